@@ -1,0 +1,37 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace folivra {
+
+// The arguments of export_pdf, already read and checked by the dispatcher.
+struct PdfExportRequest {
+  std::string path;
+  std::string chapters;   // JSON text of the chapter list
+  std::string metadata;   // JSON text of the book metadata
+  std::string theme;      // JSON text of the flattened print theme
+  std::string trim_size;
+  std::string chapter_start;
+  std::string interior_color;  // "bwWhite", "bwCream", "stdColor" or "premiumColor"
+  std::optional<std::string> export_target;
+  std::optional<bool> include_front_matter;
+};
+
+// The arguments of export_epub, already read and checked by the dispatcher.
+struct EpubExportRequest {
+  std::string path;
+  std::string chapters;
+  std::string metadata;
+  std::string theme;
+  std::optional<std::string> cover_base64;
+  std::optional<std::string> cover_mime;
+  std::string variant;  // "kdp" or "d2d"
+};
+
+// Each returns the JSON text of its success value, or the failure message.
+std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request);
+std::expected<std::string, std::string> export_epub(const EpubExportRequest& request);
+
+}  // namespace folivra
