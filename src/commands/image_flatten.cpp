@@ -1,0 +1,238 @@
+#include <png.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "commands/image_store.h"
+
+namespace folivra {
+namespace {
+
+// Decoding may use at most this much memory for pixels; larger pictures are refused.
+constexpr std::uint64_t kDecodeCeiling = 536'870'912;
+
+struct Rgba {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool has_alpha = false;
+  std::vector<std::uint8_t> pixels;  // 8-bit RGBA, only filled when has_alpha
+};
+
+// libpng reports errors by longjmp; this keeps the message for the caller.
+struct PngErrorState {
+  std::jmp_buf jump;
+  char message[256] = "unknown error";
+};
+
+void png_error_to_state(png_structp png, png_const_charp text) {
+  auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", text ? text : "unknown error");
+  std::longjmp(state->jump, 1);
+}
+
+void png_ignore_warning(png_structp, png_const_charp) {}
+
+struct PngInput {
+  std::string_view bytes;
+  std::size_t offset = 0;
+};
+
+void png_read_from_memory(png_structp png, png_bytep out, png_size_t length) {
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (input->bytes.size() - input->offset < length) png_error(png, "unexpected end of data");
+  std::memcpy(out, input->bytes.data() + input->offset, length);
+  input->offset += length;
+}
+
+void png_write_to_string(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void png_flush_nothing(png_structp) {}
+
+struct PngReadDeleter {
+  png_structp png;
+  png_infop info;
+  ~PngReadDeleter() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+struct PngWriteDeleter {
+  png_structp png;
+  png_infop info;
+  ~PngWriteDeleter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// libpng leaves a failing call by longjmp. Everything that changes after setjmp lives on
+// the heap behind pointers that are set before it, so no automatic object is left in an
+// indeterminate state and no destructor is skipped.
+struct PngDecodeWork {
+  PngErrorState state;
+  PngInput input;
+  Rgba image;
+  std::vector<png_bytep> rows;
+};
+
+std::expected<Rgba, std::string> decode_png(std::string_view bytes) {
+  const auto work = std::make_unique<PngDecodeWork>();
+  work->input.bytes = bytes;
+  PngReadDeleter guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &work->state, png_error_to_state,
+                                              png_ignore_warning),
+                       nullptr};
+  if (guard.png == nullptr) return std::unexpected(std::string("out of memory"));
+  guard.info = png_create_info_struct(guard.png);
+  if (guard.info == nullptr) return std::unexpected(std::string("out of memory"));
+  if (setjmp(work->state.jump) != 0) return std::unexpected(std::string(work->state.message));
+
+  png_structp png = guard.png;
+  png_infop info = guard.info;
+  Rgba& image = work->image;
+  png_set_read_fn(png, &work->input, png_read_from_memory);
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_set_chunk_malloc_max(png, kDecodeCeiling);
+  png_read_info(png, info);
+
+  image.width = png_get_image_width(png, info);
+  image.height = png_get_image_height(png, info);
+  const int color_type = png_get_color_type(png, info);
+  image.has_alpha =
+      (color_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+
+  png_set_expand(png);  // palette to RGB, tRNS to alpha, low-depth grey to 8 bits
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  if (!image.has_alpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  const std::uint64_t row_bytes = png_get_rowbytes(png, info);
+  if (row_bytes != std::uint64_t{image.width} * 4 || row_bytes * image.height > kDecodeCeiling) {
+    png_error(png, "picture needs more than 512 MiB to decode");
+  }
+  image.pixels.resize(row_bytes * image.height);
+  work->rows.resize(image.height);
+  for (png_uint_32 y = 0; y < image.height; ++y) work->rows[y] = image.pixels.data() + y * row_bytes;
+  png_read_image(png, work->rows.data());
+  png_read_end(png, nullptr);
+  if (!image.has_alpha) image.pixels.clear();
+  return std::move(image);
+}
+
+struct PngEncodeWork {
+  PngErrorState state;
+  std::string out;
+  std::vector<png_bytep> rows;
+};
+
+std::expected<std::string, std::string> encode_png(std::vector<std::uint8_t>& rgb, std::uint32_t width,
+                                                   std::uint32_t height, std::size_t capacity) {
+  const auto work = std::make_unique<PngEncodeWork>();
+  work->out.reserve(capacity);
+  work->rows.resize(height);
+  for (std::uint32_t y = 0; y < height; ++y) work->rows[y] = rgb.data() + std::size_t{y} * width * 3;
+  PngWriteDeleter guard{png_create_write_struct(PNG_LIBPNG_VER_STRING, &work->state, png_error_to_state,
+                                                png_ignore_warning),
+                        nullptr};
+  if (guard.png == nullptr) return std::unexpected(std::string("out of memory"));
+  guard.info = png_create_info_struct(guard.png);
+  if (guard.info == nullptr) return std::unexpected(std::string("out of memory"));
+  if (setjmp(work->state.jump) != 0) return std::unexpected(std::string(work->state.message));
+  png_set_write_fn(guard.png, &work->out, png_write_to_string, png_flush_nothing);
+  png_set_IHDR(guard.png, guard.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(guard.png, guard.info);
+  png_write_image(guard.png, work->rows.data());
+  png_write_end(guard.png, nullptr);
+  return std::move(work->out);
+}
+
+std::string_view webp_status_text(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
+    case VP8_STATUS_SUSPENDED: return "suspended";
+    case VP8_STATUS_USER_ABORT: return "user abort";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
+    default: return "unknown error";
+  }
+}
+
+struct WebPFreeDeleter {
+  void operator()(std::uint8_t* p) const { WebPFree(p); }
+};
+
+std::expected<Rgba, std::string> decode_webp(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  WebPBitstreamFeatures features{};
+  const VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &features);
+  if (status != VP8_STATUS_OK) return std::unexpected(std::string(webp_status_text(status)));
+  const std::uint64_t size = std::uint64_t(features.width) * std::uint64_t(features.height) * 4;
+  if (size > kDecodeCeiling) return std::unexpected(std::string("picture needs more than 512 MiB to decode"));
+  Rgba image;
+  image.width = static_cast<std::uint32_t>(features.width);
+  image.height = static_cast<std::uint32_t>(features.height);
+  image.has_alpha = features.has_alpha != 0;
+  image.pixels.resize(size);
+  if (WebPDecodeRGBAInto(data, bytes.size(), image.pixels.data(), image.pixels.size(), features.width * 4) ==
+      nullptr) {
+    return std::unexpected(std::string("bitstream error"));
+  }
+  if (!image.has_alpha) image.pixels.clear();
+  return image;
+}
+
+std::expected<std::string, std::string> encode_webp(std::vector<std::uint8_t>& rgb, std::uint32_t width,
+                                                    std::uint32_t height, std::size_t capacity) {
+  std::uint8_t* raw = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGB(rgb.data(), static_cast<int>(width), static_cast<int>(height),
+                                                 static_cast<int>(width * 3), &raw);
+  std::unique_ptr<std::uint8_t, WebPFreeDeleter> owned(raw);
+  if (size == 0 || raw == nullptr) return std::unexpected(std::string("lossless WebP encoding failed"));
+  std::string out;
+  out.reserve(std::max(capacity, size));
+  out.append(reinterpret_cast<const char*>(raw), size);
+  return out;
+}
+
+// Over white: out = (c*a + 255*(255-a) + 127) / 255, rounded to the nearest value.
+std::vector<std::uint8_t> composite_over_white(const Rgba& image) {
+  const std::size_t count = std::size_t{image.width} * image.height;
+  std::vector<std::uint8_t> rgb(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t a = image.pixels[i * 4 + 3];
+    for (int c = 0; c < 3; ++c) {
+      rgb[i * 3 + c] = static_cast<std::uint8_t>((image.pixels[i * 4 + c] * a + 255 * (255 - a) + 127) / 255);
+    }
+  }
+  return rgb;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime) {
+  const bool png = mime == "image/png";
+  const bool webp = mime == "image/webp";
+  if (mime == "image/jpeg") return std::string(bytes);
+  if (!png && !webp) {
+    return std::unexpected("image_flatten: unsupported mime " + std::string(mime) +
+                           " - expected image/png, image/jpeg, or image/webp");
+  }
+  auto decoded = png ? decode_png(bytes) : decode_webp(bytes);
+  if (!decoded) return std::unexpected("image_flatten: decode failed (" + decoded.error() + ")");
+  if (!decoded->has_alpha) return std::string(bytes);
+  auto rgb = composite_over_white(*decoded);
+  auto encoded = png ? encode_png(rgb, decoded->width, decoded->height, bytes.size())
+                     : encode_webp(rgb, decoded->width, decoded->height, bytes.size());
+  if (!encoded) return std::unexpected("image_flatten: encode failed (" + encoded.error() + ")");
+  return std::move(*encoded);
+}
+
+}  // namespace folivra

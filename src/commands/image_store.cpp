@@ -1,0 +1,262 @@
+#include "commands/image_store.h"
+
+#include <array>
+#include <cstdint>
+
+#include "lib/base64.h"
+#include "lib/sha256.h"
+
+namespace folivra {
+namespace {
+
+struct ImageKind {
+  std::string_view mime;       // canonical mime type
+  std::string_view extension;  // written extension
+  std::string_view alias_mime;       // another accepted data-URL spelling, or empty
+  std::string_view alias_extension;  // another accepted extension on load, or empty
+};
+
+// The picture kinds that the store knows; everything else stays inline.
+constexpr std::array<ImageKind, 4> kImageKinds{{
+    {"image/png", "png", "", ""},
+    {"image/jpeg", "jpg", "image/jpg", "jpeg"},
+    {"image/gif", "gif", "", ""},
+    {"image/webp", "webp", "", ""},
+}};
+
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (ascii_lower(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+// Length of the Unicode White_Space character that starts at `at`, 0 when none.
+std::size_t white_space_at(std::string_view s, std::size_t at) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
+  const std::size_t left = s.size() - at;
+  if (left >= 1 && ((b(0) >= 0x09 && b(0) <= 0x0d) || b(0) == 0x20)) return 1;
+  if (left >= 2 && b(0) == 0xc2 && (b(1) == 0x85 || b(1) == 0xa0)) return 2;
+  if (left >= 3) {
+    const std::uint32_t cp = (std::uint32_t{b(0)} << 16) | (std::uint32_t{b(1)} << 8) | b(2);
+    if (cp == 0xe19a80) return 3;                      // U+1680
+    if (cp >= 0xe28080 && cp <= 0xe2808a) return 3;    // U+2000..U+200A
+    if (cp == 0xe280a8 || cp == 0xe280a9) return 3;    // U+2028, U+2029
+    if (cp == 0xe280af || cp == 0xe2819f) return 3;    // U+202F, U+205F
+    if (cp == 0xe38080) return 3;                      // U+3000
+  }
+  return 0;
+}
+
+// Length of the White_Space character that ends just before `end`, 0 when none.
+std::size_t white_space_before(std::string_view s, std::size_t end) {
+  for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
+    if (white_space_at(s.substr(0, end), end - length) == length) return length;
+  }
+  return 0;
+}
+
+std::string_view trim_white_space(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    const std::size_t n = white_space_at(s, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  std::size_t end = s.size();
+  while (end > begin) {
+    const std::size_t n = white_space_before(s, end);
+    if (n == 0) break;
+    end -= n;
+  }
+  return s.substr(begin, end - begin);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::optional<DataUrl> parse_data_url(std::string_view url) {
+  constexpr std::string_view kScheme = "data:";
+  constexpr std::string_view kBase64Marker = ";base64";
+  if (!url.starts_with(kScheme)) return std::nullopt;
+  const std::string_view rest = url.substr(kScheme.size());
+  const std::size_t comma = rest.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string_view header = rest.substr(0, comma);
+  if (header.size() < kBase64Marker.size() || !header.ends_with(kBase64Marker)) return std::nullopt;
+  const std::string mime = ascii_lowered(header.substr(0, header.size() - kBase64Marker.size()));
+  std::string_view canonical;
+  for (const ImageKind& kind : kImageKinds) {
+    if (mime == kind.mime || (!kind.alias_mime.empty() && mime == kind.alias_mime)) {
+      canonical = kind.mime;
+    }
+  }
+  if (canonical.empty()) return std::nullopt;
+  auto bytes = base64_decode(trim_white_space(rest.substr(comma + 1)));
+  if (!bytes) return std::nullopt;
+  return DataUrl{canonical, std::move(*bytes)};
+}
+
+std::string make_data_url(std::string_view mime, std::string_view bytes) {
+  std::string out = "data:";
+  out += mime;
+  out += ";base64,";
+  out += base64_encode(bytes);
+  return out;
+}
+
+std::optional<std::string_view> extension_for_mime(std::string_view mime) {
+  for (const ImageKind& kind : kImageKinds) {
+    if (mime == kind.mime) return kind.extension;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> mime_for_extension(std::string_view extension) {
+  for (const ImageKind& kind : kImageKinds) {
+    if (equals_ignoring_case(extension, kind.extension) ||
+        (!kind.alias_extension.empty() && equals_ignoring_case(extension, kind.alias_extension))) {
+      return kind.mime;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> sniff_image_mime(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (bytes.starts_with("\xff\xd8\xff")) return "image/jpeg";
+  if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return "image/gif";
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "image/webp";
+  return std::nullopt;
+}
+
+std::string image_file_name(std::string_view bytes, std::string_view extension) {
+  std::string name = sha256_hex(bytes);
+  name += '.';
+  name += extension;
+  return name;
+}
+
+std::optional<std::size_t> find_img_tag(std::string_view html, std::size_t from) {
+  for (std::size_t p = from; p + 4 <= html.size(); ++p) {
+    if (html[p] == '<' && ascii_lower(html[p + 1]) == 'i' && ascii_lower(html[p + 2]) == 'm' &&
+        ascii_lower(html[p + 3]) == 'g') {
+      return p;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_view tag,
+                                                                  std::string_view prefix) {
+  std::size_t j = 0;
+  while (j + 3 <= tag.size()) {
+    if (!(ascii_lower(tag[j]) == 's' && ascii_lower(tag[j + 1]) == 'r' && ascii_lower(tag[j + 2]) == 'c')) {
+      ++j;
+      continue;
+    }
+    const std::size_t after_letters = j + 3;
+    std::size_t k = after_letters;
+    while (k < tag.size() && is_blank(tag[k])) ++k;
+    if (k == tag.size()) return std::nullopt;
+    if (tag[k] != '=') {
+      j = after_letters;
+      continue;
+    }
+    ++k;
+    while (k < tag.size() && is_blank(tag[k])) ++k;
+    if (k == tag.size()) return std::nullopt;
+    const char quote = tag[k];
+    if (quote != '"' && quote != '\'') {
+      j = after_letters;
+      continue;
+    }
+    const std::size_t begin = k + 1;
+    if (begin >= tag.size()) return std::nullopt;
+    const std::size_t end = tag.find(quote, begin);
+    if (end == std::string_view::npos) return std::nullopt;
+    if (tag.substr(begin, end - begin).starts_with(prefix)) return std::pair{begin, end};
+    j = end + 1;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The walk shared by both rewrites: for each <img ...> tag, the first src value with
+// `prefix` is offered to `rewrite`, which gives the replacement value (without quotes) or
+// nothing to leave the tag as it stands.
+template <typename Rewrite>
+std::string rewrite_img_sources(std::string_view html, std::string_view prefix, Rewrite rewrite) {
+  std::string out;
+  out.reserve(html.size());
+  std::size_t pos = 0;
+  while (true) {
+    const auto p = find_img_tag(html, pos);
+    if (!p) break;
+    const std::size_t close = html.find('>', *p);
+    if (close == std::string_view::npos) break;
+    const std::string_view tag = html.substr(*p, close + 1 - *p);
+    const auto value = find_src_value(tag, prefix);
+    std::optional<std::string> replacement;
+    if (value) replacement = rewrite(tag.substr(value->first, value->second - value->first));
+    if (!replacement) {
+      out.append(html.substr(pos, close + 1 - pos));
+      pos = close + 1;
+      continue;
+    }
+    const std::size_t open_quote = *p + value->first - 1;
+    out.append(html.substr(pos, open_quote - pos));
+    out += '"';
+    out += *replacement;
+    out += '"';
+    pos = *p + value->second + 1;
+  }
+  out.append(html.substr(pos));
+  return out;
+}
+
+}  // namespace
+
+ExtractedHtml extract_project_images(std::string_view html) {
+  ExtractedHtml result;
+  if (html.find("data:") == std::string_view::npos) {
+    result.html = std::string(html);
+    return result;
+  }
+  result.html = rewrite_img_sources(html, "data:", [&](std::string_view value) -> std::optional<std::string> {
+    auto parsed = parse_data_url(value);
+    if (!parsed) return std::nullopt;
+    const auto extension = extension_for_mime(parsed->mime);
+    if (!extension) return std::nullopt;
+    std::string path = "images/" + image_file_name(parsed->bytes, *extension);
+    result.images.push_back({path, std::move(parsed->bytes), parsed->mime});
+    return path;
+  });
+  return result;
+}
+
+std::string inline_project_images(std::string_view html, const ImageMap& images) {
+  if (html.find("images/") == std::string_view::npos) return std::string(html);
+  return rewrite_img_sources(html, "images/", [&](std::string_view value) -> std::optional<std::string> {
+    const auto entry = images.find(value);
+    if (entry == images.end()) return std::nullopt;
+    const std::size_t dot = value.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? value : value.substr(dot + 1);
+    const auto mime = mime_for_extension(extension);
+    if (!mime) return std::nullopt;
+    return make_data_url(*mime, entry->second);
+  });
+}
+
+}  // namespace folivra

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace folivra {
+
+// Pictures in chapter HTML are <img> elements whose src is a Base64 data URL. In a project
+// archive they are stored as "images/<sha256>.<ext>" entries instead. Bytes are held in
+// std::string throughout. Mime types and extensions returned here are static texts.
+
+struct DataUrl {
+  std::string_view mime;  // canonical: "image/png", "image/jpeg", "image/gif" or "image/webp"
+  std::string bytes;
+};
+
+// A Base64 data URL of a PNG, JPEG, GIF or WebP picture ("data:<mime>;base64,<payload>",
+// "image/jpg" accepted as JPEG, mime case-insensitive, white space around the payload
+// allowed, strict Base64 inside). Anything else gives nothing.
+std::optional<DataUrl> parse_data_url(std::string_view url);
+
+// "data:<mime>;base64,<canonical Base64>".
+std::string make_data_url(std::string_view mime, std::string_view bytes);
+
+// "image/png" -> "png", "image/jpeg" -> "jpg", "image/gif" -> "gif", "image/webp" -> "webp";
+// compared byte for byte.
+std::optional<std::string_view> extension_for_mime(std::string_view mime);
+
+// Case-insensitive: "png", "jpg"/"jpeg", "gif", "webp" -> the canonical mime type.
+std::optional<std::string_view> mime_for_extension(std::string_view extension);
+
+// The canonical mime type of a picture judged by its leading bytes (PNG, JPEG, GIF, WebP).
+std::optional<std::string_view> sniff_image_mime(std::string_view bytes);
+
+// 64 lower-case hex digits of the SHA-256 of `bytes`, ".", `extension`.
+std::string image_file_name(std::string_view bytes, std::string_view extension);
+
+// Scanners shared by the two rewrites. find_img_tag: index of the next "<img" (any case) at
+// or after `from`. find_src_value: [begin, end) of the first quoted src value (any
+// attribute ending in "src", any case) that starts with `prefix`; end is the closing quote.
+std::optional<std::size_t> find_img_tag(std::string_view html, std::size_t from);
+std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_view tag,
+                                                                  std::string_view prefix);
+
+struct ExtractedImage {
+  std::string path;  // "images/" + image_file_name(bytes, extension)
+  std::string bytes;
+  std::string_view mime;
+};
+
+struct ExtractedHtml {
+  std::string html;  // data URLs replaced by their "images/..." paths
+  std::vector<ExtractedImage> images;  // one per rewritten reference, in order
+};
+
+// The save rewrite: moves every Base64 picture out of the HTML.
+ExtractedHtml extract_project_images(std::string_view html);
+
+// Archive entry name -> entry bytes, for every "images/" entry.
+using ImageMap = std::map<std::string, std::string, std::less<>>;
+
+// The load rewrite: turns "images/..." references found in `images` back into data URLs.
+std::string inline_project_images(std::string_view html, const ImageMap& images);
+
+// Composites a transparent PNG or WebP over white and re-encodes it in its own format;
+// JPEG and pictures without alpha come back unchanged. `mime` is a canonical mime type.
+std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime);
+
+}  // namespace folivra

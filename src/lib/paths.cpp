@@ -1,0 +1,97 @@
+#include "lib/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folivra {
+namespace {
+
+constexpr std::string_view kAppIdentifier = "com.folivra.app";
+
+// An environment variable that is set to an absolute path; relative values are
+// ignored, as the XDG base-directory rules ask.
+std::filesystem::path absolute_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return {};
+  return value;
+}
+
+std::filesystem::path home_dir() {
+  if (auto home = absolute_env("HOME"); !home.empty()) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+// Reads XDG_DOCUMENTS_DIR="..." from a user-dirs.dirs file. The format allows only
+// "$HOME/rest" or an absolute path, inside double quotes, with backslash escapes.
+std::filesystem::path documents_from_user_dirs(const std::filesystem::path& file,
+                                               const std::filesystem::path& home) {
+  std::ifstream in(file);
+  std::string line;
+  std::filesystem::path result;
+  while (std::getline(in, line)) {
+    std::string_view view(line);
+    while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
+    if (!view.starts_with(kKey)) continue;
+    view.remove_prefix(kKey.size());
+    if (view.size() < 2 || view.front() != '"') continue;
+    view.remove_prefix(1);
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      if (view[i] == '\\' && i + 1 < view.size()) {
+        value += view[++i];
+      } else if (view[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += view[i];
+      }
+    }
+    if (!closed) continue;
+    if (value == "$HOME") {
+      result = home;
+    } else if (value.starts_with("$HOME/")) {
+      result = home / value.substr(6);
+    } else if (value.starts_with("/")) {
+      result = value;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::filesystem::path app_data_dir() {
+  if (auto data = absolute_env("XDG_DATA_HOME"); !data.empty()) return data / kAppIdentifier;
+  const auto home = home_dir();
+  if (home.empty()) return {};
+  return home / ".local" / "share" / kAppIdentifier;
+}
+
+std::filesystem::path documents_dir() {
+  const auto home = home_dir();
+  if (home.empty()) return {};
+  auto config = absolute_env("XDG_CONFIG_HOME");
+  if (config.empty()) config = home / ".config";
+  if (auto documents = documents_from_user_dirs(config / "user-dirs.dirs", home); !documents.empty()) {
+    return documents;
+  }
+  return home / "Documents";
+}
+
+}  // namespace folivra

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "commands/image_store.h"
+#include "test_images.h"
+
+namespace folivra {
+namespace {
+
+using test::Pixels;
+
+// A 3x1 RGBA picture: opaque red, fully transparent green, black at alpha 128.
+Pixels three_pixels() { return Pixels{3, 1, 4, {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 0, 128}}; }
+
+TEST(ImageFlatten, PngWithAlphaIsCompositedOverWhite) {
+  for (int depth : {8, 16}) {
+    const auto flattened = image_flatten(test::encode_png(three_pixels(), depth), "image/png");
+    ASSERT_TRUE(flattened.has_value()) << flattened.error();
+    const Pixels out = test::decode_png(*flattened);
+    ASSERT_EQ(out.channels, 3) << depth;
+    ASSERT_EQ(out.width, 3u);
+    ASSERT_EQ(out.height, 1u);
+    if (depth == 8) {
+      EXPECT_EQ(out.data, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 127, 127, 127}));
+    } else {
+      EXPECT_EQ(std::vector<std::uint8_t>(out.data.begin(), out.data.begin() + 6),
+                (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255}));
+    }
+  }
+}
+
+TEST(ImageFlatten, WebpWithAlphaBecomesLosslessOpaqueWebp) {
+  const auto flattened = image_flatten(test::encode_webp_lossless(three_pixels()), "image/webp");
+  ASSERT_TRUE(flattened.has_value()) << flattened.error();
+  EXPECT_EQ(sniff_image_mime(*flattened), "image/webp");
+  const Pixels out = test::decode_webp(*flattened);
+  ASSERT_EQ(out.channels, 3);
+  EXPECT_EQ(out.data, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 127, 127, 127}));
+}
+
+TEST(ImageFlatten, OpaquePicturesAndJpegAreCopied) {
+  const std::string png = test::encode_png(test::gradient(4, 3, 3));
+  EXPECT_EQ(image_flatten(png, "image/png").value(), png);
+  const std::string webp = test::encode_webp_lossless(test::gradient(4, 3, 3));
+  EXPECT_EQ(image_flatten(webp, "image/webp").value(), webp);
+  EXPECT_EQ(image_flatten("not a jpeg at all", "image/jpeg").value(), "not a jpeg at all");
+  EXPECT_EQ(image_flatten("", "image/jpeg").value(), "");
+}
+
+TEST(ImageFlatten, ReportsFailures) {
+  const std::string png = test::encode_png(three_pixels());
+  struct Case {
+    std::string bytes;
+    std::string mime;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {png, "image/gif", "image_flatten: unsupported mime image/gif - expected image/png, image/jpeg, or image/webp"},
+      {png, "IMAGE/PNG", "image_flatten: unsupported mime IMAGE/PNG - expected image/png, image/jpeg, or image/webp"},
+      {png, "image/webp", "image_flatten: decode failed ("},
+      {png.substr(0, png.size() / 2), "image/png", "image_flatten: decode failed ("},
+      {"", "image/png", "image_flatten: decode failed ("},
+  };
+  for (const Case& c : cases) {
+    const auto result = image_flatten(c.bytes, c.mime);
+    ASSERT_FALSE(result.has_value()) << c.mime;
+    EXPECT_TRUE(result.error().starts_with(c.prefix)) << result.error();
+  }
+}
+
+TEST(ImageFlatten, RefusesPicturesBeyondTheDecodeCeiling) {
+  // A valid PNG header for 20000 x 20000 RGBA (1.6 GB of pixels) with no image data.
+  Pixels tiny{1, 1, 4, {0, 0, 0, 0}};
+  std::string png = test::encode_png(tiny);
+  // Patch width and height in IHDR and fix its CRC.
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xff);
+  };
+  put32(16, 20000);
+  put32(20, 20000);
+  std::uint32_t crc = 0xffffffffu;
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= static_cast<unsigned char>(png[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+  }
+  put32(29, ~crc);
+  const auto result = image_flatten(png, "image/png");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "image_flatten: decode failed (picture needs more than 512 MiB to decode)");
+}
+
+}  // namespace
+}  // namespace folivra
