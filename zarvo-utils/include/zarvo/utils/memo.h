@@ -1,0 +1,581 @@
+#pragma once
+
+// Memoisation of the engine's heavy computations across layout attempts and compilations.
+//
+// A memoised computation has plain inputs, hashed into a 128-bit key by its caller
+// (hash_of), and tracked inputs, reached only through handles:
+//   Tracked<T>     an immutable input (world, introspector, route, locator, context). Every
+//                  call made through the handle is recorded in its constraint as (call hash,
+//                  result hash), once per distinct call.
+//   TrackedMut<T>  a mutable input (the tracer). Its calls go to a call log in order; reads
+//                  are logged once per distinct answer.
+// A stored entry is reused when its key matches and every recorded call, made again on the
+// current inputs, gives the recorded result hash. On reuse the logged writes are applied to
+// the current mutable inputs again, and the entry's recordings are joined into the caller's,
+// so an enclosing memoised computation depends on everything its inner ones depended on,
+// whether they ran or were reused.
+//
+// A tracked type describes its calls by specialising Tracking<T>:
+//   immutable: using Call = ...;                          (hashable: the call hash)
+//              static Hash128 replay(const T&, const Call&);  (make the call, hash its result)
+//   mutable:   using Call = ...;
+//              static bool is_read(const Call&);          (reads never change the value)
+//              static Hash128 replay(const T&, const Call&);  (a read: hash its answer)
+//              static void apply(T&, const Call&);        (a write: perform it again)
+// A call's result must be hashed the same way when it is recorded and when it is replayed.
+// Writes must not change what reads answer (true of the tracer: warnings and delayed errors do
+// not move the inspected span), so validating a log replays its reads only.
+//
+// Rules that keep this sound:
+// - No lock is held while a body, a replay or a tracked operation runs: bodies nest and
+//   re-enter the same caches, and replays may themselves record into other constraints.
+// - A handle's identity comes from a process-wide counter and is never reused. The value
+//   behind an identity must give the same answers for as long as the handle is used; after a
+//   change, make a new handle (which takes a new identity).
+// - Outputs are stored and returned by copy: make them shared handles (Arc, CowVec) or small
+//   values.
+// - Caches never grow without bound: memo_evict(max_age), called after each compilation,
+//   drops entries not used for more than max_age compilations, and a cache made with a byte
+//   limit drops its least recently used entries when a new one would exceed it.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zarvo/utils/arc.h"
+#include "zarvo/utils/cow_vec.h"
+#include "zarvo/utils/hash.h"
+#include "zarvo/utils/hash_into.h"
+
+namespace zarvo {
+
+template <class T>
+struct Tracking;
+
+// The next handle identity of the process (never 0, never repeated).
+std::uint64_t memo_next_identity() noexcept;
+
+// Ages every entry of every cache by one compilation and drops those unused for more than
+// `max_age` compilations; memo_evict(0) empties every cache.
+void memo_evict(std::uint64_t max_age);
+
+struct MemoStats {
+  std::string name;
+  std::size_t entries = 0;
+  std::size_t bytes = 0;
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+};
+// One line per live cache, in the order the caches were created.
+std::vector<MemoStats> memo_stats();
+
+inline constexpr std::size_t kMemoUnbounded = std::numeric_limits<std::size_t>::max();
+
+template <class Call>
+struct RecordedCall {
+  Hash128 call_hash;
+  Hash128 result_hash;
+  Call call;
+};
+
+// The calls recorded on one immutable input during one computation, each distinct call once,
+// in the order they were first made.
+template <class T>
+class Constraint {
+ public:
+  using Call = typename Tracking<T>::Call;
+  using Record = RecordedCall<Call>;
+
+  Constraint() = default;
+  Constraint(const Constraint&) = delete;
+  Constraint& operator=(const Constraint&) = delete;
+
+  // Keeps the first record of a call hash and discards later ones.
+  void record(Hash128 call_hash, const Call& call, Hash128 result_hash) {
+    std::unique_lock lock(mutex_);
+    if (contains_locked(call_hash)) return;
+    insert_locked(Record{call_hash, result_hash, call});
+  }
+
+  // Adds the calls this constraint does not hold yet.
+  void join(std::span<const Record> records) {
+    if (records.empty()) return;
+    std::unique_lock lock(mutex_);
+    for (const Record& r : records) {
+      if (!contains_locked(r.call_hash)) insert_locked(r);
+    }
+  }
+
+  std::vector<Record> snapshot() const {
+    std::shared_lock lock(mutex_);
+    return calls_;
+  }
+  std::size_t size() const {
+    std::shared_lock lock(mutex_);
+    return calls_.size();
+  }
+  bool empty() const { return size() == 0; }
+
+  // Whether every recorded call, made again on `value`, gives the recorded result hash. The
+  // calls are replayed on a snapshot, outside the lock.
+  bool validate(const T& value) const {
+    for (const Record& r : snapshot()) {
+      if (Tracking<T>::replay(value, r.call) != r.result_hash) return false;
+    }
+    return true;
+  }
+
+  // Moves the records out (the constraint is left empty).
+  std::vector<Record> take() {
+    std::unique_lock lock(mutex_);
+    index_.clear();
+    return std::exchange(calls_, {});
+  }
+
+ private:
+  // Small recordings (the usual case) are searched linearly; larger ones get an index.
+  static constexpr std::size_t kIndexFrom = 16;
+
+  bool contains_locked(Hash128 call_hash) const {
+    if (calls_.size() < kIndexFrom) {
+      return std::any_of(calls_.begin(), calls_.end(),
+                         [&](const Record& r) { return r.call_hash == call_hash; });
+    }
+    return index_.contains(call_hash);
+  }
+  void insert_locked(Record record) {
+    calls_.push_back(std::move(record));
+    if (calls_.size() == kIndexFrom) {
+      for (const Record& r : calls_) index_.insert(r.call_hash);
+    } else if (calls_.size() > kIndexFrom) {
+      index_.insert(calls_.back().call_hash);
+    }
+  }
+
+  mutable std::shared_mutex mutex_;
+  std::vector<Record> calls_;
+  std::unordered_set<Hash128, Hash128Hasher> index_;
+};
+
+// The calls made on one mutable input during one computation, in order.
+template <class T>
+class CallLog {
+ public:
+  using Call = typename Tracking<T>::Call;
+  using Record = RecordedCall<Call>;
+
+  CallLog() = default;
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+
+  // Writes are appended however often they repeat; a read is appended only when no read with
+  // the same call and answer is in the log yet.
+  void record(Hash128 call_hash, const Call& call, Hash128 result_hash) {
+    std::unique_lock lock(mutex_);
+    append_locked(Record{call_hash, result_hash, call});
+  }
+
+  void join(std::span<const Record> records) {
+    if (records.empty()) return;
+    std::unique_lock lock(mutex_);
+    for (const Record& r : records) append_locked(r);
+  }
+
+  std::vector<Record> snapshot() const {
+    std::shared_lock lock(mutex_);
+    return calls_;
+  }
+  std::size_t size() const {
+    std::shared_lock lock(mutex_);
+    return calls_.size();
+  }
+
+  std::vector<Record> take() {
+    std::unique_lock lock(mutex_);
+    return std::exchange(calls_, {});
+  }
+
+ private:
+  void append_locked(Record record) {
+    if (Tracking<T>::is_read(record.call)) {
+      const bool seen = std::any_of(calls_.begin(), calls_.end(), [&](const Record& r) {
+        return r.call_hash == record.call_hash && r.result_hash == record.result_hash;
+      });
+      if (seen) return;
+    }
+    calls_.push_back(std::move(record));
+  }
+
+  mutable std::shared_mutex mutex_;
+  std::vector<Record> calls_;
+};
+
+// A handle of an immutable tracked input: the value, the constraint that records the calls
+// made through it (none outside memoised work: calls then go straight through and nothing is
+// hashed) and the identity of the value.
+template <class T>
+class Tracked {
+ public:
+  using Call = typename Tracking<T>::Call;
+
+  // A new handle, with a fresh identity and no constraint.
+  explicit Tracked(const T& value) noexcept : value_(&value), id_(memo_next_identity()) {}
+
+  // The value itself, for the tracked operations of T (which record their calls).
+  const T& untracked() const noexcept { return *value_; }
+  std::uint64_t identity() const noexcept { return id_; }
+  Constraint<T>* constraint() const noexcept { return constraint_; }
+
+  // The same value and identity, recording into `constraint` (nullptr: no recording).
+  Tracked recording_into(Constraint<T>* constraint) const noexcept {
+    Tracked copy = *this;
+    copy.constraint_ = constraint;
+    return copy;
+  }
+
+  // Records a call whose result is `result`, hashed as hash_of(result) only when recording.
+  template <class R>
+  void record(const Call& call, const R& result) const {
+    if (constraint_) constraint_->record(hash_of(call), call, hash_of(result));
+  }
+  // Records a call; `result_hash()` gives the result's hash and runs only when recording.
+  template <class F>
+  void record_with(const Call& call, F&& result_hash) const {
+    if (constraint_) constraint_->record(hash_of(call), call, std::forward<F>(result_hash)());
+  }
+
+ private:
+  const T* value_;
+  Constraint<T>* constraint_ = nullptr;
+  std::uint64_t id_;
+};
+
+// A handle of a mutable tracked input: the value and the call log that records the calls made
+// through it (none outside memoised work).
+template <class T>
+class TrackedMut {
+ public:
+  using Call = typename Tracking<T>::Call;
+
+  explicit TrackedMut(T& value) noexcept : value_(&value) {}
+
+  T& untracked() const noexcept { return *value_; }
+  CallLog<T>* log() const noexcept { return log_; }
+
+  TrackedMut recording_into(CallLog<T>* log) const noexcept {
+    TrackedMut copy = *this;
+    copy.log_ = log;
+    return copy;
+  }
+
+  template <class R>
+  void record(const Call& call, const R& result) const {
+    if (log_) log_->record(hash_of(call), call, hash_of(result));
+  }
+  template <class F>
+  void record_with(const Call& call, F&& result_hash) const {
+    if (log_) log_->record(hash_of(call), call, std::forward<F>(result_hash)());
+  }
+
+ private:
+  T* value_;
+  CallLog<T>* log_ = nullptr;
+};
+
+namespace detail {
+
+// Per handle identity, the result hashes of calls already replayed against that value, so
+// that a key with many entries replays each distinct call once.
+class ReplayMemory {
+ public:
+  std::optional<Hash128> find(std::uint64_t identity, Hash128 call_hash) const;
+  void remember(std::uint64_t identity, Hash128 call_hash, Hash128 result_hash);
+  void clear();
+
+ private:
+  struct Key {
+    std::uint64_t identity;
+    Hash128 call_hash;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+      return Hash128Hasher{}(k.call_hash) ^ (k.identity * 0xC2B2AE3D27D4EB4Full);
+    }
+  };
+  // Identities die with their compilation; past this size the memory starts afresh.
+  static constexpr std::size_t kMaxRemembered = std::size_t{1} << 16;
+
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<Key, Hash128, KeyHash> results_;
+};
+
+// How a cache treats each kind of handle.
+template <class H>
+struct HandleOps;
+
+template <class T>
+struct HandleOps<Tracked<T>> {
+  using Recording = Constraint<T>;
+  using Frozen = std::vector<typename Constraint<T>::Record>;
+
+  static bool holds(const Frozen& calls, const Tracked<T>& handle, ReplayMemory& memory) {
+    for (const auto& r : calls) {
+      Hash128 now;
+      if (auto known = memory.find(handle.identity(), r.call_hash)) {
+        now = *known;
+      } else {
+        now = Tracking<T>::replay(handle.untracked(), r.call);
+        memory.remember(handle.identity(), r.call_hash, now);
+      }
+      if (now != r.result_hash) return false;
+    }
+    return true;
+  }
+  static void reuse(const Frozen& calls, const Tracked<T>& caller) {
+    if (auto* c = caller.constraint()) c->join(calls);
+  }
+  static Tracked<T> rebind(const Tracked<T>& caller, Recording& fresh) {
+    return caller.recording_into(&fresh);
+  }
+  static void join_into_caller(const Frozen& calls, const Tracked<T>& caller) {
+    if (auto* c = caller.constraint()) c->join(calls);
+  }
+};
+
+template <class T>
+struct HandleOps<TrackedMut<T>> {
+  using Recording = CallLog<T>;
+  using Frozen = std::vector<typename CallLog<T>::Record>;
+
+  static bool holds(const Frozen& calls, const TrackedMut<T>& handle, ReplayMemory&) {
+    for (const auto& r : calls) {
+      if (Tracking<T>::is_read(r.call) &&
+          Tracking<T>::replay(handle.untracked(), r.call) != r.result_hash) {
+        return false;
+      }
+    }
+    return true;
+  }
+  static void reuse(const Frozen& calls, const TrackedMut<T>& caller) {
+    for (const auto& r : calls) {
+      if (!Tracking<T>::is_read(r.call)) Tracking<T>::apply(caller.untracked(), r.call);
+    }
+    if (auto* log = caller.log()) log->join(calls);
+  }
+  static TrackedMut<T> rebind(const TrackedMut<T>& caller, Recording& fresh) {
+    return caller.recording_into(&fresh);
+  }
+  static void join_into_caller(const Frozen& calls, const TrackedMut<T>& caller) {
+    if (auto* log = caller.log()) log->join(calls);
+  }
+};
+
+// What memo_evict and memo_stats see of a cache.
+class MemoCacheBase {
+ public:
+  explicit MemoCacheBase(std::string_view name);
+  virtual ~MemoCacheBase();
+  MemoCacheBase(const MemoCacheBase&) = delete;
+  MemoCacheBase& operator=(const MemoCacheBase&) = delete;
+
+  virtual void evict(std::uint64_t max_age) = 0;
+  virtual MemoStats stats() const = 0;
+
+ protected:
+  std::string name_;
+};
+
+}  // namespace detail
+
+// The process-wide cache of one memoised computation whose result is an `Output` and whose
+// tracked inputs are `Handles...` (Tracked<T> or TrackedMut<T>), validated in that order.
+// Made once, usually as a function-local static:
+//
+//   static Memo<Result, Tracked<World>, TrackedMut<Tracer>> cache("eval_string");
+//   return cache.call(hash_of(text, span, mode), [&](Tracked<World> w, TrackedMut<Tracer> t) {
+//     return eval_string(w, t, text, span, mode);
+//   }, world, tracer);
+template <class Output, class... Handles>
+class Memo final : public detail::MemoCacheBase {
+ public:
+  using OutputBytes = std::size_t (*)(const Output&);
+
+  // `max_bytes` bounds the cache's estimated size (entries plus `output_bytes` of each output,
+  // when given); a result larger than the bound alone is returned without being stored.
+  explicit Memo(std::string_view name, std::size_t max_bytes = kMemoUnbounded,
+                OutputBytes output_bytes = nullptr)
+      : MemoCacheBase(name), max_bytes_(max_bytes), output_bytes_(output_bytes) {}
+
+  // Runs `body(handles...)` (with handles that record into fresh recordings) unless a stored
+  // entry for `key` still holds for the given handles.
+  template <class Body>
+  Output call(Hash128 key, Body&& body, const Handles&... handles) {
+    // Take the key's entries out under the read lock (a shared copy of the list); testing them
+    // replays calls, which must not run under the lock.
+    CowVec<Arc<Entry>> candidates;
+    {
+      std::shared_lock lock(mutex_);
+      if (auto it = buckets_.find(key); it != buckets_.end()) candidates = it->second;
+    }
+    for (std::size_t i = candidates.size(); i-- > 0;) {
+      const Entry& entry = *candidates[i];
+      if (holds(entry, handles..., std::index_sequence_for<Handles...>{})) {
+        entry.age.store(0, std::memory_order_relaxed);
+        reuse(entry, handles..., std::index_sequence_for<Handles...>{});
+        hits_.fetch_add(1, std::memory_order_relaxed);
+        return entry.output;
+      }
+    }
+    misses_.fetch_add(1, std::memory_order_relaxed);
+    return run_and_store(key, std::forward<Body>(body), handles..., std::index_sequence_for<Handles...>{});
+  }
+
+  void evict(std::uint64_t max_age) override {
+    std::vector<Arc<Entry>> dropped;  // destroyed after the lock is released
+    {
+      std::unique_lock lock(mutex_);
+      for (auto it = buckets_.begin(); it != buckets_.end();) {
+        CowVec<Arc<Entry>>& list = it->second;
+        bool any_old = false;
+        for (const Arc<Entry>& e : list) {
+          if (e->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age) any_old = true;
+        }
+        if (any_old) {
+          CowVec<Arc<Entry>> kept;
+          for (const Arc<Entry>& e : list) {
+            if (e->age.load(std::memory_order_relaxed) > max_age) {
+              bytes_ -= e->bytes;
+              --entries_;
+              dropped.push_back(e);
+            } else {
+              kept.push_back(e);
+            }
+          }
+          list = std::move(kept);
+        }
+        it = list.empty() ? buckets_.erase(it) : std::next(it);
+      }
+    }
+    memory_.clear();
+  }
+
+  MemoStats stats() const override {
+    std::shared_lock lock(mutex_);
+    return MemoStats{name_, entries_, bytes_, hits_.load(std::memory_order_relaxed),
+                     misses_.load(std::memory_order_relaxed)};
+  }
+
+ private:
+  struct Entry {
+    Entry(Output out, std::tuple<typename detail::HandleOps<Handles>::Frozen...> recs,
+          std::size_t size, std::uint64_t order)
+        : output(std::move(out)), recordings(std::move(recs)), bytes(size), seq(order) {}
+    const Output output;
+    const std::tuple<typename detail::HandleOps<Handles>::Frozen...> recordings;
+    const std::size_t bytes;
+    const std::uint64_t seq;  // the order of storing, for the byte bound
+    // Compilations since the entry was last used; only the cache's lock orders the rest.
+    mutable std::atomic<std::uint64_t> age{0};
+  };
+
+  template <std::size_t... I>
+  bool holds(const Entry& entry, const Handles&... handles, std::index_sequence<I...>) {
+    // In the declared order of the inputs, stopping at the first that fails.
+    return (detail::HandleOps<Handles>::holds(std::get<I>(entry.recordings), handles, memory_) && ...);
+  }
+
+  template <std::size_t... I>
+  static void reuse(const Entry& entry, const Handles&... handles, std::index_sequence<I...>) {
+    (detail::HandleOps<Handles>::reuse(std::get<I>(entry.recordings), handles), ...);
+  }
+
+  template <class Body, std::size_t... I>
+  Output run_and_store(Hash128 key, Body&& body, const Handles&... handles, std::index_sequence<I...>) {
+    std::tuple<typename detail::HandleOps<Handles>::Recording...> fresh;
+    Output output = std::forward<Body>(body)(detail::HandleOps<Handles>::rebind(handles, std::get<I>(fresh))...);
+    std::tuple<typename detail::HandleOps<Handles>::Frozen...> frozen{std::get<I>(fresh).take()...};
+    (detail::HandleOps<Handles>::join_into_caller(std::get<I>(frozen), handles), ...);
+
+    std::size_t bytes = sizeof(Entry) + sizeof(Arc<Entry>) + (output_bytes_ ? output_bytes_(output) : 0);
+    ((bytes += std::get<I>(frozen).size() * sizeof(typename detail::HandleOps<Handles>::Frozen::value_type)), ...);
+    if (bytes > max_bytes_) return output;
+
+    const std::uint64_t seq = next_seq_.fetch_add(1, std::memory_order_relaxed);
+    Arc<Entry> entry = Arc<Entry>::make(output, std::move(frozen), bytes, seq);
+    std::vector<Arc<Entry>> dropped;  // destroyed after the lock is released
+    {
+      std::unique_lock lock(mutex_);
+      buckets_[key].push_back(std::move(entry));
+      bytes_ += bytes;
+      ++entries_;
+      if (bytes_ > max_bytes_) shrink_locked(seq, dropped);
+    }
+    return output;
+  }
+
+  // Drops the longest unused entries (the oldest first among equals) until the cache is back
+  // to seven eighths of its bound, so that a full cache does not sort on every store.
+  void shrink_locked(std::uint64_t keep_seq, std::vector<Arc<Entry>>& dropped) {
+    struct Victim {
+      std::uint64_t age;
+      std::uint64_t seq;
+      Hash128 key;
+    };
+    std::vector<Victim> victims;
+    victims.reserve(entries_);
+    for (const auto& [key, list] : buckets_) {
+      for (const Arc<Entry>& e : list) {
+        if (e->seq != keep_seq) victims.push_back({e->age.load(std::memory_order_relaxed), e->seq, key});
+      }
+    }
+    std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
+      return a.age != b.age ? a.age > b.age : a.seq < b.seq;
+    });
+    const std::size_t target = max_bytes_ - max_bytes_ / 8;
+    for (const Victim& v : victims) {
+      if (bytes_ <= target) break;
+      auto it = buckets_.find(v.key);
+      CowVec<Arc<Entry>>& list = it->second;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->seq != v.seq) continue;
+        dropped.push_back(list[i]);
+        bytes_ -= list[i]->bytes;
+        --entries_;
+        list.erase(i);
+        break;
+      }
+      if (list.empty()) buckets_.erase(it);
+    }
+  }
+
+  const std::size_t max_bytes_;
+  const OutputBytes output_bytes_;
+
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<Hash128, CowVec<Arc<Entry>>, Hash128Hasher> buckets_;
+  std::size_t bytes_ = 0;
+  std::size_t entries_ = 0;
+
+  std::atomic<std::uint64_t> next_seq_{0};
+
+  std::atomic<std::uint64_t> hits_{0};
+  std::atomic<std::uint64_t> misses_{0};
+  detail::ReplayMemory memory_;
+};
+
+}  // namespace zarvo

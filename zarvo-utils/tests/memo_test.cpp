@@ -1,0 +1,439 @@
+#include "zarvo/utils/memo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+// A world of numbered files that counts how often it is read.
+struct FakeWorld {
+  std::map<std::uint16_t, std::string> files;
+  mutable std::atomic<int> reads{0};
+
+  std::optional<std::string> file(std::uint16_t id) const {
+    reads.fetch_add(1, std::memory_order_relaxed);
+    auto it = files.find(id);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+struct FileCall {
+  std::uint16_t id;
+  void hash_into(Hasher& h) const { hash_fields(h, id); }
+};
+struct FileCountCall {
+  void hash_into(Hasher&) const {}
+};
+using WorldCall = std::variant<FileCall, FileCountCall>;
+
+// A tracer that keeps each distinct warning once and may inspect a span.
+struct FakeTracer {
+  std::vector<std::string> warnings;
+  std::set<std::string> seen;
+  std::optional<std::uint64_t> inspected;
+
+  void warn(const std::string& message) {
+    if (seen.insert(message).second) warnings.push_back(message);
+  }
+};
+
+struct WarnCall {
+  std::string message;
+  void hash_into(Hasher& h) const { hash_fields(h, message); }
+};
+struct InspectedCall {
+  void hash_into(Hasher&) const {}
+};
+using TracerCall = std::variant<WarnCall, InspectedCall>;
+
+}  // namespace
+
+template <>
+struct Tracking<FakeWorld> {
+  using Call = WorldCall;
+  static Hash128 replay(const FakeWorld& world, const Call& call) {
+    if (const auto* f = std::get_if<FileCall>(&call)) return hash_of(world.file(f->id));
+    return hash_of(world.files.size());
+  }
+};
+
+template <>
+struct Tracking<FakeTracer> {
+  using Call = TracerCall;
+  static bool is_read(const Call& call) { return std::holds_alternative<InspectedCall>(call); }
+  static Hash128 replay(const FakeTracer& tracer, const Call&) { return hash_of(tracer.inspected); }
+  static void apply(FakeTracer& tracer, const Call& call) { tracer.warn(std::get<WarnCall>(call).message); }
+};
+
+namespace {
+
+// The tracked operations, as engine code writes them: make the call, record it.
+std::optional<std::string> read_file(const Tracked<FakeWorld>& world, std::uint16_t id) {
+  auto result = world.untracked().file(id);
+  world.record(WorldCall{FileCall{id}}, result);
+  return result;
+}
+std::size_t file_count(const Tracked<FakeWorld>& world) {
+  const std::size_t n = world.untracked().files.size();
+  world.record(WorldCall{FileCountCall{}}, n);
+  return n;
+}
+
+void warn(const TrackedMut<FakeTracer>& tracer, const std::string& message) {
+  tracer.untracked().warn(message);
+  tracer.record_with(TracerCall{WarnCall{message}}, hash_nothing);
+}
+std::optional<std::uint64_t> inspected(const TrackedMut<FakeTracer>& tracer) {
+  auto span = tracer.untracked().inspected;
+  tracer.record(TracerCall{InspectedCall{}}, span);
+  return span;
+}
+
+using WorldMemo = Memo<std::string, Tracked<FakeWorld>>;
+
+// The line of memo_stats for a cache, as a host's diagnostics would read it.
+MemoStats stats_of(const std::string& name) {
+  for (const auto& s : memo_stats())
+    if (s.name == name) return s;
+  return {};
+}
+
+TEST(Memo, HitSkipsTheBody) {
+  WorldMemo cache("test.hit");
+  FakeWorld world;
+  world.files = {{1, "one"}};
+  int runs = 0;
+  auto concat = [&](const Tracked<FakeWorld>& w) {
+    return cache.call(hash_of("concat", 1), [&](Tracked<FakeWorld> inner) {
+      ++runs;
+      return read_file(inner, 1).value_or("?") + "!";
+    }, w);
+  };
+  EXPECT_EQ(concat(Tracked(world)), "one!");
+  EXPECT_EQ(concat(Tracked(world)), "one!");
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(stats_of("test.hit").hits, 1u);
+  EXPECT_EQ(stats_of("test.hit").misses, 1u);
+
+  // Another key is another computation.
+  cache.call(hash_of("concat", 2), [&](Tracked<FakeWorld>) { return (++runs, std::string()); }, Tracked(world));
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(Memo, ChangedAnswerMissesAndOldAnswerReusesItsEntry) {
+  WorldMemo cache("test.changed");
+  FakeWorld world;
+  world.files = {{1, "one"}, {2, "two"}};
+  int runs = 0;
+  auto body = [&](Tracked<FakeWorld> w) {
+    ++runs;
+    return read_file(w, 1).value_or("missing");
+  };
+  const Hash128 key = hash_of("read 1");
+  EXPECT_EQ(cache.call(key, body, Tracked(world)), "one");
+
+  world.files[2] = "TWO";  // a file the body never read
+  EXPECT_EQ(cache.call(key, body, Tracked(world)), "one");
+  EXPECT_EQ(runs, 1);
+
+  world.files[1] = "uno";  // the answer to a recorded call changes
+  EXPECT_EQ(cache.call(key, body, Tracked(world)), "uno");
+  EXPECT_EQ(runs, 2);
+
+  world.files.erase(1);  // a call that now fails differs from the recorded success
+  EXPECT_EQ(cache.call(key, body, Tracked(world)), "missing");
+  EXPECT_EQ(runs, 3);
+
+  world.files[1] = "one";  // the first answer comes back: its entry was kept
+  EXPECT_EQ(cache.call(key, body, Tracked(world)), "one");
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(cache.stats().entries, 3u);
+}
+
+TEST(Memo, BodyWithoutTrackedCallsIsReusedWheneverTheKeyMatches) {
+  WorldMemo cache("test.untracked");
+  FakeWorld world;
+  int runs = 0;
+  auto body = [&](Tracked<FakeWorld>) { return (++runs, std::string("constant")); };
+  cache.call(hash_of("k"), body, Tracked(world));
+  world.files[5] = "anything";
+  cache.call(hash_of("k"), body, Tracked(world));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(Memo, FailuresAreCachedLikeResults) {
+  Memo<std::expected<int, std::string>, Tracked<FakeWorld>> cache("test.failure");
+  FakeWorld world;
+  int runs = 0;
+  auto body = [&](Tracked<FakeWorld> w) -> std::expected<int, std::string> {
+    ++runs;
+    if (!read_file(w, 9)) return std::unexpected("file 9 not found");
+    return 9;
+  };
+  EXPECT_EQ(cache.call(hash_of("f"), body, Tracked(world)).error(), "file 9 not found");
+  EXPECT_EQ(cache.call(hash_of("f"), body, Tracked(world)).error(), "file 9 not found");
+  EXPECT_EQ(runs, 1);
+  world.files[9] = "now here";
+  EXPECT_EQ(cache.call(hash_of("f"), body, Tracked(world)).value(), 9);
+  EXPECT_EQ(runs, 2);
+}
+
+// An outer computation depends on what its inner computation read, whether the inner one ran
+// or was reused, so the outer entry is tested on its own.
+TEST(Memo, NestedCallsValidateThroughTheOuterEntry) {
+  WorldMemo inner_cache("test.nested.inner");
+  WorldMemo outer_cache("test.nested.outer");
+  FakeWorld world;
+  world.files = {{1, "a"}, {2, "b"}, {3, "c"}};
+  int inner_runs = 0;
+  int outer_runs = 0;
+  auto inner = [&](const Tracked<FakeWorld>& w) {
+    return inner_cache.call(hash_of("inner"), [&](Tracked<FakeWorld> iw) {
+      ++inner_runs;
+      return read_file(iw, 2).value_or("");
+    }, w);
+  };
+  auto outer = [&](const Tracked<FakeWorld>& w, const char* name) {
+    return outer_cache.call(hash_of("outer", name), [&](Tracked<FakeWorld> ow) {
+      ++outer_runs;
+      return "<" + inner(ow) + ">";
+    }, w);
+  };
+
+  EXPECT_EQ(outer(Tracked(world), "x"), "<b>");
+  EXPECT_EQ(outer(Tracked(world), "x"), "<b>");
+  EXPECT_EQ(outer_runs, 1);
+  EXPECT_EQ(inner_runs, 1);
+
+  // A second outer computation reuses the inner entry; the join makes it depend on file 2.
+  EXPECT_EQ(outer(Tracked(world), "y"), "<b>");
+  EXPECT_EQ(outer_runs, 2);
+  EXPECT_EQ(inner_runs, 1);
+
+  world.files[3] = "C";  // read by nobody
+  EXPECT_EQ(outer(Tracked(world), "x"), "<b>");
+  EXPECT_EQ(outer(Tracked(world), "y"), "<b>");
+  EXPECT_EQ(outer_runs, 2);
+
+  world.files[2] = "B";  // read only inside the inner computation
+  EXPECT_EQ(outer(Tracked(world), "x"), "<B>");
+  EXPECT_EQ(inner_runs, 2);
+  EXPECT_EQ(outer(Tracked(world), "y"), "<B>");
+  EXPECT_EQ(outer_runs, 4);
+  EXPECT_EQ(inner_runs, 2);
+}
+
+TEST(Memo, CallerConstraintReceivesTheRecordedCalls) {
+  WorldMemo cache("test.caller");
+  FakeWorld world;
+  world.files = {{1, "a"}, {2, "b"}};
+  auto body = [&](Tracked<FakeWorld> w) {
+    read_file(w, 1);
+    read_file(w, 1);  // recorded once
+    return std::to_string(file_count(w));
+  };
+  Constraint<FakeWorld> on_miss;
+  cache.call(hash_of("c"), body, Tracked(world).recording_into(&on_miss));
+  Constraint<FakeWorld> on_hit;
+  cache.call(hash_of("c"), body, Tracked(world).recording_into(&on_hit));
+  EXPECT_EQ(on_miss.size(), 2u);
+  EXPECT_EQ(on_hit.size(), 2u);
+  EXPECT_TRUE(on_hit.validate(world));
+
+  world.files[3] = "c";  // the file count changes
+  EXPECT_FALSE(on_hit.validate(world));
+}
+
+TEST(Memo, HandlesKeepTheirIdentityAndNewHandlesTakeFreshOnes) {
+  FakeWorld world;
+  const Tracked<FakeWorld> a(world);
+  const Tracked<FakeWorld> b(world);
+  Constraint<FakeWorld> c;
+  EXPECT_NE(a.identity(), b.identity());
+  EXPECT_NE(a.identity(), 0u);
+  EXPECT_EQ(a.recording_into(&c).identity(), a.identity());
+  EXPECT_EQ(a.recording_into(&c).constraint(), &c);
+  EXPECT_EQ(a.constraint(), nullptr);
+}
+
+// A key with many entries replays each distinct call once against the current handle.
+TEST(Memo, ReplaysEachDistinctCallOncePerHandle) {
+  WorldMemo cache("test.replay_memory");
+  FakeWorld world;
+  auto body = [&](Tracked<FakeWorld> w) { return read_file(w, 1).value_or(""); };
+  for (const char* version : {"v1", "v2", "v3", "v4"}) {
+    world.files[1] = version;
+    cache.call(hash_of("many"), body, Tracked(world));
+  }
+  world.files[1] = "v5";
+  world.reads = 0;
+  const Tracked<FakeWorld> handle(world);
+  cache.call(hash_of("many"), body, handle);  // four entries tested, one replay, one body read
+  EXPECT_EQ(world.reads.load(), 2);
+  world.reads = 0;
+  cache.call(hash_of("many"), body, handle);  // hit on the fifth entry, from memory
+  EXPECT_EQ(world.reads.load(), 0);
+}
+
+TEST(Memo, TracerWritesAreReplayedOnAHit) {
+  Memo<int, Tracked<FakeWorld>, TrackedMut<FakeTracer>> cache("test.tracer");
+  FakeWorld world;
+  int runs = 0;
+  auto body = [&](Tracked<FakeWorld>, TrackedMut<FakeTracer> t) {
+    ++runs;
+    warn(t, "unused variable");
+    warn(t, "unused variable");
+    return 1;
+  };
+  FakeTracer first;
+  cache.call(hash_of("w"), body, Tracked(world), TrackedMut(first));
+  EXPECT_EQ(first.warnings, std::vector<std::string>{"unused variable"});
+
+  // A later compilation with a fresh tracer gets the warning again from the cache.
+  FakeTracer second;
+  CallLog<FakeTracer> outer_log;
+  cache.call(hash_of("w"), body, Tracked(world), TrackedMut(second).recording_into(&outer_log));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(second.warnings, std::vector<std::string>{"unused variable"});
+  EXPECT_EQ(outer_log.size(), 2u);  // writes are logged however often they repeat
+
+  // Replayed into the same tracer again, the warning is dropped as a repeat.
+  cache.call(hash_of("w"), body, Tracked(world), TrackedMut(second));
+  EXPECT_EQ(second.warnings.size(), 1u);
+}
+
+TEST(Memo, EntryThatReadNoInspectedSpanMissesOnceOneIsInspected) {
+  Memo<std::string, TrackedMut<FakeTracer>> cache("test.inspected");
+  int runs = 0;
+  auto body = [&](TrackedMut<FakeTracer> t) {
+    ++runs;
+    inspected(t);
+    inspected(t);  // the same read with the same answer is logged once
+    return std::string("evaluated");
+  };
+  FakeTracer tracer;
+  CallLog<FakeTracer> log;
+  cache.call(hash_of("src"), body, TrackedMut(tracer).recording_into(&log));
+  EXPECT_EQ(log.size(), 1u);
+  cache.call(hash_of("src"), body, TrackedMut(tracer));
+  EXPECT_EQ(runs, 1);
+  tracer.inspected = 42;
+  cache.call(hash_of("src"), body, TrackedMut(tracer));
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(Memo, EvictsEntriesUnusedForMoreThanMaxAgeCompilations) {
+  WorldMemo cache("test.evict");
+  FakeWorld world;
+  int runs = 0;
+  auto compute = [&](const char* key) {
+    return cache.call(hash_of(key), [&](Tracked<FakeWorld>) { return (++runs, std::string(key)); },
+                      Tracked(world));
+  };
+  compute("kept");
+  compute("dropped");
+  EXPECT_EQ(runs, 2);
+  for (int compilation = 0; compilation < 3; ++compilation) {
+    compute("kept");  // used in every compilation
+    memo_evict(2);
+  }
+  EXPECT_EQ(cache.stats().entries, 1u);
+  compute("kept");
+  EXPECT_EQ(runs, 2);
+  compute("dropped");
+  EXPECT_EQ(runs, 3);
+
+  // An entry survives exactly max_age compilations without use.
+  memo_evict(2);
+  memo_evict(2);
+  compute("dropped");
+  EXPECT_EQ(runs, 3);
+
+  memo_evict(0);
+  EXPECT_EQ(cache.stats().entries, 0u);
+  EXPECT_EQ(cache.stats().bytes, 0u);
+}
+
+TEST(Memo, ByteBoundDropsLeastRecentlyUsedEntries) {
+  constexpr std::size_t kPayload = 1000;
+  Memo<std::string, Tracked<FakeWorld>> cache(
+      "test.bytes", 10 * kPayload, [](const std::string& s) { return s.size(); });
+  FakeWorld world;
+  int runs = 0;
+  auto compute = [&](int key, std::size_t size) {
+    return cache.call(hash_of(key), [&](Tracked<FakeWorld>) { return (++runs, std::string(size, 'x')); },
+                      Tracked(world));
+  };
+  compute(0, kPayload);
+  memo_evict(100);  // entry 0 is now older than the ones below
+  for (int key = 1; key < 30; ++key) compute(key, kPayload);
+  EXPECT_LE(cache.stats().bytes, 10 * kPayload);
+  EXPECT_GT(cache.stats().entries, 3u);
+
+  const int before = runs;
+  compute(29, kPayload);  // the newest entry is kept
+  EXPECT_EQ(runs, before);
+  compute(0, kPayload);  // the oldest went first
+  EXPECT_EQ(runs, before + 1);
+
+  // A result larger than the whole bound is returned but never stored.
+  compute(100, 20 * kPayload);
+  compute(100, 20 * kPayload);
+  EXPECT_EQ(runs, before + 3);
+  EXPECT_LE(cache.stats().bytes, 10 * kPayload);
+}
+
+// Many threads share caches (nested, with tracers of their own) while another evicts.
+TEST(MemoThreads, ConcurrentCallsAndEviction) {
+  WorldMemo inner_cache("test.threads.inner");
+  Memo<std::string, Tracked<FakeWorld>, TrackedMut<FakeTracer>> outer_cache("test.threads.outer", 64 * 1024);
+  FakeWorld world;
+  for (std::uint16_t id = 0; id < 8; ++id) world.files[id] = "file" + std::to_string(id);
+  std::atomic<int> wrong{0};
+  std::atomic<bool> done{false};
+
+  auto work = [&](int seed) {
+    FakeTracer tracer;
+    const Tracked<FakeWorld> handle(world);
+    for (int i = 0; i < 1000; ++i) {
+      const auto id = static_cast<std::uint16_t>((seed + i) % 8);
+      const std::string got = outer_cache.call(hash_of("outer", id), [&](Tracked<FakeWorld> w, TrackedMut<FakeTracer> t) {
+        warn(t, "outer " + std::to_string(id));
+        const std::string in = inner_cache.call(hash_of("inner", id), [&](Tracked<FakeWorld> iw) {
+          return read_file(iw, id).value_or("");
+        }, w);
+        return in + "/" + std::to_string(file_count(w));
+      }, handle, TrackedMut(tracer));
+      if (got != "file" + std::to_string(id) + "/8") wrong.fetch_add(1);
+    }
+    if (tracer.warnings.size() != 8) wrong.fetch_add(1);
+  };
+
+  std::thread evictor([&] {
+    while (!done.load()) {
+      memo_evict(1);
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+  for (auto& t : threads) t.join();
+  done = true;
+  evictor.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace zarvo
