@@ -82,7 +82,7 @@ namespace {
 // The tracked operations, as engine code writes them: make the call, record it.
 std::optional<std::string> read_file(const Tracked<FakeWorld>& world, std::uint16_t id) {
   auto result = world.untracked().file(id);
-  world.record(WorldCall{FileCall{id}}, result);
+  world.record(FileCall{id}, result);  // converts to the WorldCall variant
   return result;
 }
 std::size_t file_count(const Tracked<FakeWorld>& world) {
@@ -255,6 +255,14 @@ TEST(Memo, CallerConstraintReceivesTheRecordedCalls) {
   world.files[3] = "c";  // the file count changes
   EXPECT_FALSE(on_hit.validate(world));
 }
+
+// An engine record can hold handles of types it only declares.
+struct OnlyDeclared;
+struct HoldsHandles {
+  Tracked<OnlyDeclared> world;
+  TrackedMut<OnlyDeclared> tracer;
+};
+static_assert(sizeof(HoldsHandles) == 5 * sizeof(void*));
 
 TEST(Memo, HandlesKeepTheirIdentityAndNewHandlesTakeFreshOnes) {
   FakeWorld world;

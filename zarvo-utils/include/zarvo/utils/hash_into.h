@@ -22,7 +22,8 @@
 //                             the length as 8 bytes, then each item
 //   std::pair, std::tuple     each member in order
 //   records                   a member `void hash_into(Hasher&) const` feeding the fields in
-//                             declaration order (see hash_fields)
+//                             declaration order with hash_fields (inside the member, the
+//                             free hash_into is hidden by it)
 //   cached records            a member `Hash128 hash128() const`: the record's own hash, fed as
 //                             16 bytes (see cached_hash128)
 //   other libraries' types    a specialisation of HashFeed<T>

@@ -104,8 +104,9 @@ class Constraint {
   Constraint(const Constraint&) = delete;
   Constraint& operator=(const Constraint&) = delete;
 
-  // Keeps the first record of a call hash and discards later ones.
-  void record(Hash128 call_hash, const Call& call, Hash128 result_hash) {
+  // Keeps the first record of a call and discards later ones.
+  void record(const Call& call, Hash128 result_hash) {
+    const Hash128 call_hash = hash_of(call);
     std::unique_lock lock(mutex_);
     if (contains_locked(call_hash)) return;
     insert_locked(Record{call_hash, result_hash, call});
@@ -184,7 +185,8 @@ class CallLog {
 
   // Writes are appended however often they repeat; a read is appended only when no read with
   // the same call and answer is in the log yet.
-  void record(Hash128 call_hash, const Call& call, Hash128 result_hash) {
+  void record(const Call& call, Hash128 result_hash) {
+    const Hash128 call_hash = hash_of(call);
     std::unique_lock lock(mutex_);
     append_locked(Record{call_hash, result_hash, call});
   }
@@ -226,12 +228,11 @@ class CallLog {
 
 // A handle of an immutable tracked input: the value, the constraint that records the calls
 // made through it (none outside memoised work: calls then go straight through and nothing is
-// hashed) and the identity of the value.
+// hashed) and the identity of the value. A handle can be declared where T is only declared;
+// Tracking<T> is needed where calls are recorded.
 template <class T>
 class Tracked {
  public:
-  using Call = typename Tracking<T>::Call;
-
   // A new handle, with a fresh identity and no constraint.
   explicit Tracked(const T& value) noexcept : value_(&value), id_(memo_next_identity()) {}
 
@@ -239,6 +240,7 @@ class Tracked {
   const T& untracked() const noexcept { return *value_; }
   std::uint64_t identity() const noexcept { return id_; }
   Constraint<T>* constraint() const noexcept { return constraint_; }
+  bool is_recording() const noexcept { return constraint_ != nullptr; }
 
   // The same value and identity, recording into `constraint` (nullptr: no recording).
   Tracked recording_into(Constraint<T>* constraint) const noexcept {
@@ -247,15 +249,16 @@ class Tracked {
     return copy;
   }
 
-  // Records a call whose result is `result`, hashed as hash_of(result) only when recording.
-  template <class R>
-  void record(const Call& call, const R& result) const {
-    if (constraint_) constraint_->record(hash_of(call), call, hash_of(result));
+  // Records a call (anything that converts to Tracking<T>::Call) whose result is `result`,
+  // hashed as hash_of(result) only when recording.
+  template <class C, class R>
+  void record(const C& call, const R& result) const {
+    if (constraint_) constraint_->record(call, hash_of(result));
   }
   // Records a call; `result_hash()` gives the result's hash and runs only when recording.
-  template <class F>
-  void record_with(const Call& call, F&& result_hash) const {
-    if (constraint_) constraint_->record(hash_of(call), call, std::forward<F>(result_hash)());
+  template <class C, class F>
+  void record_with(const C& call, F&& result_hash) const {
+    if (constraint_) constraint_->record(call, std::forward<F>(result_hash)());
   }
 
  private:
@@ -269,12 +272,11 @@ class Tracked {
 template <class T>
 class TrackedMut {
  public:
-  using Call = typename Tracking<T>::Call;
-
   explicit TrackedMut(T& value) noexcept : value_(&value) {}
 
   T& untracked() const noexcept { return *value_; }
   CallLog<T>* log() const noexcept { return log_; }
+  bool is_recording() const noexcept { return log_ != nullptr; }
 
   TrackedMut recording_into(CallLog<T>* log) const noexcept {
     TrackedMut copy = *this;
@@ -282,13 +284,13 @@ class TrackedMut {
     return copy;
   }
 
-  template <class R>
-  void record(const Call& call, const R& result) const {
-    if (log_) log_->record(hash_of(call), call, hash_of(result));
+  template <class C, class R>
+  void record(const C& call, const R& result) const {
+    if (log_) log_->record(call, hash_of(result));
   }
-  template <class F>
-  void record_with(const Call& call, F&& result_hash) const {
-    if (log_) log_->record(hash_of(call), call, std::forward<F>(result_hash)());
+  template <class C, class F>
+  void record_with(const C& call, F&& result_hash) const {
+    if (log_) log_->record(call, std::forward<F>(result_hash)());
   }
 
  private:
@@ -333,14 +335,17 @@ struct HandleOps<Tracked<T>> {
   using Recording = Constraint<T>;
   using Frozen = std::vector<typename Constraint<T>::Record>;
 
-  static bool holds(const Frozen& calls, const Tracked<T>& handle, ReplayMemory& memory) {
+  // `memory` is null when the key has a single entry: nothing would be asked twice.
+  static bool holds(const Frozen& calls, const Tracked<T>& handle, ReplayMemory* memory) {
     for (const auto& r : calls) {
       Hash128 now;
-      if (auto known = memory.find(handle.identity(), r.call_hash)) {
+      if (!memory) {
+        now = Tracking<T>::replay(handle.untracked(), r.call);
+      } else if (auto known = memory->find(handle.identity(), r.call_hash)) {
         now = *known;
       } else {
         now = Tracking<T>::replay(handle.untracked(), r.call);
-        memory.remember(handle.identity(), r.call_hash, now);
+        memory->remember(handle.identity(), r.call_hash, now);
       }
       if (now != r.result_hash) return false;
     }
@@ -362,7 +367,7 @@ struct HandleOps<TrackedMut<T>> {
   using Recording = CallLog<T>;
   using Frozen = std::vector<typename CallLog<T>::Record>;
 
-  static bool holds(const Frozen& calls, const TrackedMut<T>& handle, ReplayMemory&) {
+  static bool holds(const Frozen& calls, const TrackedMut<T>& handle, ReplayMemory*) {
     for (const auto& r : calls) {
       if (Tracking<T>::is_read(r.call) &&
           Tracking<T>::replay(handle.untracked(), r.call) != r.result_hash) {
@@ -432,9 +437,10 @@ class Memo final : public detail::MemoCacheBase {
       std::shared_lock lock(mutex_);
       if (auto it = buckets_.find(key); it != buckets_.end()) candidates = it->second;
     }
+    detail::ReplayMemory* memory = candidates.size() > 1 ? &memory_ : nullptr;
     for (std::size_t i = candidates.size(); i-- > 0;) {
       const Entry& entry = *candidates[i];
-      if (holds(entry, handles..., std::index_sequence_for<Handles...>{})) {
+      if (holds(entry, memory, handles..., std::index_sequence_for<Handles...>{})) {
         entry.age.store(0, std::memory_order_relaxed);
         reuse(entry, handles..., std::index_sequence_for<Handles...>{});
         hits_.fetch_add(1, std::memory_order_relaxed);
@@ -494,9 +500,10 @@ class Memo final : public detail::MemoCacheBase {
   };
 
   template <std::size_t... I>
-  bool holds(const Entry& entry, const Handles&... handles, std::index_sequence<I...>) {
+  static bool holds(const Entry& entry, detail::ReplayMemory* memory, const Handles&... handles,
+                    std::index_sequence<I...>) {
     // In the declared order of the inputs, stopping at the first that fails.
-    return (detail::HandleOps<Handles>::holds(std::get<I>(entry.recordings), handles, memory_) && ...);
+    return (detail::HandleOps<Handles>::holds(std::get<I>(entry.recordings), handles, memory) && ...);
   }
 
   template <std::size_t... I>
