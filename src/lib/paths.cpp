@@ -1,13 +1,9 @@
 #include "lib/paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace folivra {
 namespace {
@@ -22,18 +18,8 @@ std::filesystem::path absolute_env(const char* name) {
   return value;
 }
 
-std::filesystem::path home_dir() {
-  if (auto home = absolute_env("HOME"); !home.empty()) return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return {};
-}
+// $HOME when it is an absolute path; a session without one has no folders of its own.
+std::filesystem::path home_dir() { return absolute_env("HOME"); }
 
 // Reads XDG_DOCUMENTS_DIR="..." from a user-dirs.dirs file. The format allows only
 // "$HOME/rest" or an absolute path, inside double quotes, with backslash escapes.

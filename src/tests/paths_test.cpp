@@ -2,44 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <optional>
-#include <string>
-#include <unistd.h>
-#include <vector>
+#include "test_support.h"
 
 namespace folivra {
 namespace {
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnv {
- public:
-  void set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        unsetenv(it->first.c_str());
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 TEST(Paths, AppDataFollowsXdgDataHome) {
-  ScopedEnv env;
+  test::ScopedEnv env;
   env.set("HOME", "/home/author");
   env.set("XDG_DATA_HOME", "/data/xdg");
   EXPECT_EQ(app_data_dir(), "/data/xdg/com.folivra.app");
@@ -47,29 +16,30 @@ TEST(Paths, AppDataFollowsXdgDataHome) {
   EXPECT_EQ(app_data_dir(), "/home/author/.local/share/com.folivra.app");
   env.set("XDG_DATA_HOME", nullptr);
   EXPECT_EQ(app_data_dir(), "/home/author/.local/share/com.folivra.app");
+  env.set("HOME", nullptr);
+  EXPECT_EQ(app_data_dir(), "");
+  EXPECT_EQ(documents_dir(), "");
 }
 
 TEST(Paths, DocumentsFromUserDirsWithFallback) {
-  const auto home = std::filesystem::temp_directory_path() / ("folivra-paths-" + std::to_string(getpid()));
-  std::filesystem::create_directories(home / ".config");
-  ScopedEnv env;
-  env.set("HOME", home.c_str());
+  test::TempDir home;
+  test::ScopedEnv env;
+  env.set("HOME", home.path().c_str());
   env.set("XDG_CONFIG_HOME", nullptr);
   EXPECT_EQ(documents_dir(), home / "Documents");
 
-  {
-    std::ofstream(home / ".config" / "user-dirs.dirs") << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                          "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n";
-  }
+  const auto dirs = home / ".config/user-dirs.dirs";
+  test::write_file(dirs, "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n");
   EXPECT_EQ(documents_dir(), home / "My \"Docs\"");
-
-  { std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n"; }
+  test::write_file(dirs, "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
   EXPECT_EQ(documents_dir(), "/srv/docs");
-
   // A value of another form is not understood and the usual folder is used.
-  { std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=docs\n"; }
+  test::write_file(dirs, "XDG_DOCUMENTS_DIR=docs\n");
   EXPECT_EQ(documents_dir(), home / "Documents");
-  std::filesystem::remove_all(home);
+
+  env.set("XDG_CONFIG_HOME", (home / "elsewhere").c_str());
+  test::write_file(home / "elsewhere/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME\"\n");
+  EXPECT_EQ(documents_dir(), home.path());
 }
 
 }  // namespace

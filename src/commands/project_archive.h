@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace folivra {
+
+// The .bookproject file: a ZIP archive with "project.json" (the document without its
+// chapters), "chapters/<id>.json" per chapter and "images/<sha256>.<ext>" per picture taken
+// out of the chapter HTML. JSON objects are written with their members in ascending byte
+// order of their names.
+
+// Document text (a ProjectDocument) -> archive bytes. Nothing outside memory is touched.
+std::expected<std::string, std::string> encode_project_archive(std::string_view document);
+
+// Archive bytes -> document text (compact JSON, pictures back as data URLs).
+std::expected<std::string, std::string> decode_project_archive(std::string_view archive);
+
+// What a load accepts; larger archives are refused rather than exhausting memory.
+inline constexpr std::uint64_t kMaxArchiveEntries = 10'000;
+inline constexpr std::uint64_t kMaxEntryBytes = 256ull << 20;       // uncompressed, per entry
+inline constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;       // uncompressed, all entries
+inline constexpr int kMaxJsonDepth = 256;                            // nesting of arrays and objects
+
+// True when `id` can name a chapter entry: not empty, at most 200 bytes, no control
+// characters or backslashes, and no empty, "." or ".." part between slashes.
+bool is_safe_chapter_id(std::string_view id);
+
+}  // namespace folivra
