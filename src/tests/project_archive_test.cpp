@@ -1,0 +1,266 @@
+#include "commands/project_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/image_store.h"
+#include "lib/base64.h"
+#include "lib/sha256.h"
+#include "test_images.h"
+#include "test_zip.h"
+
+namespace folivra {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string encode(const Json& document) {
+  auto archive = encode_project_archive(document.dump());
+  if (!archive) ADD_FAILURE() << archive.error();
+  return archive.value_or("");
+}
+
+Json decode(std::string_view archive) {
+  auto text = decode_project_archive(archive);
+  if (!text) ADD_FAILURE() << text.error();
+  return text ? Json::parse(*text) : Json();
+}
+
+std::string hex(std::string_view bytes) { return sha256_hex(bytes); }
+
+struct Fixture {
+  std::string png = test::encode_png(test::gradient(5, 4, 4));
+  std::string jpeg = test::encode_jpeg(test::gradient(6, 6, 3));
+  std::string png_url = make_data_url("image/png", png);
+  std::string jpg_url = "data:image/jpg;base64," + base64_encode(jpeg);
+
+  Json document() const {
+    return {
+        {"appVersion", "0.5.3"},
+        {"activeChapterId", "b"},
+        {"activeThemeId", "classic"},
+        {"chapterOrder", {"b", "a", "t"}},
+        {"lastExportedEpub", nullptr},
+        {"lastExportedPdf", nullptr},
+        {"metadata", {{"title", "Leaves"}, {"cover", {{"data", "AAAA"}}}}},
+        {"projectSettings", {{"zeta", 1}, {"Alpha", 2.5}}},
+        {"chapters",
+         {{{"id", "a"}, {"title", "Première"}, {"content", "<p>x</p><img src=\"" + png_url + "\">"}, {"trashed", false}},
+          {{"id", "b"},
+           {"title", "Two"},
+           {"content", "<img src='" + jpg_url + "'><img src=\"" + png_url + "\">"},
+           {"settings", {{"startPage", "recto"}, {"dropCap", true}}}},
+          {{"id", "t"}, {"title", "Old"}, {"content", "<p>gone</p>"}, {"trashed", true}}}},
+    };
+  }
+};
+
+TEST(ProjectArchive, WritesTheDocumentedLayout) {
+  const Fixture f;
+  const std::string zip = encode(f.document());
+  const auto entries = test::central_directory(zip);
+  const std::string png_path = "images/" + hex(f.png) + ".png";
+  const std::string jpg_path = "images/" + hex(f.jpeg) + ".jpg";
+  std::vector<std::string> images = {png_path, jpg_path};
+  std::sort(images.begin(), images.end());
+  const std::vector<std::string> expected_names = {"project.json", "chapters/a.json", "chapters/b.json",
+                                                   "chapters/t.json", images[0], images[1]};
+  ASSERT_EQ(entries.size(), expected_names.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].name, expected_names[i]);
+    EXPECT_EQ(entries[i].method, i < 4 ? 8 : 0) << entries[i].name;
+    EXPECT_EQ(entries[i].dos_date, 0x0021);
+    EXPECT_EQ(entries[i].dos_time, 0x0000);
+    EXPECT_EQ(entries[i].external_attributes >> 16, 0100644u);
+    EXPECT_EQ(entries[i].made_by >> 8, 3) << "Unix attributes";
+    EXPECT_EQ(entries[i].flags & 1, 0) << "not encrypted";
+    EXPECT_EQ(entries[i].comment_length, 0u);
+  }
+  EXPECT_EQ(test::archive_comment_length(zip), 0);
+  EXPECT_EQ(test::zip_entry(zip, png_path), f.png);
+  EXPECT_EQ(test::zip_entry(zip, jpg_path), f.jpeg);
+
+  EXPECT_EQ(test::zip_entry(zip, "project.json"),
+            "{\n"
+            "  \"activeChapterId\": \"b\",\n"
+            "  \"activeThemeId\": \"classic\",\n"
+            "  \"appVersion\": \"1.0.0\",\n"
+            "  \"chapterOrder\": [\n    \"b\",\n    \"a\",\n    \"t\"\n  ],\n"
+            "  \"lastExportedEpub\": null,\n"
+            "  \"lastExportedPdf\": null,\n"
+            "  \"metadata\": {\n    \"cover\": {\n      \"data\": \"AAAA\"\n    },\n    \"title\": \"Leaves\"\n  },\n"
+            "  \"projectSettings\": {\n    \"Alpha\": 2.5,\n    \"zeta\": 1\n  }\n"
+            "}");
+  EXPECT_EQ(test::zip_entry(zip, "chapters/b.json"),
+            "{\"content\":\"<img src=\\\"" + jpg_path + "\\\"><img src=\\\"" + png_path +
+                "\\\">\",\"id\":\"b\",\"settings\":{\"dropCap\":true,\"startPage\":\"recto\"},\"title\":\"Two\"}");
+  EXPECT_EQ(test::zip_entry(zip, "chapters/a.json"),
+            "{\"content\":\"<p>x</p><img src=\\\"" + png_path + "\\\">\",\"id\":\"a\",\"title\":\"Première\",\"trashed\":false}");
+}
+
+TEST(ProjectArchive, RoundTripGivesTheDocumentBack) {
+  const Fixture f;
+  const Json loaded = decode(encode(f.document()));
+  Json expected = f.document();
+  expected["appVersion"] = "1.0.0";
+  const std::string png_back = "\"" + f.png_url + "\"";
+  const std::string jpg_back = "\"data:image/jpeg;base64," + base64_encode(f.jpeg) + "\"";
+  expected["chapters"] = Json::array({
+      {{"id", "b"},
+       {"title", "Two"},
+       {"content", "<img src=" + jpg_back + "><img src=" + png_back + ">"},
+       {"settings", {{"startPage", "recto"}, {"dropCap", true}}}},
+      {{"id", "a"}, {"title", "Première"}, {"content", "<p>x</p><img src=" + png_back + ">"}, {"trashed", false}},
+      {{"id", "t"}, {"title", "Old"}, {"content", "<p>gone</p>"}, {"trashed", true}},
+  });
+  EXPECT_EQ(loaded, expected);
+  // Compact text with sorted members.
+  EXPECT_EQ(decode_project_archive(encode(f.document())).value(), expected.dump());
+
+  // Empty chapter list: one entry, and an empty list back.
+  const std::string empty = encode({{"chapters", Json::array()}});
+  EXPECT_EQ(test::central_directory(empty).size(), 1u);
+  EXPECT_EQ(decode(empty), (Json{{"appVersion", "1.0.0"}, {"chapters", Json::array()}}));
+}
+
+TEST(ProjectArchive, EncodeFailures) {
+  const auto chapters = [](Json list) { return Json{{"chapters", std::move(list)}}.dump(); };
+  struct Case {
+    std::string document;
+    std::string message;  // exact, or a prefix when it ends in ": "
+  };
+  const Case cases[] = {
+      {"not json", "Invalid project data: "},
+      {std::string(300, '[') + std::string(300, ']'), "Invalid project data: nesting deeper than 256 levels"},
+      {"[]", "Missing `chapters` array"},
+      {"{}", "Missing `chapters` array"},
+      {"{\"chapters\":null}", "`chapters` is not an array"},
+      {"{\"chapters\":{}}", "`chapters` is not an array"},
+      {chapters({{{"id", "ok"}}, {{"id", 7}}}), "Chapter is missing `id`"},
+      {chapters({{{"title", "no id"}}}), "Chapter is missing `id`"},
+      {chapters({"plain text"}), "Chapter is missing `id`"},
+      {chapters({{{"id", "same"}}, {{"id", "same"}}}), "ZIP error: "},
+      {chapters({{{"id", ""}}}), "Chapter `id` cannot name an archive entry: \"\""},
+      {chapters({{{"id", "../escape"}}}), "Chapter `id` cannot name an archive entry: \"../escape\""},
+      {chapters({{{"id", "a//b"}}}), "Chapter `id` cannot name an archive entry: \"a//b\""},
+      {chapters({{{"id", "/abs"}}}), "Chapter `id` cannot name an archive entry: \"/abs\""},
+      {chapters({{{"id", "a\\b"}}}), "Chapter `id` cannot name an archive entry: \"a\\\\b\""},
+      {chapters({{{"id", "line\nbreak"}}}), "Chapter `id` cannot name an archive entry: \"line\\nbreak\""},
+      {chapters({{{"id", "x/."}}}), "Chapter `id` cannot name an archive entry: \"x/.\""},
+  };
+  for (const Case& c : cases) {
+    const auto result = encode_project_archive(c.document);
+    ASSERT_FALSE(result.has_value()) << c.document.substr(0, 80);
+    if (c.message.ends_with(": ")) {
+      EXPECT_TRUE(result.error().starts_with(c.message)) << result.error();
+    } else {
+      EXPECT_EQ(result.error(), c.message);
+    }
+  }
+  // An id with a slash is a deeper entry name, which is fine.
+  const std::string deep = encode({{"chapters", {{{"id", "part-1/ch-2"}}}}});
+  EXPECT_EQ(test::central_directory(deep).at(1).name, "chapters/part-1/ch-2.json");
+  EXPECT_EQ(decode(deep)["chapters"][0]["id"], "part-1/ch-2");
+}
+
+TEST(ProjectArchive, DecodeFailures) {
+  const std::string project = "{\"chapterOrder\":[]}";
+  const std::string png_name = "images/" + hex("x") + ".png";
+  std::string bad_method = test::make_zip({{"project.json", project}, {png_name, "picture"}});
+  test::patch_method(bad_method, 1, 97);
+  std::string too_large = test::make_zip({{"project.json", project}, {png_name, "picture"}});
+  test::patch_uncompressed_size(too_large, 1, 300u << 20);
+  std::vector<test::ZipInput> many{{"project.json", project}};
+  for (int i = 0; i < 5; ++i) many.push_back({"images/" + hex(std::to_string(i)) + ".png", "p"});
+  std::string too_much = test::make_zip(many);
+  for (std::size_t i = 1; i <= 5; ++i) test::patch_uncompressed_size(too_much, i, 250u << 20);
+  std::vector<test::ZipInput> crowd{{"project.json", project}};
+  for (int i = 0; i <= 10'000; ++i) crowd.push_back({"chapters/c" + std::to_string(i) + ".json", "{}"});
+
+  struct Case {
+    std::string name;
+    std::string archive;
+    std::string message;  // exact, or a prefix when it ends in ": "
+  };
+  const Case cases[] = {
+      {"plain JSON", "{\"chapters\":[]}", "File is not a valid .bookproject: "},
+      {"empty file", "", "project.json missing from archive"},
+      {"no project.json", test::make_zip({{"chapters/a.json", "{}"}}), "project.json missing from archive"},
+      {"project.json in a folder", test::make_zip({{"x/project.json", "{}"}}),
+       "File is not a valid .bookproject: unexpected entry \"x/project.json\""},
+      {"not UTF-8", test::make_zip({{"project.json", "{\"a\":\"\xff\"}"}}), "Could not read project.json: "},
+      {"not JSON", test::make_zip({{"project.json", "{oops"}}), "project.json is not valid JSON: "},
+      {"unsupported method", bad_method, "ZIP read error: "},
+      {"stray file", test::make_zip({{"project.json", project}, {"notes.txt", "hi"}}),
+       "File is not a valid .bookproject: unexpected entry \"notes.txt\""},
+      {"image not named by hash", test::make_zip({{"project.json", project}, {"images/cat.png", "x"}}),
+       "File is not a valid .bookproject: unexpected entry \"images/cat.png\""},
+      {"image with unknown extension", test::make_zip({{"project.json", project}, {"images/" + hex("x") + ".bmp", "x"}}),
+       "File is not a valid .bookproject: unexpected entry \"images/" + hex("x") + ".bmp\""},
+      {"chapter outside its folder", test::make_zip({{"project.json", project}, {"chapters/../../x.json", "{}"}}),
+       "File is not a valid .bookproject: unexpected entry \"chapters/../../x.json\""},
+      {"entry too large", too_large, "ZIP read error: entry \"" + png_name + "\" expands to more than 256 MiB"},
+      {"archive too large", too_much, "ZIP read error: the archive expands to more than 1024 MiB"},
+      {"too many entries", test::make_zip(crowd), "File is not a valid .bookproject: more than 10000 entries"},
+  };
+  for (const Case& c : cases) {
+    const auto result = decode_project_archive(c.archive);
+    ASSERT_FALSE(result.has_value()) << c.name;
+    if (c.message.ends_with(": ")) {
+      EXPECT_TRUE(result.error().starts_with(c.message)) << c.name << ": " << result.error();
+    } else {
+      EXPECT_EQ(result.error(), c.message) << c.name;
+    }
+  }
+}
+
+TEST(ProjectArchive, DecodeOrderAndTolerance) {
+  const std::string png = test::encode_png(test::gradient(2, 2, 3));
+  const std::string png_name = "images/" + hex(png) + ".png";
+  const std::string missing = "images/" + hex("missing") + ".png";
+  const std::string zip = test::make_zip({
+      {"project.json", R"({"chapterOrder":["B",7,"nobody","A","B"],"chapters":"replaced","z":{"b":1,"a":2}})", true},
+      {"chapters/", ""},
+      {"chapters/A.json", R"({"id":"A","content":"<img src=\")" + png_name + R"(\">"})", true},
+      {"chapters/file-name.json", R"({"id":"B","v":1})"},
+      {"chapters/B.json", R"({"id":"B","v":2,"content":"<img src=\")" + missing + R"(\">"})"},
+      {"chapters/broken.json", "{not json"},
+      {"chapters/noid.json", R"({"id":5})"},
+      {"chapters/C.json", R"({"id":"C"})"},
+      {png_name, png},
+  });
+  const Json loaded = decode(zip);
+  EXPECT_EQ(loaded["z"].dump(), R"({"a":2,"b":1})");
+  const Json& chapters = loaded["chapters"];
+  ASSERT_EQ(chapters.size(), 3u);
+  EXPECT_EQ(chapters[0]["id"], "B");
+  EXPECT_EQ(chapters[0]["v"], 2) << "the later file with the same id wins";
+  EXPECT_EQ(chapters[0]["content"], "<img src=\"" + missing + "\">") << "a missing picture stays a path";
+  EXPECT_EQ(chapters[1]["id"], "A");
+  EXPECT_EQ(chapters[1]["content"], "<img src=\"" + make_data_url("image/png", png) + "\">");
+  EXPECT_EQ(chapters[2]["id"], "C") << "unlisted chapters come after the listed ones";
+
+  // A project.json that is not an object comes back as it is.
+  EXPECT_EQ(decode_project_archive(test::make_zip({{"project.json", "[1,2]"}, {"chapters/a.json", R"({"id":"a"})"}})).value(),
+            "[1,2]");
+
+  // A picture that no chapter uses is not carried into the next save.
+  const std::string unused = test::make_zip({{"project.json", "{}"}, {png_name, png}});
+  EXPECT_EQ(test::central_directory(encode(decode(unused))).size(), 1u);
+}
+
+TEST(ProjectArchive, EntriesThatLieAboutTheirSizeAreNotReadBeyondIt) {
+  std::string zip = test::make_zip({
+      {"project.json", "{\"chapterOrder\":[\"a\",\"b\"]}"},
+      {"chapters/a.json", R"({"id":"a","content":")" + std::string(100'000, 'x') + R"("})", true},
+      {"chapters/b.json", R"({"id":"b"})", true},
+  });
+  test::patch_uncompressed_size(zip, 1, 10);
+  const Json loaded = decode(zip);
+  ASSERT_EQ(loaded["chapters"].size(), 1u);
+  EXPECT_EQ(loaded["chapters"][0]["id"], "b");
+}
+
+}  // namespace
+}  // namespace folivra
