@@ -1,0 +1,156 @@
+#include "commands/backup.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/project.h"
+#include "commands/snapshot_store.h"
+#include "test_support.h"
+
+namespace folivra {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kT0 = 1'700'000'000'000;
+
+TEST(AgeLabel, Bounds) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "just now"},           {59'999, "just now"},         {60'000, "1 min ago"},
+      {3'599'999, "59 min ago"}, {3'600'000, "1 hour ago"},    {7'199'999, "1 hour ago"},
+      {7'200'000, "2 hours ago"}, {86'399'999, "23 hours ago"}, {86'400'000, "1 day ago"},
+      {172'799'999, "1 day ago"}, {172'800'000, "2 days ago"},  {864'000'000, "10 days ago"},
+  };
+  for (const auto& [d, text] : cases) EXPECT_EQ(age_label(kT0 + d, kT0), text) << d;
+  EXPECT_EQ(age_label(kT0, kT0 + 5'000'000), "just now") << "a time later than now";
+}
+
+class VersionHistory : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  fs::path data = dir / "data";
+  fs::path project = dir / "Book.bookproject";
+  std::string key = snapshot_key(project.string());
+  fs::path folder = snapshot_folder(data, key);
+
+  static std::string document(std::string_view title) {
+    return nlohmann::json{{"metadata", {{"title", title}}}, {"chapters", {{{"id", "c1"}, {"content", "<p>x</p>"}}}}}
+        .dump();
+  }
+  // Saves a project with `title` and snapshots it (forced); gives the snapshot id.
+  std::string save(std::string_view title, std::uint64_t now) {
+    EXPECT_TRUE(write_project_archive(project, document(title)).has_value());
+    auto id = take_snapshot(data, key, project, SessionStart::No, Force::Yes, now);
+    EXPECT_TRUE(id && *id);
+    return id && *id ? **id : "";
+  }
+  std::string title_of(const std::string& document_text) {
+    return nlohmann::json::parse(document_text)["metadata"]["title"];
+  }
+  std::size_t snapshot_files() {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) n += e.path().extension() == ".bookproject";
+    return n;
+  }
+};
+
+TEST_F(VersionHistory, ListsExistingSnapshotsNewestFirst) {
+  EXPECT_TRUE(list_snapshots(data, key, kT0).empty()) << "never snapshotted";
+  const std::string a = save("A", kT0);
+  const std::string b = save("B", kT0 + 90'000);
+  const std::string c = save("C", kT0 + 7'300'000);
+  fs::remove(folder / (b + ".bookproject"));
+  const auto list = list_snapshots(data, key, kT0 + 7'300'000 + 61'000);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].snapshot_id, c);
+  EXPECT_EQ(list[0].age_label, "1 min ago");
+  EXPECT_EQ(list[1].snapshot_id, a);
+  EXPECT_EQ(list[1].age_label, "2 hours ago");
+  EXPECT_FALSE(list[1].is_session_start);
+  EXPECT_EQ(list[1].size_bytes, fs::file_size(folder / (a + ".bookproject")));
+  EXPECT_EQ(read_backup_index(folder).snapshots.size(), 3u) << "listing changes nothing";
+}
+
+TEST_F(VersionHistory, RestoreWritesTheSnapshotAfterSavingTheLiveFile) {
+  const std::string a = save("A", kT0);
+  save("B", kT0 + 1'000);
+  ASSERT_TRUE(write_project_archive(project, document("C, unsaved in history")).has_value());
+  const auto restored = restore_snapshot(data, key, a, project, kT0 + 2'000);
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ(title_of(*restored), "A");
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "A");
+  EXPECT_FALSE(fs::exists(dir / "Book.tmp"));
+  // The live file went into a forced snapshot first, so the restore can be undone.
+  const auto list = list_snapshots(data, key, kT0 + 2'000);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].snapshot_id, std::to_string(kT0 + 2'000));
+  const auto undo = restore_snapshot(data, key, list[0].snapshot_id, project, kT0 + 3'000);
+  EXPECT_EQ(title_of(undo.value()), "C, unsaved in history");
+
+  // Restoring while the file equals the newest snapshot adds none and still writes.
+  save("D", kT0 + 4'000);
+  const std::size_t before = snapshot_files();
+  EXPECT_EQ(title_of(restore_snapshot(data, key, a, project, kT0 + 5'000).value()), "A");
+  EXPECT_EQ(snapshot_files(), before);
+
+  // A missing live file is recreated without a safety snapshot.
+  fs::remove(project);
+  EXPECT_EQ(title_of(restore_snapshot(data, key, a, project, kT0 + 6'000).value()), "A");
+  EXPECT_EQ(snapshot_files(), before);
+}
+
+TEST_F(VersionHistory, RestoreRefusesWhatItCannotDoSafely) {
+  const std::string a = save("A", kT0);
+  test::write_file(dir / "outside.bookproject", test::read_file(folder / (a + ".bookproject")));
+  const std::string garbage_id = save("G", kT0 + 10);
+  test::write_file(folder / (garbage_id + ".bookproject"), "not a zip");
+  const std::string gone_id = save("H", kT0 + 20);
+  fs::remove(folder / (gone_id + ".bookproject"));
+  ASSERT_TRUE(write_project_archive(project, document("live")).has_value());
+  const std::string live = test::read_file(project);
+  const auto index_before = test::read_file(folder / "index.json");
+
+  struct Case {
+    std::string id;
+    std::string message;  // exact, or a prefix when it ends in ": "
+  };
+  const Case cases[] = {
+      {"../../outside", "snapshot ../../outside unavailable: not in the snapshot index"},
+      {"/etc/passwd", "snapshot /etc/passwd unavailable: not in the snapshot index"},
+      {"", "snapshot  unavailable: not in the snapshot index"},
+      {"999", "snapshot 999 unavailable: not in the snapshot index"},
+      {gone_id, "snapshot " + gone_id + " unavailable: No such file or directory"},
+      {garbage_id, "snapshot " + garbage_id + " unavailable: File is not a valid .bookproject: "},
+  };
+  for (const Case& c : cases) {
+    const auto result = restore_snapshot(data, key, c.id, project, kT0 + 100);
+    ASSERT_FALSE(result.has_value()) << c.id;
+    if (c.message.ends_with(": ")) {
+      EXPECT_TRUE(result.error().starts_with(c.message)) << result.error();
+    } else {
+      EXPECT_EQ(result.error(), c.message);
+    }
+    EXPECT_EQ(test::read_file(project), live) << c.id;
+    EXPECT_EQ(test::read_file(folder / "index.json"), index_before) << c.id;
+  }
+
+  // The safety snapshot of the changed live file cannot be written: nothing is overwritten.
+  fs::create_directories(folder / (std::to_string(kT0 + 200) + ".tmp"));
+  const auto blocked = restore_snapshot(data, key, a, project, kT0 + 200);
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_TRUE(blocked.error().starts_with("Could not back up the current file before restoring: write temp file: "))
+      << blocked.error();
+  EXPECT_EQ(test::read_file(project), live);
+
+  // Writing over the project file fails: it stays as it was.
+  fs::remove_all(folder / (std::to_string(kT0 + 200) + ".tmp"));
+  fs::create_directories(dir / "Book.tmp");
+  const auto unwritable = restore_snapshot(data, key, a, project, kT0 + 300);
+  ASSERT_FALSE(unwritable.has_value());
+  EXPECT_TRUE(unwritable.error().starts_with("write temp file: ")) << unwritable.error();
+  EXPECT_EQ(test::read_file(project), live);
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,152 @@
+#include "lib/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "lib/worker_pool.h"
+#include "test_support.h"
+
+namespace folivra {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Dispatcher, ArgumentErrors) {
+  const std::string export_pdf_args =
+      R"("path":"/nonexistent/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any")";
+  struct Case {
+    std::string name;
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"file_exists", "{}", "invalid args `path` for command `file_exists`: command file_exists missing required key path"},
+      {"file_exists", R"({"path":5})", "invalid args `path` for command `file_exists`: invalid type: integer `5`, expected a string"},
+      {"file_exists", R"({"path":null})", "invalid args `path` for command `file_exists`: invalid type: null, expected a string"},
+      {"open_external_url", R"({"url":["x"]})", "invalid args `url` for command `open_external_url`: invalid type: sequence, expected a string"},
+      {"save_text_file", R"({"path":"/tmp/x"})", "invalid args `contents` for command `save_text_file`: command save_text_file missing required key contents"},
+      {"save_binary_file", R"({"contents":"AA=="})", "invalid args `path` for command `save_binary_file`: command save_binary_file missing required key path"},
+      {"show_in_folder", R"({"path":{}})", "invalid args `path` for command `show_in_folder`: invalid type: map, expected a string"},
+      {"save_project", R"({"path":"/tmp/never.bookproject","data":"{}"})", "invalid args `force` for command `save_project`: command save_project missing required key force"},
+      {"save_project", R"({"path":"/tmp/never.bookproject","data":"{}","force":"yes"})", "invalid args `force` for command `save_project`: invalid type: string \"yes\", expected a boolean"},
+      {"save_project", R"({"force":true,"data":1})", "invalid args `path` for command `save_project`: command save_project missing required key path"},
+      {"load_project", R"({"path":1.5})", "invalid args `path` for command `load_project`: invalid type: floating point `1.5`, expected a string"},
+      {"list_backups", "{}", "invalid args `path` for command `list_backups`: command list_backups missing required key path"},
+      {"restore_backup", R"({"path":"/tmp/x","snapshotId":17})", "invalid args `snapshotId` for command `restore_backup`: invalid type: integer `17`, expected a string"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"BWWHITE"})", "invalid args `interiorColor` for command `export_pdf`: unknown variant \"BWWHITE\", expected one of `bwWhite`, `bwCream`, `stdColor`, `premiumColor`"},
+      {"export_pdf", "{" + export_pdf_args + "}", "invalid args `interiorColor` for command `export_pdf`: command export_pdf missing required key interiorColor"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","exportTarget":3})", "invalid args `exportTarget` for command `export_pdf`: invalid type: integer `3`, expected a string"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","includeFrontMatter":"no"})", "invalid args `includeFrontMatter` for command `export_pdf`: invalid type: string \"no\", expected a boolean"},
+      {"export_pdf", R"({"chapters":"[]"})", "invalid args `path` for command `export_pdf`: command export_pdf missing required key path"},
+      {"export_epub", R"({"path":"x","chapters":"[]","metadata":"{}","theme":"{}","coverBase64":5})", "invalid args `coverBase64` for command `export_epub`: invalid type: integer `5`, expected a string"},
+      {"export_epub", R"({"path":"x","chapters":"[]","metadata":"{}","theme":"{}"})", "invalid args `variant` for command `export_epub`: command export_epub missing required key variant"},
+      {"file_exists", "[1]", "invalid args for command `file_exists`: expected a JSON object"},
+  };
+  for (const Case& c : cases) {
+    const CommandAnswer answer = invoke_command(c.name, c.args);
+    EXPECT_FALSE(answer.ok) << c.name << " " << c.args;
+    EXPECT_EQ(answer.body, c.message);
+  }
+  EXPECT_FALSE(fs::exists("/tmp/never.bookproject")) << "an argument failure does no work";
+}
+
+TEST(Dispatcher, OptionalArgumentsAndExtraKeys) {
+  const std::string base =
+      R"("path":"/nonexistent/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any","interiorColor":"premiumColor")";
+  for (const std::string& extra : {std::string(), std::string(R"(,"exportTarget":null,"includeFrontMatter":null)"),
+                                   std::string(R"(,"exportTarget":"kdp-paperback","includeFrontMatter":true,"unknown":1)")}) {
+    const CommandAnswer answer = invoke_command("export_pdf", "{" + base + extra + "}");
+    EXPECT_FALSE(answer.body.starts_with("invalid args")) << answer.body;
+  }
+  const CommandAnswer epub = invoke_command(
+      "export_epub", R"({"path":"/nonexistent/x.epub","chapters":"[]","metadata":"{}","theme":"{}","coverMime":null,"variant":"kdp"})");
+  EXPECT_FALSE(epub.body.starts_with("invalid args")) << epub.body;
+
+  test::TempDir dir;
+  const CommandAnswer exists =
+      invoke_command("file_exists", R"({"path":")" + (dir / "none").string() + R"(","extra":[1,2,{}]})");
+  EXPECT_TRUE(exists.ok);
+  EXPECT_EQ(exists.body, "false");
+}
+
+TEST(Dispatcher, UnknownNamesAreNotHandled) {
+  for (const char* name : {"File_exists", "file_exists ", "", "plugin:dialog|open", "export"}) {
+    bool called = false;
+    EXPECT_FALSE(dispatch_command(name, "{}", [&](CommandAnswer) { called = true; })) << name;
+    EXPECT_FALSE(called);
+    const CommandAnswer answer = invoke_command(name, "{}");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.body, "Command " + std::string(name) + " not found");
+  }
+}
+
+TEST(Dispatcher, ImmediateCommandsAnswerBeforeReturningTasksLater) {
+  std::optional<CommandAnswer> immediate;
+  ASSERT_TRUE(dispatch_command("prepare_update_install", "{}", [&](CommandAnswer a) { immediate = std::move(a); }));
+  ASSERT_TRUE(immediate.has_value());
+  EXPECT_EQ(immediate->body, "null");
+  EXPECT_TRUE(update_installing());
+  EXPECT_EQ(invoke_command("prepare_update_install", "{}").body, "null");
+  EXPECT_TRUE(update_installing());
+  EXPECT_EQ(invoke_command("cancel_update_install", "").body, "null");
+  EXPECT_FALSE(update_installing());
+  EXPECT_EQ(invoke_command("cancel_update_install", "{}").body, "null");
+  EXPECT_FALSE(update_installing());
+
+  test::TempDir dir;
+  std::vector<std::future<CommandAnswer>> answers;
+  for (int i = 0; i < 8; ++i) {
+    auto promise = std::make_shared<std::promise<CommandAnswer>>();
+    answers.push_back(promise->get_future());
+    const std::string args =
+        R"({"path":")" + (dir / ("f" + std::to_string(i) + ".txt")).string() + R"(","contents":"text )" + std::to_string(i) + "\"}";
+    ASSERT_TRUE(dispatch_command("save_text_file", args, [promise](CommandAnswer a) { promise->set_value(std::move(a)); }));
+  }
+  for (int i = 0; i < 8; ++i) {
+    const CommandAnswer a = answers[i].get();
+    EXPECT_TRUE(a.ok) << a.body;
+    EXPECT_EQ(test::read_file(dir / ("f" + std::to_string(i) + ".txt")), "text " + std::to_string(i));
+  }
+}
+
+TEST(Dispatcher, SuccessValuesAreJson) {
+  test::TempDir dir;
+  test::ScopedEnv env;
+  env.set("HOME", dir.path().c_str());
+  env.set("XDG_CONFIG_HOME", nullptr);
+  env.set("XDG_DATA_HOME", nullptr);
+  const CommandAnswer folder = invoke_command("default_project_dir", "{}");
+  EXPECT_EQ(folder.body, "\"" + (dir / "Documents/Folivra").string() + "\"");
+  EXPECT_EQ(invoke_command("list_backups", R"({"path":"/never/saved.bookproject"})").body, "[]");
+  const CommandAnswer failed = invoke_command("load_project", R"({"path":"/never/saved.bookproject"})");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.body, "Could not read project file: No such file or directory");
+}
+
+TEST(WorkerPool, RunsJobsAtTheSameTime) {
+  EXPECT_GE(task_pool().size(), 2u);
+  WorkerPool pool(2);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int arrived = 0;
+  std::promise<bool> first, second;
+  // Each job waits for the other: both finish only when two threads run them at once.
+  const auto job = [&](std::promise<bool>& done) {
+    std::unique_lock lock(mutex);
+    ++arrived;
+    changed.notify_all();
+    done.set_value(changed.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 2; }));
+  };
+  pool.post([&] { job(first); });
+  pool.post([&] { job(second); });
+  EXPECT_TRUE(first.get_future().get());
+  EXPECT_TRUE(second.get_future().get());
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,162 @@
+#include "commands/project.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/backup.h"
+#include "commands/snapshot_store.h"
+#include "lib/file_io.h"
+#include "lib/log.h"
+#include "test_support.h"
+
+namespace folivra {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string document(std::string_view title) {
+  return Json{{"metadata", {{"title", title}}}, {"chapters", {{{"id", "c1"}, {"content", "<p>text</p>"}}}}}.dump();
+}
+
+std::string title_of(const std::string& text) { return Json::parse(text)["metadata"]["title"]; }
+
+class ProjectCommands : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::ScopedEnv env;
+  std::vector<std::string> warnings;
+
+  void SetUp() override {
+    env.set("HOME", dir.path().c_str());
+    env.set("XDG_DATA_HOME", (dir / "xdg").c_str());
+    set_log_sink([this](LogLevel, std::string_view target, std::string_view message) {
+      EXPECT_EQ(target, "app_lib::commands::project");
+      warnings.emplace_back(message);
+    });
+  }
+  void TearDown() override {
+    set_log_sink(nullptr);
+    set_replace_interruption_for_testing(nullptr);
+  }
+  std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path backups(const fs::path& project) { return snapshot_folder(dir / "xdg/com.folivra.app", snapshot_key(project.string())); }
+};
+
+TEST_F(ProjectCommands, SaveCreatesFoldersAndSnapshotsLoadMarksSessionStart) {
+  const fs::path project = dir / "deep/er/Book.bookproject";
+  ASSERT_TRUE(save_project(project.string(), document("One"), false).has_value());
+  EXPECT_EQ(names_in(project.parent_path()), std::vector<std::string>{"Book.bookproject"});
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "One");
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "One");
+  const auto index = read_backup_index(backups(project)).snapshots;
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_TRUE(index[0].is_session_start);
+  EXPECT_TRUE(warnings.empty());
+
+  // force changes only the snapshot, never the file.
+  ASSERT_TRUE(save_project(project.string(), document("Two"), false).has_value());
+  const std::string unforced = test::read_file(project);
+  ASSERT_TRUE(save_project(project.string(), document("Two"), true).has_value());
+  EXPECT_EQ(test::read_file(project), unforced);
+  EXPECT_EQ(read_backup_index(backups(project)).snapshots.size(), 2u) << "the forced save was not throttled";
+
+  // Two spellings of one file keep two histories.
+  const std::string other_spelling = (dir / "deep/er/../er/Book.bookproject").string();
+  ASSERT_TRUE(load_project(other_spelling).has_value());
+  EXPECT_TRUE(fs::exists(backups(other_spelling)));
+}
+
+TEST_F(ProjectCommands, TemporarySiblingNames) {
+  for (const char* name : {"Book.bookproject", "Book.zip", "Book", "My.Book.v2"}) {
+    test::TempDir folder;
+    set_replace_interruption_for_testing([](ReplaceCheckpoint c) { return c == ReplaceCheckpoint::Rename; });
+    (void)write_project_archive(folder / name, document("x"));
+    const std::string stem = std::string(name) == "My.Book.v2" ? "My.Book" : "Book";
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{stem + ".bookproject.tmp"}) << name;
+  }
+}
+
+TEST_F(ProjectCommands, FailuresLeaveThePreviousFile) {
+  const fs::path project = dir / "Book.bookproject";
+  ASSERT_TRUE(save_project(project.string(), document("Old"), true).has_value());
+  const std::string old_bytes = test::read_file(project);
+  struct Case {
+    std::string name;
+    fs::path target;
+    std::string data;
+    std::function<void()> arrange;
+    std::string prefix;
+  };
+  test::write_file(dir / "plain-file", "x");
+  const Case cases[] = {
+      {"refused document", dir / "new/Book.bookproject", "{\"chapters\":[{\"id\":1}]}", [] {}, "Chapter is missing `id`"},
+      {"parent is a file", dir / "plain-file/sub/Book.bookproject", document("x"), [] {},
+       "Could not create parent directory: "},
+      {"temporary file blocked", project, document("New"),
+       [&] { fs::create_directories(dir / "Book.bookproject.tmp/x"); }, "Could not write temp file: "},
+      {"target cannot be replaced", dir / "Folder.bookproject", document("New"),
+       [&] { fs::create_directories(dir / "Folder.bookproject/x"); }, "Could not finalize save: "},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    const auto result = save_project(c.target.string(), c.data, true);
+    ASSERT_FALSE(result.has_value()) << c.name;
+    EXPECT_TRUE(result.error().starts_with(c.prefix)) << c.name << ": " << result.error();
+    EXPECT_EQ(test::read_file(project), old_bytes) << c.name;
+    fs::remove_all(dir / "Book.bookproject.tmp");
+  }
+  EXPECT_FALSE(fs::exists(dir / "new")) << "a refused document creates no folder";
+  EXPECT_FALSE(fs::exists(dir / "Folder.bookproject.tmp")) << "a failed rename removes the temporary file";
+  EXPECT_EQ(read_backup_index(backups(project)).snapshots.size(), 1u) << "failed saves take no snapshot";
+
+  const auto missing = load_project((dir / "missing.bookproject").string());
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "Could not read project file: No such file or directory");
+  EXPECT_FALSE(fs::exists(backups(dir / "missing.bookproject")));
+}
+
+TEST_F(ProjectCommands, ASaveInterruptedAtAnyStepLeavesTheOldFileReadable) {
+  const fs::path project = dir / "Book.bookproject";
+  ASSERT_TRUE(write_project_archive(project, document("Old")).has_value());
+  for (auto checkpoint : {ReplaceCheckpoint::CreateTemp, ReplaceCheckpoint::WriteData, ReplaceCheckpoint::SyncData,
+                          ReplaceCheckpoint::Rename, ReplaceCheckpoint::SyncFolder}) {
+    set_replace_interruption_for_testing([checkpoint](ReplaceCheckpoint c) { return c == checkpoint; });
+    (void)write_project_archive(project, document("New"));
+    set_replace_interruption_for_testing(nullptr);
+    const auto loaded = read_project_archive(project);
+    ASSERT_TRUE(loaded.has_value()) << static_cast<int>(checkpoint) << ": " << loaded.error();
+    // Once the rename has happened the new content is in place; before it, the old one.
+    EXPECT_EQ(title_of(*loaded), checkpoint == ReplaceCheckpoint::SyncFolder ? "New" : "Old");
+    ASSERT_TRUE(write_project_archive(project, document("Old")).has_value()) << "the next save recovers";
+  }
+}
+
+TEST_F(ProjectCommands, SnapshotProblemsNeverFailTheCommand) {
+  const fs::path project = dir / "Book.bookproject";
+  test::write_file(dir / "xdg", "not a folder");
+  ASSERT_TRUE(save_project(project.string(), document("A"), false).has_value());
+  ASSERT_TRUE(load_project(project.string()).has_value());
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_TRUE(warnings[0].starts_with("project backup snapshot failed (non-fatal): create backup dir: ")) << warnings[0];
+  EXPECT_TRUE(warnings[1].starts_with("session-start backup failed (non-fatal): create backup dir: ")) << warnings[1];
+
+  // Without a data folder there is no snapshot and no message.
+  warnings.clear();
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("HOME", nullptr);
+  ASSERT_TRUE(save_project(project.string(), document("B"), true).has_value());
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "B");
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(list_backups(project.string()).error(), "App data dir unavailable");
+  EXPECT_EQ(restore_backup(project.string(), "1").error(), "App data dir unavailable");
+}
+
+}  // namespace
+}  // namespace folivra
