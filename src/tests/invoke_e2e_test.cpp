@@ -1,0 +1,248 @@
+// Drives the real binary: `folivra invoke NAME 'JSON'`, as scripts and the shell do.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "commands/image_store.h"
+#include "lib/sha256.h"
+#include "test_images.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace folivra {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct ProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell); stdout and stderr are collected.
+ProcessResult run(const std::vector<std::string>& argv, const fs::path& scratch) {
+  const fs::path out_file = scratch / "stdout", err_file = scratch / "stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  ProcessResult result;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = test::read_file(out_file);
+    result.err = test::read_file(err_file);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+fs::path folivra_binary() {
+  // Beside this test executable in build/bin.
+  return fs::read_symlink("/proc/self/exe").parent_path() / "folivra";
+}
+
+class InvokeEndToEnd : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::ScopedEnv env;
+  fs::path project = dir / "books/My Novel.bookproject";
+
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(folivra_binary())) << folivra_binary();
+    env.set("HOME", (dir / "home").c_str());
+    env.set("XDG_DATA_HOME", (dir / "data").c_str());
+    fs::create_directories(dir / "scratch");
+  }
+
+  ProcessResult invoke(const std::string& name, const Json& args) {
+    return run({folivra_binary().string(), "invoke", name, args.dump()}, dir / "scratch");
+  }
+  // A successful command's JSON value.
+  Json ok(const std::string& name, const Json& args) {
+    const ProcessResult r = invoke(name, args);
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_TRUE(r.out.ends_with("\n"));
+    return r.status == 0 ? Json::parse(r.out) : Json();
+  }
+  // A failed command's message (the last line of its standard error).
+  std::string error(const std::string& name, const Json& args) {
+    const ProcessResult r = invoke(name, args);
+    EXPECT_EQ(r.status, 1) << name << ": " << r.out;
+    std::string text = r.err;
+    if (text.ends_with("\n")) text.pop_back();
+    return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+  }
+  Json save(const Json& document, bool force) {
+    return ok("save_project", {{"path", project.string()}, {"data", document.dump()}, {"force", force}});
+  }
+  Json load() { return Json::parse(ok("load_project", {{"path", project.string()}}).get<std::string>()); }
+  Json backups() { return ok("list_backups", {{"path", project.string()}}); }
+};
+
+TEST_F(InvokeEndToEnd, ProjectRoundTripSnapshotsPruningAndRestore) {
+  // Pictures: an opaque PNG, a JPEG, and a WebP with transparency.
+  const std::string png = test::encode_png(test::gradient(16, 12, 3));
+  const std::string jpeg = test::encode_jpeg(test::gradient(20, 10, 3));
+  const std::string webp = test::encode_webp_lossless(test::gradient(8, 8, 4));
+  const std::string png_url = make_data_url("image/png", png);
+  const std::string jpeg_url = make_data_url("image/jpeg", jpeg);
+  const std::string webp_url = make_data_url("image/webp", webp);
+  const Json document = {
+      {"activeChapterId", "body-1"},
+      {"activeThemeId", "literary"},
+      {"appVersion", "0.5.3"},
+      {"chapterOrder", {"front-1", "body-1", "body-2", "back-1"}},
+      {"lastExportedEpub", nullptr},
+      {"lastExportedPdf", "/tmp/out.pdf"},
+      {"metadata", {{"title", "Green Leaves"}, {"author", "A. Writer"}, {"keywords", {"trees", "autumn"}}}},
+      {"projectSettings", {{"trimSize", "6x9"}}},
+      {"chapters",
+       {{{"id", "back-1"}, {"title", "Afterword"}, {"type", "back"}, {"content", "<p>Fin.</p><img src=\"" + webp_url + "\">"}},
+        {{"id", "body-1"},
+         {"title", "One"},
+         {"type", "body"},
+         {"wordCount", 3},
+         {"settings", {{"startPage", "recto"}, {"dropCap", true}, {"includeInToc", true}}},
+         {"content", "<p>Once upon a time</p><img alt=\"map\" src=\"" + png_url + "\"><img src='" + jpeg_url + "'>"}},
+        {{"id", "body-2"}, {"title", "Two"}, {"type", "body"}, {"content", "<p>again</p><img src=\"" + png_url + "\">"}},
+        {{"id", "front-1"}, {"title", "Title page"}, {"type", "front"}, {"templateId", "title-page"}, {"content", ""}},
+        {{"id", "old"}, {"title", "Cut"}, {"type", "body"}, {"trashed", true}, {"content", "<p>cut</p>"}}}},
+  };
+
+  // Save: the folder is created and the archive lists as documented.
+  EXPECT_EQ(save(document, false), nullptr);
+  const ProcessResult listing = run({"zipinfo", project.string()}, dir / "scratch");
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  std::vector<std::string> images = {"images/" + sha256_hex(png) + ".png", "images/" + sha256_hex(jpeg) + ".jpg",
+                                     "images/" + sha256_hex(webp) + ".webp"};
+  std::sort(images.begin(), images.end());
+  const std::vector<std::string> names = {"project.json",        "chapters/back-1.json",  "chapters/body-1.json",
+                                          "chapters/body-2.json", "chapters/front-1.json", "chapters/old.json",
+                                          images[0],              images[1],               images[2]};
+  std::istringstream lines(listing.out);
+  std::string line;
+  std::vector<std::string> rows;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("-")) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), names.size()) << listing.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::istringstream fields(rows[i]);
+    std::string mode, version, os, size, type, method, date, time, name;
+    fields >> mode >> version >> os >> size >> type >> method >> date >> time >> name;
+    EXPECT_EQ(mode, "-rw-r--r--") << rows[i];
+    EXPECT_EQ(os, "unx") << rows[i];
+    EXPECT_EQ(method.substr(0, 3), i < 6 ? "def" : "sto") << rows[i];
+    EXPECT_EQ(date, "80-Jan-01") << rows[i];
+    EXPECT_EQ(time, "00:00") << rows[i];
+    EXPECT_EQ(name, names[i]);
+  }
+  EXPECT_EQ(listing.out.find("directory"), std::string::npos);
+
+  // Load: the same document, sorted, in chapter order, pictures back as data URLs.
+  Json expected = document;
+  expected["appVersion"] = "1.0.0";
+  Json by_id;
+  for (const Json& c : document["chapters"]) by_id[c["id"].get<std::string>()] = c;
+  by_id["body-1"]["content"] = "<p>Once upon a time</p><img alt=\"map\" src=\"" + png_url + "\"><img src=\"" + jpeg_url + "\">";
+  expected["chapters"] = {by_id["front-1"], by_id["body-1"], by_id["body-2"], by_id["back-1"], by_id["old"]};
+  const Json loaded = load();
+  EXPECT_EQ(loaded, expected);
+
+  // The save took a snapshot; the load found it unchanged and marked it a session start.
+  Json list = backups();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["isSessionStart"], true);
+  EXPECT_EQ(list[0]["ageLabel"], "just now");
+  EXPECT_EQ(list[0]["sizeBytes"], fs::file_size(project));
+  const ProcessResult raw = invoke("list_backups", {{"path", project.string()}});
+  EXPECT_TRUE(raw.out.starts_with("[{\"snapshotId\":\"" + list[0]["snapshotId"].get<std::string>() +
+                                  "\",\"timestampMs\":"))
+      << raw.out;
+  EXPECT_NE(raw.out.find("\"ageLabel\":\"just now\",\"isSessionStart\":true,\"sizeBytes\":"), std::string::npos);
+  const std::string session_id = list[0]["snapshotId"];
+
+  // Twelve forced saves: the history keeps the session start and the ten newest.
+  Json edited = loaded;
+  for (int i = 1; i <= 12; ++i) {
+    edited["metadata"]["title"] = "Draft " + std::to_string(i);
+    save(edited, true);
+  }
+  list = backups();
+  ASSERT_EQ(list.size(), 11u);
+  EXPECT_EQ(list[10]["snapshotId"], session_id) << "the newest session start is never pruned";
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir / "data/com.folivra.app/backups")) {
+    for (const auto& f : fs::directory_iterator(e.path())) files += f.path().extension() == ".bookproject";
+  }
+  EXPECT_EQ(files, 11u);
+
+  // An unforced save right after is throttled: no snapshot of "Draft 13" yet.
+  edited["metadata"]["title"] = "Draft 13";
+  save(edited, false);
+  EXPECT_EQ(backups().size(), 11u);
+
+  // Restore the oldest kept draft; the live "Draft 13" is snapshotted first.
+  const std::string oldest_draft = list[9]["snapshotId"];
+  const ProcessResult restored_run = invoke("restore_backup", {{"path", project.string()}, {"snapshotId", oldest_draft}});
+  ASSERT_EQ(restored_run.status, 0) << restored_run.err;
+  EXPECT_EQ(Json::parse(Json::parse(restored_run.out).get<std::string>())["metadata"]["title"], "Draft 3");
+  list = backups();
+  ASSERT_EQ(list.size(), 11u);
+  EXPECT_EQ(list[0]["isSessionStart"], false);
+  const std::string safety_id = list[0]["snapshotId"];
+  EXPECT_NE(safety_id, oldest_draft);
+  // The restore can itself be undone.
+  const ProcessResult undo = invoke("restore_backup", {{"path", project.string()}, {"snapshotId", safety_id}});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  const Json reopened = load();
+  EXPECT_EQ(reopened["metadata"]["title"], "Draft 13");
+  EXPECT_EQ(reopened["chapters"], expected["chapters"]) << "pictures survive every copy";
+  // Reopening marks a session start: the new newest session start is now the protected one.
+  list = backups();
+  EXPECT_EQ(list[0]["isSessionStart"], true);
+  EXPECT_EQ(list.size(), 11u);
+}
+
+TEST_F(InvokeEndToEnd, FailuresReachTheCallerAndLeaveFilesAlone) {
+  const Json document = {{"metadata", {{"title", "Kept"}}}, {"chapters", {{{"id", "a"}, {"content", "<p>a</p>"}}}}};
+  save(document, true);
+  const std::string before = test::read_file(project);
+
+  EXPECT_EQ(error("nope", Json::object()), "Command nope not found");
+  EXPECT_EQ(error("save_project", {{"path", project.string()}, {"data", "{}"}}),
+            "invalid args `force` for command `save_project`: command save_project missing required key force");
+  EXPECT_EQ(error("save_project", {{"path", project.string()}, {"data", "{\"chapters\":[{\"id\":\"../x\"}]}"}, {"force", true}}),
+            "Chapter `id` cannot name an archive entry: \"../x\"");
+  EXPECT_EQ(error("restore_backup", {{"path", project.string()}, {"snapshotId", "../../../etc/passwd"}}),
+            "snapshot ../../../etc/passwd unavailable: not in the snapshot index");
+  fs::create_directories(dir / "books/My Novel.bookproject.tmp/blocker");
+  EXPECT_TRUE(error("save_project", {{"path", project.string()}, {"data", document.dump()}, {"force", true}})
+                  .starts_with("Could not write temp file: "));
+  EXPECT_EQ(test::read_file(project), before);
+  EXPECT_EQ(load()["metadata"]["title"], "Kept");
+  EXPECT_TRUE(error("load_project", {{"path", (dir / "missing.bookproject").string()}})
+                  .starts_with("Could not read project file: "));
+  EXPECT_TRUE(error("export_pdf", {{"path", "x"}}).starts_with("invalid args `chapters` for command `export_pdf`"));
+}
+
+}  // namespace
+}  // namespace folivra
