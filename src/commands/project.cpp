@@ -5,6 +5,7 @@
 #include "commands/project_archive.h"
 #include "commands/snapshot_store.h"
 #include "lib/file_io.h"
+#include "lib/keyed_lock.h"
 #include "lib/log.h"
 #include "lib/paths.h"
 
@@ -23,6 +24,10 @@ std::expected<void, std::string> write_project_archive(const fs::path& target, s
   // 1: the archive is complete in memory before the disk is touched.
   auto archive = encode_project_archive(document);
   if (!archive) return std::unexpected(archive.error());
+
+  // Two saves of one target would share the temporary sibling and could rename a mix of
+  // both into place.
+  const auto lock = lock_resource("save:" + target.string());
 
   // 2.
   const fs::path parent = target.parent_path();

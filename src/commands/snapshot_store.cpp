@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "lib/file_io.h"
+#include "lib/keyed_lock.h"
 #include "lib/log.h"
 #include "lib/sha256.h"
 
@@ -229,6 +230,8 @@ std::expected<std::optional<std::string>, std::string> take_snapshot(const fs::p
                                                                      SessionStart session_start, Force force,
                                                                      std::uint64_t now) {
   const bool is_session_start = session_start == SessionStart::Yes;
+  // The index is read, changed and written back: one call per folder at a time.
+  const auto lock = lock_resource("snapshots:" + std::string(key));
   // 1.
   const fs::path folder = snapshot_folder(data_dir, key);
   std::error_code error;
