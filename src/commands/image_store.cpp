@@ -193,11 +193,15 @@ std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_vi
 
 namespace {
 
+enum class Candidates { First, FirstAccepted };
+
 // The walk shared by both rewrites: for each <img ...> tag, the first src value with
 // `prefix` is offered to `rewrite`, which gives the replacement value (without quotes) or
-// nothing to leave the tag as it stands.
+// nothing to leave the tag as it stands. With Candidates::FirstAccepted the tag's later
+// values with `prefix` are offered in turn until one is taken.
 template <typename Rewrite>
-std::string rewrite_img_sources(std::string_view html, std::string_view prefix, Rewrite rewrite) {
+std::string rewrite_img_sources(std::string_view html, std::string_view prefix, Candidates candidates,
+                                Rewrite rewrite) {
   std::string out;
   out.reserve(html.size());
   std::size_t pos = 0;
@@ -207,9 +211,15 @@ std::string rewrite_img_sources(std::string_view html, std::string_view prefix, 
     const std::size_t close = html.find('>', *p);
     if (close == std::string_view::npos) break;
     const std::string_view tag = html.substr(*p, close + 1 - *p);
-    const auto value = find_src_value(tag, prefix);
+    auto value = find_src_value(tag, prefix);
     std::optional<std::string> replacement;
-    if (value) replacement = rewrite(tag.substr(value->first, value->second - value->first));
+    while (value) {
+      replacement = rewrite(tag.substr(value->first, value->second - value->first));
+      if (replacement || candidates == Candidates::First) break;
+      const std::size_t next = value->second + 1;
+      value = find_src_value(tag.substr(next), prefix);
+      if (value) *value = {value->first + next, value->second + next};
+    }
     if (!replacement) {
       out.append(html.substr(pos, close + 1 - pos));
       pos = close + 1;
@@ -234,7 +244,7 @@ ExtractedHtml extract_project_images(std::string_view html) {
     result.html = std::string(html);
     return result;
   }
-  result.html = rewrite_img_sources(html, "data:", [&](std::string_view value) -> std::optional<std::string> {
+  result.html = rewrite_img_sources(html, "data:", Candidates::First, [&](std::string_view value) -> std::optional<std::string> {
     auto parsed = parse_data_url(value);
     if (!parsed) return std::nullopt;
     const auto extension = extension_for_mime(parsed->mime);
@@ -248,7 +258,10 @@ ExtractedHtml extract_project_images(std::string_view html) {
 
 std::string inline_project_images(std::string_view html, const ImageMap& images) {
   if (html.find("images/") == std::string_view::npos) return std::string(html);
-  return rewrite_img_sources(html, "images/", [&](std::string_view value) -> std::optional<std::string> {
+  // Every stored reference must come back, also when the tag holds an earlier "images/"
+  // value of its own (a relative data-src of pasted web HTML, say) that is not in the map:
+  // stopping at that one would leave the picture saved beside it unreachable after loading.
+  return rewrite_img_sources(html, "images/", Candidates::FirstAccepted, [&](std::string_view value) -> std::optional<std::string> {
     const auto entry = images.find(value);
     if (entry == images.end()) return std::nullopt;
     const std::size_t dot = value.rfind('.');

@@ -133,5 +133,16 @@ TEST(ImageStore, SaveThenLoadGivesCanonicalDataUrlsBack) {
             "<p>a</p><img class=\"x\" src=\"data:image/jpeg;base64," + kB64 + "\"><p>b</p>");
 }
 
+TEST(ImageStore, SaveThenLoadKeepsPicturesBesideOtherImagePaths) {
+  // Lazy-loading HTML pasted from the web: a relative data-src before the placeholder
+  // picture. The picture must survive a save and a load.
+  const std::string html = "<img data-src=\"images/photo.jpg\" src=\"data:image/png;base64," + kB64 + "\">";
+  const auto saved = extract_project_images(html);
+  ASSERT_EQ(saved.images.size(), 1u);
+  ImageMap images{{saved.images[0].path, saved.images[0].bytes}};
+  EXPECT_EQ(inline_project_images(saved.html, images),
+            "<img data-src=\"images/photo.jpg\" src=\"data:image/png;base64," + kB64 + "\">");
+}
+
 }  // namespace
 }  // namespace folivra
