@@ -23,12 +23,6 @@ fs::path snapshot_file(const fs::path& folder, std::string_view id) {
   return folder / (std::string(id) + ".bookproject");
 }
 
-// An id names a file in the snapshot folder, so it must be a plain file name.
-bool is_plain_file_name(std::string_view id) {
-  if (id.empty() || id == "." || id == ".." || id.find("..") != std::string_view::npos) return false;
-  return std::none_of(id.begin(), id.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; });
-}
-
 }  // namespace
 
 std::string age_label(std::uint64_t now, std::uint64_t time) {
@@ -44,7 +38,7 @@ std::vector<SnapshotSummary> list_snapshots(const fs::path& data_dir, std::strin
   std::vector<SnapshotSummary> list;
   for (const SnapshotMeta& entry : read_backup_index(folder).snapshots) {
     std::error_code error;
-    if (!is_plain_file_name(entry.id) || !fs::exists(snapshot_file(folder, entry.id), error)) continue;
+    if (!is_valid_snapshot_id(entry.id) || !fs::exists(snapshot_file(folder, entry.id), error)) continue;
     list.push_back({entry.id, entry.timestamp_ms, age_label(now, entry.timestamp_ms), entry.is_session_start,
                     entry.size_bytes});
   }
@@ -63,7 +57,7 @@ std::expected<std::string, std::string> restore_snapshot(const fs::path& data_di
   const BackupIndex index = read_backup_index(folder);
   const bool listed = std::any_of(index.snapshots.begin(), index.snapshots.end(),
                                   [&](const SnapshotMeta& e) { return e.id == snapshot_id; });
-  if (!is_plain_file_name(snapshot_id) || !listed) return std::unexpected(unavailable + "not in the snapshot index");
+  if (!is_valid_snapshot_id(snapshot_id) || !listed) return std::unexpected(unavailable + "not in the snapshot index");
 
   // The snapshot is read and checked before anything changes.
   auto bytes = read_whole_file(snapshot_file(folder, snapshot_id), kMaxSnapshotBytes);

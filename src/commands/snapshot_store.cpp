@@ -72,6 +72,9 @@ std::expected<BackupIndex, std::string> parse_backup_index(std::string_view text
         !field("isSessionStart", is_bool) || !field("sizeBytes", is_unsigned)) {
       return std::unexpected(std::string("an entry lacks a field or has one of the wrong type"));
     }
+    if (!is_valid_snapshot_id(entry["id"].get_ref<const std::string&>())) {
+      return std::unexpected(std::string("an entry has an id that is not a plain file name"));
+    }
     index.snapshots.push_back({entry["id"].get<std::string>(), entry["timestampMs"].get<std::uint64_t>(),
                                entry["contentHash"].get<std::string>(), entry["isSessionStart"].get<bool>(),
                                entry["sizeBytes"].get<std::uint64_t>()});
@@ -162,6 +165,11 @@ std::vector<SnapshotMeta> prune(const fs::path& folder, const std::vector<Snapsh
 }
 
 }  // namespace
+
+bool is_valid_snapshot_id(std::string_view id) {
+  if (id.empty() || id.find("..") != std::string_view::npos) return false;
+  return std::none_of(id.begin(), id.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; });
+}
 
 std::uint64_t now_ms() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

@@ -30,6 +30,10 @@ inline constexpr std::uint64_t kSnapshotThrottleMs = 180'000;
 inline constexpr std::size_t kKeptSnapshots = 10;  // besides the newest session start
 inline constexpr std::uint64_t kSnapshotBudgetBytes = 524'288'000;
 
+// True when `id` can name a file in the snapshot folder: not empty, no "/", "\\", NUL
+// or "..". The index is outside input too: entries with other ids make it damaged.
+bool is_valid_snapshot_id(std::string_view id);
+
 // Whole milliseconds since the Unix epoch on the system clock; 0 before the epoch.
 std::uint64_t now_ms();
 

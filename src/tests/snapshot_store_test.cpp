@@ -137,6 +137,7 @@ TEST_F(SnapshotStore, DamagedIndexIsRebuiltFromTheSnapshotFiles) {
       R"({"snapshots":[{"id":"1","timestampMs":-1,"contentHash":"h","isSessionStart":false,"sizeBytes":1}]})",
       R"({"snapshots":[{"id":"1","timestampMs":1,"contentHash":"h","sizeBytes":1}]})",
       R"({"entries":[]})",
+      R"({"snapshots":[{"id":"../../victim","timestampMs":1,"contentHash":"h","isSessionStart":false,"sizeBytes":1}]})",
   };
   for (const std::string& text : damaged) {
     test::write_file(folder / "index.json", text);
