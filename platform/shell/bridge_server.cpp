@@ -1,0 +1,287 @@
+#include "shell/bridge_server.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <future>
+#include <thread>
+
+#include "shell/shell.h"
+#include "shell_data.h"
+
+namespace folivra::shell {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kTokenHeader = "X-Folivra-Token";
+constexpr std::string_view kTokenCookie = "folivra_token";
+constexpr std::size_t kWorkerThreads = 48;  // room for event streams and long-running commands
+constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
+
+// One line; the page has no inline scripts and talks only to its own origin.
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+    "font-src 'self' data:; connect-src 'self'; media-src 'self' data: blob:; worker-src 'self' blob:; "
+    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void send_json(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(dump(body), "application/json");
+}
+
+void refuse(httplib::Response& res, std::string_view why) {
+  send_json(res, 403, {{"ok", false}, {"error", "Forbidden: " + std::string(why)}});
+}
+
+std::string cookie_value(const httplib::Request& req, std::string_view name) {
+  const std::string header = req.get_header_value("Cookie");
+  std::string_view rest = header;
+  while (!rest.empty()) {
+    const auto semi = rest.find(';');
+    std::string_view part = rest.substr(0, semi);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.size() > name.size() && part.starts_with(name) && part[name.size()] == '=') {
+      return std::string(part.substr(name.size() + 1));
+    }
+    if (semi == std::string_view::npos) break;
+    rest.remove_prefix(semi + 1);
+  }
+  return {};
+}
+
+// Adds the token for the page's scripts and the shell's link handler to the served page.
+std::string prepare_page(std::string html, const std::string& token) {
+  const std::string inject = "<meta name=\"folivra-token\" content=\"" + token +
+                             "\">\n<script src=\"/__folivra/links.js\"></script>\n";
+  std::size_t at = std::string::npos;
+  for (std::size_t i = 0; i + 7 <= html.size(); ++i) {
+    if (strncasecmp(html.c_str() + i, "</head>", 7) == 0) {
+      at = i;
+      break;
+    }
+  }
+  html.insert(at == std::string::npos ? 0 : at, inject);
+  return html;
+}
+
+}  // namespace
+
+struct BridgeServer::Impl {
+  Shell& shell;
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  explicit Impl(Shell& s) : shell(s) {}
+
+  // Host, Origin and fetch-site checks, then the token. Runs before every route.
+  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
+    const std::string p = std::to_string(port);
+    const std::string host = req.get_header_value("Host");
+    if (host != "127.0.0.1:" + p && host != "localhost:" + p) {
+      refuse(res, "unexpected Host");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      if (origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p) {
+        refuse(res, "foreign Origin");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (req.has_header("Sec-Fetch-Site")) {
+      const std::string site = req.get_header_value("Sec-Fetch-Site");
+      if (site == "cross-site" || site == "same-site") {
+        refuse(res, "cross-site request");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    const std::string& token = shell.token();
+    bool authorised = token_matches(req.get_header_value(std::string(kTokenHeader).c_str()), token);
+    // Only the header counts for requests that change something: a page elsewhere cannot set it.
+    if (!authorised && req.method == "GET") {
+      authorised = token_matches(req.get_param_value("token"), token) ||
+                   token_matches(cookie_value(req, kTokenCookie), token);
+    }
+    if (!authorised) {
+      refuse(res, "missing or wrong token");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+
+  // Waits for the command's one answer. The responder may be called from any thread.
+  void handle_ipc(const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    std::string body = req.body;
+    const auto first = body.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+      body = "{}";
+    } else if (body[first] != '{' || !json::accept(body)) {
+      send_json(res, 400, {{"ok", false}, {"error", "Invalid JSON arguments: the body must be one JSON object"}});
+      return;
+    }
+    auto answer = std::make_shared<std::promise<CommandAnswer>>();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    std::future<CommandAnswer> result = answer->get_future();
+    Responder respond = [answer, answered](CommandAnswer a) {
+      if (!answered->exchange(true)) answer->set_value(std::move(a));
+    };
+    // The bearer of the run's token is the page in the main window, showing local content.
+    shell.invoke(name, std::move(body), Caller{shell.context().config.window.label, true}, std::move(respond));
+    CommandAnswer a = result.get();
+    res.status = 200;
+    if (a.ok) {
+      res.set_content("{\"ok\":true,\"value\":" + (a.body.empty() ? std::string("null") : a.body) + "}",
+                      "application/json");
+    } else {
+      res.set_content(dump({{"ok", false}, {"error", a.body}}), "application/json");
+    }
+  }
+
+  void handle_events(const httplib::Request&, httplib::Response& res) {
+    auto stream = shell.events().subscribe();
+    if (!stream) {
+      send_json(res, 503, {{"ok", false}, {"error", "too many event streams"}});
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Accel-Buffering", "no");
+    auto first = std::make_shared<bool>(true);
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [stream, first](std::size_t, httplib::DataSink& sink) {
+          std::optional<std::string> chunk;
+          if (*first) {
+            *first = false;
+            chunk = ": connected\nretry: 1000\n\n";
+          } else {
+            chunk = stream->next(kKeepAliveInterval);
+          }
+          if (!chunk) {
+            sink.done();
+            return true;
+          }
+          return sink.write(chunk->data(), chunk->size());
+        },
+        [stream](bool) {});
+  }
+
+  void handle_asset(const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/__folivra/links.js") {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(std::string(shell_data("links.js")), "text/javascript; charset=utf-8");
+      return;
+    }
+    auto asset = shell.context().assets.resolve(req.path);
+    if (!asset) {
+      send_json(res, 404, {{"ok", false}, {"error", asset.error()}});
+      return;
+    }
+    if (asset->key == "/index.html") {
+      asset->bytes = prepare_page(std::move(asset->bytes), shell.token());
+      res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + shell.token() + "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(asset->bytes), asset->content_type.c_str());
+  }
+
+  void add_test_control() {
+    server.Get("/test/state", [this](const httplib::Request&, httplib::Response& res) {
+      std::promise<json> state;
+      auto got = state.get_future();
+      shell.loop().post([&] { state.set_value(shell.test_state()); });
+      send_json(res, 200, got.get());
+    });
+    server.Post("/test/close-request", [this](const httplib::Request&, httplib::Response& res) {
+      std::promise<bool> closed;
+      auto got = closed.get_future();
+      shell.loop().post([&] { closed.set_value(shell.author_close_request()); });
+      send_json(res, 200, {{"closed", got.get()}});
+    });
+    server.Get("/test/screenshot", [this](const httplib::Request&, httplib::Response& res) {
+      auto png = std::make_shared<std::promise<std::expected<std::string, std::string>>>();
+      auto got = png->get_future();
+      shell.loop().post([this, png] { shell.screenshot([png](auto result) { png->set_value(std::move(result)); }); });
+      auto result = got.get();
+      if (!result) {
+        send_json(res, 404, {{"ok", false}, {"error", result.error()}});
+        return;
+      }
+      res.set_content(std::move(*result), "image/png");
+    });
+    server.Get("/test/dialogs", [this](const httplib::Request&, httplib::Response& res) {
+      json list = json::array();
+      for (const auto& r : shell.scripted_dialogs()->records()) {
+        list.push_back({{"id", r.id}, {"command", r.command}, {"args", json::parse(r.args_json, nullptr, false)},
+                        {"answered", r.answered}});
+      }
+      send_json(res, 200, list);
+    });
+    server.Post("/test/dialog-answer", [this](const httplib::Request& req, httplib::Response& res) {
+      const json body = json::parse(req.body, nullptr, false);
+      if (body.is_discarded() || !body.is_object() || !body.contains("value")) {
+        send_json(res, 400, {{"ok", false}, {"error", "expected {\"value\": …}"}});
+        return;
+      }
+      send_json(res, 200, {{"id", shell.scripted_dialogs()->answer(dump(body.at("value")))}});
+    });
+    server.Get("/test/opened", [this](const httplib::Request&, httplib::Response& res) {
+      send_json(res, 200, shell.opened_log());
+    });
+  }
+};
+
+BridgeServer::BridgeServer(Shell& shell) : impl_(std::make_unique<Impl>(shell)) {}
+
+BridgeServer::~BridgeServer() { stop(); }
+
+std::expected<int, std::string> BridgeServer::start(int port) {
+  Impl& s = *impl_;
+  s.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };  // owned by the server
+  s.server.set_payload_max_length(kMaxBodyBytes);
+  s.server.set_keep_alive_max_count(1000);
+  s.server.set_read_timeout(30, 0);
+  s.server.set_write_timeout(30, 0);
+  s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) { return s.guard(req, res); });
+  s.server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cross-Origin-Resource-Policy", "same-origin");
+  });
+  s.server.Post(R"(/ipc/(.+))", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_ipc(req, res); });
+  s.server.Get("/events", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_events(req, res); });
+  if (s.shell.options().test_control) s.add_test_control();
+  s.server.Get(R"(/.*)", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_asset(req, res); });
+
+  // Loopback only: the bridge must not be reachable from the network.
+  if (port == 0) {
+    port = s.server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) return std::unexpected("cannot listen on 127.0.0.1");
+  } else if (!s.server.bind_to_port("127.0.0.1", port)) {
+    return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
+  }
+  s.port = port;
+  port_ = port;
+  s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  return port;
+}
+
+void BridgeServer::stop() {
+  if (!impl_ || !impl_->thread.joinable()) return;
+  impl_->shell.events().close();
+  impl_->server.stop();
+  impl_->thread.join();
+}
+
+std::string BridgeServer::entry_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + impl_->shell.token();
+}
+
+}  // namespace folivra::shell

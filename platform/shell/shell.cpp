@@ -1,0 +1,384 @@
+#include "shell/shell.h"
+
+#include <sodium.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "shell/opener.h"
+#include "shell/updater.h"
+
+namespace folivra::shell {
+
+using nlohmann::json;
+
+namespace {
+
+void log_error(std::string_view target, std::string_view message) {
+  std::fprintf(stderr, "[%.*s] ERROR %.*s\n", static_cast<int>(target.size()), target.data(),
+               static_cast<int>(message.size()), message.data());
+}
+
+CommandAnswer value(const json& v) { return {true, v.dump(-1, ' ', false, json::error_handler_t::replace)}; }
+CommandAnswer null_value() { return {true, "null"}; }
+CommandAnswer failure(std::string message) { return {false, std::move(message)}; }
+
+std::string string_arg(const json& args, const char* key) {
+  if (!args.contains(key)) throw std::invalid_argument(std::string("missing required key ") + key);
+  if (!args.at(key).is_string()) throw std::invalid_argument(std::string("`") + key + "` must be a string");
+  return args.at(key).get<std::string>();
+}
+
+}  // namespace
+
+std::string make_token() {
+  if (sodium_init() < 0) std::abort();  // no source of randomness: nothing safe can run
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+bool token_matches(std::string_view presented, std::string_view token) {
+  if (presented.size() != token.size() || token.empty()) return false;
+  return sodium_memcmp(presented.data(), token.data(), token.size()) == 0;
+}
+
+// The window of --serve mode: there is no toolkit window, but the page's calls behave as they
+// do in the window (title, close hand-off, destroy ends the application).
+class Shell::VirtualWindow final : public WindowBackend {
+ public:
+  explicit VirtualWindow(Shell& shell) : shell_(shell), title_(shell.context().config.window.title) {}
+  void set_title(const std::string& title) override { title_ = title; }
+  std::string title() const override { return title_; }
+  std::optional<WindowGeometry> geometry() const override { return std::nullopt; }
+  bool is_maximized() const override { return false; }
+  void toggle_maximize() override {}
+  void request_close() override {
+    if (shell_.on_close_requested()) destroy();
+  }
+  void destroy() override { shell_.end_application(); }
+  void screenshot(std::function<void(std::expected<std::string, std::string>)> done) override {
+    done(std::unexpected("no window in --serve mode"));
+  }
+
+ private:
+  Shell& shell_;
+  std::string title_;
+};
+
+struct Shell::PendingUpdate {
+  UpdateOffer offer;
+  std::mutex mutex;
+  std::optional<std::string> package;  // verified bytes, once downloaded
+};
+
+Shell::Shell(AppContext context, ShellOptions options, MainLoop& loop)
+    : context_(std::move(context)), options_(options), loop_(loop), token_(make_token()) {
+  virtual_window_ = std::make_unique<VirtualWindow>(*this);
+  window_ = virtual_window_.get();
+  if (options_.test_control) {
+    scripted_ = std::make_unique<ScriptedDialogs>();
+    dialogs_ = scripted_.get();
+  } else {
+    no_dialogs_ = std::make_unique<NoDialogs>();
+    dialogs_ = no_dialogs_.get();
+  }
+}
+
+Shell::~Shell() { events_.close(); }
+
+void Shell::end_application() {
+  if (ending_.exchange(true)) return;
+  events_.close();
+  // Let the answer to the call that ended the application reach the page first.
+  std::thread([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    loop_.post([this] { loop_.quit(); });
+  }).detach();
+}
+
+bool Shell::on_close_requested() {
+  ++close_requests_;
+  if (update_installing()) return true;
+  const std::string_view event = "folivra:close-requested";
+  if (auto sent = events_.emit(event, "null"); !sent) {
+    log_error("app_lib", "failed to emit " + std::string(event) + ": " + sent.error());
+  } else {
+    ++close_events_;
+  }
+  return false;
+}
+
+void Shell::record_opened(std::string kind, std::string target) {
+  std::lock_guard lock(mutex_);
+  opened_.emplace_back(std::move(kind), std::move(target));
+}
+
+json Shell::opened_log() const {
+  std::lock_guard lock(mutex_);
+  json out = json::array();
+  for (const auto& [kind, target] : opened_) out.push_back({{"kind", kind}, {"target", target}});
+  return out;
+}
+
+json Shell::test_state() const {
+  json state = {{"mode", options_.mode == ShellMode::Window ? "window" : "serve"},
+                {"title", window_->title()},
+                {"updateInstalling", update_installing()},
+                {"closeRequests", close_requests_.load()},
+                {"closeEventsSent", close_events_.load()},
+                {"eventClients", events_.stream_count()},
+                {"placeholderUi", context_.assets.placeholder()},
+                {"window", nullptr}};
+  if (const auto g = window_->geometry()) {
+    state["window"] = {{"width", g->width}, {"height", g->height}, {"minWidth", g->min_width},
+                       {"minHeight", g->min_height}};
+  }
+  return state;
+}
+
+void Shell::invoke(std::string name, std::string args_json, Caller caller, Responder respond) {
+  // Commands run on the main thread, like the toolkit's own calls.
+  loop_.post([this, name = std::move(name), args_json = std::move(args_json), caller = std::move(caller),
+              respond = std::move(respond)]() mutable {
+    if (dispatch_command(name, args_json, respond)) return;
+    if (!name.starts_with("plugin:")) {
+      respond(failure("Command " + name + " not found"));
+      return;
+    }
+    if (auto allowed = context_.access_control.check(name, caller); !allowed) {
+      respond(failure(allowed.error()));
+      return;
+    }
+    json args = json::parse(args_json, nullptr, false);
+    if (args.is_discarded() || !args.is_object()) args = json::object();
+    run_shell_command(name, args, std::move(respond));
+  });
+}
+
+// The shell's own commands: one row per implemented name. Permitted names without a row are
+// answered "Command <name> not found".
+struct ShellCommands {
+  using Handler = void (*)(Shell&, const json&, Responder&);
+  struct Row {
+    std::string_view name;
+    Handler run;
+  };
+
+  static void app_name(Shell& s, const json&, Responder& r) { r(value(s.context_.config.product_name)); }
+  static void app_version(Shell& s, const json&, Responder& r) { r(value(s.context_.config.version)); }
+  static void app_identifier(Shell& s, const json&, Responder& r) { r(value(s.context_.config.identifier)); }
+  static void app_shell_version(Shell&, const json&, Responder& r) { r(value(FOLIVRA_VERSION)); }
+  static void app_bundle_type(Shell&, const json&, Responder& r) {
+    r(std::getenv("APPIMAGE") ? value("appimage") : null_value());
+  }
+  static void ack(Shell&, const json&, Responder& r) { r(null_value()); }
+
+  static void event_listen(Shell& s, const json& args, Responder& r) {
+    string_arg(args, "event");
+    r(value(s.next_listener_++));
+  }
+  static void event_emit(Shell& s, const json& args, Responder& r) {
+    const std::string event = string_arg(args, "event");
+    const json payload = args.contains("payload") ? args.at("payload") : json(nullptr);
+    if (auto sent = s.events_.emit(event, payload.dump(-1, ' ', false, json::error_handler_t::replace)); !sent) {
+      r(failure("failed to emit " + event + ": " + sent.error()));
+      return;
+    }
+    r(null_value());
+  }
+
+  static void window_title(Shell& s, const json&, Responder& r) { r(value(s.window_->title())); }
+  static void window_set_title(Shell& s, const json& args, Responder& r) {
+    s.window_->set_title(string_arg(args, "title"));
+    r(null_value());
+  }
+  static void window_inner_size(Shell& s, const json&, Responder& r) {
+    const auto g = s.window_->geometry();
+    r(g ? value({{"width", g->width}, {"height", g->height}}) : null_value());
+  }
+  static void window_all(Shell& s, const json&, Responder& r) {
+    r(value(json::array({s.context_.config.window.label})));
+  }
+  static void window_is_maximized(Shell& s, const json&, Responder& r) { r(value(s.window_->is_maximized())); }
+  static void window_toggle_maximize(Shell& s, const json&, Responder& r) {
+    s.window_->toggle_maximize();
+    r(null_value());
+  }
+  static void window_close(Shell& s, const json&, Responder& r) {
+    r(null_value());
+    s.window_->request_close();
+  }
+  static void window_destroy(Shell& s, const json&, Responder& r) {
+    r(null_value());
+    s.window_->destroy();
+  }
+
+  static void dialog_open(Shell& s, const json& args, Responder& r) { s.dialogs_->show(DialogKind::Open, args, r); }
+  static void dialog_save(Shell& s, const json& args, Responder& r) { s.dialogs_->show(DialogKind::Save, args, r); }
+  static void dialog_message(Shell& s, const json& args, Responder& r) {
+    string_arg(args, "message");
+    s.dialogs_->show(DialogKind::Message, args, r);
+  }
+
+  static void opener_open_url(Shell& s, const json& args, Responder& r) {
+    const std::string url = string_arg(args, "url");
+    if (!s.context_.access_control.url_in_opener_scope(url) || !opener_url_allowed(url)) {
+      r(failure("URL not allowed: " + url));
+      return;
+    }
+    if (s.options_.test_control) {
+      s.record_opened("url", url);
+      r(null_value());
+      return;
+    }
+    auto opened = open_url(url);
+    r(opened ? null_value() : failure(opened.error()));
+  }
+  static void opener_reveal(Shell& s, const json& args, Responder& r) {
+    const std::string path = string_arg(args, "path");
+    if (s.options_.test_control) {
+      s.record_opened("reveal", path);
+      r(null_value());
+      return;
+    }
+    // The file manager may take a moment to answer; keep the main thread free.
+    std::thread([path, r]() mutable {
+      auto shown = reveal_in_file_manager(path);
+      r(shown ? null_value() : failure(shown.error()));
+    }).detach();
+  }
+
+  static std::shared_ptr<Shell::PendingUpdate> find_update(Shell& s, const json& args) {
+    if (!args.contains("rid") || !args.at("rid").is_number_integer()) {
+      throw std::invalid_argument("`rid` must be the number that check answered");
+    }
+    std::lock_guard lock(s.mutex_);
+    const auto it = s.updates_.find(args.at("rid").get<int>());
+    if (it == s.updates_.end()) throw std::invalid_argument("no such update");
+    return it->second;
+  }
+
+  static void updater_check(Shell& s, const json&, Responder& r) {
+    Updater updater(s.context_.config.updater, s.context_.config.version);
+    std::thread([&s, updater = std::move(updater), r]() mutable {
+      auto offer = updater.check();
+      if (!offer) {
+        r(failure("Updater: " + offer.error()));
+        return;
+      }
+      if (!offer->has_value()) {
+        r(null_value());
+        return;
+      }
+      auto pending = std::make_shared<Shell::PendingUpdate>();
+      pending->offer = **offer;
+      int rid = 0;
+      {
+        std::lock_guard lock(s.mutex_);
+        rid = s.next_update_++;
+        s.updates_[rid] = pending;
+      }
+      const UpdateOffer& o = pending->offer;
+      r(value({{"rid", rid}, {"version", o.version}, {"currentVersion", o.current_version}, {"date", o.date},
+               {"body", o.body}}));
+    }).detach();
+  }
+
+  enum class Steps { Download, Install, Both };
+
+  static void updater_run(Shell& s, const json& args, Responder& r, Steps steps) {
+    auto pending = find_update(s, args);
+    Updater updater(s.context_.config.updater, s.context_.config.version);
+    std::thread([&s, pending, updater = std::move(updater), r, steps]() mutable {
+      std::lock_guard lock(pending->mutex);
+      if (steps != Steps::Install) {
+        auto package = updater.download(pending->offer);
+        if (!package) {
+          r(failure("Updater: " + package.error()));
+          return;
+        }
+        pending->package = std::move(*package);
+      }
+      if (steps == Steps::Download) {
+        r(null_value());
+        return;
+      }
+      if (!pending->package) {
+        r(failure("Updater: the update was not downloaded"));
+        return;
+      }
+      // A self-contained package replaces the running one; other installations are updated by
+      // the system's package manager.
+      const char* image = std::getenv("APPIMAGE");
+      if (!image || !*image) {
+        r(failure("Updater: this copy of Folivra is managed by the system's package manager; update it there"));
+        return;
+      }
+      if (auto installed = Updater::install(*pending->package, image); !installed) {
+        r(failure("Updater: " + installed.error()));
+        return;
+      }
+      r(null_value());
+      (void)spawn_detached({image});
+      s.loop_.post([&s] { s.window_->request_close(); });
+    }).detach();
+  }
+  static void updater_download(Shell& s, const json& a, Responder& r) { updater_run(s, a, r, Steps::Download); }
+  static void updater_install(Shell& s, const json& a, Responder& r) { updater_run(s, a, r, Steps::Install); }
+  static void updater_download_and_install(Shell& s, const json& a, Responder& r) {
+    updater_run(s, a, r, Steps::Both);
+  }
+
+  static constexpr Row kRows[] = {
+      {"plugin:app|name", app_name},
+      {"plugin:app|version", app_version},
+      {"plugin:app|identifier", app_identifier},
+      {"plugin:app|shell_version", app_shell_version},
+      {"plugin:app|bundle_type", app_bundle_type},
+      {"plugin:app|register_listener", ack},
+      {"plugin:app|remove_listener", ack},
+      {"plugin:event|listen", event_listen},
+      {"plugin:event|unlisten", ack},
+      {"plugin:event|emit", event_emit},
+      {"plugin:event|emit_to", event_emit},
+      {"plugin:window|title", window_title},
+      {"plugin:window|set_title", window_set_title},
+      {"plugin:window|inner_size", window_inner_size},
+      {"plugin:window|get_all_windows", window_all},
+      {"plugin:window|is_maximized", window_is_maximized},
+      {"plugin:window|internal_toggle_maximize", window_toggle_maximize},
+      {"plugin:window|close", window_close},
+      {"plugin:window|destroy", window_destroy},
+      {"plugin:dialog|open", dialog_open},
+      {"plugin:dialog|save", dialog_save},
+      {"plugin:dialog|message", dialog_message},
+      {"plugin:opener|open_url", opener_open_url},
+      {"plugin:opener|reveal_item_in_dir", opener_reveal},
+      {"plugin:updater|check", updater_check},
+      {"plugin:updater|download", updater_download},
+      {"plugin:updater|install", updater_install},
+      {"plugin:updater|download_and_install", updater_download_and_install},
+  };
+};
+
+void Shell::run_shell_command(const std::string& name, const json& args, Responder respond) {
+  for (const auto& row : ShellCommands::kRows) {
+    if (row.name != name) continue;
+    try {
+      row.run(*this, args, respond);
+    } catch (const std::exception& e) {
+      respond(failure("invalid args for command " + name + ": " + e.what()));
+    }
+    return;
+  }
+  respond(failure("Command " + name + " not found"));
+}
+
+}  // namespace folivra::shell

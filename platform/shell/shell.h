@@ -1,0 +1,131 @@
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "lib/dispatcher.h"
+#include "shell/access_control.h"
+#include "shell/app_context.h"
+#include "shell/dialogs.h"
+#include "shell/event_hub.h"
+#include "shell/main_loop.h"
+
+namespace folivra::shell {
+
+enum class ShellMode { Window, Serve };
+
+struct ShellOptions {
+  ShellMode mode = ShellMode::Serve;
+  bool test_control = false;
+};
+
+struct WindowGeometry {
+  int width = 0, height = 0, min_width = 0, min_height = 0;
+};
+
+// The main window as the shell's commands see it. Every call is made on the main thread.
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  virtual void set_title(const std::string& title) = 0;
+  virtual std::string title() const = 0;
+  virtual std::optional<WindowGeometry> geometry() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual void toggle_maximize() = 0;
+  // As if the author asked to close the window: goes through the close handler.
+  virtual void request_close() = 0;
+  // Closes the window without asking; the application then ends.
+  virtual void destroy() = 0;
+  // A PNG of the page.
+  virtual void screenshot(std::function<void(std::expected<std::string, std::string>)> done) = 0;
+};
+
+// The application shell: the packaged context, the capability check of the shell's own
+// commands, the close hand-off and the event hub. The bridge server and the window sit on it.
+class Shell {
+ public:
+  Shell(AppContext context, ShellOptions options, MainLoop& loop);
+  ~Shell();
+
+  void set_window(WindowBackend* window) { window_ = window; }
+  void set_dialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+
+  const AppContext& context() const { return context_; }
+  const ShellOptions& options() const { return options_; }
+  const std::string& token() const { return token_; }
+  MainLoop& loop() { return loop_; }
+  EventHub& events() { return events_; }
+  ScriptedDialogs* scripted_dialogs() { return scripted_.get(); }
+
+  // A command from the page, from any thread. The back end's commands go to the dispatcher;
+  // "plugin:" names pass the capability list; the answer goes through `respond`, once.
+  void invoke(std::string name, std::string args_json, Caller caller, Responder respond);
+
+  // The author asked to close the main window (main thread). True: let it close. False: the
+  // close is withheld and the page was told with "folivra:close-requested".
+  bool on_close_requested();
+
+  // The author's close request through the window (main thread); true when the window closed.
+  bool author_close_request() {
+    window_->request_close();
+    return ending_.load();
+  }
+  void screenshot(std::function<void(std::expected<std::string, std::string>)> done) {
+    window_->screenshot(std::move(done));
+  }
+
+  // Ends the event loop shortly, after answers in flight went out.
+  void end_application();
+
+  // State for the test-control endpoint.
+  nlohmann::json test_state() const;
+  nlohmann::json opened_log() const;
+
+  // The virtual window of --serve mode: a title and the close hand-off, no pixels.
+  class VirtualWindow;
+
+ private:
+  friend struct ShellCommands;
+
+  void run_shell_command(const std::string& name, const nlohmann::json& args, Responder respond);
+  void record_opened(std::string kind, std::string target);
+
+  AppContext context_;
+  ShellOptions options_;
+  MainLoop& loop_;
+  EventHub events_;
+  std::string token_;
+  WindowBackend* window_ = nullptr;
+  Dialogs* dialogs_ = nullptr;
+  std::unique_ptr<ScriptedDialogs> scripted_;
+  std::unique_ptr<NoDialogs> no_dialogs_;
+  std::unique_ptr<WindowBackend> virtual_window_;
+
+  std::atomic<int> close_requests_{0};
+  std::atomic<int> close_events_{0};
+  std::atomic<int> next_listener_{1};
+  std::atomic<bool> ending_{false};
+
+  mutable std::mutex mutex_;  // guards what follows
+  std::vector<std::pair<std::string, std::string>> opened_;
+  struct PendingUpdate;
+  std::map<int, std::shared_ptr<PendingUpdate>> updates_;
+  int next_update_ = 1;
+};
+
+// A fresh per-run secret: 64 lower-case hexadecimal characters.
+std::string make_token();
+
+// Constant-time comparison of a presented token with the run's token.
+bool token_matches(std::string_view presented, std::string_view token);
+
+}  // namespace folivra::shell
