@@ -57,7 +57,7 @@ bool parse_version(std::string_view text, SemanticVersion& out) {
 }
 
 int compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
-  for (const auto [x, y] : {std::pair{a.major, b.major}, {a.minor, b.minor}, {a.patch, b.patch}}) {
+  for (const auto& [x, y] : {std::pair{a.major, b.major}, {a.minor, b.minor}, {a.patch, b.patch}}) {
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.pre == b.pre) return 0;
