@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace folivra::shell {
@@ -18,11 +19,32 @@ class QueueLoop final : public MainLoop {
     ready_.notify_one();
   }
 
+  void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    {
+      std::lock_guard lock(mutex_);
+      timers_.emplace(std::chrono::steady_clock::now() + delay, std::move(work));
+    }
+    ready_.notify_one();
+  }
+
   void run() override {
     std::unique_lock lock(mutex_);
     while (true) {
-      ready_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+      // Timers that are due join the queue.
+      const auto now = std::chrono::steady_clock::now();
+      while (!timers_.empty() && timers_.begin()->first <= now) {
+        queue_.push_back(std::move(timers_.begin()->second));
+        timers_.erase(timers_.begin());
+      }
       if (quit_) return;
+      if (queue_.empty()) {
+        if (timers_.empty()) {
+          ready_.wait(lock);
+        } else {
+          ready_.wait_until(lock, timers_.begin()->first);
+        }
+        continue;
+      }
       auto work = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
@@ -43,6 +65,7 @@ class QueueLoop final : public MainLoop {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
   bool quit_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,8 @@ class MainLoop {
   virtual ~MainLoop() = default;
   // Queues work for the main thread; callable from any thread.
   virtual void post(std::function<void()> work) = 0;
+  // Queues work to run once `delay` has passed; the loop owns it until then.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
   // Runs queued work until quit() (on the main thread).
   virtual void run() = 0;
   virtual void quit() = 0;

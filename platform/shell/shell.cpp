@@ -78,8 +78,26 @@ struct Shell::PendingUpdate {
   std::optional<std::string> package;  // verified bytes, once downloaded
 };
 
+struct Shell::UpdateState {
+  std::mutex mutex;
+  bool shell_alive = true;
+  Shell* shell = nullptr;
+  std::map<int, std::shared_ptr<PendingUpdate>> offers;
+  int next_id = 1;
+
+  // After an installation the window is asked to close, if the shell is still there.
+  void close_window() {
+    std::lock_guard lock(mutex);
+    if (!shell_alive) return;
+    Shell* s = shell;
+    s->loop_.post([s] { s->window_->request_close(); });
+  }
+};
+
 Shell::Shell(AppContext context, ShellOptions options, MainLoop& loop)
-    : context_(std::move(context)), options_(options), loop_(loop), token_(make_token()) {
+    : context_(std::move(context)), options_(options), loop_(loop), token_(make_token()),
+      updates_(std::make_shared<UpdateState>()) {
+  updates_->shell = this;
   virtual_window_ = std::make_unique<VirtualWindow>(*this);
   window_ = virtual_window_.get();
   if (options_.test_control) {
@@ -91,16 +109,17 @@ Shell::Shell(AppContext context, ShellOptions options, MainLoop& loop)
   }
 }
 
-Shell::~Shell() { events_.close(); }
+Shell::~Shell() {
+  events_.close();
+  std::lock_guard lock(updates_->mutex);
+  updates_->shell_alive = false;
+}
 
 void Shell::end_application() {
   if (ending_.exchange(true)) return;
   events_.close();
   // Let the answer to the call that ended the application reach the page first.
-  std::thread([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    loop_.post([this] { loop_.quit(); });
-  }).detach();
+  loop_.post_after(std::chrono::milliseconds(150), [this] { loop_.quit(); });
 }
 
 bool Shell::on_close_requested() {
@@ -259,15 +278,15 @@ struct ShellCommands {
     if (!args.contains("rid") || !args.at("rid").is_number_integer()) {
       throw std::invalid_argument("`rid` must be the number that check answered");
     }
-    std::lock_guard lock(s.mutex_);
-    const auto it = s.updates_.find(args.at("rid").get<int>());
-    if (it == s.updates_.end()) throw std::invalid_argument("no such update");
+    std::lock_guard lock(s.updates_->mutex);
+    const auto it = s.updates_->offers.find(args.at("rid").get<int>());
+    if (it == s.updates_->offers.end()) throw std::invalid_argument("no such update");
     return it->second;
   }
 
   static void updater_check(Shell& s, const json&, Responder& r) {
     Updater updater(s.context_.config.updater, s.context_.config.version);
-    std::thread([&s, updater = std::move(updater), r]() mutable {
+    std::thread([state = s.updates_, updater = std::move(updater), r]() mutable {
       auto offer = updater.check();
       if (!offer) {
         r(failure("Updater: " + offer.error()));
@@ -281,9 +300,9 @@ struct ShellCommands {
       pending->offer = **offer;
       int rid = 0;
       {
-        std::lock_guard lock(s.mutex_);
-        rid = s.next_update_++;
-        s.updates_[rid] = pending;
+        std::lock_guard lock(state->mutex);
+        rid = state->next_id++;
+        state->offers[rid] = pending;
       }
       const UpdateOffer& o = pending->offer;
       r(value({{"rid", rid}, {"version", o.version}, {"currentVersion", o.current_version}, {"date", o.date},
@@ -296,7 +315,7 @@ struct ShellCommands {
   static void updater_run(Shell& s, const json& args, Responder& r, Steps steps) {
     auto pending = find_update(s, args);
     Updater updater(s.context_.config.updater, s.context_.config.version);
-    std::thread([&s, pending, updater = std::move(updater), r, steps]() mutable {
+    std::thread([state = s.updates_, pending, updater = std::move(updater), r, steps]() mutable {
       std::lock_guard lock(pending->mutex);
       if (steps != Steps::Install) {
         auto package = updater.download(pending->offer);
@@ -327,7 +346,7 @@ struct ShellCommands {
       }
       r(null_value());
       (void)spawn_detached({image});
-      s.loop_.post([&s] { s.window_->request_close(); });
+      state->close_window();
     }).detach();
   }
   static void updater_download(Shell& s, const json& a, Responder& r) { updater_run(s, a, r, Steps::Download); }

@@ -115,11 +115,13 @@ class Shell {
   std::atomic<int> next_listener_{1};
   std::atomic<bool> ending_{false};
 
-  mutable std::mutex mutex_;  // guards what follows
+  mutable std::mutex mutex_;  // guards opened_
   std::vector<std::pair<std::string, std::string>> opened_;
+
+  // What the updater's worker threads share with the shell; they may outlive it at exit.
   struct PendingUpdate;
-  std::map<int, std::shared_ptr<PendingUpdate>> updates_;
-  int next_update_ = 1;
+  struct UpdateState;
+  std::shared_ptr<UpdateState> updates_;
 };
 
 // A fresh per-run secret: 64 lower-case hexadecimal characters.

@@ -29,6 +29,10 @@ class GtkLoop final : public MainLoop {
     auto owned = std::make_unique<std::function<void()>>(std::move(work));
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, owned.release(), free_posted);
   }
+  void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    auto owned = std::make_unique<std::function<void()>>(std::move(work));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_posted, owned.release(), free_posted);
+  }
   void run() override { gtk_main(); }
   void quit() override { gtk_main_quit(); }
 };
