@@ -1,0 +1,183 @@
+// The one place where the user interface reaches the native side: back-end commands, back-end
+// events, the shell's dialogs, window operations, link opener and updater.
+//
+// Transport: the shell serves this page on loopback and takes calls as
+//   POST /ipc/<name>   body: the JSON arguments   answer: {"ok":true,"value":…} | {"ok":false,"error":"…"}
+// with the per-run token in a request header; back-end events arrive as server-sent events.
+
+const TOKEN_HEADER = 'X-Folivra-Token'
+
+// The token reaches the page from the shell; it is looked up once.
+let cachedToken: string | null | undefined
+function token(): string | null {
+  if (cachedToken !== undefined) return cachedToken
+  let found: string | null = null
+  if (typeof document !== 'undefined') {
+    found = document.querySelector('meta[name="folivra-token"]')?.getAttribute('content') ?? null
+  }
+  if (!found && typeof location !== 'undefined') {
+    const fromHash = new URLSearchParams(location.hash.replace(/^#/, '')).get('token')
+    const fromQuery = new URLSearchParams(location.search).get('token')
+    found = fromHash ?? fromQuery
+  }
+  cachedToken = found
+  return found
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error
+  if (error instanceof Error) return error.message
+  return String(error)
+}
+
+// Calls one command by name. Resolves with its value; rejects with its message string.
+export async function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' }
+  const t = token()
+  if (t) headers[TOKEN_HEADER] = t
+  let response: Response
+  try {
+    response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify(args),
+    })
+  } catch (error) {
+    throw `Bridge unreachable: ${errorText(error)}`
+  }
+  let answer: { ok?: boolean; value?: unknown; error?: unknown }
+  try {
+    answer = await response.json()
+  } catch {
+    throw `Bridge answered ${response.status} without a result`
+  }
+  if (answer && answer.ok === true) return answer.value as T
+  throw typeof answer?.error === 'string' ? answer.error : `Command ${name} failed`
+}
+
+// ---- Back-end events -------------------------------------------------------------------------
+
+type Handler = (payload: unknown) => void
+const handlers = new Map<string, Set<Handler>>()
+let source: EventSource | null = null
+
+function ensureEventSource(): void {
+  if (source || typeof EventSource === 'undefined') return
+  const t = token()
+  source = new EventSource(t ? `/events?token=${encodeURIComponent(t)}` : '/events')
+  source.onerror = () => {
+    // The browser reconnects by itself; nothing to do here.
+  }
+}
+
+function attach(event: string): void {
+  if (!source) return
+  source.addEventListener(event, (e: MessageEvent) => {
+    let payload: unknown = null
+    try {
+      payload = e.data ? JSON.parse(e.data) : null
+    } catch {
+      payload = e.data
+    }
+    for (const h of handlers.get(event) ?? []) h(payload)
+  })
+}
+
+// Registers a handler for a back-end event; resolves with the function that removes it.
+export async function listen(event: string, handler: Handler): Promise<() => void> {
+  ensureEventSource()
+  if (!source) throw 'Events are not available'
+  let set = handlers.get(event)
+  if (!set) {
+    set = new Set()
+    handlers.set(event, set)
+    attach(event)
+  }
+  set.add(handler)
+  return () => {
+    handlers.get(event)?.delete(handler)
+  }
+}
+
+// ---- Shell operations ------------------------------------------------------------------------
+
+export interface DialogFilter {
+  name: string
+  extensions: string[]
+}
+
+// Names of the shell's own commands, as the bridge routes them.
+const SHELL = {
+  appVersion: 'plugin:app|version',
+  setTitle: 'plugin:window|set_title',
+  destroy: 'plugin:window|destroy',
+  saveDialog: 'plugin:dialog|save',
+  openDialog: 'plugin:dialog|open',
+  message: 'plugin:dialog|message',
+  openUrl: 'plugin:opener|open_url',
+  revealItem: 'plugin:opener|reveal_item_in_dir',
+  updateCheck: 'plugin:updater|check',
+  updateInstall: 'plugin:updater|download_and_install',
+} as const
+
+export const dialogs = {
+  // A path, or null when the author cancelled.
+  async save(options: { filters: DialogFilter[]; defaultPath?: string }): Promise<string | null> {
+    return (await invoke<string | null>(SHELL.saveDialog, { options })) ?? null
+  },
+  async open(options: { filters: DialogFilter[]; multiple?: boolean }): Promise<string | null> {
+    const picked = await invoke<string | string[] | null>(SHELL.openDialog, { options: { multiple: false, ...options } })
+    if (Array.isArray(picked)) return picked[0] ?? null
+    return picked ?? null
+  },
+  // A Yes/No question; true for Yes.
+  async ask(message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> {
+    const answer = await invoke<boolean | string>(SHELL.message, {
+      message,
+      title: options.title,
+      kind: options.kind ?? 'info',
+      buttons: 'YesNo',
+    })
+    return answer === true || answer === 'Yes'
+  },
+}
+
+export const appWindow = {
+  setTitle: (title: string): Promise<void> => invoke(SHELL.setTitle, { title }),
+  destroy: (): Promise<void> => invoke(SHELL.destroy),
+}
+
+export const app = {
+  getVersion: (): Promise<string> => invoke<string>(SHELL.appVersion),
+}
+
+export const opener = {
+  openUrl: (url: string): Promise<void> => invoke(SHELL.openUrl, { url }),
+  revealItemInDir: (path: string): Promise<void> => invoke(SHELL.revealItem, { path }),
+}
+
+export interface UpdateInfo {
+  version: string
+  currentVersion: string
+  date?: string
+  body?: string
+  downloadAndInstall(): Promise<void>
+}
+
+export const updater = {
+  // The offered update, or null when there is none.
+  async check(): Promise<UpdateInfo | null> {
+    const offered = await invoke<{ available?: boolean; version?: string; currentVersion?: string; date?: string; body?: string } | null>(
+      SHELL.updateCheck,
+    )
+    if (!offered || offered.available === false || !offered.version) return null
+    const version = offered.version
+    return {
+      version,
+      currentVersion: offered.currentVersion ?? '',
+      date: offered.date,
+      body: offered.body,
+      downloadAndInstall: () => invoke(SHELL.updateInstall, { version }),
+    }
+  },
+}

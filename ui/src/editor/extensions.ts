@@ -1,0 +1,176 @@
+import { Extension, Mark, Node } from '@tiptap/core'
+import type { Extensions } from '@tiptap/core'
+import { Plugin, PluginKey } from '@tiptap/pm/state'
+import type { Node as PmNode } from '@tiptap/pm/model'
+import { Decoration, DecorationSet } from '@tiptap/pm/view'
+import StarterKit from '@tiptap/starter-kit'
+import BulletList from '@tiptap/extension-bullet-list'
+import Underline from '@tiptap/extension-underline'
+import TextAlign from '@tiptap/extension-text-align'
+import Image from '@tiptap/extension-image'
+
+export const SCENE_BREAK_GLYPH = '\u2726 \u2726 \u2726'
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    sceneBreak: { setSceneBreak: () => ReturnType }
+    smallCaps: { toggleSmallCaps: () => ReturnType }
+  }
+}
+
+export const SceneBreak = Node.create({
+  name: 'sceneBreak',
+  group: 'block',
+  atom: true,
+  selectable: true,
+  draggable: false,
+
+  addAttributes() {
+    return {
+      glyph: {
+        default: SCENE_BREAK_GLYPH,
+        parseHTML: (element) => element.getAttribute('data-glyph') || SCENE_BREAK_GLYPH,
+        renderHTML: () => ({}),
+      },
+    }
+  },
+
+  // Tested before the paragraph and rule rules: the import writes scene breaks as classed
+  // paragraphs, and a classed rule is a scene break too.
+  parseHTML() {
+    return ['div', 'p', 'hr'].map((tag) => ({ tag: `${tag}.scene-break`, priority: 100 }))
+  },
+
+  renderHTML({ node }) {
+    return ['div', { 'data-glyph': node.attrs.glyph, class: 'scene-break', contenteditable: 'false' }]
+  },
+
+  addCommands() {
+    return {
+      setSceneBreak:
+        () =>
+        ({ commands }) =>
+          commands.insertContent({ type: this.name }),
+    }
+  },
+
+  addKeyboardShortcuts() {
+    return { 'Mod-Shift-8': () => this.editor.commands.setSceneBreak() }
+  },
+})
+
+export const SmallCaps = Mark.create({
+  name: 'smallCaps',
+
+  parseHTML() {
+    return [
+      { tag: 'span.small-caps' },
+      { style: 'font-variant', getAttrs: (value) => (/small-caps/.test(String(value)) ? null : false) },
+    ]
+  },
+
+  renderHTML() {
+    return ['span', { class: 'small-caps', style: 'font-variant: small-caps' }, 0]
+  },
+
+  addCommands() {
+    return {
+      toggleSmallCaps:
+        () =>
+        ({ commands }) =>
+          commands.toggleMark(this.name),
+    }
+  },
+
+  addKeyboardShortcuts() {
+    return { 'Mod-Shift-k': () => this.editor.commands.toggleSmallCaps() }
+  },
+})
+
+export const DROP_CAP_TARGET_CLASS = 'chapter-drop-cap-target'
+export const dropCapKey = new PluginKey<DecorationSet>('folivra-dropcap')
+
+// A short run of symbols such as "* * *" or "~" is an ornament, not the chapter's first words.
+export function isOrnamentRun(text: string): boolean {
+  const compact = text.replace(/\s+/g, '')
+  const length = [...compact].length
+  return length >= 1 && length <= 3 && !/\p{L}/u.test(compact)
+}
+
+// Position of the top-level paragraph that carries the drop cap, or -1.
+export function dropCapTargetPos(doc: PmNode): number {
+  let found = -1
+  doc.forEach((block, offset) => {
+    if (found >= 0 || block.type.name !== 'paragraph') return
+    const text = block.textContent
+    if (text.trim() === '' || isOrnamentRun(text)) return
+    found = offset
+  })
+  return found
+}
+
+function dropCapDecorations(doc: PmNode): DecorationSet {
+  const pos = dropCapTargetPos(doc)
+  if (pos < 0) return DecorationSet.empty
+  const node = doc.nodeAt(pos) as PmNode
+  return DecorationSet.create(doc, [Decoration.node(pos, pos + node.nodeSize, { class: DROP_CAP_TARGET_CLASS })])
+}
+
+// Marks the drop-cap paragraph in the view only; the stored HTML never carries the class.
+export const DropCapDecoration = Extension.create({
+  name: 'dropCapDecoration',
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<DecorationSet>({
+        key: dropCapKey,
+        state: {
+          init: (_, state) => dropCapDecorations(state.doc),
+          apply: (tr, old) => (tr.docChanged ? dropCapDecorations(tr.doc) : old),
+        },
+        props: {
+          decorations: (state) => dropCapKey.getState(state),
+        },
+      }),
+    ]
+  },
+})
+
+// The bullet list keeps its input rule and commands but gives its chord to the scene break.
+const BulletListWithoutChord = BulletList.extend({
+  addKeyboardShortcuts() {
+    return {}
+  },
+})
+
+export interface ChapterExtensionOptions {
+  // In writing mode Ctrl+Enter belongs to the editor screen (it inserts a scene break there),
+  // so the editor must not add a line break on the same press.
+  screenOwnsModEnter?: () => boolean
+}
+
+export function chapterExtensions(options: ChapterExtensionOptions = {}): Extensions {
+  const screenOwnsModEnter = options.screenOwnsModEnter ?? (() => false)
+  const ScreenChords = Extension.create({
+    name: 'screenChords',
+    priority: 1000,
+    addKeyboardShortcuts() {
+      return { 'Mod-Enter': () => screenOwnsModEnter() }
+    },
+  })
+  return [
+    ScreenChords,
+    StarterKit.configure({
+      heading: { levels: [1, 2, 3] },
+      history: { depth: 100, newGroupDelay: 500 },
+      dropcursor: { width: 1, color: 'currentColor' },
+      bulletList: false,
+    }),
+    BulletListWithoutChord,
+    Underline,
+    TextAlign.configure({ types: ['heading', 'paragraph'], alignments: ['left', 'center', 'right', 'justify'] }),
+    Image.configure({ inline: false, allowBase64: true }),
+    SceneBreak,
+    SmallCaps,
+    DropCapDecoration,
+  ]
+}

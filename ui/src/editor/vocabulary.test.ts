@@ -1,0 +1,140 @@
+import { afterEach, describe, expect, it } from 'vitest'
+import { Editor } from '@tiptap/core'
+import { chapterExtensions, dropCapTargetPos, isOrnamentRun } from './extensions'
+import { chapterHtml } from './serialize'
+
+const editors: Editor[] = []
+function editorWith(html: string): Editor {
+  const editor = new Editor({ extensions: chapterExtensions(), content: html })
+  editors.push(editor)
+  return editor
+}
+const roundTrip = (html: string) => chapterHtml(editorWith(html))
+
+afterEach(() => {
+  while (editors.length) editors.pop()!.destroy()
+})
+
+const SB = '<div data-glyph="✦ ✦ ✦" class="scene-break" contenteditable="false"></div>'
+
+describe('chapter HTML: read then written', () => {
+  it.each([
+    ['empty document', '', '<p></p>'],
+    ['plain paragraphs', '<p>One</p><p>Two</p>', '<p>One</p><p>Two</p>'],
+    ['alignment words kept', '<p style="text-align: center">c</p><h2 style="text-align:justify">j</h2>', '<p style="text-align: center">c</p><h2 style="text-align: justify">j</h2>'],
+    ['left alignment written explicitly', '<p style="text-align: left">l</p>', '<p style="text-align: left">l</p>'],
+    ['other alignment values dropped', '<p style="text-align: start">s</p>', '<p>s</p>'],
+    ['headings 1 to 3', '<h1>a</h1><h2>b</h2><h3>c</h3>', '<h1>a</h1><h2>b</h2><h3>c</h3>'],
+    ['heading 4 becomes a paragraph', '<h4>deep</h4>', '<p>deep</p>'],
+    ['link keeps only its text', '<p>see <a href="https://x.example">here</a></p>', '<p>see here</p>'],
+    ['section gives its text as a paragraph', '<section>boxed</section>', '<p>boxed</p>'],
+    ['plain span unwrapped', '<p><span class="x" data-a="1">t</span></p>', '<p>t</p>'],
+    ['import scene break (p)', '<p class="scene-break"></p>', SB],
+    ['sample scene break (div, class first)', '<div class="scene-break" data-glyph="⚜"></div>', '<div data-glyph="⚜" class="scene-break" contenteditable="false"></div>'],
+    ['scene break drops its inside', '<div class="scene-break">junk <b>x</b></div>', SB],
+    ['classed rule is a scene break', '<hr class="scene-break">', SB],
+    ['plain rule', '<hr>', '<hr>'],
+    ['ordered list starting at 3', '<ol start="3"><li><p>x</p></li></ol>', '<ol start="3"><li><p>x</p></li></ol>'],
+    ['ordered list starting at 1 has no start', '<ol start="1"><li>x</li></ol>', '<ol><li><p>x</p></li></ol>'],
+    ['ordered list type kept', '<ol type="a"><li>x</li></ol>', '<ol type="a"><li><p>x</p></li></ol>'],
+    ['bullet list item gets a paragraph', '<ul><li>x</li></ul>', '<ul><li><p>x</p></li></ul>'],
+    ['block quote', '<blockquote><p>q</p></blockquote>', '<blockquote><p>q</p></blockquote>'],
+    ['code block with language', '<pre><code class="language-js">a  b\n c</code></pre>', '<pre><code class="language-js">a  b\n c</code></pre>'],
+    ['image with data URL', '<img src="data:image/png;base64,AAAA" alt="a">', '<img src="data:image/png;base64,AAAA" alt="a">'],
+    ['image with other address kept', '<p>x</p><img src="https://x.example/p.png" title="t">', '<p>x</p><img src="https://x.example/p.png" title="t">'],
+    ['line break', '<p>a<br>b</p>', '<p>a<br>b</p>'],
+    ['no-break space escaped', '<p>a\u00a0b</p>', '<p>a&nbsp;b</p>'],
+  ])('%s', (_name, input, written) => {
+    expect(roundTrip(input)).toBe(written)
+  })
+})
+
+describe('chapter HTML: marks', () => {
+  it.each([
+    ['b becomes strong', '<p><b>x</b></p>', '<p><strong>x</strong></p>'],
+    ['b with normal weight is not bold', '<p><b style="font-weight: normal">x</b></p>', '<p>x</p>'],
+    ['weight 600 is bold', '<p><span style="font-weight: 600">x</span></p>', '<p><strong>x</strong></p>'],
+    ['weight 400 removes bold', '<p><strong><span style="font-weight: 400">x</span></strong></p>', '<p>x</p>'],
+    ['i becomes em', '<p><i>x</i></p>', '<p><em>x</em></p>'],
+    ['font-style italic', '<p><span style="font-style: italic">x</span></p>', '<p><em>x</em></p>'],
+    ['underline by style', '<p><span style="text-decoration: underline">x</span></p>', '<p><u>x</u></p>'],
+    ['del and strike become s', '<p><del>a</del><strike>b</strike></p>', '<p><s>ab</s></p>'],
+    ['bold outside italic', '<p><em><strong>x</strong></em></p>', '<p><strong><em>x</em></strong></p>'],
+    ['full nesting order', '<p><span class="small-caps"><u><s><em><strong>x</strong></em></s></u></span></p>', '<p><strong><em><s><u><span class="small-caps" style="font-variant: small-caps">x</span></u></s></em></strong></p>'],
+    ['small caps by style alone', '<p><span style="font-variant: small-caps">x</span></p>', '<p><span class="small-caps" style="font-variant: small-caps">x</span></p>'],
+    ['inline code excludes other marks', '<p><strong><code>x</code></strong></p>', '<p><code>x</code></p>'],
+  ])('%s', (_name, input, written) => {
+    expect(roundTrip(input)).toBe(written)
+  })
+})
+
+describe('chapter editor commands', () => {
+  it('scene break in an empty paragraph takes its place', () => {
+    const editor = editorWith('<p>a</p><p></p>')
+    editor.commands.setTextSelection(4)
+    editor.commands.setSceneBreak()
+    expect(chapterHtml(editor)).toBe(`<p>a</p>${SB}`)
+  })
+
+  it('scene break inside text splits the paragraph', () => {
+    const editor = editorWith('<p>abcd</p>')
+    editor.commands.setTextSelection(3)
+    editor.commands.setSceneBreak()
+    expect(chapterHtml(editor)).toBe(`<p>ab</p>${SB}<p>cd</p>`)
+  })
+
+  it('Mod-Shift-8 is the scene break, never a bullet list', () => {
+    const editor = editorWith('<p>abcd</p>')
+    editor.commands.setTextSelection(5)
+    editor.commands.keyboardShortcut('Mod-Shift-8')
+    expect(chapterHtml(editor)).toContain('scene-break')
+    expect(chapterHtml(editor)).not.toContain('<ul>')
+    editor.commands.toggleBulletList()
+    expect(chapterHtml(editor)).toContain('<ul>')
+  })
+
+  it('small caps toggles on the selection', () => {
+    const editor = editorWith('<p>abcd</p>')
+    editor.commands.setTextSelection({ from: 2, to: 4 })
+    editor.commands.keyboardShortcut('Mod-Shift-k')
+    expect(chapterHtml(editor)).toBe('<p>a<span class="small-caps" style="font-variant: small-caps">bc</span>d</p>')
+  })
+
+  it('align left is written, unset is not', () => {
+    const editor = editorWith('<p>x</p>')
+    editor.commands.setTextAlign('left')
+    expect(chapterHtml(editor)).toBe('<p style="text-align: left">x</p>')
+    editor.commands.unsetTextAlign()
+    expect(chapterHtml(editor)).toBe('<p>x</p>')
+  })
+})
+
+describe('drop-cap target', () => {
+  it.each([
+    ['first paragraph', '<p>Once</p><p>Two</p>', 0],
+    ['skips an ornament run and a heading', '<h1>T</h1><p>* * *</p><p>Once</p>', 2],
+    ['digits are a target', '<p>12345</p>', 0],
+    ['skips blank paragraphs', '<p> </p><p>Once</p>', 1],
+    ['quote is never a candidate', '<blockquote><p>quoted</p></blockquote><p>After</p>', 1],
+    ['no candidate', '<h2>x</h2><p>~</p>', -1],
+  ])('%s', (_name, html, index) => {
+    const doc = editorWith(html).state.doc
+    const pos = dropCapTargetPos(doc)
+    let expected = -1
+    doc.forEach((_n, offset, i) => {
+      if (i === index) expected = offset
+    })
+    expect(pos).toBe(expected)
+  })
+
+  it.each([
+    ['* * *', true],
+    ['✦', true],
+    ['1234', false],
+    ['abc', false],
+    ['—a', false],
+    ['', false],
+  ])('ornament run %j is %s', (text, expected) => {
+    expect(isOrnamentRun(text)).toBe(expected)
+  })
+})

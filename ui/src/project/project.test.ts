@@ -1,0 +1,425 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+
+const bridge = vi.hoisted(() => ({
+  invoke: vi.fn(),
+  dialogs: { save: vi.fn(), open: vi.fn(), ask: vi.fn() },
+}))
+vi.mock('../bridge', () => bridge)
+
+import {
+  compareVersions,
+  defaultProjectFileName,
+  isSaveInProgress,
+  joinDefaultPath,
+  loadProjectFile,
+  normalizeFormats,
+  saveCurrentProject,
+} from './projectFiles'
+import { readRecentProjects, relativeAgeLabel, rememberRecentProject, removeRecentProject, RECENT_PROJECTS_KEY, writeRecentProjects } from './recentProjects'
+import { formatByteSize, restoreProjectBackup, snapshotAgeLabel } from './history'
+import { resetProjectStore, useProjectStore } from '../stores/projectStore'
+import { useThemeStore } from '../stores/themeStore'
+import { resetUiStore, useUiStore } from '../stores/uiStore'
+
+const project = () => useProjectStore.getState()
+const toastText = () => useUiStore.getState().toast?.message
+
+// Commands answered by name; each handler may return a value or a promise.
+function backend(handlers: Record<string, (args: Record<string, unknown>) => unknown>) {
+  bridge.invoke.mockImplementation(async (name: string, args: Record<string, unknown> = {}) => {
+    const h = handlers[name]
+    if (!h) throw `Command ${name} not found`
+    return h(args)
+  })
+}
+
+beforeEach(() => {
+  resetProjectStore()
+  resetUiStore()
+  useThemeStore.setState({ activeThemeId: 'classic' })
+  localStorage.clear()
+  bridge.invoke.mockReset()
+  bridge.dialogs.save.mockReset()
+  bridge.dialogs.open.mockReset()
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+})
+
+describe('first save: proposed file', () => {
+  it.each([
+    ['!!!', 'Untitled.bookproject'],
+    ['  Café Society: Vol 2 ', 'Caf Society Vol 2.bookproject'],
+    ['The Salt Road', 'The Salt Road.bookproject'],
+  ])('title %j proposes %j', (title, name) => {
+    expect(defaultProjectFileName(title)).toBe(name)
+  })
+
+  it.each([
+    ['C:\\Users\\me\\Documents\\Folivra', 'C:\\Users\\me\\Documents\\Folivra\\A.bookproject'],
+    ['/home/me/Documents/Folivra', '/home/me/Documents/Folivra/A.bookproject'],
+    [null, 'A.bookproject'],
+  ])('folder %j', (folder, path) => {
+    expect(joinDefaultPath(folder, 'A.bookproject')).toBe(path)
+  })
+
+  it('asks in the default folder and saves there', async () => {
+    project().newEmptyProject()
+    let saved: Record<string, unknown> = {}
+    backend({
+      default_project_dir: () => '/docs',
+      save_project: (args) => {
+        saved = args
+        return null
+      },
+    })
+    bridge.dialogs.save.mockResolvedValue('/docs/Untitled Book.bookproject')
+    expect(await saveCurrentProject({ showError: true, force: true })).toBe(true)
+    expect(bridge.dialogs.save).toHaveBeenCalledWith({
+      filters: [{ name: 'Folivra Project', extensions: ['bookproject'] }],
+      defaultPath: '/docs/Untitled Book.bookproject',
+    })
+    expect(saved.path).toBe('/docs/Untitled Book.bookproject')
+    expect(saved.force).toBe(true)
+    const doc = JSON.parse(saved.data as string)
+    expect(Object.keys(doc)).toEqual([
+      'metadata',
+      'projectSettings',
+      'chapterOrder',
+      'chapters',
+      'activeChapterId',
+      'activeThemeId',
+      'lastExportedEpub',
+      'lastExportedPdf',
+    ])
+    expect(doc.chapterOrder).toEqual(['ch-1'])
+    expect(project()).toMatchObject({ filePath: '/docs/Untitled Book.bookproject', hasUnsavedChanges: false, saveStatus: 'saved' })
+    expect(readRecentProjects()[0]).toMatchObject({ path: '/docs/Untitled Book.bookproject', title: 'Untitled Book', chapters: 1, theme: 'Classic' })
+  })
+
+  it('a cancelled dialog saves nothing and changes nothing', async () => {
+    project().newEmptyProject()
+    backend({ default_project_dir: () => { throw 'no folder' } })
+    bridge.dialogs.save.mockResolvedValue(null)
+    expect(await saveCurrentProject()).toBe(false)
+    expect(bridge.dialogs.save.mock.calls[0][0].defaultPath).toBe('Untitled Book.bookproject')
+    expect(project()).toMatchObject({ filePath: null, saveStatus: 'editing', hasUnsavedChanges: true })
+    expect(isSaveInProgress()).toBe(false)
+  })
+})
+
+describe('save failures', () => {
+  it.each([
+    [true, 'disk full', 'Save failed: disk full'],
+    [false, 'disk full', undefined],
+    [true, { message: 'boom' }, 'Save failed: boom'],
+    [true, 42, 'Save failed: Unknown error'],
+  ])('showError %s with error %j', async (showError, error, toast) => {
+    vi.useFakeTimers()
+    useProjectStore.setState({ filePath: '/p.bookproject', hasUnsavedChanges: true, saveStatus: 'editing' })
+    backend({ save_project: () => Promise.reject(error) })
+    expect(await saveCurrentProject({ showError })).toBe(false)
+    expect(project().saveStatus).toBe('error')
+    expect(project().hasUnsavedChanges).toBe(true)
+    expect(toastText()).toBe(toast)
+    vi.advanceTimersByTime(5000)
+    expect(project().saveStatus).toBe('editing')
+  })
+
+  it('a failed first save does not keep the chosen path', async () => {
+    project().newEmptyProject()
+    backend({ default_project_dir: () => '/d', save_project: () => Promise.reject('denied') })
+    bridge.dialogs.save.mockResolvedValue('/d/x.bookproject')
+    expect(await saveCurrentProject()).toBe(false)
+    expect(project().filePath).toBeNull()
+  })
+})
+
+describe('one save at a time', () => {
+  it('turns a second caller away while a save runs', async () => {
+    useProjectStore.setState({ filePath: '/p.bookproject', hasUnsavedChanges: true })
+    let finish!: () => void
+    backend({ save_project: () => new Promise<void>((r) => (finish = r)) })
+    const first = saveCurrentProject()
+    await vi.waitFor(() => expect(project().saveStatus).toBe('saving'))
+    expect(isSaveInProgress()).toBe(true)
+    expect(await saveCurrentProject({ showError: true, force: true })).toBe(false)
+    expect(toastText()).toBeUndefined()
+    finish()
+    expect(await first).toBe(true)
+    expect(bridge.invoke).toHaveBeenCalledTimes(1)
+    expect(isSaveInProgress()).toBe(false)
+  })
+
+  it('a change made while the save is in flight stays unsaved', async () => {
+    useProjectStore.setState({ filePath: '/p.bookproject', hasUnsavedChanges: true })
+    let finish!: () => void
+    let written = ''
+    backend({
+      save_project: (args) => {
+        written = args.data as string
+        return new Promise<void>((r) => (finish = r))
+      },
+    })
+    const saving = saveCurrentProject()
+    await vi.waitFor(() => expect(written).not.toBe(''))
+    project().updateChapterContent('ch-1', '<p>typed while saving</p>')
+    finish()
+    expect(await saving).toBe(true)
+    expect(written).not.toContain('typed while saving')
+    expect(project()).toMatchObject({ hasUnsavedChanges: true, saveStatus: 'editing', filePath: '/p.bookproject' })
+  })
+})
+
+const stored = (over: Record<string, unknown> = {}) => ({
+  metadata: {
+    title: 'Stored',
+    author: 'Ann',
+    formats: { ebook: { isbn: '' }, paperback: { isbn: '', trimSize: '6x9', interiorColor: 'bwCream' }, hardcover: { isbn: '' } },
+  },
+  projectSettings: { genre: 'memoir' },
+  chapterOrder: ['a', 'b'],
+  chapters: [
+    { id: 'a', title: 'Front', type: 'front', content: '', wordCount: 0 },
+    { id: 'b', title: 'One', type: 'body', content: '<p>x y</p>', wordCount: 2 },
+  ],
+  activeChapterId: 'a',
+  activeThemeId: 'modern',
+  lastExportedEpub: null,
+  lastExportedPdf: '/out.pdf',
+  appVersion: '1.0.0',
+  ...over,
+})
+
+describe('opening a project', () => {
+  const open = async (doc: unknown) => {
+    backend({ load_project: () => (typeof doc === 'string' ? doc : JSON.stringify(doc)) })
+    return loadProjectFile('/p.bookproject')
+  }
+
+  it('installs the document, opens the editor and remembers it', async () => {
+    expect(await open(stored())).toBe(true)
+    expect(project()).toMatchObject({
+      filePath: '/p.bookproject',
+      activeChapterId: 'b',
+      hasUnsavedChanges: false,
+      saveStatus: 'saved',
+      lastExportedPdf: '/out.pdf',
+    })
+    expect(useThemeStore.getState().activeThemeId).toBe('modern')
+    expect(useUiStore.getState().screen).toBe('editor')
+    expect(readRecentProjects()[0]).toMatchObject({ title: 'Stored', chapters: 2, words: 2, theme: 'Modern' })
+  })
+
+  it.each([
+    ['0.9', true, undefined],
+    [undefined, true, undefined],
+    ['', true, undefined],
+    ['1.0.0', false, undefined],
+    ['1.0', false, undefined],
+    ['1.0.1', false, 'newer'],
+    ['2', false, 'newer'],
+  ])('version %j: unsaved %s', async (appVersion, unsaved, toast) => {
+    expect(await open(stored({ appVersion }))).toBe(true)
+    expect(project().hasUnsavedChanges).toBe(unsaved)
+    expect(project().saveStatus).toBe(unsaved ? 'editing' : 'saved')
+    expect(toastText()).toBe(toast && 'This project was created with a newer version of Folivra. Some features may not work correctly.')
+  })
+
+  it('keeps the current theme for an unknown one; its recent entry says Classic', async () => {
+    useThemeStore.setState({ activeThemeId: 'thriller' })
+    await open(stored({ activeThemeId: 'gothic' }))
+    expect(useThemeStore.getState().activeThemeId).toBe('thriller')
+    expect(readRecentProjects()[0].theme).toBe('Classic')
+  })
+
+  it('normalises chapters field by field', async () => {
+    await open(
+      stored({
+        chapters: [
+          { id: 7, type: 'appendix', status: 'done', settings: { startPage: null, dropCap: true }, extra: 1 },
+          { id: 'n', title: null },
+          { id: 'b', type: 'body' },
+        ],
+      }),
+    )
+    const [seven, n, b] = project().chapters
+    expect(seven).toMatchObject({ id: '7', title: 'Untitled', type: 'body', status: 'draft', content: '', notes: '', trashed: false })
+    expect(seven.settings).toEqual({ startPage: 'recto', showChapterNumber: false, dropCap: true, includeInToc: false, customSubtitle: null })
+    expect('extra' in seven).toBe(false)
+    expect(n.settings).toMatchObject({ showChapterNumber: false, includeInToc: false })
+    expect(b.settings).toMatchObject({ showChapterNumber: true, includeInToc: true })
+  })
+
+  it('never installs two chapters under one id', async () => {
+    await open(stored({ chapters: [{ id: 'a', type: 'body' }, { id: 'a', type: 'body' }] }))
+    expect(project().chapters.map((c) => c.id)).toEqual(['a', 'a-2'])
+  })
+
+  it('normalises metadata and fills missing records', async () => {
+    await open(
+      stored({
+        metadata: { title: 'M', edition: '  ', series: 3, goodreadsTags: ['a', 1, 'b'], formats: { paperback: { colorInterior: true } } },
+        epubIdentifier: 'isbn:123',
+      }),
+    )
+    const m = project().metadata
+    expect(m).toMatchObject({ edition: '1', series: null, goodreadsTags: ['a', 'b'], cover: null, aiReview: null, backCoverBlurb: null })
+    expect(m.formats.paperback).toMatchObject({ interiorColor: 'stdColor', colorInterior: true })
+    expect(m.formats.ebook).toBeDefined()
+    expect(project().epubIdentifier).toBeUndefined()
+  })
+
+  it.each([
+    ['not JSON', '{oops'],
+    ['not an object', '[1,2]'],
+  ])('%s: refused with a toast, project unchanged', async (_n, text) => {
+    const before = project().chapters
+    expect(await open(text)).toBe(false)
+    expect(toastText()).toBe('Could not open project. The file may be corrupted or incompatible.')
+    expect(project().chapters).toBe(before)
+    expect(useUiStore.getState().screen).toBe('welcome')
+    expect(readRecentProjects()).toEqual([])
+  })
+
+  it('a command failure is refused the same way', async () => {
+    backend({ load_project: () => Promise.reject('Could not read project: missing') })
+    expect(await loadProjectFile('/gone.bookproject')).toBe(false)
+    expect(toastText()).toMatch(/^Could not open project/)
+  })
+})
+
+describe('normalizeFormats', () => {
+  it.each([
+    [{ paperback: { interiorColor: 'premiumColor' } }, 'premiumColor'],
+    [{ paperback: { colorInterior: false } }, 'bwWhite'],
+    [{ paperback: { interiorColor: 'neon' } }, 'bwWhite'],
+    [{ paperback: { interiorColor: 'neon', colorInterior: true } }, 'stdColor'],
+    [undefined, 'bwWhite'],
+  ])('%j gives %s', (formats, color) => {
+    expect(normalizeFormats(formats).paperback.interiorColor).toBe(color)
+  })
+
+  it('keeps every other key', () => {
+    expect(normalizeFormats({ ebook: { isbn: '1' }, extra: 2 })).toMatchObject({ ebook: { isbn: '1' }, extra: 2 })
+  })
+})
+
+describe('compareVersions', () => {
+  it.each([
+    ['1.0.0', '1.0.0', 0],
+    ['1.0', '1.0.0', 0],
+    ['0.9', '1.0.0', -1],
+    ['1.0.1', '1.0.0', 1],
+    ['2', '1.0.0', 1],
+    ['1.x.3', '1.0.3', 0],
+    ['1.10', '1.9', 1],
+    ['', '1.0.0', -1],
+  ])('%j vs %j', (a, b, r) => {
+    expect(compareVersions(a, b)).toBe(r)
+  })
+})
+
+describe('recent projects', () => {
+  const entry = (path: string, modifiedAt: string) => ({
+    id: path, title: path, author: '', path, chapters: 1, words: 0, theme: 'Classic', modified: 'Just now', modifiedAt,
+  })
+
+  it('keeps at most ten, newest first, without duplicates', () => {
+    for (let i = 0; i < 12; i++) rememberRecentProject(entry(`/p${i}`, `2026-01-01T00:00:${String(i).padStart(2, '0')}.000Z`))
+    rememberRecentProject(entry('/p5', '2026-01-02T00:00:00.000Z'))
+    const list = readRecentProjects()
+    expect(list).toHaveLength(10)
+    expect(list[0].path).toBe('/p5')
+    expect(list.filter((e) => e.path === '/p5')).toHaveLength(1)
+  })
+
+  it('drops bad entries when read and removes them with the next write', () => {
+    localStorage.setItem(RECENT_PROJECTS_KEY, JSON.stringify([1, { path: 3 }, entry('/ok', '2026-01-01T00:00:00.000Z'), null]))
+    expect(readRecentProjects().map((e) => e.path)).toEqual(['/ok'])
+    expect(removeRecentProject('/none').map((e) => e.path)).toEqual(['/ok'])
+    expect(JSON.parse(localStorage.getItem(RECENT_PROJECTS_KEY)!)).toHaveLength(1)
+  })
+
+  it.each([
+    ['{bad', []],
+    ['{"path":"/x"}', []],
+  ])('unreadable storage %j reads as empty', (text, list) => {
+    localStorage.setItem(RECENT_PROJECTS_KEY, text)
+    expect(readRecentProjects()).toEqual(list)
+  })
+
+  it('sorts entries without a time last and labels them from now', () => {
+    writeRecentProjects([{ ...entry('/old', ''), modifiedAt: undefined as unknown as string }, entry('/new', '2026-01-01T00:00:00.000Z')])
+    const list = readRecentProjects()
+    expect(list.map((e) => e.path)).toEqual(['/new', '/old'])
+    expect(list[1].modified).toBe('Just now')
+  })
+
+  it.each([
+    [59, 'Just now'],
+    [60, '1 minute ago'],
+    [3599, '59 minutes ago'],
+    [3600, '1 hour ago'],
+    [6 * 86400, '6 days ago'],
+    [7 * 86400, '1 week ago'],
+    [29 * 86400, '4 weeks ago'],
+    [30 * 86400, '1 month ago'],
+    [-100, 'Just now'],
+  ])('relativeAgeLabel at %d s is %j', (seconds, label) => {
+    const now = Date.parse('2026-06-01T00:00:00.000Z')
+    expect(relativeAgeLabel(new Date(now - seconds * 1000).toISOString(), now)).toBe(label)
+  })
+
+  it('has no label for a missing or unreadable time', () => {
+    expect(relativeAgeLabel(undefined)).toBe('')
+    expect(relativeAgeLabel('yesterday-ish')).toBe('')
+  })
+})
+
+describe('version history helpers', () => {
+  it.each([
+    [0, 'just now'],
+    [59, 'just now'],
+    [60, '1 min ago'],
+    [3600, '1 hour ago'],
+    [7200, '2 hours ago'],
+    [48 * 3600, '2 days ago'],
+    [86400, '1 day ago'],
+    [-5, 'just now'],
+  ])('snapshotAgeLabel at %d s is %j', (s, label) => {
+    expect(snapshotAgeLabel(1_000_000_000_000, 1_000_000_000_000 + s * 1000)).toBe(label)
+  })
+
+  it.each([
+    [1023, '1023 B'],
+    [1024, '1 KB'],
+    [1048575, '1024 KB'],
+    [1048576, '1.0 MB'],
+    [5 * 1048576 + 104858, '5.1 MB'],
+  ])('formatByteSize(%d) is %j', (bytes, text) => {
+    expect(formatByteSize(bytes)).toBe(text)
+  })
+
+  it('restores, reopens and counts the result as saved', async () => {
+    const calls: string[] = []
+    backend({
+      restore_backup: (args) => {
+        calls.push(`restore ${args.path} ${args.snapshotId}`)
+        return JSON.stringify(stored())
+      },
+      load_project: () => JSON.stringify(stored({ appVersion: '0.1' })),
+    })
+    expect(await restoreProjectBackup('/p.bookproject', 's1')).toBe(true)
+    expect(calls).toEqual(['restore /p.bookproject s1'])
+    expect(project()).toMatchObject({ hasUnsavedChanges: false, saveStatus: 'saved', filePath: '/p.bookproject' })
+  })
+
+  it('a failed restore leaves the project as it was', async () => {
+    const before = project().chapters
+    backend({ restore_backup: () => Promise.reject('Could not restore') })
+    expect(await restoreProjectBackup('/p.bookproject', 's1')).toBe(false)
+    expect(project().chapters).toBe(before)
+  })
+})

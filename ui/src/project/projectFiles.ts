@@ -1,0 +1,293 @@
+import { dialogs, invoke } from '../bridge'
+import type {
+  BookFormats,
+  BookMetadata,
+  ChapterRecord,
+  ChapterStatus,
+  ChapterType,
+  InteriorColor,
+  ProjectDocument,
+  ProjectSettings,
+} from '../model/types'
+import { newProjectFormats, newProjectMetadata, nowIso, sortChapters } from '../model/chapters'
+import { isThemeId, themeById } from '../model/themes'
+import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
+import { useThemeStore } from '../stores/themeStore'
+import { useUiStore } from '../stores/uiStore'
+import { rememberRecentProject } from './recentProjects'
+
+export const PROJECT_FILTERS = [{ name: 'Folivra Project', extensions: ['bookproject'] }]
+export const PROJECT_FORMAT_VERSION = '1.0.0'
+
+const NEWER_VERSION_TOAST =
+  'This project was created with a newer version of Folivra. Some features may not work correctly.'
+const OPEN_FAILED_TOAST = 'Could not open project. The file may be corrupted or incompatible.'
+
+// One save at a time for the whole user interface; other callers are turned away.
+let saveInProgress = false
+export const isSaveInProgress = (): boolean => saveInProgress
+
+export function defaultProjectFileName(title: string): string {
+  const base = title.replace(/[^A-Za-z0-9 ]/g, '').trim()
+  return `${base || 'Untitled'}.bookproject`
+}
+
+export function joinDefaultPath(folder: string | null, fileName: string): string {
+  if (!folder) return fileName
+  return `${folder}${folder.includes('\\') ? '\\' : '/'}${fileName}`
+}
+
+function messageOf(error: unknown): string {
+  if (typeof error === 'string') return error
+  if (error && typeof (error as { message?: unknown }).message === 'string') return (error as { message: string }).message
+  return 'Unknown error'
+}
+
+function recentEntry(path: string, metadata: BookMetadata, chapters: ChapterRecord[], theme: string) {
+  const live = liveChaptersOf({ chapters })
+  return {
+    id: path,
+    title: metadata?.title || 'Untitled Book',
+    author: metadata?.author || '',
+    path,
+    chapters: live.length,
+    words: live.reduce((sum, c) => sum + (c.wordCount || 0), 0),
+    theme,
+    modified: 'Just now',
+    modifiedAt: nowIso(),
+  }
+}
+
+export function buildProjectDocument(): ProjectDocument {
+  const p = useProjectStore.getState()
+  const doc: ProjectDocument = {
+    metadata: p.metadata,
+    projectSettings: p.projectSettings,
+    chapterOrder: p.chapters.map((c) => c.id),
+    chapters: p.chapters,
+    activeChapterId: p.activeChapterId,
+    activeThemeId: useThemeStore.getState().activeThemeId,
+    lastExportedEpub: p.lastExportedEpub,
+    lastExportedPdf: p.lastExportedPdf,
+  }
+  if (p.epubIdentifier) doc.epubIdentifier = p.epubIdentifier
+  return doc
+}
+
+async function chooseProjectPath(title: string): Promise<string | null | undefined> {
+  let folder: string | null = null
+  try {
+    folder = await invoke<string>('default_project_dir')
+  } catch {
+    console.warn('[project] default_project_dir failed; using OS default')
+  }
+  try {
+    return await dialogs.save({
+      filters: PROJECT_FILTERS,
+      defaultPath: joinDefaultPath(folder, defaultProjectFileName(title)),
+    })
+  } catch (error) {
+    console.error('[project] save dialog failed', error)
+    return undefined
+  }
+}
+
+export async function saveCurrentProject(options: { showError?: boolean; force?: boolean } = {}): Promise<boolean> {
+  const { showError = false, force = false } = options
+  if (saveInProgress) return false
+  // Held from here so that a second save cannot open a second file dialog either.
+  saveInProgress = true
+  const project = useProjectStore.getState()
+  try {
+    let path = project.filePath
+    if (!path) {
+      const chosen = await chooseProjectPath(project.metadata.title)
+      if (!chosen) return false
+      path = chosen
+    }
+    // The document is built from the state of this moment; its revision tells markSaved
+    // whether anything changed while the file was being written.
+    const revision = useProjectStore.getState().revision
+    const data = JSON.stringify(buildProjectDocument())
+    useProjectStore.getState().setSaveStatus('saving')
+    try {
+      await invoke('save_project', { path, data, force })
+    } catch (error) {
+      const message = messageOf(error)
+      useProjectStore.getState().setSaveStatus('error')
+      if (showError) useUiStore.getState().showToast(`Save failed: ${message}`)
+      setTimeout(() => {
+        if (useProjectStore.getState().saveStatus === 'error') useProjectStore.getState().setSaveStatus('editing')
+      }, 5000)
+      return false
+    }
+    const state = useProjectStore.getState()
+    const themeId = useThemeStore.getState().activeThemeId
+    rememberRecentProject(recentEntry(path, state.metadata, state.chapters, themeById(themeId)?.name ?? themeId))
+    state.markSaved(path, revision)
+    return true
+  } finally {
+    saveInProgress = false
+  }
+}
+
+export async function openProjectDialog(): Promise<void> {
+  let path: string | null
+  try {
+    path = await dialogs.open({ filters: PROJECT_FILTERS, multiple: false })
+  } catch (error) {
+    console.error('[project] open dialog failed', error)
+    return
+  }
+  if (path) await loadProjectFile(path)
+}
+
+// -1, 0 or 1; each dotted part is read as the decimal number it starts with (else 0).
+export function compareVersions(a: string, b: string): number {
+  const pa = a.split('.')
+  const pb = b.split('.')
+  const num = (part: string | undefined) => {
+    const m = /^\d+/.exec(part ?? '')
+    return m ? Number(m[0]) : 0
+  }
+  for (let i = 0; i < Math.max(pa.length, pb.length); i++) {
+    const x = num(pa[i])
+    const y = num(pb[i])
+    if (x !== y) return x < y ? -1 : 1
+  }
+  return 0
+}
+
+const INTERIOR_COLORS: readonly InteriorColor[] = ['bwWhite', 'bwCream', 'stdColor', 'premiumColor']
+
+export function normalizeFormats(stored: unknown): BookFormats {
+  const formats = isObject(stored) ? (stored as Record<string, unknown>) : {}
+  const paperback = isObject(formats.paperback) ? (formats.paperback as Record<string, unknown>) : {}
+  let interiorColor: InteriorColor
+  if (INTERIOR_COLORS.includes(paperback.interiorColor as InteriorColor)) interiorColor = paperback.interiorColor as InteriorColor
+  else if (typeof paperback.colorInterior === 'boolean') interiorColor = paperback.colorInterior ? 'stdColor' : 'bwWhite'
+  else interiorColor = 'bwWhite'
+  return { ...formats, paperback: { ...paperback, interiorColor } } as unknown as BookFormats
+}
+
+function isObject(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v)
+}
+
+export function normalizeMetadata(stored: unknown): BookMetadata {
+  // A document without metadata, or with formats missing, gets the values of a new project
+  // there, so the screens always find the full records.
+  const base = newProjectMetadata()
+  const m = isObject(stored) ? stored : {}
+  const formats = normalizeFormats(m.formats)
+  const defaults = newProjectFormats()
+  return {
+    ...base,
+    ...m,
+    cover: (m.cover as BookMetadata['cover']) ?? null,
+    backCoverBlurb: typeof m.backCoverBlurb === 'string' ? m.backCoverBlurb : null,
+    aiReview: m.aiReview ?? null,
+    series: typeof m.series === 'string' ? m.series : null,
+    edition: typeof m.edition === 'string' && m.edition.trim() !== '' ? m.edition : '1',
+    goodreadsTags: Array.isArray(m.goodreadsTags) ? m.goodreadsTags.filter((t): t is string => typeof t === 'string') : null,
+    formats: {
+      ...formats,
+      ebook: isObject(formats.ebook) ? formats.ebook : defaults.ebook,
+      hardcover: isObject(formats.hardcover) ? formats.hardcover : defaults.hardcover,
+    },
+  } as BookMetadata
+}
+
+const STATUSES: readonly ChapterStatus[] = ['draft', 'revised', 'final']
+
+export function normalizeChapter(stored: unknown): ChapterRecord {
+  const c = isObject(stored) ? stored : {}
+  const storedType = c.type
+  const type: ChapterType = storedType === 'front' || storedType === 'back' ? storedType : 'body'
+  const s = isObject(c.settings) ? c.settings : {}
+  const isBody = storedType === 'body'
+  const field = <T,>(value: unknown, fallback: T): T => (value === undefined || value === null ? fallback : (value as T))
+  return {
+    id: String(c.id),
+    title: c.title === undefined || c.title === null ? 'Untitled' : String(c.title),
+    type,
+    settings: {
+      startPage: field(s.startPage, 'recto'),
+      showChapterNumber: field(s.showChapterNumber, isBody),
+      dropCap: field(s.dropCap, false),
+      includeInToc: field(s.includeInToc, isBody),
+      customSubtitle: field(s.customSubtitle, null),
+    },
+    content: typeof c.content === 'string' ? c.content : '',
+    images: Array.isArray(c.images) ? c.images : [],
+    wordCount: typeof c.wordCount === 'number' ? c.wordCount : 0,
+    modified: typeof c.modified === 'string' ? c.modified : nowIso(),
+    trashed: field(c.trashed, false),
+    trashedAt: field(c.trashedAt, null),
+    templateId: field(c.templateId, null),
+    notes: typeof c.notes === 'string' ? c.notes : '',
+    status: STATUSES.includes(c.status as ChapterStatus) ? (c.status as ChapterStatus) : 'draft',
+  }
+}
+
+export async function loadProjectFile(path: string): Promise<boolean> {
+  let doc: Record<string, unknown>
+  let chapters: ChapterRecord[]
+  try {
+    const text = await invoke<string>('load_project', { path })
+    const parsed: unknown = JSON.parse(text)
+    if (!isObject(parsed)) throw new Error('the project document is not an object')
+    doc = parsed
+    const metadata = normalizeMetadata(doc.metadata)
+    chapters = Array.isArray(doc.chapters) ? doc.chapters.map(normalizeChapter) : []
+    const ordered = sortChapters(chapters)
+    const live = ordered.filter((c) => !c.trashed)
+    const active = live.find((c) => c.type === 'body')?.id ?? live[0]?.id ?? ordered[0]?.id ?? ''
+    const projectSettings: ProjectSettings = isObject(doc.projectSettings)
+      ? (doc.projectSettings as ProjectSettings)
+      : { genre: null }
+    const strOrNull = (v: unknown) => (typeof v === 'string' ? v : null)
+    useProjectStore.getState().loadedFromDisk({
+      metadata,
+      chapters,
+      activeChapterId: active,
+      projectSettings,
+      filePath: path,
+      lastExportedEpub: strOrNull(doc.lastExportedEpub),
+      lastExportedPdf: strOrNull(doc.lastExportedPdf),
+      epubIdentifier:
+        typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
+    })
+  } catch (error) {
+    console.error('[project] load_project failed', error)
+    useUiStore.getState().showToast(OPEN_FAILED_TOAST)
+    return false
+  }
+
+  const storedTheme = doc.activeThemeId
+  if (isThemeId(storedTheme)) useThemeStore.getState().setTheme(storedTheme)
+
+  const state = useProjectStore.getState()
+  rememberRecentProject(
+    recentEntry(path, state.metadata, state.chapters, isThemeId(storedTheme) ? themeById(storedTheme)!.name : 'Classic'),
+  )
+  useUiStore.getState().setScreen('editor')
+
+  const version = typeof doc.appVersion === 'string' ? doc.appVersion : undefined
+  if (version === undefined || compareVersions(version, PROJECT_FORMAT_VERSION) < 0) {
+    useProjectStore.setState({ hasUnsavedChanges: true, saveStatus: 'editing' })
+  } else {
+    useProjectStore.setState({ hasUnsavedChanges: false, saveStatus: 'saved' })
+    if (version !== '' && compareVersions(version, PROJECT_FORMAT_VERSION) > 0) {
+      useUiStore.getState().showToast(NEWER_VERSION_TOAST)
+    }
+  }
+  return true
+}
+
+// The welcome screen's "New Empty Project".
+export function newProject(): void {
+  useProjectStore.getState().newEmptyProject()
+  useThemeStore.getState().setTheme('classic')
+  useUiStore.getState().setScreen('editor')
+}

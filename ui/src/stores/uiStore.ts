@@ -1,0 +1,131 @@
+import { create } from 'zustand'
+
+export type Screen = 'welcome' | 'import' | 'assembly' | 'editor'
+export type RightPanelTab = 'theme' | 'chapter' | 'metadata' | 'ai'
+export type PreviewMode = 'none' | 'print' | 'kindle' | 'write'
+export type AiModal = 'description' | 'blurb' | 'keywords' | 'review'
+export type PublishTab = 'kdp-ebook' | 'kdp-paperback' | 'd2d' | 'ingramspark' | 'goodreads'
+export type ScrollAnchor = 'metadata-top' | 'metadata-cover'
+
+export interface ToastMessage {
+  id: number
+  message: string
+}
+
+export type UnsavedIntent = { kind: 'navigate'; screen: Screen } | { kind: 'close-window' }
+
+export interface UiData {
+  screen: Screen
+  rightPanelVisible: boolean
+  rightPanelTab: RightPanelTab
+  previewMode: PreviewMode
+  bookGuideOpen: boolean
+  exportModalOpen: boolean
+  outlineOpen: boolean
+  notesPanelOpen: boolean
+  writingSidebarExpanded: boolean
+  aiModal: AiModal | null
+  publishModalOpen: boolean
+  restoreModalOpen: boolean
+  publishTab: PublishTab
+  pendingScrollAnchor: ScrollAnchor | null
+  toast: ToastMessage | null
+  pendingImportFile: File | null
+  unsavedIntent: UnsavedIntent | null
+}
+
+export interface UiActions {
+  setScreen(screen: Screen): void
+  toggleRightPanel(): void
+  setRightPanelTab(tab: RightPanelTab): void
+  setPreviewMode(mode: PreviewMode): void
+  openBookGuide(): void
+  closeBookGuide(): void
+  openExportModal(): void
+  closeExportModal(): void
+  openOutline(): void
+  closeOutline(): void
+  toggleNotesPanel(): void
+  setNotesPanelOpen(open: boolean): void
+  setWritingSidebarExpanded(expanded: boolean): void
+  openAiModal(kind: AiModal): void
+  closeAiModal(): void
+  openPublishModal(tab?: PublishTab): void
+  closePublishModal(): void
+  openRestoreModal(): void
+  closeRestoreModal(): void
+  setPublishTab(tab: PublishTab): void
+  setPendingScrollAnchor(anchor: ScrollAnchor): void
+  clearPendingScrollAnchor(): void
+  showToast(message: string): void
+  dismissToast(): void
+  setPendingImportFile(file: File | null): void
+  requestUnsavedConfirm(intent: UnsavedIntent): void
+  dismissUnsavedModal(): void
+}
+
+export type UiState = UiData & UiActions
+
+function initialData(): UiData {
+  return {
+    screen: 'welcome',
+    rightPanelVisible: true,
+    rightPanelTab: 'theme',
+    previewMode: 'none',
+    bookGuideOpen: false,
+    exportModalOpen: false,
+    outlineOpen: false,
+    notesPanelOpen: false,
+    writingSidebarExpanded: false,
+    aiModal: null,
+    publishModalOpen: false,
+    restoreModalOpen: false,
+    publishTab: 'kdp-ebook',
+    pendingScrollAnchor: null,
+    toast: null,
+    pendingImportFile: null,
+    unsavedIntent: null,
+  }
+}
+
+// Toast ids grow across the whole run, so a repeated text still counts as a new toast.
+let lastToastId = 0
+
+export const useUiStore = create<UiState>()((set, get) => ({
+  ...initialData(),
+  setScreen: (screen) => set({ screen }),
+  toggleRightPanel: () => set({ rightPanelVisible: !get().rightPanelVisible }),
+  setRightPanelTab: (rightPanelTab) => set({ rightPanelTab }),
+  setPreviewMode: (previewMode) => set({ previewMode }),
+  openBookGuide: () => set({ bookGuideOpen: true }),
+  closeBookGuide: () => set(get().screen === 'assembly' ? { bookGuideOpen: false, screen: 'editor' } : { bookGuideOpen: false }),
+  openExportModal: () => set({ exportModalOpen: true }),
+  closeExportModal: () => set({ exportModalOpen: false }),
+  openOutline: () => set({ outlineOpen: true }),
+  closeOutline: () => set({ outlineOpen: false }),
+  toggleNotesPanel: () => set({ notesPanelOpen: !get().notesPanelOpen }),
+  setNotesPanelOpen: (notesPanelOpen) => set({ notesPanelOpen }),
+  setWritingSidebarExpanded: (writingSidebarExpanded) => set({ writingSidebarExpanded }),
+  openAiModal: (aiModal) => set({ aiModal }),
+  closeAiModal: () => set({ aiModal: null }),
+  openPublishModal: (tab) => set(tab ? { publishModalOpen: true, publishTab: tab } : { publishModalOpen: true }),
+  closePublishModal: () => set({ publishModalOpen: false }),
+  openRestoreModal: () => set({ restoreModalOpen: true }),
+  closeRestoreModal: () => set({ restoreModalOpen: false }),
+  setPublishTab: (publishTab) => set({ publishTab }),
+  setPendingScrollAnchor: (pendingScrollAnchor) => set({ pendingScrollAnchor }),
+  clearPendingScrollAnchor: () => set({ pendingScrollAnchor: null }),
+  showToast: (message) => set({ toast: { id: ++lastToastId, message } }),
+  dismissToast: () => set({ toast: null }),
+  setPendingImportFile: (pendingImportFile) => set({ pendingImportFile }),
+  requestUnsavedConfirm: (unsavedIntent) => set({ unsavedIntent }),
+  dismissUnsavedModal: () => set({ unsavedIntent: null }),
+}))
+
+export const uiStore = useUiStore
+
+export const showToast = (message: string): void => useUiStore.getState().showToast(message)
+
+export function resetUiStore(): void {
+  useUiStore.setState(initialData())
+}
