@@ -1,13 +1,14 @@
 // The one place where the user interface reaches the native side: back-end commands, back-end
 // events, the shell's dialogs, window operations, link opener and updater.
 //
-// Transport: the shell serves this page on loopback and takes calls as
+// Transport (platform/shell/BRIDGE.md): the shell serves this page on loopback and takes calls as
 //   POST /ipc/<name>   body: the JSON arguments   answer: {"ok":true,"value":…} | {"ok":false,"error":"…"}
-// with the per-run token in a request header; back-end events arrive as server-sent events.
+// with the per-run token in a request header; back-end events arrive as server-sent events on
+// GET /events. The shell's own commands are named "plugin:<facility>|<operation>".
 
 const TOKEN_HEADER = 'X-Folivra-Token'
 
-// The token reaches the page from the shell; it is looked up once.
+// The shell puts the token into the served page as a meta tag; it is looked up once.
 let cachedToken: string | null | undefined
 function token(): string | null {
   if (cachedToken !== undefined) return cachedToken
@@ -83,10 +84,11 @@ function attach(event: string): void {
   })
 }
 
-// Registers a handler for a back-end event; resolves with the function that removes it.
+// Registers a handler for a back-end event; resolves with the function that removes it. The
+// registration is the shell's listen command, so the capability list decides about it.
 export async function listen(event: string, handler: Handler): Promise<() => void> {
+  const eventId = await invoke<number>('plugin:event|listen', { event })
   ensureEventSource()
-  if (!source) throw 'Events are not available'
   let set = handlers.get(event)
   if (!set) {
     set = new Set()
@@ -96,6 +98,7 @@ export async function listen(event: string, handler: Handler): Promise<() => voi
   set.add(handler)
   return () => {
     handlers.get(event)?.delete(handler)
+    invoke('plugin:event|unlisten', { event, eventId }).catch(() => undefined)
   }
 }
 
@@ -122,23 +125,23 @@ const SHELL = {
 
 export const dialogs = {
   // A path, or null when the author cancelled.
-  async save(options: { filters: DialogFilter[]; defaultPath?: string }): Promise<string | null> {
-    return (await invoke<string | null>(SHELL.saveDialog, { options })) ?? null
+  async save(options: { filters: DialogFilter[]; defaultPath?: string; title?: string }): Promise<string | null> {
+    return (await invoke<string | null>(SHELL.saveDialog, { ...options })) ?? null
   },
-  async open(options: { filters: DialogFilter[]; multiple?: boolean }): Promise<string | null> {
-    const picked = await invoke<string | string[] | null>(SHELL.openDialog, { options: { multiple: false, ...options } })
+  async open(options: { filters: DialogFilter[]; multiple?: boolean; title?: string }): Promise<string | null> {
+    const picked = await invoke<string | string[] | null>(SHELL.openDialog, { multiple: false, ...options })
     if (Array.isArray(picked)) return picked[0] ?? null
     return picked ?? null
   },
   // A Yes/No question; true for Yes.
   async ask(message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> {
-    const answer = await invoke<boolean | string>(SHELL.message, {
+    const answer = await invoke<boolean>(SHELL.message, {
       message,
       title: options.title,
       kind: options.kind ?? 'info',
       buttons: 'YesNo',
     })
-    return answer === true || answer === 'Yes'
+    return answer === true
   },
 }
 
@@ -167,17 +170,17 @@ export interface UpdateInfo {
 export const updater = {
   // The offered update, or null when there is none.
   async check(): Promise<UpdateInfo | null> {
-    const offered = await invoke<{ available?: boolean; version?: string; currentVersion?: string; date?: string; body?: string } | null>(
+    const offered = await invoke<{ rid: number; version: string; currentVersion?: string; date?: string; body?: string } | null>(
       SHELL.updateCheck,
     )
-    if (!offered || offered.available === false || !offered.version) return null
-    const version = offered.version
+    if (!offered || typeof offered.version !== 'string') return null
+    const rid = offered.rid
     return {
-      version,
+      version: offered.version,
       currentVersion: offered.currentVersion ?? '',
       date: offered.date,
       body: offered.body,
-      downloadAndInstall: () => invoke(SHELL.updateInstall, { version }),
+      downloadAndInstall: () => invoke(SHELL.updateInstall, { rid }),
     }
   },
 }

@@ -1,0 +1,115 @@
+import { useCallback, useEffect, useState } from 'react'
+import { appWindow, listen } from '../bridge'
+import type { UpdateInfo } from '../bridge'
+import { activeThemeOf } from '../model/themes'
+import { useProjectStore } from '../stores/projectStore'
+import { useThemeStore } from '../stores/themeStore'
+import { useUiStore } from '../stores/uiStore'
+import { isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
+import { applyThemeVariables, checkForUpdate, destroyWindow, dismissUpdate, titleForScreen } from './appShell'
+import { SplashScreen } from './SplashScreen'
+import { ToastView } from './ToastView'
+import { UpdateBanner } from './UpdateBanner'
+import { WelcomeScreen } from './WelcomeScreen'
+import { EditorScreen } from './EditorScreen'
+import { UnsavedChangesModal } from './UnsavedChangesModal'
+import { VersionHistoryModal } from './VersionHistoryModal'
+import { ImportScreen } from '../services/ImportScreen'
+import { BookGuide } from '../services/BookGuide'
+import { ExportModal } from '../services/ExportModal'
+import { PublishModal } from '../services/PublishModal'
+import { AiModals } from '../services/AiModals'
+
+export const AUTO_SAVE_INTERVAL_MS = 60_000
+export const UPDATE_CHECK_DELAY_MS = 4_000
+
+export function isSaveChord(e: KeyboardEvent): boolean {
+  return (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 's'
+}
+
+function onCloseRequested(): void {
+  // Read at the moment the request arrives, not from a copy taken earlier.
+  if (useProjectStore.getState().hasUnsavedChanges) {
+    useUiStore.getState().requestUnsavedConfirm({ kind: 'close-window' })
+  } else {
+    destroyWindow('close-requested')
+  }
+}
+
+export function AppRoot() {
+  const screen = useUiStore((s) => s.screen)
+  const bookTitle = useProjectStore((s) => s.metadata.title)
+  const theme = useThemeStore(activeThemeOf)
+  const [splashDone, setSplashDone] = useState(false)
+  const [update, setUpdate] = useState<UpdateInfo | null>(null)
+
+  useEffect(() => {
+    appWindow.setTitle(titleForScreen(screen, bookTitle)).catch((error) => console.error('[title] setTitle failed', error))
+  }, [screen, bookTitle])
+
+  useEffect(() => applyThemeVariables(theme), [theme])
+
+  useEffect(() => {
+    let mounted = true
+
+    const onKey = (e: KeyboardEvent) => {
+      if (!isSaveChord(e) || useUiStore.getState().screen !== 'editor') return
+      e.preventDefault()
+      void saveCurrentProject({ showError: true, force: true })
+    }
+    window.addEventListener('keydown', onKey)
+
+    const autoSave = setInterval(() => {
+      const p = useProjectStore.getState()
+      if (p.hasUnsavedChanges && p.filePath && !isSaveInProgress()) void saveCurrentProject()
+    }, AUTO_SAVE_INTERVAL_MS)
+
+    const updateTimer = setTimeout(async () => {
+      const offered = await checkForUpdate()
+      if (mounted && offered) setUpdate(offered)
+    }, UPDATE_CHECK_DELAY_MS)
+
+    let unlisten: (() => void) | null = null
+    listen('folivra:close-requested', onCloseRequested)
+      .then((stop) => {
+        if (mounted) unlisten = stop
+        else stop()
+      })
+      .catch((error) => console.error('close-requested listener registration failed', error))
+
+    return () => {
+      mounted = false
+      window.removeEventListener('keydown', onKey)
+      clearInterval(autoSave)
+      clearTimeout(updateTimer)
+      unlisten?.()
+    }
+  }, [])
+
+  const finishSplash = useCallback(() => setSplashDone(true), [])
+
+  return (
+    <>
+      {screen === 'welcome' && <WelcomeScreen />}
+      {screen === 'import' && <ImportScreen />}
+      {screen === 'assembly' && <BookGuide />}
+      {screen === 'editor' && <EditorScreen />}
+      <ExportModal />
+      <AiModals />
+      <PublishModal />
+      <UnsavedChangesModal />
+      <VersionHistoryModal />
+      <ToastView />
+      {update && (
+        <UpdateBanner
+          update={update}
+          onLater={() => {
+            dismissUpdate()
+            setUpdate(null)
+          }}
+        />
+      )}
+      {!splashDone && <SplashScreen onDone={finishSplash} />}
+    </>
+  )
+}

@@ -1,0 +1,66 @@
+import type { CSSProperties, ReactNode } from 'react'
+import { fonts, layers, uiPalette } from '../styles/palette'
+
+// Full-window backdrop and parchment card of the two guard dialogs.
+export function GuardModal({ width, label, children, cardStyle }: { width: number; label: string; children: ReactNode; cardStyle?: CSSProperties }) {
+  return (
+    <div
+      style={{
+        position: 'fixed',
+        inset: 0,
+        zIndex: layers.guard,
+        background: 'rgba(30,24,16,0.6)',
+        backdropFilter: 'blur(2px)',
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+      }}
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        style={{
+          width,
+          background: uiPalette.parchment,
+          borderRadius: 12,
+          border: `1px solid ${uiPalette.border}`,
+          boxShadow: '0 24px 64px rgba(0,0,0,0.4)',
+          padding: 28,
+          fontFamily: fonts.ui,
+          color: uiPalette.inkMid,
+          ...cardStyle,
+        }}
+      >
+        {children}
+      </div>
+    </div>
+  )
+}
+
+export const modalTitle: CSSProperties = { fontFamily: fonts.display, fontSize: 22, color: uiPalette.ink, margin: 0, fontWeight: 500 }
+
+export function secondaryButton(color: string, disabled: boolean): CSSProperties {
+  return {
+    border: `1px solid ${color}`,
+    color,
+    background: 'transparent',
+    borderRadius: 6,
+    padding: '7px 16px',
+    fontSize: 14,
+    cursor: disabled ? 'default' : 'pointer',
+    opacity: disabled ? 0.6 : 1,
+  }
+}
+
+export function primaryButton(disabled: boolean): CSSProperties {
+  return {
+    border: 'none',
+    borderRadius: 6,
+    padding: '8px 18px',
+    fontSize: 14,
+    cursor: disabled ? 'default' : 'pointer',
+    background: disabled ? uiPalette.borderLight : `linear-gradient(135deg, ${uiPalette.terracotta}, ${uiPalette.terracottaDark})`,
+    color: disabled ? uiPalette.muted : uiPalette.parchment,
+  }
+}

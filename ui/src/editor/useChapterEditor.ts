@@ -1,0 +1,121 @@
+import { useEffect, useMemo, useRef } from 'react'
+import { useEditor } from '@tiptap/react'
+import type { Editor } from '@tiptap/core'
+import { createDocument } from '@tiptap/core'
+import { EditorState } from '@tiptap/pm/state'
+import type { EditorView } from '@tiptap/pm/view'
+import { activeChapterOf, useProjectStore } from '../stores/projectStore'
+import { useThemeStore } from '../stores/themeStore'
+import { useUiStore } from '../stores/uiStore'
+import { activeThemeOf } from '../model/themes'
+import { chapterExtensions } from './extensions'
+import { chapterHtml } from './serialize'
+import { ACCEPTED_IMAGE_TYPES, insertImageFile } from './imageInsert'
+
+// Replaces the document without writing back and without an undo step.
+function loadContent(editor: Editor, html: string): void {
+  const doc = createDocument(html, editor.schema)
+  const { state, view } = editor
+  const tr = state.tr.replaceWith(0, state.doc.content.size, doc.content)
+  tr.setMeta('preventUpdate', true).setMeta('addToHistory', false)
+  view.dispatch(tr)
+}
+
+// A fresh state from the same document, plugins and selection: the undo history starts over.
+function resetHistory(view: EditorView): void {
+  const { state } = view
+  view.updateState(EditorState.create({ doc: state.doc, plugins: state.plugins, selection: state.selection }))
+  view.dispatch(view.state.tr.setMeta('addToHistory', false))
+}
+
+// The chapter editor of the editor screen, tied to the active chapter in the project store.
+export function useChapterEditor(): Editor | null {
+  const loadedChapterId = useRef<string | null>(null)
+  const editorRef = useRef<Editor | null>(null)
+  const pendingFocus = useRef<number[]>([])
+
+  const dropCapOn = useRef(false)
+
+  // Built once: the editor kit re-applies its options on every render when they change identity.
+  const options = useMemo(
+    () => ({
+      extensions: chapterExtensions({ screenOwnsModEnter: () => useUiStore.getState().previewMode === 'write' }),
+      content: activeChapterOf(useProjectStore.getState())?.content ?? '',
+      autofocus: false as const,
+      editorProps: {
+        attributes: (): Record<string, string> => ({ class: dropCapOn.current ? 'folivra-editor dropcap' : 'folivra-editor' }),
+        handlePaste: (_view: EditorView, event: ClipboardEvent) => {
+          const items = Array.from(event.clipboardData?.items ?? [])
+          const files = items
+            .filter((item) => item.kind === 'file' && (ACCEPTED_IMAGE_TYPES as readonly string[]).includes(item.type))
+            .map((item) => item.getAsFile())
+            .filter((f): f is File => f !== null)
+          if (files.length === 0) return false
+          for (const file of files) void insertImageFile(() => editorRef.current, file)
+          return true
+        },
+        handleDrop: (_view: EditorView, event: DragEvent) => {
+          const files = Array.from(event.dataTransfer?.files ?? [])
+          if (files.length === 0) return false
+          event.preventDefault()
+          for (const file of files) void insertImageFile(() => editorRef.current, file)
+          return true
+        },
+      },
+      onUpdate: ({ editor: e }: { editor: Editor }) => {
+        const id = loadedChapterId.current
+        // Only the chapter whose text the editor holds may receive it.
+        if (id && id === useProjectStore.getState().activeChapterId) {
+          useProjectStore.getState().updateChapterContent(id, chapterHtml(e))
+        }
+      },
+    }),
+    [],
+  )
+  const editor = useEditor(options)
+  editorRef.current = editor
+
+  const activeId = useProjectStore((s) => s.activeChapterId)
+  const active = useProjectStore(activeChapterOf)
+  const previewMode = useUiStore((s) => s.previewMode)
+  const storedContent = active?.content
+  const dropCapWanted = useProjectStore((s) => activeChapterOf(s)?.settings.dropCap ?? false)
+  const themeDropCap = useThemeStore((s) => activeThemeOf(s).dropCap.enabled)
+
+  // Loading the active chapter.
+  useEffect(() => {
+    if (!editor || editor.isDestroyed) return
+    const chapter = activeChapterOf(useProjectStore.getState())
+    if (!chapter || chapter.templateId) return
+    if (previewMode === 'print' || previewMode === 'kindle') return
+    const isSwitch = loadedChapterId.current !== null && loadedChapterId.current !== chapter.id
+    if (chapterHtml(editor) !== chapter.content) loadContent(editor, chapter.content)
+    if (isSwitch) resetHistory(editor.view)
+    loadedChapterId.current = chapter.id
+
+    for (const frame of pendingFocus.current) cancelAnimationFrame(frame)
+    pendingFocus.current = []
+    const first = requestAnimationFrame(() => {
+      const second = requestAnimationFrame(() => {
+        if (!editor.isDestroyed && !editor.isFocused) editor.commands.focus('start')
+      })
+      pendingFocus.current.push(second)
+    })
+    pendingFocus.current.push(first)
+  }, [editor, activeId, previewMode, storedContent])
+
+  useEffect(
+    () => () => {
+      for (const frame of pendingFocus.current) cancelAnimationFrame(frame)
+    },
+    [],
+  )
+
+  // The big first letter shows only when both the chapter and the theme ask for it.
+  useEffect(() => {
+    dropCapOn.current = dropCapWanted && themeDropCap
+    if (editor && !editor.isDestroyed) editor.view.setProps({})
+  }, [editor, dropCapWanted, themeDropCap])
+
+  return editor
+}
