@@ -1,0 +1,388 @@
+#include "zarvo/syntax/node.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+
+#include "zarvo/utils/arc.h"
+
+namespace zarvo::syntax {
+namespace {
+
+using BranchArc = Arc<SyntaxBranch>;
+using ErrorArc = Arc<SyntaxErrorNode>;
+
+void* to_ptr(std::uint64_t data) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(data)); }
+std::uint64_t from_ptr(void* p) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+[[noreturn]] void fault(const char* message) {
+  std::fputs(message, stderr);
+  std::fputc('\n', stderr);
+  std::abort();
+}
+
+}  // namespace
+
+// ---- construction and lifetime ------------------------------------------------------------
+
+SyntaxNode SyntaxNode::leaf(SyntaxKind kind, Str text) {
+  SyntaxNode node;
+  node.text_ = std::move(text);
+  node.kind_ = kind;
+  return node;
+}
+
+SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
+  std::size_t len = 0, descendants = 1;
+  bool erroneous = false;
+  for (const SyntaxNode& child : children) {
+    len += child.len();
+    descendants += child.descendants();
+    erroneous = erroneous || child.erroneous();
+  }
+  BranchArc arc = BranchArc::make();
+  SyntaxBranch& b = *arc.get_mut();
+  b.children = std::move(children);
+  b.len = len;
+  b.descendants = descendants;
+  b.erroneous = erroneous;
+  SyntaxNode node;
+  node.kind_ = kind;
+  node.form_ = Form::Inner;
+  node.data_ = from_ptr(std::move(arc).into_opaque());
+  return node;
+}
+
+SyntaxNode SyntaxNode::error(Str message, Str text) {
+  ErrorArc arc = ErrorArc::make();
+  SyntaxErrorNode& e = *arc.get_mut();
+  e.text = std::move(text);
+  e.error.message = std::move(message);
+  SyntaxNode node;
+  node.kind_ = SyntaxKind::Error;
+  node.form_ = Form::Error;
+  node.data_ = from_ptr(std::move(arc).into_opaque());
+  return node;
+}
+
+void SyntaxNode::retain() const noexcept {
+  if (form_ == Form::Inner) BranchArc::retain_opaque(to_ptr(data_));
+  if (form_ == Form::Error) ErrorArc::retain_opaque(to_ptr(data_));
+}
+
+SyntaxNode::SyntaxNode(const SyntaxNode& other) noexcept
+    : text_(other.text_), data_(other.data_), kind_(other.kind_), form_(other.form_) {
+  retain();
+}
+
+SyntaxNode::SyntaxNode(SyntaxNode&& other) noexcept
+    : text_(std::move(other.text_)), data_(other.data_), kind_(other.kind_), form_(other.form_) {
+  other.data_ = Span::kDetached;
+  other.kind_ = SyntaxKind::Eof;
+  other.form_ = Form::Leaf;
+}
+
+SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) noexcept {
+  if (this != &other) {
+    SyntaxNode copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
+  if (this != &other) {
+    // Keep the old value alive until the new one is in place: `other` may live inside it.
+    SyntaxNode old;
+    old.text_ = std::move(text_);
+    old.data_ = data_;
+    old.kind_ = kind_;
+    old.form_ = form_;
+    text_ = std::move(other.text_);
+    data_ = other.data_;
+    kind_ = other.kind_;
+    form_ = other.form_;
+    other.data_ = Span::kDetached;
+    other.kind_ = SyntaxKind::Eof;
+    other.form_ = Form::Leaf;
+  }
+  return *this;
+}
+
+SyntaxNode::~SyntaxNode() { release(); }
+
+void SyntaxNode::release() noexcept {
+  const Form form = form_;
+  void* record = to_ptr(data_);
+  form_ = Form::Leaf;
+  data_ = Span::kDetached;
+  if (form == Form::Error) {
+    ErrorArc::from_opaque(record);  // drops the reference
+    return;
+  }
+  if (form != Form::Inner) return;
+  BranchArc arc = BranchArc::from_opaque(record);
+  SyntaxBranch* b = arc.get_mut();
+  if (!b || b->children.empty()) return;
+  // Last owner: take the subtree apart with a work list instead of recursing, so that no
+  // depth of nesting can exhaust the stack.
+  std::vector<SyntaxNode> work = std::move(b->children);
+  while (!work.empty()) {
+    SyntaxNode node = std::move(work.back());
+    work.pop_back();
+    if (node.form_ != Form::Inner) continue;
+    BranchArc child = BranchArc::from_opaque(to_ptr(node.data_));
+    node.form_ = Form::Leaf;
+    node.data_ = Span::kDetached;
+    if (SyntaxBranch* cb = child.get_mut()) {
+      for (SyntaxNode& grandchild : cb->children) work.push_back(std::move(grandchild));
+      cb->children.clear();
+    }
+  }
+}
+
+const SyntaxBranch& SyntaxNode::branch() const { return BranchArc::peek_opaque(to_ptr(data_)); }
+const SyntaxErrorNode& SyntaxNode::error_node() const { return ErrorArc::peek_opaque(to_ptr(data_)); }
+
+SyntaxBranch& SyntaxNode::branch_mut() {
+  BranchArc arc = BranchArc::from_opaque(to_ptr(data_));
+  SyntaxBranch& b = arc.make_mut();
+  data_ = from_ptr(std::move(arc).into_opaque());
+  return b;
+}
+
+SyntaxErrorNode& SyntaxNode::error_mut() {
+  ErrorArc arc = ErrorArc::from_opaque(to_ptr(data_));
+  SyntaxErrorNode& e = arc.make_mut();
+  data_ = from_ptr(std::move(arc).into_opaque());
+  return e;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+std::size_t SyntaxNode::len() const {
+  switch (form_) {
+    case Form::Leaf: return text_.size();
+    case Form::Inner: return branch().len;
+    case Form::Error: return error_node().text.size();
+  }
+  return 0;
+}
+
+Span SyntaxNode::span() const {
+  switch (form_) {
+    case Form::Leaf: return Span::from_raw(data_);
+    case Form::Inner: return branch().span;
+    case Form::Error: return error_node().error.span;
+  }
+  return Span::detached();
+}
+
+std::string_view SyntaxNode::text() const {
+  switch (form_) {
+    case Form::Leaf: return text_.view();
+    case Form::Inner: return {};
+    case Form::Error: return error_node().text.view();
+  }
+  return {};
+}
+
+std::span<const SyntaxNode> SyntaxNode::children() const {
+  if (form_ != Form::Inner) return {};
+  return branch().children;
+}
+
+bool SyntaxNode::erroneous() const {
+  switch (form_) {
+    case Form::Leaf: return false;
+    case Form::Inner: return branch().erroneous;
+    case Form::Error: return true;
+  }
+  return false;
+}
+
+std::size_t SyntaxNode::descendants() const { return form_ == Form::Inner ? branch().descendants : 1; }
+
+std::uint64_t SyntaxNode::upper() const { return form_ == Form::Inner ? branch().upper : 0; }
+
+const SyntaxError* SyntaxNode::error_info() const {
+  return form_ == Form::Error ? &error_node().error : nullptr;
+}
+
+std::string SyntaxNode::full_text() const {
+  std::string out;
+  out.reserve(len());
+  std::vector<const SyntaxNode*> stack{this};
+  while (!stack.empty()) {
+    const SyntaxNode* node = stack.back();
+    stack.pop_back();
+    if (node->form_ == Form::Inner) {
+      auto children = node->children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&*it);
+    } else {
+      out += node->text();
+    }
+  }
+  return out;
+}
+
+std::vector<SyntaxError> SyntaxNode::errors() const {
+  std::vector<SyntaxError> out;
+  if (!erroneous()) return out;
+  std::vector<const SyntaxNode*> stack{this};
+  while (!stack.empty()) {
+    const SyntaxNode* node = stack.back();
+    stack.pop_back();
+    if (node->form_ == Form::Error) {
+      out.push_back(node->error_node().error);
+    } else if (node->form_ == Form::Inner) {
+      auto children = node->children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (it->erroneous()) stack.push_back(&*it);
+      }
+    }
+  }
+  return out;
+}
+
+// ---- editing ------------------------------------------------------------------------------
+
+void SyntaxNode::set_kind(SyntaxKind kind) {
+  if (form_ == Form::Error) fault("cannot convert error");
+  kind_ = kind;
+}
+
+void SyntaxNode::turn_into_error(Str message) {
+  if (kind_ == SyntaxKind::Error) return;
+  std::string text = full_text();
+  *this = error(std::move(message), Str(text));
+}
+
+void SyntaxNode::mark_unexpected() {
+  std::string message = "unexpected ";
+  message += syntax_kind_name(kind_);
+  turn_into_error(Str(message));
+}
+
+void SyntaxNode::mark_expected(std::string_view what) {
+  const SyntaxKind kind = kind_;
+  std::string text(this->text());
+  std::string message = "expected ";
+  message += what;
+  message += ", found ";
+  message += syntax_kind_name(kind);
+  turn_into_error(Str(message));
+  if (is_keyword(kind) && (what == "identifier" || what == "pattern")) {
+    add_hint(Str("keyword `" + text + "` is not allowed as an identifier; try `" + text + "_` instead"));
+  }
+}
+
+void SyntaxNode::add_hint(Str hint) {
+  if (form_ != Form::Error) return;
+  error_mut().error.hints.push_back(std::move(hint));
+}
+
+std::span<SyntaxNode> SyntaxNode::children_for_edit() {
+  if (form_ != Form::Inner) return {};
+  return branch_mut().children;
+}
+
+void SyntaxNode::synthesize(Span span) {
+  std::vector<SyntaxNode*> stack{this};
+  while (!stack.empty()) {
+    SyntaxNode* node = stack.back();
+    stack.pop_back();
+    switch (node->form_) {
+      case Form::Leaf: node->data_ = span.raw(); break;
+      case Form::Error: node->error_mut().error.span = span; break;
+      case Form::Inner: {
+        SyntaxBranch& b = node->branch_mut();
+        b.span = span;
+        for (SyntaxNode& child : b.children) stack.push_back(&child);
+        break;
+      }
+    }
+  }
+}
+
+std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t low, std::uint64_t high) {
+  std::vector<std::tuple<SyntaxNode*, std::uint64_t, std::uint64_t>> stack{{this, low, high}};
+  while (!stack.empty()) {
+    auto [node, lo, hi] = stack.back();
+    stack.pop_back();
+    if (lo >= hi) return std::unexpected(Unnumberable{});
+    if (node->form_ != Form::Inner) {
+      auto span = Span::from_number(id, lo + (hi - lo) / 2);
+      if (!span) return std::unexpected(Unnumberable{});
+      if (node->form_ == Form::Leaf) {
+        node->data_ = span->raw();
+      } else {
+        node->error_mut().error.span = *span;
+      }
+      continue;
+    }
+    SyntaxBranch& b = node->branch_mut();
+    const std::uint64_t space = hi - lo;
+    const std::uint64_t d = b.descendants;
+    std::uint64_t stride = space / (2 * d);
+    if (stride == 0) stride = space / d;
+    if (stride == 0) return std::unexpected(Unnumberable{});
+    auto span = Span::from_number(id, lo + stride / 2);
+    if (!span) return std::unexpected(Unnumberable{});
+    b.span = *span;
+    b.upper = hi;
+    std::uint64_t start = lo + stride;
+    // Children go on the stack in reverse so that they are numbered front to back; the
+    // ranges are fixed up front, so the order only matters for which failure comes first.
+    std::vector<std::tuple<SyntaxNode*, std::uint64_t, std::uint64_t>> ranges;
+    ranges.reserve(b.children.size());
+    for (SyntaxNode& child : b.children) {
+      std::uint64_t end = start + child.descendants() * stride;
+      ranges.emplace_back(&child, start, end);
+      start = end;
+    }
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) stack.push_back(*it);
+  }
+  return {};
+}
+
+void SyntaxNode::hash(Hasher& hasher) const {
+  std::vector<const SyntaxNode*> stack{this};
+  while (!stack.empty()) {
+    const SyntaxNode* node = stack.back();
+    stack.pop_back();
+    switch (node->form_) {
+      case Form::Leaf:
+        hasher.write_size(0);
+        hasher.write_u8(static_cast<std::uint8_t>(node->kind_));
+        hasher.write_str(node->text_.view());
+        hasher.write_u64(node->data_);
+        break;
+      case Form::Inner: {
+        const SyntaxBranch& b = node->branch();
+        hasher.write_size(1);
+        hasher.write_u8(static_cast<std::uint8_t>(node->kind_));
+        hasher.write_size(b.len);
+        hasher.write_u64(b.span.raw());
+        hasher.write_size(b.descendants);
+        hasher.write_u8(b.erroneous ? 1 : 0);
+        hasher.write_u64(b.upper);
+        hasher.write_size(b.children.size());
+        for (auto it = b.children.rbegin(); it != b.children.rend(); ++it) stack.push_back(&*it);
+        break;
+      }
+      case Form::Error: {
+        const SyntaxErrorNode& e = node->error_node();
+        hasher.write_size(2);
+        hasher.write_str(e.text.view());
+        hasher.write_u64(e.error.span.raw());
+        hasher.write_str(e.error.message.view());
+        hasher.write_size(e.error.hints.size());
+        for (const Str& hint : e.error.hints) hasher.write_str(hint.view());
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace zarvo::syntax

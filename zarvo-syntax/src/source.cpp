@@ -1,0 +1,84 @@
+#include "zarvo/syntax/source.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "zarvo/syntax/chars.h"
+#include "zarvo/syntax/located.h"
+#include "zarvo/syntax/parser.h"
+
+namespace zarvo::syntax {
+
+LineIndex::LineIndex(std::string_view text) : starts_{0}, len_(text.size()) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    // Only these bytes can start a newline character: LF VT FF CR, and the lead bytes of
+    // U+0085 (C2) and U+2028/U+2029 (E2).
+    if ((b >= 0x0A && b <= 0x0D) || b == 0xC2 || b == 0xE2) {
+      if (eat_newline(text, i)) {
+        starts_.push_back(i);
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
+std::optional<std::size_t> LineIndex::byte_to_line(std::size_t offset) const {
+  if (offset > len_) return std::nullopt;
+  auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  return static_cast<std::size_t>(it - starts_.begin()) - 1;
+}
+
+SourceFile SourceFile::make(FileId id, std::string text) {
+  SyntaxNode root = parse_markup(text);
+  if (!root.numberize(id, Span::kNumberMin, Span::kNumberEnd)) {
+    std::fputs("source tree too large to number\n", stderr);
+    std::abort();
+  }
+  Hasher text_hasher;
+  text_hasher.write_str(text);
+  Hasher root_hasher;
+  root.hash(root_hasher);
+  LineIndex lines(text);
+  return SourceFile(Arc<Repr>::make(Repr{id, std::move(text), std::move(root), text_hasher.finish(),
+                                         root_hasher.finish(), std::move(lines)}));
+}
+
+std::optional<ByteRange> SourceFile::range(Span span) const {
+  auto found = LocatedNode::root(root()).find(span);
+  if (!found) return std::nullopt;
+  return ByteRange{found->offset(), found->end()};
+}
+
+std::optional<std::size_t> SourceFile::byte_to_column(std::size_t offset) const {
+  auto line = byte_to_line(offset);
+  if (!line) return std::nullopt;
+  std::size_t start = *line_to_byte(*line);
+  if (!is_char_boundary(text(), offset)) return std::nullopt;
+  return count_chars(text().substr(start, offset - start));
+}
+
+std::optional<std::size_t> SourceFile::line_column_to_byte(std::size_t line, std::size_t column) const {
+  auto start = line_to_byte(line);
+  if (!start) return std::nullopt;
+  std::size_t end = text().size();
+  if (auto next = line_to_byte(line + 1)) end = *next;
+  std::size_t pos = *start;
+  std::string_view t = text();
+  for (std::size_t i = 0; i < column && pos < end; ++i) {
+    Decoded d = decode_utf8(t, pos);
+    if (is_newline(d.c)) break;
+    pos += d.len;
+  }
+  return pos;
+}
+
+void SourceFile::hash(Hasher& hasher) const {
+  hasher.write_u16(id());
+  hasher.write_u128(text_hash());
+  hasher.write_u128(root_hash());
+}
+
+}  // namespace zarvo::syntax
