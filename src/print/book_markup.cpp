@@ -1,0 +1,197 @@
+#include "print/book_markup.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "print/markup_text.h"
+#include "print/theme_check.h"
+
+namespace folivra {
+
+namespace {
+
+constexpr std::size_t kReserve = 16000;
+
+// The shortest decimal text that reads back as the same value, without exponent or ".0".
+std::string shortest(double value) {
+  char buffer[400];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string fixed(double value, int decimals) {
+  char buffer[400];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+void line(std::string& out, std::string_view text = {}) {
+  out += text;
+  out += '\n';
+}
+
+std::string quoted_family(std::string_view css_list) {
+  return escape_string_literal(primary_font_family(css_list));
+}
+
+}  // namespace
+
+GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers) {
+  GeneratedBook book;
+  CheckedTheme checked = check_pdf_theme(request.theme);
+  book.warnings = std::move(checked.warnings);
+  const PdfTheme& theme = checked.theme;
+  const std::optional<std::string_view> target = request.export_target;
+  const bool digital = target == "digital-pdf";
+  const bool ingramspark = target == "ingramspark";
+
+  const std::string inside = shortest(digital ? 0.625 : std::max(request.inside_margin, 0.75));
+  const std::string title = escape_markup_content(request.metadata.title);
+  const std::string author = escape_markup_content(request.metadata.author);
+  const std::string heading_font = quoted_family(theme.heading_family);
+  // Products in 32-bit floating point, as the theme holds its values.
+  const float chapter_size = theme.heading_size * 0.75f;
+  const float part_size = theme.heading_size * 0.6f;
+  const float leading = theme.body_line_height * 0.65f;
+  const std::string size = fixed(chapter_size, 1);
+  const std::string weight = std::to_string(theme.heading_weight);
+  std::string align = "align(center)";
+  if (theme.heading_align == "right") align = "align(right)";
+  if (theme.heading_align == "left") align = "align(left)";
+  std::string page_break = "pagebreak()";
+  if (digital) {
+    page_break = "pagebreak(weak: true)";
+  } else if (request.chapter_start == "recto") {
+    page_break = "pagebreak(to: \"odd\", weak: true)";
+  } else if (request.chapter_start == "verso") {
+    page_break = "pagebreak(to: \"even\", weak: true)";
+  }
+  const std::string eyebrow = eyebrow_markup(theme.ornament, align, target);
+  const std::string eyebrow_centre = eyebrow_markup(theme.ornament, "align(center)", target);
+
+  std::string& out = book.markup;
+  out.reserve(kReserve);
+
+  // 1. Page set-up.
+  line(out, "#set page(");
+  line(out, "  width: " + shortest(request.trim.width_in) + "in,");
+  line(out, "  height: " + shortest(request.trim.height_in) + "in,");
+  line(out, "  margin: (top: 0.75in, bottom: 0.75in, outside: 0.625in, inside: " + inside + "in),");
+  line(out, "  footer: context {");
+  line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
+  line(out, "  },");
+  // 2. Running header: the title on recto pages, the author on verso pages.
+  if (theme.running_header && !digital) {
+    line(out, "  header: context {");
+    line(out, "    let n = counter(page).get().first()");
+    line(out, "    if calc.odd(n) {");
+    line(out, "      align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
+    line(out, "    } else {");
+    line(out, "      align(left)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + author + "]]");
+    line(out, "    }");
+    line(out, "  },");
+  }
+  // 3. Text and paragraph settings.
+  line(out, ")");
+  line(out);
+  line(out, "#set text(font: \"" + quoted_family(theme.body_family) + "\", size: 11pt, lang: \"en\")");
+  line(out, "#set par(leading: " + fixed(leading, 2) + "em, first-line-indent: " + theme.paragraph_indent +
+                ", justify: " + (ingramspark ? "true" : "false") + ")");
+  line(out);
+  // 4. Helpers.
+  line(out, "#let scene-break() = {");
+  line(out, "  v(1em)");
+  line(out, "  align(center)[#text(tracking: 0.4em, size: 10pt, fill: luma(160))[" +
+                escape_markup_brackets(theme.scene_break) + "]]");
+  line(out, "  v(1em)");
+  line(out, "}");
+  line(out);
+  line(out, "#let verse-block(content) = {");
+  line(out, "  v(1em)");
+  line(out, "  align(center)[#emph[#text(size: 11pt)[#content]]]");
+  line(out, "  v(1em)");
+  line(out, "}");
+  line(out);
+  line(out, "#let chapter-heading(number: none, title: \"\", subtitle: none) = {");
+  line(out, "  " + page_break);
+  line(out, "  v(1.8in)");
+  line(out, "  if number != none {");
+  line(out, "    " + align + "[#text(size: 10pt, tracking: 0.18em, fill: luma(140))[#upper[Chapter #number]]]");
+  line(out, "    v(0.3em)");
+  line(out, "  }");
+  line(out, "  " + align + "[#par(leading: 0.75em)[#text(font: \"" + heading_font + "\", size: " + size +
+                "pt, weight: " + weight +
+                ")[#title.split(\"\\n\").map(line => [#line]).join([#linebreak()])]]]");
+  line(out, "  if subtitle != none and subtitle != \"\" {");
+  line(out, "    v(0.3em)");
+  line(out, "    " + align + "[#par(leading: 0.40em)[#text(font: \"" + heading_font + "\", size: (" + size +
+                "pt * 0.6), style: \"italic\")[#subtitle.split(\"\\n\").map(line => [#line]).join([#linebreak()])]]]");
+  line(out, "  }");
+  line(out, "  " + eyebrow);
+  line(out, "  v(1.4em)");
+  line(out, "}");
+  line(out);
+  line(out, "#let section-heading(title: \"\") = {");
+  line(out, "  " + page_break);
+  line(out, "  v(1.8in)");
+  line(out, "  " + align + "[#text(font: \"" + heading_font + "\", size: " + size + "pt, weight: " + weight +
+                ")[#title]]");
+  line(out, "  " + eyebrow);
+  line(out, "  v(1.4em)");
+  line(out, "}");
+  line(out);
+  line(out, "#let part-heading(title: \"\") = {");
+  line(out, "  v(2em)");
+  line(out, "  align(center)[#text(font: \"" + heading_font + "\", size: " + fixed(part_size, 1) +
+                "pt, weight: " + weight + ")[#upper[#title]]]");
+  line(out, "  " + eyebrow_centre);
+  line(out, "  v(1.4em)");
+  line(out, "}");
+  line(out);
+  // 5. Drop-cap helper.
+  if (theme.drop_cap_size) {
+    const std::string font = quoted_family(theme.drop_cap_family ? *theme.drop_cap_family : theme.heading_family);
+    line(out, "#let dropcap(letter, body) = {");
+    line(out, "  grid(");
+    line(out, "    columns: (auto, 1fr),");
+    line(out, "    column-gutter: 0.1em,");
+    line(out, "    align: top + start,");
+    line(out, "    box(text(font: \"" + font + "\", size: " + fixed(*theme.drop_cap_size, 2) + "em, fill: rgb(\"" +
+                  theme.drop_cap_color.value_or("#a35e40") + "\"), weight: 400)[#letter]),");
+    line(out, "    par(first-line-indent: 0pt, body),");
+    line(out, "  )");
+    line(out, "}");
+    line(out);
+  }
+  // 6. Front-matter numbering.
+  line(out, digital ? "#set page(numbering: \"1\")" : "#set page(numbering: \"i\")");
+  line(out);
+
+  const BookContext context{request.metadata, theme.drop_cap_size ? DropCaps::On : DropCaps::Off, request.chapters,
+                            target, book.images, image_helpers};
+  // 7. Front matter.
+  if (request.front_matter == FrontMatter::Include)
+    for (const PdfChapter& chapter : request.chapters)
+      if (chapter.type == "front") generate_book_content_markup(out, chapter, ChapterNumber::Hidden, 0, context);
+  // 8. Arabic numbers from the first body chapter.
+  if (!digital) {
+    line(out);
+    line(out, "#counter(page).update(1)");
+    line(out, "#set page(numbering: \"1\")");
+    line(out);
+  }
+  // 9. Body chapters, numbered whether or not the number is shown.
+  std::uint32_t count = 0;
+  for (const PdfChapter& chapter : request.chapters) {
+    if (chapter.type != "body") continue;
+    ++count;
+    const bool shown = !chapter.settings || chapter.settings->show_chapter_number;
+    generate_book_content_markup(out, chapter, shown ? ChapterNumber::Shown : ChapterNumber::Hidden, count, context);
+  }
+  // 10. Back matter.
+  for (const PdfChapter& chapter : request.chapters)
+    if (chapter.type == "back") generate_book_content_markup(out, chapter, ChapterNumber::Hidden, 0, context);
+  return book;
+}
+
+}  // namespace folivra

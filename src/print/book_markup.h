@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "print/image_helpers.h"
+#include "print/kdp_tables.h"
+#include "print/payload.h"
+
+// The one markup document of a print interior, compiled as "/main.zvo": page set-up, running
+// heads and footers, the helper definitions (scene-break, verse-block, chapter-heading,
+// section-heading, part-heading and, with a drop-cap size, dropcap), front matter, contents
+// and one section per chapter.
+namespace folivra {
+
+enum class FrontMatter : std::uint8_t { Include, Exclude };
+enum class ChapterNumber : std::uint8_t { Shown, Hidden };
+enum class DropCaps : std::uint8_t { Off, On };
+
+struct BookMarkupRequest {
+  const std::vector<PdfChapter>& chapters;  // the live chapters, in book order
+  const PdfMetadata& metadata;              // title and subtitle already passed through strip_emoji
+  const PdfTheme& theme;
+  const TrimEntry& trim;
+  std::string_view chapter_start;  // "recto", "verso" or anything else
+  double inside_margin = 0;        // inches, from the page-count bands
+  std::optional<std::string_view> export_target;  // "kdp-paperback", "ingramspark", "digital-pdf", …
+  FrontMatter front_matter = FrontMatter::Include;
+};
+
+struct GeneratedBook {
+  std::string markup;
+  ImageFileMap images;                // the images the document names, for the compilation
+  std::vector<std::string> warnings;  // theme values that were refused
+};
+
+GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers);
+
+// What every chapter section shares.
+struct BookContext {
+  const PdfMetadata& metadata;
+  DropCaps drop_caps;                       // the theme has a drop-cap size
+  const std::vector<PdfChapter>& chapters;  // all live chapters, for the contents page
+  std::optional<std::string_view> export_target;
+  ImageFileMap& images;
+  const ImageHelpers& image_helpers;
+};
+
+// Appends one chapter: a built-in page template, or a heading and the converted text.
+void generate_book_content_markup(std::string& out, const PdfChapter& chapter, ChapterNumber number_display,
+                                  std::uint32_t number, const BookContext& book);
+
+// The ornament line under headings ("" for an empty ornament).
+std::string eyebrow_markup(std::string_view ornament, std::string_view align_call,
+                           std::optional<std::string_view> export_target);
+
+}  // namespace folivra

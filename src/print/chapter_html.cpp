@@ -1,0 +1,653 @@
+#include "print/chapter_html.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "print/markup_text.h"
+#include "print/unicode_text.h"
+
+namespace folivra {
+
+namespace {
+
+struct EntityRow {
+  std::string_view name;
+  std::string_view text;        // what the main scan writes
+  bool markup;                  // `text` is markup already (the no-break space), not escaped
+  std::string_view look_ahead;  // what the look-aheads see
+};
+
+// The character entities the editor writes.
+constexpr std::array<EntityRow, 10> kEntities{{
+    {"&lt;", "<", false, "<"},
+    {"&gt;", ">", false, ">"},
+    {"&amp;", "&", false, "&"},
+    {"&quot;", "\"", false, "\""},
+    {"&apos;", "'", false, "'"},
+    {"&nbsp;", "~", true, " "},
+    {"&#160;", "~", true, " "},
+    {"&mdash;", "\u2014", false, "\u2014"},
+    {"&ndash;", "\u2013", false, "\u2013"},
+    {"&hellip;", "\u2026", false, "\u2026"},
+}};
+
+struct EntityMatch {
+  std::size_t length;
+  const EntityRow* row;  // null: not an entity of the table
+};
+
+// An entity runs from "&" to the first ";" among the next nine characters, else it is the
+// next ten characters (which match no row).
+EntityMatch entity_at(std::u32string_view s, std::size_t i) {
+  const std::size_t limit = std::min(s.size(), i + 10);
+  std::size_t length = limit - i;
+  for (std::size_t j = i + 1; j < limit; ++j)
+    if (s[j] == ';') {
+      length = j - i + 1;
+      break;
+    }
+  for (const EntityRow& row : kEntities) {
+    if (row.name.size() != length) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < length && same; ++k) same = s[i + k] == static_cast<unsigned char>(row.name[k]);
+    if (same) return {length, &row};
+  }
+  return {length, nullptr};
+}
+
+bool closing_p_at(std::u32string_view s, std::size_t k) {
+  return k + 3 < s.size() && s[k] == '<' && s[k + 1] == '/' && (s[k + 2] == 'p' || s[k + 2] == 'P') &&
+         s[k + 3] == '>';
+}
+
+bool closing_h2_at(std::u32string_view s, std::size_t k) {
+  return k + 4 < s.size() && s[k] == '<' && s[k + 1] == '/' && (s[k + 2] == 'h' || s[k + 2] == 'H') &&
+         s[k + 3] == '2' && s[k + 4] == '>';
+}
+
+std::size_t find_char(std::u32string_view s, char32_t c, std::size_t from) {
+  const auto at = s.find(c, from);
+  return at == std::u32string_view::npos ? s.size() : at;
+}
+
+bool blank(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();)
+    if (!is_white_space(next_scalar(text, at))) return false;
+  return true;
+}
+
+// The scene-break test from the first visible character on: at most three visible
+// characters before "</p>" or the end, and no letter among them.
+bool short_ornament_from(std::u32string_view s, std::size_t k) {
+  std::size_t count = 0;
+  bool letter = false;
+  const auto collect = [&](char32_t c) {
+    if (is_white_space(c)) return true;
+    if (++count > 3) return false;
+    letter = letter || is_alphabetic(c);
+    return true;
+  };
+  while (k < s.size() && !closing_p_at(s, k)) {
+    const char32_t c = s[k];
+    if (is_white_space(c)) {
+      ++k;
+    } else if (c == '<') {
+      k = find_char(s, '>', k + 1) + 1;
+    } else if (c == '&') {
+      const EntityMatch m = entity_at(s, k);
+      if (m.row)
+        for (std::size_t at = 0; at < m.row->look_ahead.size();)
+          if (!collect(next_scalar(m.row->look_ahead, at))) return false;
+      k += m.length;
+    } else {
+      if (!collect(c)) return false;
+      ++k;
+    }
+  }
+  return count >= 1 && !letter;
+}
+
+bool opening_punctuation(char32_t c) {
+  switch (c) {
+    case '"': case '\'': case '(': case '-': case '[': case '{':
+    case 0x00AB: case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201C: case 0x201D: case 0x2039:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One character of converted text: a plain character, or a backslash and the character it
+// escapes.
+struct Unit {
+  char32_t c;
+  std::size_t length;
+};
+Unit unit_at(const std::u32string& t, std::size_t k) {
+  if (t[k] == '\\' && k + 1 < t.size()) return {t[k + 1], 2};
+  return {t[k], 1};
+}
+
+// The paragraph text with its first letter set as a drop cap, or nothing when the text has
+// no letter to take one.
+std::optional<std::string> with_drop_cap(std::string_view paragraph) {
+  const std::u32string t = decode_utf8(paragraph);
+  const std::size_t n = t.size();
+  // Skip white space (the no-break space "~" included), emphasis marks, line breaks and the
+  // openers of inline calls; the openers and line breaks are kept for the body, the blanks
+  // are dropped so that the letter starts the paragraph.
+  std::u32string kept;
+  std::size_t k = 0;
+  while (k < n) {
+    if (is_ascii_white_space(t[k]) || t[k] == '~') {
+      ++k;
+    } else if (t[k] == '*' || t[k] == '_') {
+      kept.push_back(t[k++]);
+    } else if (t[k] == '\\' && k + 1 < n && is_ascii_white_space(t[k + 1])) {
+      kept.append(t, k, 2);
+      k += 2;
+    } else if (t[k] == '#') {
+      std::size_t j = k + 1;
+      while (j < n && is_ascii_letter(t[j])) ++j;
+      if (j >= n || t[j] != '[') break;
+      kept.append(t, k, j + 1 - k);
+      k = j + 1;
+    } else {
+      break;
+    }
+  }
+  if (k == n) return std::nullopt;
+  const std::size_t start = k;
+  // Generated markup (an image, a quote call, a heading or list marker) cannot be cut into a
+  // drop cap without breaking it.
+  if (t[start] == '#') return std::nullopt;
+  if ((t[start] == '+' || t[start] == '-') && start + 1 < n && t[start + 1] == ' ') return std::nullopt;
+  if (t[start] == '=') {
+    std::size_t j = start;
+    while (j < n && t[j] == '=') ++j;
+    if (j < n && t[j] == ' ') return std::nullopt;
+  }
+  bool punctuation = false;
+  while (k < n) {
+    const Unit u = unit_at(t, k);
+    if (!opening_punctuation(u.c)) break;
+    k += u.length;
+    punctuation = true;
+  }
+  if (k == n) return std::nullopt;
+  const Unit letter = unit_at(t, k);
+  if (punctuation && !is_alphabetic(letter.c)) return std::nullopt;
+  const std::size_t after = k + letter.length;
+  std::string out = "#dropcap[";
+  out += encode_utf8(std::u32string_view(t).substr(start, after - start));
+  out += "][";
+  out += encode_utf8(kept);
+  out += encode_utf8(std::u32string_view(t).substr(after));
+  out += "]";
+  return out;
+}
+
+// The inline and block constructs whose closing bracket the conversion owes.
+enum class Construct : std::uint8_t { Strong, Emph, Strike, Underline, Quote };
+constexpr std::size_t kConstructKinds = 5;
+// Deeper nesting than this is dropped rather than handed to the typesetter.
+constexpr std::size_t kMaxOpen = 32;
+
+struct TagRule {
+  std::string_view name;
+  Construct construct;
+  std::string_view opener;
+};
+constexpr std::array<TagRule, 7> kInlineTags{{
+    {"b", Construct::Strong, "#strong["},
+    {"strong", Construct::Strong, "#strong["},
+    {"i", Construct::Emph, "#emph["},
+    {"em", Construct::Emph, "#emph["},
+    {"s", Construct::Strike, "#strike["},
+    {"del", Construct::Strike, "#strike["},
+    {"strike", Construct::Strike, "#strike["},
+}};
+
+constexpr std::array<std::string_view, 10> kPartNumberWords{
+    "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+
+class Converter {
+ public:
+  Converter(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers, DropCap drop_cap)
+      : s_(decode_utf8(html)), images_(images), helpers_(helpers), pending_(drop_cap == DropCap::Pending) {
+    out_.reserve(html.size() + 64);
+  }
+
+  std::string run() {
+    std::size_t i = 0;
+    const std::size_t n = s_.size();
+    while (i < n) {
+      const char32_t c = s_[i];
+      if (c != '<' && c != '&') {
+        std::size_t j = i;
+        while (j < n && s_[j] != '<' && s_[j] != '&') ++j;
+        emit_text(escape_markup_content(encode_utf8(std::u32string_view(s_).substr(i, j - i))));
+        i = j;
+      } else if (c == '&') {
+        const EntityMatch m = entity_at(s_, i);
+        if (m.row) {
+          if (m.row->markup) {
+            emit_markup(m.row->text);
+          } else {
+            emit_text(escape_markup_content(m.row->text));
+          }
+          i += m.length;
+        } else {
+          emit_text("&");
+          i += 1;
+        }
+      } else {
+        const std::size_t gt = s_.find(U'>', i + 1);
+        if (gt == std::u32string::npos) break;  // the rest of the HTML is dropped
+        i = tag(i + 1, gt);
+      }
+    }
+    while (!open_.empty()) close_top();
+    return std::move(out_);
+  }
+
+ private:
+  // Handles the tag whose text is [begin, end) and returns where the scan goes on.
+  std::size_t tag(std::size_t begin, std::size_t end) {
+    const std::size_t after = end + 1;
+    const std::string text = encode_utf8(std::u32string_view(s_).substr(begin, end - begin));
+    const std::string lower = to_lower(text);
+    const bool closing = lower.starts_with('/');
+    std::string_view name = lower;
+    while (name.starts_with('/')) name.remove_prefix(1);
+    name = trim_white_space(name);
+    name = name.substr(0, std::min(name.find(' '), name.find('/')));
+    const auto contains = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
+
+    for (const TagRule& rule : kInlineTags)
+      if (name == rule.name) {
+        closing ? close(rule.construct) : open(rule.construct, rule.opener);
+        return after;
+      }
+    if (name == "u") {
+      closing ? close(Construct::Underline) : open(Construct::Underline, "#underline[");
+    } else if (name == "br") {
+      emit_markup(" \\\n");
+    } else if (name == "hr") {
+      if (contains("scene-break")) emit_markup("\n#scene-break()\n\n");
+    } else if (name == "p") {
+      paragraph(closing, contains("scene-break"), after);
+    } else if (name == "ol" || name == "ul") {
+      bool& in_list = name == "ol" ? in_ordered_list_ : in_bullet_list_;
+      if (closing) emit_markup("\n");
+      in_list = !closing;
+    } else if (name == "li") {
+      if (!closing && in_ordered_list_) {
+        emit_markup("\n+ ");
+      } else if (!closing && in_bullet_list_) {
+        emit_markup("\n- ");
+      }
+    } else if (name == "h2") {
+      if (closing) {
+        emit_markup("\n\n");
+      } else if (auto part = part_heading(after)) {
+        emit_markup("\n#part-heading(title: \"" + escape_string_literal(part->first) + "\")\n\n");
+        return part->second;
+      } else {
+        emit_markup("\n== ");
+      }
+    } else if (name == "h3") {
+      emit_markup(closing ? "\n\n" : "\n=== ");
+    } else if (name == "blockquote") {
+      if (closing) {
+        close(Construct::Quote);
+      } else {
+        const bool verse = contains("\"verse\"") || contains("'verse'");
+        open(Construct::Quote, verse ? "\n#verse-block[" : "\n#quote(block: true)[");
+      }
+    } else if (name == "img") {
+      if (!closing) image(text);
+    }
+    return after;
+  }
+
+  void paragraph(bool closing, bool scene_break, std::size_t after) {
+    if (scene_break) {
+      emit_markup("\n#scene-break()\n\n");
+      return;
+    }
+    if (!closing) {
+      in_paragraph_ = true;
+      if (pending_) {
+        const auto visible = first_visible(after);
+        if (visible && !short_ornament(*visible)) {
+          mark_ = out_.size();
+          mark_depth_ = open_.size();
+          lowest_depth_ = open_.size();
+          drop_cap_paragraph_ = true;
+        }
+      }
+      return;
+    }
+    if (drop_cap_paragraph_) {
+      write_drop_cap();
+    } else if (in_paragraph_) {
+      emit_markup("\n\n");
+    }
+    drop_cap_paragraph_ = false;
+    in_paragraph_ = false;
+  }
+
+  void write_drop_cap() {
+    const std::string paragraph = out_.substr(mark_);
+    out_.resize(mark_);
+    // Only a paragraph whose own brackets are balanced can be cut apart and wrapped.
+    const bool balanced = open_.size() == mark_depth_ && lowest_depth_ >= mark_depth_;
+    std::optional<std::string> dropped = balanced ? with_drop_cap(paragraph) : std::nullopt;
+    if (dropped) {
+      out_ += *dropped;
+      pending_ = false;
+    } else {
+      out_ += paragraph;
+    }
+    emit_markup("\n\n");
+  }
+
+  // From the character after a paragraph's opening tag: the first visible character, or
+  // nothing when the paragraph is empty or the text ends first. Results are remembered by
+  // the tag ends the walk passed, so nested empty tags are not walked again and again.
+  std::optional<std::size_t> first_visible(std::size_t from) {
+    std::vector<std::size_t> passed;
+    std::optional<std::size_t> result;
+    std::size_t k = from;
+    for (;;) {
+      if (auto known = visible_memo_.find(k); known != visible_memo_.end()) {
+        result = known->second;
+        break;
+      }
+      passed.push_back(k);
+      while (k < s_.size() && is_white_space(s_[k])) ++k;
+      if (k >= s_.size() || closing_p_at(s_, k)) break;
+      if (s_[k] == '<') {
+        const std::size_t gt = s_.find(U'>', k + 1);
+        if (gt == std::u32string::npos) break;
+        k = gt + 1;
+        continue;
+      }
+      if (s_[k] == '&') {
+        const EntityMatch m = entity_at(s_, k);
+        if (!m.row || blank(m.row->look_ahead)) {
+          k += m.length;
+          continue;
+        }
+      }
+      result = k;
+      break;
+    }
+    for (std::size_t p : passed) visible_memo_.emplace(p, result);
+    return result;
+  }
+
+  bool short_ornament(std::size_t visible) {
+    if (auto known = ornament_memo_.find(visible); known != ornament_memo_.end()) return known->second;
+    const bool answer = short_ornament_from(s_, visible);
+    ornament_memo_.emplace(visible, answer);
+    return answer;
+  }
+
+  // The heading text of an h2 that names a part ("Part Two", "Part 3: Storm", "Part IV"),
+  // with the position after its "</h2>"; nothing for any other h2.
+  std::optional<std::pair<std::string, std::size_t>> part_heading(std::size_t from) {
+    const std::size_t close = next_h2_close(from);
+    if (close == std::u32string::npos) return std::nullopt;
+    const std::size_t start = heading_start(from, close);
+    if (start >= close) return std::nullopt;
+    auto known = part_memo_.find(start);
+    if (known == part_memo_.end()) known = part_memo_.emplace(start, names_part(start, close)).first;
+    if (!known->second) return std::nullopt;
+    return std::pair{heading_text(start, close), close + 5};
+  }
+
+  // The first "</h2>" at or after `from`. Searches start after the last one found, so the
+  // whole text is searched once.
+  std::size_t next_h2_close(std::size_t from) {
+    if (!h2_searched_ || (close_h2_ != std::u32string::npos && close_h2_ < from)) {
+      h2_searched_ = true;
+      close_h2_ = std::u32string::npos;
+      for (std::size_t k = from; k < s_.size(); ++k)
+        if (closing_h2_at(s_, k)) {
+          close_h2_ = k;
+          break;
+        }
+    }
+    return close_h2_;
+  }
+
+  // The first character of an h2's text, tags dropped and white space skipped.
+  std::size_t heading_start(std::size_t from, std::size_t close) {
+    std::vector<std::size_t> passed;
+    std::size_t k = from;
+    std::size_t result = close;
+    for (;;) {
+      if (auto known = heading_memo_.find(k); known != heading_memo_.end()) {
+        result = known->second;
+        break;
+      }
+      passed.push_back(k);
+      while (k < close && is_white_space(s_[k])) ++k;
+      if (k < close && s_[k] == '<') {
+        k = std::min(find_char(s_, '>', k + 1), close - 1) + 1;
+        continue;
+      }
+      result = k;
+      break;
+    }
+    for (std::size_t p : passed) heading_memo_.emplace(p, result);
+    return result;
+  }
+
+  // Walks the heading text from `start`: tags dropped, white-space runs as single spaces.
+  template <class Visit>
+  void walk_heading(std::size_t start, std::size_t close, Visit visit) {
+    bool space = false;
+    for (std::size_t k = start; k < close;) {
+      const char32_t c = s_[k];
+      if (c == '<') {
+        k = std::min(find_char(s_, '>', k + 1), close - 1) + 1;
+        continue;
+      }
+      ++k;
+      if (is_white_space(c)) {
+        space = true;
+        continue;
+      }
+      if (space && !visit(U' ')) return;
+      space = false;
+      if (!visit(c)) return;
+    }
+  }
+
+  // "part" (any letter case), white space, and a first word that is a number: ASCII digits,
+  // a roman number of i, v and x, or one of the words one to ten.
+  bool names_part(std::size_t start, std::size_t close) {
+    const auto ascii_lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    static constexpr std::u32string_view kPart = U"part";
+    std::u32string head;
+    walk_heading(start, close, [&](char32_t c) {
+      if (head.size() < kPart.size()) {
+        head.push_back(ascii_lower(c));
+        return head.back() == kPart[head.size() - 1];
+      }
+      if (head.size() == kPart.size()) {
+        head.push_back(c);
+        return c == U' ';
+      }
+      if (!is_alphabetic(c) && !is_numeric(c)) return false;
+      head.push_back(ascii_lower(c));
+      return true;
+    });
+    if (head.size() <= kPart.size() + 1 || head.substr(0, kPart.size()) != kPart || head[kPart.size()] != U' ')
+      return false;
+    const std::u32string_view word = std::u32string_view(head).substr(kPart.size() + 1);
+    if (std::all_of(word.begin(), word.end(), [](char32_t c) { return is_ascii_digit(c); })) return true;
+    if (std::all_of(word.begin(), word.end(), [](char32_t c) { return c == 'i' || c == 'v' || c == 'x'; }))
+      return true;
+    const std::string ascii = encode_utf8(word);
+    return std::find(kPartNumberWords.begin(), kPartNumberWords.end(), ascii) != kPartNumberWords.end();
+  }
+
+  std::string heading_text(std::size_t start, std::size_t close) {
+    std::string text;
+    walk_heading(start, close, [&](char32_t c) {
+      append_utf8(text, c);
+      return true;
+    });
+    return text;
+  }
+
+  void image(const std::string& tag_text) {
+    if (!helpers_.parse_data_url || !helpers_.flatten || !helpers_.file_name) return;
+    const std::optional<std::string> src = src_attribute(tag_text);
+    if (!src || src->size() < 5 || !src->starts_with("data:")) return;
+    std::optional<DataUrlImage> decoded = helpers_.parse_data_url(*src);
+    if (!decoded) return;
+    auto flattened = helpers_.flatten(decoded->bytes, decoded->mime);
+    if (!flattened) return;
+    std::string_view extension;
+    if (decoded->mime == "image/jpeg") {
+      extension = "jpg";
+    } else if (decoded->mime == "image/webp") {
+      extension = "webp";
+    } else if (decoded->mime == "image/png") {
+      extension = "png";
+    } else if (decoded->mime == "image/gif") {
+      extension = "gif";
+    } else {
+      return;
+    }
+    const std::string path = "/img/" + helpers_.file_name(*flattened, extension);
+    emit_markup("\n\n#image(\"" + escape_string_literal(path) + "\", width: auto)\n\n");
+    images_.insert_or_assign(path, std::move(*flattened));
+  }
+
+  // The value of the first quoted `src` attribute (name in any letter case) of a tag.
+  static std::optional<std::string> src_attribute(std::string_view tag) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (std::size_t i = 0; i + 3 <= tag.size(); ++i) {
+      if (i > 0 && !blank(tag[i - 1])) continue;
+      if (lower(tag[i]) != 's' || lower(tag[i + 1]) != 'r' || lower(tag[i + 2]) != 'c') continue;
+      std::size_t k = i + 3;
+      while (k < tag.size() && blank(tag[k])) ++k;
+      if (k >= tag.size() || tag[k] != '=') continue;
+      ++k;
+      while (k < tag.size() && blank(tag[k])) ++k;
+      if (k >= tag.size() || (tag[k] != '"' && tag[k] != '\'')) continue;
+      const char quote = tag[k];
+      const std::size_t close = tag.find(quote, k + 1);
+      if (close == std::string_view::npos) continue;
+      return std::string(tag.substr(k + 1, close - k - 1));
+    }
+    return std::nullopt;
+  }
+
+  void open(Construct construct, std::string_view opener) {
+    if (open_.size() >= kMaxOpen) {
+      ++ignored_[static_cast<std::size_t>(construct)];
+      return;
+    }
+    emit_markup(opener);
+    open_.push_back(construct);
+  }
+
+  // Closes `construct` and whatever was opened inside it; a closing tag with nothing open to
+  // match produces nothing.
+  void close(Construct construct) {
+    std::size_t& ignored = ignored_[static_cast<std::size_t>(construct)];
+    if (ignored > 0) {
+      --ignored;
+      return;
+    }
+    const auto found = std::find(open_.rbegin(), open_.rend(), construct);
+    if (found == open_.rend()) return;
+    const std::size_t depth = static_cast<std::size_t>(open_.rend() - found) - 1;
+    while (open_.size() > depth) close_top();
+  }
+
+  void close_top() {
+    const Construct top = open_.back();
+    open_.pop_back();
+    lowest_depth_ = std::min(lowest_depth_, open_.size());
+    emit_markup(top == Construct::Quote ? "\n\n]" : "]");
+    after_call_ = true;
+  }
+
+  void emit_markup(std::string_view markup) {
+    if (markup.empty()) return;
+    out_ += markup;
+    after_call_ = false;
+  }
+
+  // Converted text. Right after the "]" of an embedded call, a "(" or "[" would continue the
+  // call with more arguments, a "." before a name would access a field and a ";" would be
+  // taken as the call's terminator, so such a first character is escaped. A "." that ends
+  // the text is escaped too, since the next text may start with a name.
+  void emit_text(std::string_view text) {
+    if (text.empty()) return;
+    if (after_call_ && continues_call(text)) out_ += '\\';
+    out_ += text;
+    after_call_ = false;
+  }
+
+  static bool continues_call(std::string_view text) {
+    switch (text[0]) {
+      case '(': case '[': case ';':
+        return true;
+      case '.': {
+        if (text.size() == 1) return true;
+        std::size_t at = 1;
+        return is_identifier_start(next_scalar(text, at));
+      }
+      default:
+        return false;
+    }
+  }
+
+  std::u32string s_;
+  std::string out_;
+  ImageFileMap& images_;
+  const ImageHelpers& helpers_;
+  bool pending_;
+  bool drop_cap_paragraph_ = false;
+  std::size_t mark_ = 0;
+  std::size_t mark_depth_ = 0;
+  std::size_t lowest_depth_ = 0;
+  bool in_paragraph_ = false;
+  bool in_ordered_list_ = false;
+  bool in_bullet_list_ = false;
+  std::vector<Construct> open_;
+  std::array<std::size_t, kConstructKinds> ignored_{};
+  bool after_call_ = false;
+  bool h2_searched_ = false;
+  std::size_t close_h2_ = 0;
+  std::unordered_map<std::size_t, std::optional<std::size_t>> visible_memo_;
+  std::unordered_map<std::size_t, bool> ornament_memo_;
+  std::unordered_map<std::size_t, std::size_t> heading_memo_;
+  std::unordered_map<std::size_t, bool> part_memo_;
+};
+
+}  // namespace
+
+bool is_scene_break_text(std::u32string_view characters, std::size_t start) {
+  return short_ornament_from(characters, std::min(start, characters.size()));
+}
+
+std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,
+                                   DropCap drop_cap) {
+  return Converter(html, images, helpers, drop_cap).run();
+}
+
+}  // namespace folivra

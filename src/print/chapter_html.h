@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "print/image_helpers.h"
+
+// Chapter HTML, as the chapter editor writes it, converted to markup for the print document.
+namespace folivra {
+
+enum class DropCap : std::uint8_t { None, Pending };
+
+// One forward scan over the HTML: paragraphs, bold, italic, strike-through, underline, line
+// breaks, lists, second- and third-level headings, part headings, block quotes, verse
+// blocks, scene breaks, the common entities, embedded data-URL images (added to `images`)
+// and, when `drop_cap` is pending, the drop cap of the first paragraph that takes one.
+// Text always comes out escaped, and the markup that comes out is balanced whatever the HTML
+// holds: a closing tag without its opening one produces nothing, and what is left open at
+// the end is closed.
+std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,
+                                   DropCap drop_cap);
+
+// Whether the paragraph text from `start` (up to "</p>" or the end) is a short ornament such
+// as "* * *": one to three visible characters, none of them a letter.
+bool is_scene_break_text(std::u32string_view characters, std::size_t start);
+
+}  // namespace folivra

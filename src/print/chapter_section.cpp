@@ -1,0 +1,185 @@
+#include "print/book_markup.h"
+
+#include <array>
+#include <charconv>
+
+#include "print/chapter_html.h"
+#include "print/markup_text.h"
+#include "print/unicode_text.h"
+
+namespace folivra {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
+                                                   "July",    "August",   "September", "October", "November", "December"};
+
+void line(std::string& out, std::string_view text = {}) {
+  out += text;
+  out += '\n';
+}
+
+bool digital_target(std::optional<std::string_view> target) { return target == "digital-pdf"; }
+
+// The name of month `part` ("03", "3" and "+3" are March), or nothing.
+std::optional<std::string_view> month_name(std::string_view part) {
+  if (part.starts_with('+')) part.remove_prefix(1);
+  if (part.empty()) return std::nullopt;
+  for (char ch : part)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  std::uint32_t month = 0;
+  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), month);
+  if (ec != std::errc() || end != part.data() + part.size() || month < 1 || month > 12) return std::nullopt;
+  return kMonths[month - 1];
+}
+
+// "2024-03-15" gives "March 2024"; a text without a month in second place gives its first
+// hyphen-separated part.
+std::string edition_date(std::string_view date) {
+  const std::size_t first_end = date.find('-');
+  const std::string_view first = date.substr(0, first_end);
+  if (first_end != std::string_view::npos) {
+    std::string_view rest = date.substr(first_end + 1);
+    const std::string_view second = rest.substr(0, rest.find('-'));
+    if (auto month = month_name(second)) return std::string(*month) + " " + std::string(first);
+  }
+  return std::string(first);
+}
+
+std::optional<std::string_view> copyright_year(std::string_view date) {
+  if (date.size() < 4) return std::nullopt;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (date[i] < '0' || date[i] > '9') return std::nullopt;
+  return date.substr(0, 4);
+}
+
+void template_break(std::string& out, std::optional<std::string_view> target, std::string_view page) {
+  line(out);
+  if (digital_target(target)) {
+    line(out, "#pagebreak(weak: true)");
+  } else {
+    line(out, "#pagebreak(to: \"" + std::string(page) + "\", weak: true)");
+  }
+}
+
+void contents_page(std::string& out, const BookContext& book) {
+  template_break(out, book.export_target, "odd");
+  line(out, "#v(1.4in)");
+  line(out, "#align(center)[#text(size: 18pt, tracking: 0.2em)[#upper[Contents]]]");
+  line(out);
+  line(out, "#v(1.5em)");
+  std::uint32_t k = 0;
+  for (const PdfChapter& chapter : book.chapters) {
+    if (chapter.type != "body") continue;
+    line(out, "#box(width: 100%)[#text(size: 11pt)[Chapter " + std::to_string(++k) + "  \u2014  " +
+                  escape_markup_content(chapter.title) + "]]\\");
+  }
+  line(out);
+}
+
+void title_page(std::string& out, const BookContext& book) {
+  const PdfMetadata& m = book.metadata;
+  template_break(out, book.export_target, "odd");
+  line(out, "#v(2in)");
+  line(out, "#align(center)[#text(size: 26pt, weight: 300)[" + escape_markup_content(m.title) + "]]");
+  line(out);
+  if (m.subtitle && !m.subtitle->empty()) {
+    line(out, "#align(center)[#text(size: 11pt, tracking: 0.2em)[#upper[" + escape_markup_content(*m.subtitle) +
+                  "]]]");
+    line(out);
+  }
+  if (!m.author.empty()) {
+    line(out, "#v(1in)");
+    line(out, "#align(center)[#text(size: 14pt)[" + escape_markup_content(m.author) + "]]");
+    line(out);
+  }
+}
+
+void half_title_page(std::string& out, const BookContext& book) {
+  template_break(out, book.export_target, "odd");
+  line(out, "#v(3in)");
+  line(out, "#align(center)[#text(size: 22pt, weight: 300)[" + escape_markup_content(book.metadata.title) + "]]");
+  line(out);
+}
+
+void copyright_page(std::string& out, const BookContext& book) {
+  const PdfMetadata& m = book.metadata;
+  template_break(out, book.export_target, "even");
+  line(out, "#v(3in)");
+  line(out, "#align(center)[#text(size: 9pt, fill: luma(90))[");
+  const std::optional<std::string_view> year = copyright_year(m.publication_date);
+  const std::string author = escape_markup_content(m.author);
+  if (year && !m.author.empty()) {
+    line(out, "Copyright \u00a9 " + escape_markup_content(*year) + " " + author + "\\");
+  } else if (year) {
+    line(out, "Copyright \u00a9 " + escape_markup_content(*year) + "\\");
+  } else if (!m.author.empty()) {
+    line(out, "Copyright \u00a9 " + author + "\\");
+  }
+  line(out, "All rights reserved.\\");
+  line(out,
+       "No part of this publication may be reproduced, distributed, or transmitted in any form without the prior "
+       "written permission of the publisher.\\");
+  if (!m.publisher.empty()) line(out, "Published by " + escape_markup_content(m.publisher) + "\\");
+  const std::array<std::pair<const PdfIsbn*, std::string_view>, 3> editions{
+      {{&m.formats.paperback, "paperback"}, {&m.formats.ebook, "ebook"}, {&m.formats.hardcover, "hardcover"}}};
+  for (const auto& [edition, name] : editions) {
+    if (!edition->isbn) continue;
+    const std::string_view isbn = trim_white_space(*edition->isbn);
+    if (!isbn.empty())
+      line(out, "ISBN " + escape_markup_content(isbn) + " (" + std::string(name) + ")\\");
+  }
+  if (!m.publication_date.empty())
+    line(out, "First Edition: " + escape_markup_content(edition_date(m.publication_date)));
+  line(out, "]]");
+  line(out);
+}
+
+}  // namespace
+
+std::string eyebrow_markup(std::string_view ornament, std::string_view align_call,
+                           std::optional<std::string_view> export_target) {
+  if (ornament.empty()) return {};
+  const std::string fill = export_target == "ingramspark" ? "luma(140)" : "rgb(\"#a35e40\")";
+  return "v(0.2em)\n  " + std::string(align_call) + "[#text(fill: " + fill + ", tracking: 0.2em, size: 10pt)[" +
+         escape_markup_brackets(ornament) + "]]";
+}
+
+void generate_book_content_markup(std::string& out, const PdfChapter& chapter, ChapterNumber number_display,
+                                  std::uint32_t number, const BookContext& book) {
+  if (chapter.template_id) {
+    const std::string_view id = *chapter.template_id;
+    if (id == "toc") return contents_page(out, book);
+    if (id == "title-page") return title_page(out, book);
+    if (id == "half-title") return half_title_page(out, book);
+    if (id == "copyright") return copyright_page(out, book);
+  }
+  // 1. Heading.
+  const std::string title = escape_string_literal(chapter.title);
+  line(out);
+  if (chapter.type == "body") {
+    const std::string n = number_display == ChapterNumber::Shown ? std::to_string(number) : "none";
+    std::string_view subtitle;
+    if (chapter.settings && chapter.settings->custom_subtitle)
+      subtitle = trim_white_space(*chapter.settings->custom_subtitle);
+    if (!subtitle.empty()) {
+      line(out, "#chapter-heading(number: " + n + ", title: \"" + title + "\", subtitle: \"" +
+                    escape_string_literal(subtitle) + "\")");
+    } else {
+      line(out, "#chapter-heading(number: " + n + ", title: \"" + title + "\")");
+    }
+  } else {
+    line(out, "#section-heading(title: \"" + title + "\")");
+  }
+  line(out);
+  // 2. Drop cap: body chapters, when the theme has one and the chapter does not turn it off.
+  const bool drop_cap = chapter.type == "body" && book.drop_caps == DropCaps::On &&
+                        (!chapter.settings || chapter.settings->drop_cap.value_or(true));
+  // 3. Body text.
+  const std::string body = chapter_html_to_markup(chapter.content, book.images, book.image_helpers,
+                                                  drop_cap ? DropCap::Pending : DropCap::None);
+  out += trim_white_space(body);
+  out += "\n\n";
+}
+
+}  // namespace folivra

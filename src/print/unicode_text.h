@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Character-level helpers shared by the print text functions: UTF-8 decoding and the
+// Unicode properties they test. Invalid UTF-8 never stops them: a byte that does not start
+// a well-formed sequence reads as U+FFFD.
+namespace folivra {
+
+// Decodes the scalar value at byte offset `at` and moves `at` past it.
+char32_t next_scalar(std::string_view text, std::size_t& at);
+std::u32string decode_utf8(std::string_view text);
+void append_utf8(std::string& out, char32_t c);
+std::string encode_utf8(std::u32string_view text);
+
+bool is_white_space(char32_t c);   // the White_Space property
+bool is_alphabetic(char32_t c);    // the Alphabetic property
+bool is_numeric(char32_t c);       // general category Nd, Nl or No
+bool is_identifier_start(char32_t c);  // XID_Start or "_"
+inline bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_white_space(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The text without White_Space characters at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// Full Unicode lower case (root locale).
+std::string to_lower(std::string_view text);
+
+}  // namespace folivra

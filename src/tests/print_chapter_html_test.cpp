@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "print/chapter_html.h"
+#include "print/unicode_text.h"
+
+namespace folivra {
+namespace {
+
+ImageBytes bytes_of(std::string_view text) { return ImageBytes(text.begin(), text.end()); }
+
+// Stands in for the project's image store: "data:image/<type>;base64,<payload>" decodes to the
+// payload's characters; flattening appends "~" and refuses GIF like the real helper; the
+// file name is the flattened text.
+ImageHelpers fake_image_helpers() {
+  ImageHelpers helpers;
+  helpers.parse_data_url = [](std::string_view url) -> std::optional<DataUrlImage> {
+    for (std::string_view mime : {"image/png", "image/jpeg", "image/gif", "image/webp"}) {
+      const std::string prefix = "data:" + std::string(mime) + ";base64,";
+      if (url.starts_with(prefix)) return DataUrlImage{std::string(mime), bytes_of(url.substr(prefix.size()))};
+    }
+    return std::nullopt;
+  };
+  helpers.flatten = [](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
+    if (mime == "image/gif") return std::unexpected(std::string("image_flatten: unsupported mime image/gif"));
+    ImageBytes out = bytes;
+    out.push_back('~');
+    return out;
+  };
+  helpers.file_name = [](const ImageBytes& bytes, std::string_view extension) {
+    return std::string(bytes.begin(), bytes.end() - 1) + "." + std::string(extension);
+  };
+  return helpers;
+}
+
+std::string convert(std::string_view html, DropCap drop_cap = DropCap::None) {
+  ImageFileMap images;
+  return chapter_html_to_markup(html, images, fake_image_helpers(), drop_cap);
+}
+
+struct Case {
+  const char* html;
+  const char* markup;
+};
+
+TEST(PrintChapterHtml, Conversion) {
+  const Case cases[] = {
+      {"<p>Hello <b>world</b>.</p>", "Hello #strong[world]\\.\n\n"},
+      {"<p>Hello <strong>big</strong> <i>small</i> <em>it</em></p>", "Hello #strong[big] #emph[small] #emph[it]\n\n"},
+      {"<p><s>a</s><del>b</del><strike>c</strike><u>d</u></p>", "#strike[a]#strike[b]#strike[c]#underline[d]\n\n"},
+      // Bold inside a word, and emphasis across a paragraph break, stay balanced.
+      {"<p><b>wo</b>rd un<i>believ</i>able</p>", "#strong[wo]rd un#emph[believ]able\n\n"},
+      {"<p>a<br>b<br/>c</p>", "a \\\nb \\\nc\n\n"},
+      {"<ol><li>A</li><li>B</li></ol>", "\n+ A\n+ B\n"},
+      {"<ul><li>A</li></ul>", "\n- A\n"},
+      {"<li>loose</li>", "loose"},
+      {"<h2>Heading</h2><h3>Sub</h3>", "\n== Heading\n\n\n=== Sub\n\n"},
+      {"<h1>One</h1><h4>Four</h4><span>s</span><div>d</div><a href=\"x\">l</a>", "OneFoursdl"},
+      {"<h2>Part Two</h2>", "\n#part-heading(title: \"Part Two\")\n\n"},
+      {"<h2>Part 3: Storm</h2>", "\n#part-heading(title: \"Part 3: Storm\")\n\n"},
+      {"<h2>PART <em>iv</em> &amp; \"More\"</h2>after", "\n#part-heading(title: \"PART iv &amp; \\\"More\\\"\")\n\nafter"},
+      {"<h2>Partial</h2>", "\n== Partial\n\n"},
+      {"<h2>Part Eleven</h2>", "\n== Part Eleven\n\n"},
+      {"<h2>Part</h2>", "\n== Part\n\n"},
+      {"<h2>Part Two", "\n== Part Two"},
+      {"<blockquote class=\"verse\">Roses</blockquote>", "\n#verse-block[Roses\n\n]"},
+      {"<blockquote class='verse'>Roses</blockquote>", "\n#verse-block[Roses\n\n]"},
+      {"<blockquote>Said</blockquote>", "\n#quote(block: true)[Said\n\n]"},
+      {"<blockquote class=\"verses\">Said</blockquote>", "\n#quote(block: true)[Said\n\n]"},
+      {"<hr class=\"scene-break\">", "\n#scene-break()\n\n"},
+      {"<hr>", ""},
+      {"<p class=\"scene-break\"></p>", "\n#scene-break()\n\n"},
+      {"a &lt; b &amp; c", "a \\< b & c"},
+      {"&nbsp;", "~"},
+      {"x&#160;y", "x~y"},
+      {"&mdash;&ndash;&hellip;&quot;&apos;&gt;", "\u2014\u2013\u2026\"'\\>"},
+      {"&copy; 2024", "&copy; 2024"},
+      {"& alone", "& alone"},
+      {"keep <b>this</b> < and drop", "keep #strong[this] "},
+      {"<P>Upper</P>", "Upper\n\n"},
+      // User text is escaped; so is a first character that would continue a call.
+      {"<p>#1 * _x_ [y] `z` $w$ @me // c</p>", "\\#1 \\* \\_x\\_ \\[y\\] \\`z\\` \\$w\\$ \\@me \\/\\/ c\n\n"},
+      {"<u>x</u>(y) <u>z</u>.com <s>w</s>; <b>v</b>.", "#underline[x]\\(y) #underline[z]\\.com #strike[w]\\; #strong[v]\\."},
+      {"<b>x</b><span></span>(y)", "#strong[x]\\(y)"},
+      {"<b>x</b> (y)", "#strong[x] (y)"},
+      // Unbalanced HTML still gives balanced markup.
+      {"</b>stray</i>", "stray"},
+      {"<b>open", "#strong[open]"},
+      {"<b><i>x</b>y</i>", "#strong[#emph[x]]y"},
+      {"<blockquote><b>x</blockquote>", "\n#quote(block: true)[#strong[x]\n\n]"},
+      {"</blockquote>", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert(c.html), c.markup) << c.html;
+}
+
+TEST(PrintChapterHtml, DropCaps) {
+  const Case cases[] = {
+      {"<p>Hello <b>world</b>.</p>", "#dropcap[H][ello #strong[world]\\.]\n\n"},
+      {"<p><em>Once</em> upon</p>", "#dropcap[O][#emph[nce] upon]\n\n"},
+      {"<p>\u201cQuiet,\u201d she said.</p>", "#dropcap[\u201cQ][uiet,\u201d she said.]\n\n"},
+      {"<p>* * *</p><p>Then.</p>", "\\* \\* \\*\n\n#dropcap[T][hen.]\n\n"},
+      {"<p></p><p>Ab</p>", "\n\n#dropcap[A][b]\n\n"},
+      {"<p>  <span> </span>&nbsp;Late</p>", "#dropcap[L][ate]\n\n"},
+      {"<p>Once</p><p>Twice</p>", "#dropcap[O][nce]\n\nTwice\n\n"},
+      // Punctuation without a letter after it takes no drop cap; the next paragraph may.
+      {"<p>(1984) was</p><p>Yes</p>", "(1984) was\n\n#dropcap[Y][es]\n\n"},
+      {"<p>- x</p>", "\\- x\n\n"},
+      {"<p>#1 winner</p>", "#dropcap[\\#][1 winner]\n\n"},
+      // Generated markup at the start is never cut apart.
+      {"<p><img src=\"data:image/png;base64,abc\">Hello</p><p>Next</p>",
+       "\n\n#image(\"/img/abc.png\", width: auto)\n\nHello\n\n#dropcap[N][ext]\n\n"},
+      {"<p><b>Bold start</p><p>x</b></p>", "#strong[Bold start\n\nx]\n\n"},
+      {"<p>Done</p>", "#dropcap[D][one]\n\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert(c.html, DropCap::Pending), c.markup) << c.html;
+}
+
+TEST(PrintChapterHtml, SceneBreakText) {
+  const std::pair<const char*, bool> cases[] = {
+      {"* * *</p>", true}, {"#", true}, {"\u2014", true}, {"123", true}, {"Yes", false}, {"****", false},
+      {"", false}, {" &nbsp; </p>x", false}, {"<b>*</b> &hellip; *", true}, {"&mdash;&mdash;&mdash;&mdash;", false},
+      {"\u00e9", false},
+  };
+  for (auto [text, expected] : cases) EXPECT_EQ(is_scene_break_text(decode_utf8(text), 0), expected) << text;
+}
+
+TEST(PrintChapterHtml, Images) {
+  ImageFileMap images;
+  const ImageHelpers helpers = fake_image_helpers();
+  const std::string markup = chapter_html_to_markup(
+      "<img src=\"data:image/png;base64,one\"><img alt=x SRC = 'data:image/jpeg;base64,two'>"
+      "<img src=\"data:image/png;base64,one\"><img src=\"https://example.org/x.png\">"
+      "<img src=\"data:image/gif;base64,three\"><img data-src=\"data:image/png;base64,no\">"
+      "<img src=\"/tmp/x.png\"><img src=\"data:\">",
+      images, helpers, DropCap::None);
+  EXPECT_EQ(markup,
+            "\n\n#image(\"/img/one.png\", width: auto)\n\n"
+            "\n\n#image(\"/img/two.jpg\", width: auto)\n\n"
+            "\n\n#image(\"/img/one.png\", width: auto)\n\n");
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images.at("/img/one.png"), bytes_of("one~"));
+  EXPECT_EQ(images.at("/img/two.jpg"), bytes_of("two~"));
+
+  ImageFileMap none;
+  EXPECT_EQ(chapter_html_to_markup("<img src=\"data:image/png;base64,one\">", none, ImageHelpers{}, DropCap::None), "");
+  EXPECT_TRUE(none.empty());
+}
+
+// Inputs built to make a careless scan re-read the text again and again; they must finish
+// promptly (the test's time limit is the check).
+TEST(PrintChapterHtml, HostileNestingStaysLinear) {
+  constexpr std::size_t kCount = 200000;
+  std::string html;
+  for (std::size_t i = 0; i < kCount; ++i) html += "<h2><p><b>";
+  html += "Part " + std::string(kCount, '1') + "x</h2>";
+  const std::string markup = convert(html, DropCap::Pending);
+  EXPECT_FALSE(markup.empty());
+  std::string paragraphs;
+  for (std::size_t i = 0; i < kCount; ++i) paragraphs += "<p>&zz<p> <i></i>";
+  paragraphs += "* * *";
+  EXPECT_FALSE(convert(paragraphs, DropCap::Pending).empty());
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "print/export_reply.h"
+#include "print/page_estimate.h"
+
+namespace folivra {
+namespace {
+
+PdfChapter chapter(std::string type, std::string content) {
+  PdfChapter c;
+  c.title = "T";
+  c.type = std::move(type);
+  c.content = std::move(content);
+  return c;
+}
+
+std::string words(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += "<p>w</p>";
+  return text;
+}
+
+TEST(PrintEstimate, PageCount) {
+  EXPECT_EQ(estimate_page_count({}, FrontMatter::Include), 1u);
+  EXPECT_EQ(estimate_page_count({chapter("body", "")}, FrontMatter::Include), 1u);
+  const std::pair<std::size_t, std::uint32_t> cases[] = {{250, 1}, {251, 2}, {6000, 24}};
+  for (auto [n, pages] : cases) EXPECT_EQ(estimate_page_count({chapter("body", words(n))}, FrontMatter::Include), pages);
+
+  const std::pair<const char*, std::size_t> texts[] = {
+      {"<p>one</p><p>two</p>", 2}, {"<p>one</p>two", 2}, {"<b>wo</b>rd", 2}, {"a&nbsp;b", 1},
+      {"a\u3000b\u00a0c", 3},      {"x > y", 2},          {"a<unclosed b c", 1}};
+  for (auto [html, n] : texts) {
+    // 250 words of padding plus the text: the page count tells the word count.
+    const std::vector<PdfChapter> chapters{chapter("body", words(250 - n) + html)};
+    EXPECT_EQ(estimate_page_count(chapters, FrontMatter::Include), 1u) << html;
+    const std::vector<PdfChapter> one_more{chapter("body", words(251 - n) + html)};
+    EXPECT_EQ(estimate_page_count(one_more, FrontMatter::Include), 2u) << html;
+  }
+
+  const std::vector<PdfChapter> book{chapter("front", words(1000)), chapter("body", words(1000)),
+                                     chapter("back", words(1000))};
+  EXPECT_EQ(estimate_page_count(book, FrontMatter::Include), 12u);
+  EXPECT_EQ(estimate_page_count(book, FrontMatter::Exclude), 8u);
+}
+
+TEST(PrintEstimate, ExportReply) {
+  EXPECT_EQ(write_export_result({}), R"({"warnings":[]})");
+  EXPECT_EQ(write_export_result({{"Transparency detected"}}), R"({"warnings":["Transparency detected"]})");
+  EXPECT_EQ(write_export_result({{"a \"b\"\n", "\u00e9"}}), "{\"warnings\":[\"a \\\"b\\\"\\n\",\"\u00e9\"]}");
+  EXPECT_EQ(write_export_result({{"bad \xff"}}), "{\"warnings\":[\"bad \xef\xbf\xbd\"]}");
+}
+
+}  // namespace
+}  // namespace folivra
