@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace folivra::fuzz {
+
+// What a successful load must satisfy: the text is JSON, and when it is a project that can
+// be saved, saving and loading it again gives the same document (with the format version
+// set), so opening and saving a book never changes it.
+void check_loaded_project(std::string_view text);
+
+}  // namespace folivra::fuzz
