@@ -18,20 +18,21 @@ struct EntityRow {
   std::string_view text;        // what the main scan writes
   bool markup;                  // `text` is markup already (the no-break space), not escaped
   std::string_view look_ahead;  // what the look-aheads see
+  std::string_view plain;       // the characters themselves, for a string
 };
 
 // The character entities the editor writes.
 constexpr std::array<EntityRow, 10> kEntities{{
-    {"&lt;", "<", false, "<"},
-    {"&gt;", ">", false, ">"},
-    {"&amp;", "&", false, "&"},
-    {"&quot;", "\"", false, "\""},
-    {"&apos;", "'", false, "'"},
-    {"&nbsp;", "~", true, " "},
-    {"&#160;", "~", true, " "},
-    {"&mdash;", "\u2014", false, "\u2014"},
-    {"&ndash;", "\u2013", false, "\u2013"},
-    {"&hellip;", "\u2026", false, "\u2026"},
+    {"&lt;", "<", false, "<", "<"},
+    {"&gt;", ">", false, ">", ">"},
+    {"&amp;", "&", false, "&", "&"},
+    {"&quot;", "\"", false, "\"", "\""},
+    {"&apos;", "'", false, "'", "'"},
+    {"&nbsp;", "~", true, " ", "\u00a0"},
+    {"&#160;", "~", true, " ", "\u00a0"},
+    {"&mdash;", "\u2014", false, "\u2014", "\u2014"},
+    {"&ndash;", "\u2013", false, "\u2013", "\u2013"},
+    {"&hellip;", "\u2026", false, "\u2026", "\u2026"},
 }};
 
 struct EntityMatch {
@@ -449,24 +450,39 @@ class Converter {
     return result;
   }
 
-  // Walks the heading text from `start`: tags dropped, white-space runs as single spaces.
+  // Walks the heading text from `start`: tags dropped, entities decoded (a part title is a
+  // string, where "&amp;" would show as written), white-space runs as single spaces.
   template <class Visit>
   void walk_heading(std::size_t start, std::size_t close, Visit visit) {
+    bool started = false;
     bool space = false;
+    const auto put = [&](char32_t c) {
+      if (is_white_space(c)) {
+        space = started;
+        return true;
+      }
+      if (space && !visit(U' ')) return false;
+      space = false;
+      started = true;
+      return visit(c);
+    };
     for (std::size_t k = start; k < close;) {
       const char32_t c = s_[k];
       if (c == '<') {
         k = std::min(find_char(s_, '>', k + 1), close - 1) + 1;
         continue;
       }
-      ++k;
-      if (is_white_space(c)) {
-        space = true;
-        continue;
+      if (c == '&') {
+        const EntityMatch m = entity_at(s_, k);
+        if (m.row && k + m.length <= close) {
+          for (std::size_t at = 0; at < m.row->plain.size();)
+            if (!put(next_scalar(m.row->plain, at))) return;
+          k += m.length;
+          continue;
+        }
       }
-      if (space && !visit(U' ')) return;
-      space = false;
-      if (!visit(c)) return;
+      ++k;
+      if (!put(c)) return;
     }
   }
 
