@@ -211,26 +211,31 @@ std::string rewrite_img_sources(std::string_view html, std::string_view prefix, 
     const std::size_t close = html.find('>', *p);
     if (close == std::string_view::npos) break;
     const std::string_view tag = html.substr(*p, close + 1 - *p);
-    auto value = find_src_value(tag, prefix);
     std::optional<std::string> replacement;
-    while (value) {
-      replacement = rewrite(tag.substr(value->first, value->second - value->first));
-      if (replacement || candidates == Candidates::First) break;
-      const std::size_t next = value->second + 1;
-      value = find_src_value(tag.substr(next), prefix);
-      if (value) *value = {value->first + next, value->second + next};
+    std::pair<std::size_t, std::size_t> found{0, 0};  // the value that was rewritten
+    for (std::size_t base = 0;;) {
+      const auto value = find_src_value(tag.substr(base), prefix);
+      if (!value) break;
+      const auto [first, last] = *value;
+      replacement = rewrite(tag.substr(base + first, last - first));
+      if (replacement) {
+        found = {base + first, base + last};
+        break;
+      }
+      if (candidates == Candidates::First) break;
+      base += last + 1;
     }
     if (!replacement) {
       out.append(html.substr(pos, close + 1 - pos));
       pos = close + 1;
       continue;
     }
-    const std::size_t open_quote = *p + value->first - 1;
+    const std::size_t open_quote = *p + found.first - 1;
     out.append(html.substr(pos, open_quote - pos));
     out += '"';
     out += *replacement;
     out += '"';
-    pos = *p + value->second + 1;
+    pos = *p + found.second + 1;
   }
   out.append(html.substr(pos));
   return out;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <openssl/crypto.h>
+
 namespace folivra {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -32,7 +34,12 @@ void WorkerPool::run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
+      if (jobs_.empty()) {
+        // Hashing jobs leave per-thread state in the crypto library; free it before the
+        // thread ends, since its own exit-time cleanup may already have run.
+        OPENSSL_thread_stop();
+        return;
+      }
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
