@@ -1,0 +1,145 @@
+#pragma once
+
+// The static records of built-ins: types, native functions and elements, with the members
+// that are built once, on first use (scopes, parameter lists, result descriptions).
+//
+// Records are hashed and told apart by their qualified names (`calc.abs`, `array.at`), never
+// by address, so digests are the same in every run.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "zarvo/foundations/diag.h"
+#include "zarvo/foundations/input_spec.h"
+#include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/value.h"
+
+namespace zarvo {
+
+struct Engine;   // the evaluation engine (world, introspector, route, ...)
+struct Context;  // the tracked context of a call
+
+// A member built once on first use, from an initialiser. A record owned by a module above this
+// one gets its initialiser installed by the library assembly before the first use.
+template <class T>
+class Lazy {
+ public:
+  using Init = T (*)();
+  constexpr Lazy() noexcept = default;
+  constexpr explicit Lazy(Init init) noexcept : init_(init) {}
+  Lazy(const Lazy&) = delete;
+  Lazy& operator=(const Lazy&) = delete;
+
+  const T& get() const {
+    std::call_once(once_, [this] {
+      const Init init = init_.load(std::memory_order_acquire);
+      value_.emplace(init ? init() : T{});
+      built_.store(true, std::memory_order_release);
+    });
+    return *value_;
+  }
+
+  // Sets the initialiser of a member that has not been built; installing after the first use
+  // is a fault of the assembly order.
+  void install(Init init) const noexcept {
+    if (built_.load(std::memory_order_acquire)) {
+      std::fputs("zarvo: member installed after its first use\n", stderr);
+      std::abort();
+    }
+    init_.store(init, std::memory_order_release);
+  }
+
+ private:
+  mutable std::atomic<Init> init_{nullptr};
+  mutable std::once_flag once_;
+  mutable std::optional<T> value_;
+  mutable std::atomic<bool> built_{false};
+};
+
+template <class T>
+Lazy(T (*)()) -> Lazy<T>;
+
+using Keywords = std::span<const std::string_view>;
+
+struct ParamSpec {
+  std::string_view name{};
+  std::string_view docs{};
+  InputSpec input{};
+  Value (*default_value)() = nullptr;
+  bool positional = false;
+  bool named = false;
+  bool variadic = false;
+  bool required = false;
+  bool settable = false;
+};
+using ParamList = CowVec<ParamSpec>;
+
+// Runs a built-in function. The engine and context may be null where a built-in needs
+// neither (the pure value functions).
+using NativeCall = SourceResult<Value> (*)(Engine* engine, Context* context, Arguments& args);
+
+struct FuncDescriptor {
+  NativeCall call = nullptr;
+  std::string_view name{};
+  // Unique among all records: the path under which the library binds it ("calc.abs").
+  std::string_view qualified_name{};
+  std::string_view title{};
+  std::string_view docs{};
+  Keywords keywords{};
+  Lazy<Scope> scope{};
+  Lazy<ParamList> params{};
+  Lazy<InputSpec> returns{};
+  bool contextual = false;
+};
+
+// The identity and texts of an element kind; the content model adds its routines.
+struct ElementDescriptor {
+  std::string_view name{};
+  // Unique among element kinds ("grid.cell").
+  std::string_view qualified_name{};
+  std::string_view title{};
+  std::string_view docs{};
+  Keywords keywords{};
+  Lazy<Scope> scope{};
+  Lazy<ParamList> params{};
+};
+
+struct TypeDescriptor {
+  // Unique among types.
+  std::string_view name{};
+  std::string_view long_name{};
+  std::string_view title{};
+  std::string_view docs{};
+  Keywords keywords{};
+  Lazy<const FuncDescriptor*> constructor{};
+  Lazy<Scope> scope{};
+};
+
+// The type that a value reports (a plugin reports `module`; a dynamic value its own type).
+const TypeDescriptor& value_type(const Value& value) noexcept;
+// The type record of a fixed kind.
+const TypeDescriptor& type_of_tag(Tag tag) noexcept;
+
+// Records of the fixed kinds (tag order), and `plugin`, which a plugin value does not report.
+extern const TypeDescriptor kNoneType, kAutoType, kBoolType, kIntType, kFloatType, kLengthType,
+    kAngleType, kRatioType, kRelativeType, kFractionType, kColorType, kGradientType, kPatternType,
+    kSymbolType, kVersionType, kStrType, kBytesType, kLabelType, kDatetimeType, kDurationType,
+    kContentType, kStylesType, kArrayType, kDictType, kFuncType, kArgsType, kTypeType,
+    kModuleType, kPluginType;
+
+// The constructor of a type as a function value, or "type {name} does not have a constructor".
+StrResult<Value> type_constructor(const TypeDescriptor& type);
+// A member of a type's scope, or "type {long name} does not contain field `{name}`".
+StrResult<Value> type_field(const TypeDescriptor& type, std::string_view name);
+
+// Parameter-list and result helpers shared by many records.
+ParamList params_self(const TypeDescriptor& type);
+InputSpec returns_any();
+
+}  // namespace zarvo

@@ -1,0 +1,28 @@
+#pragma once
+
+// Field access on values (`value.field`), the name an import binds, and numeric literals with
+// units.
+
+#include <optional>
+#include <string_view>
+
+#include "zarvo/foundations/diag.h"
+#include "zarvo/foundations/value.h"
+
+namespace zarvo {
+
+// The value of `value.field`, or the message (the caller attaches the span).
+StrResult<Value> value_field(const Value& value, std::string_view field);
+
+// The name under which `import` binds a value when no rename is given.
+std::optional<Str> importable_name(const Value& value);
+
+// The units of numeric literals, in the syntax's order.
+enum class NumericUnit : std::uint8_t { Pt, Mm, Cm, In, Rad, Deg, Em, Fr, Percent };
+Value numeric_value(double number, NumericUnit unit);
+
+// "{type} does not contain field \"{field}\"" and "cannot access fields on type {type}".
+Str field_not_found_error(const TypeDescriptor& type, std::string_view field);
+Str fields_not_supported_error(const TypeDescriptor& type);
+
+}  // namespace zarvo

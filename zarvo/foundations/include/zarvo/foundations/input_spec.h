@@ -1,0 +1,42 @@
+#pragma once
+
+// What a cast or a parameter accepts: any value, a type, a specific value with its
+// documentation, or an ordered union of these. It is the source of the type-mismatch texts
+// ("expected integer or float, found string").
+
+#include <string_view>
+
+#include "zarvo/foundations/value.h"
+#include "zarvo/utils/cow_vec.h"
+
+namespace zarvo {
+
+struct TypeDescriptor;
+
+struct InputAlt {
+  enum class Kind : std::uint8_t { Any, Type, Value };
+  Kind kind = Kind::Any;
+  const TypeDescriptor* type = nullptr;
+  Value value{};
+  std::string_view docs{};
+};
+
+// An empty list accepts nothing.
+struct InputSpec {
+  CowVec<InputAlt> alts{};
+
+  static InputSpec any();
+  static InputSpec of(const TypeDescriptor& type);
+  static InputSpec value(Value v, std::string_view docs);
+  static InputSpec never() { return {}; }
+};
+
+// Joins two descriptions, keeping their order, flattening and skipping alternatives present.
+InputSpec input_spec_union(InputSpec a, const InputSpec& b);
+inline InputSpec operator|(InputSpec a, const InputSpec& b) { return input_spec_union(std::move(a), b); }
+
+// "expected A, B, or C, found T" (with the found part left out when an accepted fixed value
+// has the found value's type, and the unit hint for an integer where a length is accepted).
+Str input_spec_error(const InputSpec& spec, const Value& found);
+
+}  // namespace zarvo

@@ -1,0 +1,12 @@
+#pragma once
+
+// Initialisers of the members of the type records that this library fills in.
+
+#include "zarvo/foundations/descriptors.h"
+
+namespace zarvo {
+
+const FuncDescriptor* int_constructor_init();
+Scope int_scope_init();
+
+}  // namespace zarvo

@@ -1,0 +1,102 @@
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "src/ordered_index.h"
+#include "src/records.h"
+
+namespace zarvo {
+
+namespace {
+
+struct ThreadKeys {
+  std::uint64_t k0, k1;
+  ThreadKeys() {
+    std::random_device rd;
+    k0 = (std::uint64_t{rd()} << 32) ^ rd();
+    k1 = (std::uint64_t{rd()} << 32) ^ rd();
+  }
+};
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> fresh_map_keys() noexcept {
+  thread_local ThreadKeys keys;
+  return {keys.k0++, keys.k1};
+}
+
+const RecordOps DictRecord::kOps{.kind = "dictionary", .destroy = &destroy_record<DictRecord>};
+
+DictRecord::DictRecord() noexcept : Record(&kOps) {
+  const auto [a, b] = fresh_map_keys();
+  key0 = a;
+  key1 = b;
+}
+
+DictRecord::DictRecord(const DictRecord& o)
+    : Record(&kOps), entries(o.entries), index(o.index), key0(o.key0), key1(o.key1) {}
+
+namespace {
+
+auto key_of(const DictRecord& r) {
+  return [&r](std::size_t i) -> std::string_view { return r.entries[i].key.view(); };
+}
+
+std::optional<std::size_t> find(const DictRecord& r, std::string_view key) {
+  return detail::index_find(r.index, r.key0, r.key1, r.entries.size(), key, key_of(r));
+}
+
+const Str kEmptyKey;
+const Value kNoneValue;
+
+}  // namespace
+
+std::size_t Dict::size() const noexcept { return rec_ ? rec_->entries.size() : 0; }
+
+const Value* Dict::get(std::string_view key) const noexcept {
+  if (!rec_) return nullptr;
+  const auto pos = find(*rec_, key);
+  return pos ? &rec_->entries[*pos].value : nullptr;
+}
+
+const Str& Dict::key_at(std::size_t i) const noexcept { return rec_ ? rec_->entries[i].key : kEmptyKey; }
+const Value& Dict::value_at(std::size_t i) const noexcept { return rec_ ? rec_->entries[i].value : kNoneValue; }
+
+DictRecord& Dict::make_mut() {
+  if (!rec_) rec_ = Rc<DictRecord>::make();
+  return rec_.make_mut();
+}
+
+void Dict::insert(Str key, Value value) {
+  DictRecord& r = make_mut();
+  if (const auto pos = find(r, key)) {
+    r.entries[*pos].value = std::move(value);
+    return;
+  }
+  if (r.entries.size() >= UINT32_MAX - 1) {
+    std::fputs("zarvo: dictionary too large\n", stderr);
+    std::abort();
+  }
+  r.entries.push_back({std::move(key), std::move(value)});
+  detail::index_add(r.index, r.key0, r.key1, r.entries.size(), key_of(r));
+}
+
+std::optional<Value> Dict::take(std::string_view key) {
+  if (!rec_) return std::nullopt;
+  DictRecord& r = make_mut();
+  const auto pos = find(r, key);
+  if (!pos) return std::nullopt;
+  Value out = std::move(r.entries[*pos].value);
+  r.entries.erase(r.entries.begin() + static_cast<std::ptrdiff_t>(*pos));
+  detail::index_rebuild(r.index, r.key0, r.key1, r.entries.size(), key_of(r));
+  return out;
+}
+
+Value* Dict::get_mut(std::string_view key) {
+  if (!rec_) return nullptr;
+  DictRecord& r = make_mut();
+  const auto pos = find(r, key);
+  return pos ? &r.entries[*pos].value : nullptr;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,259 @@
+#include "zarvo/foundations/ops.h"
+
+#include <cmath>
+#include <string>
+
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/scope.h"
+
+namespace zarvo {
+
+namespace {
+
+using Ord = std::strong_ordering;
+
+bool is_number(const Value& v) { return v.is(Tag::Int) || v.is(Tag::Float); }
+double number_of(const Value& v) { return v.is(Tag::Int) ? static_cast<double>(v.as_int()) : v.as_float(); }
+
+bool version_eq(const Version& a, const Version& b) {
+  const std::size_t n = std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((i < a.size() ? a[i] : 0) != (i < b.size() ? b[i] : 0)) return false;
+  }
+  return true;
+}
+
+bool args_eq(const Arguments& a, const Arguments& b) {
+  // Positional values pairwise in order, named values as dictionaries.
+  Array pa, pb;
+  Dict na, nb;
+  for (const ArgItem& i : a.items) {
+    if (i.name) {
+      na.insert(*i.name, i.value);
+    } else {
+      pa.push_back(i.value);
+    }
+  }
+  for (const ArgItem& i : b.items) {
+    if (i.name) {
+      nb.insert(*i.name, i.value);
+    } else {
+      pb.push_back(i.value);
+    }
+  }
+  return value_equal(Value::array(std::move(pa)), Value::array(std::move(pb))) &&
+         value_equal(Value::dict(std::move(na)), Value::dict(std::move(nb)));
+}
+
+bool func_eq(const Function& a, const Function& b) {
+  if (a.form() != b.form()) return false;
+  switch (a.form()) {
+    case Function::Form::Native: return a.native_desc() == b.native_desc();
+    case Function::Form::Element: return a.element_desc() == b.element_desc();
+    case Function::Form::Closure: return a.closure_record() == b.closure_record();
+    case Function::Form::Partial:
+      return func_eq(*a.partial_inner(), *b.partial_inner()) && args_eq(*a.partial_args(), *b.partial_args());
+  }
+  return false;
+}
+
+bool length_eq_rel(const Length& l, const Rel& r) { return r.rel.is_zero() && r.abs == l; }
+bool ratio_eq_rel(const Ratio& q, const Rel& r) { return r.abs.is_zero() && r.rel == q; }
+
+Ord num_order(double a, double b) {
+  if (a < b) return Ord::less;
+  if (a > b) return Ord::greater;
+  return Ord::equal;
+}
+
+StrResult<Ord> cannot_with(const Str& a, const Str& b) {
+  return fail("cannot compare " + a.str() + " with " + b.str());
+}
+StrResult<Ord> cannot_and(std::string_view a, std::string_view b) {
+  return fail("cannot compare " + std::string(a) + " and " + std::string(b));
+}
+
+StrResult<Ord> length_cmp(const Length& a, const Length& b) {
+  if (a.em.is_zero() && b.em.is_zero()) return num_order(a.abs.pt.get(), b.abs.pt.get());
+  if (a.abs.is_zero() && b.abs.is_zero()) return num_order(a.em.v.get(), b.em.v.get());
+  return cannot_with(length_repr(a), length_repr(b));
+}
+
+std::string_view datetime_kind_name(const Datetime& d) {
+  switch (d.kind) {
+    case Datetime::Kind::Date: return "date";
+    case Datetime::Kind::Time: return "time";
+    case Datetime::Kind::DateTime: return "datetime";
+  }
+  return "datetime";
+}
+
+}  // namespace
+
+bool value_equal(const Value& a, const Value& b) {
+  const Tag ta = a.tag(), tb = b.tag();
+  if (is_number(a) && is_number(b)) {
+    if (ta == Tag::Int && tb == Tag::Int) return a.as_int() == b.as_int();
+    return number_of(a) == number_of(b);
+  }
+  if (ta == Tag::Length && tb == Tag::Relative) return length_eq_rel(a.as_length(), b.as_relative());
+  if (ta == Tag::Relative && tb == Tag::Length) return length_eq_rel(b.as_length(), a.as_relative());
+  if (ta == Tag::Ratio && tb == Tag::Relative) return ratio_eq_rel(a.as_ratio(), b.as_relative());
+  if (ta == Tag::Relative && tb == Tag::Ratio) return ratio_eq_rel(b.as_ratio(), a.as_relative());
+  if (ta == Tag::Str && tb == Tag::Type) return a.as_str().view() == b.as_type().long_name;
+  if (ta == Tag::Type && tb == Tag::Str) return b.as_str().view() == a.as_type().long_name;
+  if (ta != tb) return false;
+  switch (ta) {
+    case Tag::None:
+    case Tag::Auto: return true;
+    case Tag::Bool: return a.as_bool() == b.as_bool();
+    case Tag::Length: return a.as_length() == b.as_length();
+    case Tag::Angle: return a.as_angle() == b.as_angle();
+    case Tag::Ratio: return a.as_ratio() == b.as_ratio();
+    case Tag::Relative: return a.as_relative() == b.as_relative();
+    case Tag::Fraction: return a.as_fraction() == b.as_fraction();
+    case Tag::Color: {
+      const ColorOps* ops = a.color_ops();
+      if (ops && ops->equals) return ops->equals(a.as_color(), b.as_color());
+      return a.as_color() == b.as_color();
+    }
+    case Tag::Symbol: return a.as_symbol() == b.as_symbol();
+    case Tag::Version: return version_eq(a.as_version(), b.as_version());
+    case Tag::Str: return a.as_str() == b.as_str();
+    case Tag::Bytes:
+      return a.as_bytes().same_buffer(b.as_bytes()) || a.as_bytes().digest() == b.as_bytes().digest();
+    case Tag::Label: return a.as_label() == b.as_label();
+    case Tag::Datetime: return a.as_datetime() == b.as_datetime();
+    case Tag::Duration: return a.as_duration() == b.as_duration();
+    case Tag::Content: return content_eq(a.as_content(), b.as_content());
+    case Tag::Array: {
+      const Array& x = a.as_array();
+      const Array& y = b.as_array();
+      if (x.size() != y.size()) return false;
+      if (Array::ptr_eq(x, y)) return true;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!value_equal(x[i], y[i])) return false;
+      }
+      return true;
+    }
+    case Tag::Dict: {
+      const Dict& x = a.as_dict();
+      const Dict& y = b.as_dict();
+      if (x.size() != y.size()) return false;
+      if (x.ptr_eq(y)) return true;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const Value* other = y.get(x.key_at(i));
+        if (!other || !value_equal(x.value_at(i), *other)) return false;
+      }
+      return true;
+    }
+    case Tag::Func: return func_eq(a.as_func(), b.as_func());
+    case Tag::Args: return args_eq(a.as_args(), b.as_args());
+    case Tag::Type: return &a.as_type() == &b.as_type();
+    case Tag::Module: return a.as_module().name() == b.as_module().name() && a.as_module().same_body(b.as_module());
+    case Tag::Plugin:
+    case Tag::Dyn: {
+      const Record* x = a.record();
+      const Record* y = b.record();
+      if (x->ops != y->ops || !x->ops->equals) return false;
+      return x->ops->equals(*x, *y);
+    }
+    case Tag::Gradient:
+    case Tag::Pattern:
+    case Tag::Styles: return false;
+    default: return false;
+  }
+}
+
+StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b) {
+  const Tag ta = a.tag(), tb = b.tag();
+  const auto& la = value_type(a).long_name;
+  const auto& lb = value_type(b).long_name;
+  if (is_number(a) && is_number(b)) {
+    if (ta == Tag::Int && tb == Tag::Int) return a.as_int() <=> b.as_int();
+    const double x = number_of(a), y = number_of(b);
+    if (std::isnan(x) || std::isnan(y)) {
+      return cannot_with(format_float(x, std::nullopt, true, ""), format_float(y, std::nullopt, true, ""));
+    }
+    return num_order(x, y);
+  }
+  if (ta == Tag::Length && tb == Tag::Relative) {
+    if (!b.as_relative().rel.is_zero()) return cannot_and(la, lb);
+    return length_cmp(a.as_length(), b.as_relative().abs);
+  }
+  if (ta == Tag::Relative && tb == Tag::Length) {
+    if (!a.as_relative().rel.is_zero()) return cannot_and(la, lb);
+    return length_cmp(a.as_relative().abs, b.as_length());
+  }
+  if (ta == Tag::Ratio && tb == Tag::Relative) {
+    if (!b.as_relative().abs.is_zero()) return cannot_and(la, lb);
+    return num_order(a.as_ratio().v.get(), b.as_relative().rel.v.get());
+  }
+  if (ta == Tag::Relative && tb == Tag::Ratio) {
+    if (!a.as_relative().abs.is_zero()) return cannot_and(la, lb);
+    return num_order(a.as_relative().rel.v.get(), b.as_ratio().v.get());
+  }
+  if (ta != tb) return cannot_and(la, lb);
+  switch (ta) {
+    case Tag::Bool: return a.as_bool() <=> b.as_bool();
+    case Tag::Length: return length_cmp(a.as_length(), b.as_length());
+    case Tag::Relative: {
+      const Rel& x = a.as_relative();
+      const Rel& y = b.as_relative();
+      if (x.rel.is_zero() && y.rel.is_zero()) return length_cmp(x.abs, y.abs);
+      if (x.abs.is_zero() && y.abs.is_zero()) return num_order(x.rel.v.get(), y.rel.v.get());
+      return cannot_with(rel_repr(x), rel_repr(y));
+    }
+    case Tag::Angle: return num_order(a.as_angle().rad.get(), b.as_angle().rad.get());
+    case Tag::Ratio: return num_order(a.as_ratio().v.get(), b.as_ratio().v.get());
+    case Tag::Fraction: return num_order(a.as_fraction().v.get(), b.as_fraction().v.get());
+    case Tag::Version: {
+      const Version& x = a.as_version();
+      const Version& y = b.as_version();
+      const std::size_t n = std::max(x.size(), y.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t p = i < x.size() ? x[i] : 0;
+        const std::uint32_t q = i < y.size() ? y[i] : 0;
+        if (p != q) return p <=> q;
+      }
+      return Ord::equal;
+    }
+    case Tag::Str: {
+      const int c = a.as_str().view().compare(b.as_str().view());
+      return c <=> 0;
+    }
+    case Tag::Datetime: {
+      const Datetime& x = a.as_datetime();
+      const Datetime& y = b.as_datetime();
+      if (x.kind != y.kind) return cannot_and(datetime_kind_name(x), datetime_kind_name(y));
+      auto key = [](const Datetime& d) {
+        return std::tuple(d.has_date() ? d.year : 0, d.has_date() ? d.month : 0, d.has_date() ? d.day : 0,
+                          d.has_time() ? d.hour : 0, d.has_time() ? d.minute : 0, d.has_time() ? d.second : 0,
+                          d.has_time() ? d.nanosecond : 0u);
+      };
+      return key(x) <=> key(y);
+    }
+    case Tag::Duration: {
+      const Duration& x = a.as_duration();
+      const Duration& y = b.as_duration();
+      if (x.seconds != y.seconds) return x.seconds <=> y.seconds;
+      return x.nanoseconds <=> y.nanoseconds;
+    }
+    case Tag::Array: {
+      const Array& x = a.as_array();
+      const Array& y = b.as_array();
+      const std::size_t n = std::min(x.size(), y.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        auto r = value_compare(x[i], y[i]);
+        if (!r) return r;
+        if (*r != Ord::equal) return r;
+      }
+      return x.size() <=> y.size();
+    }
+    default: return cannot_and(la, lb);
+  }
+}
+
+}  // namespace zarvo

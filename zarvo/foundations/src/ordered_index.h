@@ -1,0 +1,73 @@
+#pragma once
+
+// The hash index of an insertion-ordered map: open addressing over positions into the map's
+// entry list, keyed per map. Small maps skip it and scan.
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "zarvo/utils/hash.h"
+
+namespace zarvo::detail {
+
+inline constexpr std::size_t kLinearScanMax = 8;
+
+inline std::uint64_t key_hash(std::uint64_t k0, std::uint64_t k1, std::string_view key) noexcept {
+  SipHasher128<1, 3> h(k0, k1);
+  h.write(key.data(), key.size());
+  return h.finish_raw().lo;
+}
+
+// `key_of(i)` gives the key of entry i. Slots hold position + 1; 0 is empty.
+template <class KeyOf>
+std::optional<std::size_t> index_find(const std::vector<std::uint32_t>& index, std::uint64_t k0, std::uint64_t k1,
+                                      std::size_t count, std::string_view key, KeyOf&& key_of) {
+  if (index.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (key_of(i) == key) return i;
+    }
+    return std::nullopt;
+  }
+  const std::size_t mask = index.size() - 1;
+  for (std::size_t slot = key_hash(k0, k1, key) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t pos = index[slot];
+    if (pos == 0) return std::nullopt;
+    if (key_of(pos - 1) == key) return pos - 1;
+  }
+}
+
+template <class KeyOf>
+void index_rebuild(std::vector<std::uint32_t>& index, std::uint64_t k0, std::uint64_t k1, std::size_t count,
+                   KeyOf&& key_of) {
+  if (count <= kLinearScanMax) {
+    index.clear();
+    return;
+  }
+  const std::size_t size = std::bit_ceil(count * 2);
+  index.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t slot = key_hash(k0, k1, key_of(i)) & mask;
+    while (index[slot] != 0) slot = (slot + 1) & mask;
+    index[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+// After appending entry count-1: add it to the index, growing it when it is too full.
+template <class KeyOf>
+void index_add(std::vector<std::uint32_t>& index, std::uint64_t k0, std::uint64_t k1, std::size_t count,
+               KeyOf&& key_of) {
+  if (index.empty() || count * 2 > index.size()) {
+    index_rebuild(index, k0, k1, count, key_of);
+    return;
+  }
+  const std::size_t mask = index.size() - 1;
+  std::size_t slot = key_hash(k0, k1, key_of(count - 1)) & mask;
+  while (index[slot] != 0) slot = (slot + 1) & mask;
+  index[slot] = static_cast<std::uint32_t>(count);
+}
+
+}  // namespace zarvo::detail

@@ -1,0 +1,114 @@
+#include <array>
+
+#include "zarvo/foundations/descriptors.h"
+#include "src/builtins.h"
+
+namespace zarvo {
+
+namespace {
+const FuncDescriptor* no_constructor() { return nullptr; }
+}  // namespace
+
+// The type records of the fixed kinds, in tag order. Members owned by modules above this one
+// (colours, gradients, patterns, symbols, bytes, dates, plugins) are installed by the library
+// assembly.
+const TypeDescriptor kNoneType{.name = "none", .long_name = "none", .title = "None",
+                               .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kAutoType{.name = "auto", .long_name = "auto", .title = "Auto",
+                               .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kBoolType{.name = "bool", .long_name = "boolean", .title = "Boolean",
+                               .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kIntType{.name = "int", .long_name = "integer", .title = "Integer",
+                              .docs = "A whole number.", .constructor = Lazy(&int_constructor_init),
+                              .scope = Lazy(&int_scope_init)};
+const TypeDescriptor kFloatType{.name = "float", .long_name = "float", .title = "Float",
+                                .docs = "A floating-point number.", .scope = Lazy(&scope_new)};
+const TypeDescriptor kLengthType{.name = "length", .long_name = "length", .title = "Length",
+                                 .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kAngleType{.name = "angle", .long_name = "angle", .title = "Angle",
+                                .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kRatioType{.name = "ratio", .long_name = "ratio", .title = "Ratio",
+                                .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kRelativeType{.name = "relative", .long_name = "relative length", .title = "Relative Length",
+                                   .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kFractionType{.name = "fraction", .long_name = "fraction", .title = "Fraction",
+                                   .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kColorType{.name = "color", .long_name = "color", .title = "Color",
+                                .constructor = Lazy(&no_constructor)};
+const TypeDescriptor kGradientType{.name = "gradient", .long_name = "gradient", .title = "Gradient",
+                                   .constructor = Lazy(&no_constructor)};
+const TypeDescriptor kPatternType{.name = "pattern", .long_name = "pattern", .title = "Pattern",
+                                  .scope = Lazy(&scope_new_marked)};
+const TypeDescriptor kSymbolType{.name = "symbol", .long_name = "symbol", .title = "Symbol",
+                                 .docs = "A Unicode symbol.", .scope = Lazy(&scope_new_marked)};
+const TypeDescriptor kVersionType{.name = "version", .long_name = "version", .title = "Version"};
+const TypeDescriptor kStrType{.name = "str", .long_name = "string", .title = "String",
+                              .docs = "A sequence of Unicode codepoints."};
+const TypeDescriptor kBytesType{.name = "bytes", .long_name = "bytes", .title = "Bytes"};
+const TypeDescriptor kLabelType{.name = "label", .long_name = "label", .title = "Label",
+                                .scope = Lazy(&scope_new_marked)};
+const TypeDescriptor kDatetimeType{.name = "datetime", .long_name = "datetime", .title = "Datetime"};
+const TypeDescriptor kDurationType{.name = "duration", .long_name = "duration", .title = "Duration"};
+const TypeDescriptor kContentType{.name = "content", .long_name = "content", .title = "Content",
+                                  .constructor = Lazy(&no_constructor)};
+const TypeDescriptor kStylesType{.name = "styles", .long_name = "styles", .title = "Styles",
+                                 .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kArrayType{.name = "array", .long_name = "array", .title = "Array"};
+const TypeDescriptor kDictType{.name = "dictionary", .long_name = "dictionary", .title = "Dictionary",
+                               .docs = "A map from string keys to values."};
+const TypeDescriptor kFuncType{.name = "function", .long_name = "function", .title = "Function",
+                               .constructor = Lazy(&no_constructor)};
+const TypeDescriptor kArgsType{.name = "arguments", .long_name = "arguments", .title = "Arguments"};
+const TypeDescriptor kTypeType{.name = "type", .long_name = "type", .title = "Type",
+                               .docs = "Describes a kind of value.", .scope = Lazy(&scope_new_marked)};
+const TypeDescriptor kModuleType{.name = "module", .long_name = "module", .title = "Module",
+                                 .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+const TypeDescriptor kPluginType{.name = "plugin", .long_name = "plugin", .title = "Plugin",
+                                 .scope = Lazy(&scope_new_marked)};
+
+namespace {
+
+// Indexed by tag; a plugin value reports `module`.
+const std::array<const TypeDescriptor*, kTagCount> kTypeOfTag = {
+    &kNoneType,    &kAutoType,     &kBoolType,    &kIntType,      &kFloatType,    &kLengthType,
+    &kAngleType,   &kRatioType,    &kRelativeType, &kFractionType, &kColorType,    &kGradientType,
+    &kPatternType, &kSymbolType,   &kVersionType, &kStrType,      &kBytesType,    &kLabelType,
+    &kDatetimeType, &kDurationType, &kContentType, &kStylesType,   &kArrayType,    &kDictType,
+    &kFuncType,    &kArgsType,     &kTypeType,    &kModuleType,   &kModuleType,   nullptr,
+};
+
+}  // namespace
+
+const TypeDescriptor& type_of_tag(Tag tag) noexcept {
+  const TypeDescriptor* t = kTypeOfTag[static_cast<std::size_t>(tag)];
+  return t ? *t : kNoneType;
+}
+
+const TypeDescriptor& value_type(const Value& value) noexcept {
+  if (value.is(Tag::Dyn)) {
+    const Record* r = value.record();
+    if (r && r->ops->type) return *r->ops->type(*r);
+    return kNoneType;
+  }
+  return type_of_tag(value.tag());
+}
+
+StrResult<Value> type_constructor(const TypeDescriptor& type) {
+  if (const FuncDescriptor* ctor = type.constructor.get()) return Value::func(Function::native(*ctor));
+  return fail("type " + std::string(type.long_name) + " does not have a constructor");
+}
+
+StrResult<Value> type_field(const TypeDescriptor& type, std::string_view name) {
+  if (const Value* v = type.scope.get().get(name)) return *v;
+  return fail("type " + std::string(type.long_name) + " does not contain field `" + std::string(name) + "`");
+}
+
+ParamList params_self(const TypeDescriptor& type) {
+  ParamList list;
+  list.push_back(ParamSpec{.name = "self", .input = InputSpec::of(type), .positional = true, .required = true});
+  return list;
+}
+
+InputSpec returns_any() { return InputSpec::any(); }
+
+}  // namespace zarvo
