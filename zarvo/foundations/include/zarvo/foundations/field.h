@@ -8,6 +8,7 @@
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/value.h"
+#include "zarvo/syntax/ast.h"
 
 namespace zarvo {
 
@@ -17,8 +18,7 @@ StrResult<Value> value_field(const Value& value, std::string_view field);
 // The name under which `import` binds a value when no rename is given.
 std::optional<Str> importable_name(const Value& value);
 
-// The units of numeric literals, in the syntax's order.
-enum class NumericUnit : std::uint8_t { Pt, Mm, Cm, In, Rad, Deg, Em, Fr, Percent };
+using NumericUnit = syntax::NumericUnit;
 Value numeric_value(double number, NumericUnit unit);
 
 // "{type} does not contain field \"{field}\"" and "cannot access fields on type {type}".
