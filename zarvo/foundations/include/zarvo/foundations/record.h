@@ -14,6 +14,7 @@
 #include <expected>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "zarvo/utils/arc.h"
@@ -141,6 +142,11 @@ class Rc {
     if (rc.p_) rc.p_->rc.retain();
     return rc;
   }
+
+  // A handle to a derived record converts to a handle to its base.
+  template <class U>
+    requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>)
+  Rc(Rc<U> o) noexcept : p_(std::move(o).release()) {}  // NOLINT: implicit like a pointer
 
   Rc(const Rc& o) noexcept : p_(o.p_) {
     if (p_) p_->rc.retain();
