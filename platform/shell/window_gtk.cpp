@@ -84,8 +84,10 @@ class GtkShellWindow final : public WindowBackend {
   }
   std::optional<WindowGeometry> geometry() const override {
     if (!window_) return std::nullopt;
+    // The inner size is what the page gets: the view's allocation once it is laid out.
     WindowGeometry g;
-    gtk_window_get_size(window_, &g.width, &g.height);
+    g.width = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
+    g.height = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
     gtk_widget_get_size_request(GTK_WIDGET(view_), &g.min_width, &g.min_height);
     return g;
   }
