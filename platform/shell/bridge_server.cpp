@@ -76,6 +76,7 @@ struct BridgeServer::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  std::atomic<bool> stopping{false};
 
   explicit Impl(Shell& s) : shell(s) {}
 
@@ -134,6 +135,13 @@ struct BridgeServer::Impl {
     };
     // The bearer of the run's token is the page in the main window, showing local content.
     shell.invoke(name, std::move(body), Caller{shell.context().config.window.label, true}, std::move(respond));
+    // A command still running when the application ends gets no answer from it.
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      if (stopping) {
+        send_json(res, 503, {{"ok", false}, {"error", "Folivra is closing"}});
+        return;
+      }
+    }
     CommandAnswer a = result.get();
     res.status = 200;
     if (a.ok) {
@@ -275,6 +283,7 @@ std::expected<int, std::string> BridgeServer::start(int port) {
 
 void BridgeServer::stop() {
   if (!impl_ || !impl_->thread.joinable()) return;
+  impl_->stopping = true;
   impl_->shell.events().close();
   impl_->server.stop();
   impl_->thread.join();

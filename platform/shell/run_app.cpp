@@ -30,6 +30,7 @@ constexpr int kFatalExit = 101;
 struct Options {
   bool serve = false;
   bool test_control = false;
+  std::string test_update_endpoint;
   std::optional<int> port;
 };
 
@@ -40,7 +41,8 @@ void print_usage() {
       "  (no option)     open the main window (serves on 127.0.0.1 when there is no display)\n"
       "  --serve         serve the user interface on 127.0.0.1 and print its address\n"
       "  --port N        the port on 127.0.0.1 (default 47815; 0 picks a free one)\n"
-      "  --test-control  answer dialogs and close requests through /test/ (for tests)\n",
+      "  --test-control  answer dialogs and close requests through /test/ (for tests)\n"
+      "  --test-update-endpoint URL  with --test-control: the update manifest to ask\n",
       stderr);
 }
 
@@ -52,6 +54,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       o.serve = true;
     } else if (a == "--test-control") {
       o.test_control = true;
+    } else if (a == "--test-update-endpoint" && i + 1 < argc) {
+      o.test_update_endpoint = argv[++i];
     } else if (a == "--port" && i + 1 < argc) {
       char* end = nullptr;
       const long p = std::strtol(argv[++i], &end, 10);
@@ -116,7 +120,7 @@ std::filesystem::path cache_dir(const std::string& identifier) {
 
 int run_app(int argc, char** argv) {
   const auto options = parse_options(argc, argv);
-  if (!options) {
+  if (!options || (!options->test_update_endpoint.empty() && !options->test_control)) {
     print_usage();
     return 2;
   }
@@ -146,7 +150,7 @@ int run_app(int argc, char** argv) {
 #endif
   if (!loop) loop = make_queue_loop();
 
-  Shell shell(std::move(context), ShellOptions{mode, options->test_control}, *loop);
+  Shell shell(std::move(context), ShellOptions{mode, options->test_control, options->test_update_endpoint}, *loop);
   BridgeServer server(shell);
   auto port = server.start(options->port.value_or(BridgeServer::kDefaultPort));
   if (!port && !options->port) {

@@ -284,8 +284,18 @@ struct ShellCommands {
     return it->second;
   }
 
+  static UpdaterConfig updater_config(const Shell& s) {
+    UpdaterConfig config = s.context_.config.updater;
+    if (s.options_.test_control) config.endpoints = {s.options_.test_update_endpoint};
+    return config;
+  }
+
   static void updater_check(Shell& s, const json&, Responder& r) {
-    Updater updater(s.context_.config.updater, s.context_.config.version);
+    if (s.options_.test_control && s.options_.test_update_endpoint.empty()) {
+      r(null_value());  // under test, no update service is asked
+      return;
+    }
+    Updater updater(updater_config(s), s.context_.config.version);
     std::thread([state = s.updates_, updater = std::move(updater), r]() mutable {
       auto offer = updater.check();
       if (!offer) {
@@ -314,7 +324,7 @@ struct ShellCommands {
 
   static void updater_run(Shell& s, const json& args, Responder& r, Steps steps) {
     auto pending = find_update(s, args);
-    Updater updater(s.context_.config.updater, s.context_.config.version);
+    Updater updater(updater_config(s), s.context_.config.version);
     std::thread([state = s.updates_, pending, updater = std::move(updater), r, steps]() mutable {
       std::lock_guard lock(pending->mutex);
       if (steps != Steps::Install) {

@@ -25,7 +25,10 @@ enum class ShellMode { Window, Serve };
 
 struct ShellOptions {
   ShellMode mode = ShellMode::Serve;
+  // Dialogs, opener and close requests are driven by the test-control endpoint, and nothing
+  // outside the machine is contacted: the updater asks only `test_update_endpoint`, when given.
   bool test_control = false;
+  std::string test_update_endpoint;
 };
 
 struct WindowGeometry {

@@ -19,7 +19,7 @@ class BridgeTest : public ::testing::Test {
   void start(bool test_control) {
     loop_ = make_queue_loop();
     shell_ = std::make_unique<Shell>(build_app_context(AssetTable::embedded()),
-                                     ShellOptions{ShellMode::Serve, test_control}, *loop_);
+                                     ShellOptions{ShellMode::Serve, test_control, ""}, *loop_);
     server_ = std::make_unique<BridgeServer>(*shell_);
     auto port = server_->start(0);
     ASSERT_TRUE(port) << port.error();
