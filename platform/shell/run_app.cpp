@@ -104,12 +104,14 @@ AppContext build_context_on_large_stack() {
   return std::move(*job.context);
 }
 
+#ifdef FOLIVRA_HAS_WINDOW
 std::filesystem::path cache_dir(const std::string& identifier) {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   if (xdg && *xdg == '/') return std::filesystem::path(xdg) / identifier;
   const char* home = std::getenv("HOME");
   return home && *home ? std::filesystem::path(home) / ".cache" / identifier : std::filesystem::path();
 }
+#endif
 
 [[noreturn]] void fail_to_run(const std::string& cause) {
   std::fprintf(stderr, "folivra: error while running the application: %s\n", cause.c_str());

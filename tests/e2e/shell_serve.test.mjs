@@ -92,6 +92,34 @@ test('the page calls commands through the bridge and the token is required', asy
     assert.equal(res.status, 403);
   }
 
+  // Links: a new-window link or a Ctrl-click goes to the desktop's handler, only for the
+  // opener's schemes; nothing is opened for a file link.
+  await page.evaluate(() => {
+    const add = (id, href, target, top) => {
+      const a = document.createElement('a');
+      a.id = id; a.href = href; a.textContent = id;
+      if (target) a.target = target;
+      a.style.cssText = `position:fixed;top:${top}px;left:0;z-index:99999;display:block;padding:4px;background:#fff`;
+      document.body.appendChild(a);
+    };
+    add('blank-link', 'https://example.invalid/blank', '_blank', 0);
+    add('ctrl-link', 'mailto:author@example.invalid', '', 40);
+    add('file-link', 'file:///etc/hostname', '_blank', 80);
+  });
+  for (const [id, modifiers] of [['blank-link', []], ['ctrl-link', ['Control']], ['file-link', []]]) {
+    await page.locator(`#${id}`).click({ modifiers });
+    await page.evaluate((id) => document.getElementById(id).remove(), id);
+  }
+  const deadline = Date.now() + 5000;
+  let opened = [];
+  while (Date.now() < deadline && opened.length < 2) {
+    opened = (await app.control('GET', '/test/opened')).body;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(opened, [{ kind: 'url', target: 'https://example.invalid/blank' },
+    { kind: 'url', target: 'mailto:author@example.invalid' }]);
+  for (const p of browser.pages()) if (p !== page) await p.close();
+
   // The author asks to close: the window stays, the page hears it and closes the window itself.
   await page.evaluate(() => {
     window.__closeEvents = [];
