@@ -148,3 +148,15 @@ test('while an update installs the close goes through without asking the page', 
   const state = app.waitForExit();
   assert.equal((await state).code, 0);
 });
+
+test('a bridge that cannot listen ends the start with the fixed failure message', async () => {
+  const { createServer } = await import('node:net');
+  const { spawnSync } = await import('node:child_process');
+  const taken = createServer();
+  await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+  const port = taken.address().port;
+  const run = spawnSync(process.env.FOLIVRA_BIN, ['--serve', '--port', String(port)], { encoding: 'utf8', timeout: 20000 });
+  taken.close();
+  assert.equal(run.status, 101);
+  assert.match(run.stderr, new RegExp(`folivra: error while running the application: cannot listen on 127\\.0\\.0\\.1:${port}`));
+});
