@@ -325,7 +325,14 @@ void Parser::skip() {
 
 void Parser::unskip() {
   if (lexer_.mode() == LexMode::Markup || prev_end_ == current_start_) return;
-  while (!nodes_.empty() && is_trivia(nodes_.back().kind())) nodes_.pop_back();
+  bool popped = false;
+  while (!nodes_.empty() && is_trivia(nodes_.back().kind())) {
+    nodes_.pop_back();
+    popped = true;
+  }
+  // Trivia that a wrap has already taken into a node stay there; lexing them again would
+  // put their text into the tree twice.
+  if (!popped) return;
   lexer_.jump(prev_end_);
   lex();
 }
@@ -412,7 +419,9 @@ void Parser::exit() {
 void Parser::exit_newline_mode() {
   unskip();
   if (!newline_modes_.empty()) newline_modes_.pop_back();
-  lexer_.jump(prev_end_);
+  // After unskip the current token starts at prev_end, unless skipped trivia are already
+  // inside a wrapped node; either way lexing again starts where the tree ends.
+  lexer_.jump(current_start_);
   lex();
   skip();
 }

@@ -1,1 +1,120 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_util.h"
+#include "zarvo/syntax/debug.h"
+#include "zarvo/syntax/parser.h"
+
+namespace zarvo::syntax {
+namespace {
+
+using K = SyntaxKind;
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::size_t count_message(const SyntaxNode& root, std::string_view message) {
+  std::size_t n = 0;
+  for (const SyntaxError& e : root.errors()) n += e.message == message;
+  return n;
+}
+
+TEST(Parser, EntryPointsOnEmptyText) {
+  EXPECT_EQ(debug_sexpr(parse_markup("")), "Markup[]");
+  EXPECT_EQ(debug_sexpr(parse_code("")), "Code[]");
+  EXPECT_EQ(debug_sexpr(parse_math("")), "Math[]");
+}
+
+TEST(Parser, MathRootLeavesOutTrailingTrivia) {
+  SyntaxNode root = parse_math("x  // note");
+  EXPECT_EQ(root.full_text(), "x");
+}
+
+TEST(Parser, IsIdent) {
+  EXPECT_TRUE(is_ident("a-b_c"));
+  EXPECT_TRUE(is_ident("_x"));
+  EXPECT_TRUE(is_ident("\u00E9t\u00E9"));
+  EXPECT_FALSE(is_ident(""));
+  EXPECT_FALSE(is_ident("1a"));
+  EXPECT_FALSE(is_ident("-a"));
+  EXPECT_FALSE(is_ident("a.b"));
+}
+
+// Closures whose defaults are closures: each parenthesis is first taken for a dictionary and
+// parsed again as parameters. With the memo the work stays linear; without it this would
+// take 2^60 passes.
+TEST(Parser, ReparsedParenthesesAreMemoised) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "(a" + std::to_string(i) + ": ";
+  text += "1";
+  for (int i = 0; i < 60; ++i) text += ") => x";
+  SyntaxNode root = parse_code(text);
+  EXPECT_EQ(root.full_text(), text);
+  EXPECT_FALSE(root.erroneous());
+  EXPECT_EQ(root.children()[0].kind(), K::Closure);
+}
+
+struct DeepCase {
+  const char* name;
+  std::string text;
+  bool code;
+};
+
+// Input nested far beyond the bound: the parser turns the too-deep part into one error node,
+// keeps every byte, and needs only a small stack for the parse, the walks and the teardown.
+TEST(Parser, NestingBeyondTheBoundIsAnErrorNotACrash) {
+  const std::size_t n = 100000;
+  const DeepCase cases[] = {
+      {"code blocks", repeat("{", n) + repeat("}", n), true},
+      {"parentheses", repeat("(", n) + "1" + repeat(")", n), true},
+      {"content blocks", "#" + repeat("[#", n) + repeat("]", n), false},
+      {"unary operators", repeat("-", n) + "1", true},
+      {"assignments", repeat("a = ", n) + "1", true},
+      {"closures", repeat("x => ", n) + "1", true},
+      {"else-if chains", "if a {}" + repeat(" else if a {}", n), true},
+      {"strong and emphasis", repeat("*a _b ", n), false},
+      {"math attachments", "$" + repeat("x^", n) + "y$", false},
+      {"math groups", "$" + repeat("(", n) + repeat(")", n) + "$", false},
+      {"destructuring", "let " + repeat("(", n) + "x" + repeat(")", n) + " = 1", true},
+      {"list items", repeat("- ", n) + "x", false},
+  };
+  for (const DeepCase& c : cases) {
+    testing::run_with_stack(512 * 1024, [&] {
+      SyntaxNode root = c.code ? parse_code(c.text) : parse_markup(c.text);
+      EXPECT_EQ(root.full_text(), c.text) << c.name;
+      EXPECT_EQ(testing::check_invariants(root), "") << c.name;
+      std::size_t too_deep = count_message(root, kTooDeepMessage);
+      if (std::string_view(c.name) == "list items") {
+        EXPECT_EQ(too_deep, 0u) << c.name;  // "- - x": only the first marker starts an item
+      } else {
+        EXPECT_EQ(too_deep, 1u) << c.name;
+      }
+      EXPECT_TRUE(root.numberize(1, Span::kNumberMin, Span::kNumberEnd)) << c.name;
+    });
+  }
+}
+
+TEST(Parser, TheBoundLeavesRealisticNestingAlone) {
+  std::string text = "#" + repeat("f(", 60) + "[*a _b_ c*]" + repeat(")", 60) + " $" + repeat("(", 40) + "x" +
+                     repeat(")", 40) + "$";
+  SyntaxNode root = parse_markup(text);
+  EXPECT_FALSE(root.erroneous()) << debug_tree(root);
+}
+
+TEST(Parser, TooDeepRegionEndsAtTheEnclosingCloser) {
+  // The over-deep group is one error node; the text after its enclosing group parses again.
+  std::string text = repeat("(", 300) + repeat(")", 300) + "\nlet y = 2";
+  SyntaxNode root = parse_code(text);
+  EXPECT_EQ(root.full_text(), text);
+  EXPECT_EQ(count_message(root, kTooDeepMessage), 1u);
+  EXPECT_EQ(root.children().back().kind(), K::LetBinding);
+  for (const SyntaxError& e : root.errors()) EXPECT_EQ(e.message, kTooDeepMessage);
+}
+
+}  // namespace
+}  // namespace zarvo::syntax
