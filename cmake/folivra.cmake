@@ -69,3 +69,48 @@ function(folivra_embed)
   # Re-assemble when an embedded file changes.
   set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS "${abs_files}")
 endfunction()
+
+# folivra_woff2_fonts(TARGET name SYMBOL symbol TABLE file.tsv SOURCES dir)
+# Compresses the TTF files that a font table names into WOFF2 with woff2_compress at build
+# time and embeds them, with the table itself, through folivra_embed. Each table row is
+# tab-separated: family, WOFF2 file name, weight, italic flag, TTF path below SOURCES;
+# lines starting with '#' are comments. A TTF that is not installed is left out with a
+# warning (scripts/install-deps installs them), so the rest of the build still works.
+function(folivra_woff2_fonts)
+  cmake_parse_arguments(ARG "" "TARGET;SYMBOL;TABLE;SOURCES" "" ${ARGN})
+  find_program(WOFF2_COMPRESS woff2_compress)
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_woff2)
+  file(MAKE_DIRECTORY ${out_dir})
+  get_filename_component(table_name ${ARG_TABLE} NAME)
+  configure_file(${ARG_TABLE} ${out_dir}/${table_name} COPYONLY)
+  set(embedded ${out_dir}/${table_name})
+  set(missing "")
+  file(STRINGS ${ARG_TABLE} rows)
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^#" OR row STREQUAL "")
+      continue()
+    endif()
+    string(REPLACE "\t" ";" cells "${row}")
+    list(GET cells 1 woff2_name)
+    list(GET cells 4 ttf)
+    set(ttf ${ARG_SOURCES}/${ttf})
+    if(NOT WOFF2_COMPRESS OR NOT EXISTS ${ttf})
+      list(APPEND missing ${woff2_name})
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.woff2$" "" stem ${woff2_name})
+    add_custom_command(
+      OUTPUT ${out_dir}/${woff2_name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${ttf} ${out_dir}/${stem}.ttf
+      COMMAND ${WOFF2_COMPRESS} ${out_dir}/${stem}.ttf
+      COMMAND ${CMAKE_COMMAND} -E remove ${out_dir}/${stem}.ttf
+      DEPENDS ${ttf}
+      COMMENT "WOFF2 ${woff2_name}"
+      VERBATIM)
+    list(APPEND embedded ${out_dir}/${woff2_name})
+  endforeach()
+  if(missing)
+    message(WARNING "Fonts left out of the build (run scripts/install-deps): ${missing}")
+  endif()
+  folivra_embed(TARGET ${ARG_TARGET} SYMBOL ${ARG_SYMBOL} BASE ${out_dir} FILES ${embedded})
+endfunction()

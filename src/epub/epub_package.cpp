@@ -1,0 +1,344 @@
+#include "epub/epub_package.h"
+
+#include <openssl/rand.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "epub/base64.h"
+#include "epub/chapter_page.h"
+#include "epub/epub_images.h"
+#include "epub/stylesheet.h"
+#include "epub/text.h"
+
+namespace folivra::epub {
+namespace {
+
+constexpr std::string_view kContainer =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+    "  <rootfiles>\n"
+    "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+    "  </rootfiles>\n"
+    "</container>\n";
+
+struct Cover {
+  CoverRef ref;
+  std::string bytes;
+};
+
+// The picture formats a cover may be, with the file name each is stored under.
+struct CoverKind {
+  std::string_view media_type;
+  std::string_view file_name;
+};
+constexpr CoverKind kCoverKinds[] = {
+    {"image/jpeg", "cover.jpg"}, {"image/png", "cover.png"}, {"image/gif", "cover.gif"}};
+
+enum class Method { Store, Deflate };
+
+// Collects the entries of the archive; the texts live until the archive is finished.
+class ZipWriter {
+ public:
+  ZipWriter() {
+    zip_error_init(&error_);
+    source_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
+    if (source_) archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error_);
+    if (archive_) zip_source_keep(source_);
+  }
+  ~ZipWriter() {
+    if (archive_) zip_discard(archive_);
+    if (source_) zip_source_free(source_);
+    zip_error_fini(&error_);
+  }
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  std::expected<void, std::string> add(const std::string& name, std::string_view bytes,
+                                       Method method) {
+    if (!archive_) return std::unexpected("ZIP error: " + std::string(zip_error_strerror(&error_)));
+    zip_source_t* data = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
+    if (!data) return std::unexpected("I/O error: " + std::string(zip_strerror(archive_)));
+    const zip_int64_t index = zip_file_add(archive_, name.c_str(), data, 0);
+    if (index < 0) {
+      zip_source_free(data);
+      return std::unexpected("ZIP error: " + std::string(zip_strerror(archive_)));
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    const bool ok =
+        zip_set_file_compression(archive_, i, method == Method::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 0) == 0 &&
+        zip_file_set_dostime(archive_, i, 0x0000, 0x0021, 0) == 0 &&  // 1980-01-01 00:00:00
+        zip_file_set_external_attributes(archive_, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) == 0;
+    if (!ok) return std::unexpected("ZIP error: " + std::string(zip_strerror(archive_)));
+    return {};
+  }
+
+  // Keeps a text alive until finish() and adds it.
+  std::expected<void, std::string> add_owned(const std::string& name, std::string text,
+                                             Method method) {
+    owned_.push_back(std::move(text));
+    return add(name, owned_.back(), method);
+  }
+
+  std::expected<std::string, std::string> finish() {
+    if (!archive_) return std::unexpected("ZIP error: " + std::string(zip_error_strerror(&error_)));
+    if (zip_close(archive_) != 0)
+      return std::unexpected("ZIP error: " + std::string(zip_strerror(archive_)));
+    archive_ = nullptr;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(source_, &st) != 0 || zip_source_open(source_) != 0)
+      return std::unexpected("ZIP error: " + std::string(zip_error_strerror(zip_source_error(source_))));
+    std::string bytes(st.size, '\0');
+    const zip_int64_t read = zip_source_read(source_, bytes.data(), st.size);
+    zip_source_close(source_);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != st.size)
+      return std::unexpected(std::string("I/O error: short read of the finished archive"));
+    return bytes;
+  }
+
+ private:
+  zip_error_t error_;
+  zip_source_t* source_ = nullptr;
+  zip_t* archive_ = nullptr;
+  std::deque<std::string> owned_;
+};
+
+std::string random_uuid() {
+  unsigned char b[16];
+  if (RAND_bytes(b, sizeof b) != 1) {
+    for (auto& x : b) x = static_cast<unsigned char>(std::rand());
+  }
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  char out[37];
+  std::snprintf(out, sizeof out,
+                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                b[15]);
+  return out;
+}
+
+// The cover, read from its bytes: the declared type only decides nothing.
+std::expected<std::optional<Cover>, std::string> read_cover(const EpubInput& in, bool kindle) {
+  if (!in.cover_base64 || in.cover_base64->empty() || !in.cover_mime) return std::nullopt;
+  auto bytes = decode_base64_strict(*in.cover_base64);
+  if (!bytes) return std::unexpected("Cover image decode failed: " + bytes.error());
+  const PictureKind* kind = sniff_picture(*bytes);
+  const CoverKind* cover_kind = nullptr;
+  if (kind)
+    for (const CoverKind& k : kCoverKinds)
+      if (k.media_type == kind->media_type) cover_kind = &k;
+  if (!cover_kind)
+    return std::unexpected(std::string("Cover image is not a JPEG, PNG or GIF picture."));
+  if (kindle) {
+    if (bytes->size() > kKdpCoverLimit)
+      return std::unexpected("Cover too large for KDP: " + megabytes(bytes->size()) +
+                             " MB. KDP cap is 50 MB.");
+    if (cover_kind->media_type == "image/jpeg" && is_cmyk_jpeg(*bytes))
+      return std::unexpected(std::string("Cover is CMYK. KDP requires RGB."));
+  }
+  return Cover{CoverRef{std::string(cover_kind->file_name), std::string(cover_kind->media_type)},
+               std::move(*bytes)};
+}
+
+// What the package writes for metadata it cannot leave empty.
+Metadata package_metadata(const Metadata& given) {
+  Metadata m = given;
+  if (trim_white_space(m.title).empty()) m.title = "Untitled";
+  m.language = std::string(trim_white_space(m.language));
+  if (m.language.empty()) m.language = "en";
+  return m;
+}
+
+}  // namespace
+
+std::string megabytes(std::size_t bytes) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(bytes) / 1048576.0);
+  return buffer;
+}
+
+std::vector<Chapter> live_chapters(const std::vector<Chapter>& chapters) {
+  std::vector<Chapter> live;
+  for (const Chapter& c : chapters)
+    if (!c.trashed) live.push_back(c);
+  return live;
+}
+
+std::vector<ChapterEntry> chapter_entries(std::vector<Chapter> live) {
+  std::vector<ChapterEntry> entries;
+  entries.reserve(live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const std::string& type = live[i].type;
+    const char* prefix = type == "front" ? "fm" : type == "back" ? "bm" : "ch";
+    char id[32];
+    std::snprintf(id, sizeof id, "%s-%03zu", prefix, i + 1);
+    entries.push_back(ChapterEntry{id, std::string(id) + ".xhtml", std::move(live[i])});
+  }
+  return entries;
+}
+
+bool is_cmyk_jpeg(std::string_view bytes) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const std::size_t n = bytes.size();
+  if (n < 4 || b(0) != 0xFF || b(1) != 0xD8) return false;
+  const std::size_t limit = std::min<std::size_t>(n, 2048);
+  if (n < 7) return false;
+  std::size_t i = 2;
+  while (true) {
+    if (b(i) != 0xFF) {
+      ++i;
+      if (i + 4 >= limit) return false;
+      continue;
+    }
+    std::size_t j = i;
+    while (b(j) == 0xFF) {
+      ++j;
+      if (j >= limit) return false;
+    }
+    const unsigned m = b(j);
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      if (j + 8 >= n) return false;
+      return b(j + 8) == 4;  // the frame header's component count
+    }
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD9)) {
+      i = j + 1;
+      if (i + 4 >= limit) return false;
+      continue;
+    }
+    if (j + 3 >= n) return false;
+    const std::size_t length = b(j + 1) * 256u + b(j + 2);
+    if (length < 2) return false;
+    i = j + 1 + length;
+    if (i + 4 >= limit) return false;
+  }
+}
+
+std::string package_identifier(const Metadata& m) {
+  for (const IsbnFormat* f : {&m.formats.ebook, &m.formats.paperback, &m.formats.hardcover}) {
+    if (!f->isbn) continue;
+    const std::string_view isbn = trim_white_space(*f->isbn);
+    if (!isbn.empty()) return std::string(isbn);
+  }
+  if (m.persisted_epub_id) {
+    const std::string_view id = trim_white_space(*m.persisted_epub_id);
+    if (id.starts_with("urn:uuid:")) return std::string(id);
+  }
+  return "urn:uuid:" + random_uuid();
+}
+
+std::expected<std::string, std::string> build_epub(const EpubInput& in) {
+  // 1. Live chapters. A book with none has nothing a reading system could open.
+  std::vector<Chapter> live = live_chapters(in.chapters);
+  if (live.empty()) return std::unexpected(std::string("The book has no chapters to export."));
+
+  // 2. Pictures out of the chapter HTML, one file per distinct picture.
+  std::vector<EpubImage> images;
+  for (Chapter& chapter : live) {
+    ExtractedImages extracted = extract_chapter_images(chapter.content);
+    chapter.content = std::move(extracted.html);
+    for (EpubImage& image : extracted.images) {
+      bool known = false;
+      for (const EpubImage& have : images) known = known || have.file_name == image.file_name;
+      if (!known) images.push_back(std::move(image));
+    }
+  }
+
+  // 3. Variant.
+  const bool kindle = in.variant == "kdp";
+  const StylesheetForm form = kindle ? StylesheetForm::Kindle : StylesheetForm::Plain;
+
+  // 4. Font families named by the theme, all four, in order of first use.
+  std::vector<const BuiltinFontFamily*> fonts;
+  for (const std::string* value : {&in.theme.body_family, &in.theme.heading_family,
+                                   &in.theme.chapter_number_family, &in.theme.drop_cap_family}) {
+    const auto name = css_primary_family(*value);
+    if (!name) continue;
+    const BuiltinFontFamily* family = builtin_font_file(*name);
+    if (!family) continue;
+    if (std::find(fonts.begin(), fonts.end(), family) == fonts.end()) fonts.push_back(family);
+  }
+
+  // 5. Stylesheets: the file, and in the Kindle form the copy each page embeds.
+  std::string stylesheet = render_stylesheet(in.theme, fonts, form, "fonts/");
+  const std::string inline_stylesheet =
+      kindle ? render_stylesheet(in.theme, fonts, form, "../fonts/") : std::string();
+
+  // 6. Chapter entries.
+  const std::vector<ChapterEntry> entries = chapter_entries(std::move(live));
+
+  // 7. Identifier; the metadata the documents show.
+  const std::string identifier = package_identifier(in.metadata);
+  const Metadata metadata = package_metadata(in.metadata);
+
+  // 8. Cover.
+  auto cover = read_cover(in, kindle);
+  if (!cover) return std::unexpected(cover.error());
+  std::optional<CoverRef> cover_ref;
+  if (*cover) cover_ref = (*cover)->ref;
+
+  // Chapter pages are rendered before the archive is started, so that a chapter that
+  // cannot be written stops the export before anything is packed.
+  std::vector<std::string> pages;
+  pages.reserve(entries.size());
+  std::uint32_t body_number = 0;
+  for (const ChapterEntry& entry : entries) {
+    const bool is_body = entry.chapter.type == "body";
+    if (is_body) ++body_number;
+    auto page = render_chapter_page(ChapterPageInput{
+        entry.chapter, metadata, in.theme, is_body ? BodyChapter::Yes : BodyChapter::No,
+        body_number, form, inline_stylesheet, entries});
+    if (!page)
+      return std::unexpected("Chapter \"" + toc_label(entry.chapter) +
+                             "\" cannot be exported: " + page.error() + ".");
+    pages.push_back(std::move(*page));
+  }
+
+  // 9. The archive, entries in their fixed order.
+  ZipWriter zip;
+  std::expected<void, std::string> r;
+  if (!(r = zip.add("mimetype", "application/epub+zip", Method::Store)) ||
+      !(r = zip.add("META-INF/container.xml", kContainer, Method::Deflate)) ||
+      !(r = zip.add_owned("OEBPS/stylesheet.css", std::move(stylesheet), Method::Deflate)) ||
+      !(r = zip.add_owned("OEBPS/content.opf",
+                          render_content_opf(metadata, identifier, cover_ref, entries, fonts,
+                                             images, utc_timestamp_now()),
+                          Method::Deflate)) ||
+      !(r = zip.add_owned("OEBPS/toc.xhtml", render_nav_document(entries), Method::Deflate)) ||
+      !(r = zip.add_owned("OEBPS/toc.ncx", render_toc_ncx(metadata, identifier, entries),
+                          Method::Deflate)))
+    return std::unexpected(r.error());
+  if (*cover) {
+    if (!(r = zip.add("OEBPS/images/" + (*cover)->ref.file_name, (*cover)->bytes, Method::Deflate)) ||
+        !(r = zip.add_owned("OEBPS/cover.xhtml",
+                            render_cover_page(metadata.title, (*cover)->ref.file_name),
+                            Method::Deflate)))
+      return std::unexpected(r.error());
+  }
+  for (const EpubImage& image : images)
+    if (!(r = zip.add("OEBPS/images/" + image.file_name, image.bytes, Method::Store)))
+      return std::unexpected(r.error());
+  for (const BuiltinFontFamily* family : fonts)
+    for (const BuiltinFontFile& file : family->files)
+      if (!(r = zip.add("OEBPS/fonts/" + file.file_name, file.data, Method::Store)))
+        return std::unexpected(r.error());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!(r = zip.add("OEBPS/text/" + entries[i].file, pages[i], Method::Deflate)))
+      return std::unexpected(r.error());
+  auto bytes = zip.finish();
+  if (!bytes) return std::unexpected(bytes.error());
+
+  // 10. Total size.
+  if (bytes->size() > kPackageLimit)
+    return std::unexpected("EPUB exceeds 90 MB total (" + megabytes(bytes->size()) +
+                           " MB). Reduce embedded content.");
+  return std::move(*bytes);
+}
+
+}  // namespace folivra::epub

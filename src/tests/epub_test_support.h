@@ -1,0 +1,180 @@
+#pragma once
+
+// Helpers shared by the EPUB tests: fixture files, small generated pictures, Base64,
+// and a reader for the entries of a finished package.
+
+#include <jpeglib.h>
+#include <openssl/evp.h>
+#include <png.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folivra::epub::testing {
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::filesystem::path source_dir() {
+  const char* dir = std::getenv("FOLIVRA_SOURCE_DIR");
+  return dir ? std::filesystem::path(dir) : std::filesystem::current_path().parent_path();
+}
+
+inline std::string fixture(std::string_view name) {
+  return read_file(source_dir() / "src/tests/epub_fixtures" / name);
+}
+
+inline std::string base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+inline std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A small RGB(A) PNG with a colour gradient.
+inline std::string make_png(int width, int height, bool alpha = false) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  const int channels = alpha ? 4 : 3;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * channels));
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string out(size, '\0');
+  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+// A baseline JPEG with 1, 3 or 4 (CMYK) components.
+inline std::string make_jpeg(int width, int height, int components = 3) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 4 ? JCS_CMYK : components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width * components));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (std::size_t i = 0; i < row.size(); ++i)
+      row[i] = static_cast<unsigned char>(i + cinfo.next_scanline);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  jpeg_destroy_compress(&cinfo);
+  return out;
+}
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  bool stored = false;
+  std::uint32_t dos_time = 0;
+  std::uint32_t dos_date = 0;
+};
+
+// The entries of an archive, in archive order.
+inline std::vector<ZipEntry> read_zip(const std::string& bytes) {
+  std::vector<ZipEntry> entries;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!archive) {
+    if (source) zip_source_free(source);
+    zip_error_fini(&error);
+    return entries;
+  }
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+    ZipEntry e;
+    e.name = st.name;
+    e.stored = st.comp_method == ZIP_CM_STORE;
+    zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    e.data.resize(st.size);
+    if (f) {
+      zip_fread(f, e.data.data(), st.size);
+      zip_fclose(f);
+    }
+    entries.push_back(std::move(e));
+  }
+  zip_close(archive);
+  zip_error_fini(&error);
+  // The DOS time and date words sit in each central directory record.
+  for (std::size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4) {
+    if (at + 46 > bytes.size()) break;
+    const auto u16 = [&](std::size_t k) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k]) |
+                                        (static_cast<unsigned char>(bytes[at + k + 1]) << 8));
+    };
+    const std::size_t name_length = u16(28);
+    const std::string name = bytes.substr(at + 46, name_length);
+    for (ZipEntry& e : entries)
+      if (e.name == name) {
+        e.dos_time = u16(12);
+        e.dos_date = u16(14);
+      }
+  }
+  return entries;
+}
+
+inline const ZipEntry* find_entry(const std::vector<ZipEntry>& entries, std::string_view name) {
+  for (const ZipEntry& e : entries)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+// A folder under the system's temporary folder, removed with its content at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "folivra-epub-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace folivra::epub::testing
