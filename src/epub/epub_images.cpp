@@ -4,49 +4,16 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
-#include "epub/base64.h"
-#include "epub/text.h"
+#include "commands/image_store.h"
 
 namespace folivra::epub {
 namespace {
 
-constexpr auto npos = std::string_view::npos;
-
-struct Signature {
-  PictureKind kind;
-  bool (*matches)(std::string_view bytes);
-};
-
-bool starts_with(std::string_view bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && bytes.substr(0, prefix.size()) == prefix;
-}
-
-const std::array<Signature, 4> kSignatures{{
-    {{"image/png", "png"},
-     [](std::string_view b) { return starts_with(b, "\x89PNG\r\n\x1A\n"); }},
-    {{"image/jpeg", "jpg"}, [](std::string_view b) { return starts_with(b, "\xFF\xD8\xFF"); }},
-    {{"image/gif", "gif"},
-     [](std::string_view b) { return starts_with(b, "GIF87a") || starts_with(b, "GIF89a"); }},
-    {{"image/webp", "webp"},
-     [](std::string_view b) { return b.size() >= 12 && starts_with(b, "RIFF") && b.substr(8, 4) == "WEBP"; }},
-}};
-
-// Declared data-URI types and the format each must turn out to be.
-struct DeclaredType {
-  std::string_view declared;
-  std::size_t signature;  // index into kSignatures
-};
-constexpr std::array<DeclaredType, 5> kDeclaredTypes{{
-    {"image/png", 0}, {"image/jpeg", 1}, {"image/jpg", 1}, {"image/gif", 2}, {"image/webp", 3}}};
-
 struct MacDeleter {
-  void operator()(EVP_MAC* m) const { EVP_MAC_free(m); }
   void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
 };
 
@@ -73,66 +40,7 @@ std::uint64_t siphash13(std::initializer_list<std::string_view> parts) {
   return value;
 }
 
-struct Picture {
-  const PictureKind* kind;
-  std::string bytes;
-};
-
-// Reads a data-URI value ("data:" included); nullopt when it is not an accepted picture.
-std::optional<Picture> read_data_uri(std::string_view value) {
-  const std::string_view rest = value.substr(5);
-  const std::size_t comma = rest.find(',');
-  if (comma == npos) return std::nullopt;
-  const std::string_view header = rest.substr(0, comma);
-  constexpr std::string_view kBase64 = ";base64";
-  if (header.size() < kBase64.size() || header.substr(header.size() - kBase64.size()) != kBase64)
-    return std::nullopt;
-  const std::string declared = ascii_lower(header.substr(0, header.size() - kBase64.size()));
-  const DeclaredType* type = nullptr;
-  for (const DeclaredType& t : kDeclaredTypes)
-    if (t.declared == declared) type = &t;
-  if (!type) return std::nullopt;
-  auto bytes = decode_base64_strict(trim_white_space(rest.substr(comma + 1)));
-  if (!bytes) return std::nullopt;
-  const Signature& signature = kSignatures[type->signature];
-  if (!signature.matches(*bytes)) return std::nullopt;
-  return Picture{&signature.kind, std::move(*bytes)};
-}
-
-// Finds the first quoted value that begins with "data:" after a "src" and "=" in the tag.
-// Gives the positions of its opening and closing quotes.
-bool find_picture_value(std::string_view tag, std::string_view lowered, std::size_t& open,
-                        std::size_t& close) {
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t src = lowered.find("src", from);
-    if (src == npos) return false;
-    std::size_t p = src + 3;
-    from = p;
-    while (p < tag.size() && tag[p] == ' ') ++p;
-    if (p >= tag.size() || tag[p] != '=') continue;
-    ++p;
-    while (p < tag.size() && tag[p] == ' ') ++p;
-    if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
-    const std::size_t end = tag.find(tag[p], p + 1);
-    if (end == npos) return false;
-    const std::string_view value = tag.substr(p + 1, end - p - 1);
-    if (value.size() >= 5 && value.substr(0, 5) == "data:") {
-      open = p;
-      close = end;
-      return true;
-    }
-    from = end + 1;
-  }
-}
-
 }  // namespace
-
-const PictureKind* sniff_picture(std::string_view bytes) {
-  for (const Signature& s : kSignatures)
-    if (s.matches(bytes)) return &s.kind;
-  return nullptr;
-}
 
 std::string picture_file_name(std::string_view bytes, std::string_view extension) {
   // The message is the byte count (64-bit little-endian) followed by the bytes.
@@ -147,41 +55,36 @@ std::string picture_file_name(std::string_view bytes, std::string_view extension
 
 ExtractedImages extract_chapter_images(const std::string& html) {
   ExtractedImages result;
-  if (html.find("data:") == npos) {
+  if (html.find("data:") == std::string::npos) {
     result.html = html;
     return result;
   }
-  const std::string lowered = ascii_lower(html);
   std::string& out = result.html;
   std::size_t c = 0;
-  while (true) {
-    const std::size_t img = lowered.find("<img", c);
-    if (img == npos) break;
-    const std::size_t gt = html.find('>', img);
-    if (gt == npos) break;
-    const std::size_t e = gt + 1;
-    const std::string_view tag = std::string_view(html).substr(img, e - img);
-    const std::string_view tag_lowered = std::string_view(lowered).substr(img, e - img);
-    std::size_t open = 0, close = 0;
-    std::optional<Picture> picture;
-    if (find_picture_value(tag, tag_lowered, open, close))
-      picture = read_data_uri(tag.substr(open + 1, close - open - 1));
-    if (!picture) {
-      out.append(html, c, e - c);
-      c = e;
+  while (const auto img = find_img_tag(html, c)) {
+    const std::size_t gt = html.find('>', *img);
+    if (gt == std::string::npos) break;
+    const std::string_view tag = std::string_view(html).substr(*img, gt + 1 - *img);
+    // Only the tag's first data URI is tried; it must hold the picture it declares.
+    const auto value = find_src_value(tag, "data:");
+    std::optional<DataUrl> picture;
+    if (value) picture = parse_data_url(tag.substr(value->first, value->second - value->first));
+    const auto extension = picture ? extension_for_mime(picture->mime) : std::nullopt;
+    if (!extension || sniff_image_mime(picture->bytes) != picture->mime) {
+      out.append(html, c, gt + 1 - c);
+      c = gt + 1;
       continue;
     }
-    const std::string name = picture_file_name(picture->bytes, picture->kind->extension);
+    const std::string name = picture_file_name(picture->bytes, *extension);
     bool known = false;
     for (const EpubImage& image : result.images) known = known || image.file_name == name;
     if (!known)
-      result.images.push_back(
-          EpubImage{name, std::string(picture->kind->media_type), std::move(picture->bytes)});
-    out.append(html, c, img + open - c);
+      result.images.push_back(EpubImage{name, std::string(picture->mime), std::move(picture->bytes)});
+    out.append(html, c, *img + value->first - 1 - c);  // up to the opening quote
     out += "\"../images/" + name + "\"";
-    c = img + close + 1;
+    c = *img + value->second + 1;
   }
-  out.append(html, c, npos);
+  out.append(html, c, std::string::npos);
   return result;
 }
 

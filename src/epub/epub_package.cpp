@@ -9,11 +9,12 @@
 #include <deque>
 #include <memory>
 
-#include "epub/base64.h"
+#include "commands/image_store.h"
 #include "epub/chapter_page.h"
 #include "epub/epub_images.h"
 #include "epub/stylesheet.h"
 #include "epub/text.h"
+#include "lib/base64.h"
 
 namespace folivra::epub {
 namespace {
@@ -127,13 +128,13 @@ std::string random_uuid() {
 // The cover, read from its bytes: the declared type only decides nothing.
 std::expected<std::optional<Cover>, std::string> read_cover(const EpubInput& in, bool kindle) {
   if (!in.cover_base64 || in.cover_base64->empty() || !in.cover_mime) return std::nullopt;
-  auto bytes = decode_base64_strict(*in.cover_base64);
+  auto bytes = base64_decode(*in.cover_base64);
   if (!bytes) return std::unexpected("Cover image decode failed: " + bytes.error());
-  const PictureKind* kind = sniff_picture(*bytes);
+  const auto sniffed = sniff_image_mime(*bytes);
   const CoverKind* cover_kind = nullptr;
-  if (kind)
+  if (sniffed)
     for (const CoverKind& k : kCoverKinds)
-      if (k.media_type == kind->media_type) cover_kind = &k;
+      if (k.media_type == *sniffed) cover_kind = &k;
   if (!cover_kind)
     return std::unexpected(std::string("Cover image is not a JPEG, PNG or GIF picture."));
   if (kindle) {

@@ -1,13 +1,17 @@
 // The export_epub command: payload in, EPUB file out, through a temporary sibling file.
 
+#include <filesystem>
+#include <system_error>
+
 #include "commands/export.h"
 #include "epub/epub_package.h"
-#include "epub/export_file.h"
 #include "epub/payload.h"
+#include "lib/file_io.h"
 
 namespace folivra {
 
 std::expected<std::string, std::string> export_epub(const EpubExportRequest& request) {
+  namespace fs = std::filesystem;
   epub::EpubInput input;
   auto chapters = epub::read_chapters(request.chapters);
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
@@ -22,10 +26,29 @@ std::expected<std::string, std::string> export_epub(const EpubExportRequest& req
   input.cover_mime = request.cover_mime;
   input.variant = request.variant;
 
+  // The whole package is built before anything touches the disk.
   auto package = epub::build_epub(input);
   if (!package) return std::unexpected(package.error());
-  auto written = epub::write_export_file(request.path, *package, "epub.tmp");
-  if (!written) return std::unexpected(written.error());
+
+  const fs::path target(request.path);
+  if (const fs::path parent = target.parent_path(); !parent.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(parent, ec)) {
+      fs::create_directories(parent, ec);
+      if (ec) return std::unexpected("Could not create directory: " + ec.message());
+    }
+  }
+  const fs::path temp = sibling_with_extension(target, "epub.tmp");
+  auto replaced = replace_file(target, temp, *package);
+  if (!replaced) {
+    // A half-written temporary file is of no use to anyone: it goes too.
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return std::unexpected(std::string(replaced.error().step == ReplaceStep::WriteTemp
+                                           ? "Could not write temp file: "
+                                           : "Could not finalize export: ") +
+                           replaced.error().cause);
+  }
   return std::string("\"ok\"");
 }
 

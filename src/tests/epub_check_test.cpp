@@ -9,7 +9,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
-#include "commands/export.h"
+#include "lib/dispatcher.h"
 #include "epub_test_support.h"
 
 namespace folivra::epub {
@@ -84,23 +84,22 @@ TEST(EpubCheck, FixtureBooksPassEpubcheck) {
   TempDir dir;
   std::vector<std::filesystem::path> files;
   for (const Book& book : books) {
-    EpubExportRequest request;
-    request.path = (dir.path() / "out" / (book.name + ".epub")).string();
-    request.chapters = book.chapters;
-    request.metadata = book.metadata;
-    request.theme = book.theme;
-    request.variant = book.variant;
+    const std::string path = (dir.path() / "out" / (book.name + ".epub")).string();
+    nlohmann::json args = {{"path", path},           {"chapters", book.chapters},
+                           {"metadata", book.metadata}, {"theme", book.theme},
+                           {"variant", book.variant},   {"coverMime", nullptr}};
     if (book.cover == "png") {
-      request.cover_base64 = base64(make_png(60, 90));
-      request.cover_mime = "image/png";
+      args["coverBase64"] = base64(make_png(60, 90));
+      args["coverMime"] = "image/png";
     } else if (book.cover == "jpeg") {
-      request.cover_base64 = base64(make_jpeg(60, 90));
-      request.cover_mime = "image/jpeg";
+      args["coverBase64"] = base64(make_jpeg(60, 90));
+      args["coverMime"] = "image/jpeg";
     }
-    auto answer = export_epub(request);
-    ASSERT_TRUE(answer.has_value()) << book.name << ": " << answer.error();
-    EXPECT_EQ(*answer, "\"ok\"");
-    files.push_back(request.path);
+    // Through the real dispatcher, as `folivra invoke export_epub` runs it.
+    const CommandAnswer answer = invoke_command("export_epub", args.dump());
+    ASSERT_TRUE(answer.ok) << book.name << ": " << answer.body;
+    EXPECT_EQ(answer.body, "\"ok\"");
+    files.push_back(path);
   }
   // One JVM per package, all at once; the checker spends its time starting up, so the
   // quick-start compiler settings matter more than peak speed.
