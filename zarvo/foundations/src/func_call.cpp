@@ -1,0 +1,55 @@
+#include "zarvo/foundations/func_call.h"
+
+#include <atomic>
+
+#include "zarvo/foundations/args.h"
+#include "zarvo/foundations/descriptors.h"
+
+namespace zarvo {
+
+namespace {
+
+std::atomic<FuncCallHook> closure_hook{nullptr};
+std::atomic<FuncCallHook> element_hook{nullptr};
+
+// Without an installed owner the call cannot run; it is reported, never a crash.
+SourceResult<Value> call_through(const std::atomic<FuncCallHook>& hook, std::string_view what, Engine* engine,
+                                 Context* context, const Function& func, Arguments& args) {
+  const FuncCallHook h = hook.load(std::memory_order_acquire);
+  if (!h) return error_at(func.span(), "cannot call " + std::string(what) + " here");
+  return h(engine, context, func, args);
+}
+
+}  // namespace
+
+void install_closure_call(FuncCallHook hook) noexcept { closure_hook.store(hook, std::memory_order_release); }
+void install_element_call(FuncCallHook hook) noexcept { element_hook.store(hook, std::memory_order_release); }
+
+SourceResult<Value> func_call(Engine* engine, Context* context, const Function& func, Arguments args) {
+  switch (func.form()) {
+    case Function::Form::Native: {
+      auto result = func.native_desc()->call(engine, context, args);
+      if (!result) return result;
+      ZARVO_TRY_VOID(args_finish(args));
+      return result;
+    }
+    case Function::Form::Element: {
+      auto result = call_through(element_hook, "an element function", engine, context, func, args);
+      if (!result) return result;
+      ZARVO_TRY_VOID(args_finish(args));
+      return result;
+    }
+    case Function::Form::Closure:
+      return call_through(closure_hook, "a closure", engine, context, func, args);
+    case Function::Form::Partial: {
+      // Captured arguments come first, as if written before the new ones.
+      CowVec<ArgItem> items = func.partial_args()->items;
+      for (const ArgItem& item : args.items) items.push_back(item);
+      args.items = std::move(items);
+      return func_call(engine, context, *func.partial_inner(), std::move(args));
+    }
+  }
+  return error_at(func.span(), "cannot call this function");
+}
+
+}  // namespace zarvo
