@@ -40,7 +40,14 @@ std::string debug_tree(const SyntaxNode& root) {
     Item item = stack.back();
     stack.pop_back();
     const SyntaxNode& node = *item.node;
-    out.append(2 * item.depth, ' ');
+    // Indentation stops growing deep down, so that output stays linear in the tree's size.
+    constexpr std::size_t kMaxIndent = 40;
+    if (item.depth <= kMaxIndent) {
+      out.append(2 * item.depth, ' ');
+    } else {
+      out.append(2 * kMaxIndent, ' ');
+      out += "[" + std::to_string(item.depth) + "] ";
+    }
     out += syntax_kind_debug_name(node.kind());
     out += ' ';
     out += std::to_string(item.offset);

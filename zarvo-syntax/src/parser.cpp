@@ -203,6 +203,23 @@ class Parser {
     Parser& p_;
     bool ok_;
   };
+  // Left-nested chains (calls, field accesses, binary operators, math attachments) deepen
+  // the tree without deepening the recursion; each link counts towards the same bound.
+  class ChainDepth {
+   public:
+    explicit ChainDepth(Parser& p) : p_(p) {}
+    ~ChainDepth() { p_.depth_ -= links_; }
+    ChainDepth(const ChainDepth&) = delete;
+    ChainDepth& operator=(const ChainDepth&) = delete;
+    bool step() {
+      ++links_;
+      return ++p_.depth_ <= kMaxParseDepth;
+    }
+
+   private:
+    Parser& p_;
+    std::size_t links_ = 0;
+  };
   void too_deep();
 
   // ---- markup ----
@@ -766,8 +783,13 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
     code_primary(m, atomic);
   }
 
+  ChainDepth chain(*this);
   while (true) {
     if (directly_at(K::LeftParen) || directly_at(K::LeftBracket)) {
+      if (!chain.step()) {
+        too_deep();
+        break;
+      }
       args();
       wrap(m, K::FuncCall);
       continue;
@@ -780,7 +802,12 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
       }
       if (!field) break;
     }
-    if (eat_if(K::Dot)) {
+    if (at(K::Dot)) {
+      if (!chain.step()) {
+        too_deep();
+        break;
+      }
+      eat();
       expect(K::Ident);
       wrap(m, K::FieldAccess);
       continue;
@@ -802,6 +829,10 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
     int prec = info.precedence;
     if (prec < min_prec) break;
     if (info.assoc == Assoc::Left) ++prec;
+    if (!chain.step()) {
+      too_deep();
+      break;
+    }
     eat();
     code_expr_prec(false, prec);
     wrap(m, K::Binary);
@@ -901,7 +932,13 @@ void Parser::set_rule() {
   assert_at(K::Set);
   Marker m2 = marker();
   expect(K::Ident);
-  while (eat_if(K::Dot)) {
+  ChainDepth chain(*this);
+  while (at(K::Dot)) {
+    if (!chain.step()) {
+      too_deep();
+      break;
+    }
+    eat();
     expect(K::Ident);
     wrap(m2, K::FieldAccess);
   }
@@ -1349,12 +1386,17 @@ void Parser::math_expr_prec(int min_prec, K stop) {
   if (!guard.ok()) return too_deep();
   Marker m = marker();
   bool continuable = false;
+  ChainDepth chain(*this);
   switch (current_) {
     case K::Hash: embedded_code_expr(); break;
     case K::MathIdent:
       continuable = true;
       eat();
       while (directly_at(K::Text) && current_text() == "." && next_is_math_field()) {
+        if (!chain.step()) {
+          too_deep();
+          break;
+        }
         convert(K::Dot);
         convert(K::Ident);
         wrap(m, K::FieldAccess);
@@ -1412,11 +1454,19 @@ void Parser::math_expr_prec(int min_prec, K stop) {
   bool primed = false;
   while (!end() && !at(stop)) {
     if (directly_at(K::Text) && current_text() == "!") {
+      if (!chain.step()) {
+        too_deep();
+        break;
+      }
       eat();
       wrap(m, K::Math);
       continue;
     }
     if (directly_at(K::Prime)) {
+      if (!chain.step()) {
+        too_deep();
+        break;
+      }
       Marker m2 = marker();
       eat();
       while (eat_if_direct(K::Prime)) {}
@@ -1434,6 +1484,10 @@ void Parser::math_expr_prec(int min_prec, K stop) {
     if (primed && current_ == K::Slash) wrap(m, K::MathAttach);
     if (op->precedence < min_prec) break;
     int prec = op->assoc == Assoc::Left ? op->precedence + 1 : op->precedence;
+    if (!chain.step()) {
+      too_deep();
+      break;
+    }
     if (current_ == K::Slash) math_unparen(m);
     eat();
     Marker m2 = marker();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 #include "zarvo/syntax/debug.h"
@@ -59,6 +61,18 @@ TEST(Parser, ReparsedParenthesesAreMemoised) {
   EXPECT_EQ(root.children()[0].kind(), K::Closure);
 }
 
+std::size_t tree_depth(const SyntaxNode& root) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const SyntaxNode*, std::size_t>> stack{{&root, 1}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const SyntaxNode& child : node->children()) stack.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
 struct DeepCase {
   const char* name;
   std::string text;
@@ -82,6 +96,14 @@ TEST(Parser, NestingBeyondTheBoundIsAnErrorNotACrash) {
       {"math groups", "$" + repeat("(", n) + repeat(")", n) + "$", false},
       {"destructuring", "let " + repeat("(", n) + "x" + repeat(")", n) + " = 1", true},
       {"list items", repeat("- ", n) + "x", false},
+      {"call chains", "#f" + repeat("(x)[y]", n), false},
+      {"field chains", "#{x" + repeat("\n.y", n) + "}", false},
+      {"sums", "1" + repeat(" + 1", n), true},
+      {"set targets", "set a" + repeat(".b", n) + "()", true},
+      {"math fractions", "$" + repeat("a/", n) + "b$", false},
+      {"math factorials", "$n" + repeat("!", n) + "$", false},
+      {"math fields", "$ab" + repeat(".cd", n) + "$", false},
+      {"math primes", "$f" + repeat("'^2", n) + "$", false},
   };
   for (const DeepCase& c : cases) {
     testing::run_with_stack(512 * 1024, [&] {
@@ -92,9 +114,13 @@ TEST(Parser, NestingBeyondTheBoundIsAnErrorNotACrash) {
       if (std::string_view(c.name) == "list items") {
         EXPECT_EQ(too_deep, 0u) << c.name;  // "- - x": only the first marker starts an item
       } else {
-        EXPECT_EQ(too_deep, 1u) << c.name;
+        // One error where the bound is reached (a few when it is reached inside arguments).
+        EXPECT_GE(too_deep, 1u) << c.name;
+        EXPECT_LE(too_deep, 4u) << c.name;
       }
       EXPECT_TRUE(root.numberize(1, Span::kNumberMin, Span::kNumberEnd)) << c.name;
+      // The tree is as shallow as the recursion was, so that walks elsewhere may recurse.
+      EXPECT_LE(tree_depth(root), 4 * kMaxParseDepth) << c.name;
     });
   }
 }
