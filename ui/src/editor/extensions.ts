@@ -1,6 +1,6 @@
 import { Extension, Mark, Node } from '@tiptap/core'
 import type { Extensions } from '@tiptap/core'
-import { Plugin, PluginKey } from '@tiptap/pm/state'
+import { NodeSelection, Plugin, PluginKey, TextSelection } from '@tiptap/pm/state'
 import type { Node as PmNode } from '@tiptap/pm/model'
 import { Decoration, DecorationSet } from '@tiptap/pm/view'
 import StarterKit from '@tiptap/starter-kit'
@@ -47,10 +47,29 @@ export const SceneBreak = Node.create({
 
   addCommands() {
     return {
+      // After the break the caret goes into the following paragraph (a new empty one at the
+      // end of the chapter), so the next keystroke does not type over the selected break.
       setSceneBreak:
         () =>
-        ({ commands }) =>
-          commands.insertContent({ type: this.name }),
+        ({ chain }) =>
+          chain()
+            .insertContent({ type: this.name })
+            .command(({ tr, dispatch }) => {
+              if (!dispatch) return true
+              const sel = tr.selection
+              if (!(sel instanceof NodeSelection) || sel.node.type.name !== this.name) return true
+              const after = sel.to
+              const next = tr.doc.resolve(after).nodeAfter
+              if (next?.isTextblock) {
+                tr.setSelection(TextSelection.create(tr.doc, after + 1))
+              } else {
+                tr.insert(after, tr.doc.type.schema.nodes.paragraph.create())
+                tr.setSelection(TextSelection.create(tr.doc, after + 1))
+              }
+              tr.scrollIntoView()
+              return true
+            })
+            .run(),
     }
   },
 

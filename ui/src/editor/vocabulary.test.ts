@@ -9,6 +9,12 @@ function editorWith(html: string): Editor {
   editors.push(editor)
   return editor
 }
+// Feeds one key press to the editor's key handlers, as the view does for a real keydown.
+function press(editor: Editor, init: KeyboardEventInit): boolean {
+  const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init })
+  return !!editor.view.someProp('handleKeyDown', (handle) => handle(editor.view, event))
+}
+
 const roundTrip = (html: string) => chapterHtml(editorWith(html))
 
 afterEach(() => {
@@ -70,33 +76,53 @@ describe('chapter HTML: marks', () => {
 
 describe('chapter editor commands', () => {
   it('scene break in an empty paragraph takes its place', () => {
-    const editor = editorWith('<p>a</p><p></p>')
+    const editor = editorWith('<p>a</p><p></p><p>b</p>')
     editor.commands.setTextSelection(4)
     editor.commands.setSceneBreak()
-    expect(chapterHtml(editor)).toBe(`<p>a</p>${SB}`)
+    expect(chapterHtml(editor)).toBe(`<p>a</p>${SB}<p>b</p>`)
+  })
+
+  it('typing after a scene break at the end keeps the break', () => {
+    const editor = editorWith('<p>a</p>')
+    editor.commands.setTextSelection(2)
+    editor.commands.setSceneBreak()
+    editor.commands.insertContent('next')
+    expect(chapterHtml(editor)).toBe(`<p>a</p>${SB}<p>next</p>`)
   })
 
   it('scene break inside text splits the paragraph', () => {
     const editor = editorWith('<p>abcd</p>')
     editor.commands.setTextSelection(3)
     editor.commands.setSceneBreak()
-    expect(chapterHtml(editor)).toBe(`<p>ab</p>${SB}<p>cd</p>`)
+    editor.commands.insertContent('x')
+    expect(chapterHtml(editor)).toBe(`<p>ab</p>${SB}<p>xcd</p>`)
   })
 
   it('Mod-Shift-8 is the scene break, never a bullet list', () => {
     const editor = editorWith('<p>abcd</p>')
     editor.commands.setTextSelection(5)
-    editor.commands.keyboardShortcut('Mod-Shift-8')
+    expect(press(editor, { key: '*', code: 'Digit8', keyCode: 56, ctrlKey: true, shiftKey: true })).toBe(true)
     expect(chapterHtml(editor)).toContain('scene-break')
     expect(chapterHtml(editor)).not.toContain('<ul>')
     editor.commands.toggleBulletList()
     expect(chapterHtml(editor)).toContain('<ul>')
   })
 
+  it.each([
+    [false, '<p>ab<br>cd</p>'],
+    [true, '<p>abcd</p>'],
+  ])('Mod-Enter with the screen owning it %s', (owned, html) => {
+    const editor = new Editor({ extensions: chapterExtensions({ screenOwnsModEnter: () => owned }), content: '<p>abcd</p>' })
+    editors.push(editor)
+    editor.commands.setTextSelection(3)
+    press(editor, { key: 'Enter', code: 'Enter', keyCode: 13, ctrlKey: true })
+    expect(chapterHtml(editor)).toBe(html)
+  })
+
   it('small caps toggles on the selection', () => {
     const editor = editorWith('<p>abcd</p>')
     editor.commands.setTextSelection({ from: 2, to: 4 })
-    editor.commands.keyboardShortcut('Mod-Shift-k')
+    expect(press(editor, { key: 'K', code: 'KeyK', keyCode: 75, ctrlKey: true, shiftKey: true })).toBe(true)
     expect(chapterHtml(editor)).toBe('<p>a<span class="small-caps" style="font-variant: small-caps">bc</span>d</p>')
   })
 

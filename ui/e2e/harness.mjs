@@ -1,0 +1,85 @@
+// Starts the real application in serve mode with test control, and a headless Chromium on it.
+import { spawn } from 'node:child_process'
+import fs from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import readline from 'node:readline'
+import { chromium } from 'playwright-core'
+
+export const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]
+
+export function artefactDir() {
+  const dir = process.env.FOLIVRA_E2E_OUT || path.join(os.tmpdir(), 'folivra-ui-e2e')
+  fs.mkdirSync(dir, { recursive: true })
+  return dir
+}
+
+// A home of its own for one run: documents, application data and the browser profile.
+export function freshHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'folivra-e2e-'))
+  for (const sub of ['Documents', 'data', 'config', 'profile']) fs.mkdirSync(path.join(home, sub))
+  fs.writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="${path.join(home, 'Documents')}"\n`)
+  return home
+}
+
+export async function startApp(home) {
+  const bin = process.env.FOLIVRA_BIN
+  if (!bin) throw new Error('FOLIVRA_BIN is not set')
+  const child = spawn(bin, ['--serve', '--test-control', '--port', '0'], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  let stderr = ''
+  child.stderr.on('data', (d) => (stderr += d))
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })))
+  const line = await new Promise((resolve, reject) => {
+    const rl = readline.createInterface({ input: child.stdout })
+    const timer = setTimeout(() => reject(new Error(`no address printed; stderr: ${stderr}`)), 15000)
+    rl.once('line', (l) => {
+      clearTimeout(timer)
+      resolve(l)
+    })
+    child.once('exit', () => reject(new Error(`application ended before serving; stderr: ${stderr}`)))
+  })
+  const match = /serving (http:\/\/127\.0\.0\.1:(\d+)\/)\?token=([0-9a-f]+)/.exec(line)
+  if (!match) throw new Error(`unexpected first line: ${line}`)
+  const [, base, , token] = match
+  const control = async (method, route, body) => {
+    const response = await fetch(new URL(route, base), {
+      method,
+      headers: { 'X-Folivra-Token': token, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    })
+    const type = response.headers.get('content-type') ?? ''
+    return type.includes('json') ? response.json() : response.text()
+  }
+  return { child, exited, url: `${base}?token=${token}`, base, token, control, stderr: () => stderr }
+}
+
+export async function startBrowser(home) {
+  const context = await chromium.launchPersistentContext(path.join(home, 'profile'), {
+    executablePath: process.env.FOLIVRA_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1400, height: 900 },
+    args: CHROMIUM_ARGS,
+  })
+  return context
+}
+
+export async function until(check, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeout
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((r) => setTimeout(r, interval))
+  }
+}
