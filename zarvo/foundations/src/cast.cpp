@@ -99,7 +99,8 @@ StrResult<Str> str_from_value(Value v) {
 
 StrResult<Length> length_from_value(Value v) {
   if (v.is(Tag::Length)) return v.as_length();
-  return mismatch_type(kLengthType, v);
+  // The one-kind form of the message: the unit hint belongs to descriptions that list length.
+  return fail("expected length, found " + std::string(value_type(v).long_name));
 }
 
 StrResult<Rel> relative_from_value(Value v) {

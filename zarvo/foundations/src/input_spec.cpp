@@ -27,14 +27,21 @@ InputSpec InputSpec::value(Value v, std::string_view docs) {
   return s;
 }
 
-namespace {
-
-bool same_alt(const InputAlt& a, const InputAlt& b) {
+bool input_alt_equal(const InputAlt& a, const InputAlt& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case InputAlt::Kind::Any: return true;
     case InputAlt::Kind::Type: return a.type == b.type;
-    case InputAlt::Kind::Value: return a.value.tag() == b.value.tag() && value_equal(a.value, b.value);
+    case InputAlt::Kind::Value: return a.docs == b.docs && value_equal(a.value, b.value);
+  }
+  return false;
+}
+
+namespace {
+
+bool holds_alt(const InputSpec& spec, const InputAlt& alt) {
+  for (const InputAlt& have : spec.alts) {
+    if (input_alt_equal(have, alt)) return true;
   }
   return false;
 }
@@ -42,10 +49,20 @@ bool same_alt(const InputAlt& a, const InputAlt& b) {
 }  // namespace
 
 InputSpec input_spec_union(InputSpec a, const InputSpec& b) {
+  if (!a.is_union && !b.is_union) {
+    // Two single descriptions are joined without comparing them.
+    a.alts.append_range(b.alts.begin(), b.alts.end());
+    a.is_union = true;
+    return a;
+  }
+  if (!a.is_union) {
+    // A single left operand goes in front of the right union's alternatives.
+    InputSpec out = b;
+    if (!a.alts.empty() && !holds_alt(out, a.alts.front())) out.alts.insert(0, a.alts.front());
+    return out;
+  }
   for (const InputAlt& alt : b.alts) {
-    bool present = false;
-    for (const InputAlt& have : a.alts) present = present || same_alt(have, alt);
-    if (!present) a.alts.push_back(alt);
+    if (!holds_alt(a, alt)) a.alts.push_back(alt);
   }
   return a;
 }
@@ -67,7 +84,7 @@ Str input_spec_error(const InputSpec& spec, const Value& found) {
         break;
     }
   }
-  std::string msg = "expected " + join_with_conjunction(parts, "or");
+  std::string msg = "expected " + (parts.empty() ? std::string("nothing") : join_with_conjunction(parts, "or"));
   if (value_of_found_type) return Str(msg);
   msg += ", found ";
   msg += value_type(found).long_name;

@@ -30,6 +30,14 @@ SourceResult<void> args_finish(const Arguments& args);
 ArgItem args_take(Arguments& args, std::size_t index);
 std::optional<std::size_t> args_first_positional(const Arguments& args) noexcept;
 
+// Removes the first n positional items, in order, and gives them back; named items stay in
+// place. Fewer than n: "not enough arguments" at the list's span (the ones taken are gone).
+SourceResult<std::vector<ArgItem>> args_consume(Arguments& args, std::size_t n);
+// Copies of the positional values, in order; the list is unchanged.
+Array args_positional_values(const Arguments& args);
+// Removes every named item; positional ones keep their order.
+void args_drop_named(Arguments& args);
+
 template <class Cast>
 using CastTarget = typename std::invoke_result_t<Cast, Value>::value_type;
 
@@ -95,6 +103,30 @@ SourceResult<std::optional<CastTarget<Cast>>> args_named(Arguments& args, std::s
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::optional<CastTarget<Cast>>();
   return std::optional(std::move((*r)->v));
+}
+
+// The first positional item that `castable` accepts, cast; items it passes over stay. Absent
+// when there is none (the list unchanged).
+template <class Test, class Cast>
+SourceResult<std::optional<CastTarget<Cast>>> args_find(Arguments& args, Test&& castable, Cast&& cast) {
+  for (std::size_t i = 0; i < args.items.size(); ++i) {
+    const ArgItem& probe = args.items[i];
+    if (probe.name || !castable(probe.value)) continue;
+    ArgItem item = args_take(args, i);
+    auto r = cast(std::move(item.value));
+    if (!r) return error_at(item.value_span, r.error());
+    return std::optional(std::move(*r));
+  }
+  return std::optional<CastTarget<Cast>>();
+}
+
+// `args_named`; only when the name is absent, `args_find`. A named value always wins.
+template <class Test, class Cast>
+SourceResult<std::optional<CastTarget<Cast>>> args_named_or_find(Arguments& args, std::string_view name,
+                                                                 Test&& castable, Cast&& cast) {
+  auto named = args_named(args, name, cast);
+  if (!named || *named) return named;
+  return args_find(args, std::forward<Test>(castable), std::forward<Cast>(cast));
 }
 
 // Every positional item, cast; one diagnostic per failed item (without hints).

@@ -21,19 +21,32 @@ struct InputAlt {
   std::string_view docs{};
 };
 
-// An empty list accepts nothing.
+// One alternative, or a union of alternatives (unions are kept flat). An empty union accepts
+// nothing.
 struct InputSpec {
   CowVec<InputAlt> alts{};
+  bool is_union = false;
 
   static InputSpec any();
   static InputSpec of(const TypeDescriptor& type);
   static InputSpec value(Value v, std::string_view docs);
-  static InputSpec never() { return {}; }
+  static InputSpec never() { return {.alts = {}, .is_union = true}; }
 };
 
-// Joins two descriptions, keeping their order, flattening and skipping alternatives present.
+// Same form and same content; fixed values also need the same documentation text.
+bool input_alt_equal(const InputAlt& a, const InputAlt& b);
+
+// Joins two descriptions into a union, keeping their order: a union gains the other side's
+// alternatives that it lacks (a single left operand goes in front of a right union); two
+// single descriptions always give a union of both, equal or not.
 InputSpec input_spec_union(InputSpec a, const InputSpec& b);
 inline InputSpec operator|(InputSpec a, const InputSpec& b) { return input_spec_union(std::move(a), b); }
+
+// Calls `visit` with every alternative, in order.
+template <class F>
+void input_spec_walk(const InputSpec& spec, F&& visit) {
+  for (const InputAlt& alt : spec.alts) visit(alt);
+}
 
 // "expected A, B, or C, found T" (with the found part left out when an accepted fixed value
 // has the found value's type, and the unit hint for an integer where a length is accepted).
