@@ -6,7 +6,7 @@ import { EditorState } from '@tiptap/pm/state'
 import type { EditorView } from '@tiptap/pm/view'
 import { activeChapterOf, useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
-import { useUiStore } from '../stores/uiStore'
+import { showToast, useUiStore } from '../stores/uiStore'
 import { activeThemeOf } from '../model/themes'
 import { chapterExtensions } from './extensions'
 import { chapterHtml } from './serialize'
@@ -40,7 +40,8 @@ export function useChapterEditor(): Editor | null {
   const options = useMemo(
     () => ({
       extensions: chapterExtensions({ screenOwnsModEnter: () => useUiStore.getState().previewMode === 'write' }),
-      content: activeChapterOf(useProjectStore.getState())?.content ?? '',
+      // The active chapter arrives through the sync below, which guards against text that cannot be loaded.
+      content: '',
       autofocus: false as const,
       editorProps: {
         attributes: (): Record<string, string> => ({ class: dropCapOn.current ? 'folivra-editor dropcap' : 'folivra-editor' }),
@@ -89,7 +90,17 @@ export function useChapterEditor(): Editor | null {
     if (!chapter || chapter.templateId) return
     if (previewMode === 'print' || previewMode === 'kindle') return
     const isSwitch = loadedChapterId.current !== null && loadedChapterId.current !== chapter.id
-    if (chapterHtml(editor) !== chapter.content) loadContent(editor, chapter.content)
+    if (chapterHtml(editor) !== chapter.content) {
+      try {
+        loadContent(editor, chapter.content)
+      } catch (error) {
+        // Nothing typed may reach a chapter whose text the editor could not take in.
+        console.error('[editor] could not load the chapter text', error)
+        loadedChapterId.current = null
+        showToast('This chapter could not be opened in the editor.')
+        return
+      }
+    }
     if (isSwitch) resetHistory(editor.view)
     loadedChapterId.current = chapter.id
 
