@@ -12,6 +12,7 @@
 #include "commands/image_store.h"
 #include "epub/chapter_page.h"
 #include "epub/epub_images.h"
+#include "epub/picture_check.h"
 #include "epub/stylesheet.h"
 #include "epub/text.h"
 #include "lib/base64.h"
@@ -125,7 +126,7 @@ std::string random_uuid() {
   return out;
 }
 
-// The cover, read from its bytes: the declared type only decides nothing.
+// The cover, judged by its bytes: the declared media type decides nothing.
 std::expected<std::optional<Cover>, std::string> read_cover(const EpubInput& in, bool kindle) {
   if (!in.cover_base64 || in.cover_base64->empty() || !in.cover_mime) return std::nullopt;
   auto bytes = base64_decode(*in.cover_base64);
@@ -144,6 +145,8 @@ std::expected<std::optional<Cover>, std::string> read_cover(const EpubInput& in,
     if (cover_kind->media_type == "image/jpeg" && is_cmyk_jpeg(*bytes))
       return std::unexpected(std::string("Cover is CMYK. KDP requires RGB."));
   }
+  if (auto checked = check_picture(cover_kind->media_type, *bytes); !checked)
+    return std::unexpected("Cover image is damaged: " + checked.error());
   return Cover{CoverRef{std::string(cover_kind->file_name), std::string(cover_kind->media_type)},
                std::move(*bytes)};
 }

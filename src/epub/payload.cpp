@@ -193,10 +193,10 @@ class RecordReader {
   bool end_object() { return end(); }
   bool end_array() { return end(); }
 
-  bool parse_error(std::size_t position, const std::string& last_token,
+  bool parse_error(std::size_t position, const std::string& /*last_token*/,
                    const nlohmann::detail::exception& ex) {
     error_at_ = position;
-    error_ = syntax_message(last_token, ex.what());
+    error_ = syntax_message(ex.what());
     return false;
   }
 
@@ -358,7 +358,7 @@ class RecordReader {
   }
 
   // Words the JSON library's syntax errors the way the rest of the reader speaks.
-  std::string syntax_message(const std::string& last_token, const std::string& what) const {
+  std::string syntax_message(const std::string& what) const {
     const bool at_end = what.find("unexpected end of input") != std::string::npos;
     FrameKind open = FrameKind::Root;
     for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
@@ -370,22 +370,21 @@ class RecordReader {
       open = it->array_form ? FrameKind::List : FrameKind::Record;
       break;
     }
+    if (what.find("missing closing quote") != std::string::npos) return "EOF while parsing a string";
     if (at_end) {
-      if (!last_token.empty() && last_token.front() == '"') return "EOF while parsing a string";
       if (open == FrameKind::Record) return "EOF while parsing an object";
       if (open == FrameKind::List) return "EOF while parsing a list";
       return "EOF while parsing a value";
     }
-    if (what.find("expected end of input") != std::string::npos) return "trailing characters";
-    if (what.find("expected string literal") != std::string::npos)
-      return last_token == "}" ? "trailing comma" : "key must be a string";
-    if (what.find("expected ':'") != std::string::npos) return "expected `:`";
-    if (what.find("expected '}'") != std::string::npos) return "expected `,` or `}`";
-    if (what.find("expected ']'") != std::string::npos) return "expected `,` or `]`";
-    if (last_token == "]") return "trailing comma";
-    if (what.find("invalid literal") != std::string::npos ||
-        what.find("expected '[', '{', or a literal") != std::string::npos)
-      return "expected value";
+    const auto says = [&](std::string_view part) { return what.find(part) != std::string::npos; };
+    if (says("; expected end of input")) return "trailing characters";
+    if (says("; expected string literal"))
+      return says("unexpected '}'") ? "trailing comma" : "key must be a string";
+    if (says("; expected ':'")) return "expected `:`";
+    if (says("; expected '}'")) return "expected `,` or `}`";
+    if (says("; expected ']'")) return "expected `,` or `]`";
+    if (says("unexpected ']'")) return "trailing comma";
+    if (says("invalid literal") || says("; expected '[', '{', or a literal")) return "expected value";
     // Anything else: keep the library's own description, without its prefix.
     const std::size_t colon = what.find(": ");
     return colon == std::string::npos ? what : what.substr(colon + 2);

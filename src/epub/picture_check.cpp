@@ -1,0 +1,127 @@
+#include "epub/picture_check.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+namespace folivra::epub {
+namespace {
+
+// Neither side of a cover may exceed this; KDP asks for at most 10,000 pixels.
+constexpr unsigned kMaxSide = 20000;
+
+struct PngReader {
+  std::string_view bytes;
+  std::size_t at = 8;  // the signature is read by the caller's check
+  std::string error;
+};
+
+void png_read(png_structp png, png_bytep out, png_size_t length) {
+  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+  if (r->bytes.size() - r->at < length) png_error(png, "the data ends too early");
+  std::copy_n(r->bytes.data() + r->at, length, reinterpret_cast<char*>(out));
+  r->at += length;
+}
+
+void png_fail(png_structp png, png_const_charp message) {
+  static_cast<PngReader*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+
+void png_warn(png_structp, png_const_charp) {}
+
+std::expected<void, std::string> check_png(std::string_view bytes) {
+  PngReader reader;
+  reader.bytes = bytes;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, png_fail, png_warn);
+  if (!png) return std::unexpected(std::string("out of memory"));
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_byte> row;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::unexpected(reader.error.empty() ? std::string("damaged PNG data") : reader.error);
+  }
+  png_set_read_fn(png, &reader, png_read);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width > kMaxSide || height > kMaxSide) png_error(png, "the picture is too large");
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  row.resize(png_get_rowbytes(png, info));
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return {};
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+// Corrupt-data warnings count as faults: the picture would not show as sent.
+void jpeg_warn(j_common_ptr cinfo, int level) {
+  if (level < 0) jpeg_fail(cinfo);
+}
+
+std::expected<void, std::string> check_jpeg(std::string_view bytes) {
+  jpeg_decompress_struct cinfo{};
+  JpegError error{};
+  cinfo.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpeg_fail;
+  error.manager.emit_message = jpeg_warn;
+  std::vector<JSAMPLE> row;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return std::unexpected(std::string(error.message));
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide) {
+    jpeg_destroy_decompress(&cinfo);
+    return std::unexpected(std::string("the picture is too large"));
+  }
+  jpeg_start_decompress(&cinfo);
+  row.resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return {};
+}
+
+// A GIF ends with its trailer byte after the header and the logical screen descriptor.
+std::expected<void, std::string> check_gif(std::string_view bytes) {
+  if (bytes.size() < 14 || static_cast<unsigned char>(bytes.back()) != 0x3B)
+    return std::unexpected(std::string("the GIF data is incomplete"));
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_picture(std::string_view media_type, std::string_view bytes) {
+  if (media_type == "image/png") return check_png(bytes);
+  if (media_type == "image/jpeg") return check_jpeg(bytes);
+  if (media_type == "image/gif") return check_gif(bytes);
+  return std::unexpected(std::string("unsupported picture type"));
+}
+
+}  // namespace folivra::epub

@@ -1,0 +1,168 @@
+// Chapter HTML on its way into an XHTML page: the clean-up rules, the quote repair, the
+// drop-cap mark, the well-formedness pass and the chapter fragment.
+
+#include <gtest/gtest.h>
+
+#include "epub/chapter_body.h"
+#include "epub/html_patterns.h"
+#include "epub/xhtml_fragment.h"
+
+namespace folivra::epub {
+namespace {
+
+struct Case {
+  const char* input;
+  const char* output;
+};
+
+std::string rule(std::string_view text, std::string_view pattern, std::string_view replacement = "") {
+  return replace_html_pattern(text, pattern, replacement);
+}
+
+constexpr const char* kScript = R"((?is)<script[^>]*>.*?</script>)";
+constexpr const char* kStyleDouble = R"((?i) style="[^"]*")";
+constexpr const char* kStyleSingle = R"((?i) style='[^']*')";
+constexpr const char* kSceneBreak = R"((?is)<(div|p)[^>]*class="[^"]*scene-break[^"]*"[^>]*>.*?</\1>)";
+constexpr const char* kBr = R"((?i)<br\s*/?>)";
+constexpr const char* kHr = R"((?i)<hr(?![^>]*scene-break)\s*/?>)";
+constexpr const char* kImg = R"((?is)<img([^>]*?)/?>)";
+constexpr const char* kEmptyP = R"((?is)<p[^>]*>\s*</p>)";
+constexpr const char* kNbspP = R"((?is)<p[^>]*>\s*&#160;\s*</p>)";
+
+TEST(EpubMarkup, CleanupRoutines) {
+  EXPECT_EQ(rule("a<script src=x>bad()</SCRIPT>b", kScript), "ab");
+  EXPECT_EQ(rule("a<script src=x>rest", kScript), "a src=x>rest");
+  EXPECT_EQ(rule("<p style=\"color:red\">x</p>", kStyleDouble), "<p>x</p>");
+  EXPECT_EQ(rule("<p style=color>x</p><p style='a'>y</p>", kStyleDouble),
+            "<p style=color>x</p><p style='a'>y</p>");
+  EXPECT_EQ(rule("<p style = \"a\">x</p>", kStyleDouble), "<p style = \"a\">x</p>");
+  EXPECT_EQ(rule("<p style='a'>y</p>", kStyleSingle), "<p>y</p>");
+  const std::string hr = R"(<hr class="scene-break"/>)";
+  EXPECT_EQ(rule(R"(a<div class="scene-break">* * *</div>b)", kSceneBreak, hr), "a" + hr + "b");
+  EXPECT_EQ(rule(R"(<p class="x scene-break">*</p>)", kSceneBreak, hr), hr);
+  EXPECT_EQ(rule(R"(<p>scene-break</p>)", kSceneBreak, hr), "<p>scene-break</p>");
+  EXPECT_EQ(rule(R"(<div class="scene-break">open)", kSceneBreak, hr), R"(<div class="scene-break">open)");
+  EXPECT_EQ(rule("a<br>b<BR/>c<br />d<br class=x>e", kBr), "a<br/>b<br/>c<br/>d<br/>e");
+  const std::string far_gt = "<br" + std::string(130, ' ') + ">x<br>";
+  EXPECT_EQ(rule(far_gt, kBr), far_gt);
+  EXPECT_EQ(rule(R"(<hr><hr class="scene-break"><HR />)", kHr), R"(<hr/><hr class="scene-break"><hr/>)");
+  EXPECT_EQ(rule(R"(<img src="a"><img src="b"/><IMG SRC="c">)", kImg),
+            R"(<img src="a"/><img src="b"/><IMG SRC="c"/>)");
+  EXPECT_EQ(rule("<p> \n</p><p>x</p><p class=\"scene-break\"></p>", kEmptyP),
+            "<p>x</p><p class=\"scene-break\"></p>");
+  EXPECT_EQ(rule("<p> &#160; </p><p>&#160;&#160;</p>", kNbspP), "<p>&#160;&#160;</p>");
+  EXPECT_EQ(rule("<br>", "(?i)<br\\s*/?> "), "<br>");  // unknown pattern: unchanged
+}
+
+TEST(EpubMarkup, QuoteRepairStraightensOnlyValueQuotes) {
+  EXPECT_EQ(repair_attribute_quotes("<p class=\u201Cx\u201D>\u201Chi\u201D</p>"),
+            "<p class=\"x\">\u201Chi\u201D</p>");
+  EXPECT_EQ(repair_attribute_quotes("<a title=\u2018t\u2019>"), "<a title='t'>");
+  EXPECT_EQ(repair_attribute_quotes("<a title=\"\u201Cq\u201D\">"), "<a title=\"\u201Cq\u201D\">");
+  EXPECT_EQ(repair_attribute_quotes("<a title= \u201Cq\u201D>"), "<a title= \u201Cq\u201D>");
+}
+
+TEST(EpubMarkup, DropCapMarksTheFirstParagraphWithWords) {
+  const Case cases[] = {
+      {"<p>***</p><p>Word</p>", "<p>***</p><p class=\"chapter-drop-cap-target\">Word</p>"},
+      {"<p>* * *</p><p>Word</p>", "<p class=\"chapter-drop-cap-target\">* * *</p><p>Word</p>"},
+      {"<p><br/></p><p>&nbsp;</p><p>A</p>", "<p><br/></p><p>&nbsp;</p><p class=\"chapter-drop-cap-target\">A</p>"},
+      {"<p class=\"first\">A</p>", "<p class=\"first chapter-drop-cap-target\">A</p>"},
+      {"<p class=' '>A</p>", "<p class='chapter-drop-cap-target'>A</p>"},
+      {"<P>A</P>", "<P class=\"chapter-drop-cap-target\">A</P>"},
+      {"<pre>x</pre><p/><p>A</p>", "<pre>x</pre><p/><p class=\"chapter-drop-cap-target\">A</p>"},
+      {"<p>never closed", "<p>never closed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mark_drop_cap_target(c.input), c.output) << c.input;
+}
+
+TEST(EpubMarkup, XhtmlFragmentIsAlwaysWellFormed) {
+  const Case cases[] = {
+      {"<p>a&nbsp;b &mdash; &hellip; &amp; &lt;</p>", "<p>a&#160;b \u2014 \u2026 &amp; &lt;</p>"},
+      {"<p>5 > 3 & 2 < 4 &unknown; &#x41;&#66;&#0;</p>", "<p>5 &gt; 3 &amp; 2 &lt; 4 &amp;unknown; AB\uFFFD</p>"},
+      {"<br><hr class=x><img src=a.png alt='it&apos;s'>",
+       "<br/><hr class=\"x\"/><img src=\"a.png\" alt=\"it's\"/>"},
+      {"<P CLASS=\"A\" class=\"b\" 1x=\"y\" a:b=\"c\" xmlns=\"z\">t</P>", "<p class=\"A\">t</p>"},
+      {"<p>one<p>two</div></p>", "<p>one</p><p>two</p>"},
+      {"<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
+      {"<p><b>bold<div>block</div>", "<p><b>bold</b></p><div>block</div>"},
+      {"<em>open", "<em>open</em>"},
+      {"<!-- note --><p>x</p><?php x ?><!DOCTYPE html>", "<p>x</p>"},
+      {"<style>p{}</style><script>x()</script>y", "y"},
+      {"a <b never", "a &lt;b never"},
+      {"<p title=\"a\"b\">x</p>", "<p title=\"a\">x</p>"},
+      {"<div/>after", "<div></div>after"},
+      {"x\x01y\xEF\xBF\xBF", "xy"},
+  };
+  for (const Case& c : cases) {
+    auto out = to_xhtml_fragment(c.input);
+    ASSERT_TRUE(out) << c.input;
+    EXPECT_EQ(*out, c.output) << c.input;
+  }
+}
+
+TEST(EpubMarkup, XhtmlFragmentBoundsNestingAndStaysLinear) {
+  std::string deep;
+  for (std::size_t i = 0; i <= kMaxMarkupDepth; ++i) deep += "<div>";
+  auto refused = to_xhtml_fragment(deep);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("256"), std::string::npos);
+  // Many siblings and unterminated constructs are no trouble.
+  std::string wide;
+  for (int i = 0; i < 20000; ++i) wide += "<b><p>x</p></b><i x=\"y\">z</i>";
+  wide += "<a x=\"never closed";
+  EXPECT_TRUE(to_xhtml_fragment(wide));
+  std::string amps(200000, '&');
+  EXPECT_TRUE(to_xhtml_fragment(amps));
+}
+
+Chapter chapter(std::string type, std::string content, std::optional<ChapterSettings> settings = {}) {
+  Chapter c;
+  c.id = "x";
+  c.title = "Salt & <Cedar>";
+  c.type = std::move(type);
+  c.content = std::move(content);
+  c.settings = settings;
+  return c;
+}
+
+TEST(EpubMarkup, ChapterBodyFragment) {
+  ThemeInput theme;
+  theme.ornament = "  \u2767  ";
+  theme.drop_cap_enabled = true;
+  auto body = render_chapter_body(
+      chapter("body", "<div class=\"scene-break\">✦</div><p>It&nbsp;was <br>late.</p><p>&nbsp;</p>"),
+      theme, BodyChapter::Yes, 3);
+  ASSERT_TRUE(body) << body.error();
+  EXPECT_EQ(*body,
+            "    <p class=\"chapter-number\">Chapter 3</p>\n"
+            "    <h1 class=\"chapter-title\">Salt &amp; &lt;Cedar&gt;</h1>\n"
+            "    <p class=\"chapter-ornament\">\u2767</p>\n"
+            "    <div class=\"chapter-body\">\n"
+            "      <hr class=\"scene-break\"/><p class=\"chapter-drop-cap-target\">It&#160;was <br/>late.</p>\n"
+            "    </div>");
+
+  ChapterSettings hidden;
+  hidden.show_chapter_number = false;
+  hidden.drop_cap = false;
+  body = render_chapter_body(chapter("body", "<p>A</p>", hidden), theme, BodyChapter::Yes, 1);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->find("chapter-number"), std::string::npos);
+  EXPECT_EQ(body->find("drop-cap"), std::string::npos);
+
+  body = render_chapter_body(chapter("front", ""), theme, BodyChapter::No, 0);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(*body, "    <h1 class=\"chapter-title\">Salt &amp; &lt;Cedar&gt;</h1>\n    <p></p>");
+
+  body = render_chapter_body(chapter("body", "<p> </p>"), ThemeInput{}, BodyChapter::Yes, 2);
+  ASSERT_TRUE(body);
+  EXPECT_NE(body->find("      <p></p>\n    </div>"), std::string::npos);
+
+  theme.chapter_number_show = false;
+  body = render_chapter_body(chapter("body", "<p>A</p>"), theme, BodyChapter::Yes, 2);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->find("chapter-number"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folivra::epub
