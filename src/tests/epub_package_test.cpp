@@ -261,16 +261,17 @@ TEST_F(EpubCommand, FailuresLeaveNothingBehind) {
 }
 
 TEST_F(EpubCommand, RunsThroughFolivraInvoke) {
-  const char* binary_dir = std::getenv("FOLIVRA_BINARY_DIR");
-  ASSERT_NE(binary_dir, nullptr);
+  // The application lies beside this test program in the build's bin folder.
+  const auto folivra = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "folivra";
+  ASSERT_TRUE(std::filesystem::exists(folivra));
   const std::string target = (dir.path() / "cli.epub").string();
   const EpubExportRequest r = request(target);
   const nlohmann::json args = {{"path", r.path},   {"chapters", r.chapters}, {"metadata", r.metadata},
                                {"theme", r.theme}, {"coverBase64", nullptr}, {"variant", "kdp"}};
   const std::string args_file = (dir.path() / "args.json").string();
   { std::ofstream(args_file) << args.dump(); }
-  const std::string command = std::string(binary_dir) + "/bin/folivra invoke export_epub \"$(cat '" +
-                              args_file + "')\" 2>&1";
+  const std::string command =
+      "'" + folivra.string() + "' invoke export_epub \"$(cat '" + args_file + "')\" 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char buffer[256] = {};
