@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "commands/image_store.h"
+#include "epub/picture_check.h"
 
 namespace folivra::epub {
 namespace {
@@ -69,8 +70,14 @@ ExtractedImages extract_chapter_images(const std::string& html) {
     const auto value = find_src_value(tag, "data:");
     std::optional<DataUrl> picture;
     if (value) picture = parse_data_url(tag.substr(value->first, value->second - value->first));
+    if (picture && sniff_image_mime(picture->bytes) != picture->mime) picture.reset();
+    if (picture && picture->mime == "image/webp") {
+      auto png = webp_to_png(picture->bytes);
+      if (png) picture = DataUrl{"image/png", std::move(*png)};
+      else picture.reset();
+    }
     const auto extension = picture ? extension_for_mime(picture->mime) : std::nullopt;
-    if (!extension || sniff_image_mime(picture->bytes) != picture->mime) {
+    if (!extension) {
       out.append(html, c, gt + 1 - c);
       c = gt + 1;
       continue;

@@ -2,10 +2,13 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace folivra::epub {
@@ -116,6 +119,32 @@ std::expected<void, std::string> check_gif(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::expected<std::string, std::string> webp_to_png(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  int width = 0, height = 0;
+  if (!WebPGetInfo(data, bytes.size(), &width, &height))
+    return std::unexpected(std::string("damaged WebP data"));
+  if (width <= 0 || height <= 0 || static_cast<unsigned>(width) > kMaxSide ||
+      static_cast<unsigned>(height) > kMaxSide)
+    return std::unexpected(std::string("the picture is too large"));
+  std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(
+      WebPDecodeRGBA(data, bytes.size(), &width, &height), WebPFree);
+  if (!pixels) return std::unexpected(std::string("damaged WebP data"));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.get(), 0, nullptr))
+    return std::unexpected(std::string(image.message));
+  std::string png(size, '\0');
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.get(), 0, nullptr))
+    return std::unexpected(std::string(image.message));
+  png.resize(size);
+  return png;
+}
 
 std::expected<void, std::string> check_picture(std::string_view media_type, std::string_view bytes) {
   if (media_type == "image/png") return check_png(bytes);

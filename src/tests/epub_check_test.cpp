@@ -53,6 +53,7 @@ std::string theme_json(const std::string& name) {
 std::string novel_chapters() {
   std::string text = fixture("novel.chapters.json");
   text = replace_all(text, "{{PNG}}", base64(make_png(40, 24, true)));
+  text = replace_all(text, "{{WEBP}}", base64(make_webp(12, 10)));
   return replace_all(text, "{{JPEG}}", base64(make_jpeg(32, 20)));
 }
 

@@ -258,6 +258,13 @@ TEST(EpubDocuments, PictureNamesHashTheBytes) {
   EXPECT_EQ(out.html, "<p><IMG alt=\"a\" SRC = \"../images/" + name + "\"><img src=\"../images/" + name +
                           "\"><img src=\"data:image/jpeg;base64," + testing::base64(png) +
                           "\"><img src=\"data:image/svg+xml;base64,PHN2Zy8+\"></p>");
+  // WebP pictures travel as PNG, which every EPUB 3 reading system must show.
+  const auto webp = extract_chapter_images("<img src=\"data:image/webp;base64," +
+                                           testing::base64(testing::make_webp(3, 2)) + "\">");
+  ASSERT_EQ(webp.images.size(), 1u);
+  EXPECT_EQ(webp.images[0].media_type, "image/png");
+  EXPECT_TRUE(webp.images[0].file_name.ends_with(".png"));
+  EXPECT_TRUE(webp.images[0].bytes.starts_with("\x89PNG"));
   const std::string untouched = "<img src=\"a.png\">";
   EXPECT_EQ(extract_chapter_images(untouched).html, untouched);
 }

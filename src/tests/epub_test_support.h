@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <openssl/evp.h>
 #include <png.h>
+#include <webp/encode.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -95,6 +96,17 @@ inline std::string make_jpeg(int width, int height, int components = 3) {
   std::free(buffer);
   jpeg_destroy_compress(&cinfo);
   return out;
+}
+
+// A lossless WebP picture with an alpha channel.
+inline std::string make_webp(int width, int height) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4));
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 5);
+  std::uint8_t* out = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out);
+  std::string webp(reinterpret_cast<char*>(out), size);
+  WebPFree(out);
+  return webp;
 }
 
 struct ZipEntry {
