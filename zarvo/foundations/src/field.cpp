@@ -6,6 +6,7 @@
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/version_component.h"
 
 namespace zarvo {
 
@@ -72,13 +73,9 @@ StrResult<Value> value_field(const Value& v, std::string_view field) {
       return Value::symbol(std::move(*s));
     }
     case Tag::Version: {
-      const Version& ver = v.as_version();
-      std::size_t index = 3;
-      if (field == "major") index = 0;
-      if (field == "minor") index = 1;
-      if (field == "patch") index = 2;
-      if (index < ver.size()) return Value::integer(ver[index]);
-      return fail("unknown version component");
+      auto component = version_component(v.as_version(), field);
+      if (!component) return std::unexpected(component.error());
+      return Value::integer(*component);
     }
     case Tag::Content: {
       if (auto f = content_field_by_name(v.as_content(), field)) return std::move(*f);

@@ -29,7 +29,9 @@ StrResult<CowVec<T>> convert_items(Array items, Convert&& convert) {
   return out;
 }
 
-// A list of T given as an array, each item cast with T's cast (described as array).
+// A list of T given as an array, each item cast with T's cast (described as array). Where
+// CowVec<T> is also a value kind's own type (`Array` itself, `Version` for 32-bit integers),
+// that kind's cast stands instead; convert such lists with `convert_items`.
 template <Castable T>
 struct CastTraits<CowVec<T>> : OneKindCast<Tag::Array, kArrayType> {
   static StrResult<CowVec<T>> convert(Value v) { return convert_items<T>(v.take_array(), CastTo<T>{}); }
