@@ -1,6 +1,7 @@
 #include "zarvo/foundations/cast_named.h"
 
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/scope.h"
 
 namespace zarvo {
 
@@ -117,6 +118,17 @@ StrResult<ContentOrLabel> content_or_label_from_value(Value v) {
   if (v.is(Tag::Label)) return ContentOrLabel(v.as_label());
   if (is_castable<Content>(v)) return ContentOrLabel(*content_from_value(std::move(v)));
   return mismatch(InputSpec::of(kContentType) | InputSpec::of(kLabelType), v);
+}
+
+StrResult<Dict> dict_from_module_value(Value v) {
+  if (!v.is(Tag::Module)) return primitive_mismatch(kModuleType, v);
+  Dict out;
+  for (const Binding& b : module_scope(v.as_module()).bindings()) out.insert(b.name, b.value);
+  return out;
+}
+
+InputSpec auto_none_stroke_input_spec(const TypeDescriptor& stroke_type) {
+  return stroke_input_spec(stroke_type) | InputSpec::of(kNoneType) | InputSpec::of(kAutoType);
 }
 
 StrResult<RowType> CastTraits<RowType>::convert(Value v) {

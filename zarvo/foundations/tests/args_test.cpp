@@ -83,6 +83,34 @@ TEST(ArgsNamed, NamesMatchExactlyAndPositionalItemsAreNeverTaken) {
   EXPECT_EQ(base->span, value_span(1));
 }
 
+TEST(ArgsNamed, SettingReadersCastEveryOccurrence) {
+  // `stroke: red, stroke: 2pt` takes the length; a bad first occurrence fails though a valid one follows.
+  using StrokeLike = std::optional<Length>;
+  Arguments twice = args_of({{"stroke", Pt(1)}, {"stroke", Pt(2)}});
+  EXPECT_EQ(*args_named<StrokeLike>(twice, "stroke")->value(), Length::points(2));
+  Arguments bad = args_of({{"stroke", S("x")}, {"stroke", Pt(2)}});
+  EXPECT_EQ(error_of(args_named<StrokeLike>(bad, "stroke")), "expected length or none, found string @arg0");
+
+  Arguments step = args_of({{nullptr, I(0)}, {"step", I(0)}});
+  EXPECT_EQ(error_of(args_named<NonZeroInt>(step, "step")), "number must not be zero @arg1");
+  Arguments day = args_of({{"day", I(300)}, {"hour", I(-1)}, {"year", I(3000000000)}});
+  EXPECT_EQ(error_of(args_named<std::uint8_t>(day, "day")), "number too large @arg0");
+  EXPECT_EQ(error_of(args_named<std::uint8_t>(day, "hour")), "number must be at least zero @arg1");
+  EXPECT_EQ(error_of(args_named<std::int32_t>(day, "year")), "number too large @arg2");
+  Arguments cell = args_of({{"colspan", I(0)}, {"x", I(-1)}, {"level", Value::auto_()}});
+  EXPECT_EQ(error_of(args_named<PositiveInt>(cell, "colspan")), "number must be positive @arg0");
+  EXPECT_EQ(error_of(args_named<AutoOr<NonNegInt>>(cell, "x")), "number must be at least zero @arg1");
+  EXPECT_TRUE(args_named<AutoOr<PositiveInt>>(cell, "level")->value().is_auto());
+
+  // A symbol given where a string is read is the string of its character.
+  Arguments message = args_of({{"message", Value::symbol(Symbol::single(U'!'))}});
+  EXPECT_EQ(args_named<Str>(message, "message")->value(), "!");
+  Arguments radius = args_of({{"radius", Value::ratio(Ratio::of(0.5))}});
+  const auto spanned = args_named_spanned<Ratio>(radius, "radius")->value();
+  EXPECT_EQ(spanned.span, value_span(0));
+  EXPECT_EQ(spanned.v, Ratio::of(0.5));
+}
+
 TEST(ArgsFind, TakesTheFirstCastablePositionalItem) {
   // A named value wins; the positional one stays for later readers or the finishing check.
   Arguments named = args_of({{nullptr, Pt(12)}, {"size", Pt(10)}});

@@ -475,6 +475,15 @@ TEST(CastTable, NamedCasts) {
   static const ElementDescriptor kHeading{.name = "heading", .qualified_name = "heading"};
   EXPECT_EQ(*element_func_from_value(Value::func(Function::element(kHeading))), &kHeading);
 
+  Scope scope;
+  scope.define(Str("b"), I(2));
+  scope.define(Str("a"), I(1));
+  EXPECT_EQ(value_repr(Value::dict(*dict_from_module_value(Value::module(module_new(Str("m"), scope))))),
+            "(b: 2, a: 1)");
+  EXPECT_EQ(dict_from_module_value(Value::dict(Dict())).error(), "expected module, found dictionary");
+  EXPECT_EQ(input_spec_error(auto_none_stroke_input_spec(kTestStrokeType), S("x")),
+            "expected length, color, gradient, pattern, dictionary, stroke, none, or auto, found string");
+
   // Folding keeps the inner value unless both levels are custom.
   const auto sum = [](std::int64_t a, std::int64_t b) { return a + b; };
   EXPECT_EQ(fold_auto(AutoOr<std::int64_t>::custom(1), AutoOr<std::int64_t>::custom(2), sum).get(), 3);

@@ -82,6 +82,14 @@ struct CastTraits<PairOf<T, kCountMessage>> : OneKindCast<Tag::Array, kArrayType
   }
 };
 
+// The dictionary constructor's conversion of a module: its bindings (name, value) in the
+// scope's order; another kind fails with "expected module, found {type}".
+StrResult<Dict> dict_from_module_value(Value v);
+
+// The description of auto-or-(none-or-stroke) for parameter lists: the stroke kinds
+// (length, color, gradient, pattern, dictionary, stroke), none, auto.
+InputSpec auto_none_stroke_input_spec(const TypeDescriptor& stroke_type);
+
 // `auto`, or a pair of lengths (array, auto).
 StrResult<AutoOr<LengthPair>> auto_or_length_pair_from_value(Value v);
 
