@@ -9,4 +9,7 @@ namespace zarvo {
 const FuncDescriptor* int_constructor_init();
 Scope int_scope_init();
 
+const FuncDescriptor* array_constructor_init();
+Scope array_scope_init();
+
 }  // namespace zarvo

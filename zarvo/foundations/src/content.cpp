@@ -118,6 +118,19 @@ Content content_sequence(CowVec<Content> children) {
   return make(&kSequenceOps, {{"children", Value::array(std::move(items))}});
 }
 
+Content content_add(Content a, Content b) {
+  Array items;
+  for (const Content* c : {&a, &b}) {
+    if (c->ops() == &kSequenceOps) {
+      const Array& children = as_placeholder(*c->record()).fields.front().second.as_array();
+      items.append_range(children.begin(), children.end());
+    } else {
+      items.push_back(Value::content(*c));
+    }
+  }
+  return make(&kSequenceOps, {{"children", Value::array(std::move(items))}});
+}
+
 std::optional<std::string_view> content_plain_text(const Content& content) {
   if (!content || (content.ops() != &kTextOps && content.ops() != &kRawOps)) return std::nullopt;
   const auto& p = as_placeholder(*content.record());

@@ -1,6 +1,7 @@
 #include "zarvo/foundations/func_call.h"
 
 #include <atomic>
+#include <vector>
 
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/descriptors.h"
@@ -42,11 +43,22 @@ SourceResult<Value> func_call(Engine* engine, Context* context, const Function& 
     case Function::Form::Closure:
       return call_through(closure_hook, "a closure", engine, context, func, args);
     case Function::Form::Partial: {
-      // Captured arguments come first, as if written before the new ones.
-      CowVec<ArgItem> items = func.partial_args()->items;
-      for (const ArgItem& item : args.items) items.push_back(item);
+      // Captured arguments come first, as if written before the new ones: those of the
+      // innermost application first. A chain of applications is unwound in a loop.
+      std::vector<const Function*> chain;
+      const Function* inner = &func;
+      while (inner->form() == Function::Form::Partial) {
+        chain.push_back(inner);
+        inner = inner->partial_inner();
+      }
+      CowVec<ArgItem> items;
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const CowVec<ArgItem>& captured = (*it)->partial_args()->items;
+        items.append_range(captured.begin(), captured.end());
+      }
+      items.append_range(args.items.begin(), args.items.end());
       args.items = std::move(items);
-      return func_call(engine, context, *func.partial_inner(), std::move(args));
+      return func_call(engine, context, *inner, std::move(args));
     }
   }
   return error_at(func.span(), "cannot call this function");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
@@ -47,16 +48,23 @@ bool args_eq(const Arguments& a, const Arguments& b) {
          value_equal(Value::dict(std::move(na)), Value::dict(std::move(nb)));
 }
 
-bool func_eq(const Function& a, const Function& b) {
-  if (a.form() != b.form()) return false;
-  switch (a.form()) {
-    case Function::Form::Native: return a.native_desc() == b.native_desc();
-    case Function::Form::Element: return a.element_desc() == b.element_desc();
-    case Function::Form::Closure: return a.closure_record() == b.closure_record();
-    case Function::Form::Partial:
-      return func_eq(*a.partial_inner(), *b.partial_inner()) && args_eq(*a.partial_args(), *b.partial_args());
+bool func_eq(const Function& outer_a, const Function& outer_b) {
+  // Partial applications chain; walk the chain in a loop.
+  const Function* a = &outer_a;
+  const Function* b = &outer_b;
+  while (true) {
+    if (a->form() != b->form()) return false;
+    switch (a->form()) {
+      case Function::Form::Native: return a->native_desc() == b->native_desc();
+      case Function::Form::Element: return a->element_desc() == b->element_desc();
+      case Function::Form::Closure: return a->closure_record() == b->closure_record();
+      case Function::Form::Partial:
+        if (!args_eq(*a->partial_args(), *b->partial_args())) return false;
+        a = a->partial_inner();
+        b = b->partial_inner();
+        break;
+    }
   }
-  return false;
 }
 
 bool length_eq_rel(const Length& l, const Rel& r) { return r.rel.is_zero() && r.abs == l; }
@@ -90,9 +98,10 @@ std::string_view datetime_kind_name(const Datetime& d) {
   return "datetime";
 }
 
-}  // namespace
-
-bool value_equal(const Value& a, const Value& b) {
+// Equality of two values, except that arrays and dictionaries only check their sizes and give
+// their item pairs to `nested`, which compares them: nesting costs heap, not call stack.
+template <class Nested>
+bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
   const Tag ta = a.tag(), tb = b.tag();
   if (is_number(a) && is_number(b)) {
     if (ta == Tag::Int && tb == Tag::Int) return a.as_int() == b.as_int();
@@ -133,9 +142,7 @@ bool value_equal(const Value& a, const Value& b) {
       const Array& y = b.as_array();
       if (x.size() != y.size()) return false;
       if (Array::ptr_eq(x, y)) return true;
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!value_equal(x[i], y[i])) return false;
-      }
+      for (std::size_t i = 0; i < x.size(); ++i) nested(x[i], y[i]);
       return true;
     }
     case Tag::Dict: {
@@ -145,7 +152,8 @@ bool value_equal(const Value& a, const Value& b) {
       if (x.ptr_eq(y)) return true;
       for (std::size_t i = 0; i < x.size(); ++i) {
         const Value* other = y.get(x.key_at(i));
-        if (!other || !value_equal(x.value_at(i), *other)) return false;
+        if (!other) return false;
+        nested(x.value_at(i), *other);
       }
       return true;
     }
@@ -167,7 +175,24 @@ bool value_equal(const Value& a, const Value& b) {
   }
 }
 
-StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b) {
+}  // namespace
+
+bool value_equal(const Value& a, const Value& b) {
+  std::vector<std::pair<const Value*, const Value*>> pending;
+  auto nested = [&](const Value& x, const Value& y) { pending.emplace_back(&x, &y); };
+  if (!equal_shallow(a, b, nested)) return false;
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!equal_shallow(*x, *y, nested)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The ordering of two values that are not both arrays.
+StrResult<std::strong_ordering> compare_shallow(const Value& a, const Value& b) {
   const Tag ta = a.tag(), tb = b.tag();
   const auto& la = value_type(a).long_name;
   const auto& lb = value_type(b).long_name;
@@ -241,19 +266,43 @@ StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b) {
       if (x.seconds != y.seconds) return x.seconds <=> y.seconds;
       return x.nanoseconds <=> y.nanoseconds;
     }
-    case Tag::Array: {
-      const Array& x = a.as_array();
-      const Array& y = b.as_array();
-      const std::size_t n = std::min(x.size(), y.size());
-      for (std::size_t i = 0; i < n; ++i) {
-        auto r = value_compare(x[i], y[i]);
-        if (!r) return r;
-        if (*r != Ord::equal) return r;
-      }
-      return x.size() <=> y.size();
-    }
     default: return cannot_and(la, lb);
   }
+}
+
+}  // namespace
+
+StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b) {
+  if (!a.is(Tag::Array) || !b.is(Tag::Array)) return compare_shallow(a, b);
+  // Arrays compare item by item; the first ordering other than equal, or the first error,
+  // decides the whole comparison. Nested arrays get a frame of their own on this stack instead
+  // of a recursive call.
+  struct Frame {
+    const Array* x;
+    const Array* y;
+    std::size_t i;
+  };
+  std::vector<Frame> frames{{&a.as_array(), &b.as_array(), 0}};
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    const std::size_t n = std::min(top.x->size(), top.y->size());
+    if (top.i == n || Array::ptr_eq(*top.x, *top.y)) {
+      const Ord by_length = top.x->size() <=> top.y->size();
+      if (by_length != Ord::equal) return by_length;
+      frames.pop_back();
+      continue;
+    }
+    const Value& p = (*top.x)[top.i];
+    const Value& q = (*top.y)[top.i];
+    ++top.i;
+    if (p.is(Tag::Array) && q.is(Tag::Array)) {
+      frames.push_back({&p.as_array(), &q.as_array(), 0});
+      continue;
+    }
+    auto r = compare_shallow(p, q);
+    if (!r || *r != Ord::equal) return r;
+  }
+  return Ord::equal;
 }
 
 }  // namespace zarvo

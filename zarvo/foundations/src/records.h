@@ -37,9 +37,12 @@ struct BytesRecord : Record {
 
 struct PartialRecord : Record {
   static const RecordOps kOps;
-  PartialRecord(Function inner, Arguments args) : Record(&kOps), inner(std::move(inner)), args(std::move(args)) {}
+  PartialRecord(Function inner, Arguments args)
+      : Record(&kOps), inner(Value::func(std::move(inner))), args(std::move(args)) {}
 
-  Function inner;
+  // The inner function, held as a value so that dropping a long chain of partial applications
+  // goes through the value's bounded drop.
+  Value inner;
   Arguments args;
 };
 

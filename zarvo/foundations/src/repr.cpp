@@ -356,7 +356,38 @@ Str record_repr(const Record* r, std::string_view fallback) {
 
 }  // namespace
 
+namespace {
+
+// A repr nests as deep as the value does, and a value that shares itself can hold more items
+// than memory could print. Beyond a depth, and once the text has grown beyond a budget, the
+// remaining values show as "..", so that every repr ends with bounded stack and memory.
+struct ReprState {
+  int depth = 0;
+  std::size_t bytes = 0;
+};
+thread_local ReprState repr_state;
+constexpr int kReprDepth = 64;
+constexpr std::size_t kReprBytes = std::size_t{1} << 22;
+
+Str value_repr_of(const Value& v);
+
+}  // namespace
+
 Str value_repr(const Value& v) {
+  ReprState& state = repr_state;
+  if (state.depth >= kReprDepth || state.bytes > kReprBytes) return Str("..");
+  ++state.depth;
+  Str out = value_repr_of(v);
+  --state.depth;
+  // Containers are made of their items' texts, which were counted already.
+  if (!v.is(Tag::Array) && !v.is(Tag::Dict) && !v.is(Tag::Args)) state.bytes += out.size();
+  if (state.depth == 0) state.bytes = 0;
+  return out;
+}
+
+namespace {
+
+Str value_repr_of(const Value& v) {
   switch (v.tag()) {
     case Tag::None: return Str("none");
     case Tag::Auto: return Str("auto");
@@ -395,6 +426,8 @@ Str value_repr(const Value& v) {
   }
   return Str("..");
 }
+
+}  // namespace
 
 Content value_display(const Value& v) {
   switch (v.tag()) {

@@ -53,7 +53,36 @@ const TypeDescriptor kContentType{.name = "content", .long_name = "content", .ti
                                   .constructor = Lazy(&no_constructor)};
 const TypeDescriptor kStylesType{.name = "styles", .long_name = "styles", .title = "Styles",
                                  .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
-const TypeDescriptor kArrayType{.name = "array", .long_name = "array", .title = "Array"};
+const TypeDescriptor kArrayType{
+    .name = "array",
+    .long_name = "array",
+    .title = "Array",
+    .docs = "A sequence of values.\n\n"
+            "You can construct an array by enclosing a comma-separated sequence of values\n"
+            "in parentheses. The values do not have to be of the same type.\n\n"
+            "You can access and update array items with the `.at()` method. Indices are\n"
+            "zero-based and negative indices wrap around to the end of the array. You can\n"
+            "iterate over an array using a [for loop]($scripting/#loops). Arrays can be\n"
+            "added together with the `+` operator, [joined together]($scripting/#blocks)\n"
+            "and multiplied with integers.\n\n"
+            "**Note:** An array of length one needs a trailing comma, as in `{(1,)}`. This\n"
+            "is to disambiguate from a simple parenthesized expressions like `{(1 + 2) * 3}`.\n"
+            "An empty array is written as `{()}`.\n\n"
+            "```example\n"
+            "#let values = (1, 7, 4, -3, 2)\n\n"
+            "#values.at(0) \\\n"
+            "#(values.at(0) = 3)\n"
+            "#values.at(-1) \\\n"
+            "#values.find(calc.even) \\\n"
+            "#values.filter(calc.odd) \\\n"
+            "#values.map(calc.abs) \\\n"
+            "#values.rev() \\\n"
+            "#(1, (2, 3)).flatten() \\\n"
+            "#((\"A\", \"B\", \"C\")\n"
+            "    .join(\", \", last: \" and \"))\n"
+            "```",
+    .constructor = Lazy(&array_constructor_init),
+    .scope = Lazy(&array_scope_init)};
 const TypeDescriptor kDictType{.name = "dictionary", .long_name = "dictionary", .title = "Dictionary",
                                .docs = "A map from string keys to values."};
 const TypeDescriptor kFuncType{.name = "function", .long_name = "function", .title = "Function",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/scope.h"
@@ -52,9 +53,38 @@ void Value::move_from(Value&& o) noexcept {
   o.header_ = 0;
 }
 
+namespace {
+
+// Dropping a value drops the values its payload holds, which recurses as deep as values nest,
+// and a loop in a document can nest them a million levels deep. Up to a depth the drop recurses;
+// deeper values are parked, and the outermost drop drops the parked ones in a loop, each again
+// with the full depth below it. The stack use stays bounded whatever the nesting.
+struct DropState {
+  int depth = 0;
+  std::vector<Value> parked;
+};
+thread_local DropState drop_state;
+constexpr int kDropDepth = 64;
+
+}  // namespace
+
 void Value::destroy_slow() noexcept {
+  DropState& state = drop_state;
+  if (state.depth >= kDropDepth) {
+    state.parked.push_back(std::move(*this));
+    header_ = 0;
+    return;
+  }
+  ++state.depth;
   with_shared_payload(tag(), [&]<class T>() { get_mut<T>().~T(); });
   header_ = 0;
+  if (state.depth == 1) {
+    while (!state.parked.empty()) {
+      Value next = std::move(state.parked.back());
+      state.parked.pop_back();
+    }
+  }
+  --state.depth;
 }
 
 Value Value::color(const Color& c, const ColorOps* ops) noexcept {
@@ -332,7 +362,7 @@ const Record* Function::closure_record() const noexcept {
 }
 const Function* Function::partial_inner() const noexcept {
   const auto* p = std::get_if<Rc<PartialRecord>>(&repr_);
-  return p ? &(*p)->inner : nullptr;
+  return p ? &(*p)->inner.as_func() : nullptr;
 }
 const Arguments* Function::partial_args() const noexcept {
   const auto* p = std::get_if<Rc<PartialRecord>>(&repr_);

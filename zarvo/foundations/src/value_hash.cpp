@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <type_traits>
+#include <vector>
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
@@ -40,7 +41,58 @@ struct Feeder {
     h.write_str(c->name);
   }
 
+  // Arrays and dictionaries are walked with a stack of their own, so that nesting costs heap,
+  // not call stack; the feed is the same as a recursive walk's.
+  struct Frame {
+    const Value* array_items;  // null for a dictionary
+    const Dict* dict;
+    std::size_t i, n;
+  };
+
   void value(const Value& v) {
+    if (!v.is(Tag::Array) && !v.is(Tag::Dict)) {
+      leaf(v);
+      return;
+    }
+    std::vector<Frame> frames;
+    open(v, frames);
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      if (top.i == top.n) {
+        frames.pop_back();
+        continue;
+      }
+      const std::size_t i = top.i++;
+      const Value* item;
+      if (top.dict) {
+        h.write_str(top.dict->key_at(i).view());
+        item = &top.dict->value_at(i);
+      } else {
+        item = &top.array_items[i];
+      }
+      if (item->is(Tag::Array) || item->is(Tag::Dict)) {
+        open(*item, frames);  // may move `top`
+      } else {
+        leaf(*item);
+      }
+    }
+  }
+
+  // Feeds the header of an array or dictionary and pushes the frame that walks its items.
+  void open(const Value& v, std::vector<Frame>& frames) {
+    h.write_i64(static_cast<std::int64_t>(v.tag()));
+    if (v.is(Tag::Array)) {
+      const Array& a = v.as_array();
+      h.write_size(a.size());
+      frames.push_back({a.data(), nullptr, 0, a.size()});
+    } else {
+      const Dict& d = v.as_dict();
+      h.write_size(d.size());
+      frames.push_back({nullptr, &d, 0, d.size()});
+    }
+  }
+
+  void leaf(const Value& v) {
     h.write_i64(static_cast<std::int64_t>(v.tag()));
     switch (v.tag()) {
       case Tag::None:
@@ -127,21 +179,8 @@ struct Feeder {
       case Tag::Content:
         content(v.as_content());
         break;
-      case Tag::Array: {
-        const Array& a = v.as_array();
-        h.write_size(a.size());
-        for (const Value& item : a) value(item);
-        break;
-      }
-      case Tag::Dict: {
-        const Dict& d = v.as_dict();
-        h.write_size(d.size());
-        for (std::size_t i = 0; i < d.size(); ++i) {
-          h.write_str(d.key_at(i).view());
-          value(d.value_at(i));
-        }
-        break;
-      }
+      case Tag::Array:
+      case Tag::Dict: break;  // walked by value()
       case Tag::Func: func(v.as_func()); break;
       case Tag::Args: args(v.as_args()); break;
       // By name: the type records are unique by name.
@@ -155,18 +194,28 @@ struct Feeder {
     h.write_u64(c.span().raw());
   }
 
-  void func(const Function& f) {
-    h.write_i64(static_cast<std::int64_t>(f.form()));
-    switch (f.form()) {
-      case Function::Form::Native: h.write_str(f.native_desc()->qualified_name); break;
-      case Function::Form::Element: h.write_str(f.element_desc()->qualified_name); break;
-      case Function::Form::Closure: record(f.closure_record()); break;
-      case Function::Form::Partial:
-        func(*f.partial_inner());
-        args(*f.partial_args());
-        break;
+  void func(const Function& outer) {
+    // A chain of partial applications feeds as the recursive form would (form, inner function,
+    // captured arguments, span), walked in a loop.
+    std::vector<const Function*> chain;
+    const Function* f = &outer;
+    while (f->form() == Function::Form::Partial) {
+      h.write_i64(static_cast<std::int64_t>(f->form()));
+      chain.push_back(f);
+      f = f->partial_inner();
     }
-    h.write_u64(f.span().raw());
+    h.write_i64(static_cast<std::int64_t>(f->form()));
+    switch (f->form()) {
+      case Function::Form::Native: h.write_str(f->native_desc()->qualified_name); break;
+      case Function::Form::Element: h.write_str(f->element_desc()->qualified_name); break;
+      case Function::Form::Closure: record(f->closure_record()); break;
+      case Function::Form::Partial: break;
+    }
+    h.write_u64(f->span().raw());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      args(*(*it)->partial_args());
+      h.write_u64((*it)->span().raw());
+    }
   }
 
   void args(const Arguments& a) {

@@ -22,6 +22,8 @@ inline Value Arr(std::initializer_list<Value> items) { return Value::array(Array
 
 // The spans the calls below give: the argument list, each value and each whole item.
 inline constexpr std::uint64_t kCallSpan = 100;
+// The span of function values that tests hand to built-ins as callbacks.
+inline constexpr std::uint64_t kFuncSpan = 150;
 inline Span value_span(std::size_t i) { return Span::from_raw(200 + i); }
 inline Span item_span(std::size_t i) { return Span::from_raw(300 + i); }
 
@@ -63,6 +65,8 @@ inline std::string outcome(const SourceResult<Value>& r) {
   const std::uint64_t span = r.error().front().span.raw();
   if (span == kCallSpan) {
     out += " @call";
+  } else if (span == kFuncSpan) {
+    out += " @fn";
   } else if (span >= 200 && span < 300) {
     out += " @arg" + std::to_string(span - 200);
   } else if (span >= 300 && span < 400) {

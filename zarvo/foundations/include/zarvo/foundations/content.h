@@ -66,6 +66,8 @@ Content pack_text(Str text);                     // a text element
 Content pack_raw_inline(Str text, Str lang);     // inline raw code with a language
 // A sequence of children, for tests and simple building.
 Content content_sequence(CowVec<Content> children);
+// The two in order: one sequence of the children of both (a sequence contributes its children).
+Content content_add(Content a, Content b);
 
 // The element name of a placeholder-built content, and its text for text and raw elements.
 std::optional<std::string_view> content_plain_text(const Content& content);

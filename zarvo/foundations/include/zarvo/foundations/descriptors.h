@@ -141,5 +141,9 @@ StrResult<Value> type_field(const TypeDescriptor& type, std::string_view name);
 // Parameter-list and result helpers shared by many records.
 ParamList params_self(const TypeDescriptor& type);
 InputSpec returns_any();
+InputSpec returns_none();
+InputSpec returns_str();
+InputSpec returns_any_or_none();
+InputSpec returns_int_or_none();
 
 }  // namespace zarvo

@@ -4,6 +4,7 @@
 // sorting, searching and extrema use.
 
 #include <compare>
+#include <optional>
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/value.h"
@@ -15,5 +16,15 @@ namespace zarvo {
 bool value_equal(const Value& a, const Value& b);
 // The ordering, or a message beginning "cannot compare ".
 StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b);
+
+// The `+` and `*` of the language and the joining of the values of code blocks, loops and the
+// array method `join`, for the kinds this library holds; none is neutral in `+` and in joining.
+// Kinds of later modules (strokes, alignments, dates and durations) get their rules from them.
+StrResult<Value> op_add(Value a, Value b);
+StrResult<Value> op_mul(Value a, Value b);
+StrResult<Value> op_join(Value a, Value b);
+
+// The quotient of two relative lengths, or nothing when their parts do not allow one.
+std::optional<double> rel_try_div(const Rel& a, const Rel& b);
 
 }  // namespace zarvo

@@ -1,0 +1,183 @@
+// Addition, multiplication and joining of values, and the division of relative lengths.
+
+#include <cmath>
+#include <string>
+
+#include "zarvo/foundations/array.h"
+#include "zarvo/foundations/cast.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/repr.h"
+
+namespace zarvo {
+
+namespace {
+
+bool is_number(const Value& v) { return v.is(Tag::Int) || v.is(Tag::Float); }
+double number_of(const Value& v) { return v.is(Tag::Int) ? static_cast<double>(v.as_int()) : v.as_float(); }
+std::string type_name(const Value& v) { return std::string(value_type(v).long_name); }
+
+Length add(Length a, Length b) { return Length{Abs{a.abs.pt + b.abs.pt}, Em{a.em.v + b.em.v}}; }
+Length scale(Length l, double f) { return Length{Abs{l.abs.pt * f}, Em{l.em.v * f}}; }
+Rel scale(Rel r, double f) { return Rel{Ratio{r.rel.v * f}, scale(r.abs, f)}; }
+
+// The text of a symbol or string operand.
+bool is_text(const Value& v) { return v.is(Tag::Str) || v.is(Tag::Symbol); }
+Str text_of(const Value& v) { return v.is(Tag::Str) ? v.as_str() : char_to_str(v.as_symbol().get()); }
+
+// The rules that addition and joining share: texts, types in texts, content, bytes, arrays
+// and dictionaries. Nothing when no rule applies.
+std::optional<StrResult<Value>> concat(Value& a, Value& b) {
+  const Tag ta = a.tag(), tb = b.tag();
+  if (is_text(a) && is_text(b)) {
+    Str out = ta == Tag::Str ? a.take_str() : text_of(a);
+    out.append(text_of(b));
+    return Value::str(std::move(out));
+  }
+  if (ta == Tag::Str && tb == Tag::Type) return Value::str(a.take_str() + b.as_type().long_name);
+  if (ta == Tag::Type && tb == Tag::Str) return Value::str(Str(a.as_type().long_name) + b.as_str());
+  if (is_text(a) && tb == Tag::Content) return Value::content(content_add(pack_text(text_of(a)), b.take_content()));
+  if (ta == Tag::Content && is_text(b)) return Value::content(content_add(a.take_content(), pack_text(text_of(b))));
+  if (ta == Tag::Content && tb == Tag::Content) return Value::content(content_add(a.take_content(), b.take_content()));
+  if (ta == Tag::Bytes && tb == Tag::Bytes) {
+    if (b.as_bytes().size() == 0) return std::move(a);
+    if (a.as_bytes().size() == 0) return std::move(b);
+    std::string joined(a.as_bytes().view());
+    joined += b.as_bytes().view();
+    return Value::bytes(Bytes::adopt(std::move(joined)));
+  }
+  if (ta == Tag::Array && tb == Tag::Array) {
+    auto joined = array_concat(a.take_array(), b.as_array());
+    if (!joined) return std::unexpected(joined.error());
+    return Value::array(std::move(*joined));
+  }
+  if (ta == Tag::Dict && tb == Tag::Dict) {
+    Dict merged = a.take_dict();
+    const Dict& right = b.as_dict();
+    for (std::size_t i = 0; i < right.size(); ++i) merged.insert(right.key_at(i), right.value_at(i));
+    return Value::dict(std::move(merged));
+  }
+  return std::nullopt;
+}
+
+// Geometry sums; nothing when the pair has none.
+std::optional<Value> add_geometry(const Value& a, const Value& b) {
+  const Tag ta = a.tag(), tb = b.tag();
+  switch (ta) {
+    case Tag::Length:
+      if (tb == Tag::Length) return Value::length(add(a.as_length(), b.as_length()));
+      if (tb == Tag::Ratio) return Value::relative(Rel{b.as_ratio(), a.as_length()});
+      if (tb == Tag::Relative) return Value::relative(Rel{b.as_relative().rel, add(b.as_relative().abs, a.as_length())});
+      break;
+    case Tag::Ratio:
+      if (tb == Tag::Ratio) return Value::ratio(Ratio{a.as_ratio().v + b.as_ratio().v});
+      if (tb == Tag::Length) return Value::relative(Rel{a.as_ratio(), b.as_length()});
+      if (tb == Tag::Relative) {
+        return Value::relative(Rel{Ratio{a.as_ratio().v + b.as_relative().rel.v}, b.as_relative().abs});
+      }
+      break;
+    case Tag::Relative: {
+      const Rel& r = a.as_relative();
+      if (tb == Tag::Length) return Value::relative(Rel{r.rel, add(r.abs, b.as_length())});
+      if (tb == Tag::Ratio) return Value::relative(Rel{Ratio{r.rel.v + b.as_ratio().v}, r.abs});
+      if (tb == Tag::Relative) {
+        return Value::relative(Rel{Ratio{r.rel.v + b.as_relative().rel.v}, add(r.abs, b.as_relative().abs)});
+      }
+      break;
+    }
+    case Tag::Angle:
+      if (tb == Tag::Angle) return Value::angle(Angle{a.as_angle().rad + b.as_angle().rad});
+      break;
+    case Tag::Fraction:
+      if (tb == Tag::Fraction) return Value::fraction(Fr{a.as_fraction().v + b.as_fraction().v});
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+// A geometry value scaled by a factor; nothing for other kinds.
+std::optional<Value> scaled(const Value& v, double f) {
+  switch (v.tag()) {
+    case Tag::Length: return Value::length(scale(v.as_length(), f));
+    case Tag::Angle: return Value::angle(Angle{v.as_angle().rad * f});
+    case Tag::Ratio: return Value::ratio(Ratio{v.as_ratio().v * f});
+    case Tag::Relative: return Value::relative(scale(v.as_relative(), f));
+    case Tag::Fraction: return Value::fraction(Fr{v.as_fraction().v * f});
+    default: return std::nullopt;
+  }
+}
+
+// A number as a factor of geometry: NaN counts as 0.
+double factor_of(const Value& v) {
+  const double f = number_of(v);
+  return std::isnan(f) ? 0.0 : f;
+}
+
+StrResult<Value> repeat_array(const Array& array, Value count) {
+  auto n = nonneg_int_from_value(std::move(count));
+  if (!n) return std::unexpected(n.error());
+  auto out = array_repeat(array, *n);
+  if (!out) return std::unexpected(out.error());
+  return Value::array(std::move(*out));
+}
+
+}  // namespace
+
+StrResult<Value> op_add(Value a, Value b) {
+  if (b.is_none()) return a;
+  if (a.is_none()) return b;
+  if (a.is(Tag::Int) && b.is(Tag::Int)) {
+    std::int64_t sum;
+    if (__builtin_add_overflow(a.as_int(), b.as_int(), &sum)) return fail("value is too large");
+    return Value::integer(sum);
+  }
+  if (is_number(a) && is_number(b)) return Value::float_(number_of(a) + number_of(b));
+  if (auto sum = add_geometry(a, b)) return std::move(*sum);
+  if (auto joined = concat(a, b)) return std::move(*joined);
+  return fail("cannot add " + type_name(a) + " and " + type_name(b));
+}
+
+StrResult<Value> op_mul(Value a, Value b) {
+  if (a.is(Tag::Int) && b.is(Tag::Int)) {
+    std::int64_t product;
+    if (__builtin_mul_overflow(a.as_int(), b.as_int(), &product)) return fail("value is too large");
+    return Value::integer(product);
+  }
+  if (is_number(a) && is_number(b)) return Value::float_(number_of(a) * number_of(b));
+  if (is_number(a)) {
+    if (auto s = scaled(b, factor_of(a))) return std::move(*s);
+  }
+  if (is_number(b)) {
+    if (auto s = scaled(a, factor_of(b))) return std::move(*s);
+  }
+  if (a.is(Tag::Ratio)) {
+    if (auto s = scaled(b, a.as_ratio().v.get())) return std::move(*s);
+  }
+  if (b.is(Tag::Ratio)) {
+    if (auto s = scaled(a, b.as_ratio().v.get())) return std::move(*s);
+  }
+  if (a.is(Tag::Int) && b.is(Tag::Array)) return repeat_array(b.as_array(), std::move(a));
+  if (a.is(Tag::Array) && b.is(Tag::Int)) return repeat_array(a.as_array(), std::move(b));
+  return fail("cannot multiply " + type_name(a) + " with " + type_name(b));
+}
+
+StrResult<Value> op_join(Value a, Value b) {
+  if (b.is_none()) return a;
+  if (a.is_none()) return b;
+  if (auto joined = concat(a, b)) return std::move(*joined);
+  return fail("cannot join " + type_name(a) + " with " + type_name(b));
+}
+
+std::optional<double> rel_try_div(const Rel& a, const Rel& b) {
+  if (a.rel.is_zero() && b.rel.is_zero()) {
+    if (a.abs.abs.is_zero() && b.abs.abs.is_zero()) return a.abs.em.v.get() / b.abs.em.v.get();
+    if (a.abs.em.is_zero() && b.abs.em.is_zero()) return a.abs.abs.pt.get() / b.abs.abs.pt.get();
+    return std::nullopt;
+  }
+  if (a.abs.is_zero() && b.abs.is_zero()) return a.rel.v.get() / b.rel.v.get();
+  return std::nullopt;
+}
+
+}  // namespace zarvo
