@@ -11,7 +11,10 @@ function(folivra_test_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "FOLIVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR};FOLIVRA_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "FOLIVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # Discovered tests take one environment entry only, so the folders are also compiled in.
+  target_compile_definitions(${name} PRIVATE
+    FOLIVRA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FOLIVRA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
 # folivra_benchmark(NAME SOURCES ... LIBS ...)
