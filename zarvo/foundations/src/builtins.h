@@ -8,6 +8,8 @@ namespace zarvo {
 
 const FuncDescriptor* int_constructor_init();
 Scope int_scope_init();
+const FuncDescriptor* str_constructor_init();
+Scope str_scope_init();
 
 const FuncDescriptor* array_constructor_init();
 Scope array_scope_init();

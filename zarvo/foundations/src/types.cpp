@@ -43,7 +43,8 @@ const TypeDescriptor kSymbolType{.name = "symbol", .long_name = "symbol", .title
                                  .docs = "A Unicode symbol.", .scope = Lazy(&scope_new_marked)};
 const TypeDescriptor kVersionType{.name = "version", .long_name = "version", .title = "Version"};
 const TypeDescriptor kStrType{.name = "str", .long_name = "string", .title = "String",
-                              .docs = "A sequence of Unicode codepoints."};
+                              .docs = "A sequence of Unicode codepoints.", .constructor = Lazy(&str_constructor_init),
+                              .scope = Lazy(&str_scope_init)};
 const TypeDescriptor kBytesType{.name = "bytes", .long_name = "bytes", .title = "Bytes"};
 const TypeDescriptor kLabelType{.name = "label", .long_name = "label", .title = "Label",
                                 .scope = Lazy(&scope_new_marked)};
