@@ -14,4 +14,12 @@ Scope str_scope_init();
 const FuncDescriptor* array_constructor_init();
 Scope array_scope_init();
 
+const FuncDescriptor* type_constructor_init();
+
+const FuncDescriptor* float_constructor_init();
+Scope float_scope_init();
+
+const FuncDescriptor* dict_constructor_init();
+Scope dict_scope_init();
+
 }  // namespace zarvo

@@ -423,6 +423,9 @@ double trunc_(double x) { return std::trunc(x); }
 
 // ---- records -------------------------------------------------------------------------------
 
+#define CALC_RADIANS_NOTE "When called with an integer or a float, they will be interpreted as\nradians."
+#define CALC_INTEGER_UNCHANGED "If the number is already an integer, it is returned unchanged."
+
 #define CALC_FUNC(ident, fn_name, fn_title, body, fn_docs, params_init, returns_init)          \
   const FuncDescriptor ident{.call = body,                                                     \
                              .name = fn_name,                                                  \
@@ -451,7 +454,7 @@ CALC_FUNC(kExp, "exp", "Exponential", &exp_call, "Raises a value to some exponen
 CALC_FUNC(kSqrt, "sqrt", "Square Root", &sqrt_call, "Calculates the square root of a number.",
           [] { return list_of({pos("value", "The number whose square root to calculate. Must be non-negative.", num_spec())}); },
           &returns_float);
-CALC_FUNC(kRoot, "root", "Root", &root_call, "Calculates the real nth root of a number.",
+CALC_FUNC(kRoot, "root", "Root", &root_call, "Calculates the real nth root of a number.\n\nIf the number is negative, then n must be odd.",
           [] {
             return list_of({pos("radicand", "The expression to take the root of", InputSpec::of(kFloatType)),
                             pos("index", "Which root of the radicand to take", InputSpec::of(kIntType))});
@@ -461,11 +464,11 @@ CALC_FUNC(kRoot, "root", "Root", &root_call, "Calculates the real nth root of a 
 ParamList angle_params(std::string_view docs) {
   return list_of({pos("angle", docs, num_spec() | InputSpec::of(kAngleType))});
 }
-CALC_FUNC(kSin, "sin", "Sine", &trig_call<&sin_>, "Calculates the sine of an angle.",
+CALC_FUNC(kSin, "sin", "Sine", &trig_call<&sin_>, "Calculates the sine of an angle.\n\n" CALC_RADIANS_NOTE,
           [] { return angle_params("The angle whose sine to calculate."); }, &returns_float);
-CALC_FUNC(kCos, "cos", "Cosine", &trig_call<&cos_>, "Calculates the cosine of an angle.",
+CALC_FUNC(kCos, "cos", "Cosine", &trig_call<&cos_>, "Calculates the cosine of an angle.\n\n" CALC_RADIANS_NOTE,
           [] { return angle_params("The angle whose cosine to calculate."); }, &returns_float);
-CALC_FUNC(kTan, "tan", "Tangent", &trig_call<&tan_>, "Calculates the tangent of an angle.",
+CALC_FUNC(kTan, "tan", "Tangent", &trig_call<&tan_>, "Calculates the tangent of an angle.\n\n" CALC_RADIANS_NOTE,
           [] { return angle_params("The angle whose tangent to calculate."); }, &returns_float);
 CALC_FUNC(kAsin, "asin", "Arcsine", &arc_call<&asin_>, "Calculates the arcsine of a number.",
           [] { return list_of({pos("value", "The number whose arcsine to calculate. Must be between -1 and 1.", num_spec())}); },
@@ -477,7 +480,7 @@ CALC_FUNC(kAtan, "atan", "Arctangent", &atan_call, "Calculates the arctangent of
           [] { return list_of({pos("value", "The number whose arctangent to calculate.", num_spec())}); },
           &returns_angle);
 CALC_FUNC(kAtan2, "atan2", "Four-quadrant Arctangent", &atan2_call,
-          "Calculates the four-quadrant arctangent of a coordinate.",
+          "Calculates the four-quadrant arctangent of a coordinate.\n\nThe arguments are `(x, y)`, not `(y, x)`.",
           [] { return list_of({pos("x", "The X coordinate.", num_spec()), pos("y", "The Y coordinate.", num_spec())}); },
           &returns_angle);
 CALC_FUNC(kSinh, "sinh", "Hyperbolic Sine", &hyperbolic_call<&sinh_>,
@@ -494,7 +497,7 @@ CALC_FUNC(kTanh, "tanh", "Hyperbolic Tangent", &hyperbolic_call<&tanh_>,
           &returns_float);
 
 constexpr std::string_view kLogValueDocs = "The number whose logarithm to calculate. Must be strictly positive.";
-CALC_FUNC(kLog, "log", "Logarithm", &log_call, "Calculates the logarithm of a number.",
+CALC_FUNC(kLog, "log", "Logarithm", &log_call, "Calculates the logarithm of a number.\n\nIf the base is not specified, the logarithm is calculated in base 10.",
           [] {
             return list_of({pos("value", kLogValueDocs, num_spec()),
                             ParamSpec{.name = "base", .docs = "The base of the logarithm. May not be zero.",
@@ -507,13 +510,13 @@ CALC_FUNC(kLn, "ln", "Natural Logarithm", &ln_call, "Calculates the natural loga
 CALC_FUNC(kFact, "fact", "Factorial", &fact_call, "Calculates the factorial of a number.",
           [] { return list_of({pos("number", "The number whose factorial to calculate. Must be non-negative.", InputSpec::of(kIntType))}); },
           &returns_int);
-CALC_FUNC(kPerm, "perm", "Permutation", &perm_call, "Calculates a permutation.",
+CALC_FUNC(kPerm, "perm", "Permutation", &perm_call, "Calculates a permutation.\n\nReturns the `k`-permutation of `n`, or the number of ways to choose `k`\nitems from a set of `n` with regard to order.",
           [] {
             return list_of({pos("base", "The base number. Must be non-negative.", InputSpec::of(kIntType)),
                             pos("numbers", "The number of permutations. Must be non-negative.", InputSpec::of(kIntType))});
           },
           &returns_int);
-CALC_FUNC(kBinom, "binom", "Binomial", &binom_call, "Calculates a binomial coefficient.",
+CALC_FUNC(kBinom, "binom", "Binomial", &binom_call, "Calculates a binomial coefficient.\n\nReturns the `k`-combination of `n`, or the number of ways to choose `k`\nitems from a set of `n` without regard to order.",
           [] {
             return list_of({pos("n", "The upper coefficient. Must be non-negative.", InputSpec::of(kIntType)),
                             pos("k", "The lower coefficient. Must be non-negative.", InputSpec::of(kIntType))});
@@ -528,15 +531,15 @@ CALC_FUNC(kGcd, "gcd", "Greatest Common Divisor", &gcd_call, "Calculates the gre
           &two_ints, &returns_int);
 CALC_FUNC(kLcm, "lcm", "Least Common Multiple", &lcm_call, "Calculates the least common multiple of two integers.",
           &two_ints, &returns_int);
-CALC_FUNC(kFloor, "floor", "Floor", &rounding_call<&floor_>, "Rounds a number down to the nearest integer.",
+CALC_FUNC(kFloor, "floor", "Floor", &rounding_call<&floor_>, "Rounds a number down to the nearest integer.\n\n" CALC_INTEGER_UNCHANGED,
           [] { return list_of({pos("value", "The number to round down.", num_spec())}); }, &returns_int);
-CALC_FUNC(kCeil, "ceil", "Ceil", &rounding_call<&ceil_>, "Rounds a number up to the nearest integer.",
+CALC_FUNC(kCeil, "ceil", "Ceil", &rounding_call<&ceil_>, "Rounds a number up to the nearest integer.\n\n" CALC_INTEGER_UNCHANGED,
           [] { return list_of({pos("value", "The number to round up.", num_spec())}); }, &returns_int);
-CALC_FUNC(kTrunc, "trunc", "Truncate", &rounding_call<&trunc_>, "Returns the integer part of a number.",
+CALC_FUNC(kTrunc, "trunc", "Truncate", &rounding_call<&trunc_>, "Returns the integer part of a number.\n\n" CALC_INTEGER_UNCHANGED,
           [] { return list_of({pos("value", "The number to truncate.", num_spec())}); }, &returns_int);
-CALC_FUNC(kFract, "fract", "Fractional", &fract_call, "Returns the fractional part of a number.",
+CALC_FUNC(kFract, "fract", "Fractional", &fract_call, "Returns the fractional part of a number.\n\nIf the number is an integer, returns `0`.",
           [] { return list_of({pos("value", "The number to truncate.", num_spec())}); }, &returns_num);
-CALC_FUNC(kRound, "round", "Round", &round_call, "Rounds a number to the nearest integer.",
+CALC_FUNC(kRound, "round", "Round", &round_call, "Rounds a number to the nearest integer.\n\nOptionally, a number of decimal places can be specified.",
           [] {
             return list_of({pos("value", "The number to round.", num_spec()),
                             ParamSpec{.name = "digits", .docs = "The number of decimal places.",
@@ -577,7 +580,7 @@ ParamList division_params(std::string_view of) {
   const int i = of == "remainder" ? 0 : of == "division" ? 1 : 2;
   return list_of({pos("dividend", kText[i][0], num_spec()), pos("divisor", kText[i][1], num_spec())});
 }
-CALC_FUNC(kRem, "rem", "Remainder", &rem_call, "Calculates the remainder of two numbers.",
+CALC_FUNC(kRem, "rem", "Remainder", &rem_call, "Calculates the remainder of two numbers.\n\nThe value `calc.rem(x, y)` always has the same sign as `x`, and is smaller\nin magnitude than `y`.",
           [] { return division_params("remainder"); }, &returns_num);
 CALC_FUNC(kDivEuclid, "div-euclid", "Euclidean Division", &div_euclid_call,
           "Performs euclidean division of two numbers.", [] { return division_params("division"); }, &returns_num);
@@ -591,6 +594,8 @@ CALC_FUNC(kQuo, "quo", "Quotient", &quo_call, "Calculates the quotient (floored 
           [] { return division_params("quotient"); }, &returns_int);
 
 #undef CALC_FUNC
+#undef CALC_RADIANS_NOTE
+#undef CALC_INTEGER_UNCHANGED
 
 // The module's functions, in scope order.
 constexpr const FuncDescriptor* kCalcFunctions[] = {

@@ -19,6 +19,23 @@ DiagList message_at_span(Span span, std::string_view message) {
   return list;
 }
 
+Diagnostic diagnostic_error_from_string(Span span, std::string_view message) {
+  Diagnostic d;
+  d.span = span;
+  d.message = Str(message);
+  return d;
+}
+
+Diagnostic diagnostic_with_hint(Diagnostic diagnostic, std::string_view hint) {
+  diagnostic.hints.push_back(Str(hint));
+  return diagnostic;
+}
+
+HintedResult<void> hinted_error(std::optional<std::string_view> message, std::string_view hint) {
+  if (!message) return {};
+  return std::unexpected(HintedError{Str(*message), CowVec<Str>{Str(hint)}});
+}
+
 DiagList hinted_error_at_span(Span span, const HintedError& error) {
   Diagnostic d;
   d.span = span;

@@ -4,6 +4,8 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/dictionary.h"
+#include "zarvo/foundations/errors.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/version_component.h"
@@ -79,11 +81,11 @@ StrResult<Value> value_field(const Value& v, std::string_view field) {
     }
     case Tag::Content: {
       if (auto f = content_field_by_name(v.as_content(), field)) return std::move(*f);
-      return fail("content does not contain field " + str_repr(field).str());
+      return std::unexpected(content_missing_field_error(field));
     }
     case Tag::Dict: {
       if (const Value* item = v.as_dict().get(field)) return *item;
-      return fail("dictionary does not contain key " + str_repr(field).str());
+      return std::unexpected(dictionary_missing_key_error(field));
     }
     case Tag::Func: return function_field(v.as_func(), field);
     case Tag::Type: return type_field(v.as_type(), field);

@@ -21,8 +21,20 @@ const TypeDescriptor kBoolType{.name = "bool", .long_name = "boolean", .title = 
 const TypeDescriptor kIntType{.name = "int", .long_name = "integer", .title = "Integer",
                               .docs = "A whole number.", .constructor = Lazy(&int_constructor_init),
                               .scope = Lazy(&int_scope_init)};
-const TypeDescriptor kFloatType{.name = "float", .long_name = "float", .title = "Float",
-                                .docs = "A floating-point number.", .scope = Lazy(&scope_new)};
+const TypeDescriptor kFloatType{
+    .name = "float",
+    .long_name = "float",
+    .title = "Float",
+    .docs = "A floating-point number.\n\n"
+            "A limited-precision representation of a real number. Zarvo uses 64 bits to\n"
+            "store floats. Wherever a float is expected, you can also pass an\n"
+            "[integer]($int).\n\n"
+            "You can convert a value to a float with this type's constructor.\n\n"
+            "NaN and positive infinity are available as `{calc.nan}` and `{calc.inf}`\n"
+            "respectively.\n\n"
+            "```example\n#3.14 \\\n#1e4 \\\n#(10 / 4)\n```",
+    .constructor = Lazy(&float_constructor_init),
+    .scope = Lazy(&float_scope_init)};
 const TypeDescriptor kLengthType{.name = "length", .long_name = "length", .title = "Length",
                                  .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
 const TypeDescriptor kAngleType{.name = "angle", .long_name = "angle", .title = "Angle",
@@ -84,13 +96,48 @@ const TypeDescriptor kArrayType{
             "```",
     .constructor = Lazy(&array_constructor_init),
     .scope = Lazy(&array_scope_init)};
-const TypeDescriptor kDictType{.name = "dictionary", .long_name = "dictionary", .title = "Dictionary",
-                               .docs = "A map from string keys to values."};
+const TypeDescriptor kDictType{
+    .name = "dictionary",
+    .long_name = "dictionary",
+    .title = "Dictionary",
+    .docs = "A map from string keys to values.\n\n"
+            "You can construct a dictionary by enclosing comma-separated `key: value`\n"
+            "pairs in parentheses. The values do not have to be of the same type. Since\n"
+            "empty parentheses already yield an empty array, you have to use the special\n"
+            "`(:)` syntax to create an empty dictionary.\n\n"
+            "A dictionary is conceptually similar to an array, but it is indexed by\n"
+            "strings instead of integers. You can access and create dictionary entries\n"
+            "with the `.at()` method. If you know the key statically, you can\n"
+            "alternatively use [field access notation]($scripting/#fields) (`.key`) to\n"
+            "access the value. Dictionaries can be added with the `+` operator and\n"
+            "[joined together]($scripting/#blocks). To check whether a key is present in\n"
+            "the dictionary, use the `in` keyword.\n\n"
+            "You can iterate over the pairs in a dictionary using a [for\n"
+            "loop]($scripting/#loops). This will iterate in the order the pairs were\n"
+            "inserted / declared.",
+    .constructor = Lazy(&dict_constructor_init),
+    .scope = Lazy(&dict_scope_init)};
 const TypeDescriptor kFuncType{.name = "function", .long_name = "function", .title = "Function",
                                .constructor = Lazy(&no_constructor)};
 const TypeDescriptor kArgsType{.name = "arguments", .long_name = "arguments", .title = "Arguments"};
-const TypeDescriptor kTypeType{.name = "type", .long_name = "type", .title = "Type",
-                               .docs = "Describes a kind of value.", .scope = Lazy(&scope_new_marked)};
+const TypeDescriptor kTypeType{
+    .name = "type",
+    .long_name = "type",
+    .title = "Type",
+    .docs = "Describes a kind of value.\n\n"
+            "To style your document, you need to work with values of different kinds:\n"
+            "Lengths specifying the size of your elements, colors for your text and\n"
+            "shapes, and more. Zarvo categorizes these into clearly defined _types_ and\n"
+            "tells you where it expects which type of value.\n\n"
+            "Apart from basic types for numeric values and typical types known from\n"
+            "programming languages, Zarvo provides a special type for _content._ A value\n"
+            "of this type can hold anything that you can enter into your document: Text,\n"
+            "elements like headings and shapes, and style information.\n\n"
+            "To check whether a value is of a certain type, you can compare the value's\n"
+            "type with the type itself: `{type(10) == int}`. Types can also be called\n"
+            "like functions to convert a value: `{int(\"5\")}`.",
+    .constructor = Lazy(&type_constructor_init),
+    .scope = Lazy(&scope_new_marked)};
 const TypeDescriptor kModuleType{.name = "module", .long_name = "module", .title = "Module",
                                  .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
 const TypeDescriptor kPluginType{.name = "plugin", .long_name = "plugin", .title = "Plugin",
@@ -98,13 +145,13 @@ const TypeDescriptor kPluginType{.name = "plugin", .long_name = "plugin", .title
 
 namespace {
 
-// Indexed by tag; a plugin value reports `module`.
+// Indexed by tag.
 const std::array<const TypeDescriptor*, kTagCount> kTypeOfTag = {
     &kNoneType,    &kAutoType,     &kBoolType,    &kIntType,      &kFloatType,    &kLengthType,
     &kAngleType,   &kRatioType,    &kRelativeType, &kFractionType, &kColorType,    &kGradientType,
     &kPatternType, &kSymbolType,   &kVersionType, &kStrType,      &kBytesType,    &kLabelType,
     &kDatetimeType, &kDurationType, &kContentType, &kStylesType,   &kArrayType,    &kDictType,
-    &kFuncType,    &kArgsType,     &kTypeType,    &kModuleType,   &kModuleType,   nullptr,
+    &kFuncType,    &kArgsType,     &kTypeType,    &kModuleType,   &kPluginType,   nullptr,
 };
 
 }  // namespace

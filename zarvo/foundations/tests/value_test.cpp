@@ -33,7 +33,7 @@ TEST(Value, TypesAndNames) {
   EXPECT_EQ(value_type(Value::relative(Rel{})).long_name, "relative length");
   EXPECT_EQ(value_type(Value::dict({})).name, "dictionary");
   EXPECT_EQ(value_type(Value::type(kStrType)).name, "type");
-  EXPECT_EQ(type_of_tag(Tag::Plugin).name, "module");
+  EXPECT_EQ(type_of_tag(Tag::Plugin).name, "plugin");
   EXPECT_EQ(kPluginType.long_name, "plugin");
   EXPECT_EQ(importable_name(Value::type(kIntType)), Str("int"));
   EXPECT_EQ(importable_name(Value::module(sys_module(std::nullopt))), Str("sys"));

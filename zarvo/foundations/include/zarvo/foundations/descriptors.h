@@ -121,12 +121,12 @@ struct TypeDescriptor {
   Lazy<Scope> scope{};
 };
 
-// The type that a value reports (a plugin reports `module`; a dynamic value its own type).
+// The type that a value reports (a dynamic value its own type).
 const TypeDescriptor& value_type(const Value& value) noexcept;
 // The type record of a fixed kind.
 const TypeDescriptor& type_of_tag(Tag tag) noexcept;
 
-// Records of the fixed kinds (tag order), and `plugin`, which a plugin value does not report.
+// Records of the fixed kinds, in tag order.
 extern const TypeDescriptor kNoneType, kAutoType, kBoolType, kIntType, kFloatType, kLengthType,
     kAngleType, kRatioType, kRelativeType, kFractionType, kColorType, kGradientType, kPatternType,
     kSymbolType, kVersionType, kStrType, kBytesType, kLabelType, kDatetimeType, kDurationType,

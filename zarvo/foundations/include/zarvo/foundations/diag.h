@@ -4,6 +4,8 @@
 // span. A native function fails with a list of diagnostics.
 
 #include <expected>
+#include <optional>
+#include <type_traits>
 #include <string_view>
 
 #include "zarvo/foundations/span.h"
@@ -51,6 +53,36 @@ DiagList message_at_span(Span span, std::string_view message);
 // A hinted error as one diagnostic at the span, its hints in order.
 DiagList hinted_error_at_span(Span span, const HintedError& error);
 bool contains_access_denied(std::string_view message) noexcept;
+
+// An error diagnostic at the span with the message and no hints.
+Diagnostic diagnostic_error_from_string(Span span, std::string_view message);
+// Appends a hint after the diagnostic's hints.
+Diagnostic diagnostic_with_hint(Diagnostic diagnostic, std::string_view hint);
+
+// On failure, the error with the hint appended; a success passes unchanged.
+template <class T>
+HintedResult<T> add_hint(HintedResult<T> result, std::string_view hint) {
+  if (!result) result.error().hints.push_back(Str(hint));
+  return result;
+}
+// A message result as a hinted one whose failure carries the one hint.
+template <class T>
+HintedResult<T> str_error_with_hint(StrResult<T> result, std::string_view hint) {
+  if (result) return std::move(*result);
+  return std::unexpected(HintedError{std::move(result.error()), CowVec<Str>{Str(hint)}});
+}
+// With a message, a failure with that message and the hint; without one, a success.
+HintedResult<void> hinted_error(std::optional<std::string_view> message, std::string_view hint);
+// A hinted result placed at the span: the value, or one diagnostic with the hints in order.
+template <class T>
+SourceResult<T> hinted_result_at_span(HintedResult<T> result, Span span) {
+  if (!result) return std::unexpected(hinted_error_at_span(span, result.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
+}
 
 inline std::unexpected<DiagList> error_at(Span span, std::string_view message) {
   return std::unexpected(message_at_span(span, message));

@@ -1,10 +1,10 @@
 #pragma once
 
-// The modules of the standard library that this library builds: `calc` and `sys`.
+// The modules and global functions of the standard library that this library builds.
 
 #include <optional>
 
-#include "zarvo/foundations/value.h"
+#include "zarvo/foundations/descriptors.h"
 
 namespace zarvo {
 
@@ -12,6 +12,10 @@ namespace zarvo {
 Module calc_module();
 // The `sys` module: `version` (0.11.1), then `inputs` (an empty dictionary when none given).
 Module sys_module(std::optional<Dict> inputs);
+
+// `panic`, and `assert` with `eq` and `ne` in its scope.
+const FuncDescriptor& panic_func() noexcept;
+const FuncDescriptor& assert_func() noexcept;
 
 // The engine's own version.
 Version engine_version();
