@@ -9,6 +9,7 @@
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/str.h"
 
 namespace zarvo {
 
@@ -115,6 +116,14 @@ double factor_of(const Value& v) {
   return std::isnan(f) ? 0.0 : f;
 }
 
+StrResult<Value> repeat_str(const Str& text, Value count) {
+  auto n = nonneg_int_from_value(std::move(count));
+  if (!n) return std::unexpected(n.error());
+  auto out = str_repeat(text, *n);
+  if (!out) return std::unexpected(out.error());
+  return Value::str(std::move(*out));
+}
+
 StrResult<Value> repeat_array(const Array& array, Value count) {
   auto n = nonneg_int_from_value(std::move(count));
   if (!n) return std::unexpected(n.error());
@@ -158,6 +167,8 @@ StrResult<Value> op_mul(Value a, Value b) {
   if (b.is(Tag::Ratio)) {
     if (auto s = scaled(a, b.as_ratio().v.get())) return std::move(*s);
   }
+  if (a.is(Tag::Int) && b.is(Tag::Str)) return repeat_str(b.as_str(), std::move(a));
+  if (a.is(Tag::Str) && b.is(Tag::Int)) return repeat_str(a.as_str(), std::move(b));
   if (a.is(Tag::Int) && b.is(Tag::Array)) return repeat_array(b.as_array(), std::move(a));
   if (a.is(Tag::Array) && b.is(Tag::Int)) return repeat_array(a.as_array(), std::move(b));
   return fail("cannot multiply " + type_name(a) + " with " + type_name(b));

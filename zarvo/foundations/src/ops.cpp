@@ -99,7 +99,8 @@ std::string_view datetime_kind_name(const Datetime& d) {
 }
 
 // Equality of two values, except that arrays and dictionaries only check their sizes and give
-// their item pairs to `nested`, which compares them: nesting costs heap, not call stack.
+// their item pairs to `nested`, which answers false when it knows them unequal already, true
+// when they are equal or it has kept them for later: nesting costs heap, not call stack.
 template <class Nested>
 bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
   const Tag ta = a.tag(), tb = b.tag();
@@ -142,7 +143,9 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
       const Array& y = b.as_array();
       if (x.size() != y.size()) return false;
       if (Array::ptr_eq(x, y)) return true;
-      for (std::size_t i = 0; i < x.size(); ++i) nested(x[i], y[i]);
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!nested(x[i], y[i])) return false;
+      }
       return true;
     }
     case Tag::Dict: {
@@ -152,8 +155,7 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
       if (x.ptr_eq(y)) return true;
       for (std::size_t i = 0; i < x.size(); ++i) {
         const Value* other = y.get(x.key_at(i));
-        if (!other) return false;
-        nested(x.value_at(i), *other);
+        if (!other || !nested(x.value_at(i), *other)) return false;
       }
       return true;
     }
@@ -179,7 +181,17 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
 
 bool value_equal(const Value& a, const Value& b) {
   std::vector<std::pair<const Value*, const Value*>> pending;
-  auto nested = [&](const Value& x, const Value& y) { pending.emplace_back(&x, &y); };
+  auto is_container = [](const Value& v) { return v.is(Tag::Array) || v.is(Tag::Dict); };
+  // Items that hold no items are compared at once; containers wait on the heap. A pair with at
+  // most one container differs in kind, so the leaf comparison never reaches `unreachable`.
+  auto unreachable = [](const Value&, const Value&) { return false; };
+  auto nested = [&](const Value& x, const Value& y) {
+    if (is_container(x) && is_container(y)) {
+      pending.emplace_back(&x, &y);
+      return true;
+    }
+    return equal_shallow(x, y, unreachable);
+  };
   if (!equal_shallow(a, b, nested)) return false;
   while (!pending.empty()) {
     const auto [x, y] = pending.back();

@@ -19,7 +19,8 @@ StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b);
 
 // The `+` and `*` of the language and the joining of the values of code blocks, loops and the
 // array method `join`, for the kinds this library holds; none is neutral in `+` and in joining.
-// Kinds of later modules (strokes, alignments, dates and durations) get their rules from them.
+// The rules of kinds that later modules own (strokes from a length and a paint, alignments,
+// dates and durations, repeated content) are theirs to add here.
 StrResult<Value> op_add(Value a, Value b);
 StrResult<Value> op_mul(Value a, Value b);
 StrResult<Value> op_join(Value a, Value b);
