@@ -1,6 +1,7 @@
 #include <string>
 
 #include "zarvo/foundations/args_typed.h"
+#include "zarvo/foundations/array.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/inplace.h"
 #include "zarvo/foundations/repr.h"
@@ -8,23 +9,6 @@
 namespace zarvo {
 
 namespace {
-
-enum class IndexRule : std::uint8_t {
-  Item,      // an existing item: 0 <= i < len
-  Position,  // a place between items: 0 <= i <= len
-};
-
-// A negative index counts from the end.
-std::optional<std::size_t> resolve_index(std::int64_t index, std::size_t len, IndexRule rule) noexcept {
-  const auto n = static_cast<std::int64_t>(len);
-  const std::int64_t i = index < 0 ? n + index : index;
-  if (i < 0 || i > n || (i == n && rule == IndexRule::Item)) return std::nullopt;
-  return static_cast<std::size_t>(i);
-}
-
-std::string out_of_bounds(std::int64_t index, std::size_t len) {
-  return "array index out of bounds (index: " + std::to_string(index) + ", len: " + std::to_string(len) + ")";
-}
 
 std::string missing_key(std::string_view key) { return "dictionary does not contain key " + str_repr(key).str(); }
 
@@ -42,34 +26,27 @@ SourceResult<T> finish_with(const Arguments& args, T result) {
 SourceResult<Value> array_mutating(Array& array, std::string_view method, Arguments& args, Span span) {
   if (method == "push") {
     ZARVO_TRY(value, args_expect<Value>(args, "value"));
-    array.push_back(std::move(value));
+    array_push(array, std::move(value));
     return finish_with(args, Value::none());
   }
   if (method == "pop") {
-    if (array.empty()) return error_at(span, "array is empty");
-    Value last = array.back();
-    array.pop_back();
-    return finish_with(args, std::move(last));
+    auto last = array_pop(array);
+    if (!last) return error_at(span, last.error());
+    return finish_with(args, std::move(*last));
   }
   if (method == "insert") {
     ZARVO_TRY(index, args_expect<std::int64_t>(args, "index"));
     ZARVO_TRY(value, args_expect<Value>(args, "value"));
-    const auto at = resolve_index(index, array.size(), IndexRule::Position);
-    if (!at) return error_at(span, out_of_bounds(index, array.size()));
-    array.insert(*at, std::move(value));
+    auto done = array_insert(array, index, std::move(value));
+    if (!done) return error_at(span, done.error());
     return finish_with(args, Value::none());
   }
   // remove
   ZARVO_TRY(index, args_expect<std::int64_t>(args, "index"));
   ZARVO_TRY(fallback, args_named<Value>(args, "default"));
-  const auto at = resolve_index(index, array.size(), IndexRule::Item);
-  if (!at) {
-    if (!fallback) return error_at(span, out_of_bounds(index, array.size()) + " and no default value was specified");
-    return finish_with(args, std::move(*fallback));
-  }
-  Value removed = std::move(array.at_mut(*at));
-  array.erase(*at);
-  return finish_with(args, std::move(removed));
+  auto removed = array_remove(array, index, std::move(fallback));
+  if (!removed) return error_at(span, removed.error());
+  return finish_with(args, std::move(*removed));
 }
 
 SourceResult<Value> dict_mutating(Dict& dict, std::string_view method, Arguments& args, Span span) {
@@ -114,8 +91,8 @@ SourceResult<Value*> value_call_access_method(Value& place, std::string_view met
     std::size_t at = 0;
     if (method == "at") {
       ZARVO_TRY(index, args_expect<std::int64_t>(args, "index"));
-      const auto resolved = resolve_index(index, array.size(), IndexRule::Item);
-      if (!resolved) return error_at(span, out_of_bounds(index, array.size()));
+      const auto resolved = array_resolve_index(index, array.size());
+      if (!resolved) return error_at(span, array_index_out_of_bounds_error(index, array.size()));
       at = *resolved;
     } else {
       if (array.empty()) return error_at(span, "array is empty");
