@@ -3,6 +3,8 @@
 // Small Unicode-aware text helpers of the EPUB writer (UTF-8 in, UTF-8 out).
 
 #include <string>
+
+#include "zarvo/utils/utf8.h"
 #include <string_view>
 
 namespace folivra::epub {
@@ -36,6 +38,6 @@ bool is_xml_char(char32_t c);
 // Decodes the code point at `i` and advances `i`; ill-formed bytes give U+FFFD.
 char32_t next_code_point(std::string_view text, std::size_t& i);
 
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) { zarvo::utf8_append(out, c); }
 
 }  // namespace folivra::epub

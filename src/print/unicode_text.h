@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <string>
+
+#include "zarvo/utils/utf8.h"
 #include <string_view>
 
 // Character-level helpers shared by the print text functions: UTF-8 decoding and the
@@ -12,7 +14,7 @@ namespace folivra {
 // Decodes the scalar value at byte offset `at` and moves `at` past it.
 char32_t next_scalar(std::string_view text, std::size_t& at);
 std::u32string decode_utf8(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) { zarvo::utf8_append(out, c); }
 std::string encode_utf8(std::u32string_view text);
 
 bool is_white_space(char32_t c);   // the White_Space property

@@ -4,6 +4,7 @@
 
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/lexer.h"
+#include "zarvo/utils/utf8.h"
 
 namespace zarvo::syntax {
 namespace {
@@ -25,32 +26,7 @@ bool is_statement_kind(SyntaxKind kind) {
          kind == K::ModuleImport || kind == K::ModuleInclude;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
-std::optional<char32_t> scalar_from_hex(std::string_view hex) {
-  if (hex.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
-  if (ec != std::errc() || ptr != hex.data() + hex.size()) return std::nullopt;
-  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return static_cast<char32_t>(value);
-}
 
 bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -218,7 +194,7 @@ std::string str_literal_value(std::string_view text) {
       std::string_view hex = body.substr(i + 3, j - (i + 3));
       if (j < body.size() && body[j] == '}') ++j;
       if (auto scalar = scalar_from_hex(hex)) {
-        append_utf8(out, *scalar);
+        utf8_append(out, *scalar);
       } else {
         out += body.substr(start, j - start);
       }

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "zarvo/syntax/chars.h"
+#include "zarvo/utils/utf8.h"
 
 namespace zarvo::syntax {
 namespace {
@@ -57,33 +58,7 @@ bool ascii_alnum(char32_t c) {
   return ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
-// Hexadecimal text of an escape as a Unicode scalar value.
-std::optional<char32_t> hex_scalar(std::string_view hex) {
-  if (hex.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
-  if (ec != std::errc() || ptr != hex.data() + hex.size()) return std::nullopt;
-  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return static_cast<char32_t>(value);
-}
 
 }  // namespace
 
@@ -330,7 +305,7 @@ SyntaxKind Lexer::escape() {
     while (!done() && ascii_alnum(peek())) ++cursor_;
     std::string_view hex = text_.substr(hex_start, cursor_ - hex_start);
     if (!eat_if('}')) return error("unclosed Unicode escape sequence");
-    if (!hex_scalar(hex)) return error("invalid Unicode codepoint: " + std::string(hex));
+    if (!scalar_from_hex(hex)) return error("invalid Unicode codepoint: " + std::string(hex));
     return SyntaxKind::Escape;
   }
   if (done() || is_white_space(peek())) return SyntaxKind::Linebreak;
@@ -500,7 +475,7 @@ SyntaxKind Lexer::code(std::size_t start, char32_t c) {
       break;
   }
   std::string message = "the character `";
-  append_utf8(message, c);
+  utf8_append(message, c);
   message += "` is not valid in code";
   return error(std::move(message));
 }

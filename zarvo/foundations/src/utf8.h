@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "zarvo/utils/utf8.h"
+
 namespace zarvo {
 
 inline char32_t utf8_decode(std::string_view s, std::size_t& len) noexcept {
@@ -63,22 +65,5 @@ inline std::size_t utf8_count(std::string_view s) {
   return n;
 }
 
-inline void utf8_append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace zarvo
