@@ -3,12 +3,9 @@
 // Helpers shared by the EPUB tests: fixture files, small generated pictures, Base64,
 // and a reader for the entries of a finished package.
 
-#include <jpeglib.h>
-#include <openssl/evp.h>
-#include <png.h>
-#include <webp/encode.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +14,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lib/base64.h"
+#include "test_images.h"
 
 namespace folivra::epub::testing {
 
@@ -36,14 +36,7 @@ inline std::string fixture(std::string_view name) {
   return read_file(source_dir() / "src/tests/epub_fixtures" / name);
 }
 
-inline std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
+inline std::string base64(std::string_view bytes) { return base64_encode(bytes); }
 
 inline std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
@@ -51,62 +44,22 @@ inline std::string replace_all(std::string text, std::string_view from, std::str
   return text;
 }
 
-// A small RGB(A) PNG with a colour gradient.
+// Small generated pictures (see test_images.h).
 inline std::string make_png(int width, int height, bool alpha = false) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  const int channels = alpha ? 4 : 3;
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * channels));
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::string out(size, '\0');
-  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-  out.resize(size);
-  return out;
+  return test::encode_png(test::gradient(static_cast<std::uint32_t>(width),
+                                         static_cast<std::uint32_t>(height), alpha ? 4 : 3));
 }
 
 // A baseline JPEG with 1, 3 or 4 (CMYK) components.
 inline std::string make_jpeg(int width, int height, int components = 3) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 4 ? JCS_CMYK : components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(static_cast<std::size_t>(width * components));
-  while (cinfo.next_scanline < cinfo.image_height) {
-    for (std::size_t i = 0; i < row.size(); ++i)
-      row[i] = static_cast<unsigned char>(i + cinfo.next_scanline);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  jpeg_destroy_compress(&cinfo);
-  return out;
+  return test::encode_jpeg(test::gradient(static_cast<std::uint32_t>(width),
+                                          static_cast<std::uint32_t>(height), components));
 }
 
 // A lossless WebP picture with an alpha channel.
 inline std::string make_webp(int width, int height) {
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4));
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 5);
-  std::uint8_t* out = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out);
-  std::string webp(reinterpret_cast<char*>(out), size);
-  WebPFree(out);
-  return webp;
+  return test::encode_webp_lossless(
+      test::gradient(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 4));
 }
 
 struct ZipEntry {

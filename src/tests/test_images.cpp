@@ -18,6 +18,7 @@ Pixels gradient(std::uint32_t width, std::uint32_t height, int channels) {
     for (std::uint32_t x = 0; x < width; ++x) {
       std::uint8_t* px = &p.data[(std::size_t{y} * width + x) * channels];
       px[0] = static_cast<std::uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
+      if (channels < 3) continue;
       px[1] = static_cast<std::uint8_t>(y * 255 / (height > 1 ? height - 1 : 1));
       px[2] = 90;
       const std::size_t last = std::size_t{width} * height > 1 ? std::size_t{width} * height - 1 : 1;
@@ -54,7 +55,7 @@ std::string encode_png(const Pixels& pixels, int bit_depth) {
   return out;
 }
 
-std::string encode_jpeg(const Pixels& rgb) {
+std::string encode_jpeg(const Pixels& pixels) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
@@ -62,15 +63,16 @@ std::string encode_jpeg(const Pixels& rgb) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = rgb.width;
-  cinfo.image_height = rgb.height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  cinfo.image_width = pixels.width;
+  cinfo.image_height = pixels.height;
+  cinfo.input_components = pixels.channels;
+  cinfo.in_color_space = pixels.channels == 4 ? JCS_CMYK : pixels.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 85, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  const std::size_t stride = std::size_t{pixels.width} * static_cast<std::size_t>(pixels.channels);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb.data[std::size_t{cinfo.next_scanline} * rgb.width * 3]);
+    JSAMPROW row = const_cast<JSAMPROW>(&pixels.data[std::size_t{cinfo.next_scanline} * stride]);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);

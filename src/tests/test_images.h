@@ -7,7 +7,7 @@
 // Small pictures made in the tests themselves, so no binary fixtures are committed.
 namespace folivra::test {
 
-// 8-bit pixels, row after row; `channels` is 3 (RGB) or 4 (RGBA).
+// 8-bit pixels, row after row; `channels` is 3 (RGB) or 4 (RGBA; CMYK for a JPEG), or 1 (grey).
 struct Pixels {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -19,7 +19,8 @@ struct Pixels {
 Pixels gradient(std::uint32_t width, std::uint32_t height, int channels);
 
 std::string encode_png(const Pixels& pixels, int bit_depth = 8);
-std::string encode_jpeg(const Pixels& rgb);
+// Grey, RGB or CMYK by the number of channels.
+std::string encode_jpeg(const Pixels& pixels);
 std::string encode_webp_lossless(const Pixels& pixels);
 
 // Decodes a PNG or WebP to its pixels (channels as stored: 3 or 4). Empty on failure.
