@@ -8,6 +8,8 @@ namespace zarvo {
 
 const FuncDescriptor* int_constructor_init();
 Scope int_scope_init();
+// The methods of `content`: func, has, at, fields, location.
+Scope content_scope_init();
 const FuncDescriptor* str_constructor_init();
 Scope str_scope_init();
 

@@ -35,7 +35,15 @@ SourceResult<Value> func_call(Engine* engine, Context* context, const Function& 
       return result;
     }
     case Function::Form::Element: {
-      auto result = call_through(element_hook, "an element function", engine, context, func, args);
+      const ElementDescriptor& element = *func.element_desc();
+      SourceResult<Value> result;
+      if (element.routines.construct) {
+        auto built = element.routines.construct(engine, args);
+        if (!built) return std::unexpected(std::move(built.error()));
+        result = Value::content(std::move(*built));
+      } else {
+        result = call_through(element_hook, "an element function", engine, context, func, args);
+      }
       if (!result) return result;
       ZARVO_TRY_VOID(args_finish(args));
       return result;

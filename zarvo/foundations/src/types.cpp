@@ -63,7 +63,7 @@ const TypeDescriptor kLabelType{.name = "label", .long_name = "label", .title = 
 const TypeDescriptor kDatetimeType{.name = "datetime", .long_name = "datetime", .title = "Datetime"};
 const TypeDescriptor kDurationType{.name = "duration", .long_name = "duration", .title = "Duration"};
 const TypeDescriptor kContentType{.name = "content", .long_name = "content", .title = "Content",
-                                  .constructor = Lazy(&no_constructor)};
+                                  .constructor = Lazy(&no_constructor), .scope = Lazy(&content_scope_init)};
 const TypeDescriptor kStylesType{.name = "styles", .long_name = "styles", .title = "Styles",
                                  .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
 const TypeDescriptor kArrayType{

@@ -132,7 +132,7 @@ TEST(Repr, OtherKinds) {
 }
 
 TEST(Display, ByKind) {
-  auto text_of = [](const Value& v) { return std::string(content_plain_text(value_display(v)).value_or("<none>")); };
+  auto text_of = [](const Value& v) { return content_plain_text(value_display(v)).str(); };
   EXPECT_EQ(text_of(I(-5)), "\u22125");
   EXPECT_EQ(text_of(I(5)), "5");
   EXPECT_EQ(text_of(F(1.0)), "1");

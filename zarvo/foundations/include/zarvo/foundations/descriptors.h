@@ -98,17 +98,71 @@ struct FuncDescriptor {
   bool contextual = false;
 };
 
-// The identity and texts of an element kind; the content model adds its routines.
+// The number of a field of an element kind, 0 up in declaration order; 255 names the label.
+using FieldId = std::uint8_t;
+inline constexpr FieldId kLabelField = 255;
+
+// What an element kind can do beyond its fields (be shown, laid out, located, ...): a fixed
+// identity per capability, derived from its name, and the kind's table of its operations.
+struct CapabilityId {
+  Hash128 id;
+  friend constexpr bool operator==(const CapabilityId&, const CapabilityId&) = default;
+};
+consteval CapabilityId capability_id(std::string_view name) {
+  std::uint64_t hi = 0xcbf29ce484222325ull, lo = 0x84222325cbf29ce4ull;
+  for (char c : std::string_view("capability ")) {
+    hi = (hi ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    lo = (lo ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  }
+  for (char c : name) {
+    hi = (hi ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    lo = (lo ^ static_cast<unsigned char>(c) ^ 0x5a) * 0x100000001b3ull;
+  }
+  return CapabilityId{Hash128{lo, hi}};
+}
+struct Capability {
+  CapabilityId id;
+  const void* table = nullptr;  // the kind's operations of that capability (none for a marker)
+};
+
+struct ElementOps;
+struct StyleChain;
+class Styles;
+
+// The routines of an element kind, all made from the kind's declaration (element_decl.h).
+struct ElementRoutines {
+  const ElementOps* ops = nullptr;
+  // Calling the element function; leftover arguments are the caller's to reject.
+  SourceResult<Content> (*construct)(Engine* engine, Arguments& args) = nullptr;
+  // A set rule: one property per settable argument given, in field order.
+  SourceResult<Styles> (*set)(Engine* engine, Arguments& args) = nullptr;
+  std::optional<FieldId> (*field_id)(std::string_view name) = nullptr;
+  std::optional<std::string_view> (*field_name)(FieldId id) = nullptr;
+  // A settable field's value under the chain (its default when nothing sets it).
+  std::optional<Value> (*field_from_styles)(FieldId id, const StyleChain& styles) = nullptr;
+};
+
+// The record of an element kind: its texts, its capabilities and its routines.
 struct ElementDescriptor {
   std::string_view name{};
-  // Unique among element kinds ("grid.cell").
+  // Unique among element kinds ("grid.cell"); the key of the kind's identity.
   std::string_view qualified_name{};
   std::string_view title{};
   std::string_view docs{};
   Keywords keywords{};
+  std::span<const Capability> capabilities{};
   Lazy<Scope> scope{};
+  ElementRoutines routines{};
   Lazy<ParamList> params{};
+  // Capabilities that a module above this one implements for a kind declared here.
+  mutable std::atomic<const std::span<const Capability>*> installed_capabilities{nullptr};
 };
+
+// The kind's table for a capability, or null.
+const void* element_capability(const ElementDescriptor& element, CapabilityId id) noexcept;
+// Adds the capabilities a higher module implements (once, at library assembly; the list must
+// live for the process).
+void install_element_capabilities(const ElementDescriptor& element, const std::span<const Capability>* list) noexcept;
 
 struct TypeDescriptor {
   // Unique among types.

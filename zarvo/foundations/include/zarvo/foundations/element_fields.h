@@ -1,0 +1,151 @@
+#pragma once
+
+// The fields of an element kind as the element's header declares them, one constant per
+// field, through which element code reads them:
+//
+//   struct QuoteElem {
+//     static constexpr ElementKey kKey = element_key("quote");
+//     static const ElementDescriptor kElem;
+//     Settable<bool> block;
+//     Content body;
+//   };
+//   namespace quote {
+//   inline constexpr SettableField<&QuoteElem::block> block{&QuoteElem::kElem, 0, [] { return false; }};
+//   inline constexpr RequiredField<&QuoteElem::body> body{1};
+//   }
+//   ... quote::block.get(elem, styles) ...   // own value, else the chain's, else the default
+//
+// The kind's source file lists these constants with names, docs and argument forms
+// (element_decl.h); every routine of the kind is made from that list.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "zarvo/foundations/field_value.h"
+#include "zarvo/foundations/property.h"
+#include "zarvo/foundations/styles.h"
+
+namespace zarvo {
+
+enum class FieldKind : std::uint8_t {
+  Required,     // always present, stored
+  Settable,     // stored when given; else read from the style chain
+  StyleOnly,    // only ever a style property (a set rule or the engine writes it)
+  Internal,     // stored, set by the engine only; never shown by field access
+  Synthesized,  // stored once the engine fills it in; shown when present
+  Reserved,     // a numbered name whose behaviour the kind's module has not declared yet
+};
+
+namespace detail {
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+  using Class = C;
+  using Type = T;
+};
+template <class T>
+struct SettableInner;
+template <class T>
+struct SettableInner<Settable<T>> {
+  using Type = T;
+};
+}  // namespace detail
+
+template <auto M>
+struct RequiredField {
+  static constexpr FieldKind kKind = FieldKind::Required;
+  static constexpr auto kMember = M;
+  using Elem = typename detail::MemberOf<decltype(M)>::Class;
+  using Type = typename detail::MemberOf<decltype(M)>::Type;
+  FieldId id;
+  const Type& get(const Elem& e) const noexcept { return e.*M; }
+};
+
+template <auto M>
+struct SettableField {
+  static constexpr FieldKind kKind = FieldKind::Settable;
+  static constexpr auto kMember = M;
+  using Elem = typename detail::MemberOf<decltype(M)>::Class;
+  using Type = typename detail::SettableInner<typename detail::MemberOf<decltype(M)>::Type>::Type;
+  const ElementDescriptor* element;
+  FieldId id;
+  Type (*dflt)();
+  // Folded fields combine the values of the whole chain (inner, outer) instead of replacing.
+  Type (*fold)(Type inner, const Type& outer) = nullptr;
+
+  // The element's own value, else the chain's (folded with it), else the default.
+  Type get(const Elem& e, const StyleChain& styles) const {
+    const Type* own = (e.*M).get();
+    if (fold) return style_get_folded<Type>(styles, *element, id, own, dflt, fold);
+    return style_get<Type>(styles, *element, id, own, dflt);
+  }
+  // The chain's value alone.
+  Type get(const StyleChain& styles) const {
+    if (fold) return style_get_folded<Type>(styles, *element, id, nullptr, dflt, fold);
+    return style_get<Type>(styles, *element, id, nullptr, dflt);
+  }
+  Property property(Type value) const { return property_new(*element, id, std::move(value)); }
+};
+
+// A field that exists only as style properties. `internal` ones are written by the engine
+// (no argument, no parameter) and never shown by field access.
+template <class T>
+struct StyleField {
+  static constexpr FieldKind kKind = FieldKind::StyleOnly;
+  using Type = T;
+  const ElementDescriptor* element;
+  FieldId id;
+  T (*dflt)();
+  T (*fold)(T inner, const T& outer) = nullptr;
+  bool internal = false;
+
+  T get(const StyleChain& styles) const {
+    if (fold) return style_get_folded<T>(styles, *element, id, nullptr, dflt, fold);
+    return style_get<T>(styles, *element, id, nullptr, dflt);
+  }
+  Property property(T value) const { return property_new(*element, id, std::move(value)); }
+};
+
+// Stored, written by the engine only (a document's children). The member may be a Settable.
+template <auto M>
+struct InternalField {
+  static constexpr FieldKind kKind = FieldKind::Internal;
+  static constexpr auto kMember = M;
+  using Elem = typename detail::MemberOf<decltype(M)>::Class;
+  using Type = typename detail::MemberOf<decltype(M)>::Type;
+  FieldId id;
+  const Type& get(const Elem& e) const noexcept { return e.*M; }
+};
+
+// Stored in a Settable once the engine computed it (the lines of highlighted raw text).
+template <auto M>
+struct SynthesizedField {
+  static constexpr FieldKind kKind = FieldKind::Synthesized;
+  static constexpr auto kMember = M;
+  using Elem = typename detail::MemberOf<decltype(M)>::Class;
+  using Type = typename detail::SettableInner<typename detail::MemberOf<decltype(M)>::Type>::Type;
+  FieldId id;
+  const Type* get(const Elem& e) const noexcept { return (e.*M).get(); }
+};
+
+struct ReservedField {
+  static constexpr FieldKind kKind = FieldKind::Reserved;
+  FieldId id;
+};
+
+// Folds shared by many fields.
+template <class T>
+T fold_sum(T inner, const T& outer) {
+  return inner + outer;
+}
+// Lists: the outer items, then the inner ones.
+template <class T>
+CowVec<T> fold_concat(CowVec<T> inner, const CowVec<T>& outer) {
+  if (outer.empty()) return inner;
+  CowVec<T> out = outer;
+  out.append_range(inner.begin(), inner.end());
+  return out;
+}
+
+}  // namespace zarvo

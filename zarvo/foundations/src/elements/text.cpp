@@ -1,0 +1,115 @@
+#include "zarvo/foundations/elements/text.h"
+
+#include "zarvo/foundations/element_decl.h"
+
+namespace zarvo {
+
+namespace {
+
+// Ids 0..30 are the text settings and 32..37 the internal text fields.
+constexpr auto kTextDecl = element_decl<TextElem>(
+    reserved(0, "font"), reserved(1, "fallback"), reserved(2, "style"), reserved(3, "weight"),
+    reserved(4, "stretch"), reserved(5, "size"), reserved(6, "fill"), reserved(7, "stroke"),
+    reserved(8, "tracking"), reserved(9, "spacing"), reserved(10, "cjk-latin-spacing"), reserved(11, "baseline"),
+    reserved(12, "overhang"), reserved(13, "top-edge"), reserved(14, "bottom-edge"), reserved(15, "lang"),
+    reserved(16, "region"), reserved(17, "script"), reserved(18, "dir"), reserved(19, "hyphenate"),
+    reserved(20, "kerning"), reserved(21, "alternates"), reserved(22, "stylistic-set"), reserved(23, "ligatures"),
+    reserved(24, "discretionary-ligatures"), reserved(25, "historical-ligatures"), reserved(26, "number-type"),
+    reserved(27, "number-width"), reserved(28, "slashed-zero"), reserved(29, "fractions"), reserved(30, "features"),
+    param_only({.name = "body",
+                .docs = "Content in which all text is styled according to the other arguments.",
+                .input_fn = [] { return InputSpec::of(kContentType); },
+                .positional = true,
+                .required = true}),
+    field(text::text, "text", "The text."), reserved(32, "span-offset"), reserved(33, "delta"), reserved(34, "emph"),
+    reserved(35, "deco"), reserved(36, "case"), reserved(37, "smallcaps"));
+
+using TextGlue = ElementGlue<kTextDecl>;
+
+void text_plain_text(const ElementRecord& r, std::string& out) { out += TextGlue::elem(r).text.view(); }
+constexpr PlainTextCapability kTextPlainText{&text_plain_text};
+constexpr Capability kTextCapabilities[] = {{PlainTextCapability::kId, &kTextPlainText}};
+
+constexpr auto kRawDecl =
+    element_decl<RawElem>(field(raw::text, "text", "The raw text."),
+                          field(raw::block, "block", "Whether the raw text is displayed as a separate block."),
+                          field(raw::lang, "lang", "The language to syntax-highlight in."));
+
+using RawGlue = ElementGlue<kRawDecl>;
+
+void raw_plain_text(const ElementRecord& r, std::string& out) { out += RawGlue::elem(r).text.text().view(); }
+constexpr PlainTextCapability kRawPlainText{&raw_plain_text};
+constexpr Capability kRawCapabilities[] = {{PlainTextCapability::kId, &kRawPlainText}};
+
+}  // namespace
+
+constinit const ElementDescriptor TextElem::kElem{
+    .name = "text",
+    .qualified_name = TextElem::kKey.key,
+    .title = "Text",
+    .docs = "Customizes the look and layout of text in a variety of ways.",
+    .capabilities = kTextCapabilities,
+    .scope = Lazy(&scope_new),
+    .routines = TextGlue::kRoutines,
+    .params = Lazy(&TextGlue::params),
+};
+
+constinit const ElementDescriptor RawElem::kElem{
+    .name = "raw",
+    .qualified_name = RawElem::kKey.key,
+    .title = "Raw Text / Code",
+    .docs = "Raw text with optional syntax highlighting.",
+    .capabilities = kRawCapabilities,
+    .scope = Lazy(&scope_new),
+    .routines = RawGlue::kRoutines,
+    .params = Lazy(&RawGlue::params),
+};
+
+Str TextElem::repr(const TextElem& e) { return Str("[" + e.text.str() + "]"); }
+
+SourceResult<Content> TextElem::construct(Engine* engine, Arguments& args) {
+  ZARVO_TRY(styles, TextGlue::generated_set(engine, args));
+  ZARVO_TRY(body, args_expect<Content>(args, "body"));
+  return content_styled_with_list(std::move(body), std::move(styles));
+}
+
+Str RawContent::text() const {
+  if (const Str* s = std::get_if<Str>(&v)) return *s;
+  const auto& lines = std::get<CowVec<RawLine>>(v);
+  if (lines.size() == 1) return lines[0].text;
+  Str out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "\n";
+    out += lines[i].text.view();
+  }
+  return out;
+}
+
+void RawContent::hash_into(HashSink& sink) const {
+  sink.write_u64(v.index());
+  if (const Str* s = std::get_if<Str>(&v)) {
+    sink.write_str(s->view());
+    return;
+  }
+  const auto& lines = std::get<CowVec<RawLine>>(v);
+  sink.write_size(lines.size());
+  for (const RawLine& l : lines) {
+    sink.write_str(l.text.view());
+    sink.write_u64(l.span.raw());
+  }
+}
+
+StrResult<RawContent> CastTraits<RawContent>::convert(Value v) {
+  auto s = str_from_value(std::move(v));
+  if (!s) return std::unexpected(std::move(s.error()));
+  return RawContent{std::move(*s)};
+}
+
+Content pack_text(Str text) { return pack(TextElem{std::move(text)}); }
+
+Content pack_raw_inline(Str text, Str lang) {
+  RawElem e{RawContent{std::move(text)}, Settable<bool>(false), Settable<std::optional<Str>>(std::optional<Str>(std::move(lang)))};
+  return pack(std::move(e));
+}
+
+}  // namespace zarvo
