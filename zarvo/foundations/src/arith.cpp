@@ -132,6 +132,14 @@ StrResult<Value> repeat_array(const Array& array, Value count) {
   return Value::array(std::move(*out));
 }
 
+StrResult<Value> repeat_content(Content content, Value count) {
+  auto n = nonneg_int_from_value(std::move(count));
+  if (!n) return std::unexpected(n.error());
+  auto out = content_repeat(std::move(content), *n);
+  if (!out) return std::unexpected(out.error());
+  return Value::content(std::move(*out));
+}
+
 }  // namespace
 
 StrResult<Value> op_add(Value a, Value b) {
@@ -171,6 +179,8 @@ StrResult<Value> op_mul(Value a, Value b) {
   if (a.is(Tag::Str) && b.is(Tag::Int)) return repeat_str(a.as_str(), std::move(b));
   if (a.is(Tag::Int) && b.is(Tag::Array)) return repeat_array(b.as_array(), std::move(a));
   if (a.is(Tag::Array) && b.is(Tag::Int)) return repeat_array(a.as_array(), std::move(b));
+  if (a.is(Tag::Int) && b.is(Tag::Content)) return repeat_content(b.take_content(), std::move(a));
+  if (a.is(Tag::Content) && b.is(Tag::Int)) return repeat_content(a.take_content(), std::move(b));
   return fail("cannot multiply " + type_name(a) + " with " + type_name(b));
 }
 

@@ -7,6 +7,7 @@
 #include "tests/fixture_elements.h"
 #include "tests/test_util.h"
 #include "zarvo/foundations/content.h"
+#include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/selector.h"
@@ -167,6 +168,10 @@ TEST(ContentBuild, RepetitionIsBounded) {
   EXPECT_EQ(content_repeat(x, kMaxContentRepeat + 1).error(), "cannot repeat this content 1048577 times");
   EXPECT_EQ(content_repeat(x, ~std::uint64_t{0}).error(),
             "cannot repeat this content 18446744073709551615 times");
+  // The `*` of the language.
+  EXPECT_EQ(value_repr(*op_mul(I(2), Value::content(x))), "[([x], [x])]");
+  EXPECT_EQ(op_mul(Value::content(x), I(-1)).error(), "number must be at least zero");
+  EXPECT_EQ(op_mul(Value::content(x), I(std::int64_t{1} << 40)).error(), "cannot repeat this content 1099511627776 times");
 }
 
 TEST(ContentBuild, StylingKeepsOneWrapper) {
