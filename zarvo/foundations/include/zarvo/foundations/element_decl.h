@@ -156,6 +156,19 @@ struct Stored<Settable<T>> {
   }
 };
 
+// The argument readers of the generated routines, behind one cast entry per field, so the
+// reading loops are compiled once rather than per field. A cast stores its result in `out` (a
+// std::optional of the field's type) or gives the message.
+using ErasedCast = std::optional<Str> (*)(Value v, void* out);
+// Every named item of the name, removed and cast in order; true when one was given.
+SourceResult<bool> read_named_erased(Arguments& args, std::string_view name, ErasedCast cast, void* out);
+// The first positional item that `castable` accepts; true when one was found.
+SourceResult<bool> read_find_erased(Arguments& args, bool (*castable)(const Value&), ErasedCast cast, void* out);
+// The first positional item; the missing-argument error naming `name` when there is none.
+SourceResult<void> read_expect_erased(Arguments& args, std::string_view name, ErasedCast cast, void* out);
+// "name(field: value, ...)" from the fields the element reports.
+Str element_repr_from_fields(std::string_view name, const Dict& fields);
+
 template <const auto& Decl, std::size_t I>
 using EntryT = std::remove_cvref_t<std::tuple_element_t<I, std::remove_cvref_t<decltype(Decl.entries)>>>;
 
@@ -169,24 +182,85 @@ constexpr void each_entry(F&& f) {
   }(std::make_index_sequence<kEntryCount<Decl>>{});
 }
 
-template <const auto& Decl, std::size_t I>
-inline constexpr bool kEntryIsField = !kIsParamOnly<EntryT<Decl, I>>;
+// The groups of entries that the routines visit; code is made only for the entries picked.
+enum class Pick : std::uint8_t {
+  Field,        // every field (a parameter-only entry is none)
+  Stored,       // fields the record holds
+  Setting,      // settable parameters (stored or style-only)
+  NamedArg,     // read by name in construct: named settings and named required fields
+  PositionalArg,  // read by position: required fields and positional settings
+  Param,        // entries of the parameter list
+};
 
-template <const auto& Decl>
-constexpr std::size_t decl_field_count() {
+template <const auto& Decl, Pick P, std::size_t I>
+constexpr bool picks() {
+  using En = EntryT<Decl, I>;
+  if constexpr (kIsParamOnly<En>) {
+    return P == Pick::Param;
+  } else {
+    constexpr FieldKind k = En::Handle::kKind;
+    if constexpr (k == FieldKind::Reserved) {
+      return P == Pick::Field;
+    } else {
+      constexpr const auto& en = std::get<I>(Decl.entries);
+      constexpr bool setting = [] {
+        if constexpr (k == FieldKind::Settable) return true;
+        if constexpr (k == FieldKind::StyleOnly) return !std::get<I>(Decl.entries).handle.internal;
+        return false;
+      }();
+      switch (P) {
+        case Pick::Field: return true;
+        case Pick::Stored:
+          return k == FieldKind::Required || k == FieldKind::Settable || k == FieldKind::Internal ||
+                 k == FieldKind::Synthesized;
+        case Pick::Setting: return setting;
+        case Pick::NamedArg:
+          return (setting && en.form != ArgForm::Positional) || (k == FieldKind::Required && en.form == ArgForm::Named);
+        case Pick::PositionalArg:
+          return (k == FieldKind::Required && en.form != ArgForm::Named) || (setting && en.form == ArgForm::Positional);
+        case Pick::Param: return k == FieldKind::Required || setting;
+      }
+      return false;
+    }
+  }
+}
+
+template <const auto& Decl, Pick P>
+constexpr std::size_t pick_count() {
   std::size_t n = 0;
   each_entry<Decl>([&](auto i) {
-    if constexpr (kEntryIsField<Decl, decltype(i)::value>) ++n;
+    if constexpr (picks<Decl, P, decltype(i)::value>()) ++n;
   });
   return n;
 }
 
+template <const auto& Decl, Pick P>
+constexpr std::array<std::size_t, pick_count<Decl, P>()> picked() {
+  std::array<std::size_t, pick_count<Decl, P>()> out{};
+  std::size_t k = 0;
+  each_entry<Decl>([&](auto i) {
+    if constexpr (picks<Decl, P, decltype(i)::value>()) out[k++] = decltype(i)::value;
+  });
+  return out;
+}
+
+template <const auto& Decl, Pick P>
+inline constexpr auto kPicked = picked<Decl, P>();
+
+// Calls f with the index of each picked entry, in declaration order.
+template <const auto& Decl, Pick P, class F>
+void for_picked(F&& f) {
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (f(std::integral_constant<std::size_t, kPicked<Decl, P>[K]>{}), ...);
+  }(std::make_index_sequence<kPicked<Decl, P>.size()>{});
+}
+
 template <const auto& Decl>
 constexpr auto decl_field_names() {
-  std::array<std::string_view, decl_field_count<Decl>()> names{};
+  std::array<std::string_view, kPicked<Decl, Pick::Field>.size()> names{};
   each_entry<Decl>([&](auto i) {
     constexpr std::size_t I = decltype(i)::value;
-    if constexpr (kEntryIsField<Decl, I>) names[std::get<I>(Decl.entries).handle.id] = std::get<I>(Decl.entries).name;
+    if constexpr (picks<Decl, Pick::Field, I>()) names[std::get<I>(Decl.entries).handle.id] = std::get<I>(Decl.entries).name;
   });
   return names;
 }
@@ -198,7 +272,7 @@ constexpr bool decl_numbering_holds() {
   std::size_t next = 0;
   each_entry<Decl>([&](auto i) {
     constexpr std::size_t I = decltype(i)::value;
-    if constexpr (kEntryIsField<Decl, I>) ok = ok && std::get<I>(Decl.entries).handle.id == next++;
+    if constexpr (picks<Decl, Pick::Field, I>()) ok = ok && std::get<I>(Decl.entries).handle.id == next++;
   });
   if (!ok) return false;
   constexpr auto names = decl_field_names<Decl>();
@@ -214,6 +288,7 @@ template <const auto& Decl>
 struct ElementGlue {
   using D = std::remove_cvref_t<decltype(Decl)>;
   using E = typename D::Elem;
+  using Pick = detail::Pick;
 
   template <std::size_t I>
   using EntryType = detail::EntryT<Decl, I>;
@@ -222,25 +297,29 @@ struct ElementGlue {
     return std::get<I>(Decl.entries);
   }
   template <std::size_t I>
-  static constexpr bool is_field() {
-    return detail::kEntryIsField<Decl, I>;
-  }
-  template <std::size_t I>
   static constexpr FieldKind kind() {
     return EntryType<I>::Handle::kKind;
   }
-  template <class F>
-  static constexpr void each(F&& f) {
-    detail::each_entry<Decl>(std::forward<F>(f));
+  template <std::size_t I>
+  using StoredType = std::remove_cvref_t<decltype(std::declval<const E&>().*EntryType<I>::Handle::kMember)>;
+  template <std::size_t I>
+  static const StoredType<I>& member(const E& e) {
+    return e.*EntryType<I>::Handle::kMember;
+  }
+  template <std::size_t I>
+  static StoredType<I>& member(E& e) {
+    return e.*EntryType<I>::Handle::kMember;
   }
 
   // ---- numbering ----
 
-  static constexpr std::size_t kFieldCount = detail::decl_field_count<Decl>();
+  static constexpr std::size_t kFieldCount = detail::kPicked<Decl, Pick::Field>.size();
   static_assert(kFieldCount < 255, "field id 255 names the label");
   static constexpr std::array<std::string_view, kFieldCount> kNames = detail::decl_field_names<Decl>();
   static_assert(detail::decl_numbering_holds<Decl>(),
                 "field ids must count up from 0 in declaration order, and names must be distinct");
+  // Field ids are positions among the fields, so the entry of field id n is the n-th field.
+  static constexpr const auto& kEntryOfField = detail::kPicked<Decl, Pick::Field>;
 
   static std::optional<FieldId> field_id(std::string_view name) noexcept {
     for (std::size_t i = 0; i < kFieldCount; ++i) {
@@ -266,120 +345,132 @@ struct ElementGlue {
       return FieldOps<typename EntryType<I>::Type>::into(v);
     }
   }
-  // The value of a stored field as the member holds it (a list for a variadic one).
-  template <std::size_t I, class S>
-  static Value into_stored(const S& v) {
-    return into<I>(v);
-  }
 
-  // ---- field routines ----
+  // ---- field routines: one small function per field, dispatched on the id by a table ----
 
   template <std::size_t I>
   static bool entry_has(const E& e) {
-    constexpr FieldKind k = kind<I>();
-    if constexpr (k == FieldKind::Required) {
+    if constexpr (kind<I>() == FieldKind::Required) {
       return true;
-    } else if constexpr (k == FieldKind::Settable || k == FieldKind::Synthesized) {
-      return (e.*EntryType<I>::Handle::kMember).is_set();
     } else {
-      return false;
+      return member<I>(e).is_set();
     }
   }
-
   template <std::size_t I>
   static std::optional<Value> entry_field(const E& e) {
-    constexpr FieldKind k = kind<I>();
-    if constexpr (k == FieldKind::Required) {
-      return into<I>(e.*EntryType<I>::Handle::kMember);
-    } else if constexpr (k == FieldKind::Settable || k == FieldKind::Synthesized) {
-      const auto* v = (e.*EntryType<I>::Handle::kMember).get();
+    if constexpr (kind<I>() == FieldKind::Required) {
+      return into<I>(member<I>(e));
+    } else {
+      const auto* v = member<I>(e).get();
       if (!v) return std::nullopt;
       return into<I>(*v);
-    } else {
-      return std::nullopt;
     }
   }
-
+  // The chain's value of a setting, folded only where the field folds.
+  template <std::size_t I>
+  static typename EntryType<I>::Type lookup(const typename EntryType<I>::Type* own, const StyleChain& styles) {
+    constexpr const auto& h = entry<I>().handle;
+    if constexpr (h.fold != nullptr) {
+      return style_get_folded(styles, *h.element, h.id, own, h.dflt, h.fold);
+    } else {
+      return style_get(styles, *h.element, h.id, own, h.dflt);
+    }
+  }
   template <std::size_t I>
   static std::optional<Value> entry_field_in_styles(const E& e, const StyleChain& styles) {
-    constexpr FieldKind k = kind<I>();
-    if constexpr (k == FieldKind::Settable) {
-      return into<I>(entry<I>().handle.get(e, styles));
-    } else if constexpr (k == FieldKind::StyleOnly) {
-      if (entry<I>().handle.internal) return std::nullopt;
-      return into<I>(entry<I>().handle.get(styles));
+    if constexpr (kind<I>() == FieldKind::Settable) {
+      return into<I>(lookup<I>(member<I>(e).get(), styles));
+    } else if constexpr (kind<I>() == FieldKind::StyleOnly) {
+      return into<I>(lookup<I>(nullptr, styles));
     } else {
       return entry_field<I>(e);
     }
   }
-
   template <std::size_t I>
   static std::optional<Value> entry_from_styles(const StyleChain& styles) {
+    return into<I>(lookup<I>(nullptr, styles));
+  }
+  static bool no_has(const E&) { return false; }
+  static std::optional<Value> no_field(const E&) { return std::nullopt; }
+  static std::optional<Value> no_field_in_styles(const E&, const StyleChain&) { return std::nullopt; }
+  static std::optional<Value> no_from_styles(const StyleChain&) { return std::nullopt; }
+
+  // Whether the field shows through field access (required, set settable, synthesized).
+  template <std::size_t I>
+  static constexpr bool shown() {
     constexpr FieldKind k = kind<I>();
-    if constexpr (k == FieldKind::Settable) {
-      return into<I>(entry<I>().handle.get(styles));
-    } else if constexpr (k == FieldKind::StyleOnly) {
-      if (entry<I>().handle.internal) return std::nullopt;
-      return into<I>(entry<I>().handle.get(styles));
-    } else {
-      return std::nullopt;
-    }
+    return k == FieldKind::Required || k == FieldKind::Settable || k == FieldKind::Synthesized;
+  }
+
+  template <class Fn, class Make>
+  static constexpr std::array<Fn, kFieldCount> field_table(Make make) {
+    return [&]<std::size_t... Id>(std::index_sequence<Id...>) {
+      return std::array<Fn, kFieldCount>{make.template operator()<kEntryOfField[Id]>()...};
+    }(std::make_index_sequence<kFieldCount>{});
   }
 
   static bool has(const ElementRecord& r, FieldId id) {
-    bool out = false;
-    each([&](auto i) {
-      constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_field<I>()) {
-        if (entry<I>().handle.id == id) out = entry_has<I>(elem(r));
+    using Fn = bool (*)(const E&);
+    static constexpr auto table = field_table<Fn>([]<std::size_t I>() -> Fn {
+      if constexpr (shown<I>()) {
+        return &entry_has<I>;
+      } else {
+        return &no_has;
       }
     });
-    return out;
+    return id < kFieldCount && table[id](elem(r));
   }
 
   static std::optional<Value> field(const ElementRecord& r, FieldId id) {
-    std::optional<Value> out;
-    each([&](auto i) {
-      constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_field<I>()) {
-        if (entry<I>().handle.id == id) out = entry_field<I>(elem(r));
+    using Fn = std::optional<Value> (*)(const E&);
+    static constexpr auto table = field_table<Fn>([]<std::size_t I>() -> Fn {
+      if constexpr (shown<I>()) {
+        return &entry_field<I>;
+      } else {
+        return &no_field;
       }
     });
-    return out;
+    if (id >= kFieldCount) return std::nullopt;
+    return table[id](elem(r));
   }
 
   static std::optional<Value> field_in_styles(const ElementRecord& r, FieldId id, const StyleChain& styles) {
-    std::optional<Value> out;
-    each([&](auto i) {
-      constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_field<I>()) {
-        if (entry<I>().handle.id == id) out = entry_field_in_styles<I>(elem(r), styles);
+    using Fn = std::optional<Value> (*)(const E&, const StyleChain&);
+    static constexpr auto table = field_table<Fn>([]<std::size_t I>() -> Fn {
+      if constexpr (shown<I>() || detail::picks<Decl, Pick::Setting, I>()) {
+        return &entry_field_in_styles<I>;
+      } else {
+        return &no_field_in_styles;
       }
     });
-    return out;
+    if (id >= kFieldCount) return std::nullopt;
+    return table[id](elem(r), styles);
   }
 
   static std::optional<Value> field_from_styles(FieldId id, const StyleChain& styles) {
-    std::optional<Value> out;
-    each([&](auto i) {
-      constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_field<I>()) {
-        if (entry<I>().handle.id == id) out = entry_from_styles<I>(styles);
+    using Fn = std::optional<Value> (*)(const StyleChain&);
+    static constexpr auto table = field_table<Fn>([]<std::size_t I>() -> Fn {
+      if constexpr (detail::picks<Decl, Pick::Setting, I>()) {
+        return &entry_from_styles<I>;
+      } else {
+        return &no_from_styles;
       }
     });
-    return out;
+    if (id >= kFieldCount) return std::nullopt;
+    return table[id](styles);
   }
 
   static void fill_from_styles(ElementRecord& r, const StyleChain& styles) {
     E& e = elem_mut(r);
-    each([&](auto i) {
+    detail::for_picked<Decl, Pick::Setting>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_field<I>()) {
-        if constexpr (kind<I>() == FieldKind::Settable) {
-          const auto& h = entry<I>().handle;
-          auto& member = e.*EntryType<I>::Handle::kMember;
-          // A folded field takes the fold of the whole chain with its own value innermost.
-          if (h.fold || !member.is_set()) member.set(h.get(e, styles));
+      if constexpr (kind<I>() == FieldKind::Settable) {
+        auto& m = member<I>(e);
+        // A folded field takes the fold of the whole chain with its own value innermost.
+        if constexpr (entry<I>().handle.fold != nullptr) {
+          m.set(lookup<I>(m.get(), styles));
+        } else if (!m.is_set()) {
+          m.set(lookup<I>(nullptr, styles));
         }
       }
     });
@@ -388,9 +479,9 @@ struct ElementGlue {
   static Dict fields(const ElementRecord& r) {
     Dict out;
     const E& e = elem(r);
-    each([&](auto i) {
+    detail::for_picked<Decl, Pick::Stored>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_field<I>()) {
+      if constexpr (shown<I>()) {
         if (auto v = entry_field<I>(e)) out.insert(Str(entry<I>().name), std::move(*v));
       }
     });
@@ -399,27 +490,12 @@ struct ElementGlue {
 
   // ---- identity, hashing, equality, cloning ----
 
-  template <std::size_t I>
-  static constexpr bool is_stored() {
-    if constexpr (!is_field<I>()) {
-      return false;
-    } else {
-      constexpr FieldKind k = kind<I>();
-      return k == FieldKind::Required || k == FieldKind::Settable || k == FieldKind::Internal ||
-             k == FieldKind::Synthesized;
-    }
-  }
-  template <std::size_t I>
-  using StoredType = std::remove_cvref_t<decltype(std::declval<const E&>().*EntryType<I>::Handle::kMember)>;
-
   static void hash_into(const ElementRecord& r, HashSink& sink) {
     const E& e = elem(r);
     sink.write_u64(E::kKey.id.hi);
-    each([&](auto i) {
+    detail::for_picked<Decl, Pick::Stored>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_stored<I>()) {
-        detail::Stored<StoredType<I>>::hash(sink, e.*EntryType<I>::Handle::kMember);
-      }
+      detail::Stored<StoredType<I>>::hash(sink, member<I>(e));
     });
   }
 
@@ -427,21 +503,18 @@ struct ElementGlue {
     const E& x = elem(a);
     const E& y = elem(b);
     bool same = true;
-    each([&](auto i) {
+    detail::for_picked<Decl, Pick::Stored>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_stored<I>()) {
-        constexpr auto m = EntryType<I>::Handle::kMember;
-        same = same && detail::Stored<StoredType<I>>::eq(x.*m, y.*m, deferred);
-      }
+      same = same && detail::Stored<StoredType<I>>::eq(member<I>(x), member<I>(y), deferred);
     });
     return same;
   }
 
   static void visit_children(const ElementRecord& r, ContentVisitor visit) {
     const E& e = elem(r);
-    each([&](auto i) {
+    detail::for_picked<Decl, Pick::Stored>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (is_stored<I>()) detail::Stored<StoredType<I>>::visit(e.*EntryType<I>::Handle::kMember, visit);
+      detail::Stored<StoredType<I>>::visit(member<I>(e), visit);
     });
   }
 
@@ -451,15 +524,7 @@ struct ElementGlue {
   static void free(ElementRecord* r) noexcept { delete static_cast<ElementBox<E>*>(r); }
 
   // The name and the fields the element holds: strong(delta: 300, body: [Hi]).
-  static Str generated_repr(const ElementRecord& r) {
-    const Dict d = fields(r);
-    std::vector<std::string> pieces;
-    pieces.reserve(d.size());
-    for (std::size_t i = 0; i < d.size(); ++i) {
-      pieces.push_back(d.key_at(i).str() + ": " + value_repr(d.value_at(i)).str());
-    }
-    return Str(std::string(E::kElem.name) + format_paren_list(pieces, false));
-  }
+  static Str generated_repr(const ElementRecord& r) { return detail::element_repr_from_fields(E::kElem.name, fields(r)); }
   static Str repr(const ElementRecord& r) {
     if constexpr (requires(const E& e) {
                     { E::repr(e) } -> std::same_as<Str>;
@@ -486,109 +551,79 @@ struct ElementGlue {
   }
   template <std::size_t I>
   static InputSpec input() {
-    if constexpr (entry<I>().input_fn != nullptr) return entry<I>().input_fn();
+    if constexpr (entry<I>().input_fn != nullptr) {
+      return entry<I>().input_fn();
+    } else if constexpr (entry<I>().form == ArgForm::Variadic) {
+      return CastTraits<typename detail::CowVecItem<typename EntryType<I>::Type>::Type>::input();
+    } else {
+      return CastTraits<typename EntryType<I>::Type>::input();
+    }
+  }
+
+  // A value read for entry I: stored in the element, or a style property of the result.
+  template <std::size_t I>
+  static void store(E& e, Styles& styles, typename EntryType<I>::Type value) {
+    if constexpr (kind<I>() == FieldKind::Settable) {
+      member<I>(e).set(std::move(value));
+    } else if constexpr (kind<I>() == FieldKind::StyleOnly) {
+      styles.set(entry<I>().handle.property(std::move(value)));
+    } else {
+      member<I>(e) = std::move(value);
+    }
+  }
+
+  template <std::size_t I>
+  static std::optional<Str> erased_cast(Value v, void* out) {
+    auto r = cast<I>(std::move(v));
+    if (!r) return std::move(r.error());
+    static_cast<std::optional<typename EntryType<I>::Type>*>(out)->emplace(std::move(*r));
+    return std::nullopt;
+  }
+
+  // Reads one argument of entry I; absent when not given (a required one fails instead).
+  template <std::size_t I>
+  static SourceResult<std::optional<typename EntryType<I>::Type>> read(Arguments& args) {
     using T = typename EntryType<I>::Type;
-    if constexpr (requires { typename detail::CowVecItem<T>::Type; }) {
-      if (entry<I>().form == ArgForm::Variadic) return CastTraits<typename detail::CowVecItem<T>::Type>::input();
-    }
-    return CastTraits<T>::input();
-  }
-  template <std::size_t I>
-  static constexpr bool settable_param() {
-    if constexpr (!is_field<I>()) {
-      return false;
+    std::optional<T> out;
+    if constexpr (kind<I>() == FieldKind::Required && entry<I>().form == ArgForm::Variadic) {
+      using Item = typename detail::CowVecItem<T>::Type;
+      auto all = args_all(args, CastTo<Item>{});
+      if (!all) return std::unexpected(std::move(all.error()));
+      T list;
+      list.reserve(all->size());
+      for (auto& item : *all) list.push_back(std::move(item.v));
+      out.emplace(std::move(list));
+    } else if constexpr (kind<I>() == FieldKind::Required && entry<I>().form != ArgForm::Named) {
+      ZARVO_TRY_VOID(detail::read_expect_erased(args, entry<I>().name, &erased_cast<I>, &out));
+    } else if constexpr (kind<I>() != FieldKind::Required && entry<I>().form == ArgForm::Positional) {
+      ZARVO_TRY_VOID(detail::read_find_erased(args, &castable<I>, &erased_cast<I>, &out));
     } else {
-      constexpr FieldKind k = kind<I>();
-      if constexpr (k == FieldKind::Settable) return true;
-      if constexpr (k == FieldKind::StyleOnly) return !entry<I>().handle.internal;
-      return false;
+      ZARVO_TRY(found, detail::read_named_erased(args, entry<I>().name, &erased_cast<I>, &out));
+      if (kind<I>() == FieldKind::Required && !found) {
+        return std::unexpected(args_missing_argument(args, entry<I>().name));
+      }
     }
-  }
-  template <std::size_t I>
-  static constexpr bool positional_param() {
-    if constexpr (!is_field<I>()) {
-      return false;
-    } else if constexpr (kind<I>() == FieldKind::Required) {
-      return entry<I>().form != ArgForm::Named;
-    } else if constexpr (settable_param<I>()) {
-      return entry<I>().form == ArgForm::Positional;
-    } else {
-      return false;
-    }
+    return out;
   }
 
-  // Reads one settable argument: by name, or the first positional one that casts.
-  template <std::size_t I>
-  static SourceResult<std::optional<typename EntryType<I>::Type>> read_setting(Arguments& args) {
-    if (entry<I>().form == ArgForm::Positional) {
-      return args_find(args, &castable<I>, &cast<I>);
-    }
-    return args_named(args, entry<I>().name, &cast<I>);
-  }
-
-  // Settable fields by name (and positional settings), in field order; style-only fields
-  // become properties of the result.
+  // Named arguments first, whatever the order of the call, then positional ones, each group in
+  // field order; style-only fields become properties of the result.
   static SourceResult<Content> generated_construct(Engine*, Arguments& args) {
     E e{};
     Styles styles;
     std::optional<DiagList> error;
-    // Named arguments are read before positional ones, whatever the order of the call.
-    each([&](auto i) {
+    auto step = [&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (settable_param<I>()) {
-        if (error || entry<I>().form == ArgForm::Positional) return;
-        auto r = read_setting<I>(args);
-        if (!r) {
-          error = std::move(r.error());
-        } else if (*r) {
-          if constexpr (kind<I>() == FieldKind::Settable) {
-            (e.*EntryType<I>::Handle::kMember).set(std::move(**r));
-          } else {
-            styles.set(entry<I>().handle.property(std::move(**r)));
-          }
-        }
+      if (error) return;
+      auto r = read<I>(args);
+      if (!r) {
+        error = std::move(r.error());
+      } else if (*r) {
+        store<I>(e, styles, std::move(**r));
       }
-    });
-    each([&](auto i) {
-      constexpr std::size_t I = decltype(i)::value;
-      if constexpr (positional_param<I>()) {
-        if (error) return;
-        if constexpr (kind<I>() == FieldKind::Required) {
-          auto& member = e.*EntryType<I>::Handle::kMember;
-          if (entry<I>().form == ArgForm::Variadic) {
-            if constexpr (requires { typename detail::CowVecItem<std::remove_cvref_t<decltype(member)>>::Type; }) {
-              using Item = typename detail::CowVecItem<std::remove_cvref_t<decltype(member)>>::Type;
-              auto all = args_all(args, CastTo<Item>{});
-              if (!all) {
-                error = std::move(all.error());
-                return;
-              }
-              member.clear();
-              member.reserve(all->size());
-              for (auto& item : *all) member.push_back(std::move(item.v));
-            }
-          } else {
-            auto r = args_expect(args, entry<I>().name, &cast<I>);
-            if (!r) {
-              error = std::move(r.error());
-              return;
-            }
-            member = std::move(*r);
-          }
-        } else {
-          auto r = read_setting<I>(args);
-          if (!r) {
-            error = std::move(r.error());
-          } else if (*r) {
-            if constexpr (kind<I>() == FieldKind::Settable) {
-              (e.*EntryType<I>::Handle::kMember).set(std::move(**r));
-            } else {
-              styles.set(entry<I>().handle.property(std::move(**r)));
-            }
-          }
-        }
-      }
-    });
+    };
+    detail::for_picked<Decl, Pick::NamedArg>(step);
+    detail::for_picked<Decl, Pick::PositionalArg>(step);
     if (error) return std::unexpected(std::move(*error));
     return content_styled_with_list(pack(std::move(e)), std::move(styles));
   }
@@ -597,16 +632,14 @@ struct ElementGlue {
   static SourceResult<Styles> generated_set(Engine*, Arguments& args) {
     Styles out;
     std::optional<DiagList> error;
-    each([&](auto i) {
+    detail::for_picked<Decl, Pick::Setting>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (settable_param<I>()) {
-        if (error) return;
-        auto r = read_setting<I>(args);
-        if (!r) {
-          error = std::move(r.error());
-        } else if (*r) {
-          out.set(property_new(E::kElem, entry<I>().handle.id, std::move(**r)));
-        }
+      if (error) return;
+      auto r = read<I>(args);
+      if (!r) {
+        error = std::move(r.error());
+      } else if (*r) {
+        out.set(property_new(E::kElem, entry<I>().handle.id, std::move(**r)));
       }
     });
     if (error) return std::unexpected(std::move(*error));
@@ -635,37 +668,24 @@ struct ElementGlue {
     return into<I>(entry<I>().handle.dflt());
   }
 
-  template <std::size_t I>
-  static constexpr bool is_param() {
-    if constexpr (!is_field<I>()) {
-      return true;
-    } else {
-      return kind<I>() == FieldKind::Required || settable_param<I>();
-    }
-  }
-
   static ParamList params() {
-    std::size_t count = 0;
-    each([&](auto i) {
-      if constexpr (is_param<decltype(i)::value>()) ++count;
-    });
     ParamList list;
-    list.reserve(count);
-    each([&](auto i) {
+    list.reserve(detail::kPicked<Decl, Pick::Param>.size());
+    detail::for_picked<Decl, Pick::Param>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
-      if constexpr (!is_field<I>()) {
+      if constexpr (detail::kIsParamOnly<EntryType<I>>) {
         constexpr const ParamOnlyDecl& p = entry<I>();
         static_assert(p.input_fn != nullptr, "a parameter-only entry needs its accepted input");
         list.push_back(ParamSpec{.name = p.name, .docs = p.docs, .input = p.input_fn(),
                                  .default_value = p.default_value, .positional = p.positional, .named = p.named,
                                  .variadic = p.variadic, .required = p.required, .settable = p.settable});
       } else if constexpr (kind<I>() == FieldKind::Required) {
-        const bool variadic = entry<I>().form == ArgForm::Variadic;
-        const bool named = entry<I>().form == ArgForm::Named;
+        constexpr bool named = entry<I>().form == ArgForm::Named;
         list.push_back(ParamSpec{.name = entry<I>().name, .docs = entry<I>().docs, .input = input<I>(),
-                                 .positional = !named, .named = named, .variadic = variadic, .required = true});
-      } else if constexpr (settable_param<I>()) {
-        const bool positional = entry<I>().form == ArgForm::Positional;
+                                 .positional = !named, .named = named,
+                                 .variadic = entry<I>().form == ArgForm::Variadic, .required = true});
+      } else {
+        constexpr bool positional = entry<I>().form == ArgForm::Positional;
         list.push_back(ParamSpec{.name = entry<I>().name, .docs = entry<I>().docs, .input = input<I>(),
                                  .default_value = &param_default<I>, .positional = positional,
                                  .named = !positional, .settable = true});
