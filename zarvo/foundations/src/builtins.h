@@ -12,6 +12,7 @@ Scope int_scope_init();
 Scope content_scope_init();
 const FuncDescriptor* str_constructor_init();
 Scope str_scope_init();
+const FuncDescriptor* symbol_constructor_init();
 
 const FuncDescriptor* array_constructor_init();
 Scope array_scope_init();

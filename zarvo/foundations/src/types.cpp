@@ -51,8 +51,18 @@ const TypeDescriptor kGradientType{.name = "gradient", .long_name = "gradient", 
                                    .constructor = Lazy(&no_constructor)};
 const TypeDescriptor kPatternType{.name = "pattern", .long_name = "pattern", .title = "Pattern",
                                   .scope = Lazy(&scope_new_marked)};
-const TypeDescriptor kSymbolType{.name = "symbol", .long_name = "symbol", .title = "Symbol",
-                                 .docs = "A Unicode symbol.", .scope = Lazy(&scope_new_marked)};
+const TypeDescriptor kSymbolType{
+    .name = "symbol",
+    .long_name = "symbol",
+    .title = "Symbol",
+    .docs = "A Unicode symbol.\n\n"
+            "Zarvo defines common symbols in the `sym` module and pictographs in the\n"
+            "`emoji` module; reach them with field access, as in `sym.arrow` or\n"
+            "`emoji.face`. Many symbols come in variants, chosen by appending\n"
+            "modifiers: `sym.arrow.r.long`. The order of the modifiers is not relevant.\n\n"
+            "Custom symbols with modifiers are made with this type's constructor.",
+    .constructor = Lazy(&symbol_constructor_init),
+    .scope = Lazy(&scope_new_marked)};
 const TypeDescriptor kVersionType{.name = "version", .long_name = "version", .title = "Version"};
 const TypeDescriptor kStrType{.name = "str", .long_name = "string", .title = "String",
                               .docs = "A sequence of Unicode codepoints.", .constructor = Lazy(&str_constructor_init),
