@@ -6,6 +6,7 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/length_order.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/scope.h"
 
@@ -83,10 +84,16 @@ StrResult<Ord> cannot_and(std::string_view a, std::string_view b) {
   return fail("cannot compare " + std::string(a) + " and " + std::string(b));
 }
 
+Ord strong(std::partial_ordering o) {
+  if (o == std::partial_ordering::less) return Ord::less;
+  if (o == std::partial_ordering::greater) return Ord::greater;
+  return Ord::equal;
+}
+
 StrResult<Ord> length_cmp(const Length& a, const Length& b) {
-  if (a.em.is_zero() && b.em.is_zero()) return num_order(a.abs.pt.get(), b.abs.pt.get());
-  if (a.abs.is_zero() && b.abs.is_zero()) return num_order(a.em.v.get(), b.em.v.get());
-  return cannot_with(length_repr(a), length_repr(b));
+  const auto o = length_partial_cmp(a, b);
+  if (o == std::partial_ordering::unordered) return cannot_with(length_repr(a), length_repr(b));
+  return strong(o);
 }
 
 std::string_view datetime_kind_name(const Datetime& d) {
@@ -239,9 +246,9 @@ StrResult<std::strong_ordering> compare_shallow(const Value& a, const Value& b) 
     case Tag::Relative: {
       const Rel& x = a.as_relative();
       const Rel& y = b.as_relative();
-      if (x.rel.is_zero() && y.rel.is_zero()) return length_cmp(x.abs, y.abs);
-      if (x.abs.is_zero() && y.abs.is_zero()) return num_order(x.rel.v.get(), y.rel.v.get());
-      return cannot_with(rel_repr(x), rel_repr(y));
+      const auto o = rel_length_partial_cmp(x, y);
+      if (o == std::partial_ordering::unordered) return cannot_with(rel_repr(x), rel_repr(y));
+      return strong(o);
     }
     case Tag::Angle: return num_order(a.as_angle().rad.get(), b.as_angle().rad.get());
     case Tag::Ratio: return num_order(a.as_ratio().v.get(), b.as_ratio().v.get());

@@ -55,6 +55,22 @@ Value* Scope::get_mut(std::string_view name) noexcept {
   return pos ? &bindings_[*pos].value : nullptr;
 }
 
+HintedResult<Value*> scope_get_mut(Scope& scope, std::string_view name) {
+  const auto pos = scope.find(name);
+  if (!pos) return nullptr;
+  Binding& b = scope.bindings_[*pos];
+  switch (b.kind) {
+    case BindingKind::Normal: return &b.value;
+    case BindingKind::CapturedByFunction:
+      return std::unexpected(
+          HintedError{Str("variables from outside the function are read-only and cannot be modified"), {}});
+    case BindingKind::CapturedByContext:
+      return std::unexpected(
+          HintedError{Str("variables from outside the context expression are read-only and cannot be modified"), {}});
+  }
+  return nullptr;
+}
+
 Scope scope_new() { return Scope(); }
 Scope scope_new_marked() { return Scope::marked_new(); }
 
@@ -78,6 +94,20 @@ const Scope& module_scope(const Module& module) noexcept {
 const Content& module_content(const Module& module) noexcept {
   static const Content kEmpty = content_empty();
   return module.record() ? module.record()->content : kEmpty;
+}
+
+Module module_with_content(Module module, Content content) {
+  Rc<ModuleRecord>& rec = module.record_handle();
+  if (!rec) rec = Rc<ModuleRecord>::make(Scope(), content_empty());
+  rec.make_mut().content = std::move(content);
+  return module;
+}
+
+Content module_into_content(Module module) {
+  Rc<ModuleRecord>& rec = module.record_handle();
+  if (!rec) return content_empty();
+  if (ModuleRecord* unique = rec.get_mut()) return std::move(unique->content);
+  return rec->content;
 }
 
 StrResult<Value> module_field(const Module& module, std::string_view name) {

@@ -52,6 +52,7 @@ class Scope {
   void set_category(const Category* category) noexcept { category_ = category; }
 
  private:
+  friend HintedResult<Value*> scope_get_mut(Scope& scope, std::string_view name);
   std::optional<std::size_t> find(std::string_view name) const noexcept;
 
   std::vector<Binding> bindings_;
@@ -64,6 +65,15 @@ class Scope {
 
 Scope scope_new();
 Scope scope_new_marked();
+
+// The category of the definitions made from now on; existing bindings keep theirs.
+inline void scope_set_category(Scope& scope, const Category& category) noexcept { scope.set_category(&category); }
+inline void scope_reset_category(Scope& scope) noexcept { scope.set_category(nullptr); }
+
+// A writable binding of the scope: null when the name is not bound here; a captured binding
+// gives "variables from outside the {function|context expression} are read-only and cannot be
+// modified".
+HintedResult<Value*> scope_get_mut(Scope& scope, std::string_view name);
 
 struct ModuleRecord : Record {
   ModuleRecord(Scope scope, Content content);
@@ -78,6 +88,11 @@ struct ModuleRecord : Record {
 Module module_new(Str name, Scope scope);
 const Scope& module_scope(const Module& module) noexcept;
 const Content& module_content(const Module& module) noexcept;
+// The module with its content replaced; a record other holders share is copied first, so they
+// keep seeing the old content.
+Module module_with_content(Module module, Content content);
+// The module's content; the only holder of the record gives the stored content itself.
+Content module_into_content(Module module);
 // A member of a module, or "module `{name}` does not contain `{field}`".
 StrResult<Value> module_field(const Module& module, std::string_view name);
 

@@ -299,6 +299,8 @@ class Module {
   const Str& name() const noexcept { return name_; }
   const ModuleRecord* record() const noexcept;
   bool same_body(const Module& other) const noexcept { return Rc<ModuleRecord>::ptr_eq(rec_, other.rec_); }
+  // The shared record, for the module operations that change it copy-on-write.
+  Rc<ModuleRecord>& record_handle() noexcept { return rec_; }
 
  private:
   Str name_;

@@ -1,0 +1,36 @@
+#pragma once
+
+// Built-ins whose subsystems are not part of this build yet. Each is a real descriptor with
+// its name, title and place in the library, so that names, order and scopes are right from
+// now on; calling one fails with "... is not yet available in this build". When the owning
+// module lands, it defines the record under the same name and its line here goes away.
+
+#include "zarvo/foundations/descriptors.h"
+
+namespace zarvo {
+
+// Types.
+extern const TypeDescriptor kStrokeType, kSelectorType, kCounterType, kStateType,
+    kCslStyleType;
+
+// Global functions and the functions of the math module.
+extern const FuncDescriptor kStyleFunc, kNumberingFunc, kSmallcapsFunc, kLoremFunc, kMeasureFunc,
+    kLayoutFunc, kHereFunc, kQueryFunc, kLocateFunc, kReadFunc, kCsvFunc, kJsonFunc, kTomlFunc, kYamlFunc,
+    kCborFunc, kXmlFunc, kLumaFunc, kOklabFunc, kOklchFunc, kRgbFunc, kCmykFunc, kMathAbs, kMathNorm,
+    kMathFloor, kMathCeil, kMathRound, kMathSqrt, kMathUpright, kMathBold, kMathItalic, kMathSerif,
+    kMathSans, kMathCal, kMathFrak, kMathMono, kMathBb, kMathDisplay, kMathInline, kMathScript, kMathSscript;
+
+// Element kinds.
+extern const ElementDescriptor kMetadataElem, kRefElem, kLinkElem, kOutlineElem, kHeadingElem,
+    kFigureElem, kFootnoteElem, kQuoteElem, kCiteElem, kBibliographyElem, kEnumElem, kListElem,
+    kParbreakElem, kParElem, kTableElem, kTermsElem, kEmphElem, kStrongElem, kLinebreakElem,
+    kSmartquoteElem, kSubElem, kSuperElem, kUnderlineElem, kOverlineElem, kStrikeElem, kHighlightElem,
+    kPageElem, kPagebreakElem, kVElem, kHElem, kBoxElem, kBlockElem, kStackElem, kGridElem,
+    kColumnsElem, kColbreakElem, kPlaceElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
+    kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
+    kPolygonElem, kPathElem, kEquationElem, kLrElem, kMidElem, kAttachElem, kScriptsElem, kLimitsElem,
+    kAccentElem, kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
+    kOverbracketElem, kCancelElem, kFracElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kRootElem,
+    kClassElem, kOpElem, kPrimesElem;
+
+}  // namespace zarvo

@@ -1,0 +1,274 @@
+// The assembly of the standard library: the global module and the math module, defined in a
+// fixed order, group by group, each group under its documentation category.
+
+#include "zarvo/foundations/standard_library.h"
+
+#include "zarvo/foundations/alignment.h"
+#include "zarvo/foundations/array.h"
+#include "zarvo/foundations/category.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/direction.h"
+#include "zarvo/foundations/elements/document.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/eval_mode.h"
+#include "zarvo/foundations/library.h"
+#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/regex.h"
+#include "zarvo/foundations/scope_define.h"
+#include "zarvo/foundations/symbol_tables.h"
+#include "zarvo/foundations/utility_funcs.h"
+#include "zarvo/foundations/value_hash.h"
+
+namespace zarvo {
+
+namespace {
+
+// ---- the global scope, group by group --------------------------------------------------------
+
+constexpr const TypeDescriptor* kFoundationTypes[] = {
+    &kBoolType,  &kIntType,    &kFloatType,  &kStrType,      &kLabelType,    &kBytesType,    &kContentType,
+    &kArrayType, &kDictType,   &kFuncType,   &kArgsType,     &kTypeType,     &kModuleType,   &kRegexType,
+    &kSelectorType, &kDatetimeType, &kDurationType, &kVersionType, &kPluginType,
+};
+const FuncDescriptor* const kFoundationFuncs[] = {&kReprFunc, &panic_func(), &assert_func(), &kEvalFunc, &kStyleFunc};
+
+constexpr const ElementDescriptor* kModelElements[] = {
+    &DocumentElem::kElem, &kRefElem, &kLinkElem, &kOutlineElem, &kHeadingElem, &kFigureElem, &kFootnoteElem,
+    &kQuoteElem, &kCiteElem, &kBibliographyElem, &kEnumElem, &kListElem, &kParbreakElem, &kParElem, &kTableElem,
+    &kTermsElem, &kEmphElem, &kStrongElem,
+};
+
+constexpr const ElementDescriptor* kTextElements[] = {
+    &TextElem::kElem, &kLinebreakElem, &kSmartquoteElem, &kSubElem, &kSuperElem, &kUnderlineElem, &kOverlineElem,
+    &kStrikeElem, &kHighlightElem, &RawElem::kElem,
+};
+constexpr const FuncDescriptor* kTextFuncs[] = {&kLowerFunc, &kUpperFunc, &kSmallcapsFunc, &kLoremFunc};
+
+constexpr const TypeDescriptor* kLayoutTypes[] = {
+    &kLengthType, &kAngleType, &kRatioType, &kRelativeType, &kFractionType, &kDirectionType, &kAlignmentType,
+};
+constexpr const ElementDescriptor* kLayoutElements[] = {
+    &kPageElem, &kPagebreakElem, &kVElem, &kHElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
+    &kColumnsElem, &kColbreakElem, &kPlaceElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
+    &kRotateElem, &kHideElem,
+};
+constexpr const FuncDescriptor* kLayoutFuncs[] = {&kMeasureFunc, &kLayoutFunc};
+
+constexpr const TypeDescriptor* kVisualizeTypes[] = {&kColorType, &kGradientType, &kPatternType, &kStrokeType};
+constexpr const ElementDescriptor* kVisualizeElements[] = {
+    &kImageElem, &kLineElem, &kRectElem, &kSquareElem, &kEllipseElem, &kCircleElem, &kPolygonElem, &kPathElem,
+};
+
+constexpr const TypeDescriptor* kIntrospectionTypes[] = {&kLocationType, &kCounterType, &kStateType};
+constexpr const FuncDescriptor* kIntrospectionFuncs[] = {&kHereFunc, &kQueryFunc, &kLocateFunc};
+
+constexpr const FuncDescriptor* kDataLoadingFuncs[] = {&kReadFunc, &kCsvFunc,  &kJsonFunc, &kTomlFunc,
+                                                        &kYamlFunc, &kCborFunc, &kXmlFunc};
+
+// The named colours: luma keeps its alpha in the second component, RGB in the fourth.
+struct NamedColor {
+  std::string_view name;
+  Color color;
+};
+constexpr std::uint8_t kLumaSpace = 0;
+constexpr std::uint8_t kRgbSpace = 3;
+constexpr NamedColor luma(std::string_view name, float l) { return {name, {kLumaSpace, {l, 1, 0, 0}}}; }
+constexpr NamedColor rgb(std::string_view name, float r, float g, float b) {
+  return {name, {kRgbSpace, {r, g, b, 1}}};
+}
+constexpr NamedColor kNamedColors[] = {
+    luma("black", 0.0f),
+    luma("gray", 0.6666666f),
+    luma("silver", 0.8666667f),
+    luma("white", 1.0f),
+    rgb("navy", 0.0f, 0.121569f, 0.247059f),
+    rgb("blue", 0.0f, 0.454902f, 0.85098f),
+    rgb("aqua", 0.4980392f, 0.858823f, 1.0f),
+    rgb("teal", 0.223529f, 0.8f, 0.8f),
+    rgb("eastern", 0.13725f, 0.615686f, 0.678431f),
+    rgb("purple", 0.694118f, 0.05098f, 0.788235f),
+    rgb("fuchsia", 0.941177f, 0.070588f, 0.745098f),
+    rgb("maroon", 0.521569f, 0.078431f, 0.294118f),
+    rgb("red", 1.0f, 0.254902f, 0.211765f),
+    rgb("orange", 1.0f, 0.521569f, 0.105882f),
+    rgb("yellow", 1.0f, 0.8627451f, 0.0f),
+    rgb("olive", 0.239216f, 0.6f, 0.4392157f),
+    rgb("green", 0.1803922f, 0.8f, 0.2509804f),
+    rgb("lime", 0.0039216f, 1.0f, 0.4392157f),
+};
+static_assert(std::size(kNamedColors) == 18);
+
+template <class T, std::size_t N>
+void define_types(Scope& scope, const T* const (&types)[N]) {
+  for (const T* t : types) scope_define_type(scope, *t);
+}
+template <std::size_t N>
+void define_elements(Scope& scope, const ElementDescriptor* const (&elements)[N]) {
+  for (const ElementDescriptor* e : elements) scope_define_elem(scope, *e);
+}
+template <std::size_t N>
+void define_funcs(Scope& scope, const FuncDescriptor* const (&funcs)[N]) {
+  for (const FuncDescriptor* f : funcs) scope_define_func(scope, *f);
+}
+
+void foundations_scope_define(Scope& global, Dict inputs) {
+  scope_set_category(global, kFoundationsCategory);
+  define_types(global, kFoundationTypes);
+  define_funcs(global, kFoundationFuncs);
+  scope_define_module(global, calc_module());
+  scope_define_module(global, sys_module(std::move(inputs)));
+}
+
+void model_scope_define(Scope& global) {
+  scope_set_category(global, kModelCategory);
+  define_elements(global, kModelElements);
+  scope_define_func(global, kNumberingFunc);
+}
+
+void text_scope_define(Scope& global) {
+  scope_set_category(global, kTextCategory);
+  define_elements(global, kTextElements);
+  define_funcs(global, kTextFuncs);
+}
+
+void layout_scope_define(Scope& global) {
+  scope_set_category(global, kLayoutCategory);
+  define_types(global, kLayoutTypes);
+  define_elements(global, kLayoutElements);
+  define_funcs(global, kLayoutFuncs);
+}
+
+void visualize_scope_define(Scope& global) {
+  scope_set_category(global, kVisualizeCategory);
+  define_types(global, kVisualizeTypes);
+  define_elements(global, kVisualizeElements);
+}
+
+void data_loading_scope_define(Scope& global) {
+  scope_set_category(global, kDataLoadingCategory);
+  define_funcs(global, kDataLoadingFuncs);
+}
+
+// ---- the math scope ----------------------------------------------------------------------------
+
+constexpr const ElementDescriptor* kMathElements[] = {
+    &kEquationElem, &TextElem::kElem, &kLrElem, &kMidElem, &kAttachElem, &kScriptsElem, &kLimitsElem, &kAccentElem,
+    &kMathUnderlineElem, &kMathOverlineElem, &kUnderbraceElem, &kOverbraceElem, &kUnderbracketElem,
+    &kOverbracketElem, &kCancelElem, &kFracElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &kRootElem,
+    &kClassElem, &kOpElem, &kPrimesElem,
+};
+
+constexpr const FuncDescriptor* kMathFuncs[] = {
+    &kMathAbs, &kMathNorm, &kMathFloor, &kMathCeil, &kMathRound, &kMathSqrt, &kMathUpright, &kMathBold,
+    &kMathItalic, &kMathSerif, &kMathSans, &kMathCal, &kMathFrak, &kMathMono, &kMathBb, &kMathDisplay,
+    &kMathInline, &kMathScript, &kMathSscript,
+};
+
+// The text operators; `limits` places their attachments above and below in display style.
+struct TextOperator {
+  std::string_view name;
+  std::string_view text;
+  bool limits;
+};
+constexpr TextOperator kTextOperators[] = {
+    {"arccos", "arccos", false}, {"arcsin", "arcsin", false}, {"arctan", "arctan", false},
+    {"arg", "arg", false},       {"cos", "cos", false},       {"cosh", "cosh", false},
+    {"cot", "cot", false},       {"coth", "coth", false},     {"csc", "csc", false},
+    {"csch", "csch", false},     {"ctg", "ctg", false},       {"deg", "deg", false},
+    {"det", "det", true},        {"dim", "dim", false},       {"exp", "exp", false},
+    {"gcd", "gcd", true},        {"hom", "hom", false},       {"id", "id", false},
+    {"im", "im", false},         {"inf", "inf", true},        {"ker", "ker", false},
+    {"lg", "lg", false},         {"lim", "lim", true},        {"liminf", "lim\u2009inf", true},
+    {"limsup", "lim\u2009sup", true}, {"ln", "ln", false},   {"log", "log", false},
+    {"max", "max", true},        {"min", "min", true},        {"mod", "mod", false},
+    {"Pr", "Pr", true},          {"sec", "sec", false},       {"sech", "sech", false},
+    {"sin", "sin", false},       {"sinc", "sinc", false},     {"sinh", "sinh", false},
+    {"sup", "sup", true},        {"tan", "tan", false},       {"tanh", "tanh", false},
+    {"tg", "tg", false},         {"tr", "tr", false},
+};
+static_assert(std::size(kTextOperators) == 41);
+
+// The math spacings, in em.
+struct MathSpacing {
+  std::string_view name;
+  double em;
+};
+constexpr MathSpacing kMathSpacings[] = {
+    {"thin", 1.0 / 6.0}, {"med", 2.0 / 9.0}, {"thick", 5.0 / 18.0}, {"quad", 1.0}, {"wide", 2.0},
+};
+
+}  // namespace
+
+Module math_module() {
+  // 1. A marked scope, all of it under the math category.
+  Scope math = scope_new_marked();
+  scope_set_category(math, kMathCategory);
+  // 2. Elements, 3. functions.
+  define_elements(math, kMathElements);
+  define_funcs(math, kMathFuncs);
+  // 4. Text operators. TODO(content model): `op` elements with their `limits`.
+  for (const TextOperator& op : kTextOperators) {
+    scope_define_value(math, op.name, Value::content(pack_text(Str(op.text))));
+  }
+  // 5. Differentials. TODO(content model): a weak thin space before an upright letter.
+  scope_define_value(math, "dif", Value::content(pack_text(Str("d"))));
+  scope_define_value(math, "Dif", Value::content(pack_text(Str("D"))));
+  // 6. Spacings. TODO(content model): `h` elements of the amount, weakness unset.
+  for (const MathSpacing& s : kMathSpacings) {
+    scope_define_value(math, s.name, Value::length(Length::ems(s.em)));
+  }
+  // 7. The general symbols, as the `sym` module has them.
+  define_symbol_rows(math, SymbolTable::Sym);
+  // 8.
+  return module_new(Str("math"), std::move(math));
+}
+
+Library build_standard_library(std::optional<Dict> inputs) {
+  // 1. The math module, held twice.
+  Module math = math_module();
+  // 2, 3.
+  Scope global = scope_new_marked();
+  // 4. to 6.
+  foundations_scope_define(global, inputs ? std::move(*inputs) : Dict());
+  model_scope_define(global);
+  text_scope_define(global);
+  // 7. The math module, without a category.
+  scope_reset_category(global);
+  scope_define_module(global, math);
+  // 8., 9.
+  layout_scope_define(global);
+  visualize_scope_define(global);
+  // 10. Introspection.
+  scope_set_category(global, kIntrospectionCategory);
+  define_types(global, kIntrospectionTypes);
+  scope_define_elem(global, kMetadataElem);
+  define_funcs(global, kIntrospectionFuncs);
+  // 11.
+  data_loading_scope_define(global);
+  // 12. Symbols.
+  scope_set_category(global, kSymbolsCategory);
+  scope_define_type(global, kSymbolType);
+  scope_define_module(global, sym_module());
+  scope_define_module(global, emoji_module());
+  // 13. Constants without a category.
+  scope_reset_category(global);
+  for (const NamedColor& c : kNamedColors) scope_define_value(global, c.name, Value::color(c.color, nullptr));
+  for (const FuncDescriptor* f : {&kLumaFunc, &kOklabFunc, &kOklchFunc, &kRgbFunc, &kCmykFunc, &array_range_func()}) {
+    scope_define_func(global, *f);
+  }
+  scope_define_direction_constants(global);
+  scope_define_alignment_constants(global);
+  // 14, 15.
+  return Library{module_new(Str("global"), std::move(global)), std::move(math), {}};
+}
+
+Hash128 library_hash(const Library& library) {
+  Hasher h;
+  HashSinkFor<Hasher> sink(h);
+  module_hash(library.global, sink);
+  module_hash(library.math, sink);
+  h.write_u64(library.styles ? 1 : 0);
+  return h.finish();
+}
+
+}  // namespace zarvo

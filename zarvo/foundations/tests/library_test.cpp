@@ -1,0 +1,154 @@
+// The standard library: the global and math names in order (golden lists), categories,
+// constants, the two bindings of the math module, and the library hash.
+
+#include <algorithm>
+#include <set>
+
+#include "tests/test_util.h"
+#include "zarvo/foundations/category.h"
+#include "zarvo/foundations/native_frame.h"
+#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/standard_library.h"
+#include "zarvo/foundations/symbol_tables.h"
+
+namespace zarvo {
+namespace {
+
+using namespace zarvo::test;
+
+std::vector<std::string> names_of(const Scope& s) {
+  std::vector<std::string> out;
+  for (const Binding& b : s.bindings()) out.push_back(b.name.str());
+  return out;
+}
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
+    if (j > i) out.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+constexpr std::string_view kGlobalNames = R"(
+bool int float str label bytes content array dictionary function arguments type module regex selector
+datetime duration version plugin repr panic assert eval style calc sys
+document ref link outline heading figure footnote quote cite bibliography enum list parbreak par table terms
+emph strong numbering
+text linebreak smartquote sub super underline overline strike highlight raw lower upper smallcaps lorem
+math
+length angle ratio relative fraction direction alignment page pagebreak v h box block stack grid columns
+colbreak place align pad repeat move scale rotate hide measure layout
+color gradient pattern stroke image line rect square ellipse circle polygon path
+location counter state metadata here query locate
+read csv json toml yaml cbor xml
+symbol sym emoji
+black gray silver white navy blue aqua teal eastern purple fuchsia maroon red orange yellow olive green lime
+luma oklab oklch rgb cmyk range
+ltr rtl ttb btt start left center right end top horizon bottom
+)";
+
+// Everything before the general symbols.
+constexpr std::string_view kMathNames = R"(
+equation text lr mid attach scripts limits accent underline overline underbrace overbrace underbracket
+overbracket cancel frac binom vec mat cases root class op primes
+abs norm floor ceil round sqrt upright bold italic serif sans cal frak mono bb display inline script sscript
+arccos arcsin arctan arg cos cosh cot coth csc csch ctg deg det dim exp gcd hom id im inf ker lg lim liminf
+limsup ln log max min mod Pr sec sech sin sinc sinh sup tan tanh tg tr
+dif Dif thin med thick quad wide
+)";
+
+const Library& library() {
+  static const Library lib = build_standard_library();
+  return lib;
+}
+const Scope& global() { return module_scope(library().global); }
+const Scope& math() { return module_scope(library().math); }
+
+TEST(Library, GlobalNamesInOrder) {
+  const auto expected = split(kGlobalNames);
+  ASSERT_EQ(expected.size(), 152u);
+  EXPECT_EQ(names_of(global()), expected);
+  EXPECT_EQ(library().global.name(), "global");
+  EXPECT_TRUE(global().marked());
+  EXPECT_EQ(global().category(), nullptr);
+}
+
+TEST(Library, MathNamesInOrder) {
+  auto expected = split(kMathNames);
+  ASSERT_EQ(expected.size(), 91u);
+  for (const std::string& s : names_of(module_scope(sym_module()))) expected.push_back(s);
+  EXPECT_EQ(names_of(math()), expected);
+  EXPECT_EQ(library().math.name(), "math");
+  EXPECT_TRUE(math().marked());
+  for (const Binding& b : math().bindings()) EXPECT_EQ(b.category, &kMathCategory) << b.name.str();
+  const auto names = names_of(math());
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+}
+
+TEST(Library, MathModuleHoldsTheGeneralSymbols) {
+  EXPECT_EQ(module_scope(sym_module()).size(), 233u);
+  EXPECT_EQ(math().size(), 324u);
+  EXPECT_EQ(names_of(math())[91], "wj");
+  EXPECT_EQ(names_of(math()).back(), "dotless");
+}
+
+TEST(Library, CategoriesByGroup) {
+  auto category_of = [](std::string_view name) {
+    for (const Binding& b : global().bindings()) {
+      if (b.name == name) return b.category ? b.category->name : std::string_view("none");
+    }
+    return std::string_view("missing");
+  };
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"bool", "foundations"}, {"sys", "foundations"}, {"strong", "model"},     {"numbering", "model"},
+      {"raw", "text"},         {"lorem", "text"},      {"math", "none"},        {"alignment", "layout"},
+      {"layout", "layout"},    {"stroke", "visualize"}, {"path", "visualize"},  {"metadata", "introspection"},
+      {"locate", "introspection"}, {"xml", "data-loading"}, {"symbol", "symbols"}, {"emoji", "symbols"},
+      {"black", "none"},       {"range", "none"},      {"ltr", "none"},         {"bottom", "none"},
+  };
+  for (const auto& [name, category] : cases) EXPECT_EQ(category_of(name), category) << name;
+  EXPECT_EQ(library_categories().size(), 9u);
+}
+
+TEST(Library, Constants) {
+  EXPECT_EQ(global().get("gray")->as_color().space, 0);  // luma
+  EXPECT_EQ(global().get("navy")->as_color().space, 3);  // RGB
+  EXPECT_FLOAT_EQ(global().get("yellow")->as_color().components[1], 0.8627451f);
+  EXPECT_EQ(value_repr(*global().get("horizon")), "horizon");
+  EXPECT_EQ(value_repr(*global().get("btt")), "btt");
+  EXPECT_EQ(value_type(*global().get("start")).name, "alignment");
+  EXPECT_TRUE(module_field(global().get("sys")->as_module(), "inputs").value().as_dict().empty());
+}
+
+TEST(Library, MathIsBoundTwiceAndTextIsShared) {
+  const Value& bound = *global().get("math");
+  EXPECT_TRUE(bound.as_module().same_body(library().math));
+  EXPECT_EQ(value_repr(module_field(bound.as_module(), "frac").value()), value_repr(*math().get("frac")));
+  EXPECT_EQ(global().get("text")->as_func().element_desc(), math().get("text")->as_func().element_desc());
+  EXPECT_NE(global().get("underline")->as_func().element_desc(), math().get("underline")->as_func().element_desc());
+}
+
+TEST(Library, HashDependsOnNamesAndValues) {
+  const Library again = build_standard_library();
+  EXPECT_EQ(library_hash(library()), library_hash(again));
+  Dict inputs;
+  inputs.insert(Str("mode"), S("draft"));
+  EXPECT_NE(library_hash(library()), library_hash(build_standard_library(inputs)));
+}
+
+TEST(Library, PendingBuiltinsSayTheyAreNotAvailable) {
+  EXPECT_EQ(outcome(call(*global().get("json"), {S("data.json")})),
+            "error: `json` is not yet available in this build @call");
+  EXPECT_EQ(outcome(call(*math().get("sqrt"), {I(2)})), "error: `math.sqrt` is not yet available in this build @call");
+  EXPECT_EQ(outcome(call(*global().get("eval"), {S("1 + 1")})),
+            "error: `eval` is not yet available in this build @call");
+}
+
+}  // namespace
+}  // namespace zarvo

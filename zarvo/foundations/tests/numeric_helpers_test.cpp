@@ -1,0 +1,59 @@
+// The partial order of relative lengths, scalar arithmetic with plain floats, and the HSV and
+// sRGB conversions.
+
+#include <cmath>
+#include <limits>
+
+#include "tests/test_util.h"
+#include "zarvo/foundations/color_space.h"
+#include "zarvo/foundations/length_order.h"
+#include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/scalar_math.h"
+
+namespace zarvo {
+namespace {
+
+using namespace zarvo::test;
+
+Rel rel(double ratio, double pt, double em = 0) { return Rel{Ratio::of(ratio), Length{Abs::points(pt), Em::of(em)}}; }
+
+TEST(RelativeOrder, Cases) {
+  using O = std::partial_ordering;
+  const std::tuple<Rel, Rel, O> cases[] = {
+      {rel(0, 10), rel(0, 20), O::less},        {rel(0.5, 0), rel(0.25, 0), O::greater},
+      {rel(0.5, 0), rel(0.5, 0), O::equivalent}, {rel(0.5, 10), rel(0.5, 10), O::unordered},
+      {rel(0, 0, 1), rel(0, 12), O::unordered}, {rel(0, 0), rel(0.3, 0), O::less},
+      {rel(-0.0, 5), rel(0, 3), O::greater},
+  };
+  for (const auto& [a, b, o] : cases) EXPECT_EQ(rel_length_partial_cmp(a, b), o);
+  // The comparison operator reports the missing order with both reprs, even for equal values.
+  EXPECT_EQ(value_compare(Value::relative(rel(0.5, 10)), Value::relative(rel(0.5, 10))).error(),
+            "cannot compare 50% + 10pt with 50% + 10pt");
+}
+
+TEST(ScalarMath, NanNeverComesOut) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(scalar_div(1.0, 0.0).get(), inf);
+  EXPECT_EQ(scalar_div(-1.0, 0.0).get(), -inf);
+  EXPECT_EQ(scalar_div(0.0, 0.0).get(), 0.0);
+  EXPECT_EQ(scalar_div(1.0, nan).get(), inf);
+  EXPECT_EQ(scalar_mul(inf, 0.0).get(), 0.0);
+  EXPECT_EQ(scalar_mul(3.0, 2.0).get(), 6.0);
+}
+
+TEST(ColorSpace, HsvAndSrgb) {
+  auto near = [](const Rgb& a, const Rgb& b) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-6) << i;
+  };
+  near(hsv_to_rgb(0, 1, 1), {1, 0, 0});
+  near(hsv_to_rgb(360, 1, 1), hsv_to_rgb(0, 1, 1));
+  near(hsv_to_rgb(-120, 1, 1), hsv_to_rgb(240, 1, 1));
+  near(hsv_to_rgb(240, 1, 1), {0, 0, 1});
+  near(hsv_to_rgb(90, 0.5f, 0.8f), {0.6f, 0.8f, 0.4f});
+  for (float h : {0.0f, 77.0f, 300.0f}) near(hsv_to_rgb(h, 0, 0.3f), {0.3f, 0.3f, 0.3f});
+  near(srgb_to_linear({0.04045f, 1, 0}), {0.04045f / 12.92f, 1, 0});
+  EXPECT_NEAR(srgb_to_linear({0.5f, 0, 0})[0], 0.2140411f, 1e-6);
+}
+
+}  // namespace
+}  // namespace zarvo
