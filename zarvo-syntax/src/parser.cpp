@@ -1239,18 +1239,19 @@ void Parser::parenthesized(bool atomic) {
   const std::size_t start = current_start_;
   K kind = parenthesized_or_array_or_dict();
   if (atomic) return;
+  // The second reading, as parameters or as a pattern, can stop short of the arrow or the
+  // equals sign that the first one reached: near the nesting bound the two cut the text at
+  // different places. The missing token is then reported instead of assumed.
   if (at(K::Arrow)) {
     restore(cp);
     params();
-    assert_at(K::Arrow);
-    code_expr();
+    if (expect(K::Arrow)) code_expr();
     wrap(m, K::Closure);
   } else if (at(K::Eq) && kind != K::Parenthesized) {
     restore(cp);
     NameSet seen;
     destructuring_or_parenthesized(true, seen);
-    assert_at(K::Eq);
-    code_expr();
+    if (expect(K::Eq)) code_expr();
     wrap(m, K::DestructAssignment);
   } else {
     return;

@@ -142,5 +142,18 @@ TEST(Parser, TooDeepRegionEndsAtTheEnclosingCloser) {
   for (const SyntaxError& e : root.errors()) EXPECT_EQ(e.message, kTooDeepMessage);
 }
 
+TEST(Parser, ReparsedPatternsAndParametersNearTheBoundDoNotAssumeTheirEnd) {
+  // A group that reaches the nesting bound is cut at one place when read as an expression
+  // and at another when read again as a pattern or as parameters; the "=" or "=>" that the
+  // first reading found is then missing for the second. That is an error, not a crash.
+  const std::string group = "((" + repeat("{", 13) + ":" + repeat("{", 24) + "(((((" + repeat("{", 80) +
+                            "le>{{([))))d)";
+  for (const std::string& text : {group + "=", group + "=>1"}) {
+    SyntaxNode root = parse_code(text);
+    EXPECT_EQ(root.full_text(), text);
+    EXPECT_TRUE(root.erroneous());
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::syntax
