@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "print/image_helpers.h"
+
+namespace folivra::fuzz {
+
+// The print generator's image helpers wired to the real image store, as the export does.
+ImageHelpers print_image_helpers();
+
+// Nothing but plain text in `markup`'s parse: no syntax error, and every node a text, space,
+// quote or escape, so no author text turned into markup or code.
+void check_plain_markup(std::string_view markup, std::string_view expected_text);
+
+// The generated document parses without a syntax error.
+void check_document_parses(std::string_view markup);
+
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace folivra::fuzz
