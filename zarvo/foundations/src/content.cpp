@@ -1,6 +1,8 @@
 #include "zarvo/foundations/content.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,13 @@ ElementRecord& content_header_mut(Content& c) {
   return const_cast<ElementRecord&>(*c.record());
 }
 
+void content_kind_fault(const Content& c, std::string_view wanted) {
+  const std::string_view found = c ? c.ops()->descriptor->qualified_name : std::string_view("nothing");
+  std::fprintf(stderr, "zarvo: changing a %.*s element as a %.*s\n", static_cast<int>(found.size()), found.data(),
+               static_cast<int>(wanted.size()), wanted.data());
+  std::abort();
+}
+
 Content content_clone(const Content& c, Span span) { return Content(c.ops()->clone(*c.record()), c.ops(), span); }
 
 bool content_lifecycle_bit(const Content& c, std::size_t n) noexcept {
@@ -112,6 +121,8 @@ Hash128 compute_digest(const ElementRecord& r) {
 }  // namespace
 
 Hash128 content_element_digest(const Content& content) {
+  // An empty handle is no element; it stands for the empty content.
+  if (!content) return content_element_digest(content_empty());
   const ElementRecord* root = content.record();
   if (auto h = root->element_hash.get()) return *h;
   // Digests of the uncached records below are computed bottom-up with a stack of our own, so
@@ -143,6 +154,10 @@ Hash128 content_element_digest(const Content& content) {
 }
 
 void content_hash_record(const Content& content, HashSink& sink) {
+  if (!content) {
+    content_hash_record(content_empty(), sink);
+    return;
+  }
   const ElementRecord& e = *content.record();
   if (e.label) {
     sink.write_u64(1);

@@ -159,8 +159,10 @@ const ElementDescriptor& content_element(const Content& c) noexcept;
 // stays. Copies the record first when it is shared.
 ElementRecord& content_header_mut(Content& c);
 // The element for a change of its fields; the cached hash is reset.
+[[noreturn]] void content_kind_fault(const Content& c, std::string_view wanted);
 template <class E>
 E& content_payload_mut(Content& c) {
+  if (!content_is<E>(c)) content_kind_fault(c, E::kKey.key);
   ElementRecord& r = content_header_mut(c);
   r.element_hash.reset();
   return static_cast<ElementBox<E>&>(r).elem;
