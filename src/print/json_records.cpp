@@ -52,7 +52,7 @@ std::size_t previous_significant(std::string_view text, std::size_t before) {
 }
 
 // Turns the JSON library's syntax error into the reader's own text.
-std::string syntax_message(std::string_view text, std::size_t position, std::string_view what) {
+std::string syntax_message(std::string_view text, std::size_t position, std::string_view what, Dialect dialect) {
   if (what.find("number overflow") != std::string_view::npos) return "number out of range";
   std::string_view context;
   if (auto at = what.find("while parsing "); at != std::string_view::npos) {
@@ -71,7 +71,7 @@ std::string syntax_message(std::string_view text, std::size_t position, std::str
   if (starts("invalid string: surrogate")) return "lone leading surrogate in hex escape";
   if (starts("invalid string")) return "invalid escape";
   if (starts("invalid number")) return "invalid number";
-  if (starts("invalid literal")) return "expected ident";
+  if (starts("invalid literal")) return dialect.literal_is_value ? "expected value" : "expected ident";
   if (starts("invalid")) return "expected value";
   if (has("unexpected end of input")) {
     if (object) return "EOF while parsing an object";
@@ -101,9 +101,9 @@ class EventCollector {
   using string_t = json::string_t;
   using binary_t = json::binary_t;
 
-  EventCollector(std::string_view text, std::vector<Event>& events, std::optional<Failure>& error,
+  EventCollector(std::string_view text, Dialect dialect, std::vector<Event>& events, std::optional<Failure>& error,
                  const std::size_t& consumed)
-      : text_(text), events_(events), error_(error), consumed_(consumed) {}
+      : text_(text), dialect_(dialect), events_(events), error_(error), consumed_(consumed) {}
 
   bool null() { return push(EventKind::Null); }
   bool boolean(bool value) {
@@ -137,7 +137,7 @@ class EventCollector {
   bool start_array(std::size_t) { return open(EventKind::BeginArray); }
   bool end_array() { return close(EventKind::EndArray); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-    return fail(syntax_message(text_, position, ex.what()), std::min(position, text_.size()));
+    return fail(syntax_message(text_, position, ex.what(), dialect_), std::min(position, text_.size()));
   }
 
  private:
@@ -166,11 +166,13 @@ class EventCollector {
   // The library reads one character past a number before it reports it.
   std::size_t number_end() const {
     std::size_t end = consumed_;
+    if (dialect_.number_at_lookahead) return end;
     if (end > 0 && end <= text_.size() && !(text_[end - 1] >= '0' && text_[end - 1] <= '9')) --end;
     return end;
   }
 
   std::string_view text_;
+  Dialect dialect_;
   std::vector<Event>& events_;
   std::optional<Failure>& error_;
   const std::size_t& consumed_;
@@ -215,9 +217,9 @@ std::string debug_quoted(std::string_view text) {
 
 }  // namespace
 
-Reader::Reader(std::string_view text) : text_(text) {
+Reader::Reader(std::string_view text, Dialect dialect) : text_(text) {
   std::size_t consumed = 0;
-  EventCollector collector(text_, events_, syntax_error_, consumed);
+  EventCollector collector(text_, dialect, events_, syntax_error_, consumed);
   CountingIterator first{text_.data(), text_.data(), &consumed};
   CountingIterator last{text_.data() + text_.size(), text_.data(), &consumed};
   nlohmann::json::sax_parse(first, last, &collector);

@@ -42,9 +42,16 @@ struct Event {
   std::size_t offset = 0;
 };
 
+// The EPUB payload has always worded two things its own way: a misspelt literal is a missing
+// value, and a fault in a number is placed after the character that ended the number.
+struct Dialect {
+  bool literal_is_value = false;
+  bool number_at_lookahead = false;
+};
+
 class Reader {
  public:
-  explicit Reader(std::string_view text);
+  explicit Reader(std::string_view text, Dialect dialect = {});
 
   // The next event, or the syntax error that ended the text before it.
   std::expected<Event*, Failure> next();
@@ -66,8 +73,8 @@ class Reader {
 // Reads one top-level value with `read` and checks that nothing follows it; the error text
 // carries its position.
 template <class T, class ReadFn>
-std::expected<T, std::string> read_document(std::string_view text, ReadFn read) {
-  Reader reader(text);
+std::expected<T, std::string> read_document(std::string_view text, ReadFn read, Dialect dialect = {}) {
+  Reader reader(text, dialect);
   T value{};
   Status status = read(reader, value);
   if (status) status = reader.finish();
