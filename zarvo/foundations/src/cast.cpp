@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "zarvo/foundations/content.h"
+#include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/text.h"
@@ -237,7 +238,11 @@ StrResult<Content> list_item_from_value(Value v) {
     case Tag::None:
     case Tag::Symbol:
     case Tag::Str:
-    case Tag::Content: return content_from_value(std::move(v));
+    case Tag::Content: {
+      Content c = *content_from_value(std::move(v));
+      if (content_is<ListItemElem>(c)) return c;
+      return pack(ListItemElem{std::move(c)});
+    }
     default: return mismatch_type(kContentType, v);
   }
 }

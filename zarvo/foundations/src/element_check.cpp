@@ -4,6 +4,7 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/elements/document.h"
+#include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"
@@ -25,8 +26,9 @@ constexpr bool identities_distinct() {
 }
 static_assert(identities_distinct(), "element keys must be unique with distinct high identity words");
 
-constexpr const ElementDescriptor* kFoundationsKinds[] = {&SequenceElem::kElem, &StyledElem::kElem, &TextElem::kElem,
-                                                          &RawElem::kElem,      &MetaElem::kElem,   &DocumentElem::kElem};
+constexpr const ElementDescriptor* kFoundationsKinds[] = {
+    &SequenceElem::kElem, &StyledElem::kElem,   &TextElem::kElem,     &RawElem::kElem,     &MetaElem::kElem,
+    &DocumentElem::kElem, &ListItemElem::kElem, &EnumItemElem::kElem, &TermItemElem::kElem};
 
 std::optional<Hash128> identity_of_key(std::string_view key) {
   for (std::string_view k : kElementKeys) {

@@ -8,7 +8,9 @@
 #include "tests/hash_feed.h"
 #include "tests/test_util.h"
 #include "zarvo/foundations/element_check.h"
+#include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/elements/document.h"
+#include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"
@@ -329,6 +331,21 @@ TEST(ElementDecl, TextAndRaw) {
   const Content code = pack_raw_inline(Str("1 + 2"), Str("zvoc"));
   EXPECT_EQ(content_repr(code), "raw(text: \"1 + 2\", block: false, lang: \"zvoc\")");
   EXPECT_EQ(outcome(construct(RawElem::kElem, {S("x")}, {{"lang", Value::none()}})), "raw(text: \"x\", lang: none)");
+}
+
+TEST(ElementDecl, ListItems) {
+  // An existing item stays as it is; other content becomes the body of a new one.
+  const Content item = pack(ListItemElem{text("a")});
+  EXPECT_EQ(list_item_from_value(Value::content(item))->record(), item.record());
+  const Content wrapped = *list_item_from_value(S("b"));
+  ASSERT_TRUE(content_is<ListItemElem>(wrapped));
+  EXPECT_EQ(content_repr(wrapped), "item(body: [b])");
+  EXPECT_EQ(list_item_from_value(I(1)).error(), "expected content, found integer");
+  // The number of a numbered item is positional and optional.
+  EXPECT_EQ(outcome(construct(EnumItemElem::kElem, {I(3), T("x")})), "item(number: 3, body: [x])");
+  EXPECT_EQ(outcome(construct(EnumItemElem::kElem, {T("x")})), "item(body: [x])");
+  EXPECT_EQ(outcome(construct(EnumItemElem::kElem, {I(-1), T("x")})), "error: number must be at least zero @arg0");
+  EXPECT_EQ(outcome(construct(TermItemElem::kElem, {T("t")})), "error: missing argument: description @call");
 }
 
 // Every kind of this library and of the fixture keeps its table invariants.

@@ -68,7 +68,7 @@ StrResult<Sizing> sizing_from_value(Value v);
 // A list marker: the markers as content, or a function that makes them.
 using ListMarker = std::variant<CowVec<Content>, Function>;
 StrResult<ListMarker> list_marker_from_value(Value v);
-// The content of a list item (the caller makes it the body of a new item unless it is one).
+// A bullet list item: an item stays as it is, other content becomes the body of a new one.
 StrResult<Content> list_item_from_value(Value v);
 
 // A dash length: a length, or the line's own thickness ("dot").
