@@ -25,4 +25,16 @@ Scope float_scope_init();
 const FuncDescriptor* dict_constructor_init();
 Scope dict_scope_init();
 
+// Lengths and angles: their conversion methods.
+Scope length_scope_init();
+Scope angle_scope_init();
+
+const FuncDescriptor* version_constructor_init();
+Scope version_scope_init();
+
+// Functions: `with` and `where`; arguments: the constructor, `pos` and `named`.
+Scope func_scope_init();
+const FuncDescriptor* arguments_constructor_init();
+Scope arguments_scope_init();
+
 }  // namespace zarvo

@@ -66,6 +66,8 @@ SourceResult<Value> func_call(Engine* engine, Context* context, const Function& 
       }
       items.append_range(args.items.begin(), args.items.end());
       args.items = std::move(items);
+      // A call the engine made itself reports at the arguments of the outermost application.
+      if (args.span.is_detached()) args.span = chain.front()->partial_args()->span;
       return func_call(engine, context, *inner, std::move(args));
     }
   }

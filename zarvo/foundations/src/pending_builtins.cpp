@@ -19,8 +19,6 @@ ParamList no_params() { return {}; }
                              .constructor = Lazy(&no_constructor), .scope = Lazy(&tscope)};
 
 PENDING_TYPE(kStrokeType, "stroke", "stroke", "Stroke", "Defines how to draw a line.", scope_new_marked)
-PENDING_TYPE(kSelectorType, "selector", "selector", "Selector", "A filter for selecting elements within the document.",
-             scope_new)
 PENDING_TYPE(kCounterType, "counter", "counter", "Counter", "Counts through pages, elements, and more.", scope_new)
 PENDING_TYPE(kStateType, "state", "state", "State", "Manages stateful parts of your document.", scope_new)
 PENDING_TYPE(kCslStyleType, "csl-style", "csl style", "CSL Style", "A loaded citation style.", scope_new)
@@ -48,7 +46,6 @@ PENDING_FUNC(kSmallcapsFunc, "smallcaps", "smallcaps", "Small Capitals", "Displa
 PENDING_FUNC(kLoremFunc, "lorem", "lorem", "Lorem", "Creates blind text.")
 PENDING_FUNC(kMeasureFunc, "measure", "measure", "Measure", "Measures the layouted size of content.")
 PENDING_FUNC(kLayoutFunc, "layout", "layout", "Layout", "Provides access to the current outer container's size.")
-PENDING_FUNC(kHereFunc, "here", "here", "Here", "Provides the current location in the document.")
 PENDING_FUNC(kQueryFunc, "query", "query", "Query", "Finds elements in the document.")
 PENDING_FUNC(kLocateFunc, "locate", "locate", "Locate", "Determines the location of an element in the document.")
 PENDING_FUNC(kReadFunc, "read", "read", "Read", "Reads plain text or data from a file.")

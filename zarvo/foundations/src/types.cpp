@@ -36,9 +36,9 @@ const TypeDescriptor kFloatType{
     .constructor = Lazy(&float_constructor_init),
     .scope = Lazy(&float_scope_init)};
 const TypeDescriptor kLengthType{.name = "length", .long_name = "length", .title = "Length",
-                                 .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+                                 .constructor = Lazy(&no_constructor), .scope = Lazy(&length_scope_init)};
 const TypeDescriptor kAngleType{.name = "angle", .long_name = "angle", .title = "Angle",
-                                .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
+                                .constructor = Lazy(&no_constructor), .scope = Lazy(&angle_scope_init)};
 const TypeDescriptor kRatioType{.name = "ratio", .long_name = "ratio", .title = "Ratio",
                                 .constructor = Lazy(&no_constructor), .scope = Lazy(&scope_new)};
 const TypeDescriptor kRelativeType{.name = "relative", .long_name = "relative length", .title = "Relative Length",
@@ -63,7 +63,8 @@ const TypeDescriptor kSymbolType{
             "Custom symbols with modifiers are made with this type's constructor.",
     .constructor = Lazy(&symbol_constructor_init),
     .scope = Lazy(&scope_new_marked)};
-const TypeDescriptor kVersionType{.name = "version", .long_name = "version", .title = "Version"};
+const TypeDescriptor kVersionType{.name = "version", .long_name = "version", .title = "Version",
+                                  .constructor = Lazy(&version_constructor_init), .scope = Lazy(&version_scope_init)};
 const TypeDescriptor kStrType{.name = "str", .long_name = "string", .title = "String",
                               .docs = "A sequence of Unicode codepoints.", .constructor = Lazy(&str_constructor_init),
                               .scope = Lazy(&str_scope_init)};
@@ -128,8 +129,9 @@ const TypeDescriptor kDictType{
     .constructor = Lazy(&dict_constructor_init),
     .scope = Lazy(&dict_scope_init)};
 const TypeDescriptor kFuncType{.name = "function", .long_name = "function", .title = "Function",
-                               .constructor = Lazy(&no_constructor)};
-const TypeDescriptor kArgsType{.name = "arguments", .long_name = "arguments", .title = "Arguments"};
+                               .constructor = Lazy(&no_constructor), .scope = Lazy(&func_scope_init)};
+const TypeDescriptor kArgsType{.name = "arguments", .long_name = "arguments", .title = "Arguments",
+                               .constructor = Lazy(&arguments_constructor_init), .scope = Lazy(&arguments_scope_init)};
 const TypeDescriptor kTypeType{
     .name = "type",
     .long_name = "type",

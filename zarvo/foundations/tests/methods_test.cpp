@@ -9,6 +9,9 @@
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/utility_funcs.h"
 #include "zarvo/foundations/value_hash.h"
+#include "zarvo/foundations/context.h"
+#include "zarvo/foundations/func_call.h"
+#include "zarvo/foundations/elements/text.h"
 
 namespace zarvo {
 namespace {
@@ -134,6 +137,79 @@ TEST(Eval, ModeAndReaders) {
   scope.insert(Str("x"), I(2));
   EXPECT_EQ(outcome(call(eval, {S("x")}, {{"mode", S("math")}, {"scope", Value::dict(scope)}})), "\"x/2/1\"");
   install_eval_string(nullptr);
+}
+
+
+Value len(double pt, double em = 0) { return Value::length(Length{Abs::points(pt), Em::of(em)}); }
+
+TEST(LengthMethods, Units) {
+  EXPECT_EQ(run(kLengthType, "pt", {len(12)}), "12.0");
+  EXPECT_EQ(run(kLengthType, "inches", {len(72)}), "1.0");
+  EXPECT_EQ(run(kLengthType, "cm", {len(28.3465)}), "1.0");
+  EXPECT_NEAR(call(member(Value::type(kLengthType), "mm"), {len(28.3465)})->as_float(), 10.0, 1e-9);
+  auto em = call(member(Value::type(kLengthType), "pt"), {len(3, 0.5)});
+  ASSERT_FALSE(em);
+  EXPECT_EQ(em.error()[0].message, "cannot convert a length with non-zero em units (`3pt + 0.5em`) to pt");
+  EXPECT_EQ(em.error()[0].hints[0], "use `length.abs.pt()` instead to ignore its em component");
+  EXPECT_EQ(run(kLengthType, "pt", {}), "error: missing argument: self @call");
+  EXPECT_EQ(run(kLengthType, "pt", {S("1pt")}), "error: expected length, found string @arg0");
+  EXPECT_EQ(run(kLengthType, "pt", {len(1), I(2)}), "error: unexpected argument @item1");
+  EXPECT_EQ(run(kLengthType, "pt", {len(1)}, {{"x", I(2)}}), "error: unexpected argument: x @item1");
+  EXPECT_NEAR(call(member(Value::type(kAngleType), "deg"), {Value::angle(Angle::radians(3.141592653589793))})
+                  ->as_float(),
+              180.0, 1e-9);
+  EXPECT_EQ(run(kAngleType, "rad", {Value::angle(Angle::radians(2))}), "2.0");
+}
+
+TEST(LengthMethods, ToAbsoluteNeedsContext) {
+  EXPECT_EQ(run(kLengthType, "to-absolute", {len(6)}), "error: can only be used when context is known @call");
+  const StyleChain chain;
+  TrackedContext known{std::nullopt, &chain};
+  Context ctx(known);
+  Arguments args = make_args({len(6)});
+  auto r = member(Value::type(kLengthType), "to-absolute").as_func().native_desc()->call(nullptr, &ctx, args);
+  EXPECT_EQ(outcome(r), "6pt");
+}
+
+TEST(VersionType, ConstructAndAt) {
+  const Value ctor = Value::func(Function::native(*kVersionType.constructor.get()));
+  EXPECT_EQ(outcome(call(ctor, {I(1), Arr({I(2), I(3)}), I(4)})), "version(1, 2, 3, 4)");
+  EXPECT_EQ(outcome(call(ctor, {})), "version()");
+  EXPECT_EQ(outcome(call(ctor, {I(-1)})), "error: number must be at least zero @arg0");
+  EXPECT_EQ(outcome(call(ctor, {I(4294967296)})), "error: number too large @arg0");
+  EXPECT_EQ(call(ctor, {I(-1), S("x")}).error().size(), 2u);
+  const Value v = *call(ctor, {I(1), I(2), I(3), I(4)});
+  EXPECT_EQ(run(kVersionType, "at", {v, I(-1)}), "4");
+  EXPECT_EQ(run(kVersionType, "at", {v, I(10)}), "0");
+  EXPECT_EQ(run(kVersionType, "at", {v, I(-5)}), "error: component index out of bounds (index: -5, len: 4) @call");
+  EXPECT_EQ(run(kVersionType, "at", {v}, {{"index", I(0)}}), "error: the argument `index` is positional @item1");
+}
+
+TEST(FunctionType, WithWhereAndArguments) {
+  const Value repr = Value::func(Function::native(kReprFunc));
+  // `with` keeps every item, named ones too, and a later call's come after them.
+  const Value bound = *call(member(Value::type(kFuncType), "with"), {repr, I(5)});
+  EXPECT_EQ(outcome(func_call(nullptr, nullptr, bound.as_func(), make_args({}))), "\"5\"");
+  EXPECT_EQ(outcome(func_call(nullptr, nullptr, bound.as_func(), make_args({I(6)}))),
+            "error: unexpected argument @item0");
+  const Value plain = *call(member(Value::type(kFuncType), "with"), {repr});
+  EXPECT_EQ(outcome(func_call(nullptr, nullptr, plain.as_func(), make_args({I(7)}))), "\"7\"");
+
+  const Value where = member(Value::type(kFuncType), "where");
+  const Value text = Value::func(Function::element(TextElem::kElem));
+  EXPECT_EQ(outcome(call(where, {text}, {{"label", I(1)}})), "text.where(label: 1)");
+  EXPECT_EQ(outcome(call(where, {repr}, {{"a", I(1)}})), "error: `where()` can only be called on element functions @call");
+  EXPECT_EQ(outcome(call(where, {text}, {{"nope", I(1)}})),
+            "error: element `text` does not have field `nope` @call");
+  // Positional items stay for the caller's leftover check.
+  Arguments args = make_args({text, I(1)});
+  ASSERT_TRUE(where.as_func().native_desc()->call(nullptr, nullptr, args));
+  EXPECT_EQ(args.items.size(), 1u);
+
+  const Value ctor = Value::func(Function::native(*kArgsType.constructor.get()));
+  const Value captured = *call(ctor, {I(1), I(3)}, {{"a", I(2)}, {"a", I(4)}});
+  EXPECT_EQ(run(kArgsType, "pos", {captured}), "(1, 3)");
+  EXPECT_EQ(run(kArgsType, "named", {captured}), "(a: 4)");
 }
 
 }  // namespace

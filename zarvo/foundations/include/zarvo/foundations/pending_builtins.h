@@ -10,12 +10,12 @@
 namespace zarvo {
 
 // Types.
-extern const TypeDescriptor kStrokeType, kSelectorType, kCounterType, kStateType,
+extern const TypeDescriptor kStrokeType, kCounterType, kStateType,
     kCslStyleType;
 
 // Global functions and the functions of the math module.
 extern const FuncDescriptor kStyleFunc, kNumberingFunc, kSmallcapsFunc, kLoremFunc, kMeasureFunc,
-    kLayoutFunc, kHereFunc, kQueryFunc, kLocateFunc, kReadFunc, kCsvFunc, kJsonFunc, kTomlFunc, kYamlFunc,
+    kLayoutFunc, kQueryFunc, kLocateFunc, kReadFunc, kCsvFunc, kJsonFunc, kTomlFunc, kYamlFunc,
     kCborFunc, kXmlFunc, kLumaFunc, kOklabFunc, kOklchFunc, kRgbFunc, kCmykFunc, kMathAbs, kMathNorm,
     kMathFloor, kMathCeil, kMathRound, kMathSqrt, kMathUpright, kMathBold, kMathItalic, kMathSerif,
     kMathSans, kMathCal, kMathFrak, kMathMono, kMathBb, kMathDisplay, kMathInline, kMathScript, kMathSscript;
