@@ -1,8 +1,10 @@
 // zarvo: the engine's developer tool.
 //   zarvo parse [--code | --math] FILE   prints the syntax tree (kinds, byte ranges, errors)
-//   zarvo eval ... / zarvo compile ...    not yet available
-// Exit status: 0 for a tree without errors, 2 when it holds syntax errors, 1 when the file
-// cannot be read or the command line is wrong.
+//   zarvo eval [--root DIR] FILE         evaluates a file, prints the repr of its content
+//   zarvo eval --code TEXT                evaluates a text in code mode, prints the repr
+//   zarvo compile ...                     not yet available
+// Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
+// ranges), 1 when the file cannot be read or the command line is wrong.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,6 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/scope.h"
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/file_id.h"
@@ -24,7 +31,7 @@ using namespace zarvo::syntax;
 
 int usage() {
   std::cerr << "usage: zarvo parse [--code | --math] FILE\n"
-               "       zarvo eval FILE | zarvo eval --code TEXT\n"
+               "       zarvo eval [--root DIR] FILE | zarvo eval --code TEXT\n"
                "       zarvo compile FILE -o OUT.pdf\n";
   return 1;
 }
@@ -80,6 +87,112 @@ int parse_command(const std::vector<std::string_view>& args) {
   return 2;
 }
 
+// Where a byte offset lies, as line:column (both from 1).
+std::string line_column(std::string_view text, std::size_t offset) {
+  LineIndex lines(text);
+  std::size_t line = lines.byte_to_line(offset).value_or(0);
+  std::size_t line_start = lines.line_to_byte(line).value_or(0);
+  std::size_t column = count_chars(text.substr(line_start, offset - line_start));
+  return std::to_string(line + 1) + ":" + std::to_string(column + 1);
+}
+
+struct EvalJob {
+  std::string code;            // --code TEXT
+  std::string path, root;      // FILE and --root
+  int status = 0;
+};
+
+void print_diagnostics(const zarvo::DiagList& diags, zarvo::World* world, std::string_view code,
+                       std::optional<zarvo::FileId> code_id) {
+  for (const auto& d : diags) {
+    std::string where = "(detached)";
+    if (auto id = d.span.id()) {
+      if (code_id && *id == *code_id) {
+        if (auto r = zarvo::text_span_range(code, zarvo::EvalMode::Code, *id, d.span))
+          where = line_column(code, r->start) + "-" + line_column(code, r->end);
+      } else if (world) {
+        if (auto source = world->source(*id)) {
+          if (auto r = source->range(d.span))
+            where = std::string(file_id_path(*id).rootless()) + ":" + line_column(source->text(), r->start) + "-" +
+                    line_column(source->text(), r->end);
+        }
+      }
+    }
+    std::printf("%s: %s: %s\n", where.c_str(), d.severity == zarvo::Severity::Error ? "error" : "warning",
+                d.message.str().c_str());
+    for (const auto& hint : d.hints) std::printf("  hint: %s\n", hint.str().c_str());
+  }
+}
+
+void eval_job(void* data) {
+  auto& job = *static_cast<EvalJob*>(data);
+  zarvo::Route root;
+  if (job.path.empty()) {
+    const zarvo::FileId id = *file_id_new(std::nullopt, project_path_new("/code.zvo"));
+    zarvo::Engine engine{nullptr, &root};
+    auto r = zarvo::eval_string(engine, job.code, zarvo::EvalMode::Code, nullptr, Span::detached(), id);
+    if (r) {
+      std::printf("%s\n", zarvo::value_repr(*r).str().c_str());
+    } else {
+      print_diagnostics(r.error(), nullptr, job.code, id);
+      job.status = 2;
+    }
+    return;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(job.path, ec);
+  const fs::path dir = job.root.empty() ? file.parent_path() : fs::weakly_canonical(job.root, ec);
+  const fs::path rel = file.lexically_relative(dir);
+  if (ec || rel.empty() || *rel.begin() == "..") {
+    std::fprintf(stderr, "zarvo: %s is not inside the root %s\n", job.path.c_str(), dir.string().c_str());
+    job.status = 1;
+    return;
+  }
+  zarvo::DirWorld world(dir.string());
+  auto id = file_id_new(std::nullopt, project_path_new("/" + rel.generic_string()));
+  if (!id) {
+    std::fprintf(stderr, "zarvo: %s\n", id.error().c_str());
+    job.status = 1;
+    return;
+  }
+  auto source = world.source(*id);
+  if (!source) {
+    std::fprintf(stderr, "zarvo: %s\n", source.error().str().c_str());
+    job.status = 1;
+    return;
+  }
+  zarvo::Engine engine{&world, &root};
+  auto module = zarvo::eval_source(engine, *source);
+  if (module) {
+    std::printf("%s\n", zarvo::value_repr(zarvo::Value::content(zarvo::module_content(*module))).str().c_str());
+  } else {
+    print_diagnostics(module.error(), &world, {}, std::nullopt);
+    job.status = 2;
+  }
+}
+
+int eval_command(const std::vector<std::string_view>& args) {
+  EvalJob job;
+  bool code = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--code" && i + 1 < args.size()) {
+      code = true;
+      job.code = args[++i];
+    } else if (args[i] == "--root" && i + 1 < args.size()) {
+      job.root = args[++i];
+    } else if (job.path.empty() && !args[i].starts_with("--")) {
+      job.path = args[i];
+    } else {
+      return usage();
+    }
+  }
+  if (code == !job.path.empty()) return usage();
+  // Evaluation recurses with the nesting of the source: it gets a thread with a large stack.
+  zarvo::run_with_large_stack(&eval_job, &job);
+  return job.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +201,8 @@ int main(int argc, char** argv) {
   std::string_view command = args.front();
   args.erase(args.begin());
   if (command == "parse") return parse_command(args);
-  if (command == "eval" || command == "compile") {
+  if (command == "eval") return eval_command(args);
+  if (command == "compile") {
     std::cerr << "zarvo " << command << ": not yet available\n";
     return 1;
   }

@@ -1,0 +1,83 @@
+#pragma once
+
+// Evaluation of sources: a whole file to a module, a text in code, markup or math mode to a
+// value. Every evaluation runs inside an engine that carries the world through which files
+// are read and the route of nested file evaluations and calls, whose depth is bounded.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zarvo/foundations/diag.h"
+#include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/value.h"
+#include "zarvo/syntax/node.h"
+#include "zarvo/syntax/source.h"
+
+namespace zarvo {
+
+enum class EvalMode : std::uint8_t { Code, Markup, Math };
+
+// How many closure bodies and file evaluations may enclose a call.
+inline constexpr std::size_t kMaxCallDepth = 80;
+
+// One segment of the nesting record: a file evaluation (with its id) or a closure call. A
+// segment lives on the stack of the code that opened it.
+struct Route {
+  const Route* outer = nullptr;
+  std::optional<FileId> id;
+  std::size_t len = 0;
+
+  // Whether the segments from here to the root add up to at most `depth`.
+  bool within(std::size_t depth) const noexcept;
+  // Whether the file is being evaluated by this segment or one around it.
+  bool contains(FileId id) const noexcept;
+};
+
+// The host's files. Paths are project paths; a world never serves anything outside its root.
+class World {
+ public:
+  virtual ~World() = default;
+  virtual StrResult<syntax::SourceFile> source(FileId id) = 0;
+  virtual StrResult<Bytes> file(FileId id) = 0;
+};
+
+// A world over one directory of the file system: project path "/a/b.zvo" is DIR/a/b.zvo, and
+// no path (symbolic links included) leads out of DIR.
+class DirWorld : public World {
+ public:
+  explicit DirWorld(std::string root);
+  StrResult<syntax::SourceFile> source(FileId id) override;
+  StrResult<Bytes> file(FileId id) override;
+
+ private:
+  StrResult<std::string> read(FileId id);
+  std::string root_;
+};
+
+struct Engine {
+  World* world = nullptr;
+  const Route* route = nullptr;
+};
+
+// A file's module: its top-level definitions and its content.
+SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source);
+
+// A text as code, markup or math, with optional extra definitions. The text's tree is numbered
+// under `id` when given (so that errors point into the text), else every node carries `span`.
+SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope,
+                                Span span, std::optional<FileId> id = std::nullopt);
+
+// The byte range of a span within a text that `eval_string` numbered under `id` (parsing is
+// deterministic, so the text's tree is rebuilt to find it).
+std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode mode, FileId id, Span span);
+
+// The standard definitions every evaluation sees (built once).
+const Scope& eval_library();
+
+// Runs `work` on a thread with a large stack, as every whole evaluation should: evaluation
+// recurses with the nesting of the source.
+void run_with_large_stack(void (*work)(void*), void* data, std::size_t stack_bytes = std::size_t{64} << 20);
+
+}  // namespace zarvo

@@ -1,0 +1,131 @@
+#include "arith.h"
+
+#include <cmath>
+#include <string>
+
+#include "zarvo/foundations/array.h"
+#include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/ops.h"
+
+namespace zarvo::eval_detail {
+
+namespace {
+
+std::string long_name(const Value& v) { return std::string(value_type(v).long_name); }
+bool is_number(const Value& v) { return v.is(Tag::Int) || v.is(Tag::Float); }
+double number_of(const Value& v) { return v.is(Tag::Int) ? static_cast<double>(v.as_int()) : v.as_float(); }
+
+Length neg(Length l) { return Length{Abs{-l.abs.pt}, Em{-l.em.v}}; }
+Rel neg(Rel r) { return Rel{Ratio{-r.rel.v}, neg(r.abs)}; }
+Length scale(Length l, double f) { return Length{Abs{l.abs.pt * f}, Em{l.em.v * f}}; }
+Rel scale(Rel r, double f) { return Rel{Ratio{r.rel.v * f}, scale(r.abs, f)}; }
+
+// The negation, for the kinds that have one.
+std::optional<Value> negate(const Value& a) {
+  switch (a.tag()) {
+    case Tag::Int:
+      if (a.as_int() == INT64_MIN) return std::nullopt;
+      return Value::integer(-a.as_int());
+    case Tag::Float: return Value::float_(-a.as_float());
+    case Tag::Length: return Value::length(neg(a.as_length()));
+    case Tag::Angle: return Value::angle(Angle{-a.as_angle().rad});
+    case Tag::Ratio: return Value::ratio(Ratio{-a.as_ratio().v});
+    case Tag::Relative: return Value::relative(neg(a.as_relative()));
+    case Tag::Fraction: return Value::fraction(Fr{-a.as_fraction().v});
+    default: return std::nullopt;
+  }
+}
+
+bool is_zero(const Value& v) {
+  switch (v.tag()) {
+    case Tag::Int: return v.as_int() == 0;
+    case Tag::Float: return v.as_float() == 0.0;
+    case Tag::Length: return v.as_length().is_zero();
+    case Tag::Angle: return v.as_angle().rad.get() == 0.0;
+    case Tag::Ratio: return v.as_ratio().is_zero();
+    case Tag::Relative: return v.as_relative().rel.is_zero() && v.as_relative().abs.is_zero();
+    case Tag::Fraction: return v.as_fraction().v.get() == 0.0;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+StrResult<Value> op_pos(Value a) {
+  switch (a.tag()) {
+    case Tag::Int: case Tag::Float: case Tag::Length: case Tag::Angle: case Tag::Ratio:
+    case Tag::Relative: case Tag::Fraction:
+      return a;
+    default: return fail("cannot apply unary '+' to " + long_name(a));
+  }
+}
+
+StrResult<Value> op_neg(Value a) {
+  if (a.is(Tag::Int) && a.as_int() == INT64_MIN) return fail("value is too large");
+  if (auto v = negate(a)) return *v;
+  return fail("cannot apply unary '-' to " + long_name(a));
+}
+
+StrResult<Value> op_sub(Value a, Value b) {
+  const std::string message = "cannot subtract " + long_name(b) + " from " + long_name(a);
+  if (a.is(Tag::Int) && b.is(Tag::Int)) {
+    std::int64_t out;
+    if (__builtin_sub_overflow(a.as_int(), b.as_int(), &out)) return fail("value is too large");
+    return Value::integer(out);
+  }
+  if (is_number(a) && is_number(b)) return Value::float_(number_of(a) - number_of(b));
+  // Everything else is a + (-b), for kinds that negate; none is not neutral here.
+  if (a.is_none() || b.is_none()) return fail(message);
+  auto nb = negate(b);
+  if (!nb) return fail(message);
+  auto sum = op_add(std::move(a), std::move(*nb));
+  if (!sum) return fail(message);
+  return sum;
+}
+
+StrResult<Value> op_div(Value a, Value b) {
+  const std::string message = "cannot divide " + long_name(a) + " by " + long_name(b);
+  const bool divisible = is_number(b) || b.tag() == a.tag() ||
+                         (a.is(Tag::Relative) && (b.is(Tag::Length) || b.is(Tag::Ratio))) ||
+                         (b.is(Tag::Relative) && (a.is(Tag::Length) || a.is(Tag::Ratio)));
+  if (!divisible) return fail(message);
+  if (is_zero(b)) return fail("cannot divide by zero");
+  if (is_number(b)) {
+    const double d = number_of(b);
+    switch (a.tag()) {
+      case Tag::Int: case Tag::Float: return Value::float_(number_of(a) / d);
+      case Tag::Length: return Value::length(scale(a.as_length(), 1.0 / d));
+      case Tag::Angle: return Value::angle(Angle{a.as_angle().rad / d});
+      case Tag::Ratio: return Value::ratio(Ratio{a.as_ratio().v / d});
+      case Tag::Relative: return Value::relative(scale(a.as_relative(), 1.0 / d));
+      case Tag::Fraction: return Value::fraction(Fr{a.as_fraction().v / d});
+      default: return fail(message);
+    }
+  }
+  switch (a.tag()) {
+    case Tag::Length: {
+      const Length x = a.as_length(), y = b.as_length();
+      if (x.em.is_zero() && y.em.is_zero()) return Value::float_(x.abs.pt.get() / y.abs.pt.get());
+      if (x.abs.is_zero() && y.abs.is_zero()) return Value::float_(x.em.v.get() / y.em.v.get());
+      return fail("cannot divide these two lengths");
+    }
+    case Tag::Angle: return Value::float_(a.as_angle().rad.get() / b.as_angle().rad.get());
+    case Tag::Ratio: return Value::float_(a.as_ratio().v.get() / b.as_ratio().v.get());
+    case Tag::Fraction: return Value::float_(a.as_fraction().v.get() / b.as_fraction().v.get());
+    case Tag::Relative: {
+      if (!b.is(Tag::Relative)) return fail("cannot divide relative length by " + long_name(b));
+      if (auto q = rel_try_div(a.as_relative(), b.as_relative())) return Value::float_(*q);
+      return fail("cannot divide these two relative lengths");
+    }
+    default: return fail(message);
+  }
+}
+
+StrResult<bool> value_contains(const Value& a, const Value& b) {
+  if (a.is(Tag::Str) && b.is(Tag::Str)) return b.as_str().view().find(a.as_str().view()) != std::string_view::npos;
+  if (a.is(Tag::Str) && b.is(Tag::Dict)) return b.as_dict().get(a.as_str().view()) != nullptr;
+  if (b.is(Tag::Array)) return array_contains(b.as_array(), a);
+  return fail("cannot apply 'in' to " + long_name(a) + " and " + long_name(b));
+}
+
+}  // namespace zarvo::eval_detail

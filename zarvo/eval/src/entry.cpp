@@ -1,0 +1,261 @@
+// The entry points (files and texts), the route, imports and includes, the directory world
+// and the standard definitions.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "evaluator.h"
+#include "stack.h"
+#include "zarvo/foundations/args.h"
+#include "zarvo/foundations/array.h"
+#include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/library.h"
+#include "zarvo/foundations/repr.h"
+#include "zarvo/syntax/file_id.h"
+#include "zarvo/syntax/located.h"
+#include "zarvo/syntax/parser.h"
+
+namespace zarvo {
+
+using namespace eval_detail;
+
+bool Route::within(std::size_t depth) const noexcept {
+  std::size_t total = 0;
+  for (const Route* r = this; r; r = r->outer) {
+    total += r->len;
+    if (total > depth) return false;
+  }
+  return true;
+}
+
+bool Route::contains(FileId file) const noexcept {
+  for (const Route* r = this; r; r = r->outer)
+    if (r->id == file) return true;
+  return false;
+}
+
+namespace {
+
+DiagList syntax_errors(const syntax::SyntaxNode& root, std::optional<Span> at) {
+  DiagList out;
+  for (const auto& e : root.errors()) {
+    Diagnostic d;
+    d.span = at ? *at : e.span;
+    d.message = e.message;
+    for (const auto& h : e.hints) d.hints.push_back(h);
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::string module_name_of(FileId id) {
+  const std::string_view path = syntax::file_id_path(id).rootless();
+  std::string_view name = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
+  if (auto dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+SourceResult<Value> eval_in(Evaluator& ev, const syntax::SyntaxNode& root, EvalMode mode) {
+  SourceResult<Value> out;
+  if (mode == EvalMode::Code) {
+    out = eval_code(ev, ast::Code(root));
+  } else if (mode == EvalMode::Markup) {
+    auto c = eval_markup(ev, ast::Markup(root));
+    if (c) out = Value::content(std::move(*c)); else out = std::unexpected(std::move(c.error()));
+  } else {
+    out = error_at(root.span(), "math cannot be evaluated yet");
+  }
+  if (out && ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
+  return out;
+}
+
+// ---- the `eval` function -------------------------------------------------------------------
+
+SourceResult<Value> eval_native(Engine* engine, Context*, Arguments& args) {
+  const Span span = args.span;
+  ZARVO_TRY(source, args_expect(args, "source", [](Value v) -> StrResult<Str> {
+    if (!v.is(Tag::Str)) return fail("expected string, found " + std::string(value_type(v).long_name));
+    return v.as_str();
+  }));
+  ZARVO_TRY(mode_name, args_named(args, "mode", [](Value v) -> StrResult<Str> {
+    if (!v.is(Tag::Str)) return fail("expected string, found " + std::string(value_type(v).long_name));
+    const auto s = v.as_str().view();
+    if (s != "code" && s != "markup" && s != "math") return fail("expected \"code\", \"markup\", or \"math\"");
+    return v.as_str();
+  }));
+  ZARVO_TRY(scope_dict, args_named(args, "scope", [](Value v) -> StrResult<Dict> {
+    if (!v.is(Tag::Dict)) return fail("expected dictionary, found " + std::string(value_type(v).long_name));
+    return v.as_dict();
+  }));
+  ZARVO_TRY_VOID(args_finish(args));
+  EvalMode mode = EvalMode::Code;
+  if (mode_name) mode = mode_name->view() == "markup" ? EvalMode::Markup : mode_name->view() == "math" ? EvalMode::Math : EvalMode::Code;
+  Scope scope;
+  if (scope_dict)
+    for (std::size_t i = 0; i < scope_dict->size(); ++i) scope.define(scope_dict->key_at(i), scope_dict->value_at(i));
+  // The text runs inside the caller's route, so recursion through `eval` meets the same limits.
+  Engine inner;
+  if (engine) inner = *engine;
+  return eval_string(inner, source.view(), mode, &scope, span);
+}
+
+const FuncDescriptor kEvalFunc{.call = &eval_native, .name = "eval", .qualified_name = "eval", .title = "Evaluate"};
+
+SourceResult<Value> repr_native(Engine*, Context*, Arguments& args) {
+  ZARVO_TRY(v, args_expect(args, "value", [](Value v) -> StrResult<Value> { return v; }));
+  return Value::str(value_repr(v));
+}
+const FuncDescriptor kReprFunc{.call = &repr_native, .name = "repr", .qualified_name = "repr", .title = "Representation"};
+
+Scope build_library() {
+  Scope s;
+  const TypeDescriptor* types[] = {&kBoolType, &kIntType, &kFloatType, &kLengthType, &kAngleType, &kRatioType,
+                                   &kRelativeType, &kFractionType, &kColorType, &kSymbolType, &kVersionType,
+                                   &kStrType, &kBytesType, &kLabelType, &kDatetimeType, &kDurationType,
+                                   &kContentType, &kArrayType, &kDictType, &kFuncType, &kArgsType, &kTypeType,
+                                   &kModuleType};
+  for (const TypeDescriptor* t : types) s.define(Str(t->name), Value::type(*t));
+  s.define("range", Value::func(Function::native(array_range_func())));
+  s.define("eval", Value::func(Function::native(kEvalFunc)));
+  s.define("repr", Value::func(Function::native(kReprFunc)));
+  s.define("calc", Value::module(calc_module()));
+  s.define("sys", Value::module(sys_module(std::nullopt)));
+  return s;
+}
+
+}  // namespace
+
+std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode mode, FileId id, Span span) {
+  syntax::SyntaxNode root = mode == EvalMode::Code     ? syntax::parse_code(text)
+                            : mode == EvalMode::Markup ? syntax::parse_markup(text)
+                                                       : syntax::parse_math(text);
+  (void)root.numberize(id, Span::kNumberMin, Span::kNumberEnd);
+  auto node = syntax::LocatedNode::root(root).find(span);
+  if (!node) return std::nullopt;
+  return syntax::ByteRange{node->offset(), node->end()};
+}
+
+const Scope& eval_library() {
+  static const Scope library = build_library();
+  return library;
+}
+
+SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope, Span span,
+                                std::optional<FileId> id) {
+  syntax::SyntaxNode root = mode == EvalMode::Code     ? syntax::parse_code(text)
+                            : mode == EvalMode::Markup ? syntax::parse_markup(text)
+                                                       : syntax::parse_math(text);
+  if (id) {
+    (void)root.numberize(*id, Span::kNumberMin, Span::kNumberEnd);
+  } else {
+    root.synthesize(span);
+  }
+  if (root.erroneous()) return std::unexpected(syntax_errors(root, std::nullopt));
+  Route route{engine.route, std::nullopt, 1};
+  Evaluator ev{Engine{engine.world, &route}, {}, std::nullopt};
+  ev.scopes.base = &eval_library();
+  if (scope) ev.scopes.top = *scope;
+  ev.scopes.enter();
+  return eval_in(ev, root, mode);
+}
+
+SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source) {
+  const FileId id = source.id();
+  if (engine.route && engine.route->contains(id))
+    return error_at(source.root().span(), "cyclic import");
+  const syntax::SyntaxNode& root = source.root();
+  if (root.erroneous()) return std::unexpected(syntax_errors(root, std::nullopt));
+  Route route{engine.route, id, 1};
+  Evaluator ev{Engine{engine.world, &route}, {}, std::nullopt};
+  ev.scopes.base = &eval_library();
+  ZARVO_TRY(content, eval_markup(ev, ast::Markup(root)));
+  if (ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
+  auto record = Rc<ModuleRecord>::make(std::move(ev.scopes.top), std::move(content));
+  return Module(Str(module_name_of(id)), std::move(record));
+}
+
+namespace eval_detail {
+
+SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr) {
+  const bool include = expr.kind() == syntax::ExprKind::ModuleInclude;
+  ast::Expr source_expr = include ? expr.to<ast::ModuleInclude>().source() : expr.to<ast::ModuleImport>().source();
+  ZARVO_TRY(source, eval_expr(ev, source_expr));
+  Module module;
+  if (source.is(Tag::Module)) {
+    module = source.as_module();
+  } else if (source.is(Tag::Str)) {
+    if (!ev.engine.world) return error_at(source_expr.span(), "cannot access file system from here");
+    auto id = syntax::resolve_path_at_span(source_expr.span(), source.as_str().view());
+    if (!id) return error_at(source_expr.span(), id.error());
+    if (ev.engine.route && ev.engine.route->contains(*id)) return error_at(source_expr.span(), "cyclic import");
+    auto file = ev.engine.world->source(*id);
+    if (!file) return error_at(source_expr.span(), file.error().view());
+    auto evaluated = with_stack([&] { return eval_source(ev.engine, *file); });
+    if (!evaluated) return std::unexpected(std::move(evaluated.error()));
+    module = std::move(*evaluated);
+  } else {
+    return error_at(source_expr.span(), "expected path or module, found " + std::string(value_type(source).long_name));
+  }
+  if (include) return Value::content(module_content(module));
+
+  auto import = expr.to<ast::ModuleImport>();
+  auto imports = import.imports();
+  if (auto rename = import.new_name()) {
+    ev.scopes.top.define(Str(rename->get()), Value::module(module));
+  } else if (!imports) {
+    ev.scopes.top.define(module.name(), Value::module(module));
+  }
+  if (imports) {
+    const Scope& scope = module_scope(module);
+    if (imports->kind() == ast::Imports::Kind::Wildcard) {
+      for (const Binding& b : scope.bindings()) ev.scopes.top.define(b.name, b.value);
+    } else {
+      for (ast::ImportItem item : imports->items().iter()) {
+        const std::string_view name = item.imported_name().get();
+        const Value* v = scope.get(name);
+        if (!v) return error_at(item.node().span(), "unresolved import");
+        ev.scopes.top.define(Str(item.bound_name().get()), *v);
+      }
+    }
+  }
+  return Value::none();
+}
+
+}  // namespace eval_detail
+
+// ---- the directory world -------------------------------------------------------------------
+
+DirWorld::DirWorld(std::string root) {
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(root, ec);
+  root_ = ec ? root : canonical.string();
+}
+
+StrResult<std::string> DirWorld::read(FileId id) {
+  if (syntax::file_id_package(id)) return fail("packages are not available");
+  const std::string_view rel = syntax::file_id_path(id).rootless();
+  std::error_code ec;
+  const auto full = std::filesystem::weakly_canonical(std::filesystem::path(root_) / std::string(rel), ec);
+  if (ec) return fail("file not found (searched at " + std::string(rel) + ")");
+  // Symbolic links and ".." are resolved first: what is left must lie under the root.
+  const auto rel_to_root = full.lexically_relative(root_);
+  if (rel_to_root.empty() || *rel_to_root.begin() == "..") return fail("failed to load file (access denied)");
+  std::ifstream in(full, std::ios::binary);
+  if (!in) return fail("file not found (searched at " + std::string(rel) + ")");
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+StrResult<syntax::SourceFile> DirWorld::source(FileId id) {
+  ZARVO_TRY(text, read(id));
+  return syntax::SourceFile::make(id, std::move(text));
+}
+
+StrResult<Bytes> DirWorld::file(FileId id) {
+  ZARVO_TRY(text, read(id));
+  return Bytes::adopt(std::move(text));
+}
+
+}  // namespace zarvo

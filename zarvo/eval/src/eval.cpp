@@ -1,0 +1,977 @@
+// The expression walk: dispatch, sequences, bindings, operators, calls, closures and loops.
+
+#include <string>
+#include <vector>
+
+#include "arith.h"
+#include "evaluator.h"
+#include "stack.h"
+#include "zarvo/foundations/args.h"
+#include "zarvo/foundations/array.h"
+#include "zarvo/foundations/cast.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/field.h"
+#include "zarvo/foundations/func_call.h"
+#include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/repr.h"
+#include "zarvo/syntax/file_id.h"
+
+namespace zarvo::eval_detail {
+
+using syntax::BinaryOp;
+using syntax::ExprKind;
+using syntax::UnaryOp;
+
+namespace {
+
+std::string long_name(const Value& v) { return std::string(value_type(v).long_name); }
+
+template <class T>
+SourceResult<T> at(Span span, StrResult<T> r) {
+  if (!r) return error_at(span, r.error().view());
+  return std::move(*r);
+}
+
+SourceResult<void> at(Span span, StrResult<void> r) {
+  if (!r) return error_at(span, r.error().view());
+  return {};
+}
+
+// ---- closures ------------------------------------------------------------------------------
+
+struct ClosureRecord : Record {
+  static const RecordOps kOps;
+  ClosureRecord(syntax::SyntaxNode node, std::optional<Str> name, Scope captured, std::vector<Value> defaults)
+      : Record(&kOps), node(std::move(node)), name(std::move(name)), captured(std::move(captured)),
+        defaults(std::move(defaults)) {}
+  syntax::SyntaxNode node;  // the closure expression; the copy keeps its subtree alive
+  std::optional<Str> name;
+  Scope captured;
+  // The defaults of the named parameters, in parameter order.
+  std::vector<Value> defaults;
+};
+
+void closure_hash(const Record& r, HashSink& sink) {
+  const auto& c = static_cast<const ClosureRecord&>(r);
+  sink.write_u64(c.node.span().raw());
+  sink.write_size(c.captured.size());
+}
+std::optional<Str> closure_name(const Record& r) { return static_cast<const ClosureRecord&>(r).name; }
+Str closure_repr(const Record& r) {
+  const auto& c = static_cast<const ClosureRecord&>(r);
+  return c.name ? *c.name : Str("(..) => ..");
+}
+bool closure_equals(const Record& a, const Record& b) { return &a == &b; }
+
+const RecordOps ClosureRecord::kOps{
+    .kind = "zarvo.eval.closure",
+    .destroy = &destroy_record<ClosureRecord>,
+    .hash = &closure_hash,
+    .repr = &closure_repr,
+    .equals = &closure_equals,
+    .name = &closure_name,
+};
+
+// Every identifier of the subtree that the enclosing scopes define is captured by value. A
+// name that the body defines itself shadows the capture, so capturing it too is harmless.
+void capture_names(const Evaluator& ev, const syntax::SyntaxNode& node, Scope& into, int depth = 0) {
+  if (node.kind() == syntax::SyntaxKind::Ident || node.kind() == syntax::SyntaxKind::MathIdent) {
+    const std::string_view name = node.text();
+    if (!into.get(name))
+      if (const Value* v = ev.scopes.get_user(name)) into.define(Str(name), *v, BindingKind::CapturedByFunction);
+    return;
+  }
+  // The tree's nesting is bounded by the parser, so this walk is too.
+  for (const auto& child : node.children()) capture_names(ev, child, into, depth + 1);
+}
+
+SourceResult<Value> eval_closure(Evaluator& ev, ast::Closure closure, std::optional<Str> name) {
+  if (!name) {
+    if (auto n = closure.name()) name = Str(n->get());
+  }
+  std::vector<Value> defaults;
+  Scope captured;
+  for (ast::Param param : closure.params().children()) {
+    if (param.kind() == ast::Param::Kind::Named) {
+      ZARVO_TRY(v, eval_expr(ev, param.named().expr()));
+      defaults.push_back(std::move(v));
+      capture_names(ev, param.named().expr().node(), captured);
+    }
+  }
+  capture_names(ev, closure.body().node(), captured);
+  auto rec = Rc<ClosureRecord>::make(closure.node(), std::move(name), std::move(captured), std::move(defaults));
+  Rc<Record> base(std::move(rec));
+  return Value::func(Function::closure(std::move(base), closure.span()));
+}
+
+SourceResult<void> destructure_bind(Evaluator& ev, ast::BindingPattern pattern, Value value);
+
+SourceResult<Value> closure_call(Engine& engine, const Function& func, Arguments& args) {
+  const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
+  const ast::Closure closure(rec.node);
+  Route route{engine.route, std::nullopt, 1};
+  Evaluator ev{Engine{engine.world, &route}, {}, std::nullopt};
+  ev.scopes.base = &eval_library();
+  ev.scopes.top = rec.captured;
+  ev.scopes.enter();
+  // The closure sees itself under its own name, for recursion.
+  if (rec.name) ev.scopes.top.define(*rec.name, Value::func(func));
+
+  std::size_t default_index = 0;
+  for (ast::Param param : closure.params().children()) {
+    switch (param.kind()) {
+      case ast::Param::Kind::Pos: {
+        ast::BindingPattern pattern = param.pos();
+        auto pos = args_first_positional(args);
+        if (!pos) {
+          const std::string what =
+              pattern.kind() == ast::BindingPattern::Kind::Normal ? std::string(pattern.node().text()) : "pattern parameter";
+          return std::unexpected(args_missing_argument(args, what.empty() ? std::string(pattern.node().full_text()) : what));
+        }
+        ArgItem item = args_take(args, *pos);
+        ZARVO_TRY_VOID(destructure_bind(ev, pattern, std::move(item.value)));
+        break;
+      }
+      case ast::Param::Kind::Named: {
+        ast::Named named = param.named();
+        const std::string name(named.name().get());
+        Value value = rec.defaults[default_index++];
+        auto given = args_named(args, name, [](Value v) -> StrResult<Value> { return v; });
+        if (!given) return std::unexpected(std::move(given.error()));
+        if (*given) value = std::move(**given);
+        ev.scopes.top.define(Str(name), std::move(value));
+        break;
+      }
+      case ast::Param::Kind::Spread: {
+        Arguments rest(args.span, std::move(args.items));
+        args.items = {};
+        if (auto sink = param.spread().sink_ident()) ev.scopes.top.define(Str(sink->get()), Value::args(std::move(rest)));
+        break;
+      }
+    }
+  }
+  ZARVO_TRY_VOID(args_finish(args));
+
+  ZARVO_TRY(output, eval_expr(ev, closure.body()));
+  if (ev.flow) {
+    FlowSignal signal = std::move(*ev.flow);
+    if (signal.kind != FlowSignal::Kind::Return) return std::unexpected(flow_signal_error(signal));
+    if (signal.value) return std::move(*signal.value);
+  }
+  return output;
+}
+
+SourceResult<Value> closure_call_hook(Engine* engine, Context*, const Function& func, Arguments& args) {
+  Engine fallback;
+  Engine& e = engine ? *engine : fallback;
+  return with_stack([&] { return closure_call(e, func, args); });
+}
+
+struct HookInstaller {
+  HookInstaller() { install_closure_call(&closure_call_hook); }
+} const kHookInstaller;
+
+// ---- literals ------------------------------------------------------------------------------
+
+Value numeric_value(std::pair<double, syntax::NumericUnit> n) {
+  using U = syntax::NumericUnit;
+  const double v = n.first;
+  switch (n.second) {
+    case U::Pt: return Value::length(Length::points(v));
+    case U::Mm: return Value::length(Length::points(v * 72.0 / 25.4));
+    case U::Cm: return Value::length(Length::points(v * 720.0 / 25.4));
+    case U::In: return Value::length(Length::points(v * 72.0));
+    case U::Rad: return Value::angle(Angle::radians(v));
+    case U::Deg: return Value::angle(Angle::degrees(v));
+    case U::Em: return Value::length(Length::ems(v));
+    case U::Fr: return Value::fraction(Fr::of(v));
+    case U::Percent: return Value::ratio(Ratio::of(v / 100.0));
+  }
+  return Value::none();
+}
+
+SourceResult<Value> eval_array(Evaluator& ev, ast::Array array) {
+  Array out;
+  for (ast::ArrayItem item : array.items()) {
+    if (item.kind() == ast::ArrayItem::Kind::Pos) {
+      ZARVO_TRY(v, eval_expr(ev, item.pos()));
+      if (out.size() >= kMaxArrayLen) return error_at(item.node().span(), array_too_large_error().view());
+      out.push_back(std::move(v));
+      continue;
+    }
+    ast::Spread spread = item.spread();
+    ZARVO_TRY(v, eval_expr(ev, spread.expr()));
+    if (v.is_none()) continue;
+    if (!v.is(Tag::Array)) return error_at(spread.span(), "cannot spread " + long_name(v) + " into array");
+    ZARVO_TRY(joined, at(spread.span(), array_concat(std::move(out), v.as_array())));
+    out = std::move(joined);
+  }
+  return Value::array(std::move(out));
+}
+
+SourceResult<Value> eval_dict(Evaluator& ev, ast::Dict dict) {
+  Dict out;
+  for (ast::DictItem item : dict.items()) {
+    switch (item.kind()) {
+      case ast::DictItem::Kind::Named: {
+        ZARVO_TRY(v, eval_expr(ev, item.named().expr()));
+        out.insert(Str(item.named().name().get()), std::move(v));
+        break;
+      }
+      case ast::DictItem::Kind::Keyed: {
+        ast::Keyed keyed = item.keyed();
+        ZARVO_TRY(key, eval_expr(ev, keyed.key()));
+        if (!key.is(Tag::Str)) return error_at(keyed.key().span(), "expected string, found " + long_name(key));
+        ZARVO_TRY(v, eval_expr(ev, keyed.expr()));
+        out.insert(key.as_str(), std::move(v));
+        break;
+      }
+      case ast::DictItem::Kind::Spread: {
+        ast::Spread spread = item.spread();
+        ZARVO_TRY(v, eval_expr(ev, spread.expr()));
+        if (v.is_none()) break;
+        if (!v.is(Tag::Dict)) return error_at(spread.span(), "cannot spread " + long_name(v) + " into dictionary");
+        const Dict& d = v.as_dict();
+        for (std::size_t i = 0; i < d.size(); ++i) out.insert(d.key_at(i), d.value_at(i));
+        break;
+      }
+    }
+  }
+  return Value::dict(std::move(out));
+}
+
+// ---- places --------------------------------------------------------------------------------
+
+// The value an assignable expression designates, for writing through.
+SourceResult<Value*> eval_place(Evaluator& ev, ast::Expr expr);
+
+SourceResult<Value*> place_call(Evaluator& ev, ast::FuncCall call) {
+  ast::Expr callee = call.callee();
+  auto access = callee.as<ast::FieldAccess>();
+  if (!access || access->field().get() != "at") return error_at(call.span(), "cannot mutate a temporary value");
+  std::vector<Value> args;
+  for (ast::CallArg arg : call.args().items()) {
+    if (arg.kind() != ast::CallArg::Kind::Pos) return error_at(arg.node().span(), "unexpected argument");
+    ZARVO_TRY(v, eval_expr(ev, arg.pos()));
+    args.push_back(std::move(v));
+  }
+  if (args.size() != 1) return error_at(call.span(), args.empty() ? "missing argument: index" : "unexpected argument");
+  ZARVO_TRY(target, eval_place(ev, access->target()));
+  if (target->is(Tag::Array)) {
+    if (!args[0].is(Tag::Int)) return error_at(call.span(), "expected integer, found " + long_name(args[0]));
+    Array& array = target->as_array_mut();
+    auto index = array_resolve_index(args[0].as_int(), array.size());
+    if (!index) return error_at(call.span(), array_index_out_of_bounds_error(args[0].as_int(), array.size()).view());
+    return &array.at_mut(*index);
+  }
+  if (target->is(Tag::Dict)) {
+    if (!args[0].is(Tag::Str)) return error_at(call.span(), "expected string, found " + long_name(args[0]));
+    Value* v = target->as_dict_mut().get_mut(args[0].as_str().view());
+    if (!v) return error_at(call.span(), "dictionary does not contain key " + std::string(str_repr(args[0].as_str().view()).view()));
+    return v;
+  }
+  return error_at(access->target().span(), "cannot mutate fields on " + long_name(*target));
+}
+
+SourceResult<Value*> eval_place(Evaluator& ev, ast::Expr expr) {
+  switch (expr.kind()) {
+    case ExprKind::Ident: {
+      const std::string_view name = expr.to<ast::Ident>().get();
+      BindingRef ref = ev.scopes.get_mut(name);
+      if (!ref.value) {
+        if (ev.scopes.in_library(name)) return error_at(expr.span(), "cannot mutate a constant: " + std::string(name));
+        return error_at(expr.span(), "unknown variable: " + std::string(name));
+      }
+      if (ref.kind == BindingKind::CapturedByFunction)
+        return error_at(expr.span(), "variables from outside the function are read-only and cannot be modified");
+      if (ref.kind == BindingKind::CapturedByContext)
+        return error_at(expr.span(), "variables from outside the context expression are read-only and cannot be modified");
+      return ref.value;
+    }
+    case ExprKind::Parenthesized: return eval_place(ev, expr.to<ast::Parenthesized>().expr());
+    case ExprKind::FieldAccess: {
+      auto access = expr.to<ast::FieldAccess>();
+      ZARVO_TRY(target, eval_place(ev, access.target()));
+      const std::string_view field = access.field().get();
+      if (target->is(Tag::Dict)) {
+        Dict& dict = target->as_dict_mut();
+        if (Value* v = dict.get_mut(field)) return v;
+        return error_at(access.field().span(), "dictionary does not contain key " + std::string(str_repr(field).view()));
+      }
+      return error_at(access.target().span(), "cannot mutate fields on " + long_name(*target));
+    }
+    case ExprKind::FuncCall: return place_call(ev, expr.to<ast::FuncCall>());
+    default: {
+      // Evaluate first, so that errors inside come first.
+      ZARVO_TRY(v, eval_expr(ev, expr));
+      (void)v;
+      return error_at(expr.span(), "cannot mutate a temporary value");
+    }
+  }
+}
+
+// ---- destructuring -------------------------------------------------------------------------
+
+// Binds or assigns one plain pattern target.
+using Sink = SourceResult<void> (*)(Evaluator& ev, ast::Expr target, Value value);
+
+SourceResult<void> bind_sink(Evaluator& ev, ast::Expr target, Value value) {
+  if (auto ident = target.as<ast::Ident>()) {
+    ev.scopes.top.define(Str(ident->get()), std::move(value));
+    return {};
+  }
+  return error_at(target.span(), "cannot destructure into this expression");
+}
+
+SourceResult<void> assign_sink(Evaluator& ev, ast::Expr target, Value value) {
+  ZARVO_TRY(place, eval_place(ev, target));
+  *place = std::move(value);
+  return {};
+}
+
+SourceResult<void> destructure(Evaluator& ev, ast::BindingPattern pattern, Value value, Sink sink);
+
+SourceResult<void> destructure_array(Evaluator& ev, ast::Destructuring d, const Array& array, Sink sink) {
+  auto items = d.items().collect();
+  std::size_t fixed = 0;
+  bool has_spread = false;
+  for (const auto& item : items) {
+    if (item.kind() == ast::Param::Kind::Named)
+      return error_at(item.node().span(), "cannot destructure named pattern from an array");
+    if (item.kind() == ast::Param::Kind::Spread) has_spread = true; else ++fixed;
+  }
+  if (array.size() < fixed) return error_at(d.span(), "not enough elements to destructure");
+  if (!has_spread && array.size() > fixed) return error_at(d.span(), "too many elements to destructure");
+  const std::size_t rest = array.size() - fixed;
+  std::size_t i = 0;
+  for (const auto& item : items) {
+    if (item.kind() == ast::Param::Kind::Pos) {
+      ZARVO_TRY_VOID(destructure(ev, item.pos(), array[i++], sink));
+    } else {
+      Array sunk(array.begin() + i, array.begin() + i + rest);
+      i += rest;
+      ast::Spread spread = item.spread();
+      if (auto e = spread.sink_expr()) ZARVO_TRY_VOID(sink(ev, *e, Value::array(std::move(sunk))));
+    }
+  }
+  return {};
+}
+
+SourceResult<void> destructure_dict(Evaluator& ev, ast::Destructuring d, const Dict& dict, Sink sink) {
+  std::vector<std::string> used;
+  std::optional<ast::Spread> spread;
+  for (ast::Param item : d.items()) {
+    switch (item.kind()) {
+      case ast::Param::Kind::Pos: {
+        ast::BindingPattern p = item.pos();
+        auto ident = p.kind() == ast::BindingPattern::Kind::Normal ? p.normal().as<ast::Ident>() : std::nullopt;
+        if (!ident) return error_at(p.span(), "cannot destructure unnamed pattern from dictionary");
+        const Value* v = dict.get(ident->get());
+        if (!v) return error_at(p.span(), "dictionary does not contain key " + std::string(str_repr(ident->get()).view()));
+        used.emplace_back(ident->get());
+        ZARVO_TRY_VOID(sink(ev, p.normal(), *v));
+        break;
+      }
+      case ast::Param::Kind::Named: {
+        ast::Named named = item.named();
+        const std::string_view key = named.name().get();
+        const Value* v = dict.get(key);
+        if (!v) return error_at(named.name().span(), "dictionary does not contain key " + std::string(str_repr(key).view()));
+        used.emplace_back(key);
+        ZARVO_TRY_VOID(destructure(ev, named.pattern(), *v, sink));
+        break;
+      }
+      case ast::Param::Kind::Spread: spread = item.spread(); break;
+    }
+  }
+  if (spread) {
+    if (auto e = spread->sink_expr()) {
+      Dict rest;
+      for (std::size_t i = 0; i < dict.size(); ++i) {
+        bool taken = false;
+        for (const auto& k : used) taken = taken || k == dict.key_at(i).view();
+        if (!taken) rest.insert(dict.key_at(i), dict.value_at(i));
+      }
+      ZARVO_TRY_VOID(sink(ev, *e, Value::dict(std::move(rest))));
+    }
+  }
+  return {};
+}
+
+SourceResult<void> destructure(Evaluator& ev, ast::BindingPattern pattern, Value value, Sink sink) {
+  switch (pattern.kind()) {
+    case ast::BindingPattern::Kind::Normal: return sink(ev, pattern.normal(), std::move(value));
+    case ast::BindingPattern::Kind::Placeholder: return {};
+    case ast::BindingPattern::Kind::Parenthesized:
+      return destructure(ev, pattern.parenthesized().pattern(), std::move(value), sink);
+    case ast::BindingPattern::Kind::Destructuring: {
+      auto d = pattern.destructuring();
+      if (value.is(Tag::Array)) return destructure_array(ev, d, value.as_array(), sink);
+      if (value.is(Tag::Dict)) return destructure_dict(ev, d, value.as_dict(), sink);
+      return error_at(pattern.span(), "cannot destructure " + long_name(value));
+    }
+  }
+  return {};
+}
+
+SourceResult<void> destructure_bind(Evaluator& ev, ast::BindingPattern pattern, Value value) {
+  return destructure(ev, pattern, std::move(value), &bind_sink);
+}
+
+// ---- calls ---------------------------------------------------------------------------------
+
+SourceResult<Arguments> eval_args(Evaluator& ev, ast::Args args) {
+  Arguments out;
+  for (ast::CallArg arg : args.items()) {
+    switch (arg.kind()) {
+      case ast::CallArg::Kind::Pos: {
+        ast::Expr e = arg.pos();
+        ZARVO_TRY(v, eval_expr(ev, e));
+        out.items.push_back(ArgItem{e.span(), std::nullopt, std::move(v), e.span()});
+        break;
+      }
+      case ast::CallArg::Kind::Named: {
+        ast::Named named = arg.named();
+        ZARVO_TRY(v, eval_expr(ev, named.expr()));
+        out.items.push_back(ArgItem{named.span(), Str(named.name().get()), std::move(v), named.expr().span()});
+        break;
+      }
+      case ast::CallArg::Kind::Spread: {
+        ast::Spread spread = arg.spread();
+        ZARVO_TRY(v, eval_expr(ev, spread.expr()));
+        const Span span = spread.span();
+        if (v.is_none()) break;
+        if (v.is(Tag::Array)) {
+          for (const Value& item : v.as_array()) out.items.push_back(ArgItem{span, std::nullopt, item, span});
+        } else if (v.is(Tag::Dict)) {
+          const Dict& d = v.as_dict();
+          for (std::size_t i = 0; i < d.size(); ++i) out.items.push_back(ArgItem{span, d.key_at(i), d.value_at(i), span});
+        } else if (v.is(Tag::Args)) {
+          for (const ArgItem& item : v.as_args().items) out.items.push_back(item);
+        } else {
+          return error_at(span, "cannot spread " + long_name(v));
+        }
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+SourceResult<Value> call_mut_method(Value& target, std::string_view name, Arguments& args, Span span) {
+  auto pos_value = [&](std::string_view what) -> SourceResult<Value> {
+    return args_expect(args, what, [](Value v) -> StrResult<Value> { return v; });
+  };
+  auto int_arg = [&](std::string_view what) -> SourceResult<std::int64_t> {
+    return args_expect(args, what, [](Value v) -> StrResult<std::int64_t> {
+      if (!v.is(Tag::Int)) return fail("expected integer, found " + long_name(v));
+      return v.as_int();
+    });
+  };
+  auto str_arg = [&](std::string_view what) -> SourceResult<Str> {
+    return args_expect(args, what, [](Value v) -> StrResult<Str> {
+      if (!v.is(Tag::Str)) return fail("expected string, found " + long_name(v));
+      return v.as_str();
+    });
+  };
+  auto default_arg = [&]() -> SourceResult<std::optional<Value>> {
+    return args_named(args, "default", [](Value v) -> StrResult<Value> { return v; });
+  };
+  Value result;
+  if (target.is(Tag::Array)) {
+    Array& array = target.as_array_mut();
+    if (name == "push") {
+      ZARVO_TRY(v, pos_value("value"));
+      ZARVO_TRY_VOID(args_finish(args));
+      if (array.size() >= kMaxArrayLen) return error_at(span, array_too_large_error().view());
+      array_push(array, std::move(v));
+    } else if (name == "pop") {
+      ZARVO_TRY_VOID(args_finish(args));
+      ZARVO_TRY(v, at(span, array_pop(array)));
+      result = std::move(v);
+    } else if (name == "insert") {
+      ZARVO_TRY(index, int_arg("index"));
+      ZARVO_TRY(v, pos_value("value"));
+      ZARVO_TRY_VOID(args_finish(args));
+      ZARVO_TRY_VOID(at(span, array_insert(array, index, std::move(v))));
+    } else {
+      ZARVO_TRY(index, int_arg("index"));
+      ZARVO_TRY(def, default_arg());
+      ZARVO_TRY_VOID(args_finish(args));
+      ZARVO_TRY(v, at(span, array_remove(array, index, std::move(def))));
+      result = std::move(v);
+    }
+    return result;
+  }
+  Dict& dict = target.as_dict_mut();
+  if (name == "insert") {
+    ZARVO_TRY(key, str_arg("key"));
+    ZARVO_TRY(v, pos_value("value"));
+    ZARVO_TRY_VOID(args_finish(args));
+    dict.insert(std::move(key), std::move(v));
+  } else if (name == "remove") {
+    ZARVO_TRY(key, str_arg("key"));
+    ZARVO_TRY(def, default_arg());
+    ZARVO_TRY_VOID(args_finish(args));
+    auto taken = dict.take(key.view());
+    if (taken) return std::move(*taken);
+    if (def) return std::move(*def);
+    return error_at(span, "dictionary does not contain key " + std::string(str_repr(key.view()).view()));
+  } else {
+    return error_at(span, "type dictionary has no method `" + std::string(name) + "`");
+  }
+  return result;
+}
+
+bool is_mutating_method(std::string_view name) {
+  return name == "push" || name == "pop" || name == "insert" || name == "remove";
+}
+
+SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
+  const Span span = call.span();
+  ast::Expr callee_expr = call.callee();
+  // Before anything runs: the nesting of calls is bounded.
+  if (!ev.engine.route || !ev.engine.route->within(kMaxCallDepth))
+    return error_at(span, "maximum function call depth exceeded");
+
+  Value callee;
+  Arguments args;
+  if (auto access = callee_expr.as<ast::FieldAccess>()) {
+    ast::Ident field = access->field();
+    const std::string_view name = field.get();
+    if (is_mutating_method(name)) {
+      // The arguments are evaluated once, before the place.
+      ZARVO_TRY(evaluated, eval_args(ev, call.args()));
+      evaluated.span = span;
+      ZARVO_TRY(place, eval_place(ev, access->target()));
+      if (place->is(Tag::Array) || place->is(Tag::Dict)) return call_mut_method(*place, name, evaluated, span);
+      args = std::move(evaluated);
+      callee = *place;  // fall through to the method lookup on a copy
+      // Not a collection: look the method up like any other.
+      auto method = type_field(value_type(callee), name);
+      if (method && method->is(Tag::Func)) {
+        args.items.insert(0, ArgItem{access->target().span(), std::nullopt, callee, access->target().span()});
+        callee = std::move(*method);
+      } else {
+        return error_at(field.span(), "type " + long_name(callee) + " has no method `" + std::string(name) + "`");
+      }
+    } else {
+      ZARVO_TRY(target, eval_expr(ev, access->target()));
+      ZARVO_TRY(evaluated, eval_args(ev, call.args()));
+      evaluated.span = span;
+      args = std::move(evaluated);
+      auto method = type_field(value_type(target), name);
+      const bool field_call = target.is(Tag::Symbol) || target.is(Tag::Func) || target.is(Tag::Type) || target.is(Tag::Module);
+      if (method && method->is(Tag::Func) && !target.is(Tag::Type) && !target.is(Tag::Module)) {
+        args.items.insert(0, ArgItem{access->target().span(), std::nullopt, target, access->target().span()});
+        callee = std::move(*method);
+      } else if (field_call) {
+        ZARVO_TRY(f, at(field.span(), value_field(target, name)));
+        callee = std::move(f);
+      } else {
+        auto diags = message_at_span(field.span(), "type " + long_name(target) + " has no method `" + std::string(name) + "`");
+        if (target.is(Tag::Dict)) {
+          if (const Value* stored = target.as_dict().get(name); stored && stored->is(Tag::Func))
+            diags.at_mut(0).hints.push_back(Str("to call the function stored in the dictionary, surround the field access with parentheses, e.g. `(dict." + std::string(name) + ")(..)`"));
+        } else if (value_field(target, name)) {
+          diags.at_mut(0).hints.push_back(Str("did you mean to access the field `" + std::string(name) + "`?"));
+        }
+        return std::unexpected(std::move(diags));
+      }
+    }
+  } else {
+    ZARVO_TRY(c, eval_expr(ev, callee_expr));
+    callee = std::move(c);
+    ZARVO_TRY(evaluated, eval_args(ev, call.args()));
+    evaluated.span = span;
+    args = std::move(evaluated);
+  }
+
+  ZARVO_TRY(func, at(callee_expr.span(), func_from_value(std::move(callee))));
+  return with_stack([&] { return func_call(&ev.engine, nullptr, func, std::move(args)); });
+}
+
+// ---- operators -----------------------------------------------------------------------------
+
+SourceResult<bool> expect_bool(const Value& v, Span span) {
+  if (!v.is(Tag::Bool)) return error_at(span, "expected boolean, found " + long_name(v));
+  return v.as_bool();
+}
+
+StrResult<Value> apply_binary(BinaryOp op, Value a, Value b) {
+  switch (op) {
+    case BinaryOp::Add: case BinaryOp::AddAssign: return op_add(std::move(a), std::move(b));
+    case BinaryOp::Sub: case BinaryOp::SubAssign: return op_sub(std::move(a), std::move(b));
+    case BinaryOp::Mul: case BinaryOp::MulAssign: return op_mul(std::move(a), std::move(b));
+    case BinaryOp::Div: case BinaryOp::DivAssign: return op_div(std::move(a), std::move(b));
+    case BinaryOp::Eq: return Value::boolean(value_equal(a, b));
+    case BinaryOp::Neq: return Value::boolean(!value_equal(a, b));
+    case BinaryOp::Lt: case BinaryOp::Leq: case BinaryOp::Gt: case BinaryOp::Geq: {
+      auto ord = value_compare(a, b);
+      if (!ord) return std::unexpected(std::move(ord.error()));
+      const auto o = *ord;
+      bool r = op == BinaryOp::Lt ? o < 0 : op == BinaryOp::Leq ? o <= 0 : op == BinaryOp::Gt ? o > 0 : o >= 0;
+      return Value::boolean(r);
+    }
+    case BinaryOp::In: case BinaryOp::NotIn: {
+      auto r = value_contains(a, b);
+      if (!r) {
+        if (op == BinaryOp::NotIn) return fail("cannot apply 'not in' to " + long_name(a) + " and " + long_name(b));
+        return std::unexpected(std::move(r.error()));
+      }
+      return Value::boolean(op == BinaryOp::In ? *r : !*r);
+    }
+    default: return fail("unsupported operator");
+  }
+}
+
+SourceResult<Value> eval_binary(Evaluator& ev, ast::Binary binary) {
+  const BinaryOp op = binary.op();
+  if (op == BinaryOp::And || op == BinaryOp::Or) {
+    const char* word = op == BinaryOp::And ? "and" : "or";
+    ZARVO_TRY(lhs, eval_expr(ev, binary.lhs()));
+    if (!lhs.is(Tag::Bool)) {
+      ZARVO_TRY(rhs, eval_expr(ev, binary.rhs()));
+      return error_at(binary.span(), std::string("cannot apply '") + word + "' to " + long_name(lhs) + " and " + long_name(rhs));
+    }
+    // Short-circuit: the right side runs only when it decides.
+    if (lhs.as_bool() == (op == BinaryOp::Or)) return lhs;
+    ZARVO_TRY(rhs, eval_expr(ev, binary.rhs()));
+    if (!rhs.is(Tag::Bool))
+      return error_at(binary.span(), std::string("cannot apply '") + word + "' to " + long_name(lhs) + " and " + long_name(rhs));
+    return rhs;
+  }
+  if (op == BinaryOp::Assign || op == BinaryOp::AddAssign || op == BinaryOp::SubAssign ||
+      op == BinaryOp::MulAssign || op == BinaryOp::DivAssign) {
+    ZARVO_TRY(rhs, eval_expr(ev, binary.rhs()));
+    ast::Expr lhs = binary.lhs();
+    if (op == BinaryOp::Assign) {
+      if (lhs.kind() == ExprKind::Ident || lhs.kind() == ExprKind::FieldAccess || lhs.kind() == ExprKind::FuncCall ||
+          lhs.kind() == ExprKind::Parenthesized) {
+        ZARVO_TRY(place, eval_place(ev, lhs));
+        *place = std::move(rhs);
+        return Value::none();
+      }
+      return error_at(lhs.span(), "cannot assign to this expression");
+    }
+    ZARVO_TRY(place, eval_place(ev, lhs));
+    ZARVO_TRY(v, at(binary.span(), apply_binary(op, *place, std::move(rhs))));
+    *place = std::move(v);
+    return Value::none();
+  }
+  ZARVO_TRY(lhs, eval_expr(ev, binary.lhs()));
+  ZARVO_TRY(rhs, eval_expr(ev, binary.rhs()));
+  return at(binary.span(), apply_binary(op, std::move(lhs), std::move(rhs)));
+}
+
+SourceResult<Value> eval_unary(Evaluator& ev, ast::Unary unary) {
+  ZARVO_TRY(v, eval_expr(ev, unary.expr()));
+  switch (unary.op()) {
+    case UnaryOp::Pos: return at(unary.span(), op_pos(std::move(v)));
+    case UnaryOp::Neg: return at(unary.span(), op_neg(std::move(v)));
+    case UnaryOp::Not:
+      if (!v.is(Tag::Bool)) return error_at(unary.span(), "cannot apply 'not' to " + long_name(v));
+      return Value::boolean(!v.as_bool());
+  }
+  return Value::none();
+}
+
+// ---- control flow --------------------------------------------------------------------------
+
+SourceResult<Value> join_at(Span span, Value a, Value b) { return at(span, op_join(std::move(a), std::move(b))); }
+
+// Whether a `while` condition gives the same value each time (literals and operators on them).
+bool expr_is_invariant(ast::Expr e) {
+  switch (e.kind()) {
+    case ExprKind::None: case ExprKind::Auto: case ExprKind::Bool: case ExprKind::Int: case ExprKind::Float:
+    case ExprKind::Numeric: case ExprKind::Str:
+      return true;
+    case ExprKind::Parenthesized: return expr_is_invariant(e.to<ast::Parenthesized>().expr());
+    case ExprKind::Unary: return expr_is_invariant(e.to<ast::Unary>().expr());
+    case ExprKind::Binary: {
+      auto b = e.to<ast::Binary>();
+      return expr_is_invariant(b.lhs()) && expr_is_invariant(b.rhs());
+    }
+    default: return false;
+  }
+}
+
+// Whether a body holds a `break` or `return` (a way out of a loop).
+bool can_diverge(const syntax::SyntaxNode& node) {
+  if (node.kind() == syntax::SyntaxKind::LoopBreak || node.kind() == syntax::SyntaxKind::FuncReturn) return true;
+  for (const auto& child : node.children())
+    if (can_diverge(child)) return true;
+  return false;
+}
+
+inline constexpr std::size_t kMaxWhileIterations = 10000;
+
+SourceResult<Value> eval_while(Evaluator& ev, ast::WhileLoop loop) {
+  const auto saved = std::move(ev.flow);
+  ev.flow.reset();
+  Value output;
+  std::size_t i = 0;
+  ast::Expr condition = loop.condition();
+  ast::Expr body = loop.body();
+  while (true) {
+    ZARVO_TRY(c, eval_expr(ev, condition));
+    ZARVO_TRY(holds, expect_bool(c, condition.span()));
+    if (!holds) break;
+    if (i == 0 && expr_is_invariant(condition) && !can_diverge(body.node()))
+      return error_at(condition.span(), "condition is always true");
+    if (i >= kMaxWhileIterations) return error_at(loop.span(), "loop seems to be infinite");
+    ++i;
+    ZARVO_TRY(v, eval_expr(ev, body));
+    ZARVO_TRY(joined, join_at(body.span(), std::move(output), std::move(v)));
+    output = std::move(joined);
+    if (ev.flow) {
+      if (ev.flow->kind == FlowSignal::Kind::Break) { ev.flow.reset(); break; }
+      if (ev.flow->kind == FlowSignal::Kind::Continue) { ev.flow.reset(); continue; }
+      return output;  // a return stays pending
+    }
+  }
+  if (saved) ev.flow = saved;
+  return output;
+}
+
+SourceResult<Value> eval_for(Evaluator& ev, ast::ForLoop loop) {
+  const auto saved = std::move(ev.flow);
+  ev.flow.reset();
+  ZARVO_TRY(iterable, eval_expr(ev, loop.iterable()));
+  ast::BindingPattern pattern = loop.pattern();
+  ast::Expr body = loop.body();
+  std::vector<Value> items;
+  switch (iterable.tag()) {
+    case Tag::Array: items.assign(iterable.as_array().begin(), iterable.as_array().end()); break;
+    case Tag::Dict: {
+      const Dict& d = iterable.as_dict();
+      for (std::size_t i = 0; i < d.size(); ++i) items.push_back(array_of_two_values(Value::str(d.key_at(i)), d.value_at(i)));
+      break;
+    }
+    case Tag::Str: case Tag::Bytes: {
+      if (pattern.kind() == ast::BindingPattern::Kind::Destructuring)
+        return error_at(pattern.span(), "cannot destructure values of " + long_name(iterable));
+      if (pattern.kind() == ast::BindingPattern::Kind::Parenthesized)
+        return error_at(loop.iterable().span(), "cannot loop over " + long_name(iterable));
+      if (iterable.is(Tag::Bytes)) {
+        for (unsigned char b : iterable.as_bytes().view()) items.push_back(Value::integer(b));
+      } else {
+        // One item per character.
+        // TODO(text): iterate by grapheme clusters once the string library offers them.
+        std::string_view s = iterable.as_str().view();
+        for (std::size_t i = 0; i < s.size();) {
+          std::size_t n = 1;
+          const auto c = static_cast<unsigned char>(s[i]);
+          if (c >= 0xF0) n = 4; else if (c >= 0xE0) n = 3; else if (c >= 0xC0) n = 2;
+          items.push_back(Value::str(Str(s.substr(i, n))));
+          i += n;
+        }
+      }
+      break;
+    }
+    default: return error_at(loop.iterable().span(), "cannot loop over " + long_name(iterable));
+  }
+  Value output;
+  for (Value& item : items) {
+    ev.scopes.enter();
+    auto bound = destructure_bind(ev, pattern, std::move(item));
+    if (!bound) return std::unexpected(std::move(bound.error()));
+    ZARVO_TRY(v, eval_expr(ev, body));
+    ev.scopes.exit();
+    ZARVO_TRY(joined, join_at(body.span(), std::move(output), std::move(v)));
+    output = std::move(joined);
+    if (ev.flow) {
+      if (ev.flow->kind == FlowSignal::Kind::Break) { ev.flow.reset(); break; }
+      if (ev.flow->kind == FlowSignal::Kind::Continue) { ev.flow.reset(); continue; }
+      return output;
+    }
+  }
+  if (saved) ev.flow = saved;
+  return output;
+}
+
+SourceResult<Value> eval_conditional(Evaluator& ev, ast::Conditional cond) {
+  ZARVO_TRY(c, eval_expr(ev, cond.condition()));
+  ZARVO_TRY(holds, expect_bool(c, cond.condition().span()));
+  if (holds) return eval_expr(ev, cond.if_body());
+  if (auto e = cond.else_body()) return eval_expr(ev, *e);
+  return Value::none();
+}
+
+SourceResult<Value> unsupported(Span span, std::string_view what) {
+  return error_at(span, std::string(what) + " cannot be evaluated yet");
+}
+
+SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
+  switch (expr.kind()) {
+    case ExprKind::Text: return Value::content(pack_text(Str(expr.to<ast::Text>().get())));
+    case ExprKind::Space: return Value::content(pack_text(Str(" ")));
+    case ExprKind::Escape: return Value::content(pack_text(char_to_str(expr.to<ast::Escape>().get())));
+    case ExprKind::Shorthand: return Value::content(pack_text(char_to_str(expr.to<ast::Shorthand>().get())));
+    case ExprKind::Raw: {
+      auto raw = expr.to<ast::Raw>();
+      if (raw.block()) return unsupported(expr.span(), "a raw block");
+      std::string text;
+      bool first = true;
+      for (ast::Text line : raw.lines()) {
+        if (!first) text += '\n';
+        text += line.get();
+        first = false;
+      }
+      auto lang = raw.lang();
+      return Value::content(pack_raw_inline(Str(text), lang ? Str(lang->get()) : Str()));
+    }
+    case ExprKind::Linebreak: return unsupported(expr.span(), "a line break");
+    case ExprKind::Parbreak: return unsupported(expr.span(), "a paragraph break");
+    case ExprKind::SmartQuote: return unsupported(expr.span(), "a smart quote");
+    case ExprKind::Strong: return unsupported(expr.span(), "strong emphasis");
+    case ExprKind::Emph: return unsupported(expr.span(), "emphasis");
+    case ExprKind::Link: return unsupported(expr.span(), "a link");
+    case ExprKind::Label: return unsupported(expr.span(), "a label");
+    case ExprKind::Ref: return unsupported(expr.span(), "a reference");
+    case ExprKind::Heading: return unsupported(expr.span(), "a heading");
+    case ExprKind::ListItem: return unsupported(expr.span(), "a list item");
+    case ExprKind::EnumItem: return unsupported(expr.span(), "an enumeration item");
+    case ExprKind::TermItem: return unsupported(expr.span(), "a term item");
+    case ExprKind::Equation: case ExprKind::Math: case ExprKind::MathIdent: case ExprKind::MathAlignPoint:
+    case ExprKind::MathDelimited: case ExprKind::MathAttach: case ExprKind::MathPrimes: case ExprKind::MathFrac:
+    case ExprKind::MathRoot:
+      return unsupported(expr.span(), "math");
+    case ExprKind::Ident: {
+      const std::string_view name = expr.to<ast::Ident>().get();
+      if (const Value* v = ev.scopes.get(name)) return *v;
+      return error_at(expr.span(), "unknown variable: " + std::string(name));
+    }
+    case ExprKind::None: return Value::none();
+    case ExprKind::Auto: return Value::auto_();
+    case ExprKind::Bool: return Value::boolean(expr.to<ast::Bool>().get());
+    case ExprKind::Int: return Value::integer(expr.to<ast::Int>().get());
+    case ExprKind::Float: return Value::float_(expr.to<ast::Float>().get());
+    case ExprKind::Numeric: return numeric_value(expr.to<ast::Numeric>().get());
+    case ExprKind::Str: return Value::str(Str(expr.to<ast::Str>().get()));
+    case ExprKind::CodeBlock: {
+      ev.scopes.enter();
+      ZARVO_TRY(v, eval_code(ev, expr.to<ast::CodeBlock>().body()));
+      ev.scopes.exit();
+      return v;
+    }
+    case ExprKind::ContentBlock: {
+      ev.scopes.enter();
+      ZARVO_TRY(c, eval_markup(ev, expr.to<ast::ContentBlock>().body()));
+      ev.scopes.exit();
+      return Value::content(std::move(c));
+    }
+    case ExprKind::Parenthesized: return eval_expr(ev, expr.to<ast::Parenthesized>().expr());
+    case ExprKind::Array: return eval_array(ev, expr.to<ast::Array>());
+    case ExprKind::Dict: return eval_dict(ev, expr.to<ast::Dict>());
+    case ExprKind::Unary: return eval_unary(ev, expr.to<ast::Unary>());
+    case ExprKind::Binary: return eval_binary(ev, expr.to<ast::Binary>());
+    case ExprKind::FieldAccess: {
+      auto access = expr.to<ast::FieldAccess>();
+      ZARVO_TRY(target, eval_expr(ev, access.target()));
+      return at(access.field().span(), value_field(target, access.field().get()));
+    }
+    case ExprKind::FuncCall: return eval_func_call(ev, expr.to<ast::FuncCall>());
+    case ExprKind::Closure: return eval_closure(ev, expr.to<ast::Closure>(), std::nullopt);
+    case ExprKind::LetBinding: {
+      auto let = expr.to<ast::LetBinding>();
+      auto kind = let.kind();
+      if (kind.kind() == ast::LetBindingKind::Kind::Closure) {
+        auto init = let.init();
+        auto closure = init ? init->as<ast::Closure>() : std::nullopt;
+        if (!closure) return error_at(expr.span(), "expected closure");
+        const Str name(kind.closure_name().get());
+        ZARVO_TRY(f, eval_closure(ev, *closure, name));
+        ev.scopes.top.define(name, std::move(f));
+        return Value::none();
+      }
+      Value value;
+      if (auto init = let.init()) {
+        ZARVO_TRY(v, eval_expr(ev, *init));
+        value = std::move(v);
+      }
+      ZARVO_TRY_VOID(destructure_bind(ev, kind.pattern(), std::move(value)));
+      return Value::none();
+    }
+    case ExprKind::DestructAssignment: {
+      auto assign = expr.to<ast::DestructAssignment>();
+      ZARVO_TRY(v, eval_expr(ev, assign.value()));
+      ZARVO_TRY_VOID(destructure(ev, assign.pattern(), std::move(v), &assign_sink));
+      return Value::none();
+    }
+    case ExprKind::SetRule: return unsupported(expr.span(), "a set rule");
+    case ExprKind::ShowRule: return unsupported(expr.span(), "a show rule");
+    case ExprKind::Contextual: return unsupported(expr.span(), "a context expression");
+    case ExprKind::Conditional: return eval_conditional(ev, expr.to<ast::Conditional>());
+    case ExprKind::WhileLoop: return eval_while(ev, expr.to<ast::WhileLoop>());
+    case ExprKind::ForLoop: return eval_for(ev, expr.to<ast::ForLoop>());
+    case ExprKind::ModuleImport: case ExprKind::ModuleInclude: return import_or_include(ev, expr);
+    case ExprKind::LoopBreak: ev.flow = FlowSignal{FlowSignal::Kind::Break, expr.span(), std::nullopt}; return Value::none();
+    case ExprKind::LoopContinue: ev.flow = FlowSignal{FlowSignal::Kind::Continue, expr.span(), std::nullopt}; return Value::none();
+    case ExprKind::FuncReturn: {
+      std::optional<Value> value;
+      if (auto body = expr.to<ast::FuncReturn>().body()) {
+        ZARVO_TRY(v, eval_expr(ev, *body));
+        value = std::move(v);
+      }
+      ev.flow = FlowSignal{FlowSignal::Kind::Return, expr.span(), std::move(value)};
+      return Value::none();
+    }
+  }
+  return Value::none();
+}
+
+}  // namespace
+
+SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
+  // The nesting of expressions is bounded by the parser; deep nesting moves to a new stack.
+  auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
+  if (r && expr.kind() != ExprKind::Ident) {
+    // Built content and functions point at where they were made.
+    if (r->is(Tag::Content) && r->as_content().span().is_detached()) {
+      Content c = r->take_content();
+      c.set_span(expr.span());
+      *r = Value::content(std::move(c));
+    }
+  }
+  return r;
+}
+
+SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup) {
+  CowVec<Content> children;
+  for (ast::Expr e : markup.exprs()) {
+    ZARVO_TRY(v, eval_expr(ev, e));
+    if (!v.is_none()) {
+      if (v.is(Tag::Content)) {
+        children.push_back(v.take_content());
+      } else {
+        children.push_back(value_display(v));
+      }
+    }
+    if (ev.flow) break;
+  }
+  return content_sequence(std::move(children));
+}
+
+SourceResult<Value> eval_code(Evaluator& ev, ast::Code code) {
+  Value output;
+  for (ast::Expr e : code.exprs()) {
+    ZARVO_TRY(v, eval_expr(ev, e));
+    ZARVO_TRY(joined, join_at(e.span(), std::move(output), std::move(v)));
+    output = std::move(joined);
+    if (ev.flow) break;
+  }
+  return output;
+}
+
+DiagList flow_signal_error(const FlowSignal& signal) {
+  switch (signal.kind) {
+    case FlowSignal::Kind::Break: return message_at_span(signal.span, "cannot break outside of loop");
+    case FlowSignal::Kind::Continue: return message_at_span(signal.span, "cannot continue outside of loop");
+    case FlowSignal::Kind::Return: return message_at_span(signal.span, "cannot return outside of function");
+  }
+  return {};
+}
+
+}  // namespace zarvo::eval_detail

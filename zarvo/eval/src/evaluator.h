@@ -1,0 +1,36 @@
+#pragma once
+
+// The state of one evaluation (a file, an `eval` text or a closure call) and the walk over
+// expressions.
+
+#include <optional>
+
+#include "scopes.h"
+#include "zarvo/eval/eval.h"
+#include "zarvo/syntax/ast.h"
+
+namespace zarvo::eval_detail {
+
+namespace ast = syntax::ast;
+
+struct FlowSignal {
+  enum class Kind : std::uint8_t { Break, Continue, Return };
+  Kind kind;
+  Span span;
+  std::optional<Value> value;
+};
+
+struct Evaluator {
+  Engine engine;
+  ScopeStack scopes;
+  std::optional<FlowSignal> flow;
+};
+
+SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr);
+SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup);
+SourceResult<Value> eval_code(Evaluator& ev, ast::Code code);
+SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr);
+// The error of a signal that escaped to an entry point or a function body.
+DiagList flow_signal_error(const FlowSignal& signal);
+
+}  // namespace zarvo::eval_detail

@@ -1,0 +1,60 @@
+#include "stack.h"
+
+#include <pthread.h>
+
+namespace zarvo {
+
+namespace {
+thread_local const char* t_stack_low = nullptr;
+
+const char* stack_low_end() noexcept {
+  if (!t_stack_low) {
+    pthread_attr_t attr;
+    void* addr = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &addr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    // The lowest page may be a guard page; keep clear of it.
+    t_stack_low = static_cast<const char*>(addr) + 4096;
+  }
+  return t_stack_low;
+}
+
+struct Job {
+  void (*work)(void*);
+  void* data;
+};
+
+void* run_job(void* p) {
+  auto* job = static_cast<Job*>(p);
+  job->work(job->data);
+  return nullptr;
+}
+}  // namespace
+
+namespace eval_detail {
+bool stack_is_low() noexcept {
+  const char probe = 0;
+  const char* here = &probe;
+  const char* low = stack_low_end();
+  return here < low || static_cast<std::size_t>(here - low) < kStackRedZone;
+}
+}  // namespace eval_detail
+
+void run_with_large_stack(void (*work)(void*), void* data, std::size_t stack_bytes) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack_bytes);
+  Job job{work, data};
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, run_job, &job) == 0) {
+    pthread_join(thread, nullptr);
+  } else {
+    work(data);
+  }
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace zarvo

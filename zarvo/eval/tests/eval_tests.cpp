@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/repr.h"
+#include "zarvo/syntax/file_id.h"
+
+namespace zarvo {
+namespace {
+
+FileId test_file() {
+  static const FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/eval-test.zvo"));
+  return id;
+}
+
+struct Outcome {
+  bool ok = false;
+  std::string repr;     // of the value
+  std::string message;  // of the first error
+  std::string under;    // the text under the first error's span
+};
+
+Outcome run(std::string_view text, EvalMode mode = EvalMode::Code) {
+  Route root;
+  Engine engine{nullptr, &root};
+  auto r = eval_string(engine, text, mode, nullptr, Span::detached(), test_file());
+  Outcome out;
+  if (r) {
+    out.ok = true;
+    out.repr = value_repr(*r).str();
+    return out;
+  }
+  const Diagnostic& d = r.error()[0];
+  out.message = d.message.str();
+  if (auto range = text_span_range(text, mode, test_file(), d.span))
+    out.under = std::string(text.substr(range->start, range->end - range->start));
+  return out;
+}
+
+struct Case {
+  std::string_view source;
+  std::string_view expected;  // the repr, or the error message
+  std::string_view under = {};  // for errors: the text under the span
+};
+
+void check(const Case& c, EvalMode mode) {
+  SCOPED_TRACE(std::string(c.source));
+  const Outcome o = run(c.source, mode);
+  if (c.under.empty() && o.ok) {
+    EXPECT_EQ(o.repr, c.expected);
+  } else if (c.under.empty()) {
+    ADD_FAILURE() << "failed: " << o.message << " at `" << o.under << "`";
+  } else {
+    ASSERT_FALSE(o.ok) << "gave " << o.repr;
+    EXPECT_EQ(o.message, c.expected);
+    EXPECT_EQ(o.under, c.under);
+  }
+}
+
+TEST(EvalCode, LiteralsAndOperators) {
+  const Case cases[] = {
+      {"1 + 1", "2"},
+      {"none", "none"},
+      {"(1, 2) + (3,)", "(1, 2, 3)"},
+      {"\"a\" + \"b\"", "\"ab\""},
+      {"7 - 10", "-3"},
+      {"7 / 2", "3.5"},
+      {"2 * 3.5", "7.0"},
+      {"-(3)", "-3"},
+      {"2pt - 1pt", "1pt"},
+      {"1 == 1.0", "true"},
+      {"(1, 2) != (1, 2)", "false"},
+      {"1 < 2 and 2 <= 2", "true"},
+      {"\"b\" in \"abc\"", "true"},
+      {"2 not in (1, 3)", "true"},
+      {"\"k\" in (k: 1)", "true"},
+      {"false and 1", "false"},
+      {"true or 1", "true"},
+      {"not false", "true"},
+      {"(a: 1, \"b c\": 2)", "(a: 1, \"b c\": 2)"},
+      {"(..(1, 2), ..none, 3)", "(1, 2, 3)"},
+      {"(a: 1, ..(b: 2))", "(a: 1, b: 2)"},
+      {"(1, 2, 3).len()", "3"},
+      {"calc.abs(-2)", "2"},
+      {"{ \"a\"; \"b\" }", "\"ab\""},
+      {"{ none; 1 }", "1"},
+  };
+  for (const Case& c : cases) check(c, EvalMode::Code);
+}
+
+TEST(EvalCode, OperatorErrors) {
+  const Case cases[] = {
+      {"1 + \"a\"", "cannot add integer and string", "1 + \"a\""},
+      {"1 / 0", "cannot divide by zero", "1 / 0"},
+      {"none - 1", "cannot subtract integer from none", "none - 1"},
+      {"+\"a\"", "cannot apply unary '+' to string", "+\"a\""},
+      {"not 1", "cannot apply 'not' to integer", "not 1"},
+      {"true and 1", "cannot apply 'and' to boolean and integer", "true and 1"},
+      {"1 or 2", "cannot apply 'or' to integer and integer", "1 or 2"},
+      {"1 in (a: 1)", "cannot apply 'in' to integer and dictionary", "1 in (a: 1)"},
+      {"\"a\" < 1", "cannot compare string and integer", "\"a\" < 1"},
+      {"{ 1; 2 }", "cannot join integer with integer", "2"},
+      {"9223372036854775807 + 1", "value is too large", "9223372036854775807 + 1"},
+      {"x", "unknown variable: x", "x"},
+      {"(..1,)", "cannot spread integer into array", "..1"},
+      {"range(3).at(1) = 5", "cannot mutate a temporary value", "range(3)"},
+  };
+  for (const Case& c : cases) check(c, EvalMode::Code);
+}
+
+TEST(EvalCode, BindingsAndDestructuring) {
+  const Case cases[] = {
+      {"let x = 2; x * 3", "6"},
+      {"let x; x", "none"},
+      {"let (a, b) = (1, 2); a + b", "3"},
+      {"let (a, .., b) = (1, 2, 3, 4); (a, b)", "(1, 4)"},
+      {"let (a, ..rest) = (1, 2, 3); rest", "(2, 3)"},
+      {"let (_, b) = (1, 2); b", "2"},
+      {"let (a, b: c) = (a: 1, b: 2); (a, c)", "(1, 2)"},
+      {"let (a, ..r) = (a: 1, b: 2, c: 3); r", "(b: 2, c: 3)"},
+      {"let (a, b) = (1, 2); (a, b) = (b, a); (a, b)", "(2, 1)"},
+      {"let x = 1; x += 2; x", "3"},
+      {"let a = (1, 2); a.push(3); a", "(1, 2, 3)"},
+      {"let a = (1, 2); a.at(0) = 5; a", "(5, 2)"},
+      {"let d = (a: 1); d.a = 2; d.insert(\"b\", 3); d", "(a: 2, b: 3)"},
+      {"let a = (1, 2); let b = a; b.push(3); a", "(1, 2)"},
+      {"let x = 1; { let x = 2 }; x", "1"},
+  };
+  for (const Case& c : cases) check(c, EvalMode::Code);
+  const Case errors[] = {
+      {"let (a, b) = (1,)", "not enough elements to destructure", "(a, b)"},
+      {"let (a,) = (1, 2)", "too many elements to destructure", "(a,)"},
+      {"let (a: b) = (1, 2)", "cannot destructure named pattern from an array", "a: b"},
+      {"let (x) = 1; let (a, b) = 5", "cannot destructure integer", "(a, b)"},
+      {"let (c,) = (a: 1)", "dictionary does not contain key \"c\"", "c"},
+      {"let x = 1; x.push(2)", "type integer has no method `push`", "push"},
+      {"(1, 2).push(3)", "cannot mutate a temporary value", "(1, 2)"},
+      {"calc = 1", "cannot mutate a constant: calc", "calc"},
+  };
+  for (const Case& c : errors) check(c, EvalMode::Code);
+}
+
+TEST(EvalCode, ConditionalsAndLoops) {
+  const Case cases[] = {
+      {"if 1 < 2 { \"yes\" } else { \"no\" }", "\"yes\""},
+      {"if false { 1 }", "none"},
+      {"if false { 1 } else if true { 2 } else { 3 }", "2"},
+      {"for x in (1, 2, 3) { x }", "cannot join integer with integer"},
+      {"let s = 0; for x in range(5) { s += x }; s", "10"},
+      {"for (k, v) in (a: 1, b: 2) { k + repr(v) }", "\"a1b2\""},
+      {"for c in \"ab\" { c + \"-\" }", "\"a-b-\""},
+      {"let i = 0; while i < 3 { i += 1 }; i", "3"},
+      {"while true { break }", "none"},
+      {"let out = (); for x in range(6) { if x == 2 { continue }; if x == 4 { break }; out.push(x) }; out", "(0, 1, 3)"},
+  };
+  for (const Case& c : cases) {
+    if (c.source.starts_with("for x in (1, 2, 3)")) {
+      check({c.source, c.expected, "{ x }"}, EvalMode::Code);
+    } else {
+      check(c, EvalMode::Code);
+    }
+  }
+  const Case errors[] = {
+      {"if 1 { 2 }", "expected boolean, found integer", "1"},
+      {"for x in 5 { }", "cannot loop over integer", "5"},
+      {"for (a, b) in \"ab\" { }", "cannot destructure values of string", "(a, b)"},
+      {"while true { }", "condition is always true", "true"},
+      {"while 1 < 2 { }", "condition is always true", "1 < 2"},
+      {"while true { continue }", "condition is always true", "true"},
+      {"let x = 0; while x < 5 { }", "loop seems to be infinite", "while x < 5 { }"},
+      {"break", "cannot break outside of loop", "break"},
+      {"continue", "cannot continue outside of loop", "continue"},
+      {"return 1", "cannot return outside of function", "return 1"},
+  };
+  for (const Case& c : errors) check(c, EvalMode::Code);
+}
+
+TEST(EvalCode, ClosuresAndCalls) {
+  const Case cases[] = {
+      {"let f(x) = x + 1; f(2)", "3"},
+      {"let f(x, y: 10) = x + y; (f(1), f(1, y: 2))", "(11, 3)"},
+      {"let f(..args) = args; f(1, x: 2)", "(1, x: 2)"},
+      {"let f = (x) => x * 2; f(4)", "8"},
+      {"let f(x) = { if x > 2 { return \"big\" }; \"small\" }; (f(1), f(5))", "(\"small\", \"big\")"},
+      {"let fib(n) = if n < 2 { n } else { fib(n - 1) + fib(n - 2) }; fib(15)", "610"},
+      {"let x = 1; let f() = x; x = 2; f()", "1"},
+      {"let g(a, b) = a - b; g(..(5, 2))", "3"},
+      {"let f(x) = x; f(..(x: 1))", "the argument `x` is positional"},
+      {"(1, 2, 3).map(x => x * 2)", "(2, 4, 6)"},
+      {"let d = (f: x => x); (d.f)(3)", "3"},
+      {"let f() = { let (a, b) = (1, 2); a + b }; f()", "3"},
+  };
+  for (const Case& c : cases) {
+    if (c.expected.starts_with("the argument")) {
+      check({c.source, c.expected, "..(x: 1)"}, EvalMode::Code);
+    } else {
+      check(c, EvalMode::Code);
+    }
+  }
+  const Case errors[] = {
+      {"let f(x) = x; f()", "missing argument: x", "f()"},
+      {"let f() = 1; f(2)", "unexpected argument", "2"},
+      {"let x = 0; let f() = { x += 1 }; f()", "variables from outside the function are read-only and cannot be modified", "x"},
+      {"1(2)", "expected function, found integer", "1"},
+      {"let d = (f: x => x); d.f(3)", "type dictionary has no method `f`", "f"},
+      {"let f(..a) = a; f(..5)", "cannot spread integer", "..5"},
+      {"let f() = { break }; f()", "cannot break outside of loop", "break"},
+      {"let f(n) = f(n + 1); f(0)", "maximum function call depth exceeded", "f(n + 1)"},
+  };
+  for (const Case& c : errors) check(c, EvalMode::Code);
+}
+
+TEST(EvalCode, EvalFunctionRunsInsideTheCallersRoute) {
+  check({"eval(\"1 + 2\")", "3"}, EvalMode::Code);
+  check({"eval(\"x * 2\", scope: (x: 4))", "8"}, EvalMode::Code);
+  // A syntax error in the text is reported at the call.
+  check({"eval(\"1 +\")", "expected expression", "eval(\"1 +\")"}, EvalMode::Code);
+  // Recursion through `eval` meets the call-depth limit instead of exhausting the stack.
+  const Outcome o = run("let f() = eval(\"f()\", scope: (f: f)); f()");
+  ASSERT_FALSE(o.ok);
+  EXPECT_EQ(o.message, "maximum function call depth exceeded");
+}
+
+TEST(EvalCode, SizesAreBounded) {
+  const Outcome big = run("range(100000000)");
+  EXPECT_FALSE(big.ok);
+  const Outcome repeat = run("(1,) * 100000000");
+  EXPECT_FALSE(repeat.ok);
+  const Outcome text = run("\"ab\" * 100000000000");
+  EXPECT_FALSE(text.ok);
+}
+
+TEST(EvalMarkup, TextAndEmbeddedCode) {
+  const Outcome o = run("Hello #(1 + 2) world", EvalMode::Markup);
+  ASSERT_TRUE(o.ok) << o.message;
+  EXPECT_NE(o.repr.find("Hello"), std::string::npos);
+  EXPECT_NE(o.repr.find("3"), std::string::npos);
+  const Outcome let = run("#let x = \"A\"\n#x and #x", EvalMode::Markup);
+  ASSERT_TRUE(let.ok) << let.message;
+  EXPECT_NE(let.repr.find("A"), std::string::npos);
+  const Outcome scoped = run("#[#let y = 1] #y", EvalMode::Markup);
+  EXPECT_FALSE(scoped.ok);
+  EXPECT_EQ(scoped.message, "unknown variable: y");
+}
+
+// Evaluation of 80 nested calls must fit on a small thread: deep recursion moves to fresh
+// stack segments.
+TEST(EvalCode, CallDepthOnASmallStack) {
+  struct Job {
+    Outcome ok, too_deep;
+  } job;
+  run_with_large_stack(
+      [](void* p) {
+        auto* j = static_cast<Job*>(p);
+        j->ok = run("let f(n) = if n == 0 { 0 } else { 1 + f(n - 1) }; f(79)");
+        j->too_deep = run("let f(n) = if n == 0 { 0 } else { 1 + f(n - 1) }; f(80)");
+      },
+      &job, std::size_t{256} << 10);
+  ASSERT_TRUE(job.ok.ok) << job.ok.message;
+  EXPECT_EQ(job.ok.repr, "79");
+  ASSERT_FALSE(job.too_deep.ok);
+  EXPECT_EQ(job.too_deep.message, "maximum function call depth exceeded");
+  EXPECT_EQ(job.too_deep.under, "f(n - 1)");
+}
+
+TEST(EvalCode, DeepExpressionsStayBounded) {
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "(";
+  deep += "1";
+  for (int i = 0; i < 2000; ++i) deep += ")";
+  const Outcome o = run(deep);
+  EXPECT_FALSE(o.ok);  // the parser's nesting bound
+}
+
+}  // namespace
+}  // namespace zarvo
