@@ -212,6 +212,22 @@ TEST(EvalCode, ClosuresAndCalls) {
   for (const Case& c : errors) check(c, EvalMode::Code);
 }
 
+TEST(EvalCode, ArgumentsAreEvaluatedOnce) {
+  // A module member called through field access: the argument's side effect happens once.
+  check({"let a = (); let r = calc.abs({ a.push(1); -1 }); (r, a.len())", "(1, 1)"}, EvalMode::Code);
+  check({"let a = (); a.push({ a.push(0); 1 }); a", "(0, 1)"}, EvalMode::Code);
+}
+
+TEST(EvalCode, MethodHints) {
+  Route root;
+  Engine engine{nullptr, &root};
+  auto r = eval_string(engine, "let d = (f: x => x); d.f(3)", EvalMode::Code, nullptr, Span::detached(), test_file());
+  ASSERT_FALSE(r.has_value());
+  ASSERT_EQ(r.error()[0].hints.size(), 1u);
+  EXPECT_EQ(r.error()[0].hints[0].view(),
+            "to call the function stored in the dictionary, surround the field access with parentheses, e.g. `(dict.f)(..)`");
+}
+
 TEST(EvalCode, EvalFunctionRunsInsideTheCallersRoute) {
   check({"eval(\"1 + 2\")", "3"}, EvalMode::Code);
   check({"eval(\"x * 2\", scope: (x: 4))", "8"}, EvalMode::Code);

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/repr.h"
+#include "zarvo/syntax/file_id.h"
+
+namespace zarvo {
+namespace {
+
+FileId path_id(std::string_view path) { return *syntax::file_id_new(std::nullopt, syntax::project_path_new(path)); }
+
+// Files held in memory, under paths of a test project.
+class MemWorld : public World {
+ public:
+  explicit MemWorld(std::map<std::string, std::string> files) {
+    for (auto& [path, text] : files) files_[path_id(path)] = text;
+  }
+  StrResult<syntax::SourceFile> source(FileId id) override {
+    auto it = files_.find(id);
+    if (it == files_.end()) return fail("file not found");
+    return syntax::SourceFile::make(id, it->second);
+  }
+  StrResult<Bytes> file(FileId id) override {
+    auto it = files_.find(id);
+    if (it == files_.end()) return fail("file not found");
+    return Bytes::copy_of(it->second);
+  }
+
+ private:
+  std::map<FileId, std::string> files_;
+};
+
+struct FileOutcome {
+  std::string repr;     // of the module's content
+  std::string message;  // of the first error
+};
+
+FileOutcome eval_file(MemWorld& world, std::string_view path) {
+  Route root;
+  Engine engine{&world, &root};
+  auto source = world.source(path_id(path));
+  EXPECT_TRUE(source.has_value());
+  auto module = eval_source(engine, *source);
+  if (!module) return {"", module.error()[0].message.str()};
+  return {value_repr(Value::content(module_content(*module))).str(), ""};
+}
+
+TEST(EvalFiles, ImportsAndIncludes) {
+  MemWorld world({
+      {"/w/lib.zvo", "#let double(x) = 2 * x\n#let name = \"lib\"\nLibrary text"},
+      {"/w/items.zvo", "#import \"lib.zvo\": double, name as title\n#double(21) #title"},
+      {"/w/whole.zvo", "#import \"lib.zvo\"\n#lib.double(5)"},
+      {"/w/renamed.zvo", "#import \"lib.zvo\" as m\n#m.name"},
+      {"/w/star.zvo", "#import \"lib.zvo\": *\n#name"},
+      {"/w/include.zvo", "#include \"lib.zvo\""},
+      {"/w/self.zvo", "#include \"self.zvo\""},
+      {"/w/a.zvo", "#import \"b.zvo\""},
+      {"/w/b.zvo", "#import \"a.zvo\""},
+      {"/w/unresolved.zvo", "#import \"lib.zvo\": nope"},
+      {"/w/missing.zvo", "#import \"gone.zvo\""},
+      {"/w/wrong.zvo", "#import 5"},
+  });
+  EXPECT_NE(eval_file(world, "/w/items.zvo").repr.find("[42]"), std::string::npos);
+  EXPECT_NE(eval_file(world, "/w/items.zvo").repr.find("[lib]"), std::string::npos);
+  EXPECT_NE(eval_file(world, "/w/whole.zvo").repr.find("[10]"), std::string::npos);
+  EXPECT_NE(eval_file(world, "/w/renamed.zvo").repr.find("[lib]"), std::string::npos);
+  EXPECT_NE(eval_file(world, "/w/star.zvo").repr.find("[lib]"), std::string::npos);
+  EXPECT_NE(eval_file(world, "/w/include.zvo").repr.find("Library"), std::string::npos);
+  EXPECT_EQ(eval_file(world, "/w/self.zvo").message, "cyclic import");
+  EXPECT_EQ(eval_file(world, "/w/a.zvo").message, "cyclic import");
+  EXPECT_EQ(eval_file(world, "/w/unresolved.zvo").message, "unresolved import");
+  EXPECT_EQ(eval_file(world, "/w/missing.zvo").message, "file not found");
+  EXPECT_EQ(eval_file(world, "/w/wrong.zvo").message, "expected path or module, found integer");
+}
+
+TEST(EvalFiles, TopLevelSignalsAndSyntaxErrors) {
+  MemWorld world({
+      {"/w/brk.zvo", "#break"},
+      {"/w/ret.zvo", "#return"},
+      {"/w/errors.zvo", "#(1 + ) #{ let } #[ ]]"},
+  });
+  EXPECT_EQ(eval_file(world, "/w/brk.zvo").message, "cannot break outside of loop");
+  EXPECT_EQ(eval_file(world, "/w/ret.zvo").message, "cannot return outside of function");
+  Route root;
+  Engine engine{&world, &root};
+  auto module = eval_source(engine, *world.source(path_id("/w/errors.zvo")));
+  ASSERT_FALSE(module.has_value());
+  EXPECT_EQ(module.error().size(), syntax::SourceFile::make(path_id("/w/errors.zvo"), "#(1 + ) #{ let } #[ ]]").root().errors().size());
+}
+
+TEST(EvalFiles, TextsWithoutAWorldCannotImport) {
+  Route root;
+  Engine engine{nullptr, &root};
+  auto r = eval_string(engine, "import \"x.zvo\"", EvalMode::Code, nullptr, Span::detached(), path_id("/w/text.zvo"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error()[0].message.view(), "cannot access file system from here");
+}
+
+}  // namespace
+}  // namespace zarvo
