@@ -153,26 +153,84 @@ SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode 
   }
   if (root.erroneous()) return std::unexpected(syntax_errors(root, std::nullopt));
   Route route{engine.route, std::nullopt, 1};
-  Evaluator ev{Engine{engine.world, &route}, {}, std::nullopt};
+  Engine inner = engine;
+  inner.route = &route;
+  Evaluator ev{inner, {}, std::nullopt};
   ev.scopes.base = &eval_library();
   if (scope) ev.scopes.top = *scope;
   ev.scopes.enter();
   return eval_in(ev, root, mode);
 }
 
-SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source) {
+namespace {
+Hash128 source_result_hash(const StrResult<syntax::SourceFile>& r) {
+  if (!r) return hash_of(std::uint8_t{1}, r.error().view());
+  return hash_of(std::uint8_t{0}, r->id(), r->text_hash(), r->root_hash());
+}
+Hash128 bytes_result_hash(const StrResult<Bytes>& r) {
+  if (!r) return hash_of(std::uint8_t{1}, r.error().view());
+  return hash_of(std::uint8_t{0}, r->digest());
+}
+}  // namespace
+
+Hash128 Tracking<World>::replay(const World& world, const Call& call) {
+  if (call.op == WorldCall::Op::Source) return source_result_hash(world.source(call.id));
+  return bytes_result_hash(world.file(call.id));
+}
+
+StrResult<syntax::SourceFile> world_source_tracked(const Tracked<World>& world, FileId id) {
+  auto r = world.untracked().source(id);
+  world.record_with(WorldCall{WorldCall::Op::Source, id}, [&] { return source_result_hash(r); });
+  return r;
+}
+
+StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id) {
+  auto r = world.untracked().file(id);
+  world.record_with(WorldCall{WorldCall::Op::File, id}, [&] { return bytes_result_hash(r); });
+  return r;
+}
+
+namespace {
+SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile& source) {
   const FileId id = source.id();
   if (engine.route && engine.route->contains(id))
     return error_at(source.root().span(), "cyclic import");
   const syntax::SyntaxNode& root = source.root();
   if (root.erroneous()) return std::unexpected(syntax_errors(root, std::nullopt));
   Route route{engine.route, id, 1};
-  Evaluator ev{Engine{engine.world, &route}, {}, std::nullopt};
+  Engine inner = engine;
+  inner.route = &route;
+  Evaluator ev{inner, {}, std::nullopt};
   ev.scopes.base = &eval_library();
   ZARVO_TRY(content, eval_markup(ev, ast::Markup(root)));
   if (ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
   auto record = Rc<ModuleRecord>::make(std::move(ev.scopes.top), std::move(content));
   return Module(Str(module_name_of(id)), std::move(record));
+}
+}  // namespace
+
+SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source) {
+  if (!engine.world) return eval_source_fresh(engine, source);
+  // What the route answers (the call depth, the files being evaluated) is part of the key, so
+  // a result is reused only where the same limits and cycle checks hold.
+  std::size_t depth = 0;
+  std::vector<FileId> open;
+  for (const Route* r = engine.route; r; r = r->outer) {
+    depth += r->len;
+    if (r->id) open.push_back(*r->id);
+  }
+  const Hash128 key = hash_of(source.id(), source.text_hash(), source.root_hash(), depth, open);
+  static Memo<SourceResult<Module>, Tracked<World>> cache("eval_source", std::size_t{256} << 20);
+  const Route* route = engine.route;
+  return cache.call(
+      key,
+      [&](Tracked<World> world) {
+        Engine inner;
+        inner.world.emplace(world);
+        inner.route = route;
+        return eval_source_fresh(inner, source);
+      },
+      *engine.world);
 }
 
 namespace eval_detail {
@@ -189,7 +247,7 @@ SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr) {
     auto id = syntax::resolve_path_at_span(source_expr.span(), source.as_str().view());
     if (!id) return error_at(source_expr.span(), id.error());
     if (ev.engine.route && ev.engine.route->contains(*id)) return error_at(source_expr.span(), "cyclic import");
-    auto file = ev.engine.world->source(*id);
+    auto file = world_source_tracked(*ev.engine.world, *id);
     if (!file) return error_at(source_expr.span(), file.error().view());
     auto evaluated = with_stack([&] { return eval_source(ev.engine, *file); });
     if (!evaluated) return std::unexpected(std::move(evaluated.error()));
@@ -232,7 +290,7 @@ DirWorld::DirWorld(std::string root) {
   root_ = ec ? root : canonical.string();
 }
 
-StrResult<std::string> DirWorld::read(FileId id) {
+StrResult<std::string> DirWorld::read(FileId id) const {
   if (syntax::file_id_package(id)) return fail("packages are not available");
   const std::string_view rel = syntax::file_id_path(id).rootless();
   std::error_code ec;
@@ -248,12 +306,12 @@ StrResult<std::string> DirWorld::read(FileId id) {
   return buffer.str();
 }
 
-StrResult<syntax::SourceFile> DirWorld::source(FileId id) {
+StrResult<syntax::SourceFile> DirWorld::source(FileId id) const {
   ZARVO_TRY(text, read(id));
   return syntax::SourceFile::make(id, std::move(text));
 }
 
-StrResult<Bytes> DirWorld::file(FileId id) {
+StrResult<Bytes> DirWorld::file(FileId id) const {
   ZARVO_TRY(text, read(id));
   return Bytes::adopt(std::move(text));
 }

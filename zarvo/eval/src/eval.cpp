@@ -111,7 +111,9 @@ SourceResult<Value> closure_call(Engine& engine, const Function& func, Arguments
   const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
   const ast::Closure closure(rec.node);
   Route route{engine.route, std::nullopt, 1};
-  Evaluator ev{Engine{engine.world, &route}, {}, std::nullopt};
+  Engine inner = engine;
+  inner.route = &route;
+  Evaluator ev{inner, {}, std::nullopt};
   ev.scopes.base = &eval_library();
   ev.scopes.top = rec.captured;
   ev.scopes.enter();

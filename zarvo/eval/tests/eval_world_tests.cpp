@@ -19,12 +19,13 @@ class MemWorld : public World {
   explicit MemWorld(std::map<std::string, std::string> files) {
     for (auto& [path, text] : files) files_[path_id(path)] = text;
   }
-  StrResult<syntax::SourceFile> source(FileId id) override {
+  void set(std::string_view path, std::string text) { files_[path_id(path)] = std::move(text); }
+  StrResult<syntax::SourceFile> source(FileId id) const override {
     auto it = files_.find(id);
     if (it == files_.end()) return fail("file not found");
     return syntax::SourceFile::make(id, it->second);
   }
-  StrResult<Bytes> file(FileId id) override {
+  StrResult<Bytes> file(FileId id) const override {
     auto it = files_.find(id);
     if (it == files_.end()) return fail("file not found");
     return Bytes::copy_of(it->second);
@@ -90,6 +91,43 @@ TEST(EvalFiles, TopLevelSignalsAndSyntaxErrors) {
   auto module = eval_source(engine, *world.source(path_id("/w/errors.zvo")));
   ASSERT_FALSE(module.has_value());
   EXPECT_EQ(module.error().size(), syntax::SourceFile::make(path_id("/w/errors.zvo"), "#(1 + ) #{ let } #[ ]]").root().errors().size());
+}
+
+std::uint64_t source_cache_hits() {
+  for (const auto& s : memo_stats())
+    if (s.name == "eval_source") return s.hits;
+  return 0;
+}
+
+// A file is evaluated again only when a file it read changed.
+TEST(EvalFiles, MemoisedEvaluationFollowsTheFilesRead) {
+  MemWorld world({
+      {"/m/main.zvo", "#import \"dep.zvo\": v\n#v"},
+      {"/m/dep.zvo", "#let v = \"one\""},
+      {"/m/other.zvo", "unrelated"},
+  });
+  Route root;
+  Engine engine{&world, &root};
+  const auto main = *world.source(path_id("/m/main.zvo"));
+  auto first = eval_source(engine, main);
+  ASSERT_TRUE(first.has_value());
+  const auto hits = source_cache_hits();
+  auto again = eval_source(engine, main);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(source_cache_hits(), hits + 1);
+  EXPECT_TRUE(again->same_body(*first));
+
+  world.set("/m/other.zvo", "changed");
+  Engine fresh_handle{&world, &root};
+  auto unrelated = eval_source(fresh_handle, main);
+  EXPECT_TRUE(unrelated->same_body(*first));
+
+  world.set("/m/dep.zvo", "#let v = \"two\"");
+  Engine changed{&world, &root};
+  auto second = eval_source(changed, main);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_FALSE(second->same_body(*first));
+  EXPECT_NE(value_repr(Value::content(module_content(*second))).view().find("two"), std::string_view::npos);
 }
 
 TEST(EvalFiles, TextsWithoutAWorldCannotImport) {

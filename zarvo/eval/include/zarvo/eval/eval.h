@@ -14,6 +14,7 @@
 #include "zarvo/foundations/value.h"
 #include "zarvo/syntax/node.h"
 #include "zarvo/syntax/source.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo {
 
@@ -39,8 +40,9 @@ struct Route {
 class World {
  public:
   virtual ~World() = default;
-  virtual StrResult<syntax::SourceFile> source(FileId id) = 0;
-  virtual StrResult<Bytes> file(FileId id) = 0;
+  // The same id must give the same answer for as long as one handle of the world is in use.
+  virtual StrResult<syntax::SourceFile> source(FileId id) const = 0;
+  virtual StrResult<Bytes> file(FileId id) const = 0;
 };
 
 // A world over one directory of the file system: project path "/a/b.zvo" is DIR/a/b.zvo, and
@@ -48,20 +50,43 @@ class World {
 class DirWorld : public World {
  public:
   explicit DirWorld(std::string root);
-  StrResult<syntax::SourceFile> source(FileId id) override;
-  StrResult<Bytes> file(FileId id) override;
+  StrResult<syntax::SourceFile> source(FileId id) const override;
+  StrResult<Bytes> file(FileId id) const override;
 
  private:
-  StrResult<std::string> read(FileId id);
+  StrResult<std::string> read(FileId id) const;
   std::string root_;
 };
 
+// One read of the world, as memoised evaluation records it.
+struct WorldCall {
+  enum class Op : std::uint8_t { Source, File };
+  Op op;
+  FileId id;
+  void hash_into(Hasher& h) const { hash_fields(h, static_cast<std::uint8_t>(op), id); }
+};
+
+template <>
+struct Tracking<World> {
+  using Call = WorldCall;
+  static Hash128 replay(const World& world, const Call& call);
+};
+
+// The world's reads made through a tracked handle (recorded when memoised work runs).
+StrResult<syntax::SourceFile> world_source_tracked(const Tracked<World>& world, FileId id);
+StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id);
+
 struct Engine {
-  World* world = nullptr;
+  Engine() = default;
+  Engine(const World* world, const Route* route) : route(route) {
+    if (world) this->world.emplace(*world);
+  }
+  std::optional<Tracked<World>> world;
   const Route* route = nullptr;
 };
 
-// A file's module: its top-level definitions and its content.
+// A file's module: its top-level definitions and its content. Memoised: an unchanged file at
+// the same place of the route is not evaluated again while the files it read are unchanged.
 SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source);
 
 // A text as code, markup or math, with optional extra definitions. The text's tree is numbered
