@@ -102,7 +102,7 @@ const FuncDescriptor kNe{.call = &compare_call<false>,
                          .returns = Lazy(&returns_none)};
 
 Scope assert_scope() {
-  Scope scope = scope_new();
+  Scope scope = scope_new_marked();
   scope.define_func(kEq);
   scope.define_func(kNe);
   return scope;

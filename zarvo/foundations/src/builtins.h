@@ -37,4 +37,7 @@ Scope func_scope_init();
 const FuncDescriptor* arguments_constructor_init();
 Scope arguments_scope_init();
 
+// The member scope of `raw`: its line element.
+Scope raw_scope_init();
+
 }  // namespace zarvo

@@ -3,7 +3,9 @@
 #include "zarvo/foundations/pending_builtins.h"
 
 #include "zarvo/foundations/element_kinds.h"
+#include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/native_frame.h"
+#include "src/builtins.h"
 
 namespace zarvo {
 
@@ -25,9 +27,30 @@ PENDING_TYPE(kCslStyleType, "csl-style", "csl style", "CSL Style", "A loaded cit
 
 #undef PENDING_TYPE
 
+// Member scopes of the placeholders above and below, built on first use.
+namespace {
+Scope csv_scope();
+Scope json_scope();
+Scope toml_scope();
+Scope yaml_scope();
+Scope cbor_scope();
+Scope xml_scope();
+Scope grid_scope();
+Scope table_scope();
+Scope outline_scope();
+Scope footnote_scope();
+Scope list_scope();
+Scope enum_scope();
+Scope terms_scope();
+Scope figure_scope();
+Scope image_scope();
+Scope polygon_scope();
+}  // namespace
+
 // ---- functions -----------------------------------------------------------------------------
 
-#define PENDING_FUNC(ident, fname, qname, ftitle, fdocs)                                                    \
+#define PENDING_FUNC(ident, fname, qname, ftitle, fdocs) PENDING_FUNC_WITH(ident, fname, qname, ftitle, fdocs, scope_new)
+#define PENDING_FUNC_WITH(ident, fname, qname, ftitle, fdocs, fscope)                                       \
   const FuncDescriptor ident{                                                                             \
       .call = [](Engine*, Context*, Arguments& args) -> SourceResult<Value> {                             \
         return not_yet_available(args, "`" qname "`");                                                    \
@@ -36,7 +59,7 @@ PENDING_TYPE(kCslStyleType, "csl-style", "csl style", "CSL Style", "A loaded cit
       .qualified_name = qname,                                                                            \
       .title = ftitle,                                                                                    \
       .docs = fdocs,                                                                                      \
-      .scope = Lazy(&scope_new),                                                                          \
+      .scope = Lazy(&fscope),                                                                             \
       .params = Lazy(&no_params),                                                                         \
       .returns = Lazy(&returns_any)};
 
@@ -48,13 +71,13 @@ PENDING_FUNC(kMeasureFunc, "measure", "measure", "Measure", "Measures the layout
 PENDING_FUNC(kLayoutFunc, "layout", "layout", "Layout", "Provides access to the current outer container's size.")
 PENDING_FUNC(kQueryFunc, "query", "query", "Query", "Finds elements in the document.")
 PENDING_FUNC(kLocateFunc, "locate", "locate", "Locate", "Determines the location of an element in the document.")
-PENDING_FUNC(kReadFunc, "read", "read", "Read", "Reads plain text or data from a file.")
-PENDING_FUNC(kCsvFunc, "csv", "csv", "CSV", "Reads structured data from a CSV file.")
-PENDING_FUNC(kJsonFunc, "json", "json", "JSON", "Reads structured data from a JSON file.")
-PENDING_FUNC(kTomlFunc, "toml", "toml", "TOML", "Reads structured data from a TOML file.")
-PENDING_FUNC(kYamlFunc, "yaml", "yaml", "YAML", "Reads structured data from a YAML file.")
-PENDING_FUNC(kCborFunc, "cbor", "cbor", "CBOR", "Reads structured data from a CBOR file.")
-PENDING_FUNC(kXmlFunc, "xml", "xml", "XML", "Reads structured data from an XML file.")
+PENDING_FUNC_WITH(kReadFunc, "read", "read", "Read", "Reads plain text or data from a file.", scope_new_marked)
+PENDING_FUNC_WITH(kCsvFunc, "csv", "csv", "CSV", "Reads structured data from a CSV file.", csv_scope)
+PENDING_FUNC_WITH(kJsonFunc, "json", "json", "JSON", "Reads structured data from a JSON file.", json_scope)
+PENDING_FUNC_WITH(kTomlFunc, "toml", "toml", "TOML", "Reads structured data from a TOML file.", toml_scope)
+PENDING_FUNC_WITH(kYamlFunc, "yaml", "yaml", "YAML", "Reads structured data from a YAML file.", yaml_scope)
+PENDING_FUNC_WITH(kCborFunc, "cbor", "cbor", "CBOR", "Reads structured data from a CBOR file.", cbor_scope)
+PENDING_FUNC_WITH(kXmlFunc, "xml", "xml", "XML", "Reads structured data from an XML file.", xml_scope)
 PENDING_FUNC(kLumaFunc, "luma", "color.luma", "Luma", "Create a grayscale color.")
 PENDING_FUNC(kOklabFunc, "oklab", "color.oklab", "Oklab", "Create an Oklab color.")
 PENDING_FUNC(kOklchFunc, "oklch", "color.oklch", "Oklch", "Create an Oklch color.")
@@ -81,18 +104,18 @@ PENDING_FUNC(kMathInline, "inline", "math.inline", "Inline Size", "Forced inline
 PENDING_FUNC(kMathScript, "script", "math.script", "Script Size", "Forced script style in math.")
 PENDING_FUNC(kMathSscript, "sscript", "math.sscript", "Script-Script Size", "Forced second script style in math.")
 
-#undef PENDING_FUNC
 
 
 // ---- elements ------------------------------------------------------------------------------
 
-#define PENDING_ELEM(ident, ename, qname, etitle, edocs)                                                 \
+#define PENDING_ELEM(ident, ename, qname, etitle, edocs) PENDING_ELEM_WITH(ident, ename, qname, etitle, edocs, scope_new)
+#define PENDING_ELEM_WITH(ident, ename, qname, etitle, edocs, escope)                                     \
   const ElementDescriptor ident{                                                                          \
       .name = ename,                                                                                      \
       .qualified_name = element_key(qname).key,                                                           \
       .title = etitle,                                                                                    \
       .docs = edocs,                                                                                      \
-      .scope = Lazy(&scope_new),                                                                          \
+      .scope = Lazy(&escope),                                                                             \
       .routines = {.construct = [](Engine*, Arguments& args) -> SourceResult<Content> {                   \
         return not_yet_available(args, "`" qname "`");                                                   \
       }},                                                                                                 \
@@ -102,19 +125,19 @@ PENDING_ELEM(kMetadataElem, "metadata", "metadata", "Metadata", "Exposes a value
 
 PENDING_ELEM(kRefElem, "ref", "ref", "Reference", "A reference to a label or bibliography.")
 PENDING_ELEM(kLinkElem, "link", "link", "Link", "Links to a URL or a location in the document.")
-PENDING_ELEM(kOutlineElem, "outline", "outline", "Outline", "A table of contents, figures, or other elements.")
+PENDING_ELEM_WITH(kOutlineElem, "outline", "outline", "Outline", "A table of contents, figures, or other elements.", outline_scope)
 PENDING_ELEM(kHeadingElem, "heading", "heading", "Heading", "A section heading.")
-PENDING_ELEM(kFigureElem, "figure", "figure", "Figure", "A figure with an optional caption.")
-PENDING_ELEM(kFootnoteElem, "footnote", "footnote", "Footnote", "A footnote.")
+PENDING_ELEM_WITH(kFigureElem, "figure", "figure", "Figure", "A figure with an optional caption.", figure_scope)
+PENDING_ELEM_WITH(kFootnoteElem, "footnote", "footnote", "Footnote", "A footnote.", footnote_scope)
 PENDING_ELEM(kQuoteElem, "quote", "quote", "Quote", "Displays a quote alongside an optional attribution.")
 PENDING_ELEM(kCiteElem, "cite", "cite", "Cite", "Cite a work from the bibliography.")
 PENDING_ELEM(kBibliographyElem, "bibliography", "bibliography", "Bibliography", "A bibliography / reference listing.")
-PENDING_ELEM(kEnumElem, "enum", "enum", "Numbered List", "A numbered list.")
-PENDING_ELEM(kListElem, "list", "list", "Bullet List", "A bullet list.")
+PENDING_ELEM_WITH(kEnumElem, "enum", "enum", "Numbered List", "A numbered list.", enum_scope)
+PENDING_ELEM_WITH(kListElem, "list", "list", "Bullet List", "A bullet list.", list_scope)
 PENDING_ELEM(kParbreakElem, "parbreak", "parbreak", "Paragraph Break", "A paragraph break.")
 PENDING_ELEM(kParElem, "par", "par", "Paragraph", "Arranges text, spacing and inline-level elements into a paragraph.")
-PENDING_ELEM(kTableElem, "table", "table", "Table", "A table of items.")
-PENDING_ELEM(kTermsElem, "terms", "terms", "Term List", "A list of terms and their descriptions.")
+PENDING_ELEM_WITH(kTableElem, "table", "table", "Table", "A table of items.", table_scope)
+PENDING_ELEM_WITH(kTermsElem, "terms", "terms", "Term List", "A list of terms and their descriptions.", terms_scope)
 PENDING_ELEM(kEmphElem, "emph", "emph", "Emphasis", "Emphasizes content by toggling italics.")
 PENDING_ELEM(kStrongElem, "strong", "strong", "Strong Emphasis", "Strongly emphasizes content by increasing the font weight.")
 
@@ -134,7 +157,7 @@ PENDING_ELEM(kHElem, "h", "h", "Spacing (H)", "Inserts horizontal spacing into a
 PENDING_ELEM(kBoxElem, "box", "box", "Box", "An inline-level container that sizes content.")
 PENDING_ELEM(kBlockElem, "block", "block", "Block", "A block-level container.")
 PENDING_ELEM(kStackElem, "stack", "stack", "Stack", "Arranges content and spacing horizontally or vertically.")
-PENDING_ELEM(kGridElem, "grid", "grid", "Grid", "Arranges content in a grid.")
+PENDING_ELEM_WITH(kGridElem, "grid", "grid", "Grid", "Arranges content in a grid.", grid_scope)
 PENDING_ELEM(kColumnsElem, "columns", "columns", "Columns", "Separates a region into multiple equally sized columns.")
 PENDING_ELEM(kColbreakElem, "colbreak", "colbreak", "Column Break", "Forces a column break.")
 PENDING_ELEM(kPlaceElem, "place", "place", "Place", "Places content relative to its parent container.")
@@ -146,13 +169,13 @@ PENDING_ELEM(kScaleElem, "scale", "scale", "Scale", "Scales content without affe
 PENDING_ELEM(kRotateElem, "rotate", "rotate", "Rotate", "Rotates content without affecting layout.")
 PENDING_ELEM(kHideElem, "hide", "hide", "Hide", "Hides content without affecting layout.")
 
-PENDING_ELEM(kImageElem, "image", "image", "Image", "A raster or vector graphic.")
+PENDING_ELEM_WITH(kImageElem, "image", "image", "Image", "A raster or vector graphic.", image_scope)
 PENDING_ELEM(kLineElem, "line", "line", "Line", "A line from one point to another.")
 PENDING_ELEM(kRectElem, "rect", "rect", "Rectangle", "A rectangle with optional content.")
 PENDING_ELEM(kSquareElem, "square", "square", "Square", "A square with optional content.")
 PENDING_ELEM(kEllipseElem, "ellipse", "ellipse", "Ellipse", "An ellipse with optional content.")
 PENDING_ELEM(kCircleElem, "circle", "circle", "Circle", "A circle with optional content.")
-PENDING_ELEM(kPolygonElem, "polygon", "polygon", "Polygon", "A closed polygon.")
+PENDING_ELEM_WITH(kPolygonElem, "polygon", "polygon", "Polygon", "A closed polygon.", polygon_scope)
 PENDING_ELEM(kPathElem, "path", "path", "Path", "A path through a list of points.")
 
 PENDING_ELEM(kEquationElem, "equation", "math.equation", "Equation", "A mathematical equation.")
@@ -179,6 +202,79 @@ PENDING_ELEM(kClassElem, "class", "math.class", "Class", "Forced use of a certai
 PENDING_ELEM(kOpElem, "op", "math.op", "Text Operator", "A text operator in an equation.")
 PENDING_ELEM(kPrimesElem, "primes", "math.primes", "Primes", "Grouped primes.")
 
+
+// ---- members of functions and elements -------------------------------------------------------
+
+namespace {
+
+PENDING_FUNC_WITH(kCsvDecode, "decode", "csv.decode", "Decode CSV", "Reads structured data from a CSV string/bytes.", scope_new)
+PENDING_FUNC_WITH(kJsonDecode, "decode", "json.decode", "Decode JSON", "Reads structured data from a JSON string/bytes.", scope_new_marked)
+PENDING_FUNC_WITH(kJsonEncode, "encode", "json.encode", "Encode JSON", "Encodes structured data into a JSON string.", scope_new_marked)
+PENDING_FUNC_WITH(kTomlDecode, "decode", "toml.decode", "Decode TOML", "Reads structured data from a TOML string/bytes.", scope_new)
+PENDING_FUNC_WITH(kTomlEncode, "encode", "toml.encode", "Encode TOML", "Encodes structured data into a TOML string.", scope_new)
+PENDING_FUNC_WITH(kYamlDecode, "decode", "yaml.decode", "Decode YAML", "Reads structured data from a YAML string/bytes.", scope_new_marked)
+PENDING_FUNC_WITH(kYamlEncode, "encode", "yaml.encode", "Encode YAML", "Encode structured data into a YAML string.", scope_new_marked)
+PENDING_FUNC_WITH(kCborDecode, "decode", "cbor.decode", "Decode CBOR", "Reads structured data from CBOR bytes.", scope_new_marked)
+PENDING_FUNC_WITH(kCborEncode, "encode", "cbor.encode", "Encode CBOR", "Encode structured data into CBOR bytes.", scope_new_marked)
+PENDING_FUNC_WITH(kXmlDecode, "decode", "xml.decode", "Decode XML", "Reads structured data from an XML string/bytes.", scope_new)
+PENDING_FUNC_WITH(kImageDecode, "decode", "image.decode", "Decode Image", "Decode a raster or vector graphic from bytes or a string.", scope_new)
+PENDING_FUNC_WITH(kPolygonRegular, "regular", "polygon.regular", "Regular Polygon", "A regular polygon, defined by its size and number of vertices.", scope_new)
+
+PENDING_ELEM(kGridCellElem, "cell", "grid.cell", "Grid Cell", "A cell in the grid.")
+PENDING_ELEM(kGridHlineElem, "hline", "grid.hline", "Grid Horizontal Line", "A horizontal line in the grid.")
+PENDING_ELEM(kGridVlineElem, "vline", "grid.vline", "Grid Vertical Line", "A vertical line in the grid.")
+PENDING_ELEM(kGridHeaderElem, "header", "grid.header", "Grid Header", "A repeatable grid header.")
+PENDING_ELEM(kGridFooterElem, "footer", "grid.footer", "Grid Footer", "A repeatable grid footer.")
+PENDING_ELEM(kTableCellElem, "cell", "table.cell", "Table Cell", "A cell in the table.")
+PENDING_ELEM(kTableHlineElem, "hline", "table.hline", "Table Horizontal Line", "A horizontal line in the table.")
+PENDING_ELEM(kTableVlineElem, "vline", "table.vline", "Table Vertical Line", "A vertical line in the table.")
+PENDING_ELEM(kTableHeaderElem, "header", "table.header", "Table Header", "A repeatable table header.")
+PENDING_ELEM(kTableFooterElem, "footer", "table.footer", "Table Footer", "A repeatable table footer.")
+PENDING_ELEM(kOutlineEntryElem, "entry", "outline.entry", "Outline Entry", "Represents each entry line in an outline.")
+PENDING_ELEM(kFootnoteEntryElem, "entry", "footnote.entry", "Footnote Entry", "An entry in a footnote list.")
+PENDING_ELEM(kFigureCaptionElem, "caption", "figure.caption", "Caption", "The caption of a figure.")
+
+Scope scope_of_funcs(std::initializer_list<const FuncDescriptor*> funcs) {
+  Scope scope = scope_new_marked();
+  for (const FuncDescriptor* f : funcs) scope.define_func(*f);
+  return scope;
+}
+Scope scope_of_elems(std::initializer_list<const ElementDescriptor*> elems) {
+  Scope scope = scope_new_marked();
+  for (const ElementDescriptor* e : elems) scope.define(Str(e->name), Value::func(Function::element(*e)));
+  return scope;
+}
+
+Scope csv_scope() { return scope_of_funcs({&kCsvDecode}); }
+Scope json_scope() { return scope_of_funcs({&kJsonDecode, &kJsonEncode}); }
+Scope toml_scope() { return scope_of_funcs({&kTomlDecode, &kTomlEncode}); }
+Scope yaml_scope() { return scope_of_funcs({&kYamlDecode, &kYamlEncode}); }
+Scope cbor_scope() { return scope_of_funcs({&kCborDecode, &kCborEncode}); }
+Scope xml_scope() { return scope_of_funcs({&kXmlDecode}); }
+Scope image_scope() { return scope_of_funcs({&kImageDecode}); }
+Scope polygon_scope() { return scope_of_funcs({&kPolygonRegular}); }
+Scope grid_scope() {
+  return scope_of_elems({&kGridCellElem, &kGridHlineElem, &kGridVlineElem, &kGridHeaderElem, &kGridFooterElem});
+}
+Scope table_scope() {
+  return scope_of_elems({&kTableCellElem, &kTableHlineElem, &kTableVlineElem, &kTableHeaderElem, &kTableFooterElem});
+}
+Scope outline_scope() { return scope_of_elems({&kOutlineEntryElem}); }
+Scope footnote_scope() { return scope_of_elems({&kFootnoteEntryElem}); }
+Scope list_scope() { return scope_of_elems({&ListItemElem::kElem}); }
+Scope enum_scope() { return scope_of_elems({&EnumItemElem::kElem}); }
+Scope terms_scope() { return scope_of_elems({&TermItemElem::kElem}); }
+Scope figure_scope() { return scope_of_elems({&kFigureCaptionElem}); }
+
+}  // namespace
+
+PENDING_ELEM(kRawLineElem, "line", "raw.line", "Raw Text / Code Line", "A highlighted line of raw text.")
+
+Scope raw_scope_init() { return scope_of_elems({&kRawLineElem}); }
+
 #undef PENDING_ELEM
+#undef PENDING_ELEM_WITH
+#undef PENDING_FUNC
+#undef PENDING_FUNC_WITH
 
 }  // namespace zarvo

@@ -6,6 +6,7 @@
 
 #include "tests/test_util.h"
 #include "zarvo/foundations/category.h"
+#include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/standard_library.h"
@@ -148,6 +149,46 @@ TEST(Library, PendingBuiltinsSayTheyAreNotAvailable) {
   EXPECT_EQ(outcome(call(*math().get("sqrt"), {I(2)})), "error: `math.sqrt` is not yet available in this build @call");
   EXPECT_EQ(outcome(call(*global().get("eval"), {S("1 + 1")})),
             "error: `eval` is not yet available in this build @call");
+  EXPECT_EQ(outcome(func_call(nullptr, nullptr, global().get("heading")->as_func(), make_args({}))),
+            "error: `heading` is not yet available in this build @call");
+}
+
+
+TEST(Library, MemberScopes) {
+  auto members = [](std::string_view owner) {
+    const Value& v = *global().get(owner);
+    const Scope& scope =
+        v.as_func().form() == Function::Form::Element ? v.as_func().element_desc()->scope.get() : v.as_func().native_desc()->scope.get();
+    std::vector<std::string> out;
+    for (const Binding& b : scope.bindings()) {
+      const Function& f = b.value.as_func();
+      out.push_back(b.name.str() + "=" +
+                    std::string(f.form() == Function::Form::Element ? f.element_desc()->title : f.native_desc()->title));
+    }
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(members("grid"), (V{"cell=Grid Cell", "hline=Grid Horizontal Line", "vline=Grid Vertical Line",
+                                "header=Grid Header", "footer=Grid Footer"}));
+  EXPECT_EQ(members("table")[0], "cell=Table Cell");
+  EXPECT_EQ(members("outline"), (V{"entry=Outline Entry"}));
+  EXPECT_EQ(members("footnote"), (V{"entry=Footnote Entry"}));
+  EXPECT_EQ(members("list"), (V{"item=Bullet List Item"}));
+  EXPECT_EQ(members("enum"), (V{"item=Numbered List Item"}));
+  EXPECT_EQ(members("terms"), (V{"item=Term List Item"}));
+  EXPECT_EQ(members("raw"), (V{"line=Raw Text / Code Line"}));
+  EXPECT_EQ(members("figure"), (V{"caption=Caption"}));
+  EXPECT_EQ(members("assert"), (V{"eq=Assert Equal", "ne=Assert Not Equal"}));
+  EXPECT_EQ(members("json"), (V{"decode=Decode JSON", "encode=Encode JSON"}));
+  EXPECT_EQ(members("polygon"), (V{"regular=Regular Polygon"}));
+  EXPECT_TRUE(global().get("assert")->as_func().native_desc()->scope.get().marked());
+  EXPECT_TRUE(global().get("grid")->as_func().element_desc()->scope.get().marked());
+  EXPECT_FALSE(global().get("heading")->as_func().element_desc()->scope.get().marked());
+  // The raw line is not the line of the visualize group.
+  EXPECT_NE(global().get("line")->as_func().element_desc(),
+            global().get("raw")->as_func().element_desc()->scope.get().get("line")->as_func().element_desc());
+  EXPECT_EQ(outcome(call(member(*global().get("polygon"), "regular"), {})),
+            "error: `polygon.regular` is not yet available in this build @call");
 }
 
 }  // namespace

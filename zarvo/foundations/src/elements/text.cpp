@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/text.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "src/builtins.h"
 
 namespace zarvo {
 
@@ -60,7 +61,7 @@ constinit const ElementDescriptor RawElem::kElem{
     .title = "Raw Text / Code",
     .docs = "Raw text with optional syntax highlighting.",
     .capabilities = kRawCapabilities,
-    .scope = Lazy(&scope_new),
+    .scope = Lazy(&raw_scope_init),
     .routines = RawGlue::kRoutines,
     .params = Lazy(&RawGlue::params),
 };
