@@ -11,6 +11,7 @@
 #include "zarvo/foundations/array.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/library.h"
+#include "zarvo/foundations/standard_library.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/syntax/located.h"
@@ -72,57 +73,18 @@ SourceResult<Value> eval_in(Evaluator& ev, const syntax::SyntaxNode& root, EvalM
 
 // ---- the `eval` function -------------------------------------------------------------------
 
-SourceResult<Value> eval_native(Engine* engine, Context*, Arguments& args) {
-  const Span span = args.span;
-  ZARVO_TRY(source, args_expect(args, "source", [](Value v) -> StrResult<Str> {
-    if (!v.is(Tag::Str)) return fail("expected string, found " + std::string(value_type(v).long_name));
-    return v.as_str();
-  }));
-  ZARVO_TRY(mode_name, args_named(args, "mode", [](Value v) -> StrResult<Str> {
-    if (!v.is(Tag::Str)) return fail("expected string, found " + std::string(value_type(v).long_name));
-    const auto s = v.as_str().view();
-    if (s != "code" && s != "markup" && s != "math") return fail("expected \"code\", \"markup\", or \"math\"");
-    return v.as_str();
-  }));
-  ZARVO_TRY(scope_dict, args_named(args, "scope", [](Value v) -> StrResult<Dict> {
-    if (!v.is(Tag::Dict)) return fail("expected dictionary, found " + std::string(value_type(v).long_name));
-    return v.as_dict();
-  }));
-  ZARVO_TRY_VOID(args_finish(args));
-  EvalMode mode = EvalMode::Code;
-  if (mode_name) mode = mode_name->view() == "markup" ? EvalMode::Markup : mode_name->view() == "math" ? EvalMode::Math : EvalMode::Code;
+SourceResult<Value> eval_string_hook(Engine* engine, Context*, const Spanned<Str>& source, EvalMode mode, Dict dict) {
   Scope scope;
-  if (scope_dict)
-    for (std::size_t i = 0; i < scope_dict->size(); ++i) scope.define(scope_dict->key_at(i), scope_dict->value_at(i));
+  for (std::size_t i = 0; i < dict.size(); ++i) scope.define(dict.key_at(i), dict.value_at(i));
   // The text runs inside the caller's route, so recursion through `eval` meets the same limits.
   Engine inner;
   if (engine) inner = *engine;
-  return eval_string(inner, source.view(), mode, &scope, span);
+  return eval_string(inner, source.v.view(), mode, &scope, source.span);
 }
 
-const FuncDescriptor kEvalFunc{.call = &eval_native, .name = "eval", .qualified_name = "eval", .title = "Evaluate"};
-
-SourceResult<Value> repr_native(Engine*, Context*, Arguments& args) {
-  ZARVO_TRY(v, args_expect(args, "value", [](Value v) -> StrResult<Value> { return v; }));
-  return Value::str(value_repr(v));
-}
-const FuncDescriptor kReprFunc{.call = &repr_native, .name = "repr", .qualified_name = "repr", .title = "Representation"};
-
-Scope build_library() {
-  Scope s;
-  const TypeDescriptor* types[] = {&kBoolType, &kIntType, &kFloatType, &kLengthType, &kAngleType, &kRatioType,
-                                   &kRelativeType, &kFractionType, &kColorType, &kSymbolType, &kVersionType,
-                                   &kStrType, &kBytesType, &kLabelType, &kDatetimeType, &kDurationType,
-                                   &kContentType, &kArrayType, &kDictType, &kFuncType, &kArgsType, &kTypeType,
-                                   &kModuleType};
-  for (const TypeDescriptor* t : types) s.define(Str(t->name), Value::type(*t));
-  s.define("range", Value::func(Function::native(array_range_func())));
-  s.define("eval", Value::func(Function::native(kEvalFunc)));
-  s.define("repr", Value::func(Function::native(kReprFunc)));
-  s.define("calc", Value::module(calc_module()));
-  s.define("sys", Value::module(sys_module(std::nullopt)));
-  return s;
-}
+struct EvalHookInstaller {
+  EvalHookInstaller() { install_eval_string(&eval_string_hook); }
+} const kEvalHookInstaller;
 
 }  // namespace
 
@@ -137,8 +99,9 @@ std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode
 }
 
 const Scope& eval_library() {
-  static const Scope library = build_library();
-  return library;
+  // TODO(library): one library per compilation request, handed in by the driver.
+  static const Library library = build_standard_library();
+  return module_scope(library.global);
 }
 
 SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope, Span span,

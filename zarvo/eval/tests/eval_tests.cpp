@@ -84,6 +84,9 @@ TEST(EvalCode, LiteralsAndOperators) {
       {"(a: 1, ..(b: 2))", "(a: 1, b: 2)"},
       {"(1, 2, 3).len()", "3"},
       {"calc.abs(-2)", "2"},
+      {"\"abc\".len()", "3"},
+      {"str(12) + \"!\"", "\"12!\""},
+      {"type(1) == int", "true"},
       {"{ \"a\"; \"b\" }", "\"ab\""},
       {"{ none; 1 }", "1"},
   };
@@ -231,8 +234,8 @@ TEST(EvalCode, MethodHints) {
 TEST(EvalCode, EvalFunctionRunsInsideTheCallersRoute) {
   check({"eval(\"1 + 2\")", "3"}, EvalMode::Code);
   check({"eval(\"x * 2\", scope: (x: 4))", "8"}, EvalMode::Code);
-  // A syntax error in the text is reported at the call.
-  check({"eval(\"1 +\")", "expected expression", "eval(\"1 +\")"}, EvalMode::Code);
+  // A syntax error in the text is reported at the text given to the call.
+  check({"eval(\"1 +\")", "expected expression", "\"1 +\""}, EvalMode::Code);
   // Recursion through `eval` meets the call-depth limit instead of exhausting the stack.
   const Outcome o = run("let f() = eval(\"f()\", scope: (f: f)); f()");
   ASSERT_FALSE(o.ok);

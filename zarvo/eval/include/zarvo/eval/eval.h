@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "zarvo/foundations/diag.h"
+#include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/value.h"
 #include "zarvo/syntax/node.h"
@@ -18,7 +19,6 @@
 
 namespace zarvo {
 
-enum class EvalMode : std::uint8_t { Code, Markup, Math };
 
 // How many closure bodies and file evaluations may enclose a call.
 inline constexpr std::size_t kMaxCallDepth = 80;
