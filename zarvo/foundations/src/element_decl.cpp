@@ -38,6 +38,12 @@ SourceResult<void> read_expect_erased(Arguments& args, std::string_view name, Er
   return {};
 }
 
+ParamSpec param_only_spec(const ParamOnlyDecl& p) {
+  return ParamSpec{.name = p.name, .docs = p.docs, .input = p.input_fn ? p.input_fn() : InputSpec::any(),
+                   .default_value = p.default_value, .positional = p.positional, .named = p.named,
+                   .variadic = p.variadic, .required = p.required, .settable = p.settable};
+}
+
 Str element_repr_from_fields(std::string_view name, const Dict& fields) {
   std::vector<std::string> pieces;
   pieces.reserve(fields.size());

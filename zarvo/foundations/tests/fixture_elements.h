@@ -46,7 +46,7 @@ inline constexpr SettableField<&QuoteElem::attribution> attribution{
     &QuoteElem::kElem, 2, [] { return std::optional<Attribution>(); }};
 inline constexpr RequiredField<&QuoteElem::body> body{3};
 // The nesting depth that the quote's show adds to its body's styles.
-inline constexpr StyleField<std::int64_t> depth{&QuoteElem::kElem, 4, [] { return std::int64_t{0}; },
+inline constexpr FoldedStyleField<std::int64_t> depth{&QuoteElem::kElem, 4, [] { return std::int64_t{0}; },
                                                 &fold_sum<std::int64_t>, true};
 }  // namespace quote
 

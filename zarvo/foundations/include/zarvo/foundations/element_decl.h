@@ -57,20 +57,27 @@ struct FieldDecl {
   InputSpec (*input_fn)() = nullptr;
   Value (*into_fn)(const Type&) = nullptr;
   ArgForm form = ArgForm::Default;
+  // Which of the three are given (flags, so the routines can tell at compile time).
+  bool has_cast = false;
+  bool has_input = false;
+  bool has_into = false;
 
   constexpr FieldDecl cast(StrResult<Type> (*f)(Value)) const {
     FieldDecl d = *this;
     d.cast_fn = f;
+    d.has_cast = true;
     return d;
   }
   constexpr FieldDecl input(InputSpec (*f)()) const {
     FieldDecl d = *this;
     d.input_fn = f;
+    d.has_input = true;
     return d;
   }
   constexpr FieldDecl into(Value (*f)(const Type&)) const {
     FieldDecl d = *this;
     d.into_fn = f;
+    d.has_into = true;
     return d;
   }
   constexpr FieldDecl positional() const {
@@ -166,6 +173,7 @@ SourceResult<bool> read_named_erased(Arguments& args, std::string_view name, Era
 SourceResult<bool> read_find_erased(Arguments& args, bool (*castable)(const Value&), ErasedCast cast, void* out);
 // The first positional item; the missing-argument error naming `name` when there is none.
 SourceResult<void> read_expect_erased(Arguments& args, std::string_view name, ErasedCast cast, void* out);
+ParamSpec param_only_spec(const ParamOnlyDecl& decl);
 // "name(field: value, ...)" from the fields the element reports.
 Str element_repr_from_fields(std::string_view name, const Dict& fields);
 
@@ -339,7 +347,7 @@ struct ElementGlue {
 
   template <std::size_t I>
   static Value into(const typename EntryType<I>::Type& v) {
-    if constexpr (entry<I>().into_fn != nullptr) {
+    if constexpr (entry<I>().has_into) {
       return entry<I>().into_fn(v);
     } else {
       return FieldOps<typename EntryType<I>::Type>::into(v);
@@ -369,12 +377,7 @@ struct ElementGlue {
   // The chain's value of a setting, folded only where the field folds.
   template <std::size_t I>
   static typename EntryType<I>::Type lookup(const typename EntryType<I>::Type* own, const StyleChain& styles) {
-    constexpr const auto& h = entry<I>().handle;
-    if constexpr (h.fold != nullptr) {
-      return style_get_folded(styles, *h.element, h.id, own, h.dflt, h.fold);
-    } else {
-      return style_get(styles, *h.element, h.id, own, h.dflt);
-    }
+    return entry<I>().handle.lookup(own, styles);
   }
   template <std::size_t I>
   static std::optional<Value> entry_field_in_styles(const E& e, const StyleChain& styles) {
@@ -467,7 +470,7 @@ struct ElementGlue {
       if constexpr (kind<I>() == FieldKind::Settable) {
         auto& m = member<I>(e);
         // A folded field takes the fold of the whole chain with its own value innermost.
-        if constexpr (entry<I>().handle.fold != nullptr) {
+        if constexpr (EntryType<I>::Handle::kFolded) {
           m.set(lookup<I>(m.get(), styles));
         } else if (!m.is_set()) {
           m.set(lookup<I>(nullptr, styles));
@@ -539,7 +542,7 @@ struct ElementGlue {
 
   template <std::size_t I>
   static StrResult<typename EntryType<I>::Type> cast(Value v) {
-    if constexpr (entry<I>().cast_fn != nullptr) {
+    if constexpr (entry<I>().has_cast) {
       return entry<I>().cast_fn(std::move(v));
     } else {
       return cast_value<typename EntryType<I>::Type>(std::move(v));
@@ -551,7 +554,7 @@ struct ElementGlue {
   }
   template <std::size_t I>
   static InputSpec input() {
-    if constexpr (entry<I>().input_fn != nullptr) {
+    if constexpr (entry<I>().has_input) {
       return entry<I>().input_fn();
     } else if constexpr (entry<I>().form == ArgForm::Variadic) {
       return CastTraits<typename detail::CowVecItem<typename EntryType<I>::Type>::Type>::input();
@@ -674,11 +677,7 @@ struct ElementGlue {
     detail::for_picked<Decl, Pick::Param>([&](auto i) {
       constexpr std::size_t I = decltype(i)::value;
       if constexpr (detail::kIsParamOnly<EntryType<I>>) {
-        constexpr const ParamOnlyDecl& p = entry<I>();
-        static_assert(p.input_fn != nullptr, "a parameter-only entry needs its accepted input");
-        list.push_back(ParamSpec{.name = p.name, .docs = p.docs, .input = p.input_fn(),
-                                 .default_value = p.default_value, .positional = p.positional, .named = p.named,
-                                 .variadic = p.variadic, .required = p.required, .settable = p.settable});
+        list.push_back(detail::param_only_spec(entry<I>()));
       } else if constexpr (kind<I>() == FieldKind::Required) {
         constexpr bool named = entry<I>().form == ArgForm::Named;
         list.push_back(ParamSpec{.name = entry<I>().name, .docs = entry<I>().docs, .input = input<I>(),

@@ -11,6 +11,7 @@
 //   };
 //   namespace quote {
 //   inline constexpr SettableField<&QuoteElem::block> block{&QuoteElem::kElem, 0, [] { return false; }};
+//   (a field whose values combine along the chain is a FoldedField, with its fold last)
 //   inline constexpr RequiredField<&QuoteElem::body> body{1};
 //   }
 //   ... quote::block.get(elem, styles) ...   // own value, else the chain's, else the default
@@ -62,37 +63,42 @@ struct RequiredField {
   const Type& get(const Elem& e) const noexcept { return e.*M; }
 };
 
-template <auto M>
+template <auto M, bool Folded = false>
 struct SettableField {
   static constexpr FieldKind kKind = FieldKind::Settable;
+  static constexpr bool kFolded = Folded;
   static constexpr auto kMember = M;
   using Elem = typename detail::MemberOf<decltype(M)>::Class;
   using Type = typename detail::SettableInner<typename detail::MemberOf<decltype(M)>::Type>::Type;
   const ElementDescriptor* element;
   FieldId id;
   Type (*dflt)();
-  // Folded fields combine the values of the whole chain (inner, outer) instead of replacing.
+  // How a folded field combines the values of the chain (inner, outer) instead of replacing.
   Type (*fold)(Type inner, const Type& outer) = nullptr;
 
   // The element's own value, else the chain's (folded with it), else the default.
-  Type get(const Elem& e, const StyleChain& styles) const {
-    const Type* own = (e.*M).get();
-    if (fold) return style_get_folded<Type>(styles, *element, id, own, dflt, fold);
-    return style_get<Type>(styles, *element, id, own, dflt);
-  }
+  Type get(const Elem& e, const StyleChain& styles) const { return lookup((e.*M).get(), styles); }
   // The chain's value alone.
-  Type get(const StyleChain& styles) const {
-    if (fold) return style_get_folded<Type>(styles, *element, id, nullptr, dflt, fold);
-    return style_get<Type>(styles, *element, id, nullptr, dflt);
+  Type get(const StyleChain& styles) const { return lookup(nullptr, styles); }
+  Type lookup(const Type* own, const StyleChain& styles) const {
+    if constexpr (Folded) {
+      return style_get_folded<Type>(styles, *element, id, own, dflt, fold);
+    } else {
+      return style_get<Type>(styles, *element, id, own, dflt);
+    }
   }
   Property property(Type value) const { return property_new(*element, id, std::move(value)); }
 };
+// A settable field whose values combine along the chain.
+template <auto M>
+using FoldedField = SettableField<M, true>;
 
 // A field that exists only as style properties. `internal` ones are written by the engine
 // (no argument, no parameter) and never shown by field access.
-template <class T>
+template <class T, bool Folded = false>
 struct StyleField {
   static constexpr FieldKind kKind = FieldKind::StyleOnly;
+  static constexpr bool kFolded = Folded;
   using Type = T;
   const ElementDescriptor* element;
   FieldId id;
@@ -100,12 +106,18 @@ struct StyleField {
   T (*fold)(T inner, const T& outer) = nullptr;
   bool internal = false;
 
-  T get(const StyleChain& styles) const {
-    if (fold) return style_get_folded<T>(styles, *element, id, nullptr, dflt, fold);
-    return style_get<T>(styles, *element, id, nullptr, dflt);
+  T get(const StyleChain& styles) const { return lookup(nullptr, styles); }
+  T lookup(const T* own, const StyleChain& styles) const {
+    if constexpr (Folded) {
+      return style_get_folded<T>(styles, *element, id, own, dflt, fold);
+    } else {
+      return style_get<T>(styles, *element, id, own, dflt);
+    }
   }
   Property property(T value) const { return property_new(*element, id, std::move(value)); }
 };
+template <class T>
+using FoldedStyleField = StyleField<T, true>;
 
 // Stored, written by the engine only (a document's children). The member may be a Settable.
 template <auto M>

@@ -178,10 +178,11 @@ struct StyleChain {
   const StyleChain* tail = nullptr;
 
   // The chain for content carrying `local` inside this chain: this chain itself for an empty
-  // list, else a new innermost link (`style_chain_push`).
+  // list, else a new innermost link (`style_chain_push`). An empty link is passed over, so a
+  // chain made on an empty root (`StyleChain{}.chain(list)`) does not point at it.
   StyleChain chain(const Styles& local) const noexcept {
     if (local.empty()) return *this;
-    return StyleChain{local.entries().data(), local.size(), this};
+    return StyleChain{local.entries().data(), local.size(), len == 0 ? tail : this};
   }
   // The number of non-empty links.
   std::size_t links() const noexcept;

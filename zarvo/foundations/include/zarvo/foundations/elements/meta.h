@@ -58,7 +58,7 @@ struct MetaElem {
 };
 
 namespace meta {
-inline constexpr SettableField<&MetaElem::data> data{&MetaElem::kElem, 0, [] { return CowVec<Meta>(); },
+inline constexpr FoldedField<&MetaElem::data> data{&MetaElem::kElem, 0, [] { return CowVec<Meta>(); },
                                                      &fold_concat<Meta>};
 }  // namespace meta
 
