@@ -153,7 +153,6 @@ PENDING_ELEM(kHighlightElem, "highlight", "highlight", "Highlight", "Highlights 
 PENDING_ELEM(kPageElem, "page", "page", "Page", "Layouts its child onto one or multiple pages.")
 PENDING_ELEM(kPagebreakElem, "pagebreak", "pagebreak", "Page Break", "A manual page break.")
 PENDING_ELEM(kVElem, "v", "v", "Spacing (V)", "Inserts vertical spacing into a flow of blocks.")
-PENDING_ELEM(kHElem, "h", "h", "Spacing (H)", "Inserts horizontal spacing into a paragraph.")
 PENDING_ELEM(kBoxElem, "box", "box", "Box", "An inline-level container that sizes content.")
 PENDING_ELEM(kBlockElem, "block", "block", "Block", "A block-level container.")
 PENDING_ELEM(kStackElem, "stack", "stack", "Stack", "Arranges content and spacing horizontally or vertically.")
@@ -178,7 +177,6 @@ PENDING_ELEM(kCircleElem, "circle", "circle", "Circle", "A circle with optional 
 PENDING_ELEM_WITH(kPolygonElem, "polygon", "polygon", "Polygon", "A closed polygon.", polygon_scope)
 PENDING_ELEM(kPathElem, "path", "path", "Path", "A path through a list of points.")
 
-PENDING_ELEM(kEquationElem, "equation", "math.equation", "Equation", "A mathematical equation.")
 PENDING_ELEM(kLrElem, "lr", "math.lr", "Left/Right", "Scales delimiters.")
 PENDING_ELEM(kMidElem, "mid", "math.mid", "Mid", "Scales delimiters vertically to the nearest surrounding `lr()` group.")
 PENDING_ELEM(kAttachElem, "attach", "math.attach", "Attachment", "A base with optional attachments.")
@@ -199,7 +197,6 @@ PENDING_ELEM(kMatElem, "mat", "math.mat", "Matrix", "A matrix.")
 PENDING_ELEM(kCasesElem, "cases", "math.cases", "Cases", "A case distinction.")
 PENDING_ELEM(kRootElem, "root", "math.root", "Root", "A general root.")
 PENDING_ELEM(kClassElem, "class", "math.class", "Class", "Forced use of a certain math class.")
-PENDING_ELEM(kOpElem, "op", "math.op", "Text Operator", "A text operator in an equation.")
 PENDING_ELEM(kPrimesElem, "primes", "math.primes", "Primes", "Grouped primes.")
 
 

@@ -10,6 +10,7 @@
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/direction.h"
 #include "zarvo/foundations/elements/document.h"
+#include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/library.h"
@@ -50,7 +51,7 @@ constexpr const TypeDescriptor* kLayoutTypes[] = {
     &kLengthType, &kAngleType, &kRatioType, &kRelativeType, &kFractionType, &kDirectionType, &kAlignmentType,
 };
 constexpr const ElementDescriptor* kLayoutElements[] = {
-    &kPageElem, &kPagebreakElem, &kVElem, &kHElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
+    &kPageElem, &kPagebreakElem, &kVElem, &HElem::kElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
     &kColumnsElem, &kColbreakElem, &kPlaceElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
     &kRotateElem, &kHideElem,
 };
@@ -154,10 +155,10 @@ void data_loading_scope_define(Scope& global) {
 // ---- the math scope ----------------------------------------------------------------------------
 
 constexpr const ElementDescriptor* kMathElements[] = {
-    &kEquationElem, &TextElem::kElem, &kLrElem, &kMidElem, &kAttachElem, &kScriptsElem, &kLimitsElem, &kAccentElem,
+    &EquationElem::kElem, &TextElem::kElem, &kLrElem, &kMidElem, &kAttachElem, &kScriptsElem, &kLimitsElem, &kAccentElem,
     &kMathUnderlineElem, &kMathOverlineElem, &kUnderbraceElem, &kOverbraceElem, &kUnderbracketElem,
     &kOverbracketElem, &kCancelElem, &kFracElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &kRootElem,
-    &kClassElem, &kOpElem, &kPrimesElem,
+    &kClassElem, &OpElem::kElem, &kPrimesElem,
 };
 
 constexpr const FuncDescriptor* kMathFuncs[] = {
@@ -208,16 +209,17 @@ Module math_module() {
   // 2. Elements, 3. functions.
   define_elements(math, kMathElements);
   define_funcs(math, kMathFuncs);
-  // 4. Text operators. TODO(content model): `op` elements with their `limits`.
+  // 4. Text operators: the operator text with its explicit `limits`.
   for (const TextOperator& op : kTextOperators) {
-    scope_define_value(math, op.name, Value::content(pack_text(Str(op.text))));
+    scope_define_value(math, op.name,
+                       Value::content(pack(OpElem{pack_text(Str(op.text)), Settable<bool>(op.limits)})));
   }
-  // 5. Differentials. TODO(content model): a weak thin space before an upright letter.
-  scope_define_value(math, "dif", Value::content(pack_text(Str("d"))));
-  scope_define_value(math, "Dif", Value::content(pack_text(Str("D"))));
-  // 6. Spacings. TODO(content model): `h` elements of the amount, weakness unset.
+  // 5. Differentials.
+  scope_define_value(math, "dif", Value::content(differential_content("d")));
+  scope_define_value(math, "Dif", Value::content(differential_content("D")));
+  // 6. Spacings, their weakness left to the styles.
   for (const MathSpacing& s : kMathSpacings) {
-    scope_define_value(math, s.name, Value::length(Length::ems(s.em)));
+    scope_define_value(math, s.name, Value::content(pack(HElem{Rel{Ratio{}, Length::ems(s.em)}, Settable<bool>()})));
   }
   // 7. The general symbols, as the `sym` module has them.
   define_symbol_rows(math, SymbolTable::Sym);

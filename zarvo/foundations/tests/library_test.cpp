@@ -6,6 +6,8 @@
 
 #include "tests/test_util.h"
 #include "zarvo/foundations/category.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/pending_builtins.h"
@@ -189,6 +191,34 @@ TEST(Library, MemberScopes) {
             global().get("raw")->as_func().element_desc()->scope.get().get("line")->as_func().element_desc());
   EXPECT_EQ(outcome(call(member(*global().get("polygon"), "regular"), {})),
             "error: `polygon.regular` is not yet available in this build @call");
+}
+
+
+TEST(Library, MathContents) {
+  auto shown = [](std::string_view name) { return value_repr(*math().get(name)).str(); };
+  EXPECT_EQ(shown("lim"), "op(text: [lim], limits: true)");
+  EXPECT_EQ(shown("sin"), "op(text: [sin], limits: false)");
+  EXPECT_EQ(shown("liminf"), "op(text: [lim\u2009inf], limits: true)");
+  EXPECT_EQ(shown("thin"), "h(amount: 0.17em)");
+  EXPECT_EQ(shown("wide"), "h(amount: 2em)");
+  const Content& thick = math().get("thick")->as_content();
+  EXPECT_DOUBLE_EQ(std::get<Rel>(content_to<HElem>(thick)->amount).abs.em.v.get(), 5.0 / 18.0);
+  EXPECT_FALSE(content_to<HElem>(thick)->weak.is_set());
+  EXPECT_EQ(shown("dif"), "[(\n  h(amount: 0.17em, weak: true),\n  styled(child: [d], ..),\n)]");
+  // The upright letter: the equation's italic setting, false.
+  const Content& dif = math().get("Dif")->as_content();
+  const StyledElem* styled = nullptr;
+  for (const Content& child : content_to<SequenceElem>(dif)->children) {
+    if (content_to<StyledElem>(child)) styled = content_to<StyledElem>(child);
+  }
+  ASSERT_NE(styled, nullptr);
+  const StyleChain outer;
+  const StyleChain chain = outer.chain(styled->styles);
+  EXPECT_EQ(equation::italic.get(chain), AutoOr<bool>::custom(false));
+  // The values are shared handles to the stored content.
+  const Value again = *math().get("lim");
+  EXPECT_TRUE(Rc<ElementRecord>::ptr_eq(again.as_content().record_handle(),
+                                        math().get("lim")->as_content().record_handle()));
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ extern const ElementDescriptor kMetadataElem, kRefElem, kLinkElem, kOutlineElem,
     kFigureElem, kFootnoteElem, kQuoteElem, kCiteElem, kBibliographyElem, kEnumElem, kListElem,
     kParbreakElem, kParElem, kTableElem, kTermsElem, kEmphElem, kStrongElem, kLinebreakElem,
     kSmartquoteElem, kSubElem, kSuperElem, kUnderlineElem, kOverlineElem, kStrikeElem, kHighlightElem,
-    kPageElem, kPagebreakElem, kVElem, kHElem, kBoxElem, kBlockElem, kStackElem, kGridElem,
+    kPageElem, kPagebreakElem, kVElem, kBoxElem, kBlockElem, kStackElem, kGridElem,
     kColumnsElem, kColbreakElem, kPlaceElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
     kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
-    kPolygonElem, kPathElem, kEquationElem, kLrElem, kMidElem, kAttachElem, kScriptsElem, kLimitsElem,
+    kPolygonElem, kPathElem, kLrElem, kMidElem, kAttachElem, kScriptsElem, kLimitsElem,
     kAccentElem, kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
     kOverbracketElem, kCancelElem, kFracElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kRootElem,
-    kClassElem, kOpElem, kPrimesElem;
+    kClassElem, kPrimesElem;
 
 }  // namespace zarvo

@@ -1,0 +1,59 @@
+#pragma once
+
+// The elements the math module is built from: horizontal spacing (`h`), the text operator
+// (`op`), and the equation with the math style fields that formulas are laid out under. Their
+// layout belongs to the layout and math modules; the records are declared here so that the
+// library can hold its spacings, operators and differentials as the content they are.
+
+#include "zarvo/foundations/element_fields.h"
+
+namespace zarvo {
+
+struct HElem {
+  static constexpr ElementKey kKey = element_key("h");
+  static const ElementDescriptor kElem;
+
+  Spacing amount;
+  // Weak spacing collapses at the start and end of a line and beside other weak spacing.
+  Settable<bool> weak;
+};
+
+namespace h_elem {
+inline constexpr RequiredField<&HElem::amount> amount{0};
+inline constexpr SettableField<&HElem::weak> weak{&HElem::kElem, 1, [] { return false; }};
+}  // namespace h_elem
+
+struct OpElem {
+  static constexpr ElementKey kKey = element_key("math.op");
+  static const ElementDescriptor kElem;
+
+  Content text;
+  Settable<bool> limits;
+};
+
+namespace op_elem {
+inline constexpr RequiredField<&OpElem::text> text{0};
+inline constexpr SettableField<&OpElem::limits> limits{&OpElem::kElem, 1, [] { return false; }};
+}  // namespace op_elem
+
+struct EquationElem {
+  static constexpr ElementKey kKey = element_key("math.equation");
+  static const ElementDescriptor kElem;
+
+  Settable<bool> block;
+  Content body;
+};
+
+namespace equation {
+inline constexpr SettableField<&EquationElem::block> block{&EquationElem::kElem, 0, [] { return false; }};
+inline constexpr RequiredField<&EquationElem::body> body{4};
+// Upright or italic letters; automatic: italic for single Latin and Greek letters.
+inline constexpr StyleField<AutoOr<bool>> italic{&EquationElem::kElem, 9, [] { return AutoOr<bool>(); }, nullptr,
+                                                 true};
+}  // namespace equation
+
+// The differential `dif` (letter "d") or `Dif` ("D"): a weak thin space before the upright
+// letter.
+Content differential_content(std::string_view letter);
+
+}  // namespace zarvo

@@ -1,0 +1,66 @@
+#include "zarvo/foundations/elements/math_base.h"
+
+#include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/elements/text.h"
+
+namespace zarvo {
+
+namespace {
+
+constexpr auto kHDecl = element_decl<HElem>(
+    field(h_elem::amount, "amount", "How much spacing to insert."),
+    field(h_elem::weak, "weak",
+          "If `{true}`, the spacing collapses at the start or end of a paragraph. Moreover, from multiple "
+          "adjacent weak spacings all but the largest one collapse."));
+
+constexpr auto kOpDecl = element_decl<OpElem>(
+    field(op_elem::text, "text", "The operator's text."),
+    field(op_elem::limits, "limits", "Whether the operator should show attachments as limits in display mode."));
+
+// The fields the math module has not declared yet are numbered names.
+constexpr auto kEquationDecl = element_decl<EquationElem>(
+    field(equation::block, "block", "Whether the equation is displayed as a separate block."),
+    reserved(1, "numbering"), reserved(2, "number-align"), reserved(3, "supplement"),
+    field(equation::body, "body", "The contents of the equation."), reserved(5, "size"), reserved(6, "variant"),
+    reserved(7, "cramped"), reserved(8, "bold"), field(equation::italic, "italic"), reserved(10, "class"));
+
+}  // namespace
+
+constinit const ElementDescriptor HElem::kElem{
+    .name = "h",
+    .qualified_name = HElem::kKey.key,
+    .title = "Spacing (H)",
+    .docs = "Inserts horizontal spacing into a paragraph.",
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kHDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kHDecl>::params),
+};
+
+constinit const ElementDescriptor OpElem::kElem{
+    .name = "op",
+    .qualified_name = OpElem::kKey.key,
+    .title = "Text Operator",
+    .docs = "A text operator in an equation.",
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kOpDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kOpDecl>::params),
+};
+
+constinit const ElementDescriptor EquationElem::kElem{
+    .name = "equation",
+    .qualified_name = EquationElem::kKey.key,
+    .title = "Equation",
+    .docs = "A mathematical equation.",
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kEquationDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kEquationDecl>::params),
+};
+
+Content differential_content(std::string_view letter) {
+  const Content space = pack(HElem{Rel{Ratio{}, Length::ems(1.0 / 6.0)}, Settable<bool>(true)});
+  const Content upright =
+      content_styled(pack_text(Str(letter)), Style(equation::italic.property(AutoOr<bool>::custom(false))));
+  return content_add(space, upright);
+}
+
+}  // namespace zarvo
