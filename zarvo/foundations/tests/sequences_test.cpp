@@ -1,0 +1,131 @@
+// The list-building routines of grid, column and math layout, list realization, gradients and
+// plugin calls.
+
+#include "tests/test_util.h"
+#include "zarvo/foundations/elements/list_items.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/gradient_stops.h"
+#include "zarvo/foundations/list_children.h"
+#include "zarvo/foundations/math_rows.h"
+#include "zarvo/foundations/plugin_params.h"
+#include "zarvo/foundations/track_sequences.h"
+
+namespace zarvo {
+namespace {
+
+using namespace zarvo::test;
+
+std::vector<double> pts(const std::vector<Abs>& v) {
+  std::vector<double> out;
+  for (Abs a : v) out.push_back(a.pt.get());
+  return out;
+}
+Abs pt(double v) { return Abs::points(v); }
+
+TEST(TrackSequences, Cases) {
+  const std::vector<Sizing> mixed = {SizingAuto{}, Fr::of(1), Rel{}, Fr::of(2)};
+  EXPECT_EQ(fractional_column_indices(mixed), (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_TRUE(fractional_column_indices(std::vector<Sizing>{SizingAuto{}, Rel{}}).empty());
+
+  const std::vector<Abs> recorded = {pt(10), pt(20), pt(30)};
+  const std::vector<Abs> following = {pt(100), pt(5)};
+  EXPECT_EQ(pts(rowspan_region_heights(recorded, pt(50), following, pt(4), pt(3))),
+            (std::vector<double>{20, 30, 50, 93, -2}));
+  EXPECT_EQ(pts(rowspan_region_heights(std::vector<Abs>{pt(10)}, pt(7), {}, pt(0), pt(0))), (std::vector<double>{7}));
+  EXPECT_EQ(pts(rowspan_region_heights_unbounded(std::vector<Abs>{pt(1)}, pt(9))), (std::vector<double>{9}));
+
+  EXPECT_EQ(pts(columns_region_backlog(pt(100), std::vector<Abs>{pt(200)}, 2)), (std::vector<double>{100, 200, 200}));
+  EXPECT_EQ(pts(columns_region_backlog(pt(100), std::vector<Abs>{pt(200), pt(300)}, 1)), (std::vector<double>{200, 300}));
+  EXPECT_EQ(pts(columns_region_backlog(pt(100), {}, 3)), (std::vector<double>{100, 100}));
+}
+
+struct Frag {
+  char kind;  // 'g' glyph, 's' spacing, 'b' line break, 'a' alignment point
+  double width;
+};
+struct FragTraits {
+  static bool is_linebreak(const Frag& f) { return f.kind == 'b'; }
+  static bool is_align(const Frag& f) { return f.kind == 'a'; }
+  static Abs width(const Frag& f) { return f.kind == 'g' || f.kind == 's' ? pt(f.width) : Abs::zero(); }
+};
+
+TEST(MathRows, LinesSegmentsAndCommas) {
+  const std::vector<Frag> row = {{'g', 1}, {'b', 0}, {'b', 0}, {'g', 2}, {'b', 0}};
+  const auto lines = math_row_lines<FragTraits>(std::span<const Frag>(row));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].size(), 1u);
+  EXPECT_TRUE(lines[1].empty());
+  EXPECT_TRUE(lines[3].empty());
+  EXPECT_EQ(math_row_lines<FragTraits>(std::span<const Frag>()).size(), 1u);
+  EXPECT_EQ(math_lines_of_rows<FragTraits>(std::vector<std::vector<Frag>>{row, {{'g', 3}}}).size(), 5u);
+
+  const std::vector<Frag> line = {{'g', 5}, {'s', 1}, {'a', 0}, {'g', 7}, {'a', 0}};
+  EXPECT_EQ(pts(math_segment_widths<FragTraits>(std::span<const Frag>(line))), (std::vector<double>{6, 7, 0}));
+
+  const std::vector<Content> items = {pack_text(Str("a")), pack_text(Str("b")), pack_text(Str("c"))};
+  EXPECT_EQ(content_repr(comma_separated_items(items)), "[([a], [,], [b], [,], [c])]");
+  EXPECT_EQ(content_repr(comma_separated_items(std::span<const Content>(items).first(1))), "[a]");
+}
+
+struct Stop {
+  Color color;
+  double offset;
+};
+
+TEST(GradientStops, RepeatAndSharp) {
+  const Color red{3, {1, 0, 0, 1}}, blue{3, {0, 0, 1, 1}};
+  const std::vector<Stop> stops = {{red, 0}, {blue, 1}};
+  auto shown = [&](const std::vector<Stop>& s) {
+    std::string out;
+    for (const Stop& x : s) out += (x.color == red ? "r@" : "b@") + format_float(x.offset, std::nullopt, false, "").str() + " ";
+    return out;
+  };
+  EXPECT_EQ(shown(gradient_repeat_stops(stops, 2, true)), "r@0 b@0.5 b@0.5 r@1 ");
+  EXPECT_EQ(shown(gradient_repeat_stops(stops, 2, false)), "r@0 b@0.5 r@0.5 b@1 ");
+  EXPECT_EQ(shown(gradient_repeat_stops(stops, 1, true)), "r@0 b@1 ");
+  EXPECT_EQ(shown(gradient_repeat_stops(std::vector<Stop>{{red, 0.25}}, 4, true)), "r@0.0625 r@0.4375 r@0.5625 r@0.9375 ");
+
+  std::vector<double> sampled;
+  const auto colors = gradient_sharp_colors([&](double t) { sampled.push_back(t); return t < 0.5 ? red : blue; }, 2);
+  EXPECT_EQ(sampled, (std::vector<double>{0, 1}));
+  ASSERT_EQ(colors.size(), 4u);
+  EXPECT_TRUE(colors[1] == red && colors[2] == blue);
+}
+
+TEST(ListChildren, LocalStylesMoveIntoTheItems) {
+  Styles outer, local;
+  outer.set(property_new(TextElem::kElem, 31, Str("o")));
+  local.set(property_new(TextElem::kElem, 31, Str("l")));
+  const StyleChain base;
+  const StyleChain shared = base.chain(outer);
+  const StyleChain inner = shared.chain(local);
+
+  const Content item = pack(ListItemElem{pack_text(Str("x"))});
+  const Content other = pack(ListItemElem{pack_text(Str("y"))});
+  std::vector<PendingListItem> pending = {{item, inner}, {other, inner}, {pack(ListItemElem{pack_text(Str("z"))}), shared}};
+  const auto locals = list_items_local_styles(pending, 1);
+  ASSERT_EQ(locals.size(), 3u);
+  EXPECT_TRUE(locals[0].second.ptr_eq(locals[1].second));  // one list for the same chain
+  EXPECT_EQ(locals[0].second.size(), 1u);
+  EXPECT_TRUE(locals[2].second.empty());
+
+  const CowVec<Content> children = styled_list_children(std::move(pending), 1);
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_EQ(content_repr(children[0]), "item(body: styled(child: [x], ..))");
+  EXPECT_EQ(content_repr(children[2]), "item(body: [z])");
+  EXPECT_EQ(content_repr(item), "item(body: [x])");  // the caller's shared item is untouched
+
+  std::vector<PendingListItem> terms = {{pack(TermItemElem{pack_text(Str("t")), pack_text(Str("d"))}), inner}};
+  EXPECT_EQ(content_repr(styled_list_children(std::move(terms), 1)[0]),
+            "item(\n  term: styled(child: [t], ..),\n  description: styled(child: [d], ..),\n)");
+  EXPECT_TRUE(styled_list_children({}, 0).empty());
+}
+
+TEST(PluginParams, Lengths) {
+  const std::vector<Bytes> args = {Bytes::copy_of("abc"), Bytes::copy_of("")};
+  EXPECT_EQ(plugin_call_params(args), (std::vector<std::uint32_t>{3, 0}));
+  EXPECT_TRUE(plugin_call_params({}).empty());
+}
+
+}  // namespace
+}  // namespace zarvo
