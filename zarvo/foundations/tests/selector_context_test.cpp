@@ -4,6 +4,7 @@
 #include "tests/test_util.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/context.h"
+#include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/regex.h"
 #include "zarvo/foundations/selector_type.h"
@@ -165,6 +166,30 @@ TEST(Context, RecordsEachAccessOnce) {
   EXPECT_FALSE(constraint.validate(elsewhere));
   EXPECT_NE(context_outcome_hash(located, ContextAccess::Styles),
             context_outcome_hash(located, ContextAccess::Location));
+}
+
+
+SourceResult<Value> disambiguator_call(Engine*, Context* context, Arguments& args) {
+  auto location = context_location(context);
+  if (!location) return std::unexpected(hinted_error_at_span(args.span, location.error()));
+  if (!args.items.empty()) return error_at(args.span, "no arguments expected");
+  return I(static_cast<std::int64_t>(location->disambiguator));
+}
+const FuncDescriptor kDisambiguator{.call = &disambiguator_call, .name = "d", .qualified_name = "test.d"};
+
+TEST(ContextElement, ShowAndConstruct) {
+  Arguments args = make_args({I(1)});
+  auto built = ContextElem::kElem.routines.construct(nullptr, args);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error()[0].message, "cannot be constructed manually");
+  EXPECT_EQ(built.error()[0].span.raw(), kCallSpan);
+  EXPECT_EQ(args.items.size(), 1u);  // nothing was read
+
+  Content elem = pack(ContextElem{Value::func(Function::native(kDisambiguator))});
+  const StyleChain styles;
+  EXPECT_EQ(context_show(nullptr, elem, styles).error()[0].message, "can only be used when context is known");
+  content_set_location(elem, Location{Hash128{1, 1}, 7, 0});
+  EXPECT_EQ(content_repr(context_show(nullptr, elem, styles).value()), "[7]");
 }
 
 }  // namespace

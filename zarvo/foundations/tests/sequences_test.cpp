@@ -8,6 +8,7 @@
 #include "zarvo/foundations/list_children.h"
 #include "zarvo/foundations/math_rows.h"
 #include "zarvo/foundations/plugin_params.h"
+#include "zarvo/foundations/style_values.h"
 #include "zarvo/foundations/track_sequences.h"
 
 namespace zarvo {
@@ -125,6 +126,40 @@ TEST(PluginParams, Lengths) {
   const std::vector<Bytes> args = {Bytes::copy_of("abc"), Bytes::copy_of("")};
   EXPECT_EQ(plugin_call_params(args), (std::vector<std::uint32_t>{3, 0}));
   EXPECT_TRUE(plugin_call_params({}).empty());
+}
+
+
+TEST(StyleChainValues, OrderAndEnd) {
+  // The text field of `text` stands in for any field here.
+  Styles outer, inner;
+  outer.set(property_new(TextElem::kElem, 31, Str("o1")));
+  outer.push(Style(Revocation{0}));
+  outer.set(property_new(TextElem::kElem, 31, Str("o2")));
+  inner.set(property_new(TextElem::kElem, 30, Str("other field")));
+  inner.set(property_new(ListItemElem::kElem, 31, Str("other kind")));
+  inner.set(property_new(TextElem::kElem, 31, Str("i")));
+  const StyleChain base;
+  const StyleChain a = base.chain(outer);
+  const StyleChain b = a.chain(inner);
+  const Str own("own");
+  auto all = [](StyleChainValues<Str> values) {
+    std::string out;
+    while (auto v = values.next()) out += v->str() + " ";
+    if (values.next()) out += "again";
+    return out;
+  };
+  EXPECT_EQ(all(StyleChainValues<Str>(&own, b, TextElem::kElem, 31)), "own i o2 o1 ");
+  EXPECT_EQ(all(StyleChainValues<Str>(nullptr, b, TextElem::kElem, 31)), "i o2 o1 ");
+  EXPECT_EQ(all(StyleChainValues<Str>(&own, base, TextElem::kElem, 31)), "own ");
+}
+
+TEST(StyleChainValuesDeathTest, ReadingAnotherTypeIsAFault) {
+  Styles s;
+  s.set(property_new(TextElem::kElem, 31, Str("x")));
+  const StyleChain base;
+  const StyleChain chain = base.chain(s);
+  StyleChainValues<bool> values(nullptr, chain, TextElem::kElem, 31);
+  EXPECT_DEATH(values.next(), "attempted to read a value of a different type than was written text.text: ");
 }
 
 }  // namespace
