@@ -49,9 +49,12 @@ SourceResult<Value> compare_call(Engine*, Context*, Arguments& args) {
 ParamList params_panic() {
   ParamList list;
   list.push_back(ParamSpec{.name = "values", .docs = "The values to panic with and display to the user.",
-                           .input = InputSpec::any(), .positional = true, .variadic = true});
+                           .input = InputSpec::any(), .positional = true, .variadic = true, .required = true});
   return list;
 }
+
+// A function that never gives a value: the union of no members.
+InputSpec returns_nothing() { return InputSpec::never(); }
 
 ParamList params_assert() {
   ParamList list;
@@ -120,7 +123,7 @@ const FuncDescriptor kPanic{.call = &panic_call,
                                     "```zvo\n#panic(\"this is wrong\")\n```",
                             .scope = Lazy(&scope_new),
                             .params = Lazy(&params_panic),
-                            .returns = Lazy(&returns_none)};
+                            .returns = Lazy(&returns_nothing)};
 
 const FuncDescriptor kAssert{.call = &assert_call,
                              .name = "assert",

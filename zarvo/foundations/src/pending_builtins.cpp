@@ -6,6 +6,7 @@
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/native_frame.h"
 #include "src/builtins.h"
+#include "src/pending_params.h"
 
 namespace zarvo {
 
@@ -109,7 +110,9 @@ PENDING_FUNC(kMathSscript, "sscript", "math.sscript", "Script-Script Size", "For
 // ---- elements ------------------------------------------------------------------------------
 
 #define PENDING_ELEM(ident, ename, qname, etitle, edocs) PENDING_ELEM_WITH(ident, ename, qname, etitle, edocs, scope_new)
-#define PENDING_ELEM_WITH(ident, ename, qname, etitle, edocs, escope)                                     \
+#define PENDING_ELEM_WITH(ident, ename, qname, etitle, edocs, escope) \
+  PENDING_ELEM_FULL(ident, ename, qname, etitle, edocs, escope, no_params)
+#define PENDING_ELEM_FULL(ident, ename, qname, etitle, edocs, escope, eparams)                            \
   const ElementDescriptor ident{                                                                          \
       .name = ename,                                                                                      \
       .qualified_name = element_key(qname).key,                                                           \
@@ -119,7 +122,7 @@ PENDING_FUNC(kMathSscript, "sscript", "math.sscript", "Script-Script Size", "For
       .routines = {.construct = [](Engine*, Arguments& args) -> SourceResult<Content> {                   \
         return not_yet_available(args, "`" qname "`");                                                   \
       }},                                                                                                 \
-      .params = Lazy(&no_params)};
+      .params = Lazy(&eparams)};
 
 PENDING_ELEM(kMetadataElem, "metadata", "metadata", "Metadata", "Exposes a value to the query system without producing visible content.")
 
@@ -128,7 +131,7 @@ PENDING_ELEM(kLinkElem, "link", "link", "Link", "Links to a URL or a location in
 PENDING_ELEM_WITH(kOutlineElem, "outline", "outline", "Outline", "A table of contents, figures, or other elements.", outline_scope)
 PENDING_ELEM(kHeadingElem, "heading", "heading", "Heading", "A section heading.")
 PENDING_ELEM_WITH(kFigureElem, "figure", "figure", "Figure", "A figure with an optional caption.", figure_scope)
-PENDING_ELEM_WITH(kFootnoteElem, "footnote", "footnote", "Footnote", "A footnote.", footnote_scope)
+PENDING_ELEM_FULL(kFootnoteElem, "footnote", "footnote", "Footnote", "A footnote.", footnote_scope, footnote_params)
 PENDING_ELEM(kQuoteElem, "quote", "quote", "Quote", "Displays a quote alongside an optional attribution.")
 PENDING_ELEM(kCiteElem, "cite", "cite", "Cite", "Cite a work from the bibliography.")
 PENDING_ELEM(kBibliographyElem, "bibliography", "bibliography", "Bibliography", "A bibliography / reference listing.")
@@ -151,7 +154,7 @@ PENDING_ELEM(kStrikeElem, "strike", "strike", "Strikethrough", "Strikes through 
 PENDING_ELEM(kHighlightElem, "highlight", "highlight", "Highlight", "Highlights text with a background color.")
 
 PENDING_ELEM(kPageElem, "page", "page", "Page", "Layouts its child onto one or multiple pages.")
-PENDING_ELEM(kPagebreakElem, "pagebreak", "pagebreak", "Page Break", "A manual page break.")
+PENDING_ELEM_FULL(kPagebreakElem, "pagebreak", "pagebreak", "Page Break", "A manual page break.", scope_new, pagebreak_params)
 PENDING_ELEM(kVElem, "v", "v", "Spacing (V)", "Inserts vertical spacing into a flow of blocks.")
 PENDING_ELEM(kBoxElem, "box", "box", "Box", "An inline-level container that sizes content.")
 PENDING_ELEM(kBlockElem, "block", "block", "Block", "A block-level container.")
@@ -160,16 +163,16 @@ PENDING_ELEM_WITH(kGridElem, "grid", "grid", "Grid", "Arranges content in a grid
 PENDING_ELEM(kColumnsElem, "columns", "columns", "Columns", "Separates a region into multiple equally sized columns.")
 PENDING_ELEM(kColbreakElem, "colbreak", "colbreak", "Column Break", "Forces a column break.")
 PENDING_ELEM(kPlaceElem, "place", "place", "Place", "Places content relative to its parent container.")
-PENDING_ELEM(kAlignElem, "align", "align", "Align", "Aligns content horizontally and vertically.")
+PENDING_ELEM_FULL(kAlignElem, "align", "align", "Align", "Aligns content horizontally and vertically.", scope_new, align_params)
 PENDING_ELEM(kPadElem, "pad", "pad", "Padding", "Adds spacing around content.")
 PENDING_ELEM(kRepeatElem, "repeat", "repeat", "Repeat", "Repeats content to the available space.")
-PENDING_ELEM(kMoveElem, "move", "move", "Move", "Moves content without affecting layout.")
-PENDING_ELEM(kScaleElem, "scale", "scale", "Scale", "Scales content without affecting layout.")
-PENDING_ELEM(kRotateElem, "rotate", "rotate", "Rotate", "Rotates content without affecting layout.")
+PENDING_ELEM_FULL(kMoveElem, "move", "move", "Move", "Moves content without affecting layout.", scope_new, move_params)
+PENDING_ELEM_FULL(kScaleElem, "scale", "scale", "Scale", "Scales content without affecting layout.", scope_new, scale_params)
+PENDING_ELEM_FULL(kRotateElem, "rotate", "rotate", "Rotate", "Rotates content without affecting layout.", scope_new, rotate_params)
 PENDING_ELEM(kHideElem, "hide", "hide", "Hide", "Hides content without affecting layout.")
 
 PENDING_ELEM_WITH(kImageElem, "image", "image", "Image", "A raster or vector graphic.", image_scope)
-PENDING_ELEM(kLineElem, "line", "line", "Line", "A line from one point to another.")
+PENDING_ELEM_FULL(kLineElem, "line", "line", "Line", "A line from one point to another.", scope_new, line_params)
 PENDING_ELEM(kRectElem, "rect", "rect", "Rectangle", "A rectangle with optional content.")
 PENDING_ELEM(kSquareElem, "square", "square", "Square", "A square with optional content.")
 PENDING_ELEM(kEllipseElem, "ellipse", "ellipse", "Ellipse", "An ellipse with optional content.")
@@ -265,12 +268,13 @@ Scope figure_scope() { return scope_of_elems({&kFigureCaptionElem}); }
 
 }  // namespace
 
-PENDING_ELEM(kRawLineElem, "line", "raw.line", "Raw Text / Code Line", "A highlighted line of raw text.")
+PENDING_ELEM_FULL(kRawLineElem, "line", "raw.line", "Raw Text / Code Line", "A highlighted line of raw text.", scope_new, raw_line_params)
 
 Scope raw_scope_init() { return scope_of_elems({&kRawLineElem}); }
 
 #undef PENDING_ELEM
 #undef PENDING_ELEM_WITH
+#undef PENDING_ELEM_FULL
 #undef PENDING_FUNC
 #undef PENDING_FUNC_WITH
 

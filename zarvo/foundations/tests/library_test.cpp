@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tests/test_util.h"
+#include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/category.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/sequence.h"
@@ -219,6 +220,54 @@ TEST(Library, MathContents) {
   const Value again = *math().get("lim");
   EXPECT_TRUE(Rc<ElementRecord>::ptr_eq(again.as_content().record_handle(),
                                         math().get("lim")->as_content().record_handle()));
+}
+
+
+TEST(Library, ParameterLists) {
+  auto params = [](std::string_view name) -> const ParamList& {
+    const Value& v = *global().get(name);
+    const Function& f = v.as_func();
+    return f.form() == Function::Form::Element ? f.element_desc()->params.get() : f.native_desc()->params.get();
+  };
+  auto flags = [](const ParamSpec& p) {
+    std::string out(p.name);
+    out += p.positional ? " P" : "";
+    out += p.named ? " N" : "";
+    out += p.variadic ? " V" : "";
+    out += p.required ? " R" : "";
+    out += p.settable ? " S" : "";
+    if (p.default_value) out += " =" + value_repr(p.default_value()).str();
+    return out;
+  };
+  auto all = [&](std::string_view name) {
+    std::vector<std::string> out;
+    for (const ParamSpec& p : params(name)) out.push_back(flags(p));
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(all("panic"), (V{"values P V R"}));
+  EXPECT_TRUE(global().get("panic")->as_func().native_desc()->returns.get().alts.empty());
+  EXPECT_EQ(all("eval"), (V{"source P R", "mode N =\"code\"", "scope N =(:)"}));
+  EXPECT_EQ(all("align"), (V{"alignment P S =start + top", "body P R"}));
+  EXPECT_EQ(all("pagebreak"), (V{"weak N S =false", "to N S =none"}));
+  EXPECT_EQ(all("move"), (V{"dx N S =0pt", "dy N S =0pt", "body P R"}));
+  EXPECT_EQ(all("rotate"), (V{"angle P S =0deg", "origin N S =center + horizon", "reflow N S =false", "body P R"}));
+  EXPECT_EQ(all("scale"), (V{"x N S =100%", "y N S =100%", "origin N S =center + horizon", "reflow N S =false",
+                             "body P R"}));
+  EXPECT_EQ(all("footnote"), (V{"numbering N S =\"1\"", "body P R"}));
+  EXPECT_EQ(all("line"), (V{"start N S =(0pt, 0pt)", "end N S =none", "length N S =30pt", "angle N S =0deg",
+                            "stroke N S =auto"}));
+  const auto& to = params("pagebreak")[1].input;
+  EXPECT_EQ(input_spec_error(to, I(1)), "expected \"even\", \"odd\", or none, found integer");
+  EXPECT_EQ(input_spec_error(params("footnote")[1].input, I(1)), "expected content or label, found integer");
+  EXPECT_EQ(input_spec_error(params("line")[0].input, I(1)), "expected array, found integer");
+  const ParamList& raw_line = global().get("raw")->as_func().element_desc()->scope.get().get("line")
+                                  ->as_func().element_desc()->params.get();
+  ASSERT_EQ(raw_line.size(), 4u);
+  EXPECT_EQ(flags(raw_line[3]), "body P R");
+  const ParamList& axis = kAlignmentType.scope.get().get("axis")->as_func().native_desc()->params.get();
+  EXPECT_EQ(flags(axis[0]), "self P R");
+  EXPECT_TRUE(axis[0].docs.empty());
 }
 
 }  // namespace
