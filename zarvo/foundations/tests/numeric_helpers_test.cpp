@@ -8,6 +8,7 @@
 #include "zarvo/foundations/color_space.h"
 #include "zarvo/foundations/length_order.h"
 #include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/scalar_math.h"
 
 namespace zarvo {
@@ -53,6 +54,41 @@ TEST(ColorSpace, HsvAndSrgb) {
   for (float h : {0.0f, 77.0f, 300.0f}) near(hsv_to_rgb(h, 0, 0.3f), {0.3f, 0.3f, 0.3f});
   near(srgb_to_linear({0.04045f, 1, 0}), {0.04045f / 12.92f, 1, 0});
   EXPECT_NEAR(srgb_to_linear({0.5f, 0, 0})[0], 0.2140411f, 1e-6);
+}
+
+
+TEST(ReprHelpers, Cases) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(format_float(2.0, std::nullopt, true, ""), "2.0");
+  EXPECT_EQ(format_float(2.0, std::nullopt, false, ""), "2");
+  EXPECT_EQ(format_float(0.1 + 0.2, std::nullopt, true, ""), "0.30000000000000004");
+  EXPECT_EQ(format_float(0.1 + 0.2, std::nullopt, false, ""), "0.30000000000000004");
+  EXPECT_EQ(format_float(1.005, 2, false, ""), "1");
+  EXPECT_EQ(format_float(2.675, 2, false, "pt"), "2.68pt");
+  EXPECT_EQ(format_float(2.5, 0, false, ""), "3");
+  EXPECT_EQ(format_float(-2.5, 0, false, ""), "-3");
+  EXPECT_EQ(format_float(nan, std::nullopt, false, "pt"), "NaN");
+  EXPECT_EQ(format_float(1e16, std::nullopt, true, ""), "1e16");
+  EXPECT_EQ(format_float(0.00002, std::nullopt, true, ""), "2e-5");
+  EXPECT_EQ(format_float(-0.0, std::nullopt, true, ""), "-0.0");
+  EXPECT_EQ(display_float(-1.5), "\u22121.5");
+  EXPECT_EQ(display_float(-0.0), "0");
+  EXPECT_EQ(format_int_radix(255, 16), "ff");
+  EXPECT_EQ(format_int_radix(-255, 16), "\u2212ff");
+  EXPECT_EQ(format_int_radix(std::numeric_limits<std::int64_t>::min(), 2).size(), 3u + 64u);
+  EXPECT_EQ(format_int_radix(0, 7), "0");
+  const std::string ab[] = {"A", "B"}, abc[] = {"A", "B", "C"};
+  EXPECT_EQ(join_with_conjunction(ab, "or"), "A or B");
+  EXPECT_EQ(join_with_conjunction(abc, "or"), "A, B, or C");
+  const std::string wide[] = {std::string(16, 'a'), std::string(16, 'b'), std::string(16, 'c')};
+  EXPECT_EQ(format_paren_list(wide, false),
+            "(\n  " + wide[0] + ",\n  " + wide[1] + ",\n  " + wide[2] + ",\n)");
+  const std::string one[] = {"x"};
+  EXPECT_EQ(format_paren_list(one, true), "(x,)");
+  EXPECT_EQ(format_paren_list({}, true), "(,)");
+  const std::string nested[] = {"(\n  a,\n)", "b"};
+  // Within the width the parts stay joined by ", "; the nested lines are indented once more.
+  EXPECT_EQ(format_paren_list(nested, false), "(\n  (\n    a,\n  ), b\n)");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // plugin calls.
 
 #include "tests/test_util.h"
+#include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/gradient_stops.h"
@@ -160,6 +161,21 @@ TEST(StyleChainValuesDeathTest, ReadingAnotherTypeIsAFault) {
   const StyleChain chain = base.chain(s);
   StyleChainValues<bool> values(nullptr, chain, TextElem::kElem, 31);
   EXPECT_DEATH(values.next(), "attempted to read a value of a different type than was written text.text: ");
+}
+
+
+TEST(DirectionFields, PropertiesHashByTypeAndValue) {
+  auto digest = [](auto value) {
+    Hasher h;
+    HashSinkFor<Hasher> sink(h);
+    FieldOps<decltype(value)>::hash(sink, value);
+    return h.finish();
+  };
+  EXPECT_EQ(digest(Direction::Ttb), digest(Direction::Ttb));
+  EXPECT_NE(digest(Direction::Ttb), digest(Direction::Btt));
+  EXPECT_NE(digest(Direction::Ltr), digest(align_h(HAlign::Start)));
+  EXPECT_EQ(value_repr(FieldOps<Direction>::into(Direction::Rtl)), "rtl");
+  EXPECT_EQ(value_repr(FieldOps<Alignment>::into(align_both(HAlign::Left, VAlign::Top))), "left + top");
 }
 
 }  // namespace
