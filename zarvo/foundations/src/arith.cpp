@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/array.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/content.h"
@@ -153,6 +154,12 @@ StrResult<Value> op_add(Value a, Value b) {
   if (is_number(a) && is_number(b)) return Value::float_(number_of(a) + number_of(b));
   if (auto sum = add_geometry(a, b)) return std::move(*sum);
   if (auto joined = concat(a, b)) return std::move(*joined);
+  // A horizontal and a vertical alignment make a 2D one.
+  if (const auto x = alignment_of(a), y = alignment_of(b); x && y) {
+    auto both = alignment_add(*x, *y);
+    if (!both) return std::unexpected(std::move(both.error()));
+    return alignment_into_value(*both);
+  }
   return fail("cannot add " + type_name(a) + " and " + type_name(b));
 }
 

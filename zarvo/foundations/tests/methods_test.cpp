@@ -7,6 +7,7 @@
 #include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/utility_funcs.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/context.h"
@@ -93,6 +94,9 @@ TEST(Alignment, MethodsAndAddition) {
   EXPECT_EQ(run(kAlignmentType, "inv", {al(align_h(HAlign::Start))}), "end");
 
   EXPECT_EQ(alignment_repr(*alignment_add(top, left)), "left + top");
+  EXPECT_EQ(value_repr(op_add(al(top), al(left)).value()), "left + top");
+  EXPECT_EQ(op_add(al(left), al(align_h(HAlign::Right))).error(), "cannot add two horizontal alignments");
+  EXPECT_EQ(op_add(al(left), I(1)).error(), "cannot add alignment and integer");
   EXPECT_EQ(*alignment_add(top, left), *alignment_add(left, top));
   const std::pair<std::pair<Alignment, Alignment>, const char*> failures[] = {
       {{left, align_h(HAlign::Right)}, "cannot add two horizontal alignments"},
