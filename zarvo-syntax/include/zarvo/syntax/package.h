@@ -52,7 +52,7 @@ struct PackageManifest {
 
 // Reads a manifest text; the failure is the bare reading message.
 std::expected<PackageManifest, std::string> manifest_read(std::string_view text);
-// Checks a manifest against the specification an import asked for.
+// Checks a manifest against the package (namespace, name, version) an import asked for.
 std::expected<void, std::string> package_manifest_validate(const PackageManifest& manifest,
                                                           const PackageSpec& spec);
 // The message an import reports for a manifest that cannot be read.
