@@ -7,7 +7,6 @@
 #include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/ops.h"
-#include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/utility_funcs.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/context.h"
