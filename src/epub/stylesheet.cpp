@@ -80,6 +80,9 @@ std::string css_value(std::string_view text) {
       if (c == static_cast<char32_t>(quote)) {
         quote = 0;
       } else if (c == '\\') {
+        // "\<" and "\&" mean the character itself, which must not stand raw in a page that
+        // embeds the stylesheet: the backslash goes and the character is escaped below.
+        if (i < text.size() && (text[i] == '<' || text[i] == '&')) continue;
         // An escape pair stays; a final backslash would eat the closing quote.
         if (i < text.size() && text[i] >= 0x20) {
           out += '\\';

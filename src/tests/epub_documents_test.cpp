@@ -142,6 +142,7 @@ TEST(EpubDocuments, ThemeStringsCannotEscapeTheirDeclaration) {
   EXPECT_EQ(css_value("'Open"), "'Open'");
   EXPECT_EQ(css_value("a</style>&b"), "a\\3c /style>\\26 b");
   EXPECT_EQ(css_value("a\\"), "a\\5c ");
+  EXPECT_EQ(css_value("'a\\&b\\<c'"), "'a\\26 b\\3c c'");  // an escape pair inside a string
   EXPECT_EQ(css_string("\u2726 \"x\" \\ <"), "\u2726 \\\"x\\\" \\5c  \\3c ");
   EXPECT_EQ(css_string("a\nb"), "a\\a b");
   EXPECT_EQ(format_float(1.8f), "1.8");
