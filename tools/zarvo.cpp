@@ -163,7 +163,12 @@ void eval_job(void* data) {
     return;
   }
   zarvo::Engine engine{&world, &root};
+  zarvo::Tracer tracer;
+  engine.tracer.emplace(tracer);
   auto module = zarvo::eval_source(engine, *source);
+  zarvo::DiagList warnings;
+  for (const auto& w : tracer.warnings()) warnings.push_back(w);
+  print_diagnostics(warnings, &world, {}, std::nullopt);
   if (module) {
     std::printf("%s\n", zarvo::value_repr(zarvo::Value::content(zarvo::module_content(*module))).str().c_str());
   } else {

@@ -118,6 +118,9 @@ SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode 
   Route route{engine.route, std::nullopt, 1};
   Engine inner = engine;
   inner.route = &route;
+  // The text reports to a tracer of its own, dropped with it.
+  Tracer tracer;
+  inner.tracer.emplace(tracer);
   Evaluator ev{inner, {}, std::nullopt};
   ev.scopes.base = &eval_library();
   if (scope) ev.scopes.top = *scope;
@@ -183,17 +186,20 @@ SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& sourc
     if (r->id) open.push_back(*r->id);
   }
   const Hash128 key = hash_of(source.id(), source.text_hash(), source.root_hash(), depth, open);
-  static Memo<SourceResult<Module>, Tracked<World>> cache("eval_source", std::size_t{256} << 20);
+  static Memo<SourceResult<Module>, Tracked<World>, TrackedMut<Tracer>> cache("eval_source", std::size_t{256} << 20);
   const Route* route = engine.route;
+  Tracer dropped;
+  const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
   return cache.call(
       key,
-      [&](Tracked<World> world) {
+      [&](Tracked<World> world, TrackedMut<Tracer> t) {
         Engine inner;
         inner.world.emplace(world);
         inner.route = route;
+        inner.tracer.emplace(t);
         return eval_source_fresh(inner, source);
       },
-      *engine.world);
+      *engine.world, tracer);
 }
 
 namespace eval_detail {

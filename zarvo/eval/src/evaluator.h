@@ -30,6 +30,10 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr);
 SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup);
 SourceResult<Value> eval_code(Evaluator& ev, ast::Code code);
 SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr);
+// Reports a warning to the engine's tracer (dropped without one).
+inline void evaluator_warn(Evaluator& ev, Diagnostic warning) {
+  if (ev.engine.tracer) tracer_warn_tracked(*ev.engine.tracer, std::move(warning));
+}
 // The error of a signal that escaped to an entry point or a function body.
 DiagList flow_signal_error(const FlowSignal& signal);
 

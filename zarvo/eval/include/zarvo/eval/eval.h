@@ -15,6 +15,7 @@
 #include "zarvo/foundations/value.h"
 #include "zarvo/syntax/node.h"
 #include "zarvo/syntax/source.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/utils/memo.h"
 
 namespace zarvo {
@@ -83,6 +84,8 @@ struct Engine {
   }
   std::optional<Tracked<World>> world;
   const Route* route = nullptr;
+  // Where warnings and delayed errors go; without one they are dropped.
+  std::optional<TrackedMut<Tracer>> tracer;
 };
 
 // A file's module: its top-level definitions and its content. Memoised: an unchanged file at
