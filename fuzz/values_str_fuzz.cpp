@@ -26,25 +26,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern = input.substr(0, newline);
   const std::string_view text = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
   const bool valid = utf8_valid(text);
-  // Two known faults of the library, reported with their reproducers in fuzz/reproducers
-  // and not checked here until they are mended: RE2's \C matches a single byte, so its
-  // matches may split a character; and an empty match (of \B, say) may fall inside one.
-  const bool byte_class = pattern.find("\\C") != std::string_view::npos;
 
   if (auto regex = Regex::compile(pattern)) {
     std::size_t previous_end = 0;
     std::size_t count = 0;
     regex->for_each_match(text, [&](const RegexMatch& m) {
       FUZZ_CHECK(m.start <= m.end && m.end <= text.size() && m.start >= previous_end);
-      if (valid && !byte_class && m.start != m.end) FUZZ_CHECK(boundary(text, m.start) && boundary(text, m.end));
+      if (valid) FUZZ_CHECK(boundary(text, m.start) && boundary(text, m.end));
       FUZZ_CHECK(m.groups.size() == regex->group_count());
       for (const auto& group : m.groups) {
-        if (group) FUZZ_CHECK(group->first <= group->second && group->second <= text.size());
+        if (!group) continue;
+        FUZZ_CHECK(m.start <= group->first && group->first <= group->second && group->second <= m.end);
+        if (valid) FUZZ_CHECK(boundary(text, group->first) && boundary(text, group->second));
       }
       previous_end = m.end;
       return ++count < 1000;
     });
-    if (const auto first = regex->find_at(text, size % (text.size() + 1))) FUZZ_CHECK(first->end <= text.size());
+    const std::size_t from = size % (text.size() + 1);
+    if (const auto first = regex->find_at(text, from)) {
+      FUZZ_CHECK(first->start >= from && first->start <= first->end && first->end <= text.size());
+      if (valid) FUZZ_CHECK(boundary(text, first->start) && boundary(text, first->end));
+    }
     (void)regex->ends_with(text);
   } else {
     FUZZ_CHECK(!regex.error().empty());

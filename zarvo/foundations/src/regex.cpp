@@ -32,6 +32,29 @@ std::size_t code_point_len(std::string_view text, std::size_t at) {
   return len;
 }
 
+bool char_boundary(std::string_view text, std::size_t at) {
+  return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+// `\C` matches one byte, so its matches could cut a character in two; strings are UTF-8
+// throughout, so the escape is refused. Escapes are read as the engine reads them: a
+// backslash takes the next byte with it, and `\Q` quotes everything up to `\E`. Run only on
+// patterns the engine accepted, so escapes inside classes (where `\C` and `\Q` are errors)
+// need no reading of their own.
+bool uses_byte_escape(std::string_view pattern) {
+  for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != '\\') continue;
+    const char next = pattern[++i];
+    if (next == 'C') return true;
+    if (next == 'Q') {
+      const std::size_t end = pattern.find("\\E", i + 1);
+      if (end == std::string_view::npos) return false;
+      i = end + 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct RegexRecord : Record {
@@ -75,6 +98,9 @@ const RecordOps RegexRecord::kOps{.kind = "regex",
 StrResult<Regex> Regex::compile(std::string_view pattern) {
   auto re = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), engine_options());
   if (!re->ok()) return fail(re->error());
+  if (uses_byte_escape(pattern)) {
+    return fail("unsupported escape sequence: \\C (it matches a single byte and could split a character)");
+  }
   return Regex(Rc<RegexRecord>::make(Str(pattern), std::move(re)));
 }
 
@@ -86,12 +112,23 @@ std::size_t Regex::group_count() const noexcept {
 
 namespace {
 
+// The leftmost match at or after `from` that starts on a character boundary. The engine
+// walks bytes: a zero-width match (of `\B`, say, between two bytes of one character) can
+// fall inside a character; the search then goes on from the next boundary, so every
+// position reported lies between characters. (Without `\C` a match that consumes anything
+// starts and ends on boundaries already.)
 std::optional<RegexMatch> search(const RE2& re, std::string_view text, std::size_t from) {
   if (from > text.size()) return std::nullopt;
   const int n = 1 + re.NumberOfCapturingGroups();
   std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(n));
   const re2::StringPiece whole(text.data(), text.size());
-  if (!re.Match(whole, from, text.size(), RE2::UNANCHORED, pieces.data(), n)) return std::nullopt;
+  while (true) {
+    if (!re.Match(whole, from, text.size(), RE2::UNANCHORED, pieces.data(), n)) return std::nullopt;
+    const auto start = static_cast<std::size_t>(pieces[0].data() - text.data());
+    if (char_boundary(text, start)) break;
+    from = start + 1;
+    while (!char_boundary(text, from)) ++from;
+  }
   auto offset = [&](const re2::StringPiece& p) { return static_cast<std::size_t>(p.data() - text.data()); };
   RegexMatch m;
   m.start = offset(pieces[0]);

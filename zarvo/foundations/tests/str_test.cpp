@@ -236,6 +236,64 @@ TEST(Regex, SearchesStayLinear) {
   EXPECT_EQ(run("ends-with", {text, Re("a*b")}), "false");
 }
 
+// The engine walks bytes; matches must still never cut a character of the UTF-8 text.
+TEST(Regex, MatchesKeepCharactersWhole) {
+  const std::string acute = "t\u0301b";  // t, combining acute (two bytes), b
+  const std::string_view error =
+      "unsupported escape sequence: \\C (it matches a single byte and could split a character)";
+  // A byte escape is refused; a backslash, the class `C` or a quoted `\C` is not one.
+  const struct {
+    const char* pattern;
+    const char* text;  // matched in full by the pattern when it compiles
+  } compiles[] = {{"\\C", nullptr}, {"a\\Cb", nullptr}, {"(?s)x|\\C+", nullptr}, {"\\Q\\E\\C", nullptr},
+                  {"\\\\C", "\\C"}, {"\\pC", "\u200b"}, {"\\Q\\C\\E", "\\C"}, {"[\\\\C]", "C"}};
+  for (const auto& c : compiles) {
+    const auto re = Regex::compile(c.pattern);
+    if (!c.text) {
+      ASSERT_FALSE(re) << c.pattern;
+      EXPECT_EQ(re.error(), error);
+      continue;
+    }
+    ASSERT_TRUE(re) << c.pattern;
+    const auto m = re->find_at(c.text, 0);
+    EXPECT_TRUE(m && m->start == 0 && m->end == std::string_view(c.text).size()) << c.pattern;
+  }
+
+  // A zero-width match between two bytes of one character is passed over; the search goes on
+  // from the next character.
+  auto ranges = [](std::optional<RegexMatch> m) {
+    return m ? std::to_string(m->start) + "-" + std::to_string(m->end) : std::string("none");
+  };
+  const struct {
+    const char* pattern;
+    std::string text;
+    std::size_t from;
+    const char* first;  // find_at(text, from)
+    const char* all;    // every match of for_each_match
+  } searches[] = {
+      {"\\B", "b" + acute, 0, "1-1", "1-1"},
+      {"\\B|b", acute, 0, "3-4", "3-4"},
+      {"\\B", "b" + acute, 2, "none", "1-1"},
+      {"", "é", 1, "2-2", "0-0 2-2"},
+      {"x*", "éx", 1, "2-3", "0-0 2-3"},
+  };
+  for (const auto& c : searches) {
+    const auto re = Regex::compile(c.pattern);
+    ASSERT_TRUE(re);
+    EXPECT_EQ(ranges(re->find_at(c.text, c.from)), c.first) << c.pattern << " from " << c.from;
+    std::string all;
+    re->for_each_match(c.text, [&](const RegexMatch& m) {
+      all += (all.empty() ? "" : " ") + ranges(m);
+      return true;
+    });
+    EXPECT_EQ(all, c.all) << c.pattern;
+  }
+  check({
+      {"split", {S("b" + acute), Re("\\B")}, {}, "(\"b\", \"t\\u{301}b\")"},
+      {"replace", {S("b" + acute), Re("\\B"), S("-")}, {}, "\"b-t\\u{301}b\""},
+  });
+}
+
 TEST(StrConstructor, Table) {
   auto ctor = *type_constructor(kStrType);
   const struct {

@@ -30,17 +30,19 @@ struct RegexMatch {
 class Regex {
  public:
   // Compiles with the engine's defaults (leftmost-first, Unicode, linear time); the engine's
-  // own error text on failure.
+  // own error text on failure. `\C` (one byte) is refused: matches never split a character.
   static StrResult<Regex> compile(std::string_view pattern);
   explicit Regex(Rc<RegexRecord> record) noexcept : rec_(std::move(record)) {}
 
   std::string_view pattern() const noexcept;
   std::size_t group_count() const noexcept;
-  // The leftmost match that starts at or after `from`; anchors and word boundaries see the
-  // whole text, including what lies before `from`.
+  // The leftmost match that starts at or after `from` on a character boundary (a zero-width
+  // match inside a character is passed over); anchors and word boundaries see the whole
+  // text, including what lies before `from`.
   std::optional<RegexMatch> find_at(std::string_view text, std::size_t from) const;
   // Successive non-overlapping leftmost matches over the whole text; an empty match right
-  // where the previous match ended is skipped. Stops when f returns false.
+  // where the previous match ended is skipped, and the search after an empty match resumes
+  // one whole character on. Stops when f returns false.
   void for_each_match(std::string_view text, const std::function<bool(const RegexMatch&)>& f) const;
   // Whether some match ends at the end of the text, trying starts one code point apart.
   bool ends_with(std::string_view text) const;
