@@ -15,6 +15,11 @@
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/elements/context_elem.h"
+#include "zarvo/foundations/elements/space.h"
+#include "zarvo/foundations/selector_type.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/foundations/native_frame.h"
 #include "zarvo/syntax/file_id.h"
 
 namespace zarvo::eval_detail {
@@ -42,14 +47,19 @@ SourceResult<void> at(Span span, StrResult<void> r) {
 
 struct ClosureRecord : Record {
   static const RecordOps kOps;
-  ClosureRecord(syntax::SyntaxNode node, std::optional<Str> name, Scope captured, std::vector<Value> defaults)
+  ClosureRecord(syntax::SyntaxNode node, std::optional<Str> name, Scope captured, std::vector<Value> defaults,
+                bool contextual = false)
       : Record(&kOps), node(std::move(node)), name(std::move(name)), captured(std::move(captured)),
-        defaults(std::move(defaults)) {}
-  syntax::SyntaxNode node;  // the closure expression; the copy keeps its subtree alive
+        defaults(std::move(defaults)), contextual(contextual) {}
+  // The closure expression, or the body of a `context` expression; the copy keeps its subtree
+  // alive.
+  syntax::SyntaxNode node;
   std::optional<Str> name;
   Scope captured;
   // The defaults of the named parameters, in parameter order.
   std::vector<Value> defaults;
+  // A `context` body: no parameters, and its captures are read-only as context captures.
+  bool contextual = false;
 };
 
 void closure_hash(const Record& r, HashSink& sink) {
@@ -75,15 +85,28 @@ const RecordOps ClosureRecord::kOps{
 
 // Every identifier of the subtree that the enclosing scopes define is captured by value. A
 // name that the body defines itself shadows the capture, so capturing it too is harmless.
-void capture_names(const Evaluator& ev, const syntax::SyntaxNode& node, Scope& into, int depth = 0) {
+void capture_names(const Evaluator& ev, const syntax::SyntaxNode& node, Scope& into,
+                   BindingKind kind = BindingKind::CapturedByFunction) {
   if (node.kind() == syntax::SyntaxKind::Ident || node.kind() == syntax::SyntaxKind::MathIdent) {
     const std::string_view name = node.text();
     if (!into.get(name))
-      if (const Value* v = ev.scopes.get_user(name)) into.define(Str(name), *v, BindingKind::CapturedByFunction);
+      if (const Value* v = ev.scopes.get_user(name)) into.define(Str(name), *v, kind);
     return;
   }
   // The tree's nesting is bounded by the parser, so this walk is too.
-  for (const auto& child : node.children()) capture_names(ev, child, into, depth + 1);
+  for (const auto& child : node.children()) capture_names(ev, child, into, kind);
+}
+
+// A `context` expression: its body becomes a function without parameters, run when the
+// element is shown, where the location and styles are known.
+Value eval_contextual(Evaluator& ev, ast::Contextual contextual) {
+  ast::Expr body = contextual.body();
+  Scope captured;
+  capture_names(ev, body.node(), captured, BindingKind::CapturedByContext);
+  auto rec = Rc<ClosureRecord>::make(body.node(), std::nullopt, std::move(captured), std::vector<Value>{}, true);
+  Rc<Record> base(std::move(rec));
+  Value func = Value::func(Function::closure(std::move(base), body.span()));
+  return Value::content(pack(ContextElem{std::move(func)}));
 }
 
 SourceResult<Value> eval_closure(Evaluator& ev, ast::Closure closure, std::optional<Str> name) {
@@ -107,16 +130,22 @@ SourceResult<Value> eval_closure(Evaluator& ev, ast::Closure closure, std::optio
 
 SourceResult<void> destructure_bind(Evaluator& ev, ast::BindingPattern pattern, Value value);
 
-SourceResult<Value> closure_call(Engine& engine, const Function& func, Arguments& args) {
+SourceResult<Value> closure_call(Engine& engine, Context* context, const Function& func, Arguments& args) {
   const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
-  const ast::Closure closure(rec.node);
   Route route{engine.route, std::nullopt, 1};
   Engine inner = engine;
   inner.route = &route;
-  Evaluator ev{inner, {}, std::nullopt};
+  Evaluator ev{inner, {}, std::nullopt, context};
   ev.scopes.base = &eval_library();
   ev.scopes.top = rec.captured;
   ev.scopes.enter();
+  if (rec.contextual) {
+    ZARVO_TRY_VOID(args_finish(args));
+    ZARVO_TRY(output, eval_expr(ev, *ast::Expr::from(rec.node)));
+    if (ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
+    return output;
+  }
+  const ast::Closure closure(rec.node);
   // The closure sees itself under its own name, for recursion.
   if (rec.name) ev.scopes.top.define(*rec.name, Value::func(func));
 
@@ -164,10 +193,10 @@ SourceResult<Value> closure_call(Engine& engine, const Function& func, Arguments
   return output;
 }
 
-SourceResult<Value> closure_call_hook(Engine* engine, Context*, const Function& func, Arguments& args) {
+SourceResult<Value> closure_call_hook(Engine* engine, Context* context, const Function& func, Arguments& args) {
   Engine fallback;
   Engine& e = engine ? *engine : fallback;
-  return with_stack([&] { return closure_call(e, func, args); });
+  return with_stack([&] { return closure_call(e, context, func, args); });
 }
 
 struct HookInstaller {
@@ -591,7 +620,7 @@ SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
   }
 
   ZARVO_TRY(func, at(callee_expr.span(), func_from_value(std::move(callee))));
-  return with_stack([&] { return func_call(&ev.engine, nullptr, func, std::move(args)); });
+  return with_stack([&] { return func_call(&ev.engine, ev.context, func, std::move(args)); });
 }
 
 // ---- operators -----------------------------------------------------------------------------
@@ -801,6 +830,10 @@ SourceResult<Value> eval_conditional(Evaluator& ev, ast::Conditional cond) {
   return Value::none();
 }
 
+DiagList forbidden_rule_error(Span span, std::string_view rule) {
+  return message_at_span(span, std::string(rule) + " is only allowed directly in code and content blocks");
+}
+
 SourceResult<Value> unsupported(Span span, std::string_view what) {
   return error_at(span, std::string(what) + " cannot be evaluated yet");
 }
@@ -808,9 +841,9 @@ SourceResult<Value> unsupported(Span span, std::string_view what) {
 SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
   switch (expr.kind()) {
     case ExprKind::Text: return Value::content(pack_text(Str(expr.to<ast::Text>().get())));
-    case ExprKind::Space: return Value::content(pack_text(Str(" ")));
-    case ExprKind::Escape: return Value::content(pack_text(char_to_str(expr.to<ast::Escape>().get())));
-    case ExprKind::Shorthand: return Value::content(pack_text(char_to_str(expr.to<ast::Shorthand>().get())));
+    case ExprKind::Space: return Value::content(pack_space());
+    case ExprKind::Escape: return Value::symbol(Symbol::single(expr.to<ast::Escape>().get()));
+    case ExprKind::Shorthand: return Value::symbol(Symbol::single(expr.to<ast::Shorthand>().get()));
     case ExprKind::Raw: {
       auto raw = expr.to<ast::Raw>();
       if (raw.block()) return unsupported(expr.span(), "a raw block");
@@ -830,7 +863,7 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
     case ExprKind::Strong: return unsupported(expr.span(), "strong emphasis");
     case ExprKind::Emph: return unsupported(expr.span(), "emphasis");
     case ExprKind::Link: return unsupported(expr.span(), "a link");
-    case ExprKind::Label: return unsupported(expr.span(), "a label");
+    case ExprKind::Label: return Value::label(Label{pico_str_intern(expr.to<ast::Label>().get())});
     case ExprKind::Ref: return unsupported(expr.span(), "a reference");
     case ExprKind::Heading: return unsupported(expr.span(), "a heading");
     case ExprKind::ListItem: return unsupported(expr.span(), "a list item");
@@ -902,9 +935,9 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
       ZARVO_TRY_VOID(destructure(ev, assign.pattern(), std::move(v), &assign_sink));
       return Value::none();
     }
-    case ExprKind::SetRule: return unsupported(expr.span(), "a set rule");
-    case ExprKind::ShowRule: return unsupported(expr.span(), "a show rule");
-    case ExprKind::Contextual: return unsupported(expr.span(), "a context expression");
+    case ExprKind::SetRule: return std::unexpected(forbidden_rule_error(expr.span(), "set"));
+    case ExprKind::ShowRule: return std::unexpected(forbidden_rule_error(expr.span(), "show"));
+    case ExprKind::Contextual: return eval_contextual(ev, expr.to<ast::Contextual>());
     case ExprKind::Conditional: return eval_conditional(ev, expr.to<ast::Conditional>());
     case ExprKind::WhileLoop: return eval_while(ev, expr.to<ast::WhileLoop>());
     case ExprKind::ForLoop: return eval_for(ev, expr.to<ast::ForLoop>());
@@ -940,31 +973,160 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
   return r;
 }
 
-SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup) {
-  CowVec<Content> children;
-  for (ast::Expr e : markup.exprs()) {
-    ZARVO_TRY(v, eval_expr(ev, e));
-    if (!v.is_none()) {
-      if (v.is(Tag::Content)) {
-        children.push_back(v.take_content());
+namespace {
+
+// More set and show rules than this in one block would nest the content they style deeper
+// than the engine walks safely.
+constexpr std::size_t kMaxRulesPerSequence = 4096;
+
+SourceResult<Styles> eval_set_rule(Evaluator& ev, ast::SetRule rule) {
+  if (auto condition = rule.condition()) {
+    ZARVO_TRY(c, eval_expr(ev, *condition));
+    ZARVO_TRY(holds, at(condition->span(), bool_from_value(std::move(c))));
+    if (!holds) return Styles();
+  }
+  ast::Expr target = rule.target();
+  ZARVO_TRY(callee, eval_expr(ev, target));
+  ZARVO_TRY(func, at(target.span(), func_from_value(std::move(callee))));
+  const ElementDescriptor* element = func.element_desc();
+  if (!element) return error_at(target.span(), "only element functions can be used in set rules");
+  ZARVO_TRY(args, eval_args(ev, rule.args()));
+  if (args.span.is_detached()) args.span = rule.span();
+  if (!element->routines.set) return not_yet_available(args, "`" + std::string(element->name) + "`");
+  ZARVO_TRY(styles, element->routines.set(&ev.engine, args));
+  ZARVO_TRY_VOID(args_finish(args));
+  // The properties point at the rule that made them.
+  if (!styles.empty()) {
+    for (StyleEntry& entry : styles.entries_mut()) {
+      entry.hash.reset();
+      if (auto* property = std::get_if<Property>(&entry.style)) property->span = rule.span();
+    }
+  }
+  return styles;
+}
+
+SourceResult<Recipe> eval_show_rule(Evaluator& ev, ast::ShowRule rule) {
+  std::optional<Selector> selector;
+  if (auto expr = rule.selector()) {
+    ZARVO_TRY(v, eval_expr(ev, *expr));
+    ZARVO_TRY(s, at(expr->span(), showable_selector_from_value(std::move(v))));
+    selector = std::move(s);
+  }
+  ast::Expr transform = rule.transform();
+  Recipe recipe{transform.span(), std::move(selector), Content()};
+  if (auto set = transform.as<ast::SetRule>()) {
+    ZARVO_TRY(styles, eval_set_rule(ev, *set));
+    recipe.transform = std::move(styles);
+  } else {
+    ZARVO_TRY(v, eval_expr(ev, transform));
+    ZARVO_TRY(t, at(transform.span(), transformation_from_value(std::move(v))));
+    recipe.transform = std::move(t);
+  }
+  return recipe;
+}
+
+// A label attaches to the last item that is not a space, paragraph break or the like.
+void attach_label(CowVec<Content>& items, Label label) {
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (content_capability<NoLabelCapability>(items[i])) continue;
+    content_set_label(items.at_mut(i), label);
+    return;
+  }
+}
+
+struct Sequence {
+  std::span<const ast::Expr> exprs;
+  std::size_t next = 0;
+  std::size_t rules = 0;
+  bool done() const { return next >= exprs.size(); }
+};
+
+SourceResult<void> count_rule(Sequence& seq, Span span) {
+  if (++seq.rules > kMaxRulesPerSequence)
+    return error_at(span, "too many set and show rules in one block (at most " + std::to_string(kMaxRulesPerSequence) + ")");
+  return {};
+}
+
+SourceResult<Content> markup_rest(Evaluator& ev, Sequence& seq) {
+  std::optional<FlowSignal> saved = std::exchange(ev.flow, std::nullopt);
+  CowVec<Content> items;
+  items.reserve(seq.exprs.size() - seq.next);
+  while (!seq.done()) {
+    ast::Expr e = seq.exprs[seq.next++];
+    if (auto set = e.as<ast::SetRule>()) {
+      ZARVO_TRY_VOID(count_rule(seq, e.span()));
+      ZARVO_TRY(styles, eval_set_rule(ev, *set));
+      if (ev.flow) break;
+      ZARVO_TRY(rest, with_stack([&] { return markup_rest(ev, seq); }));
+      items.push_back(content_styled_with_list(std::move(rest), std::move(styles)));
+    } else if (auto show = e.as<ast::ShowRule>()) {
+      ZARVO_TRY_VOID(count_rule(seq, e.span()));
+      ZARVO_TRY(recipe, eval_show_rule(ev, *show));
+      if (ev.flow) break;
+      ZARVO_TRY(rest, with_stack([&] { return markup_rest(ev, seq); }));
+      ZARVO_TRY(styled, content_styled_with_recipe(&ev.engine, ev.context, std::move(rest), std::move(recipe)));
+      items.push_back(std::move(styled));
+    } else {
+      ZARVO_TRY(v, eval_expr(ev, e));
+      if (v.is(Tag::Label)) {
+        attach_label(items, v.as_label());
       } else {
-        children.push_back(value_display(v));
+        Content c = v.is(Tag::Content) ? v.take_content() : value_display(std::move(v));
+        if (c.span().is_detached()) c.set_span(e.span());
+        items.push_back(std::move(c));
       }
     }
     if (ev.flow) break;
   }
-  return content_sequence(std::move(children));
+  if (saved) ev.flow = std::move(saved);
+  return content_sequence(std::move(items));
 }
 
-SourceResult<Value> eval_code(Evaluator& ev, ast::Code code) {
+SourceResult<Value> code_rest(Evaluator& ev, Sequence& seq) {
+  std::optional<FlowSignal> saved = std::exchange(ev.flow, std::nullopt);
   Value output;
-  for (ast::Expr e : code.exprs()) {
-    ZARVO_TRY(v, eval_expr(ev, e));
+  while (!seq.done()) {
+    ast::Expr e = seq.exprs[seq.next++];
+    Value v;
+    if (auto set = e.as<ast::SetRule>()) {
+      ZARVO_TRY_VOID(count_rule(seq, e.span()));
+      ZARVO_TRY(styles, eval_set_rule(ev, *set));
+      if (ev.flow) break;
+      ZARVO_TRY(rest, with_stack([&] { return code_rest(ev, seq); }));
+      v = Value::content(content_styled_with_list(value_display(std::move(rest)), std::move(styles)));
+    } else if (auto show = e.as<ast::ShowRule>()) {
+      ZARVO_TRY_VOID(count_rule(seq, e.span()));
+      ZARVO_TRY(recipe, eval_show_rule(ev, *show));
+      if (ev.flow) break;
+      ZARVO_TRY(rest, with_stack([&] { return code_rest(ev, seq); }));
+      ZARVO_TRY(styled,
+                content_styled_with_recipe(&ev.engine, ev.context, value_display(std::move(rest)), std::move(recipe)));
+      v = Value::content(std::move(styled));
+    } else {
+      ZARVO_TRY(value, eval_expr(ev, e));
+      v = std::move(value);
+    }
     ZARVO_TRY(joined, join_at(e.span(), std::move(output), std::move(v)));
     output = std::move(joined);
     if (ev.flow) break;
   }
+  if (saved) ev.flow = std::move(saved);
   return output;
+}
+
+}  // namespace
+
+SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup) {
+  const std::vector<ast::Expr> exprs = markup.exprs().collect();
+  Sequence seq{exprs};
+  return markup_rest(ev, seq);
+}
+
+SourceResult<Value> eval_code(Evaluator& ev, ast::Code code) {
+  std::vector<ast::Expr> exprs;
+  for (ast::Expr e : code.exprs()) exprs.push_back(e);
+  Sequence seq{exprs};
+  return code_rest(ev, seq);
 }
 
 DiagList flow_signal_error(const FlowSignal& signal) {

@@ -24,6 +24,8 @@ struct Evaluator {
   Engine engine;
   ScopeStack scopes;
   std::optional<FlowSignal> flow;
+  // What a `context` expression knows where this evaluation runs; null outside any.
+  Context* context = nullptr;
 };
 
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr);

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/foundations/elements/context_elem.h"
+#include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/syntax/file_id.h"
 
@@ -262,6 +264,94 @@ TEST(EvalMarkup, TextAndEmbeddedCode) {
   const Outcome scoped = run("#[#let y = 1] #y", EvalMode::Markup);
   EXPECT_FALSE(scoped.ok);
   EXPECT_EQ(scoped.message, "unknown variable: y");
+}
+
+TEST(EvalRules, SetAndShowRules) {
+  const Case cases[] = {
+      // A rule styles the rest of its block, and a line end after it gives no space.
+      {"[#set raw(lang: \"py\")]", "styled(child: [], ..)"},
+      {"[a #set raw(lang: \"py\")\nb]", "[([a], [ ], styled(child: [b], ..))]"},
+      {"{ set raw(block: true); \"s\" }", "styled(child: [s], ..)"},
+      {"[#set raw(lang: \"py\") if false]", "[]"},
+      {"[#set raw(bogus: 1) if false]", "[]"},
+      {"[#set raw(lang: \"py\") if 1]", "expected boolean, found integer", "1"},
+      {"[#let f = x => x\n#set f(lang: 1)]", "only element functions can be used in set rules", "f"},
+      {"[#let g = raw.with(\"a\")\n#set g(lang: 1)]", "only element functions can be used in set rules", "g"},
+      {"[#set raw(bogus: 1)]", "unexpected argument: bogus", "bogus: 1"},
+      {"[#set raw(1)]", "unexpected argument", "1"},
+      {"(set raw(lang: \"a\"))", "set is only allowed directly in code and content blocks", "set raw(lang: \"a\")"},
+      {"let x = show raw: none", "show is only allowed directly in code and content blocks", "show raw: none"},
+      // Show rules: without a selector the rest is transformed at once.
+      {"[#show: it => [(#it)]\nb]", "[([(], [b], [)])]"},
+      {"[#show: none\nb]", "[]"},
+      {"[#show raw: set raw(lang: \"c\")\nb]", "styled(child: [b], ..)"},
+      {"[#show raw: set raw(lang: \"c\") if false]", "styled(child: [], ..)"},
+      {"[#show \"a\": \"b\"]", "styled(child: [], ..)"},
+      {"[#show regex(\"a\"): none]", "styled(child: [], ..)"},
+      {"[#show selector(<l>).or(raw): none]", "styled(child: [], ..)"},
+      {"[#show selector(regex(\"a\")).or(raw): none]", "this selector cannot be used with show", "selector(regex(\"a\")).or(raw)"},
+      {"[#show selector(raw).before(<l>): none]", "this selector cannot be used with show", "selector(raw).before(<l>)"},
+      {"[#show raw: 5]", "expected content or function, found integer", "5"},
+      {"[#show 5: none]", "expected symbol, string, label, function, regex, or selector, found integer", "5"},
+  };
+  for (const Case& c : cases) check(c, EvalMode::Code);
+}
+
+TEST(EvalRules, PropertiesCarryTheSpanOfTheirRule) {
+  const std::string_view text = "[#set raw(lang: \"py\", block: true)]";
+  Route root;
+  Engine engine{nullptr, &root};
+  auto r = eval_string(engine, text, EvalMode::Code, nullptr, Span::detached(), test_file());
+  ASSERT_TRUE(r);
+  const auto* styled = content_to<StyledElem>(r->as_content());
+  ASSERT_TRUE(styled);
+  ASSERT_EQ(styled->styles.size(), 2u);
+  for (const StyleEntry& entry : styled->styles.entries()) {
+    const auto& property = std::get<Property>(entry.style);
+    ASSERT_TRUE(property.span);
+    auto range = text_span_range(text, EvalMode::Code, test_file(), *property.span);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(text.substr(range->start, range->end - range->start), "set raw(lang: \"py\", block: true)");
+  }
+}
+
+TEST(EvalRules, LabelsSpacesAndSymbols) {
+  const Case cases[] = {
+      {"[x <l>].children.first().label", "<l>"},
+      {"[x <l> <m>].children.first().label", "<m>"},
+      {"[<l> x].children.first().has(\"label\")", "false"},
+      {"[#1 b].children.at(1).func()", "space"},
+      {"[\\#]", "[#]"},
+      {"[\\# --].children.at(2)", "[–]"},
+      {"[#1 <l>].children.first().label", "<l>"},
+  };
+  for (const Case& c : cases) check(c, EvalMode::Code);
+}
+
+TEST(EvalRules, ContextExpressionsRunWhenShown) {
+  const Case cases[] = {
+      {"{ let x = 1; context x }.func()", "context"},
+      {"(context undefined-name).func()", "context"},
+  };
+  for (const Case& c : cases) check(c, EvalMode::Code);
+
+  auto show = [](std::string_view text) -> SourceResult<Content> {
+    Route root;
+    Engine engine{nullptr, &root};
+    auto r = eval_string(engine, text, EvalMode::Code, nullptr, Span::detached(), test_file());
+    if (!r) return std::unexpected(r.error());
+    StyleChain chain;
+    return context_show(&engine, r->as_content(), chain);
+  };
+  auto shown = show("{ let x = 1; context x + 1 }");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(content_repr(*shown).str(), "[2]");
+  auto write = show("{ let x = 1; context { x = 2 } }");
+  ASSERT_FALSE(write);
+  EXPECT_NE(write.error()[0].message.str().find("context expression"), std::string::npos)
+      << write.error()[0].message.str();
+  auto located = show("context here()");
+  ASSERT_FALSE(located);  // nothing placed the element yet
 }
 
 // Evaluation of 80 nested calls must fit on a small thread: deep recursion moves to fresh
