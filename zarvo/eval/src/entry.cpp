@@ -162,11 +162,13 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
   if (engine.route && engine.route->contains(id))
     return error_at(source.root().span(), "cyclic import");
   const syntax::SyntaxNode& root = source.root();
-  if (root.erroneous()) return std::unexpected(syntax_errors(root, std::nullopt));
   Route route{engine.route, id, 1};
   Engine inner = engine;
   inner.route = &route;
-  Evaluator ev{inner, {}, std::nullopt};
+  Evaluator ev{inner, {}, std::nullopt, nullptr, inspect_for(inner, root.span())};
+  // A file being inspected (an editor asking for a value) is evaluated despite its errors,
+  // which the markup walk skips.
+  if (root.erroneous() && !ev.inspected) return std::unexpected(syntax_errors(root, std::nullopt));
   ev.scopes.base = &eval_library();
   ZARVO_TRY(content, eval_markup(ev, ast::Markup(root)));
   if (ev.flow) return std::unexpected(flow_signal_error(*ev.flow));

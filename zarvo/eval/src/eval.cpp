@@ -15,6 +15,7 @@
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/context.h"
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/selector_type.h"
@@ -135,7 +136,7 @@ SourceResult<Value> closure_call(Engine& engine, Context* context, const Functio
   Route route{engine.route, std::nullopt, 1};
   Engine inner = engine;
   inner.route = &route;
-  Evaluator ev{inner, {}, std::nullopt, context};
+  Evaluator ev{inner, {}, std::nullopt, context, inspect_for(inner, rec.node.span())};
   ev.scopes.base = &eval_library();
   ev.scopes.top = rec.captured;
   ev.scopes.enter();
@@ -959,6 +960,19 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
 
 }  // namespace
 
+std::optional<Span> inspect_for(const Engine& engine, Span target) {
+  const auto file = target.id();
+  if (!file || !engine.tracer) return std::nullopt;
+  return tracer_inspected_tracked(*engine.tracer, *file);
+}
+
+void evaluator_trace(Evaluator& ev, const Value& value) {
+  if (!ev.engine.tracer) return;
+  std::optional<Styles> styles;
+  if (auto chain = context_styles(ev.context); chain && *chain) styles = style_chain_to_map(**chain);
+  tracer_value_tracked(*ev.engine.tracer, value, std::move(styles));
+}
+
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
   // The nesting of expressions is bounded by the parser; deep nesting moves to a new stack.
   auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
@@ -970,6 +984,7 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
       *r = Value::content(std::move(c));
     }
   }
+  if (r && ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, *r);
   return r;
 }
 

@@ -26,7 +26,13 @@ struct Evaluator {
   std::optional<FlowSignal> flow;
   // What a `context` expression knows where this evaluation runs; null outside any.
   Context* context = nullptr;
+  // Values produced at exactly this span are traced (see `inspect_for`).
+  std::optional<Span> inspected;
 };
+
+// The tracer's inspected span when it lies in the file of `target` (asked through the tracked
+// handle, so memoised evaluations depend on the answer).
+std::optional<Span> inspect_for(const Engine& engine, Span target);
 
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr);
 SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup);
@@ -36,6 +42,8 @@ SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr);
 inline void evaluator_warn(Evaluator& ev, Diagnostic warning) {
   if (ev.engine.tracer) tracer_warn_tracked(*ev.engine.tracer, std::move(warning));
 }
+// Records a value produced at the inspected span, with the styles of the context if known.
+void evaluator_trace(Evaluator& ev, const Value& value);
 // The error of a signal that escaped to an entry point or a function body.
 DiagList flow_signal_error(const FlowSignal& signal);
 

@@ -130,6 +130,39 @@ TEST(EvalFiles, MemoisedEvaluationFollowsTheFilesRead) {
   EXPECT_NE(value_repr(Value::content(module_content(*second))).view().find("two"), std::string_view::npos);
 }
 
+const syntax::SyntaxNode* first_of_kind(const syntax::SyntaxNode& node, syntax::SyntaxKind kind) {
+  if (node.kind() == kind) return &node;
+  for (const auto& child : node.children())
+    if (const auto* found = first_of_kind(child, kind)) return found;
+  return nullptr;
+}
+
+// An editor asking for the values at a span gets them traced, and a file being inspected is
+// evaluated despite its syntax errors.
+TEST(EvalFiles, ValuesAtTheInspectedSpanAreTraced) {
+  MemWorld world(std::map<std::string, std::string>{{"/i/main.zvo", "#let x = 1\n#for i in range(3) [#(x + i)]\n#(1 + )"}});
+  const auto source = *world.source(path_id("/i/main.zvo"));
+  const auto* binary = first_of_kind(source.root(), syntax::SyntaxKind::Binary);
+  ASSERT_TRUE(binary);
+  Route root;
+  {
+    Tracer tracer;
+    Engine engine{&world, &root};
+    engine.tracer.emplace(tracer);
+    EXPECT_FALSE(eval_source(engine, source).has_value());
+    EXPECT_TRUE(tracer.values().empty());
+  }
+  Tracer tracer;
+  tracer.set_inspected(binary->span());
+  Engine engine{&world, &root};
+  engine.tracer.emplace(tracer);
+  auto module = eval_source(engine, source);
+  ASSERT_TRUE(module.has_value()) << module.error()[0].message.str();
+  ASSERT_EQ(tracer.values().size(), 3u);
+  EXPECT_EQ(value_repr(tracer.values()[2].value).str(), "3");
+  EXPECT_FALSE(tracer.values()[2].styles);
+}
+
 TEST(EvalFiles, TextsWithoutAWorldCannotImport) {
   Route root;
   Engine engine{nullptr, &root};
