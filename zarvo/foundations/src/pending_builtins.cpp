@@ -126,10 +126,7 @@ PENDING_FUNC(kMathSscript, "sscript", "math.sscript", "Script-Script Size", "For
 
 PENDING_ELEM(kMetadataElem, "metadata", "metadata", "Metadata", "Exposes a value to the query system without producing visible content.")
 
-PENDING_ELEM(kRefElem, "ref", "ref", "Reference", "A reference to a label or bibliography.")
-PENDING_ELEM(kLinkElem, "link", "link", "Link", "Links to a URL or a location in the document.")
 PENDING_ELEM_WITH(kOutlineElem, "outline", "outline", "Outline", "A table of contents, figures, or other elements.", outline_scope)
-PENDING_ELEM(kHeadingElem, "heading", "heading", "Heading", "A section heading.")
 PENDING_ELEM_WITH(kFigureElem, "figure", "figure", "Figure", "A figure with an optional caption.", figure_scope)
 PENDING_ELEM_FULL(kFootnoteElem, "footnote", "footnote", "Footnote", "A footnote.", footnote_scope, footnote_params)
 PENDING_ELEM(kQuoteElem, "quote", "quote", "Quote", "Displays a quote alongside an optional attribution.")
@@ -137,15 +134,10 @@ PENDING_ELEM(kCiteElem, "cite", "cite", "Cite", "Cite a work from the bibliograp
 PENDING_ELEM(kBibliographyElem, "bibliography", "bibliography", "Bibliography", "A bibliography / reference listing.")
 PENDING_ELEM_WITH(kEnumElem, "enum", "enum", "Numbered List", "A numbered list.", enum_scope)
 PENDING_ELEM_WITH(kListElem, "list", "list", "Bullet List", "A bullet list.", list_scope)
-PENDING_ELEM(kParbreakElem, "parbreak", "parbreak", "Paragraph Break", "A paragraph break.")
 PENDING_ELEM(kParElem, "par", "par", "Paragraph", "Arranges text, spacing and inline-level elements into a paragraph.")
 PENDING_ELEM_WITH(kTableElem, "table", "table", "Table", "A table of items.", table_scope)
 PENDING_ELEM_WITH(kTermsElem, "terms", "terms", "Term List", "A list of terms and their descriptions.", terms_scope)
-PENDING_ELEM(kEmphElem, "emph", "emph", "Emphasis", "Emphasizes content by toggling italics.")
-PENDING_ELEM(kStrongElem, "strong", "strong", "Strong Emphasis", "Strongly emphasizes content by increasing the font weight.")
 
-PENDING_ELEM(kLinebreakElem, "linebreak", "linebreak", "Line Break", "Inserts a line break.")
-PENDING_ELEM(kSmartquoteElem, "smartquote", "smartquote", "Smart Quote", "A language-aware quote that reacts to its context.")
 PENDING_ELEM(kSubElem, "sub", "sub", "Subscript", "Renders text in subscript.")
 PENDING_ELEM(kSuperElem, "super", "super", "Superscript", "Renders text in superscript.")
 PENDING_ELEM(kUnderlineElem, "underline", "underline", "Underline", "Underlines text.")
@@ -180,9 +172,7 @@ PENDING_ELEM(kCircleElem, "circle", "circle", "Circle", "A circle with optional 
 PENDING_ELEM_WITH(kPolygonElem, "polygon", "polygon", "Polygon", "A closed polygon.", polygon_scope)
 PENDING_ELEM(kPathElem, "path", "path", "Path", "A path through a list of points.")
 
-PENDING_ELEM(kLrElem, "lr", "math.lr", "Left/Right", "Scales delimiters.")
 PENDING_ELEM(kMidElem, "mid", "math.mid", "Mid", "Scales delimiters vertically to the nearest surrounding `lr()` group.")
-PENDING_ELEM(kAttachElem, "attach", "math.attach", "Attachment", "A base with optional attachments.")
 PENDING_ELEM(kScriptsElem, "scripts", "math.scripts", "Scripts", "Forces a base to display attachments as scripts.")
 PENDING_ELEM(kLimitsElem, "limits", "math.limits", "Limits", "Forces a base to display attachments as limits.")
 PENDING_ELEM(kAccentElem, "accent", "math.accent", "Accent", "Attaches an accent to a base.")
@@ -193,14 +183,11 @@ PENDING_ELEM(kOverbraceElem, "overbrace", "math.overbrace", "Overbrace", "A hori
 PENDING_ELEM(kUnderbracketElem, "underbracket", "math.underbracket", "Underbracket", "A horizontal bracket under content, with an optional annotation below.")
 PENDING_ELEM(kOverbracketElem, "overbracket", "math.overbracket", "Overbracket", "A horizontal bracket over content, with an optional annotation above.")
 PENDING_ELEM(kCancelElem, "cancel", "math.cancel", "Cancel", "Displays a diagonal line over a part of an equation.")
-PENDING_ELEM(kFracElem, "frac", "math.frac", "Fraction", "A mathematical fraction.")
 PENDING_ELEM(kBinomElem, "binom", "math.binom", "Binomial", "A binomial expression.")
 PENDING_ELEM(kVecElem, "vec", "math.vec", "Vector", "A column vector.")
 PENDING_ELEM(kMatElem, "mat", "math.mat", "Matrix", "A matrix.")
 PENDING_ELEM(kCasesElem, "cases", "math.cases", "Cases", "A case distinction.")
-PENDING_ELEM(kRootElem, "root", "math.root", "Root", "A general root.")
 PENDING_ELEM(kClassElem, "class", "math.class", "Class", "Forced use of a certain math class.")
-PENDING_ELEM(kPrimesElem, "primes", "math.primes", "Primes", "Grouped primes.")
 
 
 // ---- members of functions and elements -------------------------------------------------------

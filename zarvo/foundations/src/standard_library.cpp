@@ -11,7 +11,10 @@
 #include "zarvo/foundations/direction.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/pending_builtins.h"
@@ -36,13 +39,13 @@ constexpr const TypeDescriptor* kFoundationTypes[] = {
 const FuncDescriptor* const kFoundationFuncs[] = {&kReprFunc, &panic_func(), &assert_func(), &kEvalFunc, &kStyleFunc};
 
 constexpr const ElementDescriptor* kModelElements[] = {
-    &DocumentElem::kElem, &kRefElem, &kLinkElem, &kOutlineElem, &kHeadingElem, &kFigureElem, &kFootnoteElem,
-    &kQuoteElem, &kCiteElem, &kBibliographyElem, &kEnumElem, &kListElem, &kParbreakElem, &kParElem, &kTableElem,
-    &kTermsElem, &kEmphElem, &kStrongElem,
+    &DocumentElem::kElem, &RefElem::kElem, &LinkElem::kElem, &kOutlineElem, &HeadingElem::kElem, &kFigureElem, &kFootnoteElem,
+    &kQuoteElem, &kCiteElem, &kBibliographyElem, &kEnumElem, &kListElem, &ParbreakElem::kElem, &kParElem, &kTableElem,
+    &kTermsElem, &EmphElem::kElem, &StrongElem::kElem,
 };
 
 constexpr const ElementDescriptor* kTextElements[] = {
-    &TextElem::kElem, &kLinebreakElem, &kSmartquoteElem, &kSubElem, &kSuperElem, &kUnderlineElem, &kOverlineElem,
+    &TextElem::kElem, &LinebreakElem::kElem, &SmartquoteElem::kElem, &kSubElem, &kSuperElem, &kUnderlineElem, &kOverlineElem,
     &kStrikeElem, &kHighlightElem, &RawElem::kElem,
 };
 constexpr const FuncDescriptor* kTextFuncs[] = {&kLowerFunc, &kUpperFunc, &kSmallcapsFunc, &kLoremFunc};
@@ -155,10 +158,10 @@ void data_loading_scope_define(Scope& global) {
 // ---- the math scope ----------------------------------------------------------------------------
 
 constexpr const ElementDescriptor* kMathElements[] = {
-    &EquationElem::kElem, &TextElem::kElem, &kLrElem, &kMidElem, &kAttachElem, &kScriptsElem, &kLimitsElem, &kAccentElem,
+    &EquationElem::kElem, &TextElem::kElem, &LrElem::kElem, &kMidElem, &AttachElem::kElem, &kScriptsElem, &kLimitsElem, &kAccentElem,
     &kMathUnderlineElem, &kMathOverlineElem, &kUnderbraceElem, &kOverbraceElem, &kUnderbracketElem,
-    &kOverbracketElem, &kCancelElem, &kFracElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &kRootElem,
-    &kClassElem, &OpElem::kElem, &kPrimesElem,
+    &kOverbracketElem, &kCancelElem, &FracElem::kElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &RootElem::kElem,
+    &kClassElem, &OpElem::kElem, &PrimesElem::kElem,
 };
 
 constexpr const FuncDescriptor* kMathFuncs[] = {

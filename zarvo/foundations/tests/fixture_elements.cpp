@@ -14,20 +14,6 @@ constexpr auto kQuoteDecl = element_decl<QuoteElem>(
     field(quote::attribution, "attribution", "The attribution of this quote."),
     field(quote::body, "body", "The quote."), field(quote::depth, "depth"));
 
-constexpr auto kStrongDecl = element_decl<StrongElem>(
-    field(strong::delta, "delta", "The delta to apply on the font weight."),
-    field(strong::body, "body", "The content to strongly emphasize."));
-
-constexpr auto kHeadingDecl = element_decl<HeadingElem>(
-    field(heading::level, "level", "The absolute nesting depth of the heading, starting from one."),
-    field(heading::depth, "depth", "The relative nesting depth of the heading, starting from one."),
-    field(heading::offset, "offset", "The starting offset of each heading's level."),
-    field(heading::numbering, "numbering", "How to number the heading."),
-    field(heading::supplement, "supplement", "A supplement for the heading."),
-    field(heading::outlined, "outlined", "Whether the heading should appear in the outline."),
-    field(heading::bookmarked, "bookmarked", "Whether the heading should appear as a bookmark."),
-    field(heading::body, "body", "The heading's title."));
-
 constexpr auto kGridDecl = element_decl<GridElem>(
     field(grid::columns, "columns", "The column sizes.").cast(&track_sizings_from_value).input(&track_sizings_input),
     field(grid::rows, "rows", "The row sizes.").cast(&track_sizings_from_value).input(&track_sizings_input),
@@ -60,16 +46,6 @@ constinit const ElementDescriptor QuoteElem::kElem{
     .name = "quote", .qualified_name = QuoteElem::kKey.key, .title = "Quote",
     .docs = "Displays a quote alongside an optional attribution.", .scope = Lazy(&scope_new),
     .routines = ElementGlue<kQuoteDecl>::kRoutines, .params = Lazy(&ElementGlue<kQuoteDecl>::params)};
-
-constinit const ElementDescriptor StrongElem::kElem{
-    .name = "strong", .qualified_name = StrongElem::kKey.key, .title = "Strong Emphasis",
-    .docs = "Strongly emphasizes content by increasing the font weight.", .scope = Lazy(&scope_new),
-    .routines = ElementGlue<kStrongDecl>::kRoutines, .params = Lazy(&ElementGlue<kStrongDecl>::params)};
-
-constinit const ElementDescriptor HeadingElem::kElem{
-    .name = "heading", .qualified_name = HeadingElem::kKey.key, .title = "Heading",
-    .docs = "A section heading.", .scope = Lazy(&scope_new), .routines = ElementGlue<kHeadingDecl>::kRoutines,
-    .params = Lazy(&ElementGlue<kHeadingDecl>::params)};
 
 constinit const ElementDescriptor GridElem::kElem{
     .name = "grid", .qualified_name = GridElem::kKey.key, .title = "Grid",
@@ -139,7 +115,7 @@ SourceResult<Content> GridElem::construct(Engine* engine, Arguments& args) {
 }
 
 namespace {
-constexpr const ElementDescriptor* kFixtureKinds[] = {&QuoteElem::kElem, &StrongElem::kElem, &HeadingElem::kElem,
+constexpr const ElementDescriptor* kFixtureKinds[] = {&QuoteElem::kElem,
                                                       &GridElem::kElem, &GridCellElem::kElem};
 }  // namespace
 

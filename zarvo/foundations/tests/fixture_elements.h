@@ -2,9 +2,10 @@
 
 // Real element kinds of the document and grid modules, declared here with their field tables
 // to exercise the generated routines. Types those modules own are stood in for where they do
-// not exist yet: a paint is a colour, a numbering a pattern text or a function.
+// not exist yet: a paint is a colour. Strong emphasis and headings are the library's own.
 
 #include "zarvo/foundations/element_fields.h"
+#include "zarvo/foundations/elements/model.h"
 
 // One of several types, tried in order (the stand-in of the modules' own casts).
 template <class... A>
@@ -49,50 +50,6 @@ inline constexpr RequiredField<&QuoteElem::body> body{3};
 inline constexpr FoldedStyleField<std::int64_t> depth{&QuoteElem::kElem, 4, [] { return std::int64_t{0}; },
                                                 &fold_sum<std::int64_t>, true};
 }  // namespace quote
-
-struct StrongElem {
-  static constexpr ElementKey kKey = element_key("strong");
-  static const ElementDescriptor kElem;
-  Settable<std::int64_t> delta;
-  Content body;
-};
-
-namespace strong {
-inline constexpr SettableField<&StrongElem::delta> delta{&StrongElem::kElem, 0, [] { return std::int64_t{300}; }};
-inline constexpr RequiredField<&StrongElem::body> body{1};
-}  // namespace strong
-
-// A numbering: a pattern, or a function of the numbers.
-using Numbering = std::variant<Str, Function>;
-// A supplement: content, or a function that makes it.
-using Supplement = std::variant<Content, Function>;
-
-struct HeadingElem {
-  static constexpr ElementKey kKey = element_key("heading");
-  static const ElementDescriptor kElem;
-  Settable<AutoOr<PositiveInt>> level;
-  Settable<PositiveInt> depth;
-  Settable<NonNegInt> offset;
-  Settable<std::optional<Numbering>> numbering;
-  Settable<AutoOr<std::optional<Supplement>>> supplement;
-  Settable<bool> outlined;
-  Settable<AutoOr<bool>> bookmarked;
-  Content body;
-};
-
-namespace heading {
-inline constexpr SettableField<&HeadingElem::level> level{&HeadingElem::kElem, 0, [] { return AutoOr<PositiveInt>(); }};
-inline constexpr SettableField<&HeadingElem::depth> depth{&HeadingElem::kElem, 1, [] { return PositiveInt{1}; }};
-inline constexpr SettableField<&HeadingElem::offset> offset{&HeadingElem::kElem, 2, [] { return NonNegInt{0}; }};
-inline constexpr SettableField<&HeadingElem::numbering> numbering{&HeadingElem::kElem, 3,
-                                                                  [] { return std::optional<Numbering>(); }};
-inline constexpr SettableField<&HeadingElem::supplement> supplement{
-    &HeadingElem::kElem, 4, [] { return AutoOr<std::optional<Supplement>>(); }};
-inline constexpr SettableField<&HeadingElem::outlined> outlined{&HeadingElem::kElem, 5, [] { return true; }};
-inline constexpr SettableField<&HeadingElem::bookmarked> bookmarked{&HeadingElem::kElem, 6,
-                                                                    [] { return AutoOr<bool>(); }};
-inline constexpr RequiredField<&HeadingElem::body> body{7};
-}  // namespace heading
 
 // The stand-in of a paint: a solid colour.
 struct Paint {

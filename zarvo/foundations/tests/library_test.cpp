@@ -152,8 +152,8 @@ TEST(Library, PendingBuiltinsSayTheyAreNotAvailable) {
   EXPECT_EQ(outcome(call(*math().get("sqrt"), {I(2)})), "error: `math.sqrt` is not yet available in this build @call");
   EXPECT_EQ(outcome(call(*global().get("eval"), {S("1 + 1")})),
             "error: `eval` is not yet available in this build @call");
-  EXPECT_EQ(outcome(func_call(nullptr, nullptr, global().get("heading")->as_func(), make_args({}))),
-            "error: `heading` is not yet available in this build @call");
+  EXPECT_EQ(outcome(func_call(nullptr, nullptr, global().get("outline")->as_func(), make_args({}))),
+            "error: `outline` is not yet available in this build @call");
 }
 
 

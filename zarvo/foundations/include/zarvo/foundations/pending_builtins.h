@@ -21,16 +21,13 @@ extern const FuncDescriptor kStyleFunc, kNumberingFunc, kSmallcapsFunc, kLoremFu
     kMathSans, kMathCal, kMathFrak, kMathMono, kMathBb, kMathDisplay, kMathInline, kMathScript, kMathSscript;
 
 // Element kinds.
-extern const ElementDescriptor kMetadataElem, kRefElem, kLinkElem, kOutlineElem, kHeadingElem,
-    kFigureElem, kFootnoteElem, kQuoteElem, kCiteElem, kBibliographyElem, kEnumElem, kListElem,
-    kParbreakElem, kParElem, kTableElem, kTermsElem, kEmphElem, kStrongElem, kLinebreakElem,
-    kSmartquoteElem, kSubElem, kSuperElem, kUnderlineElem, kOverlineElem, kStrikeElem, kHighlightElem,
+extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootnoteElem, kQuoteElem, kCiteElem, kBibliographyElem, kEnumElem, kListElem,
+    kParElem, kTableElem, kTermsElem, kSubElem, kSuperElem, kUnderlineElem, kOverlineElem, kStrikeElem, kHighlightElem,
     kPageElem, kPagebreakElem, kVElem, kBoxElem, kBlockElem, kStackElem, kGridElem,
     kColumnsElem, kColbreakElem, kPlaceElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
     kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
-    kPolygonElem, kPathElem, kLrElem, kMidElem, kAttachElem, kScriptsElem, kLimitsElem,
+    kPolygonElem, kPathElem, kMidElem, kScriptsElem, kLimitsElem,
     kAccentElem, kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
-    kOverbracketElem, kCancelElem, kFracElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kRootElem,
-    kClassElem, kPrimesElem;
+    kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kClassElem;
 
 }  // namespace zarvo

@@ -1,0 +1,94 @@
+#pragma once
+
+// The math elements that formula markup makes: attachments, primes, fractions, roots, groups
+// between scaled delimiters and alignment points. Their records and argument rules are here;
+// their layout belongs to the math module.
+
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/element_fields.h"
+
+namespace zarvo {
+
+// A base with up to six attachments: top and bottom (limits or scripts, by the base), the
+// corners before the base and after it.
+struct AttachElem {
+  static constexpr ElementKey kKey = element_key("math.attach");
+  static const ElementDescriptor kElem;
+  Content base;
+  Settable<std::optional<Content>> t;
+  Settable<std::optional<Content>> b;
+  Settable<std::optional<Content>> tl;
+  Settable<std::optional<Content>> bl;
+  Settable<std::optional<Content>> tr;
+  Settable<std::optional<Content>> br;
+};
+
+namespace attach {
+inline constexpr auto kNone = [] { return std::optional<Content>(); };
+inline constexpr RequiredField<&AttachElem::base> base{0};
+inline constexpr SettableField<&AttachElem::t> t{&AttachElem::kElem, 1, kNone};
+inline constexpr SettableField<&AttachElem::b> b{&AttachElem::kElem, 2, kNone};
+inline constexpr SettableField<&AttachElem::tl> tl{&AttachElem::kElem, 3, kNone};
+inline constexpr SettableField<&AttachElem::bl> bl{&AttachElem::kElem, 4, kNone};
+inline constexpr SettableField<&AttachElem::tr> tr{&AttachElem::kElem, 5, kNone};
+inline constexpr SettableField<&AttachElem::br> br{&AttachElem::kElem, 6, kNone};
+}  // namespace attach
+
+struct PrimesElem {
+  static constexpr ElementKey kKey = element_key("math.primes");
+  static const ElementDescriptor kElem;
+  NonNegInt count;
+};
+
+namespace primes {
+inline constexpr RequiredField<&PrimesElem::count> count{0};
+}  // namespace primes
+
+struct FracElem {
+  static constexpr ElementKey kKey = element_key("math.frac");
+  static const ElementDescriptor kElem;
+  Content num;
+  Content denom;
+};
+
+namespace frac {
+inline constexpr RequiredField<&FracElem::num> num{0};
+inline constexpr RequiredField<&FracElem::denom> denom{1};
+}  // namespace frac
+
+struct RootElem {
+  static constexpr ElementKey kKey = element_key("math.root");
+  static const ElementDescriptor kElem;
+  // Taken from the first positional argument that is content or none, so that a set rule can
+  // give every root an index.
+  Settable<std::optional<Content>> index;
+  Content radicand;
+};
+
+namespace root {
+inline constexpr SettableField<&RootElem::index> index{&RootElem::kElem, 0, [] { return std::optional<Content>(); }};
+inline constexpr RequiredField<&RootElem::radicand> radicand{1};
+}  // namespace root
+
+// Delimiters scaled to the height of what they enclose.
+struct LrElem {
+  static constexpr ElementKey kKey = element_key("math.lr");
+  static const ElementDescriptor kElem;
+  // The body is every positional argument, joined with commas.
+  static SourceResult<Content> construct(Engine* engine, Arguments& args);
+  Settable<AutoOr<Rel>> size;
+  Content body;
+};
+
+namespace lr {
+inline constexpr SettableField<&LrElem::size> size{&LrElem::kElem, 0, [] { return AutoOr<Rel>(); }};
+inline constexpr RequiredField<&LrElem::body> body{1};
+}  // namespace lr
+
+// A point at which the lines of an equation are aligned.
+struct AlignPointElem {
+  static constexpr ElementKey kKey = element_key("math.align-point");
+  static const ElementDescriptor kElem;
+};
+
+}  // namespace zarvo
