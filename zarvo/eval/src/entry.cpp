@@ -156,6 +156,16 @@ StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id) {
   return r;
 }
 
+Hash128 eval_detail::route_key(const Route* route) {
+  std::size_t depth = 0;
+  std::vector<FileId> open;
+  for (const Route* r = route; r; r = r->outer) {
+    depth += r->len;
+    if (r->id) open.push_back(*r->id);
+  }
+  return hash_of(depth, open);
+}
+
 namespace {
 SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile& source) {
   const FileId id = source.id();
@@ -179,15 +189,7 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
 
 SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source) {
   if (!engine.world) return eval_source_fresh(engine, source);
-  // What the route answers (the call depth, the files being evaluated) is part of the key, so
-  // a result is reused only where the same limits and cycle checks hold.
-  std::size_t depth = 0;
-  std::vector<FileId> open;
-  for (const Route* r = engine.route; r; r = r->outer) {
-    depth += r->len;
-    if (r->id) open.push_back(*r->id);
-  }
-  const Hash128 key = hash_of(source.id(), source.text_hash(), source.root_hash(), depth, open);
+  const Hash128 key = hash_of(source.id(), source.text_hash(), source.root_hash(), route_key(engine.route));
   static Memo<SourceResult<Module>, Tracked<World>, TrackedMut<Tracer>> cache("eval_source", std::size_t{256} << 20);
   const Route* route = engine.route;
   Tracer dropped;

@@ -20,6 +20,7 @@
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/selector_type.h"
 #include "zarvo/foundations/styles.h"
+#include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/syntax/file_id.h"
 
@@ -61,19 +62,38 @@ struct ClosureRecord : Record {
   std::vector<Value> defaults;
   // A `context` body: no parameters, and its captures are read-only as context captures.
   bool contextual = false;
+  // Of the node, the captures and the defaults: the identity of the closure in memoisation
+  // keys, equality and hashing.
+  mutable HashCell digest;
 };
 
-void closure_hash(const Record& r, HashSink& sink) {
-  const auto& c = static_cast<const ClosureRecord&>(r);
-  sink.write_u64(c.node.span().raw());
-  sink.write_size(c.captured.size());
+Hash128 closure_digest(const ClosureRecord& c) {
+  return c.digest.get_or_compute([&] {
+    Hasher h;
+    h.write_str("zarvo.eval.closure");
+    c.node.hash(h);
+    h.write_u64(c.contextual ? 1 : 0);
+    h.write_u64(c.captured.bindings().size());
+    for (const Binding& b : c.captured.bindings()) {
+      h.write_str(b.name.view());
+      value_hash(b.value, h);
+    }
+    h.write_u64(c.defaults.size());
+    for (const Value& d : c.defaults) value_hash(d, h);
+    return h.finish();
+  });
 }
+
+void closure_hash(const Record& r, HashSink& sink) { sink.write_u128(closure_digest(static_cast<const ClosureRecord&>(r))); }
 std::optional<Str> closure_name(const Record& r) { return static_cast<const ClosureRecord&>(r).name; }
 Str closure_repr(const Record& r) {
   const auto& c = static_cast<const ClosureRecord&>(r);
   return c.name ? *c.name : Str("(..) => ..");
 }
-bool closure_equals(const Record& a, const Record& b) { return &a == &b; }
+bool closure_equals(const Record& a, const Record& b) {
+  return &a == &b ||
+         closure_digest(static_cast<const ClosureRecord&>(a)) == closure_digest(static_cast<const ClosureRecord&>(b));
+}
 
 const RecordOps ClosureRecord::kOps{
     .kind = "zarvo.eval.closure",
@@ -194,10 +214,46 @@ SourceResult<Value> closure_call(Engine& engine, Context* context, const Functio
   return output;
 }
 
+Hash128 arguments_key(const Arguments& args) {
+  Hasher h;
+  h.write_u64(args.span.raw());
+  h.write_u64(args.items.size());
+  for (const ArgItem& item : args.items) {
+    hash_fields(h, item.span.raw(), item.name.has_value(), item.name ? item.name->view() : std::string_view(),
+                item.value_span.raw());
+    value_hash(item.value, h);
+  }
+  return h.finish();
+}
+
+// Calls with equal closures and arguments are evaluated once while what the body read (files,
+// the context) answers the same; the warnings they reported are reported again on reuse.
+SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, const Function& func, Arguments& args) {
+  if (!engine.world || !engine.tracer) return closure_call(engine, context, func, args);
+  const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
+  const Hash128 key = hash_of(closure_digest(rec), func.span().raw(), arguments_key(args), route_key(engine.route));
+  static Memo<SourceResult<Value>, Tracked<World>, TrackedMut<Tracer>, Tracked<TrackedContext>> cache(
+      "closure_call", std::size_t{128} << 20);
+  const TrackedContext nothing_known;
+  const Tracked<TrackedContext> known = context ? context->tracked : Tracked<TrackedContext>(nothing_known);
+  auto result = cache.call(
+      key,
+      [&](Tracked<World> world, TrackedMut<Tracer> tracer, Tracked<TrackedContext> tracked) {
+        Engine inner = engine;
+        inner.world.emplace(world);
+        inner.tracer.emplace(tracer);
+        Context call_context(tracked);
+        return closure_call(inner, &call_context, func, args);
+      },
+      *engine.world, *engine.tracer, known);
+  args.items = {};
+  return result;
+}
+
 SourceResult<Value> closure_call_hook(Engine* engine, Context* context, const Function& func, Arguments& args) {
   Engine fallback;
   Engine& e = engine ? *engine : fallback;
-  return with_stack([&] { return closure_call(e, context, func, args); });
+  return with_stack([&] { return closure_call_memoized(e, context, func, args); });
 }
 
 struct HookInstaller {
@@ -1085,7 +1141,7 @@ SourceResult<Content> markup_rest(Evaluator& ev, Sequence& seq) {
       ZARVO_TRY(v, eval_expr(ev, e));
       if (v.is(Tag::Label)) {
         attach_label(items, v.as_label());
-      } else {
+      } else if (!v.is_none()) {  // none displays as nothing: no empty item for it
         Content c = v.is(Tag::Content) ? v.take_content() : value_display(std::move(v));
         if (c.span().is_detached()) c.set_span(e.span());
         items.push_back(std::move(c));

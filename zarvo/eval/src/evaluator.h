@@ -42,6 +42,9 @@ SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr);
 inline void evaluator_warn(Evaluator& ev, Diagnostic warning) {
   if (ev.engine.tracer) tracer_warn_tracked(*ev.engine.tracer, std::move(warning));
 }
+// What the route answers (the call depth, the files being evaluated), as part of the key of a
+// memoised evaluation: a result is reused only where the same limits and cycle checks hold.
+Hash128 route_key(const Route* route);
 // Records a value produced at the inspected span, with the styles of the context if known.
 void evaluator_trace(Evaluator& ev, const Value& value);
 // The error of a signal that escaped to an entry point or a function body.

@@ -93,11 +93,12 @@ TEST(EvalFiles, TopLevelSignalsAndSyntaxErrors) {
   EXPECT_EQ(module.error().size(), syntax::SourceFile::make(path_id("/w/errors.zvo"), "#(1 + ) #{ let } #[ ]]").root().errors().size());
 }
 
-std::uint64_t source_cache_hits() {
+std::uint64_t cache_hits(std::string_view name) {
   for (const auto& s : memo_stats())
-    if (s.name == "eval_source") return s.hits;
+    if (s.name == name) return s.hits;
   return 0;
 }
+std::uint64_t source_cache_hits() { return cache_hits("eval_source"); }
 
 // A file is evaluated again only when a file it read changed.
 TEST(EvalFiles, MemoisedEvaluationFollowsTheFilesRead) {
@@ -161,6 +162,21 @@ TEST(EvalFiles, ValuesAtTheInspectedSpanAreTraced) {
   ASSERT_EQ(tracer.values().size(), 3u);
   EXPECT_EQ(value_repr(tracer.values()[2].value).str(), "3");
   EXPECT_FALSE(tracer.values()[2].styles);
+}
+
+// Equal calls of one closure are evaluated once; a different argument or closure misses.
+TEST(EvalFiles, ClosureCallsAreMemoised) {
+  MemWorld world(std::map<std::string, std::string>{
+      {"/c/main.zvo", "#let f(x) = x + 1\n#let g(x) = x + 2\n#for i in range(3) [#f(1)]#f(2) #g(1)"}});
+  Route root;
+  Tracer tracer;
+  Engine engine{&world, &root};
+  engine.tracer.emplace(tracer);
+  const auto before = cache_hits("closure_call");
+  auto module = eval_source(engine, *world.source(path_id("/c/main.zvo")));
+  ASSERT_TRUE(module.has_value());
+  EXPECT_EQ(cache_hits("closure_call"), before + 2);
+  EXPECT_EQ(value_repr(Value::content(module_content(*module))).str(), "[([([2], [2], [2])], [3], [ ], [3])]");
 }
 
 TEST(EvalFiles, TextsWithoutAWorldCannotImport) {
