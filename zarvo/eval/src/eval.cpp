@@ -104,26 +104,11 @@ const RecordOps ClosureRecord::kOps{
     .name = &closure_name,
 };
 
-// Every identifier of the subtree that the enclosing scopes define is captured by value. A
-// name that the body defines itself shadows the capture, so capturing it too is harmless.
-void capture_names(const Evaluator& ev, const syntax::SyntaxNode& node, Scope& into,
-                   BindingKind kind = BindingKind::CapturedByFunction) {
-  if (node.kind() == syntax::SyntaxKind::Ident || node.kind() == syntax::SyntaxKind::MathIdent) {
-    const std::string_view name = node.text();
-    if (!into.get(name))
-      if (const Value* v = ev.scopes.get_user(name)) into.define(Str(name), *v, kind);
-    return;
-  }
-  // The tree's nesting is bounded by the parser, so this walk is too.
-  for (const auto& child : node.children()) capture_names(ev, child, into, kind);
-}
-
 // A `context` expression: its body becomes a function without parameters, run when the
 // element is shown, where the location and styles are known.
 Value eval_contextual(Evaluator& ev, ast::Contextual contextual) {
   ast::Expr body = contextual.body();
-  Scope captured;
-  capture_names(ev, body.node(), captured, BindingKind::CapturedByContext);
+  Scope captured = closure_captures(ev, body.node(), BindingKind::CapturedByContext);
   auto rec = Rc<ClosureRecord>::make(body.node(), std::nullopt, std::move(captured), std::vector<Value>{}, true);
   Rc<Record> base(std::move(rec));
   Value func = Value::func(Function::closure(std::move(base), body.span()));
@@ -135,15 +120,13 @@ SourceResult<Value> eval_closure(Evaluator& ev, ast::Closure closure, std::optio
     if (auto n = closure.name()) name = Str(n->get());
   }
   std::vector<Value> defaults;
-  Scope captured;
   for (ast::Param param : closure.params().children()) {
     if (param.kind() == ast::Param::Kind::Named) {
       ZARVO_TRY(v, eval_expr(ev, param.named().expr()));
       defaults.push_back(std::move(v));
-      capture_names(ev, param.named().expr().node(), captured);
     }
   }
-  capture_names(ev, closure.body().node(), captured);
+  Scope captured = closure_captures(ev, closure.node(), BindingKind::CapturedByFunction);
   auto rec = Rc<ClosureRecord>::make(closure.node(), std::move(name), std::move(captured), std::move(defaults));
   Rc<Record> base(std::move(rec));
   return Value::func(Function::closure(std::move(base), closure.span()));

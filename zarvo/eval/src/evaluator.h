@@ -38,6 +38,9 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr);
 SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup);
 SourceResult<Value> eval_code(Evaluator& ev, ast::Code code);
 SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr);
+// The outside values that the code under `node` (a closure expression or a `context` body)
+// reads, as bindings of the given kind.
+Scope closure_captures(const Evaluator& ev, const syntax::SyntaxNode& node, BindingKind kind);
 // Reports a warning to the engine's tracer (dropped without one).
 inline void evaluator_warn(Evaluator& ev, Diagnostic warning) {
   if (ev.engine.tracer) tracer_warn_tracked(*ev.engine.tracer, std::move(warning));

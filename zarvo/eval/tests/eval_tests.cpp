@@ -196,6 +196,12 @@ TEST(EvalCode, ClosuresAndCalls) {
       {"(1, 2, 3).map(x => x * 2)", "(2, 4, 6)"},
       {"let d = (f: x => x); (d.f)(3)", "3"},
       {"let f() = { let (a, b) = (1, 2); a + b }; f()", "3"},
+      // What a closure captures: outer names it reads before binding them itself.
+      {"let y = 1; let f() = { let z = y; let y = 3; z + y }; f()", "4"},
+      {"let x = 1; let f(x) = { x = x + 1; x }; f(5)", "6"},
+      {"let a = 1; let f() = () => a; a = 2; f()()", "1"},
+      {"let fs = (); for b in (1, 2) { fs.push(x => (b: x).len()) }; fs.at(0) == fs.at(1)", "true"},
+      {"let fs = (); for b in (1, 2) { fs.push(x => b + x) }; fs.at(0) == fs.at(1)", "false"},
   };
   for (const Case& c : cases) {
     if (c.expected.starts_with("the argument")) {

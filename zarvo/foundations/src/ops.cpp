@@ -58,7 +58,12 @@ bool func_eq(const Function& outer_a, const Function& outer_b) {
     switch (a->form()) {
       case Function::Form::Native: return a->native_desc() == b->native_desc();
       case Function::Form::Element: return a->element_desc() == b->element_desc();
-      case Function::Form::Closure: return a->closure_record() == b->closure_record();
+      case Function::Form::Closure: {
+        // Closures of one kind compare by what their owner says makes them the same.
+        const Record* ra = a->closure_record();
+        const Record* rb = b->closure_record();
+        return ra == rb || (ra && rb && ra->ops == rb->ops && ra->ops->equals && ra->ops->equals(*ra, *rb));
+      }
       case Function::Form::Partial:
         if (!args_eq(*a->partial_args(), *b->partial_args())) return false;
         a = a->partial_inner();
