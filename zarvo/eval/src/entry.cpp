@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "evaluator.h"
+#include "markup.h"
 #include "stack.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/array.h"
@@ -65,7 +66,7 @@ SourceResult<Value> eval_in(Evaluator& ev, const syntax::SyntaxNode& root, EvalM
     auto c = eval_markup(ev, ast::Markup(root));
     if (c) out = Value::content(std::move(*c)); else out = std::unexpected(std::move(c.error()));
   } else {
-    out = error_at(root.span(), "math cannot be evaluated yet");
+    out = content_value(eval_math_text(ev, ast::Math(root)));
   }
   if (out && ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
   return out;

@@ -5,6 +5,7 @@
 
 #include "arith.h"
 #include "evaluator.h"
+#include "markup.h"
 #include "stack.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/array.h"
@@ -874,45 +875,34 @@ DiagList forbidden_rule_error(Span span, std::string_view rule) {
   return message_at_span(span, std::string(rule) + " is only allowed directly in code and content blocks");
 }
 
-SourceResult<Value> unsupported(Span span, std::string_view what) {
-  return error_at(span, std::string(what) + " cannot be evaluated yet");
-}
-
 SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
   switch (expr.kind()) {
     case ExprKind::Text: return Value::content(pack_text(Str(expr.to<ast::Text>().get())));
     case ExprKind::Space: return Value::content(pack_space());
     case ExprKind::Escape: return Value::symbol(Symbol::single(expr.to<ast::Escape>().get()));
     case ExprKind::Shorthand: return Value::symbol(Symbol::single(expr.to<ast::Shorthand>().get()));
-    case ExprKind::Raw: {
-      auto raw = expr.to<ast::Raw>();
-      if (raw.block()) return unsupported(expr.span(), "a raw block");
-      std::string text;
-      bool first = true;
-      for (ast::Text line : raw.lines()) {
-        if (!first) text += '\n';
-        text += line.get();
-        first = false;
-      }
-      auto lang = raw.lang();
-      return Value::content(pack_raw_inline(Str(text), lang ? Str(lang->get()) : Str()));
-    }
-    case ExprKind::Linebreak: return unsupported(expr.span(), "a line break");
-    case ExprKind::Parbreak: return unsupported(expr.span(), "a paragraph break");
-    case ExprKind::SmartQuote: return unsupported(expr.span(), "a smart quote");
-    case ExprKind::Strong: return unsupported(expr.span(), "strong emphasis");
-    case ExprKind::Emph: return unsupported(expr.span(), "emphasis");
-    case ExprKind::Link: return unsupported(expr.span(), "a link");
+    case ExprKind::Raw: return Value::content(eval_raw(expr.to<ast::Raw>()));
+    case ExprKind::Linebreak: return Value::content(eval_linebreak());
+    case ExprKind::Parbreak: return Value::content(eval_parbreak());
+    case ExprKind::SmartQuote: return Value::content(eval_smart_quote(expr.to<ast::SmartQuote>()));
+    case ExprKind::Strong: return content_value(eval_strong(ev, expr.to<ast::Strong>()));
+    case ExprKind::Emph: return content_value(eval_emph(ev, expr.to<ast::Emph>()));
+    case ExprKind::Link: return Value::content(eval_link(expr.to<ast::Link>()));
     case ExprKind::Label: return Value::label(Label{pico_str_intern(expr.to<ast::Label>().get())});
-    case ExprKind::Ref: return unsupported(expr.span(), "a reference");
-    case ExprKind::Heading: return unsupported(expr.span(), "a heading");
-    case ExprKind::ListItem: return unsupported(expr.span(), "a list item");
-    case ExprKind::EnumItem: return unsupported(expr.span(), "an enumeration item");
-    case ExprKind::TermItem: return unsupported(expr.span(), "a term item");
-    case ExprKind::Equation: case ExprKind::Math: case ExprKind::MathIdent: case ExprKind::MathAlignPoint:
-    case ExprKind::MathDelimited: case ExprKind::MathAttach: case ExprKind::MathPrimes: case ExprKind::MathFrac:
-    case ExprKind::MathRoot:
-      return unsupported(expr.span(), "math");
+    case ExprKind::Ref: return content_value(eval_ref(ev, expr.to<ast::Ref>()));
+    case ExprKind::Heading: return content_value(eval_heading(ev, expr.to<ast::Heading>()));
+    case ExprKind::ListItem: return content_value(eval_list_item(ev, expr.to<ast::ListItem>()));
+    case ExprKind::EnumItem: return content_value(eval_enum_item(ev, expr.to<ast::EnumItem>()));
+    case ExprKind::TermItem: return content_value(eval_term_item(ev, expr.to<ast::TermItem>()));
+    case ExprKind::Equation: return content_value(eval_equation(ev, expr.to<ast::Equation>()));
+    case ExprKind::Math: return content_value(eval_math(ev, expr.to<ast::Math>()));
+    case ExprKind::MathIdent: return eval_math_ident(ev, expr.to<ast::MathIdent>());
+    case ExprKind::MathAlignPoint: return Value::content(eval_math_align_point());
+    case ExprKind::MathDelimited: return content_value(eval_math_delimited(ev, expr.to<ast::MathDelimited>()));
+    case ExprKind::MathAttach: return content_value(eval_math_attach(ev, expr.to<ast::MathAttach>()));
+    case ExprKind::MathPrimes: return Value::content(eval_math_primes(expr.to<ast::MathPrimes>()));
+    case ExprKind::MathFrac: return content_value(eval_math_frac(ev, expr.to<ast::MathFrac>()));
+    case ExprKind::MathRoot: return content_value(eval_math_root(ev, expr.to<ast::MathRoot>()));
     case ExprKind::Ident: {
       const std::string_view name = expr.to<ast::Ident>().get();
       if (const Value* v = ev.scopes.get(name)) return *v;

@@ -1,0 +1,96 @@
+// Formulas: their bodies, identifiers, attachments, fractions, roots and delimited groups.
+// Every operand is displayed, so numbers, strings and symbols written in math become content.
+
+#include "markup.h"
+
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/errors.h"
+#include "zarvo/foundations/repr.h"
+
+namespace zarvo::eval_detail {
+
+SourceResult<Content> eval_display(Evaluator& ev, ast::Expr expr) {
+  ZARVO_TRY(value, eval_expr(ev, expr));
+  Content content = value_display(value);
+  if (content.span().is_detached()) content.set_span(expr.span());
+  return content;
+}
+
+SourceResult<Content> eval_math(Evaluator& ev, ast::Math math) {
+  // Unlike markup, a formula drops no space after a statement.
+  CowVec<Content> children;
+  for (ast::Expr e : math.exprs()) {
+    ZARVO_TRY(c, eval_display(ev, e));
+    children.push_back(std::move(c));
+  }
+  return content_sequence(std::move(children));
+}
+
+SourceResult<Value> eval_math_ident(Evaluator& ev, ast::MathIdent ident) {
+  const std::string_view name = ident.get();
+  if (const Value* v = ev.scopes.get_user(name)) return *v;
+  // The library's math module is bound in its global scope under `math`.
+  if (const Value* math = ev.scopes.base ? ev.scopes.base->get("math") : nullptr; math && math->is(Tag::Module)) {
+    if (const Value* v = module_scope(math->as_module()).get(name)) return *v;
+  }
+  return std::unexpected(hinted_error_at_span(ident.span(), unknown_variable_error(name)));
+}
+
+Content eval_math_align_point() { return pack(AlignPointElem{}); }
+
+Content eval_math_primes(ast::MathPrimes primes) {
+  return pack(PrimesElem{NonNegInt{static_cast<std::int64_t>(primes.count())}});
+}
+
+SourceResult<Content> eval_math_attach(Evaluator& ev, ast::MathAttach attach) {
+  ZARVO_TRY(base, eval_display(ev, attach.base()));
+  AttachElem e;
+  e.base = std::move(base);
+  if (auto top = attach.top()) {
+    ZARVO_TRY(t, eval_display(ev, *top));
+    e.t.set(std::optional<Content>(std::move(t)));
+  } else if (auto primes = attach.primes()) {
+    // Primes right after the base stand for the superscript; they keep the detached span.
+    e.t.set(std::optional<Content>(eval_math_primes(*primes)));
+  }
+  if (auto bottom = attach.bottom()) {
+    ZARVO_TRY(b, eval_display(ev, *bottom));
+    e.b.set(std::optional<Content>(std::move(b)));
+  }
+  return pack(std::move(e));
+}
+
+SourceResult<Content> eval_math_frac(Evaluator& ev, ast::MathFrac frac) {
+  ZARVO_TRY(num, eval_display(ev, frac.num()));
+  ZARVO_TRY(denom, eval_display(ev, frac.denom()));
+  return pack(FracElem{std::move(num), std::move(denom)});
+}
+
+SourceResult<Content> eval_math_root(Evaluator& ev, ast::MathRoot root) {
+  RootElem e;
+  // Set even for the square root sign, so that a set rule on `root` never gives it an index.
+  std::optional<Content> index;
+  if (auto n = root.index()) index = pack_text(Str(std::to_string(*n)));
+  e.index.set(std::move(index));
+  ZARVO_TRY(radicand, eval_display(ev, root.radicand()));
+  e.radicand = std::move(radicand);
+  return pack(std::move(e));
+}
+
+SourceResult<Content> eval_math_delimited(Evaluator& ev, ast::MathDelimited delimited) {
+  ZARVO_TRY(open, eval_display(ev, delimited.open()));
+  ZARVO_TRY(body, eval_math(ev, delimited.body()));
+  ZARVO_TRY(close, eval_display(ev, delimited.close()));
+  LrElem e;
+  e.body = content_add(content_add(std::move(open), std::move(body)), std::move(close));
+  return pack(std::move(e));
+}
+
+SourceResult<Content> eval_math_text(Evaluator& ev, ast::Math math) {
+  ZARVO_TRY(body, eval_math(ev, math));
+  return pack(EquationElem{Settable<bool>(false), std::move(body)});
+}
+
+}  // namespace zarvo::eval_detail
