@@ -80,7 +80,7 @@ Scope standins() {
   for (const ElementDescriptor* e : {&kPage, &kText, &kPar, &kV, &kAlign, &kPagebreak, &kGrid, &kBox, &kBlock, &kImage,
                                      &kStrike, &kUnderline, &kPlace})
     scope.define(Str(e->name), Value::func(Function::element(*e)));
-  for (const char* name : {"luma", "rgb", "cmyk"}) scope.define(Str(name), Value::func(Function::native(kValueStandIn)));
+  for (const char* name : {"luma", "rgb", "cmyk", "upper", "lower"}) scope.define(Str(name), Value::func(Function::native(kValueStandIn)));
   scope.define_func(kCounter);
   return scope;
 }
