@@ -36,8 +36,10 @@ void* run_job(void* p) {
 
 namespace eval_detail {
 bool stack_is_low() noexcept {
-  const char probe = 0;
-  const char* here = &probe;
+  // The frame address, not a local's: under a sanitizer that moves locals to a heap-allocated
+  // fake stack, a local's address says nothing about the thread's stack, and every check would
+  // answer "low" (so every nested expression would start a thread).
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
   const char* low = stack_low_end();
   return here < low || static_cast<std::size_t>(here - low) < kStackRedZone;
 }
