@@ -1500,6 +1500,9 @@ void Parser::math_expr_prec(int min_prec, K stop) {
       math_unparen(m3);
     }
     wrap(m, op->node);
+    // The primes are inside that node now; closing them again at the end would wrap the
+    // whole attachment in a second one.
+    primed = false;
   }
 }
 

@@ -366,6 +366,13 @@ INSTANTIATE_TEST_SUITE_P(Math, GrammarTable, ::testing::Values(
     GrammarCase{Mode::Math, "f''^2",
                 R"~(Math[MathAttach[MathAttach[Text("f") MathPrimes[Prime("'") Prime("'")]] Hat("^") Text("2")]])~",
                 R"~()~"},
+    // Inside an equation the closing dollar must not wrap the attachment a second time.
+    GrammarCase{Mode::Markup, "$f'^2 g$",
+                R"~(Markup[Equation[Dollar("$") Math[MathAttach[MathAttach[Text("f") MathPrimes[Prime("'")]] Hat("^") Text("2")] Space(" ") Text("g")] Dollar("$")]])~",
+                R"~()~"},
+    GrammarCase{Mode::Markup, "$f''_1$",
+                R"~(Markup[Equation[Dollar("$") Math[MathAttach[Text("f") MathPrimes[Prime("'") Prime("'")] Underscore("_") Text("1")]] Dollar("$")]])~",
+                R"~()~"},
     GrammarCase{Mode::Math, "f' '",
                 R"~(Math[MathAttach[Text("f") MathPrimes[Prime("'")]] Space(" ") MathPrimes[Prime("'")]])~",
                 R"~()~"},

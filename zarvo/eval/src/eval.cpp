@@ -12,6 +12,7 @@
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/errors.h"
 #include "zarvo/foundations/field.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/ops.h"
@@ -353,7 +354,7 @@ SourceResult<Value*> eval_place(Evaluator& ev, ast::Expr expr) {
       BindingRef ref = ev.scopes.get_mut(name);
       if (!ref.value) {
         if (ev.scopes.in_library(name)) return error_at(expr.span(), "cannot mutate a constant: " + std::string(name));
-        return error_at(expr.span(), "unknown variable: " + std::string(name));
+        return std::unexpected(hinted_error_at_span(expr.span(), unknown_variable_error(name)));
       }
       if (ref.kind == BindingKind::CapturedByFunction)
         return error_at(expr.span(), "variables from outside the function are read-only and cannot be modified");
@@ -906,7 +907,7 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
     case ExprKind::Ident: {
       const std::string_view name = expr.to<ast::Ident>().get();
       if (const Value* v = ev.scopes.get(name)) return *v;
-      return error_at(expr.span(), "unknown variable: " + std::string(name));
+      return std::unexpected(hinted_error_at_span(expr.span(), unknown_variable_error(name)));
     }
     case ExprKind::None: return Value::none();
     case ExprKind::Auto: return Value::auto_();

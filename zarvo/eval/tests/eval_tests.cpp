@@ -193,6 +193,17 @@ TEST(EvalCode, MethodHints) {
             "to call the function stored in the dictionary, surround the field access with parentheses, e.g. `(dict.f)(..)`");
 }
 
+TEST(EvalCode, UnknownVariableHints) {
+  Route root;
+  Engine engine{nullptr, &root};
+  for (std::string_view text : {"a-b", "a-b = 1"}) {
+    auto r = eval_string(engine, text, EvalMode::Code, nullptr, Span::detached(), test_file());
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error()[0].message.view(), "unknown variable: a-b");
+    ASSERT_EQ(r.error()[0].hints.size(), 1u) << text;
+  }
+}
+
 TEST(EvalCode, EvalFunctionRunsInsideTheCallersRoute) {
   check({"eval(\"1 + 2\")", "3"}, EvalMode::Code);
   check({"eval(\"x * 2\", scope: (x: 4))", "8"}, EvalMode::Code);
