@@ -179,6 +179,31 @@ TEST(EvalFiles, ClosureCallsAreMemoised) {
   EXPECT_EQ(value_repr(Value::content(module_content(*module))).str(), "[([([2], [2], [2])], [3], [ ], [3])]");
 }
 
+// Warnings are kept once per span and message, and a reused evaluation (of a file or of a
+// closure call) reports its warnings again.
+TEST(EvalFiles, WarningsSurviveMemoisation) {
+  MemWorld world(std::map<std::string, std::string>{
+      {"/wn/main.zvo", "#for i in range(2) [**]\n__ __\n#let f(x) = [__#x]\n#for i in range(2) [#f(1)]"}});
+  const auto source = *world.source(path_id("/wn/main.zvo"));
+  Route root;
+  auto warnings = [&] {
+    Tracer tracer;
+    Engine engine{&world, &root};
+    engine.tracer.emplace(tracer);
+    EXPECT_TRUE(eval_source(engine, source).has_value());
+    std::vector<std::string> out;
+    for (const Diagnostic& d : tracer.warnings()) out.push_back(d.message.str());
+    return out;
+  };
+  // Stars once (one span, two loop rounds), underscores at two spans, and the closure's once.
+  const std::vector<std::string> expected = {"no text within stars", "no text within underscores",
+                                             "no text within underscores", "no text within underscores"};
+  const auto hits = source_cache_hits();
+  EXPECT_EQ(warnings(), expected);
+  EXPECT_EQ(warnings(), expected);
+  EXPECT_EQ(source_cache_hits(), hits + 1);
+}
+
 TEST(EvalFiles, TextsWithoutAWorldCannotImport) {
   Route root;
   Engine engine{nullptr, &root};
