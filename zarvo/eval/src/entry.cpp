@@ -1,4 +1,4 @@
-// The entry points (files and texts), the route, imports and includes, the directory world
+// The entry points (files and texts), the route, the tracked world reads, the directory world
 // and the standard definitions.
 
 #include <filesystem>
@@ -14,8 +14,10 @@
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/standard_library.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/str.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/syntax/located.h"
+#include "zarvo/syntax/package.h"
 #include "zarvo/syntax/parser.h"
 
 namespace zarvo {
@@ -207,81 +209,70 @@ SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& sourc
       *engine.world, tracer);
 }
 
-namespace eval_detail {
-
-SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr) {
-  const bool include = expr.kind() == syntax::ExprKind::ModuleInclude;
-  ast::Expr source_expr = include ? expr.to<ast::ModuleInclude>().source() : expr.to<ast::ModuleImport>().source();
-  ZARVO_TRY(source, eval_expr(ev, source_expr));
-  Module module;
-  if (source.is(Tag::Module)) {
-    module = source.as_module();
-  } else if (source.is(Tag::Str)) {
-    if (!ev.engine.world) return error_at(source_expr.span(), "cannot access file system from here");
-    auto id = syntax::resolve_path_at_span(source_expr.span(), source.as_str().view());
-    if (!id) return error_at(source_expr.span(), id.error());
-    if (ev.engine.route && ev.engine.route->contains(*id)) return error_at(source_expr.span(), "cyclic import");
-    auto file = world_source_tracked(*ev.engine.world, *id);
-    if (!file) return error_at(source_expr.span(), file.error().view());
-    auto evaluated = with_stack([&] { return eval_source(ev.engine, *file); });
-    if (!evaluated) return std::unexpected(std::move(evaluated.error()));
-    module = std::move(*evaluated);
-  } else {
-    return error_at(source_expr.span(), "expected path or module, found " + std::string(value_type(source).long_name));
-  }
-  if (include) return Value::content(module_content(module));
-
-  auto import = expr.to<ast::ModuleImport>();
-  auto imports = import.imports();
-  if (auto rename = import.new_name()) {
-    ev.scopes.top.define(Str(rename->get()), Value::module(module));
-  } else if (!imports) {
-    ev.scopes.top.define(module.name(), Value::module(module));
-  }
-  if (imports) {
-    const Scope& scope = module_scope(module);
-    if (imports->kind() == ast::Imports::Kind::Wildcard) {
-      for (const Binding& b : scope.bindings()) ev.scopes.top.define(b.name, b.value);
-    } else {
-      for (ast::ImportItem item : imports->items().iter()) {
-        const std::string_view name = item.imported_name().get();
-        const Value* v = scope.get(name);
-        if (!v) return error_at(item.node().span(), "unresolved import");
-        ev.scopes.top.define(Str(item.bound_name().get()), *v);
-      }
-    }
-  }
-  return Value::none();
-}
-
-}  // namespace eval_detail
 
 // ---- the directory world -------------------------------------------------------------------
 
-DirWorld::DirWorld(std::string root) {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path canonical_dir(const std::string& dir) {
   std::error_code ec;
-  auto canonical = std::filesystem::weakly_canonical(root, ec);
-  root_ = ec ? root : canonical.string();
+  auto canonical = fs::weakly_canonical(dir, ec);
+  return ec ? fs::path(dir) : canonical;
 }
 
-StrResult<std::string> DirWorld::read(FileId id) const {
-  if (syntax::file_id_package(id)) return fail("packages are not available");
-  const std::string_view rel = syntax::file_id_path(id).rootless();
+// Whether `path` (canonical) is `base` itself or lies below it.
+bool lies_under(const fs::path& path, const fs::path& base) {
+  const auto rel = path.lexically_relative(base);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// The bytes of `rel` under `base`. Symbolic links and ".." are resolved first: what is left
+// must lie under `base`. `shown` is how the file is named in messages.
+StrResult<std::string> read_confined(const fs::path& base, std::string_view rel, std::string_view shown) {
+  const std::string not_found = "file not found (searched at " + std::string(shown) + ")";
   std::error_code ec;
-  const auto full = std::filesystem::weakly_canonical(std::filesystem::path(root_) / std::string(rel), ec);
-  if (ec) return fail("file not found (searched at " + std::string(rel) + ")");
-  // Symbolic links and ".." are resolved first: what is left must lie under the root.
-  const auto rel_to_root = full.lexically_relative(root_);
-  if (rel_to_root.empty() || *rel_to_root.begin() == "..") return fail("failed to load file (access denied)");
+  const auto full = fs::weakly_canonical(base / std::string(rel), ec);
+  if (ec) return fail(not_found);
+  if (!lies_under(full, base)) return fail("failed to load file (access denied)");
+  if (fs::is_directory(full, ec)) return fail("failed to load file (is a directory)");
   std::ifstream in(full, std::ios::binary);
-  if (!in) return fail("file not found (searched at " + std::string(rel) + ")");
+  if (!in) return fail(not_found);
   std::ostringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
 }
 
+}  // namespace
+
+DirWorld::DirWorld(std::string root, std::optional<std::string> packages) : root_(canonical_dir(root).string()) {
+  if (packages) packages_ = canonical_dir(*packages).string();
+}
+
+StrResult<std::string> DirWorld::read(FileId id) const {
+  const std::string_view rel = syntax::file_id_path(id).rootless();
+  const auto& package = syntax::file_id_package(id);
+  if (!package) return read_confined(root_, rel, rel);
+  const std::string spec = syntax::package_spec_display(*package);
+  const std::string not_found = "package not found (searched for " + spec + ")";
+  // Namespace and name become directory names: only identifiers, never "..", "/" or empty.
+  if (!packages_ || !syntax::is_ident(package->namespace_.view()) || !syntax::is_ident(package->name.view()))
+    return fail(not_found);
+  std::error_code ec;
+  const fs::path packages_dir(*packages_);
+  const auto dir = fs::weakly_canonical(
+      packages_dir / package->namespace_.str() / package->name.str() / syntax::package_version_display(package->version), ec);
+  if (ec || !fs::is_directory(dir, ec)) return fail(not_found);
+  // A package directory that is a link out of the packages directory is refused like a file
+  // that leads out of its package.
+  if (!lies_under(dir, packages_dir)) return fail("failed to load file (access denied)");
+  return read_confined(dir, rel, spec + std::string(syntax::file_id_path(id).rooted()));
+}
+
 StrResult<syntax::SourceFile> DirWorld::source(FileId id) const {
   ZARVO_TRY(text, read(id));
+  if (!utf8_valid(text)) return fail(kFileNotUtf8);
   return syntax::SourceFile::make(id, std::move(text));
 }
 

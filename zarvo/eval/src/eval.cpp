@@ -24,6 +24,7 @@
 #include "zarvo/foundations/styles.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/native_frame.h"
+#include "zarvo/foundations/str.h"
 #include "zarvo/syntax/file_id.h"
 
 namespace zarvo::eval_detail {
@@ -830,16 +831,9 @@ SourceResult<Value> eval_for(Evaluator& ev, ast::ForLoop loop) {
       if (iterable.is(Tag::Bytes)) {
         for (unsigned char b : iterable.as_bytes().view()) items.push_back(Value::integer(b));
       } else {
-        // One item per character.
-        // TODO(text): iterate by grapheme clusters once the string library offers them.
-        std::string_view s = iterable.as_str().view();
-        for (std::size_t i = 0; i < s.size();) {
-          std::size_t n = 1;
-          const auto c = static_cast<unsigned char>(s[i]);
-          if (c >= 0xF0) n = 4; else if (c >= 0xE0) n = 3; else if (c >= 0xC0) n = 2;
-          items.push_back(Value::str(Str(s.substr(i, n))));
-          i += n;
-        }
+        // One item per extended grapheme cluster, as a reader sees the characters.
+        const Array clusters = str_clusters(iterable.as_str().view());
+        items.assign(clusters.begin(), clusters.end());
       }
       break;
     }

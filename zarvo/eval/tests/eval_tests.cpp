@@ -110,6 +110,9 @@ TEST(EvalCode, ConditionalsAndLoops) {
       {"let s = 0; for x in range(5) { s += x }; s", "10"},
       {"for (k, v) in (a: 1, b: 2) { k + repr(v) }", "\"a1b2\""},
       {"for c in \"ab\" { c + \"-\" }", "\"a-b-\""},
+      // Grapheme clusters: a flag of two regional indicators and a letter with a combining
+      // accent are one item each.
+      {"let n = (); for c in \"\\u{1F1E9}\\u{1F1EA}e\\u{301}x\" { n.push(c.len()) }; n", "(8, 3, 1)"},
       {"let i = 0; while i < 3 { i += 1 }; i", "3"},
       {"while true { break }", "none"},
       {"let out = (); for x in range(6) { if x == 2 { continue }; if x == 4 { break }; out.push(x) }; out", "(0, 1, 3)"},
@@ -132,6 +135,29 @@ TEST(EvalCode, ConditionalsAndLoops) {
       {"break", "cannot break outside of loop", "break"},
       {"continue", "cannot continue outside of loop", "continue"},
       {"return 1", "cannot return outside of function", "return 1"},
+  };
+  for (const Case& c : errors) check(c, EvalMode::Code);
+}
+
+// Imports from values: modules, and the scopes of types and of built-in functions.
+TEST(EvalCode, ImportsFromValues) {
+  const Case cases[] = {
+      {"import calc: abs, pow as p; (abs(-2), p(2, 3))", "(2, 8)"},
+      {"import calc as c; c.abs(-4)", "4"},
+      {"let m = calc; let calc = 1; import m; calc.abs(-3)", "3"},
+      {"let abs = 5; import calc: *; abs(-1)", "1"},
+      {"import str: from-unicode; from-unicode(97)", "\"a\""},
+      {"import grid: cell; cell", "cell"},
+      {"import assert: eq; eq(1, 1)", "none"},
+  };
+  for (const Case& c : cases) check(c, EvalMode::Code);
+  const Case errors[] = {
+      {"let f(x) = x; import f: a", "cannot import from user-defined functions", "f"},
+      {"let f(x, y) = x; import f.with(1): a", "cannot import from user-defined functions", "f.with(1)"},
+      {"import 5", "expected path, module, function, or type, found integer", "5"},
+      {"include 5", "expected path or module, found integer", "5"},
+      {"include calc.abs", "expected path or module, found function", "calc.abs"},
+      {"import calc: abs, nope", "unresolved import", "nope"},
   };
   for (const Case& c : errors) check(c, EvalMode::Code);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -11,9 +16,18 @@
 namespace zarvo {
 namespace {
 
-FileId path_id(std::string_view path) { return *syntax::file_id_new(std::nullopt, syntax::project_path_new(path)); }
+// A project path, or "@ns/name:1.2.3/path" for a file of a package.
+FileId path_id(std::string_view path) {
+  std::optional<syntax::PackageSpec> package;
+  if (path.starts_with('@')) {
+    const std::size_t slash = path.find('/', path.find(':'));
+    package = *syntax::package_spec_parse(path.substr(0, slash));
+    path = path.substr(slash);
+  }
+  return *syntax::file_id_new(package, syntax::project_path_new(path));
+}
 
-// Files held in memory, under paths of a test project.
+// Files held in memory, under paths of a test project and of packages.
 class MemWorld : public World {
  public:
   explicit MemWorld(std::map<std::string, std::string> files) {
@@ -75,7 +89,193 @@ TEST(EvalFiles, ImportsAndIncludes) {
   EXPECT_EQ(eval_file(world, "/w/a.zvo").message, "cyclic import");
   EXPECT_EQ(eval_file(world, "/w/unresolved.zvo").message, "unresolved import");
   EXPECT_EQ(eval_file(world, "/w/missing.zvo").message, "file not found");
-  EXPECT_EQ(eval_file(world, "/w/wrong.zvo").message, "expected path or module, found integer");
+  EXPECT_EQ(eval_file(world, "/w/wrong.zvo").message, "expected path, module, function, or type, found integer");
+}
+
+// The text a diagnostic points at, or "" when its file is not in the world.
+std::string text_under(const MemWorld& world, const Diagnostic& d) {
+  if (!d.span.id()) return "";
+  auto source = world.source(*d.span.id());
+  if (!source) return "";
+  auto range = source->range(d.span);
+  return range ? std::string(source->text().substr(range->start, range->end - range->start)) : "";
+}
+
+DiagList eval_errors(MemWorld& world, std::string_view path) {
+  Route root;
+  Engine engine{&world, &root};
+  auto module = eval_source(engine, *world.source(path_id(path)));
+  EXPECT_FALSE(module.has_value());
+  return module ? DiagList{} : module.error();
+}
+
+std::string manifest(std::string_view name, std::string_view version, std::string_view extra = "") {
+  return "[package]\nname = \"" + std::string(name) + "\"\nversion = \"" + std::string(version) +
+         "\"\nentrypoint = \"lib.zvo\"\n" + std::string(extra);
+}
+
+TEST(EvalFiles, PackageImports) {
+  MemWorld world({
+      {"@test/util:0.1.0/zarvo.toml", "[package]\nname = \"util\"\nversion = \"0.1.0\"\nentrypoint = \"src/lib.zvo\""},
+      {"@test/util:0.1.0/src/lib.zvo", "#import \"helper.zvo\": h\n#let f(x) = h + x\nPackage text"},
+      // Above the package's root is still its root: the project's files are out of reach.
+      {"@test/util:0.1.0/src/helper.zvo", "#let h = \"h\"\n#import \"../../p/secret.zvo\""},
+      {"@test/util:0.1.0/p/secret.zvo", ""},
+      {"/p/secret.zvo", "#panic()"},
+      {"@test/selfish:1.0.0/zarvo.toml", manifest("selfish", "1.0.0")},
+      {"@test/selfish:1.0.0/lib.zvo", "#import \"@test/selfish:1.0.0\""},
+      {"@test/named:1.0.0/zarvo.toml", manifest("other", "1.0.0")},
+      {"@test/ver:1.0.0/zarvo.toml", manifest("ver", "1.0.1")},
+      {"@test/new:1.0.0/zarvo.toml", manifest("new", "1.0.0", "compiler = \"0.11.1\"\n")},
+      {"@test/new:1.0.0/lib.zvo", "#let ok = \"fits\""},
+      {"@test/newer:1.0.0/zarvo.toml", manifest("newer", "1.0.0", "compiler = \"0.11.2\"\n")},
+      {"@test/newest:1.0.0/zarvo.toml", manifest("newest", "1.0.0", "compiler = \"0.12.0\"\n")},
+      {"@test/noentry:1.0.0/zarvo.toml", "[package]\nname = \"noentry\"\nversion = \"1.0.0\""},
+      {"@test/broken:1.0.0/zarvo.toml", "[package\n"},
+      {"@test/binary:1.0.0/zarvo.toml", "\xff\xfe"},
+      {"@test/lost:1.0.0/zarvo.toml", manifest("lost", "1.0.0")},
+  });
+  struct PackageCase {
+    std::string_view main;
+    std::string_view expected;  // a part of the content's repr, or the first error's message
+  };
+  const PackageCase cases[] = {
+      {"#import \"@test/util:0.1.0\"\n#util.f(\"x\")", "[hx]"},
+      {"#import \"@test/util:0.1.0\": f\n#f(\"y\")", "[hy]"},
+      {"#import \"@test/util:0.1.0\" as u\n#u.f(\"z\")", "[hz]"},
+      {"#include \"@test/util:0.1.0\"", "Package text"},
+      {"#import \"@test/new:1.0.0\": ok\n#ok", "[fits]"},
+      {"#import \"@test/selfish:1.0.0\"", "cyclic import"},
+      {"#import \"@test/named:1.0.0\"", "package manifest contains mismatched name `other`"},
+      {"#import \"@test/ver:1.0.0\"", "package manifest contains mismatched version 1.0.1"},
+      {"#import \"@test/newer:1.0.0\"", "package requires zarvo 0.11.2 or newer (current version is 0.11.1)"},
+      {"#import \"@test/newest:1.0.0\"", "package requires zarvo 0.12.0 or newer (current version is 0.11.1)"},
+      {"#import \"@test/noentry:1.0.0\"", "package manifest is malformed (missing field `entrypoint`)"},
+      {"#import \"@test/binary:1.0.0\"", kFileNotUtf8},
+      {"#import \"@test/lost:1.0.0\"", "file not found"},
+      {"#import \"@test/absent:1.0.0\"", "file not found"},
+      {"#import \"@\"", "package specification is missing namespace"},
+      {"#import \"@test/util\"", "package specification is missing version"},
+  };
+  for (const PackageCase& c : cases) {
+    SCOPED_TRACE(std::string(c.main));
+    world.set("/p/main.zvo", std::string(c.main));
+    const FileOutcome o = eval_file(world, "/p/main.zvo");
+    if (o.message.empty()) {
+      EXPECT_NE(o.repr.find(c.expected), std::string::npos) << o.repr;
+    } else {
+      EXPECT_EQ(o.message, c.expected);
+    }
+  }
+  world.set("/p/main.zvo", "#import \"@test/broken:1.0.0\"");
+  EXPECT_TRUE(eval_file(world, "/p/main.zvo").message.starts_with("package manifest is malformed ("));
+
+  // The package's own file ids carry its specification, so the self-import is caught at the
+  // entry file's import, inside the package.
+  world.set("/p/main.zvo", "#import \"@test/selfish:1.0.0\"");
+  const DiagList cyclic = eval_errors(world, "/p/main.zvo");
+  ASSERT_EQ(cyclic.size(), 1u);
+  EXPECT_EQ(text_under(world, cyclic[0]), "\"@test/selfish:1.0.0\"");
+  EXPECT_TRUE(syntax::file_id_package(*cyclic[0].span.id()).has_value());
+}
+
+TEST(EvalFiles, ImportErrorsInDetail) {
+  MemWorld world({
+      {"/e/lib.zvo", "#let a = 1\n#let b = 2"},
+      {"/e/items.zvo", "#import \"lib.zvo\": nope, a, nah, b"},
+      {"/e/bad.zvo", "#let x = 1\n#(1 + \"s\")"},
+      {"/e/main.zvo", "#import \"bad.zvo\""},
+      {"/e/outer.zvo", "#include \"main.zvo\""},
+  });
+  // Every missing item is reported at its own name.
+  const DiagList missing = eval_errors(world, "/e/items.zvo");
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0].message.view(), "unresolved import");
+  EXPECT_EQ(text_under(world, missing[0]), "nope");
+  EXPECT_EQ(text_under(world, missing[1]), "nah");
+
+  // An error inside an imported file carries one import step per import it came through.
+  const DiagList nested = eval_errors(world, "/e/outer.zvo");
+  ASSERT_EQ(nested.size(), 1u);
+  EXPECT_EQ(text_under(world, nested[0]), "1 + \"s\"");
+  ASSERT_EQ(nested[0].trace.size(), 2u);
+  EXPECT_EQ(nested[0].trace[0].what.view(), "import");
+  EXPECT_EQ(text_under(world, Diagnostic{.span = nested[0].trace[0].span}), "\"bad.zvo\"");
+  EXPECT_EQ(text_under(world, Diagnostic{.span = nested[0].trace[1].span}), "\"main.zvo\"");
+  // Errors of the import itself get no import step.
+  EXPECT_TRUE(missing[0].trace.empty());
+}
+
+// A scratch directory, removed at the end of the test.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    path = std::filesystem::temp_directory_path() /
+           ("zarvo-world-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  void write(const std::string& rel, const std::string& text) const {
+    std::filesystem::create_directories((path / rel).parent_path());
+    std::ofstream(path / rel, std::ios::binary) << text;
+  }
+  void link(const std::string& rel, const std::string& target) const {
+    std::filesystem::create_directories((path / rel).parent_path());
+    std::filesystem::create_symlink(path / target, path / rel);
+  }
+};
+
+FileId package_file(std::string_view ns, std::string_view name, std::string_view path) {
+  syntax::PackageSpec spec{Str(ns), Str(name), {1, 0, 0}};
+  return *syntax::file_id_new(spec, syntax::project_path_new(path));
+}
+
+std::string file_message(const World& world, FileId id) {
+  auto r = world.file(id);
+  return r ? "read: " + std::string(r->view()) : r.error().str();
+}
+
+// Packages live at PACKAGES/namespace/name/version; nothing of a package leads out of its own
+// directory, and nothing of the project leads out of the project.
+TEST(EvalFiles, DirectoryWorldConfinesProjectAndPackages) {
+  TempDir dir;
+  dir.write("proj/main.zvo", "#import \"@test/pkg:1.0.0\": v\n#v");
+  dir.write("proj/secret.txt", "secret");
+  dir.write("outside.txt", "outside");
+  dir.link("proj/out.txt", "outside.txt");
+  dir.write("pkgs/test/pkg/1.0.0/zarvo.toml", "[package]\nname = \"pkg\"\nversion = \"1.0.0\"\nentrypoint = \"lib.zvo\"");
+  dir.write("pkgs/test/pkg/1.0.0/lib.zvo", "#let v = \"from the package\"");
+  dir.write("pkgs/test/other/1.0.0/x.txt", "other package");
+  dir.link("pkgs/test/pkg/1.0.0/to-project.txt", "proj/secret.txt");
+  dir.link("pkgs/test/pkg/1.0.0/to-other.txt", "pkgs/test/other/1.0.0/x.txt");
+  dir.write("elsewhere/1.0.0/y.txt", "elsewhere");
+  dir.link("pkgs/test/linked", "elsewhere");
+  std::filesystem::create_directories(dir.path / "pkgs/test/pkg/1.0.0/sub");
+
+  const DirWorld world((dir.path / "proj").string(), (dir.path / "pkgs").string());
+  const std::string denied = "failed to load file (access denied)";
+  EXPECT_EQ(file_message(world, path_id("/secret.txt")), "read: secret");
+  EXPECT_EQ(file_message(world, path_id("/out.txt")), denied);
+  EXPECT_EQ(file_message(world, package_file("test", "pkg", "/lib.zvo")), "read: #let v = \"from the package\"");
+  EXPECT_EQ(file_message(world, package_file("test", "pkg", "/to-project.txt")), denied);
+  EXPECT_EQ(file_message(world, package_file("test", "pkg", "/to-other.txt")), denied);
+  EXPECT_EQ(file_message(world, package_file("test", "pkg", "/sub")), "failed to load file (is a directory)");
+  EXPECT_EQ(file_message(world, package_file("test", "linked", "/y.txt")), denied);
+  EXPECT_EQ(file_message(world, package_file("..", "test", "/pkg/1.0.0/lib.zvo")),
+            "package not found (searched for @../test:1.0.0)");
+  EXPECT_EQ(file_message(world, package_file("test", "absent", "/zarvo.toml")),
+            "package not found (searched for @test/absent:1.0.0)");
+  EXPECT_EQ(file_message(DirWorld((dir.path / "proj").string()), package_file("test", "pkg", "/lib.zvo")),
+            "package not found (searched for @test/pkg:1.0.0)");
+
+  Route root;
+  Engine engine{&world, &root};
+  auto module = eval_source(engine, *world.source(path_id("/main.zvo")));
+  ASSERT_TRUE(module.has_value()) << module.error()[0].message.view();
+  EXPECT_NE(value_repr(Value::content(module_content(*module))).view().find("from the package"), std::string_view::npos);
 }
 
 TEST(EvalFiles, TopLevelSignalsAndSyntaxErrors) {

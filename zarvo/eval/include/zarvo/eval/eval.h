@@ -37,7 +37,9 @@ struct Route {
   bool contains(FileId id) const noexcept;
 };
 
-// The host's files. Paths are project paths; a world never serves anything outside its root.
+// The host's files. Paths are project paths; a file id that carries a package specification
+// names a file of that package, its path rooted at the package's directory. A world never serves
+// anything outside the project's root or outside a package's own directory.
 class World {
  public:
   virtual ~World() = default;
@@ -46,17 +48,22 @@ class World {
   virtual StrResult<Bytes> file(FileId id) const = 0;
 };
 
-// A world over one directory of the file system: project path "/a/b.zvo" is DIR/a/b.zvo, and
-// no path (symbolic links included) leads out of DIR.
+// The failure of a source or manifest whose bytes are not text.
+inline constexpr std::string_view kFileNotUtf8 = "file is not valid utf-8";
+
+// A world over directories of the file system: project path "/a/b.zvo" is ROOT/a/b.zvo, and a
+// file of package @ns/name:1.2.3 is PACKAGES/ns/name/1.2.3/... when a packages directory is
+// given. No path (symbolic links included) leads out of ROOT or out of the package's directory.
 class DirWorld : public World {
  public:
-  explicit DirWorld(std::string root);
+  explicit DirWorld(std::string root, std::optional<std::string> packages = std::nullopt);
   StrResult<syntax::SourceFile> source(FileId id) const override;
   StrResult<Bytes> file(FileId id) const override;
 
  private:
   StrResult<std::string> read(FileId id) const;
   std::string root_;
+  std::optional<std::string> packages_;
 };
 
 // One read of the world, as memoised evaluation records it.
