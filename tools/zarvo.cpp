@@ -1,6 +1,8 @@
 // zarvo: the engine's developer tool.
 //   zarvo parse [--code | --math] FILE   prints the syntax tree (kinds, byte ranges, errors)
-//   zarvo eval [--root DIR] FILE         evaluates a file, prints the repr of its content
+//   zarvo eval [--root DIR] [--packages DIR] FILE
+//                                        evaluates a file, prints the repr of its content;
+//                                        packages are read from DIR/namespace/name/version
 //   zarvo eval --code TEXT                evaluates a text in code mode, prints the repr
 //   zarvo compile ...                     not yet available
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
@@ -31,7 +33,7 @@ using namespace zarvo::syntax;
 
 int usage() {
   std::cerr << "usage: zarvo parse [--code | --math] FILE\n"
-               "       zarvo eval [--root DIR] FILE | zarvo eval --code TEXT\n"
+               "       zarvo eval [--root DIR] [--packages DIR] FILE | zarvo eval --code TEXT\n"
                "       zarvo compile FILE -o OUT.pdf\n";
   return 1;
 }
@@ -99,6 +101,7 @@ std::string line_column(std::string_view text, std::size_t offset) {
 struct EvalJob {
   std::string code;            // --code TEXT
   std::string path, root;      // FILE and --root
+  std::string packages;        // --packages
   int status = 0;
 };
 
@@ -149,7 +152,7 @@ void eval_job(void* data) {
     job.status = 1;
     return;
   }
-  zarvo::DirWorld world(dir.string());
+  zarvo::DirWorld world(dir.string(), job.packages.empty() ? std::nullopt : std::optional<std::string>(job.packages));
   auto id = file_id_new(std::nullopt, project_path_new("/" + rel.generic_string()));
   if (!id) {
     std::fprintf(stderr, "zarvo: %s\n", id.error().c_str());
@@ -186,6 +189,8 @@ int eval_command(const std::vector<std::string_view>& args) {
       job.code = args[++i];
     } else if (args[i] == "--root" && i + 1 < args.size()) {
       job.root = args[++i];
+    } else if (args[i] == "--packages" && i + 1 < args.size()) {
+      job.packages = args[++i];
     } else if (job.path.empty() && !args[i].starts_with("--")) {
       job.path = args[i];
     } else {

@@ -15,6 +15,8 @@ namespace zarvo::eval_detail {
 
 namespace {
 
+constexpr std::string_view kSameNameRename = "unnecessary import rename to same name";
+
 enum class Accept : std::uint8_t { PathsAndModules, FunctionsAndTypes };
 
 // Whether a diagnostic lies within the syntax node `site` of its own file. Spans are numbered
@@ -118,7 +120,11 @@ SourceResult<Value> eval_module_import(Evaluator& ev, ast::ModuleImport import) 
   }
 
   const auto new_name = import.new_name();
-  if (new_name) ev.scopes.top.define(Str(new_name->get()), target);
+  if (new_name) {
+    if (source_expr.kind() == syntax::ExprKind::Ident && source_expr.to<ast::Ident>().get() == new_name->get())
+      evaluator_warn(ev, warning_at(new_name->span(), kSameNameRename));
+    ev.scopes.top.define(Str(new_name->get()), target);
+  }
 
   const auto imports = import.imports();
   if (!imports) {
@@ -142,7 +148,10 @@ SourceResult<Value> eval_module_import(Evaluator& ev, ast::ModuleImport import) 
       errors.push_back(diagnostic_error_from_string(imported.span(), "unresolved import"));
       continue;
     }
-    ev.scopes.top.define(Str(item.bound_name().get()), *v);
+    const ast::Ident bound = item.bound_name();
+    if (item.kind() == ast::ImportItem::Kind::Renamed && bound.get() == imported.get())
+      evaluator_warn(ev, warning_at(bound.span(), kSameNameRename));
+    ev.scopes.top.define(Str(bound.get()), *v);
   }
   if (!errors.empty()) return std::unexpected(std::move(errors));
   return Value::none();

@@ -8,8 +8,10 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/syntax/file_id.h"
 
@@ -276,6 +278,26 @@ TEST(EvalFiles, DirectoryWorldConfinesProjectAndPackages) {
   auto module = eval_source(engine, *world.source(path_id("/main.zvo")));
   ASSERT_TRUE(module.has_value()) << module.error()[0].message.view();
   EXPECT_NE(value_repr(Value::content(module_content(*module))).view().find("from the package"), std::string_view::npos);
+}
+
+TEST(EvalFiles, RenamingAnImportToItsOwnNameWarns) {
+  MemWorld world({
+      {"/r/lib.zvo", "#let a = 1\n#let b = 2"},
+      {"/r/main.zvo", "#import \"lib.zvo\" as lib\n#import \"lib.zvo\": a as a, b as c\n#let m = calc\n#import m as m\n#import calc as calc"},
+  });
+  Route root;
+  Engine engine{&world, &root};
+  Tracer tracer;
+  engine.tracer.emplace(tracer);
+  ASSERT_TRUE(eval_source(engine, *world.source(path_id("/r/main.zvo"))).has_value());
+  // A path is never "the same name"; `a as a` and the two identifiers renamed to themselves are.
+  std::vector<std::string> warned;
+  for (const Diagnostic& w : tracer.warnings()) {
+    EXPECT_EQ(w.severity, Severity::Warning);
+    EXPECT_EQ(w.message.view(), "unnecessary import rename to same name");
+    warned.push_back(text_under(world, w));
+  }
+  EXPECT_EQ(warned, (std::vector<std::string>{"a", "m", "calc"}));
 }
 
 TEST(EvalFiles, TopLevelSignalsAndSyntaxErrors) {
