@@ -151,6 +151,7 @@ SourceResult<Value> eval_module_import(Evaluator& ev, ast::ModuleImport import) 
     const ast::Ident bound = item.bound_name();
     if (item.kind() == ast::ImportItem::Kind::Renamed && bound.get() == imported.get())
       evaluator_warn(ev, warning_at(bound.span(), kSameNameRename));
+    if (ev.inspected && *ev.inspected == bound.span()) evaluator_trace(ev, *v);
     ev.scopes.top.define(Str(bound.get()), *v);
   }
   if (!errors.empty()) return std::unexpected(std::move(errors));
