@@ -426,6 +426,47 @@ TEST(EvalFiles, WarningsSurviveMemoisation) {
   EXPECT_EQ(source_cache_hits(), hits + 1);
 }
 
+// A failed read is remembered like a successful one: the cached failure holds while the file
+// stays missing, and gives way once it appears. A package's manifest is a read too.
+TEST(EvalFiles, MemoisedEvaluationFollowsFailedReadsAndManifests) {
+  MemWorld world({
+      {"/f/main.zvo", "#import \"late.zvo\": v\n#v"},
+      {"/f/pkg.zvo", "#import \"@test/memo:1.0.0\": w\n#w"},
+      {"@test/memo:1.0.0/zarvo.toml", manifest("memo", "1.0.0")},
+      {"@test/memo:1.0.0/lib.zvo", "#let w = \"pkg\""},
+  });
+  EXPECT_EQ(eval_file(world, "/f/main.zvo").message, "file not found");
+  const auto hits = source_cache_hits();
+  EXPECT_EQ(eval_file(world, "/f/main.zvo").message, "file not found");
+  EXPECT_EQ(source_cache_hits(), hits + 1);
+  world.set("/f/late.zvo", "#let v = \"arrived\"");
+  EXPECT_NE(eval_file(world, "/f/main.zvo").repr.find("arrived"), std::string::npos);
+
+  EXPECT_NE(eval_file(world, "/f/pkg.zvo").repr.find("pkg"), std::string::npos);
+  world.set("@test/memo:1.0.0/zarvo.toml", manifest("renamed", "1.0.0"));
+  EXPECT_EQ(eval_file(world, "/f/pkg.zvo").message, "package manifest contains mismatched name `renamed`");
+}
+
+// Each distinct read is recorded once, with a hash of what it gave.
+TEST(EvalFiles, TrackedReadsAreRecordedOncePerOperationAndFile) {
+  MemWorld world({{"/t/data.txt", "one"}, {"/t/other.txt", ""}});
+  Constraint<World> constraint;
+  const Tracked<World> handle = Tracked<World>(world).recording_into(&constraint);
+  const FileId data = path_id("/t/data.txt");
+  const FileId gone = path_id("/t/gone.txt");
+  EXPECT_TRUE(world_file_tracked(handle, data).has_value());
+  EXPECT_TRUE(world_file_tracked(handle, data).has_value());
+  EXPECT_TRUE(world_source_tracked(handle, data).has_value());
+  EXPECT_FALSE(world_file_tracked(handle, gone).has_value());
+  EXPECT_EQ(constraint.size(), 3u);
+  EXPECT_TRUE(constraint.validate(world));
+  world.set("/t/data.txt", "two");
+  EXPECT_FALSE(constraint.validate(world));
+  world.set("/t/data.txt", "one");
+  world.set("/t/gone.txt", "");
+  EXPECT_FALSE(constraint.validate(world));
+}
+
 TEST(EvalFiles, TextsWithoutAWorldCannotImport) {
   Route root;
   Engine engine{nullptr, &root};
