@@ -149,6 +149,7 @@ TEST(EvalCode, ImportsFromValues) {
       {"import str: from-unicode; from-unicode(97)", "\"a\""},
       {"import grid: cell; cell", "cell"},
       {"import assert: eq; eq(1, 1)", "none"},
+      {"include calc", "[]"},
   };
   for (const Case& c : cases) check(c, EvalMode::Code);
   const Case errors[] = {

@@ -261,6 +261,9 @@ TEST(EvalFiles, DirectoryWorldConfinesProjectAndPackages) {
   const std::string denied = "failed to load file (access denied)";
   EXPECT_EQ(file_message(world, path_id("/secret.txt")), "read: secret");
   EXPECT_EQ(file_message(world, path_id("/out.txt")), denied);
+  dir.write("proj/binary.zvo", "\xff\xfe");
+  ASSERT_FALSE(world.source(path_id("/binary.zvo")).has_value());
+  EXPECT_EQ(world.source(path_id("/binary.zvo")).error().view(), kFileNotUtf8);
   EXPECT_EQ(file_message(world, package_file("test", "pkg", "/lib.zvo")), "read: #let v = \"from the package\"");
   EXPECT_EQ(file_message(world, package_file("test", "pkg", "/to-project.txt")), denied);
   EXPECT_EQ(file_message(world, package_file("test", "pkg", "/to-other.txt")), denied);
