@@ -89,7 +89,7 @@ class CaptureVisitor {
       for (std::string_view bound : *it)
         if (bound == name) return;
     // Library names need no copy: closure bodies see the library underneath their captures.
-    if (const Value* v = ev_.scopes.get_user(name)) captures_.define(Str(name), *v, kind_);
+    if (const Value* v = ev_.scopes.find_local(name)) captures_.define(Str(name), *v, kind_);
   }
 
   void bind(std::string_view name) { internal_.back().push_back(name); }

@@ -101,10 +101,10 @@ std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode
   return syntax::ByteRange{node->offset(), node->end()};
 }
 
-const Scope& eval_library() {
+const Library& eval_library() {
   // TODO(library): one library per compilation request, handed in by the driver.
   static const Library library = build_standard_library();
-  return module_scope(library.global);
+  return library;
 }
 
 SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope, Span span,
@@ -124,9 +124,8 @@ SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode 
   // The text reports to a tracer of its own, dropped with it.
   Tracer tracer;
   inner.tracer.emplace(tracer);
-  Evaluator ev{inner, {}, std::nullopt};
-  ev.scopes.base = &eval_library();
-  if (scope) ev.scopes.top = *scope;
+  // Names resolve in the text's own definitions, then the given scope, then the library.
+  Evaluator ev{inner, ScopeStack(&eval_library(), scope ? *scope : Scope()), std::nullopt};
   ev.scopes.enter();
   return eval_in(ev, root, mode);
 }
@@ -178,14 +177,13 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
   Route route{engine.route, id, 1};
   Engine inner = engine;
   inner.route = &route;
-  Evaluator ev{inner, {}, std::nullopt, nullptr, inspect_for(inner, root.span())};
+  Evaluator ev{inner, ScopeStack(&eval_library()), std::nullopt, nullptr, inspect_for(inner, root.span())};
   // A file being inspected (an editor asking for a value) is evaluated despite its errors,
   // which the markup walk skips.
   if (root.erroneous() && !ev.inspected) return std::unexpected(syntax_errors(root, std::nullopt));
-  ev.scopes.base = &eval_library();
   ZARVO_TRY(content, eval_markup(ev, ast::Markup(root)));
   if (ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
-  auto record = Rc<ModuleRecord>::make(std::move(ev.scopes.top), std::move(content));
+  auto record = Rc<ModuleRecord>::make(std::move(ev.scopes.current()), std::move(content));
   return Module(Str(module_name_of(id)), std::move(record));
 }
 }  // namespace

@@ -142,9 +142,8 @@ SourceResult<Value> closure_call(Engine& engine, Context* context, const Functio
   Route route{engine.route, std::nullopt, 1};
   Engine inner = engine;
   inner.route = &route;
-  Evaluator ev{inner, {}, std::nullopt, context, inspect_for(inner, rec.node.span())};
-  ev.scopes.base = &eval_library();
-  ev.scopes.top = rec.captured;
+  Evaluator ev{inner, ScopeStack(&eval_library(), rec.captured), std::nullopt, context,
+               inspect_for(inner, rec.node.span())};
   ev.scopes.enter();
   if (rec.contextual) {
     ZARVO_TRY_VOID(args_finish(args));
@@ -154,7 +153,7 @@ SourceResult<Value> closure_call(Engine& engine, Context* context, const Functio
   }
   const ast::Closure closure(rec.node);
   // The closure sees itself under its own name, for recursion.
-  if (rec.name) ev.scopes.top.define(*rec.name, Value::func(func));
+  if (rec.name) ev.scopes.current().define(*rec.name, Value::func(func));
 
   std::size_t default_index = 0;
   for (ast::Param param : closure.params().children()) {
@@ -178,13 +177,13 @@ SourceResult<Value> closure_call(Engine& engine, Context* context, const Functio
         auto given = args_named(args, name, [](Value v) -> StrResult<Value> { return v; });
         if (!given) return std::unexpected(std::move(given.error()));
         if (*given) value = std::move(**given);
-        ev.scopes.top.define(Str(name), std::move(value));
+        ev.scopes.current().define(Str(name), std::move(value));
         break;
       }
       case ast::Param::Kind::Spread: {
         Arguments rest(args.span, std::move(args.items));
         args.items = {};
-        if (auto sink = param.spread().sink_ident()) ev.scopes.top.define(Str(sink->get()), Value::args(std::move(rest)));
+        if (auto sink = param.spread().sink_ident()) ev.scopes.current().define(Str(sink->get()), Value::args(std::move(rest)));
         break;
       }
     }
@@ -352,16 +351,7 @@ SourceResult<Value*> eval_place(Evaluator& ev, ast::Expr expr) {
   switch (expr.kind()) {
     case ExprKind::Ident: {
       const std::string_view name = expr.to<ast::Ident>().get();
-      BindingRef ref = ev.scopes.get_mut(name);
-      if (!ref.value) {
-        if (ev.scopes.in_library(name)) return error_at(expr.span(), "cannot mutate a constant: " + std::string(name));
-        return std::unexpected(hinted_error_at_span(expr.span(), unknown_variable_error(name)));
-      }
-      if (ref.kind == BindingKind::CapturedByFunction)
-        return error_at(expr.span(), "variables from outside the function are read-only and cannot be modified");
-      if (ref.kind == BindingKind::CapturedByContext)
-        return error_at(expr.span(), "variables from outside the context expression are read-only and cannot be modified");
-      return ref.value;
+      return hinted_result_at_span(ev.scopes.get_mut(name), expr.span());
     }
     case ExprKind::Parenthesized: return eval_place(ev, expr.to<ast::Parenthesized>().expr());
     case ExprKind::FieldAccess: {
@@ -392,7 +382,7 @@ using Sink = SourceResult<void> (*)(Evaluator& ev, ast::Expr target, Value value
 
 SourceResult<void> bind_sink(Evaluator& ev, ast::Expr target, Value value) {
   if (auto ident = target.as<ast::Ident>()) {
-    ev.scopes.top.define(Str(ident->get()), std::move(value));
+    ev.scopes.current().define(Str(ident->get()), std::move(value));
     return {};
   }
   return error_at(target.span(), "cannot destructure into this expression");
@@ -840,20 +830,21 @@ SourceResult<Value> eval_for(Evaluator& ev, ast::ForLoop loop) {
     default: return error_at(loop.iterable().span(), "cannot loop over " + long_name(iterable));
   }
   Value output;
+  // One scope for the whole loop: each item binds the pattern's names anew.
+  ev.scopes.enter();
   for (Value& item : items) {
-    ev.scopes.enter();
     auto bound = destructure_bind(ev, pattern, std::move(item));
     if (!bound) return std::unexpected(std::move(bound.error()));
     ZARVO_TRY(v, eval_expr(ev, body));
-    ev.scopes.exit();
     ZARVO_TRY(joined, join_at(body.span(), std::move(output), std::move(v)));
     output = std::move(joined);
     if (ev.flow) {
       if (ev.flow->kind == FlowSignal::Kind::Break) { ev.flow.reset(); break; }
       if (ev.flow->kind == FlowSignal::Kind::Continue) { ev.flow.reset(); continue; }
-      return output;
+      break;  // a return: it stays pending for the closure call
     }
   }
+  ev.scopes.exit();
   if (saved) ev.flow = saved;
   return output;
 }
@@ -900,8 +891,8 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
     case ExprKind::MathRoot: return content_value(eval_math_root(ev, expr.to<ast::MathRoot>()));
     case ExprKind::Ident: {
       const std::string_view name = expr.to<ast::Ident>().get();
-      if (const Value* v = ev.scopes.get(name)) return *v;
-      return std::unexpected(hinted_error_at_span(expr.span(), unknown_variable_error(name)));
+      ZARVO_TRY(v, hinted_result_at_span(ev.scopes.get(name), expr.span()));
+      return *v;
     }
     case ExprKind::None: return Value::none();
     case ExprKind::Auto: return Value::auto_();
@@ -943,7 +934,7 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
         if (!closure) return error_at(expr.span(), "expected closure");
         const Str name(kind.closure_name().get());
         ZARVO_TRY(f, eval_closure(ev, *closure, name));
-        ev.scopes.top.define(name, std::move(f));
+        ev.scopes.current().define(name, std::move(f));
         return Value::none();
       }
       Value value;

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "scopes.h"
+#include "zarvo/foundations/scope_stack.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/syntax/ast.h"
 

@@ -123,19 +123,19 @@ SourceResult<Value> eval_module_import(Evaluator& ev, ast::ModuleImport import) 
   if (new_name) {
     if (source_expr.kind() == syntax::ExprKind::Ident && source_expr.to<ast::Ident>().get() == new_name->get())
       evaluator_warn(ev, warning_at(new_name->span(), kSameNameRename));
-    ev.scopes.top.define(Str(new_name->get()), target);
+    ev.scopes.current().define(Str(new_name->get()), target);
   }
 
   const auto imports = import.imports();
   if (!imports) {
     if (!new_name) {
-      if (auto name = importable_name(target)) ev.scopes.top.define(std::move(*name), target);
+      if (auto name = importable_name(target)) ev.scopes.current().define(std::move(*name), target);
     }
     return Value::none();
   }
   const Scope& scope = importable_scope(target);
   if (imports->kind() == ast::Imports::Kind::Wildcard) {
-    for (const Binding& b : scope.bindings()) ev.scopes.top.define(b.name, b.value);
+    for (const Binding& b : scope.bindings()) ev.scopes.current().define(b.name, b.value);
     return Value::none();
   }
   // Every item that exists is bound, even when others are missing; the missing ones are
@@ -152,7 +152,7 @@ SourceResult<Value> eval_module_import(Evaluator& ev, ast::ModuleImport import) 
     if (item.kind() == ast::ImportItem::Kind::Renamed && bound.get() == imported.get())
       evaluator_warn(ev, warning_at(bound.span(), kSameNameRename));
     if (ev.inspected && *ev.inspected == bound.span()) evaluator_trace(ev, *v);
-    ev.scopes.top.define(Str(bound.get()), *v);
+    ev.scopes.current().define(Str(bound.get()), *v);
   }
   if (!errors.empty()) return std::unexpected(std::move(errors));
   return Value::none();

@@ -30,12 +30,8 @@ SourceResult<Content> eval_math(Evaluator& ev, ast::Math math) {
 
 SourceResult<Value> eval_math_ident(Evaluator& ev, ast::MathIdent ident) {
   const std::string_view name = ident.get();
-  if (const Value* v = ev.scopes.get_user(name)) return *v;
-  // The library's math module is bound in its global scope under `math`.
-  if (const Value* math = ev.scopes.base ? ev.scopes.base->get("math") : nullptr; math && math->is(Tag::Module)) {
-    if (const Value* v = module_scope(math->as_module()).get(name)) return *v;
-  }
-  return std::unexpected(hinted_error_at_span(ident.span(), unknown_variable_error(name)));
+  ZARVO_TRY(v, hinted_result_at_span(ev.scopes.get_in_math(name), ident.span()));
+  return *v;
 }
 
 Content eval_math_align_point() { return pack(AlignPointElem{}); }

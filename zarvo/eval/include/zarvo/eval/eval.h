@@ -109,7 +109,8 @@ SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode 
 std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode mode, FileId id, Span span);
 
 // The standard definitions every evaluation sees (built once).
-const Scope& eval_library();
+struct Library;
+const Library& eval_library();
 
 // Runs `work` on a thread with a large stack, as every whole evaluation should: evaluation
 // recurses with the nesting of the source.

@@ -37,9 +37,10 @@ class ScopeStack {
   // The innermost scope that binds the name decides (a captured binding is read-only); a name
   // only the library binds is "cannot mutate a constant: {name}".
   HintedResult<Value*> get_mut(std::string_view name);
+  // The innermost binding of the name in the evaluation's own scopes (not the library).
+  const Value* find_local(std::string_view name) const noexcept;
 
  private:
-  const Value* find_local(std::string_view name) const noexcept;
 
   Scope current_;
   std::vector<Scope> enclosing_;  // outermost first
