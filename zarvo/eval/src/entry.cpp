@@ -14,6 +14,7 @@
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/standard_library.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/str.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/syntax/located.h"
@@ -91,10 +92,19 @@ struct EvalHookInstaller {
 
 }  // namespace
 
+namespace {
+syntax::SyntaxNode parse_in(std::string_view text, EvalMode mode) {
+  switch (mode) {
+    case EvalMode::Code: return syntax::parse_code(text);
+    case EvalMode::Markup: return syntax::parse_markup(text);
+    case EvalMode::Math: break;
+  }
+  return syntax::parse_math(text);
+}
+}  // namespace
+
 std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode mode, FileId id, Span span) {
-  syntax::SyntaxNode root = mode == EvalMode::Code     ? syntax::parse_code(text)
-                            : mode == EvalMode::Markup ? syntax::parse_markup(text)
-                                                       : syntax::parse_math(text);
+  syntax::SyntaxNode root = parse_in(text, mode);
   (void)root.numberize(id, Span::kNumberMin, Span::kNumberEnd);
   auto node = syntax::LocatedNode::root(root).find(span);
   if (!node) return std::nullopt;
@@ -107,11 +117,11 @@ const Library& eval_library() {
   return library;
 }
 
-SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope, Span span,
-                                std::optional<FileId> id) {
-  syntax::SyntaxNode root = mode == EvalMode::Code     ? syntax::parse_code(text)
-                            : mode == EvalMode::Markup ? syntax::parse_markup(text)
-                                                       : syntax::parse_math(text);
+namespace {
+
+SourceResult<Value> eval_string_fresh(const Engine& engine, std::string_view text, EvalMode mode, const Scope* scope,
+                                      Span span, std::optional<FileId> id) {
+  syntax::SyntaxNode root = parse_in(text, mode);
   if (id) {
     (void)root.numberize(*id, Span::kNumberMin, Span::kNumberEnd);
   } else {
@@ -128,6 +138,39 @@ SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode 
   Evaluator ev{inner, ScopeStack(&eval_library(), scope ? *scope : Scope()), std::nullopt};
   ev.scopes.enter();
   return eval_in(ev, root, mode);
+}
+
+Hash128 scope_key(const Scope* scope) {
+  Hasher h;
+  if (scope) {
+    h.write_u64(scope->bindings().size());
+    for (const Binding& b : scope->bindings()) {
+      hash_fields(h, b.name.view(), static_cast<std::uint8_t>(b.kind));
+      value_hash(b.value, h);
+    }
+  }
+  return h.finish();
+}
+
+}  // namespace
+
+SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope, Span span,
+                                std::optional<FileId> id) {
+  if (!engine.world) return eval_string_fresh(engine, text, mode, scope, span, id);
+  // The same text at the same place, with the same definitions, evaluates once while the files
+  // it read are unchanged. Its warnings are its own and are not reported, so only the world
+  // is tracked.
+  const Hash128 key = hash_of(text, span.raw(), static_cast<std::uint8_t>(mode), scope_key(scope), id,
+                              route_key(engine.route));
+  static Memo<SourceResult<Value>, Tracked<World>> cache("eval_string", std::size_t{64} << 20);
+  return cache.call(
+      key,
+      [&](Tracked<World> world) {
+        Engine inner = engine;
+        inner.world.emplace(world);
+        return eval_string_fresh(inner, text, mode, scope, span, id);
+      },
+      *engine.world);
 }
 
 namespace {

@@ -404,6 +404,19 @@ TEST(EvalFiles, ClosureCallsAreMemoised) {
   EXPECT_EQ(value_repr(Value::content(module_content(*module))).str(), "[([([2], [2], [2])], [3], [ ], [3])]");
 }
 
+// An `eval` text at one place with the same definitions is evaluated once.
+TEST(EvalFiles, EvalTextsAreMemoised) {
+  MemWorld world(std::map<std::string, std::string>{
+      {"/e/main.zvo", "#for i in range(3) [#eval(\"x * 2\", scope: (x: 1))]#eval(\"x * 2\", scope: (x: 2))"}});
+  Route root;
+  Engine engine{&world, &root};
+  const auto before = cache_hits("eval_string");
+  auto module = eval_source(engine, *world.source(path_id("/e/main.zvo")));
+  ASSERT_TRUE(module.has_value()) << module.error()[0].message.str();
+  EXPECT_EQ(cache_hits("eval_string"), before + 2);
+  EXPECT_EQ(value_repr(Value::content(module_content(*module))).str(), "[([([2], [2], [2])], [4])]");
+}
+
 // Warnings are kept once per span and message, and a reused evaluation (of a file or of a
 // closure call) reports its warnings again.
 TEST(EvalFiles, WarningsSurviveMemoisation) {
