@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(found && found->start == 0 && found->end == text.size());
 
   std::string joined;
-  for (const Value& cluster : str_clusters(text)) joined += cluster.as_str().view();
+  const auto clusters = str_clusters(text);
+  FUZZ_CHECK(clusters.has_value());  // the input is far shorter than an array's bound
+  for (const Value& cluster : *clusters) joined += cluster.as_str().view();
   FUZZ_CHECK(joined == text);
   if (!text.empty()) {
     FUZZ_CHECK(str_first_cluster_len(text) > 0 && str_first_cluster_len(text) <= text.size());

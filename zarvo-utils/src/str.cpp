@@ -111,7 +111,9 @@ Str& Str::append(std::string_view text) {
                          needed > buffer()->capacity;
   if (must_move) {
     // `text` may point into our own bytes: copy the old text and the new one before releasing.
-    const std::size_t cap = std::max<std::size_t>({needed, 2 * capacity(), 32});
+    // Growth doubles the length, not the old capacity: a shared text's buffer may be far
+    // larger than its text, and appending to copy after copy must not double it each time.
+    const std::size_t cap = std::max<std::size_t>({needed, 2 * len, 32});
     Buffer* b = Buffer::allocate(cap);
     std::memcpy(b->bytes(), data(), len);
     std::memcpy(b->bytes() + len, text.data(), text.size());

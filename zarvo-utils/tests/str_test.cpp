@@ -70,6 +70,18 @@ TEST(Str, AppendOfItsOwnTextAndMoves) {
   EXPECT_LT(Str("ab"), Str("abc"));
 }
 
+TEST(Str, AppendingToSharedCopiesKeepsTheBufferNearTheText) {
+  // Each append moves a shared text to a new buffer; if that buffer doubled the previous one
+  // rather than the text, 40 appends would ask for terabytes.
+  Str s(std::string(1 << 20, 'x'));
+  for (int i = 0; i < 40; ++i) {
+    const Str kept = s;
+    s += "y";
+    EXPECT_EQ(kept.size() + 1, s.size());
+  }
+  EXPECT_EQ(s.size(), (1u << 20) + 40);
+}
+
 TEST(Str, RepeatedAppendReusesTheBuffer) {
   Str s;
   const char* last = nullptr;

@@ -822,8 +822,9 @@ SourceResult<Value> eval_for(Evaluator& ev, ast::ForLoop loop) {
         for (unsigned char b : iterable.as_bytes().view()) items.push_back(Value::integer(b));
       } else {
         // One item per extended grapheme cluster, as a reader sees the characters.
-        const Array clusters = str_clusters(iterable.as_str().view());
-        items.assign(clusters.begin(), clusters.end());
+        auto clusters = str_clusters(iterable.as_str().view());
+        if (!clusters) return error_at(loop.iterable().span(), clusters.error().view());
+        items.assign(clusters->begin(), clusters->end());
       }
       break;
     }

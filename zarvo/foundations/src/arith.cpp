@@ -8,6 +8,7 @@
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/str.h"
@@ -30,9 +31,19 @@ Str text_of(const Value& v) { return v.is(Tag::Str) ? v.as_str() : char_to_str(v
 
 // The rules that addition and joining share: texts, types in texts, content, bytes, arrays
 // and dictionaries. Nothing when no rule applies.
+// The pieces a sequence would hold after joining (a sequence's children are taken over).
+std::size_t content_pieces(const Content& c) {
+  if (const auto* seq = content_to<SequenceElem>(c)) return seq->children.size();
+  return 1;
+}
+
+// Joining a value with itself doubles it: without these bounds, a few dozen joins in a loop
+// would ask for more memory than any machine has.
 std::optional<StrResult<Value>> concat(Value& a, Value& b) {
   const Tag ta = a.tag(), tb = b.tag();
   if (is_text(a) && is_text(b)) {
+    if (ta == Tag::Str && tb == Tag::Str && a.as_str().size() + b.as_str().size() > kMaxStrBytes)
+      return fail("the resulting string is too large");
     Str out = ta == Tag::Str ? a.take_str() : text_of(a);
     out.append(text_of(b));
     return Value::str(std::move(out));
@@ -41,10 +52,15 @@ std::optional<StrResult<Value>> concat(Value& a, Value& b) {
   if (ta == Tag::Type && tb == Tag::Str) return Value::str(Str(a.as_type().long_name) + b.as_str());
   if (is_text(a) && tb == Tag::Content) return Value::content(content_add(pack_text(text_of(a)), b.take_content()));
   if (ta == Tag::Content && is_text(b)) return Value::content(content_add(a.take_content(), pack_text(text_of(b))));
-  if (ta == Tag::Content && tb == Tag::Content) return Value::content(content_add(a.take_content(), b.take_content()));
+  if (ta == Tag::Content && tb == Tag::Content) {
+    if (content_pieces(a.as_content()) + content_pieces(b.as_content()) > kMaxArrayLen)
+      return fail("the resulting content is too large");
+    return Value::content(content_add(a.take_content(), b.take_content()));
+  }
   if (ta == Tag::Bytes && tb == Tag::Bytes) {
     if (b.as_bytes().size() == 0) return std::move(a);
     if (a.as_bytes().size() == 0) return std::move(b);
+    if (a.as_bytes().size() + b.as_bytes().size() > kMaxStrBytes) return fail("the resulting bytes are too large");
     std::string joined(a.as_bytes().view());
     joined += b.as_bytes().view();
     return Value::bytes(Bytes::adopt(std::move(joined)));

@@ -3,10 +3,12 @@
 
 #include "zarvo/foundations/str.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "zarvo/foundations/args.h"
+#include "zarvo/foundations/array.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/repr.h"
@@ -283,14 +285,18 @@ SourceResult<Value> slice_call(Engine*, Context*, Arguments& args) {
 SourceResult<Value> clusters_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, args_expect(args, "self", str_from_value));
   ZARVO_TRY_VOID(args_finish(args));
-  return Value::array(str_clusters(self.view()));
+  auto clusters = str_clusters(self.view());
+  if (!clusters) return error_at(args.span, clusters.error().view());
+  return Value::array(std::move(*clusters));
 }
 
 SourceResult<Value> codepoints_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, args_expect(args, "self", str_from_value));
   ZARVO_TRY_VOID(args_finish(args));
-  Array out;
   std::string_view rest = self.view();
+  const auto count = std::count_if(rest.begin(), rest.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  if (static_cast<std::size_t>(count) > kMaxArrayLen) return error_at(args.span, array_too_large_error());
+  Array out;
   while (!rest.empty()) {
     std::size_t len = 0;
     utf8_decode(rest, len);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "zarvo/foundations/array.h"
 #include "zarvo/foundations/str.h"
 
 namespace zarvo {
@@ -57,27 +58,36 @@ std::size_t window_len(std::string_view text, std::size_t at_most) {
   return n;
 }
 
-void clusters_in_window(std::string_view text, std::size_t offset,
-                        const std::function<void(std::size_t, std::size_t)>& f) {
+// Stops when f returns false, and then answers false.
+bool clusters_in_window(std::string_view text, std::size_t offset,
+                        const std::function<bool(std::size_t, std::size_t)>& f) {
   ClusterCursor cursor(text);
   icu::BreakIterator& it = cursor.iter();
   std::int32_t start = it.first();
   for (std::int32_t end = it.next(); end != icu::BreakIterator::DONE; end = it.next()) {
-    f(offset + static_cast<std::size_t>(start), offset + static_cast<std::size_t>(end));
+    if (!f(offset + static_cast<std::size_t>(start), offset + static_cast<std::size_t>(end))) return false;
     start = end;
   }
+  return true;
 }
 
 }  // namespace
 
-void for_each_cluster(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f) {
+void for_each_cluster_until(std::string_view text, const std::function<bool(std::size_t, std::size_t)>& f) {
   std::size_t offset = 0;
   while (offset < text.size()) {
     const std::string_view rest = text.substr(offset);
     const std::size_t n = window_len(rest, kWindow);
-    clusters_in_window(rest.substr(0, n), offset, f);
+    if (!clusters_in_window(rest.substr(0, n), offset, f)) return;
     offset += n;
   }
+}
+
+void for_each_cluster(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f) {
+  for_each_cluster_until(text, [&](std::size_t s, std::size_t e) {
+    f(s, e);
+    return true;
+  });
 }
 
 std::size_t str_first_cluster_len(std::string_view text) {
@@ -105,9 +115,15 @@ std::size_t str_last_cluster_start(std::string_view text) {
   return base + (start == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(start));
 }
 
-Array str_clusters(std::string_view text) {
+StrResult<Array> str_clusters(std::string_view text) {
   Array out;
-  for_each_cluster(text, [&](std::size_t s, std::size_t e) { out.push_back(Value::str(Str(text.substr(s, e - s)))); });
+  bool too_many = false;
+  for_each_cluster_until(text, [&](std::size_t s, std::size_t e) {
+    if (out.size() == kMaxArrayLen) return !(too_many = true);
+    out.push_back(Value::str(Str(text.substr(s, e - s))));
+    return true;
+  });
+  if (too_many) return std::unexpected(array_too_large_error());
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zarvo/foundations/args.h"
+#include "zarvo/foundations/array.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/func_call.h"
@@ -275,12 +276,21 @@ Value match_op(std::string_view text, const StrPattern& p) {
   return occurrence_dict(text, *o);
 }
 
-Value matches_op(std::string_view text, const StrPattern& p) {
+// An empty pattern occurs between every two characters: a long text has more occurrences
+// than an array holds.
+SourceResult<Value> matches_call(Engine*, Context*, Arguments& args) {
+  ZARVO_TRY(self, args_expect(args, "self", str_from_value));
+  ZARVO_TRY(pattern, args_expect(args, "pattern", str_pattern_from_value));
+  ZARVO_TRY_VOID(args_finish(args));
+  const std::string_view text = self.view();
   Array out;
-  for_each_occurrence(text, p, [&](const Occurrence& o) {
+  bool too_many = false;
+  for_each_occurrence(text, pattern, [&](const Occurrence& o) {
+    if (out.size() == kMaxArrayLen) return !(too_many = true);
     out.push_back(occurrence_dict(text, o));
     return true;
   });
+  if (too_many) return error_at(args.span, array_too_large_error());
   return Value::array(std::move(out));
 }
 
@@ -442,11 +452,15 @@ SourceResult<Value> split_call(Engine*, Context*, Arguments& args) {
     return Value::array(std::move(out));
   }
   std::size_t last = 0;
+  bool too_many = false;
   for_each_occurrence(text, **pattern, [&](const Occurrence& o) {
+    // One piece before each occurrence and the last after them all.
+    if (out.size() + 1 == kMaxArrayLen) return !(too_many = true);
     out.push_back(Value::str(Str(text.substr(last, o.start - last))));
     last = o.end;
     return true;
   });
+  if (too_many) return error_at(args.span, array_too_large_error());
   out.push_back(Value::str(Str(text.substr(last))));
   return Value::array(std::move(out));
 }
@@ -486,7 +500,7 @@ PATTERN_METHOD(kMatch, "match", "Match", &pattern_call<&match_op>, params_patter
                "- `captures`: An array containing a string for each matched capturing\n  group. The first item of "
                "the array contains the first matched\n  capturing, not the whole match! This is empty unless the "
                "`pattern` was\n  a regex with capturing groups.")
-PATTERN_METHOD(kMatches, "matches", "Matches", &pattern_call<&matches_op>,
+PATTERN_METHOD(kMatches, "matches", "Matches", &matches_call,
                params_pattern<"The pattern to search for.">, returns_array,
                "Searches for the specified pattern in the string and returns an array of\ndictionaries with details "
                "about all matches. For details about the\nreturned dictionaries, see above.")

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "tests/test_util.h"
+#include "zarvo/foundations/array.h"
 #include "zarvo/foundations/content.h"
+#include "zarvo/foundations/str.h"
 #include "zarvo/foundations/ops.h"
 
 namespace zarvo {
@@ -74,6 +76,30 @@ TEST(Arith, Table) {
   const auto joined = op_join(S("a"), Value::content(pack_text(Str("b"))));
   ASSERT_TRUE(joined);
   EXPECT_TRUE(joined->is(Tag::Content));
+}
+
+// A value joined with itself doubles; the result is refused once it would pass the bound of
+// its kind, by addition and by joining alike.
+TEST(Arith, JoiningADoubledValueStaysBounded) {
+  const Value text = S(std::string(kMaxStrBytes / 2 + 1, 'x'));
+  const Value bytes = Value::bytes(Bytes::adopt(std::string(kMaxStrBytes / 2 + 1, 'x')));
+  CowVec<Content> pieces;
+  pieces.reserve(kMaxArrayLen / 2 + 1);
+  const Content piece = content_empty();
+  for (std::size_t i = 0; i < kMaxArrayLen / 2 + 1; ++i) pieces.push_back(piece);
+  const Value content = Value::content(content_sequence(std::move(pieces)));
+  const struct {
+    Value value;
+    const char* error;
+  } cases[] = {
+      {text, "error: the resulting string is too large"},
+      {bytes, "error: the resulting bytes are too large"},
+      {content, "error: the resulting content is too large"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apply(op_add, c.value, c.value), c.error);
+    EXPECT_EQ(apply(op_join, c.value, c.value), c.error);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "zarvo/foundations/str.h"
 
+#include "zarvo/foundations/array.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/regex.h"
@@ -291,6 +292,17 @@ TEST(Regex, MatchesKeepCharactersWhole) {
   check({
       {"split", {S("b" + acute), Re("\\B")}, {}, "(\"b\", \"t\\u{301}b\")"},
       {"replace", {S("b" + acute), Re("\\B"), S("-")}, {}, "\"b-t\\u{301}b\""},
+  });
+}
+
+// A text of more characters than an array holds cannot be taken apart into an array.
+TEST(StrMethods, PiecesStayWithinTheArrayBound) {
+  const Value text = S(std::string(kMaxArrayLen + 1, 'x'));
+  const std::string error = "error: the array would have more than " + std::to_string(kMaxArrayLen) + " items @call";
+  check({
+      {"clusters", {text}, {}, error},
+      {"codepoints", {text}, {}, error},
+      {"split", {text, S("x")}, {}, error},
   });
 }
 

@@ -23,8 +23,9 @@ StrResult<std::size_t> str_locate(std::string_view text, std::int64_t index);
 // result would be too large.
 StrResult<Str> str_repeat(const Str& text, std::uint64_t count);
 
-// The extended grapheme clusters of a text, in order (a `for` loop over a string visits them).
-Array str_clusters(std::string_view text);
+// The extended grapheme clusters of a text, in order (a `for` loop over a string visits them);
+// the array-size error when there are more than an array holds.
+StrResult<Array> str_clusters(std::string_view text);
 // The byte length of the first / the start of the last extended grapheme cluster.
 std::size_t str_first_cluster_len(std::string_view text);
 std::size_t str_last_cluster_start(std::string_view text);
