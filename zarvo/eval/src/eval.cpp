@@ -595,6 +595,10 @@ bool is_mutating_method(std::string_view name) {
 SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
   const Span span = call.span();
   ast::Expr callee_expr = call.callee();
+  // A call is in math when its callee, through any field accesses, starts at a math identifier.
+  ast::Expr root_expr = callee_expr;
+  while (auto access = root_expr.as<ast::FieldAccess>()) root_expr = access->target();
+  const bool in_math = root_expr.kind() == ExprKind::MathIdent;
   // Before anything runs: the nesting of calls is bounded.
   if (!ev.engine.route || !ev.engine.route->within(kMaxCallDepth))
     return error_at(span, "maximum function call depth exceeded");
@@ -651,6 +655,10 @@ SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
     evaluated.span = span;
     args = std::move(evaluated);
   }
+
+  // In a formula a value that is no function (a type neither) is not called but shown.
+  if (in_math && !callee.is(Tag::Func))
+    return content_value(eval_math_call(std::move(callee), callee_expr.span(), std::move(args), call.args().trailing_comma()));
 
   ZARVO_TRY(func, at(callee_expr.span(), func_from_value(std::move(callee))));
   return with_stack([&] { return func_call(&ev.engine, ev.context, func, std::move(args)); });

@@ -40,6 +40,11 @@ SourceResult<Content> eval_math_attach(Evaluator& ev, ast::MathAttach attach);
 SourceResult<Content> eval_math_frac(Evaluator& ev, ast::MathFrac frac);
 SourceResult<Content> eval_math_root(Evaluator& ev, ast::MathRoot root);
 SourceResult<Content> eval_math_delimited(Evaluator& ev, ast::MathDelimited delimited);
+// A formula's call of a callee that is no function (types included). A symbol whose character
+// is an accent puts that accent over its first positional argument (named `size` only); any
+// other callee is shown followed by its positional arguments between scaled parentheses,
+// joined by commas, with named arguments ignored.
+SourceResult<Content> eval_math_call(Value callee, Span callee_span, Arguments args, bool trailing_comma);
 // A text evaluated in math mode: an inline equation of its content.
 SourceResult<Content> eval_math_text(Evaluator& ev, ast::Math math);
 

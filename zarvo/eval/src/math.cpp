@@ -3,6 +3,7 @@
 
 #include "markup.h"
 
+#include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/foundations/elements/text.h"
@@ -82,6 +83,32 @@ SourceResult<Content> eval_math_delimited(Evaluator& ev, ast::MathDelimited deli
   LrElem e;
   e.body = content_add(content_add(std::move(open), std::move(body)), std::move(close));
   return pack(std::move(e));
+}
+
+SourceResult<Content> eval_math_call(Value callee, Span callee_span, Arguments args, bool trailing_comma) {
+  if (callee.is(Tag::Symbol)) {
+    if (auto mark = accent_combining_form(callee.as_symbol().get())) {
+      ZARVO_TRY(base, args_eat<Content>(args));
+      if (!base) return std::unexpected(args_missing_argument(args, "base"));
+      ZARVO_TRY(size, args_named<AutoOr<Rel>>(args, "size"));
+      ZARVO_TRY_VOID(args_finish(args));
+      return pack_accent(std::move(*base), *mark, std::move(size));
+    }
+  }
+  // Every cast failure among the arguments is reported, not only the first.
+  ZARVO_TRY(items, args_all<Content>(args));
+  Content body = pack_text(Str("("));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) body = content_add(std::move(body), pack_text(Str(",")));
+    body = content_add(std::move(body), std::move(items[i].v));
+  }
+  if (trailing_comma) body = content_add(std::move(body), pack_text(Str(",")));
+  body = content_add(std::move(body), pack_text(Str(")")));
+  LrElem lr;
+  lr.body = std::move(body);
+  Content shown = value_display(callee);
+  if (shown.span().is_detached()) shown.set_span(callee_span);
+  return content_add(std::move(shown), pack(std::move(lr)));
 }
 
 SourceResult<Content> eval_math_text(Evaluator& ev, ast::Math math) {

@@ -128,6 +128,36 @@ TEST(EvalMath, AttachmentsFractionsRootsAndGroups) {
   });
 }
 
+TEST(EvalMath, CallsOfValuesThatAreNoFunctions) {
+  check_markup({
+      // A symbol whose character is an accent puts its combining form over the first argument.
+      {"$arrow(x)$", "equation(\n  block: false,\n  body: accent(base: [x], accent: \"\\u{20d7}\"),\n)"},
+      // Reached through a field access, the call is still in math.
+      {"$arrow.l(a b)$",
+       "equation(\n  block: false,\n  body: accent(base: [([a], [ ], [b])], accent: \"\\u{20d6}\"),\n)"},
+      {"$hat(x, size: #50%)$",
+       "equation(\n  block: false,\n  body: accent(base: [x], accent: \"\\u{302}\", size: 50%),\n)"},
+      {"$accent(x, \"^\")$", "equation(\n  block: false,\n  body: accent(base: [x], accent: \"\\u{302}\"),\n)"},
+      {"$arrow()$", "missing argument: base", "arrow()"},
+      {"$hat(base: x)$", "the argument `base` is positional", "base: x"},
+      {"$hat(x, y)$", "unexpected argument", "y"},
+      {"$tilde(x, b: 1)$", "unexpected argument: b", "b: 1"},
+      // Any other value is shown, then its arguments between scaled parentheses.
+      {"$alpha(x, y,)$",
+       "equation(\n  block: false,\n  body: [([\u03B1], lr(body: [([(], [x], [,], [y], [,], [)])]))],\n)"},
+      {"$alpha(x, y: 1)$", "equation(\n  block: false,\n  body: [([\u03B1], lr(body: [([(], [x], [)])]))],\n)"},
+      {"$alpha()$", "equation(\n  block: false,\n  body: [([\u03B1], lr(body: [([(], [)])]))],\n)"},
+      {"$f(x)$", "equation(\n  block: false,\n  body: [([f], lr(body: [([(], [x], [)])]))],\n)"},
+      // A type is not called in math either.
+      {"#let ty = int\n$ty(x)$",
+       "equation(\n  block: false,\n  body: [(\n    raw(text: \"integer\", block: false, lang: \"zvoc\"),\n    lr(body: [([(], [x], [)])]),\n  )],\n)"},
+      {"$alpha(#1)$", "expected content, found integer", "1"},
+      // A call written in code is no call in math, even inside a formula.
+      {"$#sym.arrow(\"x\")$", "expected function, found symbol", "sym.arrow"},
+  });
+  check({"sym.alpha(1)", "expected function, found symbol", "sym.alpha"}, EvalMode::Code);
+}
+
 TEST(EvalMath, TextsInMathMode) {
   check({"a_1", "equation(block: false, body: attach(base: [a], b: [1]))"}, EvalMode::Math);
   // Primes and a subscript: the primes are the superscript.

@@ -175,7 +175,6 @@ PENDING_ELEM(kPathElem, "path", "path", "Path", "A path through a list of points
 PENDING_ELEM(kMidElem, "mid", "math.mid", "Mid", "Scales delimiters vertically to the nearest surrounding `lr()` group.")
 PENDING_ELEM(kScriptsElem, "scripts", "math.scripts", "Scripts", "Forces a base to display attachments as scripts.")
 PENDING_ELEM(kLimitsElem, "limits", "math.limits", "Limits", "Forces a base to display attachments as limits.")
-PENDING_ELEM(kAccentElem, "accent", "math.accent", "Accent", "Attaches an accent to a base.")
 PENDING_ELEM(kMathUnderlineElem, "underline", "math.underline", "Underline", "A horizontal line under content.")
 PENDING_ELEM(kMathOverlineElem, "overline", "math.overline", "Overline", "A horizontal line over content.")
 PENDING_ELEM(kUnderbraceElem, "underbrace", "math.underbrace", "Underbrace", "A horizontal brace under content, with an optional annotation below.")

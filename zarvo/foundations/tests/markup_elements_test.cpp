@@ -182,5 +182,49 @@ TEST(MarkupElements, MathElements) {
   EXPECT_TRUE(args.items.empty());
 }
 
+TEST(MarkupElements, Accents) {
+  const Value strong = Value::content(pack(StrongElem{Settable<std::int64_t>(), pack_text(Str("a"))}));
+  // Spacing marks and the combining mark itself all end up in the combining form.
+  check({
+      {&AccentElem::kElem, {T("x"), S("^")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
+      {&AccentElem::kElem, {T("x"), S("\u02C6")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
+      {&AccentElem::kElem, {T("x"), S("\u0302")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
+      {&AccentElem::kElem, {T("x"), Value::symbol(Symbol::single(U'\u2192'))}, {}, "accent(base: [x], accent: \"\\u{20d7}\")"},
+      {&AccentElem::kElem, {T("x"), T("~")}, {}, "accent(base: [x], accent: \"\\u{303}\")"},
+      // A mark outside the table is kept as it is.
+      {&AccentElem::kElem, {T("x"), S("x")}, {}, "accent(base: [x], accent: \"x\")"},
+      {&AccentElem::kElem, {T("x"), S("^")}, {{"size", Value::ratio(Ratio::of(2.0))}},
+       "accent(base: [x], accent: \"\\u{302}\", size: 200%)"},
+      {&AccentElem::kElem, {T("x"), S("xy")}, {}, "error: expected exactly one character @arg1"},
+      {&AccentElem::kElem, {T("x"), S("")}, {}, "error: expected exactly one character @arg1"},
+      {&AccentElem::kElem, {T("x"), strong}, {}, "error: expected text @arg1"},
+      {&AccentElem::kElem, {T("x"), Value::none()}, {}, "error: expected text @arg1"},
+      {&AccentElem::kElem, {T("x"), I(1)}, {}, "error: expected string or content, found integer @arg1"},
+      {&AccentElem::kElem, {T("x")}, {}, "error: missing argument: accent @call"},
+      {&AccentElem::kElem, {}, {}, "error: missing argument: base @call"},
+  });
+  EXPECT_EQ(combining_accent(U'\u27F6'), U'\u20D7');
+  EXPECT_EQ(combining_accent(U'\u20DC'), U'\u20DC');
+  // U+0309 is a combining mark but no accent: it is kept, and is not an accent character.
+  EXPECT_EQ(combining_accent(U'\u0309'), U'\u0309');
+  EXPECT_FALSE(accent_combining_form(U'\u0309'));
+  EXPECT_FALSE(accent_combining_form(U'x'));
+
+  // The size shows as a field only once it is set on the element.
+  const Content plain = pack_accent(pack_text(Str("x")), U'\u0302');
+  EXPECT_FALSE(content_has_field(plain, "size"));
+  EXPECT_EQ(value_repr(*content_field_by_name(plain, "accent")).str(), "\"\\u{302}\"");
+  EXPECT_TRUE(content_has_field(pack_accent(pack_text(Str("x")), U'\u0302', AutoOr<Rel>()), "size"));
+
+  // A set rule reads only the size, and every accent without its own size takes it.
+  Arguments args = make_args({T("y")}, {{"size", Value::length(Length::ems(2))}});
+  const Styles styles = *AccentElem::kElem.routines.set(nullptr, args);
+  ASSERT_EQ(styles.entries().size(), 1u);
+  EXPECT_EQ(args.items.size(), 1u);
+  const StyleChain chain = StyleChain().chain(styles);
+  EXPECT_EQ(value_repr(FieldOps<AutoOr<Rel>>::into(accent::size.get(*content_to<AccentElem>(plain), chain))).str(), "2em");
+  EXPECT_EQ(value_repr(FieldOps<AutoOr<Rel>>::into(accent::size.get(*content_to<AccentElem>(plain), StyleChain()))).str(), "auto");
+}
+
 }  // namespace
 }  // namespace zarvo

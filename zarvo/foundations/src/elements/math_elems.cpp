@@ -1,8 +1,13 @@
 #include "zarvo/foundations/elements/math_elems.h"
 
+#include <utility>
+
 #include "zarvo/foundations/args_typed.h"
+#include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/str.h"
 
 namespace zarvo {
 
@@ -30,7 +35,35 @@ constexpr auto kLrDecl = element_decl<LrElem>(
     field(lr::size, "size", "The size of the brackets, relative to the height of the wrapped content."),
     field(lr::body, "body", "The delimited content, including the delimiters."));
 
+constexpr auto kAccentDecl = element_decl<AccentElem>(
+    field(accent::base, "base", "The base to which the accent is applied."),
+    field(accent::accent, "accent", "The accent to apply to the base."),
+    field(accent::size, "size", "The size of the accent, relative to the width of the base."));
+
 constexpr auto kAlignPointDecl = element_decl<AlignPointElem>();
+
+// Every accent character with its combining form; the combining forms map to themselves.
+constexpr std::pair<char32_t, char32_t> kCombiningAccents[] = {
+    {0x0060, 0x0300}, {0x0300, 0x0300},  // grave
+    {0x00B4, 0x0301}, {0x0301, 0x0301},  // acute
+    {0x005E, 0x0302}, {0x02C6, 0x0302}, {0x0302, 0x0302},  // circumflex
+    {0x007E, 0x0303}, {0x02DC, 0x0303}, {0x223C, 0x0303}, {0x0303, 0x0303},  // tilde
+    {0x00AF, 0x0304}, {0x0304, 0x0304},  // macron
+    {0x002D, 0x0305}, {0x203E, 0x0305}, {0x2212, 0x0305}, {0x0305, 0x0305},  // overline
+    {0x02D8, 0x0306}, {0x0306, 0x0306},  // breve
+    {0x002E, 0x0307}, {0x02D9, 0x0307}, {0x22C5, 0x0307}, {0x0307, 0x0307},  // dot above
+    {0x00A8, 0x0308}, {0x0308, 0x0308},  // diaeresis
+    {0x2218, 0x030A}, {0x25CB, 0x030A}, {0x030A, 0x030A},  // ring above
+    {0x02DD, 0x030B}, {0x030B, 0x030B},  // double acute
+    {0x02C7, 0x030C}, {0x030C, 0x030C},  // caron
+    {0x21BC, 0x20D0}, {0x20D0, 0x20D0},  // left harpoon
+    {0x21C0, 0x20D1}, {0x20D1, 0x20D1},  // right harpoon
+    {0x2190, 0x20D6}, {0x20D6, 0x20D6},  // left arrow
+    {0x2192, 0x20D7}, {0x27F6, 0x20D7}, {0x20D7, 0x20D7},  // right arrow
+    {0x20DB, 0x20DB},  // three dots
+    {0x20DC, 0x20DC},  // four dots
+    {0x2194, 0x20E1}, {0x27F7, 0x20E1}, {0x20E1, 0x20E1},  // left-right arrow
+};
 
 using LrGlue = ElementGlue<kLrDecl>;
 
@@ -86,6 +119,16 @@ constinit const ElementDescriptor LrElem::kElem{
     .params = Lazy(&LrGlue::params),
 };
 
+constinit const ElementDescriptor AccentElem::kElem{
+    .name = "accent",
+    .qualified_name = AccentElem::kKey.key,
+    .title = "Accent",
+    .docs = "Attaches an accent to a base.",
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kAccentDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kAccentDecl>::params),
+};
+
 constinit const ElementDescriptor AlignPointElem::kElem{
     .name = "align-point",
     .qualified_name = AlignPointElem::kKey.key,
@@ -109,6 +152,37 @@ SourceResult<Content> LrElem::construct(Engine*, Arguments& args) {
     parts.push_back(std::move(items[i].v));
   }
   e.body = content_sequence(std::move(parts));
+  return pack(std::move(e));
+}
+
+std::optional<char32_t> accent_combining_form(char32_t c) noexcept {
+  for (const auto& [from, to] : kCombiningAccents) {
+    if (from == c) return to;
+  }
+  return std::nullopt;
+}
+
+char32_t combining_accent(char32_t c) noexcept { return accent_combining_form(c).value_or(c); }
+
+Value AccentChar::into_value() const { return Value::str(char_to_str(c)); }
+
+StrResult<AccentChar> accent_from_value(Value v) {
+  if (v.is(Tag::Content) || v.is(Tag::None)) {
+    ZARVO_TRY(content, content_from_value(std::move(v)));
+    const TextElem* text = content_to<TextElem>(content);
+    if (!text) return fail("expected text");
+    v = Value::str(text->text);
+  }
+  if (!v.is(Tag::Str) && !v.is(Tag::Symbol)) return mismatch(CastTraits<AccentChar>::input(), v);
+  ZARVO_TRY(c, char_from_value(std::move(v)));
+  return AccentChar{combining_accent(c)};
+}
+
+Content pack_accent(Content base, char32_t accent, std::optional<AutoOr<Rel>> size) {
+  AccentElem e;
+  e.base = std::move(base);
+  e.accent = AccentChar{accent};
+  if (size) e.size.set(std::move(*size));
   return pack(std::move(e));
 }
 

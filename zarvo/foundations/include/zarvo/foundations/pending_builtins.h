@@ -27,7 +27,7 @@ extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootno
     kColumnsElem, kColbreakElem, kPlaceElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
     kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
     kPolygonElem, kPathElem, kMidElem, kScriptsElem, kLimitsElem,
-    kAccentElem, kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
+    kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
     kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kClassElem;
 
 }  // namespace zarvo

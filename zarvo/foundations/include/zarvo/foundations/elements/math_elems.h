@@ -4,6 +4,8 @@
 // between scaled delimiters and alignment points. Their records and argument rules are here;
 // their layout belongs to the math module.
 
+#include <optional>
+
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/element_fields.h"
 
@@ -84,6 +86,53 @@ namespace lr {
 inline constexpr SettableField<&LrElem::size> size{&LrElem::kElem, 0, [] { return AutoOr<Rel>(); }};
 inline constexpr RequiredField<&LrElem::body> body{1};
 }  // namespace lr
+
+// The combining form of an accent character (a spacing mark such as ^, ~ or the arrows, or a
+// combining mark itself); nothing for any other character. A symbol called in a formula is an
+// accent exactly when its character has a form here.
+std::optional<char32_t> accent_combining_form(char32_t c) noexcept;
+// The combining form, or the character itself when it is no accent character.
+char32_t combining_accent(char32_t c) noexcept;
+
+// An accent mark, held in its combining form; field access reads it as a one-character string.
+struct AccentChar {
+  char32_t c = 0;
+  Value into_value() const;
+  void hash_into(HashSink& sink) const { sink.write_u64(c); }
+  bool equals(const AccentChar& other, ContentPairs&) const { return c == other.c; }
+};
+
+// A string, symbol or text content of exactly one character, in its combining form: "expected
+// exactly one character" for other lengths, "expected text" for other content, and the
+// type-mismatch error naming string and content for any other value.
+StrResult<AccentChar> accent_from_value(Value v);
+
+template <>
+struct CastTraits<AccentChar> {
+  static bool castable(const Value& v) noexcept {
+    return v.is(Tag::Str) || v.is(Tag::Symbol) || v.is(Tag::Content) || v.is(Tag::None);
+  }
+  static StrResult<AccentChar> convert(Value v) { return accent_from_value(std::move(v)); }
+  static InputSpec input() { return InputSpec::of(kStrType) | InputSpec::of(kContentType); }
+};
+
+// An accent mark above a base, stretched to the base's width or to `size` relative to it.
+struct AccentElem {
+  static constexpr ElementKey kKey = element_key("math.accent");
+  static const ElementDescriptor kElem;
+  Content base;
+  AccentChar accent;
+  Settable<AutoOr<Rel>> size;
+};
+
+namespace accent {
+inline constexpr RequiredField<&AccentElem::base> base{0};
+inline constexpr RequiredField<&AccentElem::accent> accent{1};
+inline constexpr SettableField<&AccentElem::size> size{&AccentElem::kElem, 2, [] { return AutoOr<Rel>(); }};
+}  // namespace accent
+
+// An accent element over `base` with a combining mark; `size` is set only when given.
+Content pack_accent(Content base, char32_t accent, std::optional<AutoOr<Rel>> size = std::nullopt);
 
 // A point at which the lines of an equation are aligned.
 struct AlignPointElem {
