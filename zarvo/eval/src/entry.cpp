@@ -135,7 +135,7 @@ SourceResult<Value> eval_string_fresh(const Engine& engine, std::string_view tex
   Tracer tracer;
   inner.tracer.emplace(tracer);
   // Names resolve in the text's own definitions, then the given scope, then the library.
-  Evaluator ev{inner, ScopeStack(&eval_library(), scope ? *scope : Scope()), std::nullopt};
+  Evaluator ev{inner, ScopeStack(&eval_library(), scope ? *scope : Scope()), std::nullopt, nullptr, std::nullopt};
   ev.scopes.enter();
   return eval_in(ev, root, mode);
 }
