@@ -1,8 +1,14 @@
 // The evaluator on short texts (EVAL_MODE: 0 markup, 1 code), as a file of a small project
-// whose other file, lib.zvo, can be imported and included. Evaluation must end (loops and
-// call depth are bounded), and every error, its trace and every warning must point into the
-// text or into lib.zvo. Texts that are not UTF-8 never reach the evaluator (files are
-// decoded first), and longer texts are left out: the fuzzer is after short documents.
+// whose other file, lib.zvo, can be imported and included. Every error, its trace and every
+// warning must point into the text or into lib.zvo. Texts that are not UTF-8 never reach the
+// evaluator (files are decoded first), and longer texts are left out: the fuzzer is after
+// short documents.
+//
+// Loops and recursion multiply without bound (nested loops over large ranges), so each text
+// gets a deadline, as a host would give it, and the fuzz build's smaller size bounds keep any
+// single operation short; what must not happen is a hang inside one operation. Each text is
+// one compilation: the memo caches are emptied after it, so no text sees another's results.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,12 +22,14 @@
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/syntax/located.h"
 #include "zarvo/syntax/parser.h"
+#include "zarvo/utils/memo.h"
 
 namespace {
 
 using namespace zarvo;
 
 constexpr std::size_t kMaxText = 8 << 10;
+constexpr auto kDeadline = std::chrono::seconds(1);
 constexpr EvalMode kMode = EVAL_MODE == 0 ? EvalMode::Markup : EvalMode::Code;
 
 constexpr std::string_view kLibrary =
@@ -106,6 +114,7 @@ void evaluate(void* data) {
   Engine engine{&world(), &root};
   Tracer tracer;
   engine.tracer.emplace(tracer);
+  engine.deadline = std::chrono::steady_clock::now() + kDeadline;
   const auto result = eval_string(engine, text, kMode, nullptr, Span::detached(), main_id());
   TextSpans spans(text);
   if (result) {
@@ -115,6 +124,7 @@ void evaluate(void* data) {
     for (const Diagnostic& d : result.error()) spans.check(d);
   }
   for (const Diagnostic& d : tracer.warnings()) spans.check(d);
+  memo_evict(0);
 }
 
 }  // namespace

@@ -245,6 +245,7 @@ SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& sourc
         inner.world.emplace(world);
         inner.route = route;
         inner.tracer.emplace(t);
+        inner.deadline = engine.deadline;
         return eval_source_fresh(inner, source);
       },
       *engine.world, tracer);

@@ -998,6 +998,8 @@ void evaluator_trace(Evaluator& ev, const Value& value) {
 }
 
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
+  if (ev.engine.deadline && std::chrono::steady_clock::now() > *ev.engine.deadline)
+    return error_at(expr.span(), "evaluation took too long");
   // The nesting of expressions is bounded by the parser; deep nesting moves to a new stack.
   auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
   if (r && expr.kind() != ExprKind::Ident) {

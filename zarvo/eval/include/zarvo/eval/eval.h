@@ -4,6 +4,7 @@
 // value. Every evaluation runs inside an engine that carries the world through which files
 // are read and the route of nested file evaluations and calls, whose depth is bounded.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -93,6 +94,12 @@ struct Engine {
   const Route* route = nullptr;
   // Where warnings and delayed errors go; without one they are dropped.
   std::optional<TrackedMut<Tracer>> tracer;
+  // A host's bound on the time of one evaluation, for sources that nothing else bounds: loops
+  // and recursion may multiply without limit (nested loops over large ranges, a function that
+  // calls itself twice). Once it has passed, the next expression fails with "evaluation took
+  // too long". Results of memoised work are not keyed by it: a host that sets one empties the
+  // caches (memo_evict(0)) after an evaluation that ran out of time.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 // A file's module: its top-level definitions and its content. Memoised: an unchanged file at

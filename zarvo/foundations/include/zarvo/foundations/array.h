@@ -16,7 +16,13 @@ namespace zarvo {
 
 // The longest array the library builds from a size that a document chooses (ranges,
 // flattening, repetition, concatenation), so that no document can exhaust memory that way.
+// (The fuzz build, ZARVO_FUZZ_BOUNDS, lowers this bound and those of strings and content, so
+// that no single operation runs for long under the sanitizers.)
+#ifdef ZARVO_FUZZ_BOUNDS
+inline constexpr std::size_t kMaxArrayLen = std::size_t{1} << 16;
+#else
 inline constexpr std::size_t kMaxArrayLen = std::size_t{1} << 24;
+#endif
 // "the array would have more than {kMaxArrayLen} items"
 Str array_too_large_error();
 

@@ -209,7 +209,11 @@ Content content_add(Content a, Content b);
 Content content_add_borrowed(Content a, const Content& b);
 void content_add_assign(Content& target, Content b);
 // The most copies `[..] * n` makes.
+#ifdef ZARVO_FUZZ_BOUNDS
+inline constexpr std::uint64_t kMaxContentRepeat = std::uint64_t{1} << 16;
+#else
 inline constexpr std::uint64_t kMaxContentRepeat = std::uint64_t{1} << 20;
+#endif
 // Repetition (the `*` of content by an integer); "cannot repeat this content {n} times"
 // above the bound.
 StrResult<Content> content_repeat(Content content, std::uint64_t n);

@@ -12,7 +12,11 @@
 namespace zarvo {
 
 // Repetitions and other string builders refuse results longer than this many bytes.
+#ifdef ZARVO_FUZZ_BOUNDS
+inline constexpr std::uint64_t kMaxStrBytes = std::uint64_t{1} << 20;
+#else
 inline constexpr std::uint64_t kMaxStrBytes = std::uint64_t{1} << 28;
+#endif
 
 // Resolves a byte index (negative counts from the end) to a position on a character boundary,
 // or "string index out of bounds (index: {index}, len: {len})" / "string index {index} is not a
