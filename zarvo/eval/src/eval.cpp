@@ -48,6 +48,23 @@ SourceResult<void> at(Span span, StrResult<void> r) {
   return {};
 }
 
+// Content that shares its parts can stand for far more elements than it took to build; beyond
+// the bound, walking it (to show, lay out or compare it) would not end in reasonable time.
+SourceResult<void> check_content_size(Span span, std::uint64_t elements) {
+  if (elements > kMaxContentElements) return error_at(span, "the resulting content is too large");
+  return {};
+}
+// The same for collections that hold one part many times.
+SourceResult<void> check_value_size(Span span, const Value& v) {
+  switch (v.tag()) {
+    case Tag::Content: return check_content_size(span, content_expanded_size(v.as_content()));
+    case Tag::Array: case Tag::Dict: case Tag::Args:
+      if (value_expanded_size(v) > kMaxValueElements) return error_at(span, "the resulting value is too large");
+      return {};
+    default: return {};
+  }
+}
+
 // ---- closures ------------------------------------------------------------------------------
 
 struct ClosureRecord : Record {
@@ -388,10 +405,46 @@ SourceResult<void> bind_sink(Evaluator& ev, ast::Expr target, Value value) {
   return error_at(target.span(), "cannot destructure into this expression");
 }
 
-SourceResult<void> assign_sink(Evaluator& ev, ast::Expr target, Value value) {
+// The variable a place expression writes into (`d` of `d.x.at(2)`).
+std::optional<std::string_view> place_root(ast::Expr e) {
+  while (true) {
+    switch (e.kind()) {
+      case ExprKind::Ident: return e.to<ast::Ident>().get();
+      case ExprKind::Parenthesized: e = e.to<ast::Parenthesized>().expr(); break;
+      case ExprKind::FieldAccess: e = e.to<ast::FieldAccess>().target(); break;
+      case ExprKind::FuncCall: {
+        auto callee = e.to<ast::FuncCall>().callee().as<ast::FieldAccess>();
+        if (!callee) return std::nullopt;
+        e = callee->target();
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+}
+
+// Writes into a place the value that `make` gives from the place's current value. A write
+// inside a collection can make it hold one part many times (`d.x = d`), so the variable's size
+// is kept known (by the difference) and checked.
+template <class Make>
+SourceResult<void> update_place(Evaluator& ev, ast::Expr target, Span span, Make&& make) {
+  const auto root_name = target.kind() == ExprKind::Ident ? std::nullopt : place_root(target);
+  auto root_before = root_name ? ev.scopes.get_mut(*root_name) : HintedResult<Value*>(nullptr);
+  const std::uint64_t before = root_before && *root_before ? value_known_size(**root_before) : 0;
   ZARVO_TRY(place, eval_place(ev, target));
+  ZARVO_TRY(value, make(*place));
+  const std::uint64_t old_size = root_name ? value_known_size(*place) : 0;
+  const std::uint64_t new_size = root_name ? value_expanded_size(value) : 0;
   *place = std::move(value);
-  return {};
+  if (!root_name) return {};
+  auto root = ev.scopes.get_mut(*root_name);
+  if (!root || !*root) return {};
+  if (before != 0 && old_size != 0 && old_size < before) value_cache_size(**root, before - old_size + new_size);
+  return check_value_size(span, **root);
+}
+
+SourceResult<void> assign_sink(Evaluator& ev, ast::Expr target, Value value) {
+  return update_place(ev, target, target.span(), [&](Value&) -> SourceResult<Value> { return std::move(value); });
 }
 
 SourceResult<void> destructure(Evaluator& ev, ast::BindingPattern pattern, Value value, Sink sink);
@@ -613,7 +666,15 @@ SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
       ZARVO_TRY(evaluated, eval_args(ev, call.args()));
       evaluated.span = span;
       ZARVO_TRY(place, eval_place(ev, access->target()));
-      if (place->is(Tag::Array) || place->is(Tag::Dict)) return call_mut_method(*place, name, evaluated, span);
+      if (place->is(Tag::Array) || place->is(Tag::Dict)) {
+        // Appending keeps the collection's size known, so a loop of pushes stays linear.
+        const std::uint64_t before = value_known_size(*place);
+        ZARVO_TRY(result, call_mut_method(*place, name, evaluated, span));
+        if (before != 0 && name == "push" && place->is(Tag::Array) && !place->as_array().empty())
+          value_cache_size(*place, before + value_expanded_size(place->as_array().back()));
+        ZARVO_TRY_VOID(check_value_size(span, *place));
+        return result;
+      }
       args = std::move(evaluated);
       callee = *place;  // fall through to the method lookup on a copy
       // Not a collection: look the method up like any other.
@@ -721,15 +782,14 @@ SourceResult<Value> eval_binary(Evaluator& ev, ast::Binary binary) {
     if (op == BinaryOp::Assign) {
       if (lhs.kind() == ExprKind::Ident || lhs.kind() == ExprKind::FieldAccess || lhs.kind() == ExprKind::FuncCall ||
           lhs.kind() == ExprKind::Parenthesized) {
-        ZARVO_TRY(place, eval_place(ev, lhs));
-        *place = std::move(rhs);
+        ZARVO_TRY_VOID(update_place(ev, lhs, binary.span(), [&](Value&) -> SourceResult<Value> { return std::move(rhs); }));
         return Value::none();
       }
       return error_at(lhs.span(), "cannot assign to this expression");
     }
-    ZARVO_TRY(place, eval_place(ev, lhs));
-    ZARVO_TRY(v, at(binary.span(), apply_binary(op, *place, std::move(rhs))));
-    *place = std::move(v);
+    ZARVO_TRY_VOID(update_place(ev, lhs, binary.span(), [&](Value& current) -> SourceResult<Value> {
+      return at(binary.span(), apply_binary(op, current, std::move(rhs)));
+    }));
     return Value::none();
   }
   ZARVO_TRY(lhs, eval_expr(ev, binary.lhs()));
@@ -997,6 +1057,7 @@ void evaluator_trace(Evaluator& ev, const Value& value) {
   tracer_value_tracked(*ev.engine.tracer, value, std::move(styles));
 }
 
+
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
   if (ev.engine.deadline && std::chrono::steady_clock::now() > *ev.engine.deadline)
     return error_at(expr.span(), "evaluation took too long");
@@ -1010,6 +1071,8 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
       *r = Value::content(std::move(c));
     }
   }
+  // A variable holds what an expression or a checked write put there.
+  if (r && expr.kind() != ExprKind::Ident) ZARVO_TRY_VOID(check_value_size(expr.span(), *r));
   if (r && ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, *r);
   return r;
 }
@@ -1092,6 +1155,7 @@ SourceResult<Content> markup_rest(Evaluator& ev, Sequence& seq) {
   std::optional<FlowSignal> saved = std::exchange(ev.flow, std::nullopt);
   CowVec<Content> items;
   items.reserve(seq.exprs.size() - seq.next);
+  std::uint64_t elements = 0;  // of the items so far, shared parts counted as often as they occur
   while (!seq.done()) {
     ast::Expr e = seq.exprs[seq.next++];
     if (auto set = e.as<ast::SetRule>()) {
@@ -1114,6 +1178,8 @@ SourceResult<Content> markup_rest(Evaluator& ev, Sequence& seq) {
       } else if (!v.is_none()) {  // none displays as nothing: no empty item for it
         Content c = v.is(Tag::Content) ? v.take_content() : value_display(std::move(v));
         if (c.span().is_detached()) c.set_span(e.span());
+        elements += content_expanded_size(c);
+        ZARVO_TRY_VOID(check_content_size(e.span(), elements));
         items.push_back(std::move(c));
       }
     }
@@ -1149,6 +1215,7 @@ SourceResult<Value> code_rest(Evaluator& ev, Sequence& seq) {
     }
     ZARVO_TRY(joined, join_at(e.span(), std::move(output), std::move(v)));
     output = std::move(joined);
+    ZARVO_TRY_VOID(check_value_size(e.span(), output));
     if (ev.flow) break;
   }
   if (saved) ev.flow = std::move(saved);

@@ -58,3 +58,35 @@ TEST(EvalDeadline, StopsWorkThatNothingElseBounds) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// Values and content that hold one part many times are cheap to build and endless to walk:
+// whatever makes them, they are refused once they stand for too many elements, and ordinary
+// growth by pushes and writes stays fast.
+TEST(EvalBounds, DoublingIsRefused) {
+  const struct {
+    const char* source;
+    const char* result;
+  } cases[] = {
+      {"let c = [x]; for i in range(40) { c = [#c#c] }; c", "error: the resulting content is too large"},
+      {"let c = [x]; for i in range(40) { c = strong(c) + c }; c", "error: the resulting content is too large"},
+      {"let a = (1,); for i in range(40) { a = (a, a) }; a", "error: the resulting value is too large"},
+      {"let a = (1,); for i in range(40) { a = (a,) * 2 }; a", "error: the resulting value is too large"},
+      {"let a = (1,); for i in range(40) { a.push(a) }; a", "error: the resulting value is too large"},
+      {"let d = (x: 1, y: 1); for i in range(40) { d.x = d; d.y = d }; d", "error: the resulting value is too large"},
+      {"let d = (x: 1); for i in range(40) { d.insert(\"y\", d); d.insert(\"z\", d) }; d",
+       "error: the resulting value is too large"},
+      {"let f(..a) = a; let a = f(1); for i in range(40) { a = f(a, a) }; a", "error: the resulting value is too large"},
+      {"let b = (); for i in range(100000) { b.push(i) }; b.len()", "100000"},
+      {"let b = range(100000); for i in range(100000) { b.at(i) += 1 }; b.at(99999)", "100000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(run(c.source, std::nullopt), c.result);
+  }
+}
+
+}  // namespace
+}  // namespace zarvo

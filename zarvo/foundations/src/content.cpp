@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,44 @@ ElementRecord& content_header_mut(Content& c) {
   }
   // The only holder may change the record.
   return const_cast<ElementRecord&>(*c.record());
+}
+
+std::uint64_t content_expanded_size(const Content& content) {
+  if (!content) return 0;
+  auto cached = [](const Content& c) { return c.record()->expanded_size.load(std::memory_order_relaxed); };
+  if (const std::uint64_t n = cached(content)) return n;
+  // Children before parents, without recursion: content nests as deep as a loop makes it.
+  struct Frame {
+    const Content* content;
+    bool children_pushed;
+  };
+  std::vector<Frame> stack{{&content, false}};
+  while (!stack.empty()) {
+    const Frame top = stack.back();
+    const ElementRecord& record = *top.content->record();
+    const auto visit = top.content->ops()->visit_children;
+    if (cached(*top.content) != 0) {
+      stack.pop_back();
+    } else if (!top.children_pushed) {
+      stack.back().children_pushed = true;
+      auto push = [&](const Content& child) {
+        if (child && cached(child) == 0) stack.push_back({&child, false});
+      };
+      if (visit) visit(record, push);
+    } else {
+      std::uint64_t total = 1;
+      auto add = [&](const Content& child) {
+        if (!child) return;
+        const std::uint64_t n = cached(child);
+        total = n > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
+                                                                       : total + n;
+      };
+      if (visit) visit(record, add);
+      record.expanded_size.store(total, std::memory_order_relaxed);
+      stack.pop_back();
+    }
+  }
+  return cached(content);
 }
 
 void content_kind_fault(const Content& c, std::string_view wanted) {

@@ -64,7 +64,14 @@ const Value& Dict::value_at(std::size_t i) const noexcept { return rec_ ? rec_->
 
 DictRecord& Dict::make_mut() {
   if (!rec_) rec_ = Rc<DictRecord>::make();
-  return rec_.make_mut();
+  DictRecord& r = rec_.make_mut();
+  r.facts.store(0, std::memory_order_relaxed);
+  return r;
+}
+
+std::uint64_t Dict::cached_facts() const noexcept { return rec_ ? rec_->facts.load(std::memory_order_relaxed) : 0; }
+void Dict::cache_facts(std::uint64_t facts) const noexcept {
+  if (rec_) rec_->facts.store(facts, std::memory_order_relaxed);
 }
 
 void Dict::insert(Str key, Value value) {

@@ -2,6 +2,7 @@
 
 // Records behind the shared payloads that this library owns.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct DictRecord : Record {
   // Positions by key hash, built once the map outgrows a linear scan; keys drawn afresh per map.
   std::vector<std::uint32_t> index;
   std::uint64_t key0, key1;
+  // See Dict::cached_facts; a copy is about to change and starts without.
+  mutable std::atomic<std::uint64_t> facts{0};
 };
 
 // Fresh hash keys for a new map (the first key of the thread's pair advances per map).

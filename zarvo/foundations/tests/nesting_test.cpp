@@ -1,7 +1,10 @@
 // Values nested far deeper than a call stack could follow recursively: a loop in a document
 // can build them. Dropping, comparing, ordering, hashing and showing them must end normally.
 
+#include <limits>
+
 #include "tests/test_util.h"
+#include "zarvo/foundations/content.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/ops.h"
@@ -77,6 +80,41 @@ TEST(Nesting, LongChainsOfPartialApplication) {
   EXPECT_TRUE(value_equal(Value::func(f), Value::func(g)));
   EXPECT_EQ(value_hash128(Value::func(f)), value_hash128(Value::func(g)));
   EXPECT_EQ(outcome(func_call(nullptr, nullptr, f, make_args({I(5000)}))), "5000");
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// Shared parts count as often as they occur, and a change of a collection forgets its size.
+TEST(ExpandedSize, CountsSharedPartsAndFollowsChanges) {
+  Array leaf{Value::integer(1), Value::integer(2)};
+  const Value one = Value::array(leaf);
+  EXPECT_EQ(value_expanded_size(one), 3u);
+  Value doubled = Value::array(Array{one, one});
+  EXPECT_EQ(value_expanded_size(doubled), 7u);
+  for (int i = 0; i < 70; ++i) doubled = Value::array(Array{doubled, doubled});
+  EXPECT_EQ(value_expanded_size(doubled), std::numeric_limits<std::uint64_t>::max());
+
+  Value grown = Value::array(leaf);
+  EXPECT_EQ(value_expanded_size(grown), 3u);
+  grown.as_array_mut().push_back(Value::array(leaf));
+  EXPECT_EQ(value_known_size(grown), 0u);
+  EXPECT_EQ(value_expanded_size(grown), 6u);
+
+  Dict d;
+  d.insert(Str("a"), one);
+  const Value dict = Value::dict(d);
+  EXPECT_EQ(value_expanded_size(dict), 4u);
+  d.insert(Str("b"), one);
+  EXPECT_EQ(value_expanded_size(Value::dict(d)), 7u);
+  EXPECT_EQ(value_expanded_size(dict), 4u);  // the first map is unchanged
+
+  Content c = pack_text(Str("x"));
+  for (int i = 0; i < 10; ++i) c = content_sequence(CowVec<Content>{c, c});
+  EXPECT_EQ(content_expanded_size(c), 2047u);
 }
 
 }  // namespace

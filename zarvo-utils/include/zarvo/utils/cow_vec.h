@@ -7,6 +7,7 @@
 // changes in place and grows geometrically.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -27,6 +28,8 @@ class CowVec {
     detail::RefCount rc;
     std::size_t len = 0;
     std::size_t cap = 0;
+    // A fact about the items that the owner caches (0: none); every change clears it.
+    mutable std::atomic<std::uint64_t> facts{0};
   };
   static constexpr std::size_t kAlign = std::max(alignof(Header), alignof(T));
   static constexpr std::size_t kItemsOffset = (sizeof(Header) + alignof(T) - 1) / alignof(T) * alignof(T);
@@ -70,11 +73,19 @@ class CowVec {
   std::span<const T> as_span() const noexcept { return {data(), size()}; }
 
   bool is_unique() const noexcept { return !h_ || h_->rc.unique(); }
+
+  // The cached fact about the items (0 when none is cached or the vector is empty). Copies
+  // share it with the storage; a change of the items clears it.
+  std::uint64_t cached_facts() const noexcept { return h_ ? h_->facts.load(std::memory_order_relaxed) : 0; }
+  void cache_facts(std::uint64_t facts) const noexcept {
+    if (h_) h_->facts.store(facts, std::memory_order_relaxed);
+  }
   static bool ptr_eq(const CowVec& a, const CowVec& b) noexcept { return a.h_ == b.h_; }
 
   // Mutable access to the items, after making the storage this vector's own.
   T* data_mut() {
     make_unique(size());
+    touched();
     return h_ ? items(h_) : nullptr;
   }
   T& at_mut(std::size_t i) { return data_mut()[i]; }
@@ -92,6 +103,7 @@ class CowVec {
     T* slot = items(h_) + h_->len;
     ::new (static_cast<void*>(slot)) T(std::move(item));
     ++h_->len;
+    touched();
     return *slot;
   }
   void push_back(const T& item) { emplace_back(item); }
@@ -110,6 +122,7 @@ class CowVec {
   void pop_back() {
     make_unique(size());
     std::destroy_at(items(h_) + --h_->len);
+    touched();
   }
 
   // Inserts before position `index` (at most size()).
@@ -128,6 +141,7 @@ class CowVec {
     const std::size_t new_len = h_->len - (last - first);
     std::destroy(base + new_len, base + h_->len);
     h_->len = new_len;
+    touched();
   }
   void erase(std::size_t index) { erase(index, index + 1); }
 
@@ -145,6 +159,10 @@ class CowVec {
   }
 
  private:
+  void touched() noexcept {
+    if (h_) h_->facts.store(0, std::memory_order_relaxed);
+  }
+
   static T* items(Header* h) noexcept {
     return std::launder(reinterpret_cast<T*>(reinterpret_cast<std::byte*>(h) + kItemsOffset));
   }

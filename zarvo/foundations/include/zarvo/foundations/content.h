@@ -11,6 +11,7 @@
 // Content can nest deeply (a loop can wrap content in an element a hundred thousand times), so
 // releasing, hashing and comparing never recurse along the tree, and the repr cuts the depth.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -45,7 +46,8 @@ struct ElementRecord : Record {
   // A copy keeps the header and the cached hash: it is the same element about to change.
   ElementRecord(const ElementRecord& o) noexcept
       : Record(o.ops), label(o.label), location(o.location), lifecycle(o.lifecycle),
-        lifecycle_more(o.lifecycle_more), element_hash(o.element_hash) {}
+        lifecycle_more(o.lifecycle_more), element_hash(o.element_hash),
+        expanded_size(o.expanded_size.load(std::memory_order_relaxed)) {}
 
   std::optional<Label> label;
   std::optional<Location> location;
@@ -54,6 +56,8 @@ struct ElementRecord : Record {
   CowVec<std::uint64_t> lifecycle_more{};
   // The hash of the fields (not of the header); zero words until computed.
   HashCell element_hash;
+  // `content_expanded_size` of the element; 0 until computed.
+  mutable std::atomic<std::uint64_t> expanded_size{0};
 };
 
 // The record of an element of type E.
@@ -165,6 +169,7 @@ E& content_payload_mut(Content& c) {
   if (!content_is<E>(c)) content_kind_fault(c, E::kKey.key);
   ElementRecord& r = content_header_mut(c);
   r.element_hash.reset();
+  r.expanded_size.store(0, std::memory_order_relaxed);
   return static_cast<ElementBox<E>&>(r).elem;
 }
 // A copy of the record with one holder, the same header and cached hash, and the given span.
@@ -243,6 +248,13 @@ struct LocatableCapability {
 struct NoLabelCapability {
   static constexpr CapabilityId kId = capability_id("NoLabelCapability");
 };
+
+// How many elements the content holds when every shared part is counted as often as it
+// occurs: the work of walking it. Content can share a part many times at little cost
+// (`c = [#c #c]` doubles it), so a walk over it can take far longer than building it; the
+// evaluator refuses content beyond kMaxContentElements. Saturates; cached in the records.
+inline constexpr std::uint64_t kMaxContentElements = std::uint64_t{1} << 24;
+std::uint64_t content_expanded_size(const Content& content);
 
 // The text of every element with the plain-text capability, in traversal order.
 Str content_plain_text(const Content& content);

@@ -251,6 +251,9 @@ class Dict {
   // Mutable access to an existing key's value (after making the map this handle's own).
   Value* get_mut(std::string_view key);
   bool ptr_eq(const Dict& other) const noexcept { return Rc<DictRecord>::ptr_eq(rec_, other.rec_); }
+  // A fact about the entries that an owner caches (0: none); any change clears it.
+  std::uint64_t cached_facts() const noexcept;
+  void cache_facts(std::uint64_t facts) const noexcept;
 
  private:
   DictRecord& make_mut();
@@ -518,5 +521,17 @@ class Arguments {
 inline Value Value::args(Arguments a) noexcept { return make(Tag::Args, std::move(a)); }
 inline const Arguments& Value::as_args() const noexcept { return get<Arguments>(); }
 inline Arguments& Value::as_args_mut() noexcept { return get_mut<Arguments>(); }
+
+// How many values the value holds when every shared part is counted as often as it occurs
+// (content by its elements): the work of walking it. Arrays, argument lists and dictionaries
+// can hold one part many times at little cost (`a = (a, a)` doubles it), so showing, comparing
+// or hashing such a value can take far longer than building it; the evaluator refuses values
+// beyond kMaxValueElements. Saturates; cached in the shared storage.
+inline constexpr std::uint64_t kMaxValueElements = std::uint64_t{1} << 24;
+std::uint64_t value_expanded_size(const Value& value);
+// The size when it is cached (or needs no walk), else 0; and storing a size a caller derived
+// (after appending to an array whose size was known, say).
+std::uint64_t value_known_size(const Value& value);
+void value_cache_size(const Value& value, std::uint64_t size);
 
 }  // namespace zarvo
