@@ -156,7 +156,7 @@ Hash128 scope_key(const Scope* scope) {
 
 SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope, Span span,
                                 std::optional<FileId> id) {
-  if (!engine.world) return eval_string_fresh(engine, text, mode, scope, span, id);
+  if (!engine.world || engine.deadline) return eval_string_fresh(engine, text, mode, scope, span, id);
   // The same text at the same place, with the same definitions, evaluates once while the files
   // it read are unchanged. Its warnings are its own and are not reported, so only the world
   // is tracked.
@@ -232,7 +232,7 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
 }  // namespace
 
 SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source) {
-  if (!engine.world) return eval_source_fresh(engine, source);
+  if (!engine.world || engine.deadline) return eval_source_fresh(engine, source);
   const Hash128 key = hash_of(source.id(), source.text_hash(), source.root_hash(), route_key(engine.route));
   static Memo<SourceResult<Module>, Tracked<World>, TrackedMut<Tracer>> cache("eval_source", std::size_t{256} << 20);
   const Route* route = engine.route;
@@ -245,7 +245,6 @@ SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& sourc
         inner.world.emplace(world);
         inner.route = route;
         inner.tracer.emplace(t);
-        inner.deadline = engine.deadline;
         return eval_source_fresh(inner, source);
       },
       *engine.world, tracer);

@@ -231,7 +231,7 @@ Hash128 arguments_key(const Arguments& args) {
 // Calls with equal closures and arguments are evaluated once while what the body read (files,
 // the context) answers the same; the warnings they reported are reported again on reuse.
 SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, const Function& func, Arguments& args) {
-  if (!engine.world || !engine.tracer) return closure_call(engine, context, func, args);
+  if (!engine.world || !engine.tracer || engine.deadline) return closure_call(engine, context, func, args);
   const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
   const Hash128 key = hash_of(closure_digest(rec), func.span().raw(), arguments_key(args), route_key(engine.route));
   static Memo<SourceResult<Value>, Tracked<World>, TrackedMut<Tracer>, Tracked<TrackedContext>> cache(

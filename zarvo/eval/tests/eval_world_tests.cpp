@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <string>
@@ -481,6 +482,25 @@ TEST(EvalFiles, TrackedReadsAreRecordedOncePerOperationAndFile) {
   world.set("/t/data.txt", "one");
   world.set("/t/gone.txt", "");
   EXPECT_FALSE(constraint.validate(world));
+}
+
+// A result cut short by a deadline is not kept for later evaluations.
+TEST(EvalFiles, ResultsCutShortAreNotReused) {
+  MemWorld world(std::map<std::string, std::string>{{"/d/main.zvo", "#let f(x) = x + 1\n#f(1)"}});
+  const auto source = *world.source(path_id("/d/main.zvo"));
+  Route root;
+  Tracer tracer;
+  Engine hurried{&world, &root};
+  hurried.tracer.emplace(tracer);
+  hurried.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto cut = eval_source(hurried, source);
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_EQ(cut.error()[0].message.str(), "evaluation took too long");
+  Engine patient{&world, &root};
+  patient.tracer.emplace(tracer);
+  auto full = eval_source(patient, source);
+  ASSERT_TRUE(full.has_value()) << full.error()[0].message.str();
+  EXPECT_EQ(value_repr(Value::content(module_content(*full))).str(), "[2]");
 }
 
 TEST(EvalFiles, TextsWithoutAWorldCannotImport) {

@@ -97,8 +97,8 @@ struct Engine {
   // A host's bound on the time of one evaluation, for sources that nothing else bounds: loops
   // and recursion may multiply without limit (nested loops over large ranges, a function that
   // calls itself twice). Once it has passed, the next expression fails with "evaluation took
-  // too long". Results of memoised work are not keyed by it: a host that sets one empties the
-  // caches (memo_evict(0)) after an evaluation that ran out of time.
+  // too long". An evaluation with a deadline neither reuses nor stores memoised results, so a
+  // result cut short is never served to a later evaluation.
   std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
