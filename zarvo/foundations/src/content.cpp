@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "src/expanded_size.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/field_value.h"
 #include "zarvo/foundations/repr.h"
@@ -79,40 +79,17 @@ ElementRecord& content_header_mut(Content& c) {
 
 std::uint64_t content_expanded_size(const Content& content) {
   if (!content) return 0;
-  auto cached = [](const Content& c) { return c.record()->expanded_size.load(std::memory_order_relaxed); };
-  if (const std::uint64_t n = cached(content)) return n;
-  // Children before parents, without recursion: content nests as deep as a loop makes it.
-  struct Frame {
-    const Content* content;
-    bool children_pushed;
-  };
-  std::vector<Frame> stack{{&content, false}};
-  while (!stack.empty()) {
-    const Frame top = stack.back();
-    const ElementRecord& record = *top.content->record();
-    const auto visit = top.content->ops()->visit_children;
-    if (cached(*top.content) != 0) {
-      stack.pop_back();
-    } else if (!top.children_pushed) {
-      stack.back().children_pushed = true;
-      auto push = [&](const Content& child) {
-        if (child && cached(child) == 0) stack.push_back({&child, false});
-      };
-      if (visit) visit(record, push);
-    } else {
-      std::uint64_t total = 1;
-      auto add = [&](const Content& child) {
-        if (!child) return;
-        const std::uint64_t n = cached(child);
-        total = n > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                       : total + n;
-      };
-      if (visit) visit(record, add);
-      record.expanded_size.store(total, std::memory_order_relaxed);
-      stack.pop_back();
-    }
-  }
-  return cached(content);
+  return detail::expanded_size(
+      content, [](const Content& c) { return c ? c.record()->expanded_size.load(std::memory_order_relaxed) : 1; },
+      [](const Content& c, auto&& f) {
+        if (const auto visit = c.ops()->visit_children) {
+          auto nonempty = [&](const Content& child) {
+            if (child) f(child);
+          };
+          visit(*c.record(), nonempty);
+        }
+      },
+      [](const Content& c, std::uint64_t n) { c.record()->expanded_size.store(n, std::memory_order_relaxed); });
 }
 
 void content_kind_fault(const Content& c, std::string_view wanted) {

@@ -1,16 +1,12 @@
-#include <limits>
-#include <vector>
+#include <algorithm>
 
+#include "src/expanded_size.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/value.h"
 
 namespace zarvo {
 
 namespace {
-
-constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) { return b > kSaturated - a ? kSaturated : a + b; }
 
 // The size when it is known without walking (0: not yet known).
 std::uint64_t known(const Value& v) {
@@ -56,30 +52,7 @@ std::uint64_t value_known_size(const Value& value) { return known(value); }
 void value_cache_size(const Value& value, std::uint64_t size) { store(value, size); }
 
 std::uint64_t value_expanded_size(const Value& value) {
-  if (const std::uint64_t n = known(value)) return n;
-  // Children before parents, without recursion: values nest as deep as a loop makes them.
-  struct Frame {
-    const Value* value;
-    bool children_pushed;
-  };
-  std::vector<Frame> stack{{&value, false}};
-  while (!stack.empty()) {
-    const Frame top = stack.back();
-    if (known(*top.value) != 0) {
-      stack.pop_back();
-    } else if (!top.children_pushed) {
-      stack.back().children_pushed = true;
-      for_each_child(*top.value, [&](const Value& child) {
-        if (known(child) == 0) stack.push_back({&child, false});
-      });
-    } else {
-      std::uint64_t total = 1;
-      for_each_child(*top.value, [&](const Value& child) { total = add_saturating(total, known(child)); });
-      store(*top.value, total);
-      stack.pop_back();
-    }
-  }
-  return known(value);
+  return detail::expanded_size(value, known, [](const Value& v, auto&& f) { for_each_child(v, f); }, store);
 }
 
 }  // namespace zarvo

@@ -1,0 +1,48 @@
+#pragma once
+
+// The walk behind the expanded sizes of content and values: a node's size is 1 plus its
+// children's, shared children counted as often as they occur, each node's size cached once
+// computed. Children come before parents on an explicit stack, without recursion: values and
+// content nest as deep as a loop makes them.
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace zarvo::detail {
+
+inline std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  return b > kMax - a ? kMax : a + b;
+}
+
+// `known(node)` gives the cached size or 0, `each_child(node, f)` calls f on every child and
+// `store(node, size)` caches a size.
+template <class Node, class Known, class EachChild, class Store>
+std::uint64_t expanded_size(const Node& root, Known&& known, EachChild&& each_child, Store&& store) {
+  if (const std::uint64_t n = known(root)) return n;
+  struct Frame {
+    const Node* node;
+    bool children_pushed;
+  };
+  std::vector<Frame> stack{{&root, false}};
+  while (!stack.empty()) {
+    const Frame top = stack.back();
+    if (known(*top.node) != 0) {
+      stack.pop_back();
+    } else if (!top.children_pushed) {
+      stack.back().children_pushed = true;
+      each_child(*top.node, [&](const Node& child) {
+        if (known(child) == 0) stack.push_back({&child, false});
+      });
+    } else {
+      std::uint64_t total = 1;
+      each_child(*top.node, [&](const Node& child) { total = add_saturating(total, known(child)); });
+      store(*top.node, total);
+      stack.pop_back();
+    }
+  }
+  return known(root);
+}
+
+}  // namespace zarvo::detail
