@@ -1192,6 +1192,9 @@ SourceResult<Content> markup_rest(Evaluator& ev, Sequence& seq) {
 SourceResult<Value> code_rest(Evaluator& ev, Sequence& seq) {
   std::optional<FlowSignal> saved = std::exchange(ev.flow, std::nullopt);
   Value output;
+  // The joined output holds no more than its parts: their sizes (known once each part was made)
+  // bound it without walking the output after every join.
+  std::uint64_t elements = 0;
   while (!seq.done()) {
     ast::Expr e = seq.exprs[seq.next++];
     Value v;
@@ -1213,9 +1216,11 @@ SourceResult<Value> code_rest(Evaluator& ev, Sequence& seq) {
       ZARVO_TRY(value, eval_expr(ev, e));
       v = std::move(value);
     }
+    elements = std::min(elements + std::min(value_expanded_size(v), kMaxValueElements + 1), kMaxValueElements + 1);
+    if (elements > kMaxValueElements)
+      return error_at(e.span(), v.is(Tag::Content) ? "the resulting content is too large" : "the resulting value is too large");
     ZARVO_TRY(joined, join_at(e.span(), std::move(output), std::move(v)));
     output = std::move(joined);
-    ZARVO_TRY_VOID(check_value_size(e.span(), output));
     if (ev.flow) break;
   }
   if (saved) ev.flow = std::move(saved);

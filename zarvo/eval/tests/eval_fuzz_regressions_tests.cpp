@@ -72,6 +72,7 @@ TEST(EvalBounds, DoublingIsRefused) {
   } cases[] = {
       {"let c = [x]; for i in range(40) { c = [#c#c] }; c", "error: the resulting content is too large"},
       {"let c = [x]; for i in range(40) { c = strong(c) + c }; c", "error: the resulting content is too large"},
+      {"let c = [x]; for i in range(40) { c = { c; c } }; c", "error: the resulting content is too large"},
       {"let a = (1,); for i in range(40) { a = (a, a) }; a", "error: the resulting value is too large"},
       {"let a = (1,); for i in range(40) { a = (a,) * 2 }; a", "error: the resulting value is too large"},
       {"let a = (1,); for i in range(40) { a.push(a) }; a", "error: the resulting value is too large"},
