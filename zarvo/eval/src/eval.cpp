@@ -48,21 +48,24 @@ SourceResult<void> at(Span span, StrResult<void> r) {
   return {};
 }
 
-// Content that shares its parts can stand for far more elements than it took to build; beyond
-// the bound, walking it (to show, lay out or compare it) would not end in reasonable time.
-SourceResult<void> check_content_size(Span span, std::uint64_t elements) {
-  if (elements > kMaxContentElements) return error_at(span, "the resulting content is too large");
-  return {};
+// Content and collections that share their parts can stand for far more elements than it
+// took to build them; beyond the bound, walking them (to show, compare, hash or lay them out)
+// would not end in reasonable time. `elements` counts what a result of that kind stands for.
+SourceResult<void> check_size(Span span, bool content, std::uint64_t elements) {
+  static_assert(kMaxContentElements == kMaxValueElements);
+  if (elements <= kMaxValueElements) return {};
+  return error_at(span, content ? "the resulting content is too large" : "the resulting value is too large");
 }
-// The same for collections that hold one part many times.
 SourceResult<void> check_value_size(Span span, const Value& v) {
   switch (v.tag()) {
-    case Tag::Content: return check_content_size(span, content_expanded_size(v.as_content()));
-    case Tag::Array: case Tag::Dict: case Tag::Args:
-      if (value_expanded_size(v) > kMaxValueElements) return error_at(span, "the resulting value is too large");
-      return {};
+    case Tag::Content: case Tag::Array: case Tag::Dict: case Tag::Args:
+      return check_size(span, v.is(Tag::Content), value_expanded_size(v));
     default: return {};
   }
+}
+// Adds a part's size to a running total that cannot wrap around.
+std::uint64_t add_elements(std::uint64_t total, std::uint64_t part) {
+  return std::min(total + std::min(part, kMaxValueElements + 1), kMaxValueElements + 1);
 }
 
 // ---- closures ------------------------------------------------------------------------------
@@ -1057,12 +1060,13 @@ void evaluator_trace(Evaluator& ev, const Value& value) {
   tracer_value_tracked(*ev.engine.tracer, value, std::move(styles));
 }
 
-
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
   if (ev.engine.deadline && std::chrono::steady_clock::now() > *ev.engine.deadline)
     return error_at(expr.span(), "evaluation took too long");
   // The nesting of expressions is bounded by the parser; deep nesting moves to a new stack.
   auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
+  // A variable holds what an expression or a checked write put there: reads need no stamp and
+  // no size check.
   if (r && expr.kind() != ExprKind::Ident) {
     // Built content and functions point at where they were made.
     if (r->is(Tag::Content) && r->as_content().span().is_detached()) {
@@ -1070,9 +1074,8 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
       c.set_span(expr.span());
       *r = Value::content(std::move(c));
     }
+    ZARVO_TRY_VOID(check_value_size(expr.span(), *r));
   }
-  // A variable holds what an expression or a checked write put there.
-  if (r && expr.kind() != ExprKind::Ident) ZARVO_TRY_VOID(check_value_size(expr.span(), *r));
   if (r && ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, *r);
   return r;
 }
@@ -1178,8 +1181,8 @@ SourceResult<Content> markup_rest(Evaluator& ev, Sequence& seq) {
       } else if (!v.is_none()) {  // none displays as nothing: no empty item for it
         Content c = v.is(Tag::Content) ? v.take_content() : value_display(std::move(v));
         if (c.span().is_detached()) c.set_span(e.span());
-        elements += content_expanded_size(c);
-        ZARVO_TRY_VOID(check_content_size(e.span(), elements));
+        elements = add_elements(elements, content_expanded_size(c));
+        ZARVO_TRY_VOID(check_size(e.span(), true, elements));
         items.push_back(std::move(c));
       }
     }
@@ -1216,9 +1219,8 @@ SourceResult<Value> code_rest(Evaluator& ev, Sequence& seq) {
       ZARVO_TRY(value, eval_expr(ev, e));
       v = std::move(value);
     }
-    elements = std::min(elements + std::min(value_expanded_size(v), kMaxValueElements + 1), kMaxValueElements + 1);
-    if (elements > kMaxValueElements)
-      return error_at(e.span(), v.is(Tag::Content) ? "the resulting content is too large" : "the resulting value is too large");
+    elements = add_elements(elements, value_expanded_size(v));
+    ZARVO_TRY_VOID(check_size(e.span(), v.is(Tag::Content), elements));
     ZARVO_TRY(joined, join_at(e.span(), std::move(output), std::move(v)));
     output = std::move(joined);
     if (ev.flow) break;

@@ -80,9 +80,7 @@ SourceResult<Content> eval_math_delimited(Evaluator& ev, ast::MathDelimited deli
   ZARVO_TRY(open, eval_display(ev, delimited.open()));
   ZARVO_TRY(body, eval_math(ev, delimited.body()));
   ZARVO_TRY(close, eval_display(ev, delimited.close()));
-  LrElem e;
-  e.body = content_add(content_add(std::move(open), std::move(body)), std::move(close));
-  return pack(std::move(e));
+  return pack_lr(content_add(content_add(std::move(open), std::move(body)), std::move(close)));
 }
 
 SourceResult<Content> eval_math_call(Value callee, Span callee_span, Arguments args, bool trailing_comma) {
@@ -104,11 +102,9 @@ SourceResult<Content> eval_math_call(Value callee, Span callee_span, Arguments a
   }
   if (trailing_comma) body = content_add(std::move(body), pack_text(Str(",")));
   body = content_add(std::move(body), pack_text(Str(")")));
-  LrElem lr;
-  lr.body = std::move(body);
   Content shown = value_display(callee);
   if (shown.span().is_detached()) shown.set_span(callee_span);
-  return content_add(std::move(shown), pack(std::move(lr)));
+  return content_add(std::move(shown), pack_lr(std::move(body)));
 }
 
 SourceResult<Content> eval_math_text(Evaluator& ev, ast::Math math) {

@@ -9,7 +9,6 @@
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/syntax/file_id.h"
-#include "zarvo/utils/memo.h"
 
 namespace zarvo {
 namespace {
@@ -27,7 +26,6 @@ std::string run(std::string_view text, std::optional<Clock::time_point> deadline
   Engine engine{nullptr, &root};
   engine.deadline = deadline;
   auto r = eval_string(engine, text, EvalMode::Code, nullptr, Span::detached(), test_file());
-  memo_evict(0);  // a result cut short must not be reused by the next case
   return r ? value_repr(*r).str() : "error: " + r.error()[0].message.str();
 }
 

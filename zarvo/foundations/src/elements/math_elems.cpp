@@ -178,6 +178,12 @@ StrResult<AccentChar> accent_from_value(Value v) {
   return AccentChar{combining_accent(c)};
 }
 
+Content pack_lr(Content body) {
+  LrElem e;
+  e.body = std::move(body);
+  return pack(std::move(e));
+}
+
 Content pack_accent(Content base, char32_t accent, std::optional<AutoOr<Rel>> size) {
   AccentElem e;
   e.base = std::move(base);

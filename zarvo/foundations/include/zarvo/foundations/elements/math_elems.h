@@ -131,6 +131,8 @@ inline constexpr RequiredField<&AccentElem::accent> accent{1};
 inline constexpr SettableField<&AccentElem::size> size{&AccentElem::kElem, 2, [] { return AutoOr<Rel>(); }};
 }  // namespace accent
 
+// An `lr` element around `body`, its size unset.
+Content pack_lr(Content body);
 // An accent element over `base` with a combining mark; `size` is set only when given.
 Content pack_accent(Content base, char32_t accent, std::optional<AutoOr<Rel>> size = std::nullopt);
 
