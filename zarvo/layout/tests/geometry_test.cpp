@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "zarvo/layout/geometry.h"
+#include "zarvo/layout/transform.h"
+
+namespace zarvo {
+namespace {
+
+Abs pt(double v) { return Abs::points(v); }
+
+TEST(Geometry, FitToleranceAndRatios) {
+  EXPECT_TRUE(fits(pt(10), pt(10.0000009)));
+  EXPECT_FALSE(fits(pt(10), pt(10.000002)));
+  EXPECT_EQ(ratio_of(Ratio::of(0.5), abs_inf()), pt(0));  // an infinite base counts as 0
+  EXPECT_EQ(relative_to(RelAbs{Ratio::of(0.5), pt(3)}, pt(100)), pt(53));
+  EXPECT_EQ(relative_to(RelAbs{Ratio::of(0.5), pt(3)}, abs_inf()), pt(3));
+  // Zero em stays zero even at an infinite text size; 2em at 11pt is 22pt.
+  EXPECT_EQ(resolve_em(Em::zero(), abs_inf()), pt(0));
+  EXPECT_EQ(resolve_em(Em::of(2), pt(11)), pt(22));
+  EXPECT_EQ(resolve_em(Em::of(2), abs_inf()), pt(0));
+  // 1pt + 2em at 10pt is 21pt; with 50% of a 100pt base 71pt.
+  const RelAbs r = resolve_rel(Rel{Ratio::of(0.5), Length{pt(1), Em::of(2)}}, pt(10));
+  EXPECT_EQ(r.abs, pt(21));
+  EXPECT_EQ(relative_to(r, pt(100)), pt(71));
+}
+
+TEST(Geometry, FloatToIntegerConversionsSaturate) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(saturating_i64(nan), 0);
+  EXPECT_EQ(saturating_i64(inf), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(saturating_i64(-inf), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(saturating_i64(1e300), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(saturating_i64(-3.7), -3);
+  EXPECT_EQ(saturating_u64(-5), 0u);
+  EXPECT_EQ(saturating_u64(inf), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(saturating_u64(nan), 0u);
+  EXPECT_EQ(saturating_count(1e30, 1000), 1000u);
+  EXPECT_EQ(saturating_count(12.9, 1000), 12u);
+}
+
+TEST(Transform, ConstructorsAndComposition) {
+  const Transform r = Transform::rotate(Angle::degrees(90));
+  const Point p = r.apply(Point::of(10, 0));
+  EXPECT_NEAR(p.x.pt.get(), 0, 1e-9);
+  EXPECT_NEAR(p.y.pt.get(), 10, 1e-9);  // clockwise on the page: +x turns to +y
+  const Transform t = Transform::translate(pt(5), pt(7)).then(Transform::scale(Ratio::of(2), Ratio::of(3)));
+  EXPECT_EQ(t.apply(Point::of(1, 1)), Point::of(12, 24));
+  // About an origin: the origin stays in place.
+  const Point o = Point::of(50, 25);
+  const Transform about = transform_about(r, o);
+  const Point q = about.apply(o);
+  EXPECT_NEAR(q.x.pt.get(), 50, 1e-9);
+  EXPECT_NEAR(q.y.pt.get(), 25, 1e-9);
+}
+
+// The worked transform sizes: reflow sizes and the bounds a reflowing transform takes.
+TEST(Transform, SizesTable) {
+  struct Case {
+    const char* what;
+    Transform t;
+    Size reflow;
+    Size base;
+    double w, h;
+  };
+  const Size body = Size::of(100, 50);
+  const Size square = Size::of(100, 100);
+  const Case cases[] = {
+      {"scale 20% 40%", Transform::scale(Ratio::of(0.2), Ratio::of(0.4)),
+       scale_reflow_size(Ratio::of(0.2), Ratio::of(0.4), body), body, 20, 20},
+      {"scale -100% mirrors, same size", Transform::scale(Ratio::of(-1), Ratio::of(1)),
+       scale_reflow_size(Ratio::of(-1), Ratio::of(1), body), body, 100, 50},
+      {"rotate 90deg", Transform::rotate(Angle::degrees(90)), rotate_reflow_size(Angle::degrees(90), body), body, 50,
+       100},
+      // The far corner's image, not the rotated box: a square at 45 degrees is 0 wide.
+      {"rotate 45deg square", Transform::rotate(Angle::degrees(45)),
+       rotate_reflow_size(Angle::degrees(45), square), square, 0, 141.4213562},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(c.reflow.x.pt.get(), c.w, 1e-6);
+    EXPECT_NEAR(c.reflow.y.pt.get(), c.h, 1e-6);
+  }
+  // The bounds of the transformed body about its centre match the reflow of scale and rotate.
+  const TransformedBounds scaled =
+      transformed_bounds(transform_about(Transform::scale(Ratio::of(0.2), Ratio::of(0.4)), Point::of(50, 25)), body);
+  EXPECT_NEAR(scaled.size.x.pt.get(), 20, 1e-9);
+  EXPECT_NEAR(scaled.size.y.pt.get(), 20, 1e-9);
+  EXPECT_NEAR(scaled.min.x.pt.get(), 40, 1e-9);
+  EXPECT_NEAR(scaled.min.y.pt.get(), 15, 1e-9);
+  const TransformedBounds turned =
+      transformed_bounds(transform_about(Transform::rotate(Angle::degrees(90)), Point::of(50, 25)), body);
+  EXPECT_NEAR(turned.size.x.pt.get(), 50, 1e-9);
+  EXPECT_NEAR(turned.size.y.pt.get(), 100, 1e-9);
+}
+
+}  // namespace
+}  // namespace zarvo
