@@ -99,3 +99,54 @@ TEST(Transform, SizesTable) {
 
 }  // namespace
 }  // namespace zarvo
+
+#include "tests/frame_fixture.h"
+#include "zarvo/layout/frame_dump.h"
+#include "zarvo/layout/transformed_frame.h"
+
+namespace zarvo {
+namespace {
+
+// The rotate-with-reflow size is the image of the base's far corner under the rotation, as
+// the language has always computed it; a document's layout depends on it, so it is pinned.
+TEST(Transform, RotateReflowSizeIsPinned) {
+  const Size base = Size::of(200, 100);
+  const Size at30 = rotate_reflow_size(Angle::degrees(30), base);
+  EXPECT_NEAR(at30.x.pt.get(), std::fabs(std::cos(M_PI / 6) * 200 - std::sin(M_PI / 6) * 100), 1e-9);
+  EXPECT_NEAR(at30.y.pt.get(), std::fabs(std::sin(M_PI / 6) * 200 + std::cos(M_PI / 6) * 100), 1e-9);
+  // Not the bounding box of the turned base (|cos|·w + |sin|·h wide).
+  EXPECT_LT(at30.x.pt.get(), std::cos(M_PI / 6) * 200 + std::sin(M_PI / 6) * 100 - 1);
+}
+
+TEST(TransformedFrame, ReflowTakesTheTransformedBox) {
+  const Axes<FixedAlignment> centre{FixedAlignment::Center, FixedAlignment::Center};
+  Frame scaled = test::frame_with_texts(Size::of(100, 50), 1);
+  transform_frame(scaled, Transform::scale(Ratio::of(0.2), Ratio::of(0.4)), centre, Reflow::Yes);
+  EXPECT_EQ(scaled.size(), Size::of(20, 20));
+  // The scaled body starts at the frame's top-left corner.
+  const Transform& t = scaled.items()[0].item.as_group().transform;
+  const Point corner = scaled.items()[0].pos + t.apply(Point{});
+  EXPECT_NEAR(corner.x.pt.get(), 0, 1e-9);
+  EXPECT_NEAR(corner.y.pt.get(), 0, 1e-9);
+
+  Frame turned = test::frame_with_texts(Size::of(100, 50), 1);
+  transform_frame(turned, Transform::rotate(Angle::degrees(90)), centre, Reflow::Yes);
+  EXPECT_NEAR(turned.width().pt.get(), 50, 1e-9);
+  EXPECT_NEAR(turned.height().pt.get(), 100, 1e-9);
+
+  // Without reflow the size stays; about the top-left corner that corner stays put.
+  Frame kept = test::frame_with_texts(Size::of(100, 50), 1);
+  transform_frame(kept, Transform::rotate(Angle::degrees(30)), {FixedAlignment::Start, FixedAlignment::Start},
+                  Reflow::No);
+  EXPECT_EQ(kept.size(), Size::of(100, 50));
+  EXPECT_EQ(kept.items()[0].item.as_group().transform.apply(Point{}), Point{});
+
+  // An empty body changes nothing but, with reflow, its size.
+  Frame empty = frame_new(Size::of(100, 50), FrameKind::Soft);
+  transform_frame(empty, Transform::rotate(Angle::degrees(90)), centre, Reflow::Yes);
+  EXPECT_FALSE(empty.has_items());
+  EXPECT_NEAR(empty.width().pt.get(), 50, 1e-9);
+}
+
+}  // namespace
+}  // namespace zarvo
