@@ -65,14 +65,10 @@ void put_item(std::string& out, const FrameEntry& e, int depth) {
       if (!g.transform.is_identity()) {
         const Transform& t = g.transform;
         out += " transform [";
-        put_ratio(out, t.sx);
-        out += ' ';
-        put_ratio(out, t.ky);
-        out += ' ';
-        put_ratio(out, t.kx);
-        out += ' ';
-        put_ratio(out, t.sy);
-        out += ' ';
+        for (Ratio r : {t.sx, t.ky, t.kx, t.sy}) {
+          put_ratio(out, r);
+          out += ' ';
+        }
         put_abs(out, t.tx);
         out += ' ';
         put_abs(out, t.ty);
@@ -84,17 +80,13 @@ void put_item(std::string& out, const FrameEntry& e, int depth) {
       return;
     }
     case FrameItemKind::Text:
-      out += "text ";
-      put_record(out, e.item.payload());
-      break;
     case FrameItemKind::Shape:
-      out += "shape ";
-      put_record(out, e.item.payload());
-      break;
     case FrameItemKind::Image:
-      out += "image ";
-      put_size(out, e.item.size());
-      out += ' ';
+      out += e.item.kind() == FrameItemKind::Text ? "text " : e.item.kind() == FrameItemKind::Shape ? "shape " : "image ";
+      if (e.item.kind() == FrameItemKind::Image) {
+        put_size(out, e.item.size());
+        out += ' ';
+      }
       put_record(out, e.item.payload());
       break;
     case FrameItemKind::Meta:

@@ -111,30 +111,45 @@ struct EntryCast {
   bool dict_is_entry = false;
 };
 
+namespace detail {
+
+// One value for all four entries.
+template <class R, class T>
+StrResult<R> splat_entry(Value v, const EntryCast<T>& c) {
+  if (!c.castable(v)) return std::unexpected(input_spec_error(c.input(), v));
+  auto one = c.cast(std::move(v));
+  if (!one) return std::unexpected(one.error());
+  return R::splat(std::optional<T>(std::move(*one)));
+}
+
+// Casts the keys' values in `order` (the first failure ends the reading), then rejects what
+// is left of the dictionary.
+template <class T, std::size_t N>
+StrResult<void> cast_keys(Value v, std::span<const std::string_view, N> keys, std::span<const int, N> order,
+                          const EntryCast<T>& c, std::optional<T> (&read)[N]) {
+  SettingKeys split = split_keys(v.as_dict(), keys);
+  for (int i : order) {
+    if (!split.entries[i]) continue;
+    auto r = c.cast(std::move(*split.entries[i]));
+    if (!r) return std::unexpected(r.error());
+    read[i] = std::move(*r);
+  }
+  return reject_leftover_keys(split.leftover, keys);
+}
+
+}  // namespace detail
+
 // rest; x or rest; y or rest; then each side's own key, else its axis.
 template <class T>
 StrResult<Sides<std::optional<T>>> sides_from_value(Value v, const EntryCast<T>& c) {
   using Out = Sides<std::optional<T>>;
   KeyedForm form = keyed_form(v, kSideKeys);
   if (form == KeyedForm::Unexpected && c.dict_is_entry) form = KeyedForm::Single;
-  if (form == KeyedForm::Unexpected) {
-    if (auto r = reject_leftover_keys(v.as_dict(), std::nullopt); !r) return std::unexpected(r.error());
-  }
-  if (form == KeyedForm::Single) {
-    if (!c.castable(v)) return std::unexpected(input_spec_error(c.input(), v));
-    auto one = c.cast(std::move(v));
-    if (!one) return std::unexpected(one.error());
-    return Out::splat(std::optional<T>(std::move(*one)));
-  }
-  SettingKeys keys = split_keys(v.as_dict(), kSideKeys);
+  if (form == KeyedForm::Unexpected) return std::unexpected(reject_leftover_keys(v.as_dict(), std::nullopt).error());
+  if (form == KeyedForm::Single) return detail::splat_entry<Out>(std::move(v), c);
+  static constexpr int kOrder[] = {6, 4, 5, 0, 1, 2, 3};
   std::optional<T> read[7];
-  for (int i : {6, 4, 5, 0, 1, 2, 3}) {
-    if (!keys.entries[i]) continue;
-    auto r = c.cast(std::move(*keys.entries[i]));
-    if (!r) return std::unexpected(r.error());
-    read[i] = std::move(*r);
-  }
-  if (auto r = reject_leftover_keys(keys.leftover, kSideKeys); !r) return std::unexpected(r.error());
+  if (auto r = detail::cast_keys<T, 7>(std::move(v), kSideKeys, kOrder, c, read); !r) return std::unexpected(r.error());
   const std::optional<T> x = read[4] ? read[4] : read[6];
   const std::optional<T> y = read[5] ? read[5] : read[6];
   return Out{read[0] ? read[0] : x, read[1] ? read[1] : y, read[2] ? read[2] : x, read[3] ? read[3] : y};
@@ -146,24 +161,11 @@ template <class T>
 StrResult<Corners<std::optional<T>>> corners_from_value(Value v, const EntryCast<T>& c) {
   using Out = Corners<std::optional<T>>;
   const KeyedForm form = keyed_form(v, kCornerKeys);
-  if (form == KeyedForm::Unexpected) {
-    if (auto r = reject_leftover_keys(v.as_dict(), std::nullopt); !r) return std::unexpected(r.error());
-  }
-  if (form == KeyedForm::Single) {
-    if (!c.castable(v)) return std::unexpected(input_spec_error(c.input(), v));
-    auto one = c.cast(std::move(v));
-    if (!one) return std::unexpected(one.error());
-    return Out::splat(std::optional<T>(std::move(*one)));
-  }
-  SettingKeys keys = split_keys(v.as_dict(), kCornerKeys);
+  if (form == KeyedForm::Unexpected) return std::unexpected(reject_leftover_keys(v.as_dict(), std::nullopt).error());
+  if (form == KeyedForm::Single) return detail::splat_entry<Out>(std::move(v), c);
+  static constexpr int kOrder[] = {8, 4, 5, 6, 7, 0, 1, 2, 3};
   std::optional<T> read[9];
-  for (int i : {8, 4, 5, 6, 7, 0, 1, 2, 3}) {
-    if (!keys.entries[i]) continue;
-    auto r = c.cast(std::move(*keys.entries[i]));
-    if (!r) return std::unexpected(r.error());
-    read[i] = std::move(*r);
-  }
-  if (auto r = reject_leftover_keys(keys.leftover, kCornerKeys); !r) return std::unexpected(r.error());
+  if (auto r = detail::cast_keys<T, 9>(std::move(v), kCornerKeys, kOrder, c, read); !r) return std::unexpected(r.error());
   auto side = [&](int i) { return read[i] ? read[i] : read[8]; };
   auto pick = [&](int own, int vertical, int horizontal) {
     if (read[own]) return read[own];
