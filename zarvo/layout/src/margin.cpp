@@ -117,22 +117,6 @@ StrResult<PageBinding> binding_from_value(Value v) {
 
 Value binding_into_value(PageBinding b) { return alignment_into_value(align_h(b == PageBinding::Left ? HAlign::Left : HAlign::Right)); }
 
-InputSpec parity_input_spec() {
-  return InputSpec::value(Value::str(Str("even")), "Next page will be an even page.") |
-         InputSpec::value(Value::str(Str("odd")), "Next page will be an odd page.");
-}
-
-StrResult<Parity> parity_from_value(Value v) {
-  if (v.is(Tag::Str)) {
-    const std::string_view s = v.as_str();
-    if (s == "even") return Parity::Even;
-    if (s == "odd") return Parity::Odd;
-  }
-  return std::unexpected(input_spec_error(parity_input_spec(), v));
-}
-
-Value parity_into_value(Parity p) { return Value::str(Str(p == Parity::Even ? "even" : "odd")); }
-
 bool parity_matches(Parity p, std::uint64_t page) noexcept { return (page % 2 == 0) == (p == Parity::Even); }
 
 }  // namespace zarvo

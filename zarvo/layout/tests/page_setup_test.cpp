@@ -3,6 +3,7 @@
 #include "tests/values_fixture.h"
 #include "zarvo/layout/margin.h"
 #include "zarvo/layout/paper.h"
+#include "zarvo/foundations/field_value.h"
 
 namespace zarvo {
 namespace {
@@ -146,11 +147,11 @@ TEST(Binding, Cast) {
 }
 
 TEST(Parity, Cast) {
-  EXPECT_EQ(*parity_from_value(Value::str(Str("odd"))), Parity::Odd);
-  EXPECT_EQ(*parity_from_value(Value::str(Str("even"))), Parity::Even);
-  EXPECT_EQ(error_of(parity_from_value(Value::str(Str("Odd")))), "expected \"even\" or \"odd\"");
-  EXPECT_EQ(error_of(parity_from_value(Value::integer(1))), "expected \"even\" or \"odd\", found integer");
-  EXPECT_EQ(repr_of(parity_into_value(Parity::Even)), "\"even\"");
+  EXPECT_EQ(*cast_value<Parity>(Value::str(Str("odd"))), Parity::Odd);
+  EXPECT_EQ(*cast_value<Parity>(Value::str(Str("even"))), Parity::Even);
+  EXPECT_EQ(error_of(cast_value<Parity>(Value::str(Str("Odd")))), "expected \"even\" or \"odd\"");
+  EXPECT_EQ(error_of(cast_value<Parity>(Value::integer(1))), "expected \"even\" or \"odd\", found integer");
+  EXPECT_EQ(repr_of(FieldOps<Parity>::into(Parity::Even)), "\"even\"");
   EXPECT_TRUE(parity_matches(Parity::Odd, 3));
   EXPECT_FALSE(parity_matches(Parity::Even, 3));
 }
