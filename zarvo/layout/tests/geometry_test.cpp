@@ -3,8 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/frame_fixture.h"
+#include "tests/values_fixture.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/layout/auto_geometry.h"
+#include "zarvo/layout/frame_dump.h"
 #include "zarvo/layout/geometry.h"
 #include "zarvo/layout/transform.h"
+#include "zarvo/layout/transformed_frame.h"
 
 namespace zarvo {
 namespace {
@@ -97,15 +103,6 @@ TEST(Transform, SizesTable) {
   EXPECT_NEAR(turned.size.y.pt.get(), 100, 1e-9);
 }
 
-}  // namespace
-}  // namespace zarvo
-
-#include "tests/frame_fixture.h"
-#include "zarvo/layout/frame_dump.h"
-#include "zarvo/layout/transformed_frame.h"
-
-namespace zarvo {
-namespace {
 
 // The rotate-with-reflow size is the image of the base's far corner under the rotation, as
 // the language has always computed it; a document's layout depends on it, so it is pinned.
@@ -146,6 +143,35 @@ TEST(TransformedFrame, ReflowTakesTheTransformedBox) {
   transform_frame(empty, Transform::rotate(Angle::degrees(90)), centre, Reflow::Yes);
   EXPECT_FALSE(empty.has_items());
   EXPECT_NEAR(empty.width().pt.get(), 50, 1e-9);
+}
+
+
+TEST(Geometry, AutomaticPairs) {
+  const Rel r{Ratio::of(0.5), Length{Abs::points(1), Em::of(2)}};
+  const Axes<AutoOr<Rel>> pair{AutoOr<Rel>::custom(r), AutoOr<Rel>::automatic()};
+  const auto smart = resolve_smart_rel_pair(pair, Abs::points(10));
+  EXPECT_EQ(smart.x.get(), (RelAbs{Ratio::of(0.5), Abs::points(21)}));
+  EXPECT_TRUE(smart.y.is_auto());
+  const auto sized = resolve_rel_axes_relative_to(pair, Size::of(100, 100), Abs::points(10));
+  EXPECT_EQ(sized.x.get(), Abs::points(71));
+  EXPECT_TRUE(sized.y.is_auto());
+}
+
+TEST(Geometry, StackChildrenAsValues) {
+  CowVec<StackChild> children;
+  children.push_back(Spacing(Rel{Ratio::of(0), Length::ems(1)}));
+  children.push_back(Spacing(Rel{Ratio::of(0.5), Length{}}));
+  children.push_back(Spacing(Rel{Ratio::of(0.5), Length::points(1)}));
+  children.push_back(Spacing(Fr::of(1)));
+  children.push_back(content_empty());
+  children.push_back(Spacing(Rel{Ratio::of(-0.0), Length{}}));
+  const Array values = stack_children_to_array(children);
+  ASSERT_EQ(values.size(), 6u);
+  const Tag tags[] = {Tag::Length, Tag::Ratio, Tag::Relative, Tag::Fraction, Tag::Content, Tag::Length};
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].tag(), tags[i]) << i;
+  EXPECT_EQ(test::repr_of(values[0]), "1em");
+  EXPECT_EQ(test::repr_of(values[2]), "50% + 1pt");
+  EXPECT_EQ(test::repr_of(values[5]), "0pt");
 }
 
 }  // namespace
