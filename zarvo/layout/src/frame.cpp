@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "zarvo/foundations/elements/meta.h"
+
 namespace zarvo {
 
 // The frame's fields for the operations of this file.
@@ -237,6 +239,19 @@ void frame_hide(Frame& frame) {
     }
   }
   items = std::move(kept);
+}
+
+SourceResult<void> frame_visit_elems(const Frame& frame, ElemVisit visit, void* context) {
+  for (const FrameEntry& e : frame.items()) {
+    if (e.item.kind() == FrameItemKind::Group) {
+      if (auto r = frame_visit_elems(e.item.as_group().frame, visit, context); !r) return r;
+    } else if (e.item.kind() == FrameItemKind::Meta) {
+      if (const auto* elem = std::get_if<Meta::Elem>(&e.item.as_meta().v)) {
+        if (auto r = visit(context, elem->content); !r) return r;
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 #include "zarvo/layout/frame_dump.h"
 
 #include "zarvo/foundations/content.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/repr.h"
 
 namespace zarvo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/values_fixture.h"
-#include "zarvo/layout/alignment_fixed.h"
+#include "zarvo/layout/alignment_resolve.h"
 
 namespace zarvo {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "tests/frame_fixture.h"
 #include "zarvo/foundations/content.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/layout/frame_dump.h"
 
 namespace zarvo {

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "zarvo/foundations/diag.h"
-#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/record.h"
-#include "zarvo/layout/alignment_fixed.h"
+#include "zarvo/layout/fixed_alignment.h"
 #include "zarvo/layout/transform.h"
 
 namespace zarvo {
+
+class Content;
+struct Meta;  // the metadata of the style system (links, element markers, hiding)
 
 // An internal fault of layout (a broken invariant that no document may reach); the engine's
 // compile boundary turns it into an error diagnostic.
@@ -154,18 +156,12 @@ void frame_hide(Frame& frame);
 
 // Visits every element marker in document order (groups depth first); the first error ends
 // the walk. The page counter walk of page layout is built on it.
+using ElemVisit = SourceResult<void> (*)(void* context, const Content& element);
+SourceResult<void> frame_visit_elems(const Frame& frame, ElemVisit visit, void* context);
 template <class F>
 SourceResult<void> frame_visit_elems(const Frame& frame, F&& visit) {
-  for (const FrameEntry& e : frame.items()) {
-    if (e.item.kind() == FrameItemKind::Group) {
-      if (auto r = frame_visit_elems(e.item.as_group().frame, visit); !r) return r;
-    } else if (e.item.kind() == FrameItemKind::Meta) {
-      if (const auto* elem = std::get_if<Meta::Elem>(&e.item.as_meta().v)) {
-        if (auto r = visit(elem->content); !r) return r;
-      }
-    }
-  }
-  return {};
+  return frame_visit_elems(
+      frame, [](void* f, const Content& e) { return (*static_cast<std::remove_reference_t<F>*>(f))(e); }, &visit);
 }
 
 }  // namespace zarvo

@@ -6,14 +6,9 @@
 
 #include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/direction.h"
-#include "zarvo/layout/geometry.h"
+#include "zarvo/layout/fixed_alignment.h"
 
 namespace zarvo {
-
-enum class FixedAlignment : std::uint8_t { Start, Center, End };
-
-// Where the alignment sits within an extent: 0, half, or all of it.
-Abs fixed_alignment_position(FixedAlignment a, Abs extent) noexcept;
 
 // Resolves against the text direction (the text library gives it from the styles: the
 // text's `dir`, else the language's direction). Absent parts are start.

@@ -1,4 +1,4 @@
-#include "zarvo/layout/alignment_fixed.h"
+#include "zarvo/layout/alignment_resolve.h"
 
 namespace zarvo {
 
