@@ -168,6 +168,7 @@ void frame_translate(Frame& frame, Point offset) {
 }
 
 Point frame_resize(Frame& frame, Size target, Axes<FixedAlignment> align) {
+  if (!target.is_finite()) throw LayoutFault("assertion failed: size.is_finite()");
   const Size current = frame.size();
   if ((target.x.pt <=> current.x.pt) == 0 && (target.y.pt <=> current.y.pt) == 0) return Point{};
   auto factor = [](FixedAlignment a) {

@@ -41,8 +41,7 @@ Transform Transform::rotate(Angle angle) noexcept {
 }
 
 Point Transform::apply(Point p) const noexcept {
-  return {{Abs{finite_mul(sx.v, p.x.pt) + finite_mul(kx.v, p.y.pt) + tx.pt},
-           Abs{finite_mul(ky.v, p.x.pt) + finite_mul(sy.v, p.y.pt) + ty.pt}}};
+  return {{Abs{mul(sx.v, p.x.pt) + mul(kx.v, p.y.pt) + tx.pt}, Abs{mul(ky.v, p.x.pt) + mul(sy.v, p.y.pt) + ty.pt}}};
 }
 
 Transform Transform::then(const Transform& b) const noexcept {

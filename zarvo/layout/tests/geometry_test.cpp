@@ -118,7 +118,7 @@ TEST(Transform, RotateReflowSizeIsPinned) {
 TEST(TransformedFrame, ReflowTakesTheTransformedBox) {
   const Axes<FixedAlignment> centre{FixedAlignment::Center, FixedAlignment::Center};
   Frame scaled = test::frame_with_texts(Size::of(100, 50), 1);
-  transform_frame(scaled, Transform::scale(Ratio::of(0.2), Ratio::of(0.4)), centre, Reflow::Yes);
+  transform_frame(scaled, Transform::scale(Ratio::of(0.2), Ratio::of(0.4)), centre, Reflow::Yes, Span::detached());
   EXPECT_EQ(scaled.size(), Size::of(20, 20));
   // The scaled body starts at the frame's top-left corner.
   const Transform& t = scaled.items()[0].item.as_group().transform;
@@ -127,20 +127,27 @@ TEST(TransformedFrame, ReflowTakesTheTransformedBox) {
   EXPECT_NEAR(corner.y.pt.get(), 0, 1e-9);
 
   Frame turned = test::frame_with_texts(Size::of(100, 50), 1);
-  transform_frame(turned, Transform::rotate(Angle::degrees(90)), centre, Reflow::Yes);
+  transform_frame(turned, Transform::rotate(Angle::degrees(90)), centre, Reflow::Yes, Span::detached());
   EXPECT_NEAR(turned.width().pt.get(), 50, 1e-9);
   EXPECT_NEAR(turned.height().pt.get(), 100, 1e-9);
 
   // Without reflow the size stays; about the top-left corner that corner stays put.
   Frame kept = test::frame_with_texts(Size::of(100, 50), 1);
   transform_frame(kept, Transform::rotate(Angle::degrees(30)), {FixedAlignment::Start, FixedAlignment::Start},
-                  Reflow::No);
+                  Reflow::No, Span::detached());
   EXPECT_EQ(kept.size(), Size::of(100, 50));
   EXPECT_EQ(kept.items()[0].item.as_group().transform.apply(Point{}), Point{});
 
+  // A factor that blows the box up to an infinite size is an error, not a fault.
+  Frame huge = test::frame_with_texts(Size::of(100, 50), 1);
+  const auto blown =
+      transform_frame(huge, Transform::scale(Ratio::of(1e308), Ratio::of(1e308)), centre, Reflow::Yes, Span::detached());
+  ASSERT_FALSE(blown);
+  EXPECT_EQ(std::string_view(blown.error().front().message), "cannot lay out content of infinite size");
+
   // An empty body changes nothing but, with reflow, its size.
   Frame empty = frame_new(Size::of(100, 50), FrameKind::Soft);
-  transform_frame(empty, Transform::rotate(Angle::degrees(90)), centre, Reflow::Yes);
+  transform_frame(empty, Transform::rotate(Angle::degrees(90)), centre, Reflow::Yes, Span::detached());
   EXPECT_FALSE(empty.has_items());
   EXPECT_NEAR(empty.width().pt.get(), 50, 1e-9);
 }

@@ -146,6 +146,7 @@ void frame_prepend_entries(Frame& frame, std::span<const FrameEntry> entries);
 
 void frame_translate(Frame& frame, Point offset);
 // Resizes and moves the contents by the alignment's share of the growth; returns the move.
+// The target must be finite (check sizes from documents with check_frame_size first).
 Point frame_resize(Frame& frame, Size target, Axes<FixedAlignment> align);
 void frame_clip(Frame& frame, Rc<Record> path);
 void frame_transform(Frame& frame, const Transform& transform);

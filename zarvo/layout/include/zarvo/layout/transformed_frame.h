@@ -12,7 +12,9 @@ enum class Reflow : std::uint8_t { No, Yes };
 
 // Without reflow the frame keeps its size and its contents are wrapped in a group with the
 // transform about the origin; with reflow the contents are also moved so that the bounding
-// box of the transformed frame starts at the origin, and the frame takes the box's size.
-void transform_frame(Frame& frame, const Transform& transform, Axes<FixedAlignment> origin, Reflow reflow);
+// box of the transformed frame starts at the origin, and the frame takes the box's size. A
+// transform that blows the box up to an infinite size is an error at the element's span.
+SourceResult<void> transform_frame(Frame& frame, const Transform& transform, Axes<FixedAlignment> origin,
+                                   Reflow reflow, Span span);
 
 }  // namespace zarvo
