@@ -107,14 +107,20 @@ void frame_inline(Frame& frame, std::size_t layer, Point offset, Frame child) {
   // 3. Entries go in at the layer in the child's order, moved out when the child's list is
   // its own, copied when shared.
   if (layer > items.size()) throw LayoutFault("frame inline layer beyond the item count");
+  FrameEntry* own = theirs.is_unique() ? theirs.data_mut() : nullptr;
+  auto take = [&](std::size_t i) {
+    FrameEntry e = own ? std::move(own[i]) : theirs[i];
+    e.pos = e.pos + offset;
+    return e;
+  };
+  if (layer == items.size()) {
+    // On top: appended in place (growth amortised), so pushing line after line stays linear.
+    for (std::size_t i = 0; i < theirs.size(); ++i) items.push_back(take(i));
+    return;
+  }
   std::vector<FrameEntry> moved;
   moved.reserve(theirs.size());
-  if (FrameEntry* own = theirs.is_unique() ? theirs.data_mut() : nullptr) {
-    for (std::size_t i = 0; i < theirs.size(); ++i) moved.push_back(std::move(own[i]));
-  } else {
-    moved.assign(theirs.begin(), theirs.end());
-  }
-  for (FrameEntry& e : moved) e.pos = e.pos + offset;
+  for (std::size_t i = 0; i < theirs.size(); ++i) moved.push_back(take(i));
   CowVec<FrameEntry> merged;
   merged.reserve(items.size() + moved.size());
   for (std::size_t i = 0; i < layer; ++i) merged.push_back(items[i]);
