@@ -19,6 +19,7 @@
 
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/debug.h"
@@ -206,6 +207,8 @@ int eval_command(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The modules above the value library put their elements in its placeholders' places.
+  zarvo::install_layout_elements();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   std::string_view command = args.front();

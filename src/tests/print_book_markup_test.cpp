@@ -197,6 +197,25 @@ bool has_line(const std::string& markup, std::string_view line) {
   return ("\n" + markup).find("\n" + std::string(line) + "\n") != std::string::npos;
 }
 
+// A margin rule that names only some sides keeps the others but drops two-sided mode, which
+// would move the gutter to the wrong side of verso pages: the whole margin, inside and outside
+// included, is set by one rule and no later rule sets a margin again.
+TEST(PrintBookMarkup, OneRuleSetsTheWholeMargin) {
+  const Book book = sample_book();
+  const std::string variants[] = {generate(book).markup, generate(book, {.chapter_start = "verso"}).markup,
+                                  generate(book, {.front_matter = FrontMatter::Exclude}).markup,
+                                  generate(book, {.target = "digital-pdf"}).markup,
+                                  generate(book, {.target = "ingramspark", .inside_margin = 0.875}).markup};
+  for (const std::string& markup : variants) {
+    const std::size_t first = markup.find("margin:");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(markup.find("margin:", first + 1), std::string::npos);
+    const std::string line = markup.substr(first, markup.find('\n', first) - first);
+    EXPECT_NE(line.find("inside:"), std::string::npos) << line;
+    EXPECT_NE(line.find("outside:"), std::string::npos) << line;
+  }
+}
+
 TEST(PrintBookMarkup, PageSetUp) {
   const Book book = sample_book();
   const std::pair<double, const char*> margins[] = {

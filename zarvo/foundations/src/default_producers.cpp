@@ -6,8 +6,6 @@ namespace zarvo {
 
 Value default_false() { return Value::boolean(false); }
 Value default_none() { return Value::none(); }
-Value default_start_top() { return alignment_into_value(align_both(HAlign::Start, VAlign::Top)); }
-Value default_center_horizon() { return alignment_into_value(align_both(HAlign::Center, VAlign::Horizon)); }
 Value default_bottom() { return alignment_into_value(align_v(VAlign::Bottom)); }
 Value default_center_bottom() { return alignment_into_value(align_both(HAlign::Center, VAlign::Bottom)); }
 Value default_end_horizon() { return alignment_into_value(align_both(HAlign::End, VAlign::Horizon)); }

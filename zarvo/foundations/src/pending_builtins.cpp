@@ -2,6 +2,9 @@
 
 #include "zarvo/foundations/pending_builtins.h"
 
+#include <mutex>
+#include <vector>
+
 #include "zarvo/foundations/element_kinds.h"
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/native_frame.h"
@@ -146,7 +149,7 @@ PENDING_ELEM(kStrikeElem, "strike", "strike", "Strikethrough", "Strikes through 
 PENDING_ELEM(kHighlightElem, "highlight", "highlight", "Highlight", "Highlights text with a background color.")
 
 PENDING_ELEM(kPageElem, "page", "page", "Page", "Layouts its child onto one or multiple pages.")
-PENDING_ELEM_FULL(kPagebreakElem, "pagebreak", "pagebreak", "Page Break", "A manual page break.", scope_new, pagebreak_params)
+PENDING_ELEM(kPagebreakElem, "pagebreak", "pagebreak", "Page Break", "A manual page break.")
 PENDING_ELEM(kVElem, "v", "v", "Spacing (V)", "Inserts vertical spacing into a flow of blocks.")
 PENDING_ELEM(kBoxElem, "box", "box", "Box", "An inline-level container that sizes content.")
 PENDING_ELEM(kBlockElem, "block", "block", "Block", "A block-level container.")
@@ -155,12 +158,12 @@ PENDING_ELEM_WITH(kGridElem, "grid", "grid", "Grid", "Arranges content in a grid
 PENDING_ELEM(kColumnsElem, "columns", "columns", "Columns", "Separates a region into multiple equally sized columns.")
 PENDING_ELEM(kColbreakElem, "colbreak", "colbreak", "Column Break", "Forces a column break.")
 PENDING_ELEM(kPlaceElem, "place", "place", "Place", "Places content relative to its parent container.")
-PENDING_ELEM_FULL(kAlignElem, "align", "align", "Align", "Aligns content horizontally and vertically.", scope_new, align_params)
+PENDING_ELEM(kAlignElem, "align", "align", "Align", "Aligns content horizontally and vertically.")
 PENDING_ELEM(kPadElem, "pad", "pad", "Padding", "Adds spacing around content.")
 PENDING_ELEM(kRepeatElem, "repeat", "repeat", "Repeat", "Repeats content to the available space.")
-PENDING_ELEM_FULL(kMoveElem, "move", "move", "Move", "Moves content without affecting layout.", scope_new, move_params)
-PENDING_ELEM_FULL(kScaleElem, "scale", "scale", "Scale", "Scales content without affecting layout.", scope_new, scale_params)
-PENDING_ELEM_FULL(kRotateElem, "rotate", "rotate", "Rotate", "Rotates content without affecting layout.", scope_new, rotate_params)
+PENDING_ELEM(kMoveElem, "move", "move", "Move", "Moves content without affecting layout.")
+PENDING_ELEM(kScaleElem, "scale", "scale", "Scale", "Scales content without affecting layout.")
+PENDING_ELEM(kRotateElem, "rotate", "rotate", "Rotate", "Rotates content without affecting layout.")
 PENDING_ELEM(kHideElem, "hide", "hide", "Hide", "Hides content without affecting layout.")
 
 PENDING_ELEM_WITH(kImageElem, "image", "image", "Image", "A raster or vector graphic.", image_scope)
@@ -257,6 +260,38 @@ Scope figure_scope() { return scope_of_elems({&kFigureCaptionElem}); }
 PENDING_ELEM_FULL(kRawLineElem, "line", "raw.line", "Raw Text / Code Line", "A highlighted line of raw text.", scope_new, raw_line_params)
 
 Scope raw_scope_init() { return scope_of_elems({&kRawLineElem}); }
+
+namespace {
+
+struct ProvidedElement {
+  const ElementDescriptor* placeholder;
+  const ElementDescriptor* real;
+};
+std::mutex provided_mutex;
+std::vector<ProvidedElement>& provided() {
+  static std::vector<ProvidedElement> list;
+  return list;
+}
+
+}  // namespace
+
+void provide_element(const ElementDescriptor& placeholder, const ElementDescriptor& real) noexcept {
+  const std::lock_guard lock(provided_mutex);
+  for (ProvidedElement& p : provided()) {
+    if (p.placeholder == &placeholder) {
+      p.real = &real;
+      return;
+    }
+  }
+  provided().push_back({&placeholder, &real});
+}
+
+const ElementDescriptor& provided_element(const ElementDescriptor& element) noexcept {
+  const std::lock_guard lock(provided_mutex);
+  for (const ProvidedElement& p : provided())
+    if (p.placeholder == &element) return *p.real;
+  return element;
+}
 
 #undef PENDING_ELEM
 #undef PENDING_ELEM_WITH

@@ -11,10 +11,6 @@ namespace {
 
 InputSpec of(const TypeDescriptor& t) { return InputSpec::of(t); }
 
-ParamSpec settable_positional(std::string_view name, std::string_view docs, InputSpec input, Value (*def)()) {
-  return ParamSpec{.name = name, .docs = docs, .input = std::move(input), .default_value = def, .positional = true,
-                   .settable = true};
-}
 ParamSpec settable_named(std::string_view name, std::string_view docs, InputSpec input, Value (*def)()) {
   return ParamSpec{.name = name, .docs = docs, .input = std::move(input), .default_value = def, .named = true,
                    .settable = true};
@@ -24,62 +20,6 @@ ParamSpec body(std::string_view docs, InputSpec input = of(kContentType)) {
 }
 
 }  // namespace
-
-ParamList align_params() {
-  return param_list({settable_positional("alignment", "The [alignment] along both axes.", of(kAlignmentType),
-                                         &default_start_top),
-                     body("The content to align.")});
-}
-
-ParamList pagebreak_params() {
-  return param_list(
-      {settable_named("weak", "If `{true}`, the page break is skipped if the current page is already\nempty.",
-                      of(kBoolType), &default_false),
-       settable_named("to",
-                      "If given, ensures that the next page will be an even/odd page, with an\nempty page in between "
-                      "if necessary.",
-                      InputSpec::value(Value::str(Str("even")), "Next page will be an even page.") |
-                          InputSpec::value(Value::str(Str("odd")), "Next page will be an odd page.") |
-                          of(kNoneType),
-                      &default_none)});
-}
-
-ParamList move_params() {
-  return param_list({settable_named("dx", "The horizontal displacement of the content.", of(kRelativeType),
-                                    &default_zero_relative),
-                     settable_named("dy", "The vertical displacement of the content.", of(kRelativeType),
-                                    &default_zero_relative),
-                     body("The content to move.")});
-}
-
-ParamList rotate_params() {
-  return param_list(
-      {settable_positional("angle", "The amount of rotation.", of(kAngleType), &default_zero_angle),
-       settable_named("origin", "The origin of the rotation.", of(kAlignmentType), &default_center_horizon),
-       settable_named("reflow",
-                      "Whether the rotation impacts the layout.\n\nIf set to `{false}`, the rotated content will "
-                      "retain the bounding box of the original content. If set to `{true}`, the bounding box will "
-                      "take the rotation of the content into account and adjust the layout accordingly.",
-                      of(kBoolType), &default_false),
-       body("The content to rotate.")});
-}
-
-ParamList scale_params() {
-  return param_list(
-      {settable_named("x", "The horizontal scaling factor.\n\nThe body will be mirrored horizontally if the "
-                           "parameter is negative.",
-                      of(kRatioType), &default_full_ratio),
-       settable_named("y", "The vertical scaling factor.\n\nThe body will be mirrored vertically if the parameter "
-                           "is negative.",
-                      of(kRatioType), &default_full_ratio),
-       settable_named("origin", "The origin of the transformation.", of(kAlignmentType), &default_center_horizon),
-       settable_named("reflow",
-                      "Whether the scaling impacts the layout.\n\nIf set to `{false}`, the scaled content will be "
-                      "allowed to overlap other content. If set to `{true}`, it will compute the new size of the "
-                      "scaled content and adjust the layout accordingly.",
-                      of(kBoolType), &default_false),
-       body("The content to scale.")});
-}
 
 ParamList footnote_params() {
   return param_list(

@@ -6,11 +6,6 @@
 
 namespace zarvo {
 
-ParamList align_params();
-ParamList pagebreak_params();
-ParamList move_params();
-ParamList rotate_params();
-ParamList scale_params();
 ParamList footnote_params();
 ParamList line_params();
 ParamList raw_line_params();

@@ -110,7 +110,7 @@ void define_types(Scope& scope, const T* const (&types)[N]) {
 }
 template <std::size_t N>
 void define_elements(Scope& scope, const ElementDescriptor* const (&elements)[N]) {
-  for (const ElementDescriptor* e : elements) scope_define_elem(scope, *e);
+  for (const ElementDescriptor* e : elements) scope_define_elem(scope, provided_element(*e));
 }
 template <std::size_t N>
 void define_funcs(Scope& scope, const FuncDescriptor* const (&funcs)[N]) {

@@ -248,17 +248,9 @@ TEST(Library, ParameterLists) {
   EXPECT_EQ(all("panic"), (V{"values P V R"}));
   EXPECT_TRUE(global().get("panic")->as_func().native_desc()->returns.get().alts.empty());
   EXPECT_EQ(all("eval"), (V{"source P R", "mode N =\"code\"", "scope N =(:)"}));
-  EXPECT_EQ(all("align"), (V{"alignment P S =start + top", "body P R"}));
-  EXPECT_EQ(all("pagebreak"), (V{"weak N S =false", "to N S =none"}));
-  EXPECT_EQ(all("move"), (V{"dx N S =0pt", "dy N S =0pt", "body P R"}));
-  EXPECT_EQ(all("rotate"), (V{"angle P S =0deg", "origin N S =center + horizon", "reflow N S =false", "body P R"}));
-  EXPECT_EQ(all("scale"), (V{"x N S =100%", "y N S =100%", "origin N S =center + horizon", "reflow N S =false",
-                             "body P R"}));
   EXPECT_EQ(all("footnote"), (V{"numbering N S =\"1\"", "body P R"}));
   EXPECT_EQ(all("line"), (V{"start N S =(0pt, 0pt)", "end N S =none", "length N S =30pt", "angle N S =0deg",
                             "stroke N S =auto"}));
-  const auto& to = params("pagebreak")[1].input;
-  EXPECT_EQ(input_spec_error(to, I(1)), "expected \"even\", \"odd\", or none, found integer");
   EXPECT_EQ(input_spec_error(params("footnote")[1].input, I(1)), "expected content or label, found integer");
   EXPECT_EQ(input_spec_error(params("line")[0].input, I(1)), "expected array, found integer");
   const ParamList& raw_line = global().get("raw")->as_func().element_desc()->scope.get().get("line")

@@ -9,8 +9,6 @@ namespace zarvo {
 
 Value default_false();
 Value default_none();
-Value default_start_top();        // `align`'s alignment
-Value default_center_horizon();   // the origin of `rotate` and `scale`
 Value default_bottom();           // a caption's position
 Value default_center_bottom();    // a page number's alignment
 Value default_end_horizon();      // an equation number's alignment

@@ -2,8 +2,9 @@
 
 // Built-ins whose subsystems are not part of this build yet. Each is a real descriptor with
 // its name, title and place in the library, so that names, order and scopes are right from
-// now on; calling one fails with "... is not yet available in this build". When the owning
-// module lands, it defines the record under the same name and its line here goes away.
+// now on; calling one fails with "... is not yet available in this build". A module above this
+// library that owns a placeholder supplies its real record at start-up (`provide_element`),
+// and every library built afterwards binds the real record in the placeholder's place.
 
 #include "zarvo/foundations/descriptors.h"
 
@@ -29,5 +30,11 @@ extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootno
     kPolygonElem, kPathElem, kMidElem, kScriptsElem, kLimitsElem,
     kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
     kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kClassElem;
+
+// Supplies the real record of a placeholder element; call once per kind, before the first
+// library is built (the application's start-up, a tool's main).
+void provide_element(const ElementDescriptor& placeholder, const ElementDescriptor& real) noexcept;
+// The record a library binds for an element: the one supplied for it, else itself.
+const ElementDescriptor& provided_element(const ElementDescriptor& element) noexcept;
 
 }  // namespace zarvo
