@@ -1,4 +1,5 @@
-// Starts the real application in serve mode with test control, and a headless Chromium on it.
+// Starts the real application in serve mode (with test control unless asked otherwise), and a
+// headless Chromium on it.
 import { spawn } from 'node:child_process'
 import fs from 'node:fs'
 import os from 'node:os'
@@ -30,10 +31,10 @@ export function freshHome() {
   return home
 }
 
-export async function startApp(home) {
+export async function startApp(home, { testControl = true } = {}) {
   const bin = process.env.FOLIVRA_BIN
   if (!bin) throw new Error('FOLIVRA_BIN is not set')
-  const child = spawn(bin, ['--serve', '--test-control', '--port', '0'], {
+  const child = spawn(bin, ['--serve', ...(testControl ? ['--test-control'] : []), '--port', '0'], {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
