@@ -6,11 +6,10 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import zlib from 'node:zlib'
-import { artefactDir, freshHome, startApp, startBrowser, until } from './harness.mjs'
+import { artefactDir, endSession, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
-let home, app, browser, page
-const pageErrors = []
+let home, app, page, pageErrors
 
 const chooser = () => page.getByTestId('file-chooser')
 const sidebarTitles = () => page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
@@ -42,21 +41,13 @@ function png(width, height) {
   ])
 }
 
+let session
 before(async () => {
-  home = freshHome()
-  app = await startApp(home, { testControl: false })
-  browser = await startBrowser(home)
-  page = await browser.newPage()
-  page.on('pageerror', (e) => pageErrors.push(e.message))
-  await page.goto(app.url)
-  await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  session = await startSession({ testControl: false })
+  ;({ home, app, page, pageErrors } = session)
 })
 
-after(async () => {
-  await browser?.close().catch(() => undefined)
-  if (app && app.child.exitCode === null) app.child.kill('SIGTERM')
-  if (home) fs.rmSync(home, { recursive: true, force: true })
-})
+after(() => endSession(session))
 
 const projectPath = () => path.join(home, 'Documents', 'Folivra', 'Salt and Lanterns.bookproject')
 
@@ -192,6 +183,29 @@ test('opening with Ctrl+O through the chooser', async () => {
   await page.keyboard.press('Enter')
   await page.getByTestId('toast').filter({ hasText: 'Could not open project. The file may be corrupted or incompatible.' }).waitFor()
   assert.equal(await page.getByTestId('welcome-screen').count(), 1)
+})
+
+test('a question of the shell is asked in the page', async () => {
+  const ask = (buttons) =>
+    page.evaluate(async (buttons) => {
+      const token = document.querySelector('meta[name="folivra-token"]').getAttribute('content')
+      const res = await fetch(`/ipc/${encodeURIComponent('plugin:dialog|message')}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Folivra-Token': token },
+        body: JSON.stringify({ message: 'Install the update now?', title: 'Install update v9.9.9?', kind: 'info', buttons }),
+      })
+      return res.json()
+    }, buttons)
+  const box = page.getByRole('dialog', { name: 'Install update v9.9.9?' })
+  let answer = ask('YesNo')
+  await box.getByText('Install the update now?').waitFor()
+  await box.getByRole('button', { name: 'Yes' }).click()
+  assert.deepEqual(await answer, { ok: true, value: true })
+  answer = ask('OkCancel')
+  await box.getByRole('button', { name: 'Cancel' }).waitFor()
+  await page.keyboard.press('Escape')
+  assert.deepEqual(await answer, { ok: true, value: false })
+  await box.waitFor({ state: 'detached' })
 })
 
 test('no script errors on the page', () => {

@@ -84,3 +84,23 @@ export async function until(check, { timeout = 10000, interval = 50, what = 'con
     await new Promise((r) => setTimeout(r, interval))
   }
 }
+
+// One author's session: a fresh home, the application, a browser and its page past the splash.
+// Script errors of the page are collected in `pageErrors`.
+export async function startSession(options) {
+  const session = { home: freshHome(), pageErrors: [] }
+  session.app = await startApp(session.home, options)
+  session.browser = await startBrowser(session.home)
+  session.page = await session.browser.newPage()
+  session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
+  await session.page.goto(session.app.url)
+  await session.page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  return session
+}
+
+export async function endSession(session) {
+  if (!session) return
+  await session.browser?.close().catch(() => undefined)
+  if (session.app && session.app.child.exitCode === null) session.app.child.kill('SIGTERM')
+  fs.rmSync(session.home, { recursive: true, force: true })
+}
