@@ -78,6 +78,9 @@ test('a first save chooses the file in the page', async () => {
   await chooser().waitFor({ state: 'detached' })
   await until(async () => (await saveStatus()) === 'Saved', { what: 'saved status' })
   assert.ok(fs.existsSync(projectPath()))
+  // The caret is back in the text.
+  await page.keyboard.type(' Then more.')
+  assert.match(await editorHtml(), /saved from a browser\. Then more\./)
 })
 
 test('renaming a chapter that is not open changes only its title', async () => {

@@ -1,3 +1,4 @@
+import { useEffect } from 'react'
 import type { CSSProperties, KeyboardEvent as ReactKeyboardEvent, ReactNode } from 'react'
 import { fonts, layers, uiPalette } from '../styles/palette'
 
@@ -9,6 +10,13 @@ export function PageDialogFrame({ label, width, onEscape, children, testId }: {
   children: ReactNode
   testId: string
 }) {
+  // The author goes on where they were (typing in the editor after a save, for one).
+  useEffect(() => {
+    const before = document.activeElement
+    return () => {
+      if (before instanceof HTMLElement && before.isConnected && before !== document.body) before.focus()
+    }
+  }, [])
   const onKeyDown = (e: ReactKeyboardEvent) => {
     e.stopPropagation()
     if (e.key === 'Escape') {
