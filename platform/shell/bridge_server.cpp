@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "shell/page_dialogs.h"
 #include "shell/shell.h"
 #include "shell_data.h"
 
@@ -249,7 +250,7 @@ BridgeServer::BridgeServer(Shell& shell) : impl_(std::make_unique<Impl>(shell)) 
 
 BridgeServer::~BridgeServer() { stop(); }
 
-std::expected<int, std::string> BridgeServer::start(int port) {
+std::expected<int, std::string> BridgeServer::start(int port, PortChoice choice) {
   Impl& s = *impl_;
   s.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };  // owned by the server
   s.server.set_payload_max_length(kMaxBodyBytes);
@@ -266,14 +267,25 @@ std::expected<int, std::string> BridgeServer::start(int port) {
   s.server.Post(R"(/ipc/(.+))", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_ipc(req, res); });
   s.server.Get("/events", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_events(req, res); });
   if (s.shell.options().test_control) s.add_test_control();
+  if (PageDialogs* dialogs = s.shell.page_dialogs()) add_page_dialog_routes(s.server, *dialogs);
   s.server.Get(R"(/.*)", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_asset(req, res); });
 
+  // The port is ours alone: SO_REUSEADDR lets a new run bind while connections of the last one
+  // linger, but no SO_REUSEPORT, with which a second copy would listen on the same port and
+  // take part of the requests.
+  s.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // Loopback only: the bridge must not be reachable from the network.
+  if (port != 0 && !s.server.bind_to_port("127.0.0.1", port)) {
+    if (choice == PortChoice::Exact) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
+    fell_back_ = true;
+    port = 0;
+  }
   if (port == 0) {
     port = s.server.bind_to_any_port("127.0.0.1");
     if (port <= 0) return std::unexpected("cannot listen on 127.0.0.1");
-  } else if (!s.server.bind_to_port("127.0.0.1", port)) {
-    return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
   }
   s.port = port;
   port_ = port;

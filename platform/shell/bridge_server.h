@@ -19,9 +19,15 @@ class BridgeServer {
   explicit BridgeServer(Shell& shell);
   ~BridgeServer();
 
-  // Binds 127.0.0.1:port (0: any free port) and starts serving on its own threads.
-  std::expected<int, std::string> start(int port);
+  enum class PortChoice { Exact, AnyIfTaken };
+
+  // Binds 127.0.0.1:port (0: any free port), the port for this server alone, and starts
+  // serving on its own threads. With AnyIfTaken a port that cannot be had gives a free one.
+  std::expected<int, std::string> start(int port, PortChoice choice = PortChoice::Exact);
   void stop();
+
+  // Whether start() had to take another port than the one asked for.
+  bool fell_back() const { return fell_back_; }
 
   int port() const { return port_; }
   // The address the window loads and --serve prints.
@@ -31,6 +37,7 @@ class BridgeServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
+  bool fell_back_ = false;
 };
 
 }  // namespace folivra::shell

@@ -48,7 +48,7 @@ std::vector<ScriptedDialogs::Record> ScriptedDialogs::records() const {
 }
 
 void NoDialogs::show(DialogKind, const nlohmann::json&, Responder respond) {
-  respond({false, "Dialogs are not available without the window (start folivra with a display, or with --test-control)"});
+  respond({false, "Dialogs are not available: the window is not open"});
 }
 
 }  // namespace folivra::shell

@@ -47,7 +47,7 @@ class ScriptedDialogs final : public Dialogs {
   std::deque<std::string> kept_;
 };
 
-// Dialogs where none can be shown (serve mode without test control).
+// Dialogs where none can be shown (a window mode before its window is open).
 class NoDialogs final : public Dialogs {
  public:
   void show(DialogKind kind, const nlohmann::json& args, Responder respond) override;

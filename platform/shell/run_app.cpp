@@ -154,13 +154,13 @@ int run_app(int argc, char** argv) {
 
   Shell shell(std::move(context), ShellOptions{mode, options->test_control, options->test_update_endpoint}, *loop);
   BridgeServer server(shell);
-  auto port = server.start(options->port.value_or(BridgeServer::kDefaultPort));
-  if (!port && !options->port) {
-    // The usual port is taken (another copy of the application?): any free one will do, but
-    // the page's local storage of this run is then a separate one.
-    std::fprintf(stderr, "folivra: port %d is taken; using another one (local storage of this run is separate)\n",
-                 BridgeServer::kDefaultPort);
-    port = server.start(0);
+  // The usual port may be taken (another copy of the application?): then any free one will
+  // do, but the page's local storage of this run is a separate one. A port asked for is kept.
+  auto port = server.start(options->port.value_or(BridgeServer::kDefaultPort),
+                           options->port ? BridgeServer::PortChoice::Exact : BridgeServer::PortChoice::AnyIfTaken);
+  if (port && server.fell_back()) {
+    std::fprintf(stderr, "folivra: port %d is taken; using port %d instead (local storage of this run is separate)\n",
+                 BridgeServer::kDefaultPort, *port);
   }
   if (!port) fail_to_run(port.error());
 

@@ -103,6 +103,9 @@ Shell::Shell(AppContext context, ShellOptions options, MainLoop& loop)
   if (options_.test_control) {
     scripted_ = std::make_unique<ScriptedDialogs>();
     dialogs_ = scripted_.get();
+  } else if (options_.mode == ShellMode::Serve) {
+    page_dialogs_ = std::make_unique<PageDialogs>(events_, [] { return ChooserFolders::from_environment(); });
+    dialogs_ = page_dialogs_.get();
   } else {
     no_dialogs_ = std::make_unique<NoDialogs>();
     dialogs_ = no_dialogs_.get();

@@ -18,6 +18,7 @@
 #include "shell/dialogs.h"
 #include "shell/event_hub.h"
 #include "shell/main_loop.h"
+#include "shell/page_dialogs.h"
 
 namespace folivra::shell {
 
@@ -68,6 +69,8 @@ class Shell {
   MainLoop& loop() { return loop_; }
   EventHub& events() { return events_; }
   ScriptedDialogs* scripted_dialogs() { return scripted_.get(); }
+  // The page's own dialogs: --serve mode without test control.
+  PageDialogs* page_dialogs() { return page_dialogs_.get(); }
 
   // A command from the page, from any thread. The back end's commands go to the dispatcher;
   // "plugin:" names pass the capability list; the answer goes through `respond`, once.
@@ -110,6 +113,7 @@ class Shell {
   WindowBackend* window_ = nullptr;
   Dialogs* dialogs_ = nullptr;
   std::unique_ptr<ScriptedDialogs> scripted_;
+  std::unique_ptr<PageDialogs> page_dialogs_;
   std::unique_ptr<NoDialogs> no_dialogs_;
   std::unique_ptr<WindowBackend> virtual_window_;
 

@@ -160,3 +160,19 @@ test('a bridge that cannot listen ends the start with the fixed failure message'
   assert.equal(run.status, 101);
   assert.match(run.stderr, new RegExp(`folivra: error while running the application: cannot listen on 127\\.0\\.0\\.1:${port}`));
 });
+
+test('a second copy of the application cannot listen on the port of the first', async () => {
+  const { spawnSync } = await import('node:child_process');
+  const { freshHome } = await import('./lib/app.mjs');
+  const first = await startApp(['--serve']);
+  apps.push(first);
+  const port = new URL(first.url).port;
+  const run = spawnSync(process.env.FOLIVRA_BIN, ['--serve', '--port', port],
+    { encoding: 'utf8', timeout: 20000, env: { ...process.env, ...freshHome() } });
+  assert.equal(run.status, 101, run.stderr);
+  assert.match(run.stderr, new RegExp(`cannot listen on 127\\.0\\.0\\.1:${port}`));
+  // Every request to the port reaches the first copy, which knows its token.
+  for (let i = 0; i < 20; i++) {
+    assert.equal((await first.control('GET', '/test/state')).status, 200, `request ${i}`);
+  }
+});

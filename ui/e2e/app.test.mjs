@@ -4,11 +4,10 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import { artefactDir, freshHome, startApp, startBrowser, until } from './harness.mjs'
+import { artefactDir, endSession, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
-let home, app, browser, page
-const pageErrors = []
+let home, app, page, pageErrors
 
 const sidebarTitles = () => page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
 const saveStatus = () => page.getByTestId('save-status').innerText()
@@ -30,21 +29,13 @@ async function openEditorOn(title) {
   await page.keyboard.press('Control+End')
 }
 
+let session
 before(async () => {
-  home = freshHome()
-  app = await startApp(home)
-  browser = await startBrowser(home)
-  page = await browser.newPage()
-  page.on('pageerror', (e) => pageErrors.push(e.message))
-  await page.goto(app.url)
-  await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  session = await startSession()
+  ;({ home, app, page, pageErrors } = session)
 })
 
-after(async () => {
-  await browser?.close().catch(() => undefined)
-  if (app && app.child.exitCode === null) app.child.kill('SIGTERM')
-  if (home) fs.rmSync(home, { recursive: true, force: true })
-})
+after(() => endSession(session))
 
 test('welcome screen', async () => {
   await page.getByText('Your manuscript becomes a book here.').waitFor()

@@ -1,4 +1,5 @@
-// Starts the real application in serve mode with test control, and a headless Chromium on it.
+// Starts the real application in serve mode (with test control unless asked otherwise), and a
+// headless Chromium on it.
 import { spawn } from 'node:child_process'
 import fs from 'node:fs'
 import os from 'node:os'
@@ -30,10 +31,10 @@ export function freshHome() {
   return home
 }
 
-export async function startApp(home) {
+export async function startApp(home, { testControl = true } = {}) {
   const bin = process.env.FOLIVRA_BIN
   if (!bin) throw new Error('FOLIVRA_BIN is not set')
-  const child = spawn(bin, ['--serve', '--test-control', '--port', '0'], {
+  const child = spawn(bin, ['--serve', ...(testControl ? ['--test-control'] : []), '--port', '0'], {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
@@ -82,4 +83,24 @@ export async function until(check, { timeout = 10000, interval = 50, what = 'con
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
     await new Promise((r) => setTimeout(r, interval))
   }
+}
+
+// One author's session: a fresh home, the application, a browser and its page past the splash.
+// Script errors of the page are collected in `pageErrors`.
+export async function startSession(options) {
+  const session = { home: freshHome(), pageErrors: [] }
+  session.app = await startApp(session.home, options)
+  session.browser = await startBrowser(session.home)
+  session.page = await session.browser.newPage()
+  session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
+  await session.page.goto(session.app.url)
+  await session.page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  return session
+}
+
+export async function endSession(session) {
+  if (!session) return
+  await session.browser?.close().catch(() => undefined)
+  if (session.app && session.app.child.exitCode === null) session.app.child.kill('SIGTERM')
+  fs.rmSync(session.home, { recursive: true, force: true })
 }

@@ -31,18 +31,14 @@ function errorText(error: unknown): string {
   return String(error)
 }
 
-// Calls one command by name. Resolves with its value; rejects with its message string.
-export async function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+// One POST to the shell, answered {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+async function post<T>(path: string, body: unknown, what: string): Promise<T> {
   const headers: Record<string, string> = { 'Content-Type': 'application/json' }
   const t = token()
   if (t) headers[TOKEN_HEADER] = t
   let response: Response
   try {
-    response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
-      method: 'POST',
-      headers,
-      body: JSON.stringify(args),
-    })
+    response = await fetch(path, { method: 'POST', headers, body: JSON.stringify(body) })
   } catch (error) {
     throw `Bridge unreachable: ${errorText(error)}`
   }
@@ -53,7 +49,12 @@ export async function invoke<T = unknown>(name: string, args: Record<string, unk
     throw `Bridge answered ${response.status} without a result`
   }
   if (answer && answer.ok === true) return answer.value as T
-  throw typeof answer?.error === 'string' ? answer.error : `Command ${name} failed`
+  throw typeof answer?.error === 'string' ? answer.error : `${what} failed`
+}
+
+// Calls one command by name. Resolves with its value; rejects with its message string.
+export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  return post<T>(`/ipc/${encodeURIComponent(name)}`, args, `Command ${name}`)
 }
 
 // ---- Back-end events -------------------------------------------------------------------------
@@ -143,6 +144,47 @@ export const dialogs = {
     })
     return answer === true
   },
+}
+
+// ---- The page's own dialogs ------------------------------------------------------------------
+// Without a window the shell hands its dialog requests to the page as the event
+// "folivra:dialog"; the page draws them, lists folders and answers through these routes.
+
+export const PAGE_DIALOG_EVENT = 'folivra:dialog'
+export const PAGE_DIALOG_CLOSED_EVENT = 'folivra:dialog-closed'
+
+export type PageDialogCommand = 'plugin:dialog|open' | 'plugin:dialog|save' | 'plugin:dialog|message'
+
+export interface PageDialogRequest {
+  id: number
+  command: PageDialogCommand
+  args: {
+    title?: string
+    defaultPath?: string
+    multiple?: boolean
+    directory?: boolean
+    filters?: DialogFilter[]
+    message?: string
+    kind?: 'info' | 'warning' | 'error'
+    buttons?: 'Ok' | 'OkCancel' | 'YesNo'
+  }
+}
+
+export interface FolderListing {
+  path: string
+  parent: string | null
+  entries: { name: string; folder: boolean }[]
+  truncated: boolean
+  roots: { name: string; path: string }[]
+}
+
+export const pageDialogs = {
+  // A folder inside the allowed folders (home when none is given), or a rejection with the reason.
+  list: (path?: string): Promise<FolderListing> => post<FolderListing>('/__folivra/dialog/list', path ? { path } : {}, 'Listing'),
+  // The dialog's answer: a path (or paths), null for cancel, true/false for a message box. A path
+  // that the shell refuses rejects with the reason, and the dialog keeps waiting.
+  answer: (id: number, value: string | string[] | boolean | null): Promise<void> =>
+    post<void>('/__folivra/dialog/answer', { id, value }, 'Answer'),
 }
 
 export const appWindow = {

@@ -201,16 +201,49 @@ TEST_F(BridgeTest, CloseRequestReachesTheEventStreamUnlessAnUpdateInstalls) {
   EXPECT_EQ(json::parse(close->body)["closed"], true);
 }
 
+TEST_F(BridgeTest, APortServesOneApplicationOnly) {
+  // A second copy of the application cannot share the port of the first...
+  auto loop = make_queue_loop();
+  Shell second(build_app_context(AssetTable::embedded()), ShellOptions{ShellMode::Serve, true, ""}, *loop);
+  BridgeServer exact(second);
+  EXPECT_EQ(exact.start(port_), std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port_)));
+  // ...and when it would rather have any port than none, it gets a free one and says so.
+  BridgeServer elsewhere(second);
+  auto other = elsewhere.start(port_, BridgeServer::PortChoice::AnyIfTaken);
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_NE(*other, port_);
+  EXPECT_TRUE(elsewhere.fell_back());
+  EXPECT_FALSE(server_->fell_back());
+  // Every request to the first port reaches the first application, which knows its token.
+  for (int i = 0; i < 20; ++i) {
+    auto res = client().Post("/ipc/plugin%3Aapp%7Cversion", auth(), "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << "request " << i;
+  }
+  elsewhere.stop();
+}
+
 class BridgeWithoutTestControl : public BridgeTest {
   void SetUp() override { start(false); }
 };
 
-TEST_F(BridgeWithoutTestControl, HasNoTestEndpointsAndNoDialogs) {
+TEST_F(BridgeWithoutTestControl, HasNoTestEndpointsAndThePageDrawsTheDialogs) {
   // Without test control /test/ paths are ordinary page paths (the page answers them).
   auto res = client().Post("/test/close-request", auth(), "", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);
-  EXPECT_EQ(ipc("plugin%3Adialog%7Csave")["ok"], false);
+  // The page's dialogs need a page that listens to events.
+  EXPECT_EQ(ipc("plugin%3Adialog%7Csave"), (json{{"ok", false}, {"error", "No page is open to show the dialog"}}));
+  // Their routes are behind the token like every request, and keep to the chooser's folders.
+  res = client().Post("/__folivra/dialog/list", R"({"path":"/etc"})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  res = client().Post("/__folivra/dialog/list", auth(), R"({"path":"/etc"})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(json::parse(res->body)["ok"], false);
+  res = client().Post("/__folivra/dialog/answer", auth(), "[1]", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
 }
 
 }  // namespace

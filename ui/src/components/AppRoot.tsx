@@ -14,6 +14,7 @@ import { WelcomeScreen } from './WelcomeScreen'
 import { EditorScreen } from './EditorScreen'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { VersionHistoryModal } from './VersionHistoryModal'
+import { PageDialogHost } from './PageDialogs'
 import { ImportScreen } from '../services/ImportScreen'
 import { BookGuide } from '../services/BookGuide'
 import { ExportModal } from '../services/ExportModal'
@@ -99,6 +100,7 @@ export function AppRoot() {
       <PublishModal />
       <UnsavedChangesModal />
       <VersionHistoryModal />
+      <PageDialogHost />
       <ToastView />
       {update && (
         <UpdateBanner

@@ -8,6 +8,7 @@ import { recentDetailLine } from './WelcomeScreen'
 import { bytesToBase64, imageRefusal, insertImageFile, MAX_IMAGE_BYTES } from '../editor/imageInsert'
 import { chapterExtensions } from '../editor/extensions'
 import { chapterHtml } from '../editor/serialize'
+import { focusIsFree } from '../editor/useChapterEditor'
 import { THEMES } from '../model/themes'
 import { resetProjectStore, useProjectStore } from '../stores/projectStore'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
@@ -154,6 +155,31 @@ describe('editor screen keys', () => {
     moveActiveChapter(-1)
     moveActiveChapter(-1)
     expect(useProjectStore.getState().activeChapterId).toBe('a')
+  })
+})
+
+describe('editor focus after a chapter switch', () => {
+  const make = (html: string) => {
+    const holder = document.createElement('div')
+    holder.innerHTML = html
+    document.body.append(holder)
+    return holder.firstElementChild!
+  }
+  it.each([
+    ['<input aria-label="Chapter title">', false],
+    ['<input type="search">', false],
+    ['<textarea></textarea>', false],
+    ['<select><option>a</option></select>', false],
+    ['<div contenteditable="true"></div>', false],
+    ['<input type="checkbox">', true],
+    ['<button>Chapter 2</button>', true],
+    ['<div tabindex="-1" role="listitem">Chapter 2</div>', true],
+  ])('focus on %s leaves room for the editor: %s', (html, free) => {
+    expect(focusIsFree(make(html))).toBe(free)
+  })
+  it('nothing focused leaves room', () => {
+    expect(focusIsFree(document.body)).toBe(true)
+    expect(focusIsFree(null)).toBe(true)
   })
 })
 

@@ -28,6 +28,20 @@ function resetHistory(view: EditorView): void {
   view.dispatch(view.state.tr.setMeta('addToHistory', false))
 }
 
+// Whether focus may be moved to the editor without taking it from something the author is
+// typing into: a chapter title being renamed, a field of a panel or dialog.
+export function focusIsFree(active: Element | null): boolean {
+  if (!active || active === active.ownerDocument.body) return true
+  if (active.closest('[contenteditable]:not([contenteditable="false"])')) return false
+  const tag = active.tagName
+  if (tag === 'TEXTAREA' || tag === 'SELECT') return false
+  if (tag === 'INPUT') {
+    const type = (active as HTMLInputElement).type
+    return ['button', 'checkbox', 'radio', 'reset', 'submit', 'range', 'color', 'file', 'image'].includes(type)
+  }
+  return true
+}
+
 // The chapter editor of the editor screen, tied to the active chapter in the project store.
 export function useChapterEditor(): Editor | null {
   const loadedChapterId = useRef<string | null>(null)
@@ -108,7 +122,7 @@ export function useChapterEditor(): Editor | null {
     pendingFocus.current = []
     const first = requestAnimationFrame(() => {
       const second = requestAnimationFrame(() => {
-        if (!editor.isDestroyed && !editor.isFocused) editor.commands.focus('start')
+        if (!editor.isDestroyed && !editor.isFocused && focusIsFree(document.activeElement)) editor.commands.focus('start')
       })
       pendingFocus.current.push(second)
     })

@@ -13,6 +13,7 @@ import {
   joinDefaultPath,
   loadProjectFile,
   normalizeFormats,
+  openProjectDialog,
   saveCurrentProject,
 } from './projectFiles'
 import { readRecentProjects, relativeAgeLabel, rememberRecentProject, removeRecentProject, RECENT_PROJECTS_KEY, writeRecentProjects } from './recentProjects'
@@ -125,6 +126,21 @@ describe('save failures', () => {
     expect(toastText()).toBe(toast)
     vi.advanceTimersByTime(5000)
     expect(project().saveStatus).toBe('editing')
+  })
+
+  it('a file dialog that fails is shown, for a first save and for opening', async () => {
+    const quiet = vi.spyOn(console, 'error').mockImplementation(() => undefined)
+    project().newEmptyProject()
+    backend({ default_project_dir: () => '/d' })
+    bridge.dialogs.save.mockRejectedValue('No page is open to show the dialog')
+    expect(await saveCurrentProject()).toBe(false)
+    expect(toastText()).toBe('Save failed: No page is open to show the dialog')
+    expect(project().filePath).toBeNull()
+    bridge.dialogs.open.mockRejectedValue(new Error('bridge gone'))
+    await openProjectDialog()
+    expect(toastText()).toBe('Open failed: bridge gone')
+    expect(useUiStore.getState().screen).toBe('welcome')
+    quiet.mockRestore()
   })
 
   it('a failed first save does not keep the chosen path', async () => {

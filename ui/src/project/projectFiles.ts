@@ -74,6 +74,12 @@ export function buildProjectDocument(): ProjectDocument {
   return doc
 }
 
+// A failed file dialog is shown to the author: only the author's own actions open one.
+function dialogFailed(prefix: string, log: string, error: unknown): void {
+  console.error(`[project] ${log}`, error)
+  useUiStore.getState().showToast(`${prefix}${messageOf(error)}`)
+}
+
 async function chooseProjectPath(title: string): Promise<string | null | undefined> {
   let folder: string | null = null
   try {
@@ -87,7 +93,7 @@ async function chooseProjectPath(title: string): Promise<string | null | undefin
       defaultPath: joinDefaultPath(folder, defaultProjectFileName(title)),
     })
   } catch (error) {
-    console.error('[project] save dialog failed', error)
+    dialogFailed('Save failed: ', 'save dialog failed', error)
     return undefined
   }
 }
@@ -136,7 +142,7 @@ export async function openProjectDialog(): Promise<void> {
   try {
     path = await dialogs.open({ filters: PROJECT_FILTERS, multiple: false })
   } catch (error) {
-    console.error('[project] open dialog failed', error)
+    dialogFailed('Open failed: ', 'open dialog failed', error)
     return
   }
   if (path) await loadProjectFile(path)

@@ -37,6 +37,8 @@ export const layers = {
   exportDialog: 1100,
   updateBanner: 1100,
   guard: 1200,
+  // The page's own file chooser and message box: above every dialog that may open them.
+  pageDialog: 1500,
   splash: 2000,
 } as const
 

@@ -1,0 +1,216 @@
+// End to end in a browser as a new user meets it: `folivra --serve` without test control, so
+// every file dialog is the page's own chooser. A first save, renaming a chapter that is not
+// open, a wide picture, reopening from the recent list and opening with Ctrl+O.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import path from 'node:path'
+import zlib from 'node:zlib'
+import { artefactDir, endSession, startSession, until } from './harness.mjs'
+
+const out = artefactDir()
+let home, app, page, pageErrors
+
+const chooser = () => page.getByTestId('file-chooser')
+const sidebarTitles = () => page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
+const saveStatus = () => page.getByTestId('save-status').innerText()
+const editorHtml = () => page.locator('.folivra-editor').innerHTML()
+const sidebarRow = (title) => page.getByTestId('chapter-sidebar').getByText(title, { exact: true })
+
+// A PNG of one colour, `width` by `height` pixels.
+function png(width, height) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data])
+    const length = Buffer.alloc(4)
+    length.writeUInt32BE(data.length)
+    const crc = Buffer.alloc(4)
+    crc.writeUInt32BE(zlib.crc32(body))
+    return Buffer.concat([length, body, crc])
+  }
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(width, 0)
+  header.writeUInt32BE(height, 4)
+  header.set([8, 2, 0, 0, 0], 8) // 8-bit RGB
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)])
+  const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', pixels),
+    chunk('IEND', Buffer.alloc(0)),
+  ])
+}
+
+let session
+before(async () => {
+  session = await startSession({ testControl: false })
+  ;({ home, app, page, pageErrors } = session)
+})
+
+after(() => endSession(session))
+
+const projectPath = () => path.join(home, 'Documents', 'Folivra', 'Salt and Lanterns.bookproject')
+
+test('a first save chooses the file in the page', async () => {
+  await page.keyboard.press('Control+n')
+  await page.getByTestId('editor-screen').waitFor()
+  await sidebarRow('Chapter 1').click()
+  await page.locator('.folivra-editor').click()
+  await page.keyboard.type('The first chapter, saved from a browser.')
+
+  await page.keyboard.press('Control+s')
+  await chooser().waitFor()
+  assert.equal(await page.getByTestId('chooser-folder').innerText(), path.join(home, 'Documents', 'Folivra'))
+  assert.equal(await page.getByTestId('chooser-path').inputValue(), 'Untitled Book.bookproject')
+  await page.screenshot({ path: path.join(out, 'chooser-save.png') })
+
+  // Outside the home folder nothing is written; the chooser says why and stays.
+  await page.getByTestId('chooser-path').fill('/etc/Salt and Lanterns.bookproject')
+  await page.keyboard.press('Enter')
+  await until(async () => /Outside your home folder/.test(await page.getByTestId('chooser-error').innerText().catch(() => '')), {
+    what: 'refusal',
+  })
+  assert.equal(await saveStatus(), 'Not saved to disk')
+
+  // A name without the extension gets it.
+  await page.getByTestId('chooser-path').fill('Salt and Lanterns')
+  await page.keyboard.press('Enter')
+  await chooser().waitFor({ state: 'detached' })
+  await until(async () => (await saveStatus()) === 'Saved', { what: 'saved status' })
+  assert.ok(fs.existsSync(projectPath()))
+  // The caret is back in the text.
+  await page.keyboard.type(' Then more.')
+  assert.match(await editorHtml(), /saved from a browser\. Then more\./)
+})
+
+test('renaming a chapter that is not open changes only its title', async () => {
+  await page.getByRole('button', { name: 'Add Chapter' }).click()
+  await page.getByTestId('chapter-heading').filter({ hasText: 'Chapter 2' }).waitFor()
+  await page.locator('.folivra-editor').click()
+  await page.keyboard.type('Words of chapter 2.')
+
+  // Chapter 2 is open; rename Chapter 1 from the sidebar.
+  await sidebarRow('Chapter 1').dblclick()
+  const field = page.getByRole('textbox', { name: 'Chapter title' })
+  await field.waitFor()
+  await page.waitForTimeout(200) // the frames after which a switch may move the focus
+  await page.keyboard.type('The Harbour')
+  await page.keyboard.press('Enter')
+  await field.waitFor({ state: 'detached' })
+  assert.deepEqual(await sidebarTitles(), ['The Harbour', 'Chapter 2'])
+
+  await sidebarRow('The Harbour').click()
+  await until(async () => (await editorHtml()).includes('saved from a browser'), { what: 'chapter 1 text' })
+  assert.ok(!(await editorHtml()).includes('Harbour'), await editorHtml())
+  await sidebarRow('Chapter 2').click()
+  await until(async () => (await editorHtml()).includes('Words of chapter 2.'), { what: 'chapter 2 text' })
+  assert.ok(!(await editorHtml()).includes('Harbour'), await editorHtml())
+})
+
+test('a wide picture fits the writing column and the preview', async () => {
+  await page.locator('.folivra-editor').click()
+  await page.keyboard.press('Control+End')
+  await page.getByTestId('image-picker').setInputFiles({ name: 'wide.png', mimeType: 'image/png', buffer: png(1440, 120) })
+  const picture = page.locator('.folivra-editor img')
+  await picture.waitFor()
+  await until(() => picture.evaluate((img) => img.complete && img.naturalWidth === 1440), { what: 'picture loaded' })
+  const fits = () =>
+    picture.evaluate((img) => {
+      const column = img.closest('.folivra-editor').getBoundingClientRect()
+      const box = img.getBoundingClientRect()
+      return { width: box.width, column: column.width, left: box.left >= column.left - 1, right: box.right <= column.right + 1 }
+    })
+  let box = await fits()
+  assert.ok(box.width <= box.column && box.left && box.right, JSON.stringify(box))
+  assert.ok(box.width < 1440)
+  await page.screenshot({ path: path.join(out, 'wide-picture.png') })
+
+  await page.keyboard.press('Control+Shift+P')
+  await page.getByTestId('preview-print').waitFor()
+  await until(() => picture.evaluate((img) => img.complete && img.naturalWidth === 1440), { what: 'preview picture' })
+  box = await fits()
+  assert.ok(box.width <= box.column && box.left && box.right, JSON.stringify(box))
+  await page.keyboard.press('Escape')
+  await page.getByRole('toolbar', { name: 'Formatting' }).waitFor()
+
+  await page.keyboard.press('Control+s')
+  await until(async () => (await saveStatus()) === 'Saved', { what: 'saved with the picture' })
+})
+
+test('reopening from the recent list', async () => {
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await page.getByTestId('welcome-screen').waitFor()
+  await page.reload()
+  await page.getByTestId('welcome-screen').waitFor()
+  await page.getByTestId('recent-project').filter({ hasText: '2 chapters' }).click()
+  await page.getByTestId('editor-screen').waitFor()
+  assert.deepEqual(await sidebarTitles(), ['The Harbour', 'Chapter 2'])
+  assert.equal(await saveStatus(), 'Saved')
+  await until(async () => (await editorHtml()).includes('saved from a browser'), { what: 'chapter 1 text' })
+  await sidebarRow('Chapter 2').click()
+  await until(async () => (await editorHtml()).includes('Words of chapter 2.'), { what: 'chapter 2 text' })
+  await page.locator('.folivra-editor img').waitFor()
+})
+
+test('opening with Ctrl+O through the chooser', async () => {
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await page.getByTestId('welcome-screen').waitFor()
+
+  // Escape cancels and nothing opens.
+  await page.keyboard.press('Control+o')
+  await chooser().waitFor()
+  await page.keyboard.press('Escape')
+  await chooser().waitFor({ state: 'detached' })
+  assert.equal(await page.getByTestId('welcome-screen').count(), 1)
+
+  await page.keyboard.press('Control+o')
+  await chooser().waitFor()
+  assert.equal(await page.getByTestId('chooser-folder').innerText(), home)
+  await chooser().getByRole('navigation', { name: 'Places' }).getByRole('button', { name: 'Documents' }).click()
+  await until(async () => (await page.getByTestId('chooser-folder').innerText()) === path.join(home, 'Documents'), { what: 'Documents' })
+  await page.getByTestId('chooser-entry').filter({ hasText: 'Folivra/' }).click()
+  const file = page.getByTestId('chooser-entry').filter({ hasText: 'Salt and Lanterns.bookproject' })
+  await file.waitFor()
+  await page.screenshot({ path: path.join(out, 'chooser-open.png') })
+  await file.dblclick()
+  await page.getByTestId('editor-screen').waitFor()
+  assert.deepEqual(await sidebarTitles(), ['The Harbour', 'Chapter 2'])
+
+  // A path typed into the field opens as well; a file that is no project shows a toast.
+  fs.writeFileSync(path.join(home, 'Documents', 'broken.bookproject'), 'not a zip')
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await page.getByTestId('welcome-screen').waitFor()
+  await page.keyboard.press('Control+o')
+  await chooser().waitFor()
+  await page.getByTestId('chooser-path').fill('~/Documents/broken.bookproject')
+  await page.keyboard.press('Enter')
+  await page.getByTestId('toast').filter({ hasText: 'Could not open project. The file may be corrupted or incompatible.' }).waitFor()
+  assert.equal(await page.getByTestId('welcome-screen').count(), 1)
+})
+
+test('a question of the shell is asked in the page', async () => {
+  const ask = (buttons) =>
+    page.evaluate(async (buttons) => {
+      const token = document.querySelector('meta[name="folivra-token"]').getAttribute('content')
+      const res = await fetch(`/ipc/${encodeURIComponent('plugin:dialog|message')}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Folivra-Token': token },
+        body: JSON.stringify({ message: 'Install the update now?', title: 'Install update v9.9.9?', kind: 'info', buttons }),
+      })
+      return res.json()
+    }, buttons)
+  const box = page.getByRole('dialog', { name: 'Install update v9.9.9?' })
+  let answer = ask('YesNo')
+  await box.getByText('Install the update now?').waitFor()
+  await box.getByRole('button', { name: 'Yes' }).click()
+  assert.deepEqual(await answer, { ok: true, value: true })
+  answer = ask('OkCancel')
+  await box.getByRole('button', { name: 'Cancel' }).waitFor()
+  await page.keyboard.press('Escape')
+  assert.deepEqual(await answer, { ok: true, value: false })
+  await box.waitFor({ state: 'detached' })
+})
+
+test('no script errors on the page', () => {
+  assert.deepEqual(pageErrors, [])
+})
