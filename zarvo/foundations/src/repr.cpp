@@ -8,6 +8,7 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/named_colors.h"
 #include "zarvo/foundations/scope.h"
 #include "src/utf8.h"
 
@@ -400,7 +401,8 @@ Str value_repr_of(const Value& v) {
     case Tag::Relative: return rel_repr(v.as_relative());
     case Tag::Fraction: return fraction_repr(v.as_fraction().v.get());
     case Tag::Color: {
-      const ColorOps* ops = v.color_ops();
+      // Without the colour module (in this library's own tests) there is no source text.
+      const ColorOps* ops = color_ops_of(v);
       if (ops && ops->repr) return ops->repr(v.as_color());
       return Str("color(..)");
     }
