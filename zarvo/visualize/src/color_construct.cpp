@@ -46,12 +46,11 @@ SourceResult<float> alpha(Arguments& args) {
 
 SourceResult<Value> luma_call(Engine*, Context*, Arguments& args) {
   if (auto c = colour_form(args, ColorSpace::D65Gray)) return *c;
-  // The lightness falls back to white when it is missing or does not cast.
+  // No lightness at all is white; a lightness of the wrong type or out of range is an error,
+  // never a silent white.
   float lightness = 1.0f;
-  if (auto pos = args_first_positional(args)) {
-    ArgItem item = args_take(args, *pos);
-    if (auto r = cast_value<ColorComponent>(std::move(item.value))) lightness = static_cast<float>(r->value);
-  }
+  ZARVO_TRY(given, args_eat(args, CastTo<ColorComponent>()));
+  if (given) lightness = static_cast<float>(given->value);
   ZARVO_TRY(a, alpha<UnitRatio>(args));
   return color_value(make_luma(lightness, a));
 }

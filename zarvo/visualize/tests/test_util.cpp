@@ -39,7 +39,9 @@ std::string outcome(const SourceResult<Value>& r) {
 }
 
 SourceResult<Value> call(std::string_view path, std::vector<Arg> items) {
-  return func_call(nullptr, nullptr, lookup(path).as_func(), args_of(std::move(items)));
+  Value f = lookup(path);
+  if (f.is(Tag::Type)) f = *type_constructor(f.as_type());
+  return func_call(nullptr, nullptr, f.as_func(), args_of(std::move(items)));
 }
 
 SourceResult<Value> method(const Value& self, std::string_view path, std::vector<Arg> items) {
