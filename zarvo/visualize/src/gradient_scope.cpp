@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "src/gradient_internal.h"
+#include "src/pair_arg.h"
 #include "zarvo/foundations/direction.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/scope_define.h"
@@ -112,40 +113,13 @@ SourceResult<std::optional<Spanned<double>>> ratio_arg(Arguments& args, std::str
   return std::optional(Spanned<double>{v, r->span});
 }
 
-StrResult<std::pair<double, double>> point_from_value(Value v) {
-  if (v.is(Tag::Array) && v.as_array().size() == 2) {
-    auto x = cast_value<Ratio>(v.as_array()[0]);
-    if (!x) return std::unexpected(x.error());
-    auto y = cast_value<Ratio>(v.as_array()[1]);
-    if (!y) return std::unexpected(y.error());
-    return std::pair(x->v.get(), y->v.get());
-  }
-  if (v.is(Tag::Array)) return fail("array must contain exactly two items");
-  return mismatch(InputSpec::of(kArrayType), v);
-}
-
-// A centre: auto (absent) or a pair of finite ratios.
+// A centre: absent (or auto) or a pair of finite ratios.
 SourceResult<std::optional<std::pair<double, double>>> point_arg(Arguments& args, std::string_view name, bool allow_auto) {
-  std::optional<std::pair<double, double>> out;
-  std::size_t i = 0;
-  while (i < args.items.size()) {
-    if (!args.items[i].name || args.items[i].name->view() != name) {
-      ++i;
-      continue;
-    }
-    ArgItem item = args_take(args, i);
-    if (allow_auto && item.value.is(Tag::Auto)) {
-      out.reset();
-      continue;
-    }
-    auto p = point_from_value(std::move(item.value));
-    if (!p) return error_at(item.value_span, p.error().view());
-    if (!std::isfinite(p->first) || !std::isfinite(p->second)) {
-      return error_at(item.value_span, std::string(name) + " must be finite");
-    }
-    out = *p;
-  }
-  return out;
+  ZARVO_TRY(p, args_named_pair<Ratio>(args, name, allow_auto));
+  if (!p) return std::optional<std::pair<double, double>>();
+  const double x = p->v.first.v.get(), y = p->v.second.v.get();
+  if (!std::isfinite(x) || !std::isfinite(y)) return error_at(p->span, std::string(name) + " must be finite");
+  return std::optional(std::pair(x, y));
 }
 
 SourceResult<Value> linear_call(Engine*, Context*, Arguments& args) {

@@ -8,6 +8,7 @@
 
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/repr.h"
+#include "src/pair_arg.h"
 
 namespace zarvo {
 
@@ -39,58 +40,28 @@ PatternRecord::PatternRecord(PatternData d) : Record(&kPatternOps), data(std::mo
 
 std::atomic<PatternLayout> installed_layout{nullptr};
 
-// A pair of lengths, kept with the span of its argument.
-struct LengthPair {
-  Length x, y;
-};
-StrResult<LengthPair> length_pair_from_value(Value v) {
-  if (!v.is(Tag::Array)) return mismatch(InputSpec::of(kArrayType), v);
-  const Array& a = v.as_array();
-  if (a.size() != 2) return fail("array must contain exactly two items");
-  auto x = cast_value<Length>(a[0]);
-  if (!x) return std::unexpected(x.error());
-  auto y = cast_value<Length>(a[1]);
-  if (!y) return std::unexpected(y.error());
-  return LengthPair{*x, *y};
-}
-
 SourceResult<Value> pattern_call(Engine* engine, Context*, Arguments& args) {
-  // size: auto or a pair of lengths; the last one given wins.
-  std::optional<Spanned<LengthPair>> size;
-  for (std::size_t i = 0; i < args.items.size();) {
-    if (!args.items[i].name || args.items[i].name->view() != "size") {
-      ++i;
-      continue;
-    }
-    ArgItem item = args_take(args, i);
-    if (item.value.is(Tag::Auto)) {
-      size.reset();
-      continue;
-    }
-    auto p = length_pair_from_value(std::move(item.value));
-    if (!p) return error_at(item.value_span, p.error().view());
-    size = Spanned<LengthPair>{*p, item.value_span};
-  }
-  ZARVO_TRY(spacing, args_named_spanned(args, "spacing", &length_pair_from_value));
+  ZARVO_TRY(size, args_named_pair<Length>(args, "size", true));
+  ZARVO_TRY(spacing, args_named_pair<Length>(args, "spacing", false));
   ZARVO_TRY(relative, args_named(args, "relative", CastTo<AutoOr<RelativeTo>>()));
   ZARVO_TRY(body, args_expect(args, "body", CastTo<Content>()));
   ZARVO_TRY_VOID(args_finish_moved(args));
 
   // 1., 2. The tile size and the spacing.
   if (size) {
-    const LengthPair& s = size->v;
-    if (!s.x.em.is_zero() || !s.y.em.is_zero()) return error_at(size->span, "pattern tile size must be absolute");
-    const double w = s.x.abs.pt.get(), h = s.y.abs.pt.get();
+    const auto& [x, y] = size->v;
+    if (!x.em.is_zero() || !y.em.is_zero()) return error_at(size->span, "pattern tile size must be absolute");
+    const double w = x.abs.pt.get(), h = y.abs.pt.get();
     if (w == 0 || h == 0 || !std::isfinite(w) || !std::isfinite(h)) {
       return error_at(size->span, "pattern tile size must be non-zero and non-infinite");
     }
   }
-  const LengthPair gap = spacing ? spacing->v : LengthPair{};
+  const auto [gap_x, gap_y] = spacing ? spacing->v : std::pair(Length::zero(), Length::zero());
   if (spacing) {
-    if (!gap.x.em.is_zero() || !gap.y.em.is_zero()) {
+    if (!gap_x.em.is_zero() || !gap_y.em.is_zero()) {
       return error_at(spacing->span, "pattern tile spacing must be absolute");
     }
-    if (!std::isfinite(gap.x.abs.pt.get()) || !std::isfinite(gap.y.abs.pt.get())) {
+    if (!std::isfinite(gap_x.abs.pt.get()) || !std::isfinite(gap_y.abs.pt.get())) {
       return error_at(spacing->span, "pattern tile spacing must be finite");
     }
   }
@@ -99,7 +70,7 @@ SourceResult<Value> pattern_call(Engine* engine, Context*, Arguments& args) {
   const PatternLayout layout = installed_layout.load(std::memory_order_acquire);
   if (!layout) return not_yet_available(args, "the layout of `pattern` tiles");
   std::optional<std::pair<double, double>> region;
-  if (size) region = std::pair(size->v.x.abs.pt.get(), size->v.y.abs.pt.get());
+  if (size) region = std::pair(size->v.first.abs.pt.get(), size->v.second.abs.pt.get());
   ZARVO_TRY(tile, layout(engine, body, region));
   if (region) std::tie(tile.width, tile.height) = *region;
 
@@ -109,7 +80,7 @@ SourceResult<Value> pattern_call(Engine* engine, Context*, Arguments& args) {
         args.span, HintedError{Str("pattern tile size must be non-zero"), {Str("try setting the size manually")}}));
   }
   // A step of zero or less on an axis would tile without end.
-  PatternData data{std::move(tile), gap.x.abs.pt.get(), gap.y.abs.pt.get(), std::nullopt};
+  PatternData data{std::move(tile), gap_x.abs.pt.get(), gap_y.abs.pt.get(), std::nullopt};
   if (!(data.tile.width + data.spacing_x > 0) || !(data.tile.height + data.spacing_y > 0)) {
     const Span at = spacing ? spacing->span : (size ? size->span : args.span);
     return error_at(at, "pattern tile size plus spacing must be positive on both axes");

@@ -44,15 +44,20 @@ cmsToneCurve* srgb_curve() {
   return curve;
 }
 
-std::vector<unsigned char> srgb_profile() {
-  cmsHPROFILE p = cmsCreate_sRGBProfile();
-  if (!p) die("cannot build the sRGB profile");
+// Version 2.1 with a description and a copyright text, written out and closed.
+std::vector<unsigned char> finish(cmsHPROFILE p, const char* description) {
   cmsSetProfileVersion(p, 2.1);
-  set_text(p, cmsSigProfileDescriptionTag, "sRGB");
+  set_text(p, cmsSigProfileDescriptionTag, description);
   set_text(p, cmsSigCopyrightTag, "No copyright, use freely");
   auto bytes = save(p);
   cmsCloseProfile(p);
   return bytes;
+}
+
+std::vector<unsigned char> srgb_profile() {
+  cmsHPROFILE p = cmsCreate_sRGBProfile();
+  if (!p) die("cannot build the sRGB profile");
+  return finish(p, "sRGB");
 }
 
 std::vector<unsigned char> gray_profile() {
@@ -61,12 +66,7 @@ std::vector<unsigned char> gray_profile() {
   cmsHPROFILE p = cmsCreateGrayProfile(&d65, curve);
   cmsFreeToneCurve(curve);
   if (!p) die("cannot build the grey profile");
-  cmsSetProfileVersion(p, 2.1);
-  set_text(p, cmsSigProfileDescriptionTag, "Gray D65");
-  set_text(p, cmsSigCopyrightTag, "No copyright, use freely");
-  auto bytes = save(p);
-  cmsCloseProfile(p);
-  return bytes;
+  return finish(p, "Gray D65");
 }
 
 // One grid point of the CMYK table: the inks to sRGB by the inverse formula, to Lab (D50), in
@@ -94,8 +94,6 @@ std::vector<unsigned char> cmyk_profile() {
   cmsSetColorSpace(p, cmsSigCmykData);
   cmsSetPCS(p, cmsSigLabData);
   cmsSetHeaderRenderingIntent(p, INTENT_PERCEPTUAL);
-  set_text(p, cmsSigProfileDescriptionTag, "uCMY");
-  set_text(p, cmsSigCopyrightTag, "No copyright, use freely");
   cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
 
   cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
@@ -106,8 +104,7 @@ std::vector<unsigned char> cmyk_profile() {
   if (!cmsWriteTag(p, cmsSigAToB0Tag, lut)) die("cannot write the lookup table");
   cmsPipelineFree(lut);
 
-  auto bytes = save(p);
-  cmsCloseProfile(p);
+  auto bytes = finish(p, "uCMY");
   cmsDeleteTransform(to_lab);
   cmsCloseProfile(lab);
   cmsCloseProfile(srgb);
