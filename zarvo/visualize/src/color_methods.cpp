@@ -117,20 +117,28 @@ SourceResult<T> at_call(const Arguments& args, StrResult<T> r) {
 
 SourceResult<Color> self_of(Arguments& args) { return args_expect(args, "self", CastTo<Color>()); }
 
+// A factor or scale: any ratio, but a finite one (an infinite one would turn components into
+// values that are not numbers).
+SourceResult<float> finite_ratio(Arguments& args, std::string_view what) {
+  ZARVO_TRY(r, args_expect_spanned(args, what, CastTo<Ratio>()));
+  if (!std::isfinite(r.v.v.get())) return error_at(r.span, std::string(what) + " must be finite");
+  return static_cast<float>(r.v.v.get());
+}
+
 template <Towards kTowards>
 SourceResult<Value> shade_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, self_of(args));
-  ZARVO_TRY(factor, args_expect(args, "factor", CastTo<Ratio>()));
+  ZARVO_TRY(factor, finite_ratio(args, "factor"));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  return color_value(shade(self, static_cast<float>(factor.v.get()), kTowards));
+  return color_value(shade(self, factor, kTowards));
 }
 
 template <Towards kTowards>
 SourceResult<Value> saturate_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, self_of(args));
-  ZARVO_TRY(factor, args_expect(args, "factor", CastTo<Ratio>()));
+  ZARVO_TRY(factor, finite_ratio(args, "factor"));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  ZARVO_TRY(c, hinted_result_at_span(saturation(self, static_cast<float>(factor.v.get()), kTowards), args.span));
+  ZARVO_TRY(c, hinted_result_at_span(saturation(self, factor, kTowards), args.span));
   return color_value(c);
 }
 
@@ -158,9 +166,9 @@ SourceResult<Value> rotate_call(Engine*, Context*, Arguments& args) {
 template <int kSign>
 SourceResult<Value> alpha_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, self_of(args));
-  ZARVO_TRY(scale, args_expect(args, "scale", CastTo<Ratio>()));
+  ZARVO_TRY(scale, finite_ratio(args, "scale"));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  ZARVO_TRY(c, at_call(args, scale_alpha(self, static_cast<float>(kSign * scale.v.get()))));
+  ZARVO_TRY(c, at_call(args, scale_alpha(self, kSign * scale)));
   return color_value(c);
 }
 
@@ -307,10 +315,18 @@ StrResult<WeightedColor> weighted_color_from_value(Value v) {
   auto color = color_from_value(pair[0]);
   if (!color) return std::unexpected(color.error());
   const Value& w = pair[1];
-  if (w.is(Tag::Int)) return WeightedColor{static_cast<double>(w.as_int()), *color};
-  if (w.is(Tag::Float)) return WeightedColor{w.as_float(), *color};
-  if (w.is(Tag::Ratio)) return WeightedColor{w.as_ratio().v.get(), *color};
-  return fail("expected float or ratio, found " + std::string(value_type(w).long_name));
+  double weight;
+  if (w.is(Tag::Int)) {
+    weight = static_cast<double>(w.as_int());
+  } else if (w.is(Tag::Float)) {
+    weight = w.as_float();
+  } else if (w.is(Tag::Ratio)) {
+    weight = w.as_ratio().v.get();
+  } else {
+    return fail("expected float or ratio, found " + std::string(value_type(w).long_name));
+  }
+  if (!std::isfinite(weight)) return fail("weight must be finite");
+  return WeightedColor{weight, *color};
 }
 
 StrResult<Color> color_mix_many(std::span<const WeightedColor> colors, ColorSpace space) {

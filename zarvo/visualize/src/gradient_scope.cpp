@@ -85,9 +85,13 @@ struct Common {
   std::optional<RelativeTo> relative;
 };
 
-SourceResult<Common> read_common(Arguments& args) {
+SourceResult<std::vector<Spanned<WrittenStop>>> read_stops(Arguments& args) {
+  return args_all(args, &color_stop_from_value);
+}
+
+// Space and placement, after the stops.
+SourceResult<Common> read_common(Arguments& args, std::vector<Spanned<WrittenStop>> stops) {
   Common c;
-  ZARVO_TRY(stops, args_all(args, &color_stop_from_value));
   c.stops = std::move(stops);
   ZARVO_TRY(space, args_named(args, "space", CastTo<ColorSpace>()));
   c.space = space.value_or(ColorSpace::Oklab);
@@ -123,7 +127,8 @@ SourceResult<std::optional<std::pair<double, double>>> point_arg(Arguments& args
 }
 
 SourceResult<Value> linear_call(Engine*, Context*, Arguments& args) {
-  ZARVO_TRY(c, read_common(args));
+  ZARVO_TRY(written, read_stops(args));
+  ZARVO_TRY(c, read_common(args, std::move(written)));
   ZARVO_TRY(angle, args_named(args, "angle", CastTo<Angle>()));
   GradientData d;
   if (angle) {
@@ -149,7 +154,8 @@ SourceResult<Value> linear_call(Engine*, Context*, Arguments& args) {
 }
 
 SourceResult<Value> radial_call(Engine*, Context*, Arguments& args) {
-  ZARVO_TRY(c, read_common(args));
+  ZARVO_TRY(written, read_stops(args));
+  ZARVO_TRY(c, read_common(args, std::move(written)));
   ZARVO_TRY(center, point_arg(args, "center", false));
   ZARVO_TRY(radius, ratio_arg(args, "radius", Sign::NonNegative));
   ZARVO_TRY(focal_center, point_arg(args, "focal-center", true));
@@ -180,8 +186,9 @@ SourceResult<Value> radial_call(Engine*, Context*, Arguments& args) {
 }
 
 SourceResult<Value> conic_call(Engine*, Context*, Arguments& args) {
-  ZARVO_TRY(c, read_common(args));
+  ZARVO_TRY(written, read_stops(args));
   ZARVO_TRY(angle, args_named(args, "angle", CastTo<Angle>()));
+  ZARVO_TRY(c, read_common(args, std::move(written)));
   ZARVO_TRY(center, point_arg(args, "center", false));
   ZARVO_TRY_VOID(args_finish_moved(args));
   ZARVO_TRY_VOID(at_least_two(args, c));

@@ -224,6 +224,10 @@ TEST(ColorMethods, Table) {
        "error: cannot mix more than two colors in a hue-based space"},
       {"color.mix", {A({lookup("red"), R(50), R(50)})}, "error: expected a color or color-weight pair"},
       {"color.mix", {I(5)}, "error: expected color or array, found integer"},
+      {"color.lighten", {grey, R(std::numeric_limits<double>::infinity())}, "error: factor must be finite"},
+      {"color.opacify", {grey, R(-std::numeric_limits<double>::infinity())}, "error: scale must be finite"},
+      {"color.mix", {A({lookup("red"), F(std::numeric_limits<double>::infinity())}), lookup("blue")},
+       "error: weight must be finite"},
       {"color.mix", {C(make_luma(0.2f)), C(make_luma(0.6f)), Arg("space", lookup("luma"))}, "luma(40%)"},
   };
   for (const CallCase& c : cases) EXPECT_EQ(outcome(call(c.path, c.args)), c.expected) << c.path;
