@@ -70,6 +70,7 @@ TEST(GradientConstructors, StopsAndErrors) {
   // the focal-radius error at the call when that argument was not given.
   auto at = [](const SourceResult<Value>& r) { return r.error()[0].span; };
   EXPECT_EQ(at(call("gradient.linear", {stop(red(), 0), blue()})), arg_span(1));
+  EXPECT_EQ(at(call("gradient.linear", {stop(red(), 0), stop(blue(), 50), stop(green(), 150)})), arg_span(2));
   EXPECT_EQ(at(call("gradient.radial", {red(), blue(), Arg("radius", R(-10))})), arg_span(2));
   EXPECT_EQ(at(call("gradient.radial", {red(), blue(), Arg("focal-radius", R(60))})), arg_span(2));
   EXPECT_EQ(at(call("gradient.radial", {red(), blue(), Arg("center", A({R(50), R(50)})), Arg("focal-radius", R(0)),
