@@ -8,6 +8,7 @@
 
 #include "src/color_methods.h"
 #include "zarvo/foundations/native_frame.h"
+#include "zarvo/foundations/setting_casts.h"
 #include "zarvo/visualize/color.h"
 #include "zarvo/visualize/color_funcs.h"
 
@@ -314,17 +315,9 @@ StrResult<WeightedColor> weighted_color_from_value(Value v) {
   if (pair.size() != 2) return fail("expected a color or color-weight pair");
   auto color = color_from_value(pair[0]);
   if (!color) return std::unexpected(color.error());
-  const Value& w = pair[1];
-  double weight;
-  if (w.is(Tag::Int)) {
-    weight = static_cast<double>(w.as_int());
-  } else if (w.is(Tag::Float)) {
-    weight = w.as_float();
-  } else if (w.is(Tag::Ratio)) {
-    weight = w.as_ratio().v.get();
-  } else {
-    return fail("expected float or ratio, found " + std::string(value_type(w).long_name));
-  }
+  auto weight_of = cast_value<FloatOrRatio>(pair[1]);
+  if (!weight_of) return std::unexpected(weight_of.error());
+  const double weight = weight_of->value;
   if (!std::isfinite(weight)) return fail("weight must be finite");
   return WeightedColor{weight, *color};
 }
