@@ -16,6 +16,7 @@
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/str.h"
+#include "zarvo/visualize/visualize.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/syntax/located.h"
 #include "zarvo/syntax/package.h"
@@ -113,7 +114,7 @@ std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode
 
 const Library& eval_library() {
   // TODO(library): one library per compilation request, handed in by the driver.
-  static const Library library = build_standard_library();
+  static const Library library = (install_visualize(), build_standard_library());
   return library;
 }
 

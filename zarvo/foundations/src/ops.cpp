@@ -6,6 +6,7 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/named_colors.h"
 #include "zarvo/foundations/length_order.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/scope.h"
@@ -137,7 +138,7 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
     case Tag::Relative: return a.as_relative() == b.as_relative();
     case Tag::Fraction: return a.as_fraction() == b.as_fraction();
     case Tag::Color: {
-      const ColorOps* ops = a.color_ops();
+      const ColorOps* ops = color_ops_of(a);
       if (ops && ops->equals) return ops->equals(a.as_color(), b.as_color());
       return a.as_color() == b.as_color();
     }

@@ -4,10 +4,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/named_colors.h"
 #include "zarvo/foundations/scope.h"
 #include "src/utf8.h"
 
@@ -400,9 +402,11 @@ Str value_repr_of(const Value& v) {
     case Tag::Relative: return rel_repr(v.as_relative());
     case Tag::Fraction: return fraction_repr(v.as_fraction().v.get());
     case Tag::Color: {
-      const ColorOps* ops = v.color_ops();
-      if (ops && ops->repr) return ops->repr(v.as_color());
-      return Str("color(..)");
+      // Colours are the colour module's; a colour without its operations is a fault of the
+      // set-up (the module installs them before any library is built).
+      const ColorOps* ops = color_ops_of(v);
+      if (!ops || !ops->repr) throw std::logic_error("a colour value without the colour module's operations");
+      return ops->repr(v.as_color());
     }
     case Tag::Gradient: return record_repr(v.record(), "gradient(..)");
     case Tag::Pattern: return record_repr(v.record(), "pattern(..)");

@@ -17,6 +17,7 @@
 #include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/library.h"
+#include "zarvo/foundations/named_colors.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/regex.h"
 #include "zarvo/foundations/scope_define.h"
@@ -70,39 +71,6 @@ constexpr const FuncDescriptor* kIntrospectionFuncs[] = {&kHereFunc, &kQueryFunc
 
 constexpr const FuncDescriptor* kDataLoadingFuncs[] = {&kReadFunc, &kCsvFunc,  &kJsonFunc, &kTomlFunc,
                                                         &kYamlFunc, &kCborFunc, &kXmlFunc};
-
-// The named colours: luma keeps its alpha in the second component, RGB in the fourth.
-struct NamedColor {
-  std::string_view name;
-  Color color;
-};
-constexpr std::uint8_t kLumaSpace = 0;
-constexpr std::uint8_t kRgbSpace = 3;
-constexpr NamedColor luma(std::string_view name, float l) { return {name, {kLumaSpace, {l, 1, 0, 0}}}; }
-constexpr NamedColor rgb(std::string_view name, float r, float g, float b) {
-  return {name, {kRgbSpace, {r, g, b, 1}}};
-}
-constexpr NamedColor kNamedColors[] = {
-    luma("black", 0.0f),
-    luma("gray", 0.6666666f),
-    luma("silver", 0.8666667f),
-    luma("white", 1.0f),
-    rgb("navy", 0.0f, 0.121569f, 0.247059f),
-    rgb("blue", 0.0f, 0.454902f, 0.85098f),
-    rgb("aqua", 0.4980392f, 0.858823f, 1.0f),
-    rgb("teal", 0.223529f, 0.8f, 0.8f),
-    rgb("eastern", 0.13725f, 0.615686f, 0.678431f),
-    rgb("purple", 0.694118f, 0.05098f, 0.788235f),
-    rgb("fuchsia", 0.941177f, 0.070588f, 0.745098f),
-    rgb("maroon", 0.521569f, 0.078431f, 0.294118f),
-    rgb("red", 1.0f, 0.254902f, 0.211765f),
-    rgb("orange", 1.0f, 0.521569f, 0.105882f),
-    rgb("yellow", 1.0f, 0.8627451f, 0.0f),
-    rgb("olive", 0.239216f, 0.6f, 0.4392157f),
-    rgb("green", 0.1803922f, 0.8f, 0.2509804f),
-    rgb("lime", 0.0039216f, 1.0f, 0.4392157f),
-};
-static_assert(std::size(kNamedColors) == 18);
 
 template <class T, std::size_t N>
 void define_types(Scope& scope, const T* const (&types)[N]) {
@@ -259,10 +227,15 @@ Library build_standard_library(std::optional<Dict> inputs) {
   scope_define_module(global, emoji_module());
   // 13. Constants without a category.
   scope_reset_category(global);
-  for (const NamedColor& c : kNamedColors) scope_define_value(global, c.name, Value::color(c.color, nullptr));
-  for (const FuncDescriptor* f : {&kLumaFunc, &kOklabFunc, &kOklchFunc, &kRgbFunc, &kCmykFunc, &array_range_func()}) {
+  const ColorBindings* colors = installed_color_bindings();
+  for (const NamedColor& c : named_colors()) {
+    scope_define_value(global, c.name, Value::color(c.color, colors ? colors->ops : nullptr));
+  }
+  static const FuncDescriptor* const kPendingColorFuncs[] = {&kLumaFunc, &kOklabFunc, &kOklchFunc, &kRgbFunc, &kCmykFunc};
+  for (const FuncDescriptor* f : colors ? colors->global_funcs : std::span<const FuncDescriptor* const>(kPendingColorFuncs)) {
     scope_define_func(global, *f);
   }
+  scope_define_func(global, array_range_func());
   scope_define_direction_constants(global);
   scope_define_alignment_constants(global);
   // 14, 15.

@@ -48,6 +48,9 @@ const TypeDescriptor kFractionType{.name = "fraction", .long_name = "fraction", 
 const TypeDescriptor kColorType{.name = "color", .long_name = "color", .title = "Color",
                                 .constructor = Lazy(&no_constructor)};
 const TypeDescriptor kGradientType{.name = "gradient", .long_name = "gradient", .title = "Gradient",
+                                   .docs = "A color gradient.\n\nGradients fill or stroke a shape or text with "
+                                           "colors that change along a line (`gradient.linear`), away from a "
+                                           "center (`gradient.radial`) or around one (`gradient.conic`).",
                                    .constructor = Lazy(&no_constructor)};
 const TypeDescriptor kPatternType{.name = "pattern", .long_name = "pattern", .title = "Pattern",
                                   .scope = Lazy(&scope_new_marked)};

@@ -6,6 +6,7 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/named_colors.h"
 #include "zarvo/foundations/scope.h"
 
 namespace zarvo {
@@ -114,7 +115,7 @@ struct Feeder {
       case Tag::Fraction: h.write_f64(v.as_fraction().v.get()); break;
       case Tag::Color: {
         const Color c = v.as_color();
-        const ColorOps* ops = v.color_ops();
+        const ColorOps* ops = color_ops_of(v);
         if (ops && ops->hash) {
           with_sink([&](HashSink& sink) { ops->hash(c, sink); });
         } else {

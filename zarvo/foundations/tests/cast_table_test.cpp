@@ -437,17 +437,6 @@ TEST(CastTable, TypedLists) {
   const std::int64_t max = std::numeric_limits<std::int64_t>::max();
   EXPECT_EQ(array_enumerate_pairs(Array{S("a"), S("b")}, max).error(), "array index is too large");
   EXPECT_EQ(array_enumerate_pairs(Array{S("a")}, max)->size(), 1u);
-
-  const auto stops = [](double a, double b) {
-    return gradient_stop_offsets<int>({{1, Ratio::of(a), value_span(0)}, {2, Ratio::of(b), value_span(1)}});
-  };
-  EXPECT_EQ(stops(0, 1)->size(), 2u);
-  const auto bad = stops(1.5, -1);
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().size(), 1u);
-  EXPECT_EQ(bad.error()[0].message, "offset must be between 0 and 1");
-  EXPECT_EQ(bad.error()[0].span, value_span(0));
-  EXPECT_EQ(stops(0.5, -0.01).error()[0].span, value_span(1));
 }
 
 TEST(CastTable, NamedCasts) {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "tests/test_util.h"
-#include "zarvo/foundations/color_space.h"
 #include "zarvo/foundations/length_order.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
@@ -41,21 +40,6 @@ TEST(ScalarMath, NanNeverComesOut) {
   EXPECT_EQ(scalar_mul(inf, 0.0).get(), 0.0);
   EXPECT_EQ(scalar_mul(3.0, 2.0).get(), 6.0);
 }
-
-TEST(ColorSpace, HsvAndSrgb) {
-  auto near = [](const Rgb& a, const Rgb& b) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-6) << i;
-  };
-  near(hsv_to_rgb(0, 1, 1), {1, 0, 0});
-  near(hsv_to_rgb(360, 1, 1), hsv_to_rgb(0, 1, 1));
-  near(hsv_to_rgb(-120, 1, 1), hsv_to_rgb(240, 1, 1));
-  near(hsv_to_rgb(240, 1, 1), {0, 0, 1});
-  near(hsv_to_rgb(90, 0.5f, 0.8f), {0.6f, 0.8f, 0.4f});
-  for (float h : {0.0f, 77.0f, 300.0f}) near(hsv_to_rgb(h, 0, 0.3f), {0.3f, 0.3f, 0.3f});
-  near(srgb_to_linear({0.04045f, 1, 0}), {0.04045f / 12.92f, 1, 0});
-  EXPECT_NEAR(srgb_to_linear({0.5f, 0, 0})[0], 0.2140411f, 1e-6);
-}
-
 
 TEST(ReprHelpers, Cases) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -5,7 +5,6 @@
 #include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/text.h"
-#include "zarvo/foundations/gradient_stops.h"
 #include "zarvo/foundations/list_children.h"
 #include "zarvo/foundations/math_rows.h"
 #include "zarvo/foundations/plugin_params.h"
@@ -67,31 +66,6 @@ TEST(MathRows, LinesSegmentsAndCommas) {
   const std::vector<Content> items = {pack_text(Str("a")), pack_text(Str("b")), pack_text(Str("c"))};
   EXPECT_EQ(content_repr(comma_separated_items(items)), "[([a], [,], [b], [,], [c])]");
   EXPECT_EQ(content_repr(comma_separated_items(std::span<const Content>(items).first(1))), "[a]");
-}
-
-struct Stop {
-  Color color;
-  double offset;
-};
-
-TEST(GradientStops, RepeatAndSharp) {
-  const Color red{3, {1, 0, 0, 1}}, blue{3, {0, 0, 1, 1}};
-  const std::vector<Stop> stops = {{red, 0}, {blue, 1}};
-  auto shown = [&](const std::vector<Stop>& s) {
-    std::string out;
-    for (const Stop& x : s) out += (x.color == red ? "r@" : "b@") + format_float(x.offset, std::nullopt, false, "").str() + " ";
-    return out;
-  };
-  EXPECT_EQ(shown(gradient_repeat_stops(stops, 2, true)), "r@0 b@0.5 b@0.5 r@1 ");
-  EXPECT_EQ(shown(gradient_repeat_stops(stops, 2, false)), "r@0 b@0.5 r@0.5 b@1 ");
-  EXPECT_EQ(shown(gradient_repeat_stops(stops, 1, true)), "r@0 b@1 ");
-  EXPECT_EQ(shown(gradient_repeat_stops(std::vector<Stop>{{red, 0.25}}, 4, true)), "r@0.0625 r@0.4375 r@0.5625 r@0.9375 ");
-
-  std::vector<double> sampled;
-  const auto colors = gradient_sharp_colors([&](double t) { sampled.push_back(t); return t < 0.5 ? red : blue; }, 2);
-  EXPECT_EQ(sampled, (std::vector<double>{0, 1}));
-  ASSERT_EQ(colors.size(), 4u);
-  EXPECT_TRUE(colors[1] == red && colors[2] == blue);
 }
 
 TEST(ListChildren, LocalStylesMoveIntoTheItems) {

@@ -102,28 +102,6 @@ struct CastTraits<DashLength> {
   static InputSpec input() { return InputSpec::value(Value::str(Str("dot")), "") | InputSpec::of(kLengthType); }
 };
 
-// A gradient stop after the stops have been given their offsets, with the span it was
-// written at.
-template <class C>
-struct PlacedStop {
-  C color;
-  Ratio offset;
-  Span span;
-};
-// The (colour, offset) pairs in order; the first offset outside 0% to 100% fails with
-// "offset must be between 0 and 1" at that stop.
-template <class C>
-SourceResult<std::vector<std::pair<C, Ratio>>> gradient_stop_offsets(std::vector<PlacedStop<C>> stops) {
-  std::vector<std::pair<C, Ratio>> out;
-  out.reserve(stops.size());
-  for (PlacedStop<C>& stop : stops) {
-    const double t = stop.offset.v.get();
-    if (t < 0.0 || t > 1.0) return error_at(stop.span, "offset must be between 0 and 1");
-    out.emplace_back(std::move(stop.color), stop.offset);
-  }
-  return out;
-}
-
 // The pairs (start + i, item) of an array, counted in signed 64-bit arithmetic; a count that
 // leaves that range fails with "array index is too large".
 StrResult<Array> array_enumerate_pairs(const Array& items, std::int64_t start);
