@@ -10,6 +10,9 @@
 #include "shell/page_dialogs.h"
 #include "shell/shell.h"
 #include "shell_data.h"
+// The connection layer and the argument check of the bridge.
+#include "shell/gated_server.h"
+#include "shell/json_arguments.h"
 
 namespace folivra::shell {
 
@@ -19,7 +22,6 @@ namespace {
 
 constexpr std::string_view kTokenHeader = "X-Folivra-Token";
 constexpr std::string_view kTokenCookie = "folivra_token";
-constexpr std::size_t kWorkerThreads = 48;  // room for event streams and long-running commands
 constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
 
 // One line; the page has no inline scripts and talks only to its own origin.
@@ -37,6 +39,23 @@ void send_json(httplib::Response& res, int status, const json& body) {
 
 void refuse(httplib::Response& res, std::string_view why) {
   send_json(res, 403, {{"ok", false}, {"error", "Forbidden: " + std::string(why)}});
+}
+
+// Answers that the HTTP library makes itself (a malformed request, an unknown route) get the
+// bridge's error body too, so the page always reads {"ok":false,"error":…}.
+httplib::Server::HandlerResponse fill_error_body(const httplib::Request&, httplib::Response& res) {
+  if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  std::string reason;
+  switch (res.status) {
+    case 400: reason = "Bad Request"; break;
+    case 404: reason = "Not Found"; break;
+    case 413: reason = "Payload Too Large"; break;
+    case 414: reason = "URI Too Long"; break;
+    case 416: reason = "Range Not Satisfiable"; break;
+    default: reason = "Request failed with status " + std::to_string(res.status);
+  }
+  send_json(res, res.status, {{"ok", false}, {"error", reason}});
+  return httplib::Server::HandlerResponse::Handled;
 }
 
 std::string cookie_value(const httplib::Request& req, std::string_view name) {
@@ -74,7 +93,7 @@ std::string prepare_page(std::string html, const std::string& token) {
 
 struct BridgeServer::Impl {
   Shell& shell;
-  httplib::Server server;
+  GatedServer server;
   std::thread thread;
   int port = 0;
   std::atomic<bool> stopping{false};
@@ -83,6 +102,17 @@ struct BridgeServer::Impl {
 
   // Host, Origin and fetch-site checks, then the token. Runs before every route.
   httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
+    // A second copy of these could say something else to whatever reads the first.
+    for (const char* name : {"Host", "Origin"}) {
+      if (req.get_header_value_count(name) > 1) {
+        refuse(res, "duplicate " + std::string(name) + " header");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (req.get_header_value_count("Content-Length") > 1) {
+      send_json(res, 400, {{"ok", false}, {"error", "Bad Request: duplicate Content-Length header"}});
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const std::string p = std::to_string(port);
     const std::string host = req.get_header_value("Host");
     if (host != "127.0.0.1:" + p && host != "localhost:" + p) {
@@ -120,12 +150,14 @@ struct BridgeServer::Impl {
   // Waits for the command's one answer. The responder may be called from any thread.
   void handle_ipc(const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
-    std::string body = req.body;
-    const auto first = body.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-      body = "{}";
-    } else if (body[first] != '{' || !json::accept(body)) {
-      send_json(res, 400, {{"ok", false}, {"error", "Invalid JSON arguments: the body must be one JSON object"}});
+    auto received = GatedServer::read_body(req, kMaxBodyBytes);
+    if (!received) {
+      send_json(res, received.error().status, {{"ok", false}, {"error", received.error().message}});
+      return;
+    }
+    auto body = accept_json_arguments(std::move(*received));
+    if (!body) {
+      send_json(res, 400, {{"ok", false}, {"error", "Invalid JSON arguments: " + body.error()}});
       return;
     }
     auto answer = std::make_shared<std::promise<CommandAnswer>>();
@@ -135,7 +167,7 @@ struct BridgeServer::Impl {
       if (!answered->exchange(true)) answer->set_value(std::move(a));
     };
     // The bearer of the run's token is the page in the main window, showing local content.
-    shell.invoke(name, std::move(body), Caller{shell.context().config.window.label, true}, std::move(respond));
+    shell.invoke(name, std::move(*body), Caller{shell.context().config.window.label, true}, std::move(respond));
     // A command still running when the application ends gets no answer from it.
     while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
       if (stopping) {
@@ -252,7 +284,6 @@ BridgeServer::~BridgeServer() { stop(); }
 
 std::expected<int, std::string> BridgeServer::start(int port, PortChoice choice) {
   Impl& s = *impl_;
-  s.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };  // owned by the server
   s.server.set_payload_max_length(kMaxBodyBytes);
   s.server.set_keep_alive_max_count(1000);
   s.server.set_read_timeout(30, 0);
@@ -264,7 +295,11 @@ std::expected<int, std::string> BridgeServer::start(int port, PortChoice choice)
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("Cross-Origin-Resource-Policy", "same-origin");
   });
-  s.server.Post(R"(/ipc/(.+))", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_ipc(req, res); });
+  s.server.set_error_handler(httplib::Server::HandlerWithResponse(fill_error_body));
+  // The handler reads the body itself, whatever its content type says.
+  s.server.Post(R"(/ipc/(.+))", [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+    s.handle_ipc(req, res);
+  });
   s.server.Get("/events", [&s](const httplib::Request& req, httplib::Response& res) { s.handle_events(req, res); });
   if (s.shell.options().test_control) s.add_test_control();
   if (PageDialogs* dialogs = s.shell.page_dialogs()) add_page_dialog_routes(s.server, *dialogs);
@@ -299,6 +334,7 @@ void BridgeServer::stop() {
   impl_->shell.events().close();
   impl_->server.stop();
   impl_->thread.join();
+  impl_->server.shut_down();
 }
 
 std::string BridgeServer::entry_url() const {

@@ -14,7 +14,9 @@ class Shell;
 class BridgeServer {
  public:
   static constexpr int kDefaultPort = 47815;
-  static constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
+  // The largest book a load can give the page must go back through a save: up to 1 GiB of
+  // pictures as data URLs (the load's budget), plus its text.
+  static constexpr std::size_t kMaxBodyBytes = std::size_t{1280} << 20;
 
   explicit BridgeServer(Shell& shell);
   ~BridgeServer();

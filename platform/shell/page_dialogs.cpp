@@ -7,12 +7,17 @@
 #include <optional>
 
 #include "shell/event_hub.h"
+#include "shell/gated_server.h"
+#include "shell/json_arguments.h"
 
 namespace folivra::shell {
 
 using nlohmann::json;
 
 namespace {
+
+// A dialog's request carries a path or two; anything near this size is no dialog's.
+constexpr std::size_t kMaxDialogBodyBytes = std::size_t{1} << 20;
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -154,14 +159,21 @@ json PageDialogs::answer(const json& request) {
 
 void add_page_dialog_routes(httplib::Server& server, PageDialogs& dialogs) {
   const auto route = [](auto work) {
-    return [work](const httplib::Request& req, httplib::Response& res) {
-      const json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
-      if (body.is_discarded() || !body.is_object()) {
-        res.status = 400;
-        res.set_content(dump(failed("Invalid JSON arguments: the body must be one JSON object")), "application/json");
+    // Read and checked like a command's arguments, whatever the content type says.
+    return [work](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+      auto received = GatedServer::read_body(req, kMaxDialogBodyBytes);
+      if (!received) {
+        res.status = received.error().status;
+        res.set_content(dump(failed(received.error().message)), "application/json");
         return;
       }
-      res.set_content(dump(work(body)), "application/json");
+      auto text = accept_json_arguments(std::move(*received));
+      if (!text) {
+        res.status = 400;
+        res.set_content(dump(failed("Invalid JSON arguments: " + text.error())), "application/json");
+        return;
+      }
+      res.set_content(dump(work(json::parse(*text))), "application/json");
     };
   };
   server.Post("/__folivra/dialog/list", route([&dialogs](const json& body) { return dialogs.list(body); }));

@@ -2,9 +2,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <thread>
 
 #include "lib/dispatcher.h"
+#include "raw_connection.h"
 #include "shell/bridge_server.h"
 #include "shell/shell.h"
 
@@ -145,6 +147,117 @@ TEST_F(BridgeTest, OpenerKeepsToItsScope) {
   auto opened = client().Get("/test/opened", auth());
   ASSERT_TRUE(opened);
   EXPECT_EQ(json::parse(opened->body).size(), 2u);
+}
+
+// Attacks on the bridge itself, replayed in small.
+TEST_F(BridgeTest, AnswersPromptRequestsWhileSlowClientsWait) {
+  // More unfinished requests than there are workers, and than one address may keep.
+  std::vector<std::unique_ptr<testing::RawConnection>> slow;
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(std::make_unique<testing::RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->connected());
+    ASSERT_TRUE(slow.back()->send("POST /ipc/plugin%3Aapp%7Cversion HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                  std::to_string(port_) + "\r\nX-Folivra-"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto cli = client();
+  cli.set_read_timeout(3, 0);
+  auto res = cli.Post("/ipc/plugin%3Aapp%7Cversion", auth(), "{}", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(json::parse(res->body), json::parse(R"({"ok":true,"value":"0.5.3"})"));
+}
+
+TEST_F(BridgeTest, BoundsAndReadsEveryBodyTheSameWay) {
+  const std::string title(20000, 't');  // beyond the form-body limit of the HTTP library
+  for (const char* type : {"application/x-www-form-urlencoded", "text/plain", "multipart/form-data; boundary=x"}) {
+    auto res = client().Post("/ipc/plugin%3Awindow%7Cset_title", auth(), R"({"title":")" + title + R"("})", type);
+    ASSERT_TRUE(res) << type;
+    EXPECT_EQ(json::parse(res->body)["ok"], true) << type << ": " << res->body;
+  }
+  EXPECT_EQ(ipc("plugin%3Awindow%7Ctitle")["value"], title);
+
+  const std::string deep = R"({"a":)" + std::string(300, '[') + std::string(300, ']') + "}";
+  std::string many = R"({"a":[)";
+  for (int i = 0; i < 1'000'001; ++i) many += "0,";
+  many += "0]}";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"deep", deep, "Invalid JSON arguments: nesting deeper than 256 levels"},
+      {"many values", many, "Invalid JSON arguments: more than 1000000 values"},
+      {"broken", R"({"a":)", "Invalid JSON arguments: the body is not valid JSON (at byte 6)"},
+      {"array", "[1]", "Invalid JSON arguments: the body must be one JSON object"},
+  };
+  for (const auto& c : cases) {
+    auto res = client().Post("/ipc/plugin%3Aapp%7Cversion", auth(), c.body, "application/json");
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, 400) << c.what;
+    EXPECT_EQ(json::parse(res->body), (json{{"ok", false}, {"error", c.error}})) << c.what;
+  }
+}
+
+TEST_F(BridgeTest, RefusesAmbiguousOrOversizedRequestsWithItsErrorBody) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string token = "X-Folivra-Token: " + shell_->token() + "\r\n";
+  const std::string post = "POST /ipc/plugin%3Aapp%7Cversion HTTP/1.1\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"duplicate Host", post + host + "Host: evil.example\r\n" + token + "\r\n", 403,
+       "Forbidden: duplicate Host header"},
+      {"duplicate Origin", post + host + token + "Origin: " + origin() + "\r\nOrigin: http://evil.example\r\n\r\n",
+       403, "Forbidden: duplicate Origin header"},
+      {"duplicate Content-Length", post + host + token + "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}", 400,
+       "Bad Request: duplicate Content-Length header"},
+      {"too large", post + host + token + "Content-Length: 2000000000\r\n\r\n", 413,
+       "Payload Too Large: a request body may hold at most 1280 MiB"},
+      {"chunked", post + host + token + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 411,
+       "Length Required: send the body with a Content-Length"},
+      {"malformed request line", "NONSENSE\r\n" + host + "\r\n", 400, "Bad Request"},
+  };
+  for (const auto& c : cases) {
+    testing::RawConnection raw(port_);
+    ASSERT_TRUE(raw.send(c.request)) << c.what;
+    const std::string answer = raw.read_answer(std::chrono::seconds(3));
+    EXPECT_EQ(testing::status_of(answer), c.status) << c.what << ": " << answer;
+    EXPECT_EQ(json::parse(testing::body_of(answer), nullptr, false), (json{{"ok", false}, {"error", c.error}}))
+        << c.what << ": " << answer;
+  }
+}
+
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+TEST_F(BridgeTest, HandsMemoryBackAfterALargeRequest) {
+  const long before = resident_kib();
+  {
+    // About 40 MB of arguments that parse into 990,000 values.
+    std::string body = R"({"a":[)";
+    for (int i = 0; i < 330'000; ++i) body += R"({"k":")" + std::string(100, 'x') + R"("},)";
+    body += "1]}";
+    auto cli = client();
+    cli.set_read_timeout(60, 0);
+    auto res = cli.Post("/ipc/plugin%3Aapp%7Cversion", auth(), body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(json::parse(res->body)["ok"], true);
+  }
+  // The request needed well over 100 MB while it ran; most of it goes back to the system.
+  long after = resident_kib();
+  for (int i = 0; i < 40 && after > before + (64 << 10); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    after = resident_kib();
+  }
+  EXPECT_LT(after, before + (64 << 10)) << "KiB before " << before;
 }
 
 TEST_F(BridgeTest, DialogsAreAnsweredByTestControl) {

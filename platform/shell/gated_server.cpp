@@ -1,0 +1,545 @@
+#include "shell/gated_server.h"
+
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace folivra::shell {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReadChunk = std::size_t{16} << 10;
+// A request whose body and answer reach this size leaves enough freed memory behind to be
+// worth handing back to the system: a moment after it ended, when the threads that ran its
+// command have let go of their parts too.
+constexpr std::size_t kTrimAfterBytes = std::size_t{8} << 20;
+constexpr auto kTrimDelay = std::chrono::milliseconds(250);
+// A connection closed with a body still coming reads and drops it for a while, so the client
+// sees the answer instead of a reset.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = std::size_t{4} << 20;
+
+// Milliseconds left until `deadline`, as poll wants them.
+int poll_timeout(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, poll_timeout(deadline));
+    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+    if (n == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+void address_of(int fd, bool peer, std::string& ip, int& port) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  auto* raw = reinterpret_cast<sockaddr*>(&addr);
+  ip.clear();
+  port = 0;
+  if ((peer ? ::getpeername(fd, raw, &len) : ::getsockname(fd, raw, &len)) != 0) return;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    port = ntohs(in->sin_port);
+  } else if (addr.ss_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
+    ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+    port = ntohs(in6->sin6_port);
+  }
+  ip = text;
+}
+
+// A short answer written without waiting, for connections the gate gives up on.
+void answer_and_forget(int fd, int status, const char* reason, std::string_view message) {
+  const std::string body = "{\"ok\":false,\"error\":\"" + std::string(message) + "\"}";
+  const std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + body;
+  [[maybe_unused]] const auto sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// The Content-Length of a request: nullopt when absent, or when malformed (then `valid` is false).
+std::optional<std::uint64_t> content_length(const httplib::Request& req, bool& valid) {
+  valid = true;
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const std::string text = req.get_header_value("Content-Length");
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    valid = false;
+    return std::nullopt;
+  }
+  return value;
+}
+
+// One client connection: its socket, the bytes received and not yet consumed, and where it is.
+struct Connection {
+  enum class Phase {
+    Idle,       // kept alive, nothing of the next request yet
+    Head,       // a request head is arriving
+    Lingering,  // closing: its write side is shut, incoming bytes are dropped
+  };
+
+  int fd = -1;
+  std::string peer;
+  const ConnectionLimits* limits = nullptr;
+  std::string in;
+  std::size_t pos = 0;
+  Phase phase = Phase::Head;
+  Clock::time_point deadline;
+  Clock::time_point since;  // began waiting; the longest-waiting is pushed out first
+  std::size_t served = 0;
+  std::size_t lingered = 0;
+  bool body_pending = false;      // the current request has a body nobody read
+  std::size_t request_bytes = 0;  // body and answer of the current request
+
+  ~Connection() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  std::string_view buffered() const { return std::string_view(in).substr(pos); }
+  // httplib ends a head at its first empty CRLF line; the line before it ends with '\n'.
+  bool head_complete() const { return buffered().find("\n\r\n") != std::string_view::npos; }
+  void compact() {
+    in.erase(0, pos);
+    pos = 0;
+  }
+  // Moves up to n buffered bytes to out.
+  std::size_t take(char* out, std::size_t n) {
+    const std::size_t k = std::min(n, in.size() - pos);
+    std::copy_n(in.data() + pos, k, out);
+    pos += k;
+    return k;
+  }
+};
+
+thread_local Connection* t_connection = nullptr;
+
+// What a handler's thread reads and writes through: the connection's buffer, then the socket,
+// within the connection's deadline.
+class ConnectionStream final : public httplib::Stream {
+ public:
+  ConnectionStream(Connection& c, std::chrono::seconds write_timeout) : c_(c), write_timeout_(write_timeout) {}
+
+  bool is_readable() const override { return c_.pos < c_.in.size() || wait_for(c_.fd, POLLIN, c_.deadline); }
+  bool is_writable() const override { return wait_for(c_.fd, POLLOUT, Clock::now() + write_timeout_); }
+
+  ssize_t read(char* ptr, std::size_t size) override {
+    if (c_.pos == c_.in.size()) {
+      c_.in.clear();
+      c_.pos = 0;
+      if (!wait_for(c_.fd, POLLIN, c_.deadline)) return -1;
+      c_.in.resize(kReadChunk);
+      const ssize_t n = ::recv(c_.fd, c_.in.data(), kReadChunk, MSG_DONTWAIT);
+      c_.in.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      if (n <= 0) return n == 0 ? 0 : -1;
+    }
+    return static_cast<ssize_t>(c_.take(ptr, size));
+  }
+
+  ssize_t write(const char* ptr, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      if (!wait_for(c_.fd, POLLOUT, Clock::now() + write_timeout_)) return -1;
+      const ssize_t n = ::send(c_.fd, ptr + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return -1;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    c_.request_bytes += size;
+    return static_cast<ssize_t>(size);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address_of(c_.fd, true, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address_of(c_.fd, false, ip, port); }
+  socket_t socket() const override { return c_.fd; }
+
+ private:
+  Connection& c_;
+  std::chrono::seconds write_timeout_;
+};
+
+// The accept loop hands each connection straight on; the gate decides when it needs a worker.
+class InlineQueue final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+}  // namespace
+
+struct GatedServer::Gate {
+  using ConnectionPtr = std::shared_ptr<Connection>;
+
+  GatedServer& server;
+  const ConnectionLimits limits;
+  httplib::ThreadPool workers;
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+  std::mutex mutex;  // guards the fields below
+  bool stopping = false;
+  std::vector<std::pair<ConnectionPtr, bool>> inbox;  // (connection, new) for the poll thread
+  std::map<std::string, std::size_t, std::less<>> per_peer;
+  std::size_t total = 0;
+  std::optional<Clock::time_point> trim_at;
+
+  std::vector<ConnectionPtr> waiting;  // the poll thread's own
+  std::thread thread;
+
+  Gate(GatedServer& s, ConnectionLimits l) : server(s), limits(l), workers(l.workers) {
+    thread = std::thread([this] { run(); });
+  }
+
+  ~Gate() {
+    stop();
+    if (wake >= 0) ::close(wake);
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return;
+      stopping = true;
+    }
+    notify();
+    thread.join();
+    workers.shutdown();
+  }
+
+  bool is_stopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
+  void notify() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
+  }
+
+  // From any thread: a connection for the poll loop, new or back from a worker.
+  void hand_over(ConnectionPtr c, bool fresh) {
+    {
+      std::lock_guard lock(mutex);
+      if (!stopping) {
+        inbox.emplace_back(std::move(c), fresh);
+        c = nullptr;
+      }
+    }
+    if (c) {
+      if (!fresh) release(*c);
+      return;
+    }
+    notify();
+  }
+
+  void release(const Connection& c) {
+    std::lock_guard lock(mutex);
+    if (auto it = per_peer.find(c.peer); it != per_peer.end() && --it->second == 0) per_peer.erase(it);
+    --total;
+  }
+
+  void close(ConnectionPtr& c) {
+    release(*c);
+    c = nullptr;
+  }
+
+  // Shuts the write side and drops what still comes, so the answer already written is read.
+  void close_lingering(ConnectionPtr c) {
+    ::shutdown(c->fd, SHUT_WR);
+    c->phase = Connection::Phase::Lingering;
+    c->deadline = Clock::now() + kLingerTime;
+    c->in.clear();
+    c->pos = 0;
+    hand_over(std::move(c), false);
+  }
+
+  // ---- the poll thread ----
+
+  void run() {
+    std::vector<pollfd> fds;
+    for (;;) {
+      std::vector<std::pair<ConnectionPtr, bool>> arrived;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) break;
+        arrived.swap(inbox);
+      }
+      for (auto& [c, fresh] : arrived) fresh ? admit(std::move(c)) : resume(std::move(c));
+      expire();
+      trim_if_due();
+
+      fds.assign(1, pollfd{wake, POLLIN, 0});
+      Clock::time_point next = Clock::now() + std::chrono::hours(1);
+      for (const auto& c : waiting) {
+        fds.push_back(pollfd{c->fd, POLLIN, 0});
+        next = std::min(next, c->deadline);
+      }
+      {
+        std::lock_guard lock(mutex);
+        if (trim_at) next = std::min(next, *trim_at);
+      }
+      if (::poll(fds.data(), fds.size(), poll_timeout(next)) < 0) continue;  // interrupted: look again
+      if (fds[0].revents != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto n = ::read(wake, &count, sizeof count);
+      }
+      // Only this thread changes `waiting`, so the indices still match.
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].revents != 0) receive(waiting[i - 1]);
+      }
+      std::erase(waiting, nullptr);
+    }
+    for (auto& c : waiting) close(c);
+    waiting.clear();
+    std::vector<std::pair<ConnectionPtr, bool>> left;
+    {
+      std::lock_guard lock(mutex);
+      left.swap(inbox);
+    }
+    for (auto& [c, fresh] : left) {
+      if (!fresh) release(*c);
+    }
+  }
+
+  // A new connection, within the caps: one from an address at its cap (or beyond the overall
+  // cap) pushes out the longest-waiting connection of that address (or of any), so a flood of
+  // slow connections cannot lock out a prompt request.
+  void admit(ConnectionPtr c) {
+    bool peer_full = false;
+    bool all_full = false;
+    {
+      std::lock_guard lock(mutex);
+      const auto it = per_peer.find(c->peer);
+      peer_full = it != per_peer.end() && it->second >= limits.max_per_peer;
+      all_full = total >= limits.max_connections;
+    }
+    if (peer_full || all_full) {
+      ConnectionPtr* oldest = nullptr;
+      for (auto& w : waiting) {
+        if (w && (!peer_full || w->peer == c->peer) && (!oldest || w->since < (*oldest)->since)) oldest = &w;
+      }
+      if (!oldest) {
+        answer_and_forget(c->fd, 503, "Service Unavailable", "Too many connections");
+        return;
+      }
+      close(*oldest);
+      std::erase(waiting, nullptr);
+    }
+    {
+      std::lock_guard lock(mutex);
+      ++per_peer[c->peer];
+      ++total;
+    }
+    c->limits = &limits;
+    c->phase = Connection::Phase::Head;
+    c->since = Clock::now();
+    c->deadline = c->since + limits.head_timeout;
+    waiting.push_back(std::move(c));
+  }
+
+  // A connection back from a worker: kept alive, or closing.
+  void resume(ConnectionPtr c) {
+    c->since = Clock::now();
+    if (c->phase != Connection::Phase::Lingering) {
+      c->phase = c->in.size() > c->pos ? Connection::Phase::Head : Connection::Phase::Idle;
+      const std::chrono::milliseconds idle = std::chrono::seconds(server.keep_alive_timeout_sec_);
+      c->deadline = c->since + (c->phase == Connection::Phase::Idle ? idle : limits.head_timeout);
+    }
+    waiting.push_back(std::move(c));
+  }
+
+  void trim_if_due() {
+    {
+      std::lock_guard lock(mutex);
+      if (!trim_at || *trim_at > Clock::now()) return;
+      trim_at.reset();
+    }
+    ::malloc_trim(0);
+  }
+
+  void trim_soon() {
+    {
+      std::lock_guard lock(mutex);
+      trim_at = Clock::now() + kTrimDelay;
+    }
+    notify();
+  }
+
+  void expire() {
+    const auto now = Clock::now();
+    for (auto& c : waiting) {
+      if (c->deadline > now) continue;
+      if (c->phase == Connection::Phase::Head) {
+        answer_and_forget(c->fd, 408, "Request Timeout", "Request Timeout: the request did not arrive in time");
+      }
+      close(c);
+    }
+    std::erase(waiting, nullptr);
+  }
+
+  void receive(ConnectionPtr& c) {
+    if (c->phase == Connection::Phase::Lingering) {
+      char scratch[4096];
+      const ssize_t n = ::recv(c->fd, scratch, sizeof scratch, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      c->lingered += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+      if (n <= 0 || c->lingered > kLingerBytes) close(c);
+      return;
+    }
+    if (c->phase == Connection::Phase::Idle) {
+      c->phase = Connection::Phase::Head;
+      c->deadline = Clock::now() + limits.head_timeout;
+    }
+    c->compact();
+    const std::size_t old = c->in.size();
+    const std::size_t room = limits.max_head_bytes - std::min(old, limits.max_head_bytes);
+    c->in.resize(old + room);
+    const ssize_t n = room == 0 ? 0 : ::recv(c->fd, c->in.data() + old, room, MSG_DONTWAIT);
+    c->in.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (c->head_complete()) {
+      workers.enqueue([this, c = std::move(c)]() mutable { serve(std::move(c)); });
+    } else if (n <= 0 && room > 0) {
+      close(c);  // the client went away
+    } else if (c->in.size() >= limits.max_head_bytes) {
+      answer_and_forget(c->fd, 431, "Request Header Fields Too Large",
+                        "Request Header Fields Too Large: the request head is too long");
+      close_lingering(std::move(c));
+    }
+  }
+
+  // ---- a worker: the requests whose heads have arrived ----
+
+  void serve(ConnectionPtr c) {
+    t_connection = c.get();
+    ConnectionStream stream(*c, std::chrono::seconds(std::max<time_t>(server.write_timeout_sec_, 1)));
+    for (;;) {
+      c->body_pending = false;
+      c->request_bytes = 0;
+      const bool last = ++c->served >= server.keep_alive_max_count_;
+      bool closed = false;
+      const bool ok = server.process_request(stream, last, closed, [&c](httplib::Request& req) {
+        bool valid = true;
+        const auto length = content_length(req, valid);
+        c->body_pending = !valid || req.has_header("Transfer-Encoding") || length.value_or(0) > 0;
+      });
+      if (c->request_bytes >= kTrimAfterBytes) trim_soon();
+      if (!ok || closed || last || c->body_pending || is_stopping()) {
+        t_connection = nullptr;
+        if (c->body_pending && ok) {
+          close_lingering(std::move(c));
+        } else {
+          close(c);
+        }
+        break;
+      }
+      if (!c->head_complete()) {
+        t_connection = nullptr;
+        hand_over(std::move(c), false);
+        break;
+      }
+      // A pipelined next request is already here: handle it at once.
+      c->compact();
+      c->deadline = Clock::now() + limits.head_timeout;
+    }
+  }
+};
+
+GatedServer::GatedServer(ConnectionLimits limits) : gate_(std::make_unique<Gate>(*this, limits)) {
+  new_task_queue = [] { return new InlineQueue; };  // owned and deleted by the accept loop
+}
+
+GatedServer::~GatedServer() { shut_down(); }
+
+bool GatedServer::listen_after_bind() {
+  // Listening again on a listening socket only changes the length of its queue.
+  if (const socket_t sock = svr_sock_; sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
+  return httplib::Server::listen_after_bind();
+}
+
+void GatedServer::shut_down() {
+  if (gate_) gate_->stop();
+}
+
+bool GatedServer::process_and_close_socket(socket_t sock) {
+  // An answer goes out in several writes (head, then body); waiting for the client's delayed
+  // acknowledgement of the first would stall the rest for tens of milliseconds.
+  const int on = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  auto c = std::make_shared<Connection>();
+  c->fd = sock;
+  int port = 0;
+  address_of(sock, true, c->peer, port);
+  gate_->hand_over(std::move(c), true);
+  return true;
+}
+
+std::expected<std::string, BodyRefusal> GatedServer::read_body(const httplib::Request& req, std::size_t max_bytes) {
+  Connection* c = t_connection;
+  if (c == nullptr) return std::unexpected(BodyRefusal{500, "Internal error: no request being read"});
+  if (req.has_header("Transfer-Encoding")) {
+    return std::unexpected(BodyRefusal{411, "Length Required: send the body with a Content-Length"});
+  }
+  bool valid = true;
+  const auto length = content_length(req, valid);
+  if (!valid) return std::unexpected(BodyRefusal{400, "Bad Request: malformed Content-Length"});
+  if (!length || *length == 0) return std::string();
+  if (*length > max_bytes) {
+    return std::unexpected(BodyRefusal{
+        413, "Payload Too Large: a request body may hold at most " + std::to_string(max_bytes >> 20) + " MiB"});
+  }
+  // One buffer of the announced size: the buffered start, then straight from the socket.
+  const auto deadline = Clock::now() + c->limits->body_timeout;
+  bool timed_out = false;
+  const auto n = static_cast<std::size_t>(*length);
+  std::string body;
+  // The size given to the callback may be the grown capacity, not n.
+  body.resize_and_overwrite(n, [&](char* out, std::size_t) {
+    std::size_t got = c->take(out, n);
+    while (got < n) {
+      if (!wait_for(c->fd, POLLIN, deadline)) {
+        timed_out = true;
+        break;
+      }
+      const ssize_t r = ::recv(c->fd, out + got, n - got, MSG_DONTWAIT);
+      if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
+  });
+  if (body.size() < n) {
+    if (timed_out) return std::unexpected(BodyRefusal{408, "Request Timeout: the request body did not arrive in time"});
+    return std::unexpected(BodyRefusal{400, "Bad Request: the request body ended early"});
+  }
+  c->body_pending = false;
+  c->request_bytes += body.size();
+  return body;
+}
+
+}  // namespace folivra::shell

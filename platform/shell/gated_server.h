@@ -1,0 +1,69 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace folivra::shell {
+
+// How long a client may take to send a request and how many connections it may hold. The
+// idle time between kept-alive requests, the write timeout and the number of requests per
+// connection are the server's own settings (set_keep_alive_timeout and friends).
+struct ConnectionLimits {
+  // A request head must be complete this long after the connection opened, or after the
+  // first byte of a kept-alive connection's next request.
+  std::chrono::milliseconds head_timeout{10'000};
+  // The whole body, once a handler asks for it.
+  std::chrono::milliseconds body_timeout{30'000};
+  std::size_t max_head_bytes = std::size_t{64} << 10;
+  std::size_t max_per_peer = 64;      // connections from one address, waiting or served
+  std::size_t max_connections = 256;  // from all addresses; keeps file descriptors for the rest
+  std::size_t workers = 48;           // requests handled at once (event streams, long commands)
+};
+
+// Why a request body was not read: the HTTP status and the message for the answer.
+struct BodyRefusal {
+  int status = 400;
+  std::string message;
+};
+
+// An HTTP server on which a connection takes a worker thread only once its request head has
+// fully arrived. Until then, and between kept-alive requests, connections wait in one poll
+// loop under a deadline, so slow or idle clients cannot hold the workers. A new connection
+// from an address at its cap pushes out that address's longest-waiting one. A body is read
+// only when a handler asks for it (read_body); a refused request's unread body closes the
+// connection.
+class GatedServer : public httplib::Server {
+ public:
+  explicit GatedServer(ConnectionLimits limits = {});
+  ~GatedServer() override;
+  GatedServer(const GatedServer&) = delete;
+  GatedServer& operator=(const GatedServer&) = delete;
+
+  // Listens on the bound socket, as the base does, with an accept queue long enough that a
+  // burst of connections is not met with dropped handshakes. Hides the base's.
+  bool listen_after_bind();
+
+  // After stop() and the end of listening: closes waiting connections, lets the workers
+  // finish their requests and joins them. Also done by the destructor.
+  void shut_down();
+
+  // The body of the request handled on the calling thread, read in one buffer of
+  // Content-Length bytes within the body deadline. For route handlers only. Refused: a body
+  // larger than max_bytes (413), a chunked one (411), a malformed length (400), one that
+  // stops coming (408).
+  static std::expected<std::string, BodyRefusal> read_body(const httplib::Request& req, std::size_t max_bytes);
+
+ private:
+  // Called by the accept loop for every new connection; hands it to the gate.
+  bool process_and_close_socket(socket_t sock) override;
+
+  struct Gate;
+  std::unique_ptr<Gate> gate_;
+};
+
+}  // namespace folivra::shell

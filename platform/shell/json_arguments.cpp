@@ -1,0 +1,71 @@
+#include "shell/json_arguments.h"
+
+#include <nlohmann/json.hpp>
+
+namespace folivra::shell {
+namespace {
+
+using nlohmann::json;
+
+// Checks the text without building it: the parser keeps its nesting on a heap stack, and
+// counting here stops it at the first value beyond a bound.
+class BoundedCheck final : public nlohmann::json_sax<json> {
+ public:
+  explicit BoundedCheck(JsonBounds bounds) : bounds_(bounds) {}
+
+  std::string refusal;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool key(string_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    refusal = "the body is not valid JSON (at byte " + std::to_string(position) + ")";
+    return false;
+  }
+
+ private:
+  bool value() {
+    if (++values_ <= bounds_.max_values) return true;
+    refusal = "more than " + std::to_string(bounds_.max_values) + " values";
+    return false;
+  }
+  bool open() {
+    if (++depth_ > bounds_.max_depth) {
+      refusal = "nesting deeper than " + std::to_string(bounds_.max_depth) + " levels";
+      return false;
+    }
+    return value();
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  JsonBounds bounds_;
+  std::size_t depth_ = 0;
+  std::size_t values_ = 0;
+};
+
+}  // namespace
+
+std::expected<std::string, std::string> accept_json_arguments(std::string text, JsonBounds bounds) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string("{}");
+  if (text[first] != '{') return std::unexpected("the body must be one JSON object");
+  BoundedCheck check(bounds);
+  if (!json::sax_parse(text, &check)) {
+    return std::unexpected(check.refusal.empty() ? std::string("the body is not valid JSON") : check.refusal);
+  }
+  return text;
+}
+
+}  // namespace folivra::shell

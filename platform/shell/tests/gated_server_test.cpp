@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "raw_connection.h"
+#include "shell/gated_server.h"
+
+namespace folivra::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::body_of;
+using testing::RawConnection;
+using testing::status_of;
+
+// A small gated server on a free port: GET /hello answers "hello"; POST /echo answers its body;
+// POST /ignore answers without reading the body.
+class GatedServerTest : public ::testing::Test {
+ protected:
+  void start(ConnectionLimits limits) {
+    server_ = std::make_unique<GatedServer>(limits);
+    server_->Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server_->Post("/echo", [](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+      auto body = GatedServer::read_body(req, 8u << 20);
+      if (!body) {
+        res.status = body.error().status;
+        res.set_content(body.error().message, "text/plain");
+        return;
+      }
+      res.set_content(std::move(*body), "application/octet-stream");
+    });
+    server_->Post("/ignore", [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
+      res.set_content("ignored", "text/plain");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    for (int i = 0; i < 200 && !server_->is_running(); ++i) std::this_thread::sleep_for(5ms);
+  }
+  void TearDown() override {
+    server_->stop();
+    thread_.join();
+    server_->shut_down();
+  }
+
+  std::string get_hello() const {
+    return "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+  }
+
+  std::unique_ptr<GatedServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(GatedServerTest, SlowClientsNeitherHoldWorkersNorLockOutOthers) {
+  ConnectionLimits limits;
+  limits.workers = 2;
+  limits.max_per_peer = 6;
+  start(limits);
+  // Far more unfinished heads than workers and than one address may hold.
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 20; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->send("GET /hello HTTP/1.1\r\nHost: 127.0.0"));
+  }
+  std::this_thread::sleep_for(100ms);
+  RawConnection prompt(port_);
+  ASSERT_TRUE(prompt.send(get_hello()));
+  const std::string answer = prompt.read_answer(2s);
+  EXPECT_EQ(status_of(answer), 200) << answer;
+  EXPECT_EQ(body_of(answer), "hello");
+  // The longest-waiting slow connections were pushed out.
+  bool closed = false;
+  slow.front()->read_until_closed(1s, &closed);
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(GatedServerTest, DeadlinesEndUnfinishedHeadsAndBodies) {
+  ConnectionLimits limits;
+  limits.head_timeout = 300ms;
+  limits.body_timeout = 300ms;
+  start(limits);
+  struct Case {
+    const char* what;
+    std::string sent;
+    int status;
+  } cases[] = {
+      {"head", "GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\n", 408},
+      {"body", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nonly a part", 408},
+  };
+  for (const auto& c : cases) {
+    RawConnection slow(port_);
+    ASSERT_TRUE(slow.send(c.sent)) << c.what;
+    const auto began = std::chrono::steady_clock::now();
+    bool closed = false;
+    const std::string answer = slow.read_until_closed(5s, &closed);
+    EXPECT_TRUE(closed) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s) << c.what;
+    EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer;
+  }
+}
+
+TEST_F(GatedServerTest, ReadsBodiesWholeAndKeepsConnectionsInStep) {
+  start({});
+  RawConnection c(port_);
+  // A body larger than any read chunk, sent in two parts, then a pipelined second request.
+  const std::string body(3u << 20, 'x');
+  ASSERT_TRUE(c.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\n\r\n" + body.substr(0, 1000)));
+  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(c.send(body.substr(1000) + get_hello()));
+  std::string first = c.read_answer(5s);
+  EXPECT_EQ(status_of(first), 200);
+  EXPECT_TRUE(body_of(first) == body);  // not printed: 3 MiB
+  const std::string second = c.read_answer(2s);
+  EXPECT_EQ(body_of(second), "hello") << second;
+  // Kept alive: the same connection takes another request later.
+  ASSERT_TRUE(c.send(get_hello()));
+  EXPECT_EQ(body_of(c.read_answer(2s)), "hello");
+
+  // A body its handler left unread is never taken for the next request: the connection closes.
+  RawConnection ignoring(port_);
+  ASSERT_TRUE(ignoring.send("POST /ignore HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                            std::to_string(get_hello().size()) + "\r\n\r\n" + get_hello()));
+  bool closed = false;
+  const std::string all = ignoring.read_until_closed(3s, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_NE(all.find("ignored"), std::string::npos);
+  EXPECT_EQ(all.find("hello"), std::string::npos) << all;
+}
+
+TEST_F(GatedServerTest, RefusesBodiesItCannotBound) {
+  start({});
+  struct Case {
+    const char* what;
+    std::string head;
+    int status;
+  } cases[] = {
+      {"too large", "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 9000000000\r\n\r\n", 413},
+      {"chunked", "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
+      {"malformed length", "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 12abc\r\n\r\n", 400},
+      {"head too long", "GET /hello HTTP/1.1\r\nHost: h\r\n" + std::string(70000, 'a'), 431},
+  };
+  for (const auto& c : cases) {
+    RawConnection raw(port_);
+    ASSERT_TRUE(raw.send(c.head)) << c.what;
+    const std::string answer = raw.read_answer(3s);
+    EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer;
+  }
+}
+
+}  // namespace
+}  // namespace folivra::shell
