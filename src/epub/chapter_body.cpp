@@ -6,6 +6,7 @@
 #include "epub/package_documents.h"
 #include "epub/text.h"
 #include "epub/xhtml_fragment.h"
+#include "lib/log.h"
 
 namespace folivra::epub {
 namespace {
@@ -224,7 +225,8 @@ std::string mark_drop_cap_target(std::string_view html) {
 std::expected<std::string, std::string> render_chapter_body(const Chapter& chapter,
                                                             const ThemeInput& theme,
                                                             BodyChapter body,
-                                                            std::uint32_t number) {
+                                                            std::uint32_t number,
+                                                            const PackagePictures& pictures) {
   const bool is_body = chapter.type == "body";
   std::string out;
   if (body == BodyChapter::Yes && is_body && theme.chapter_number_show &&
@@ -242,9 +244,13 @@ std::expected<std::string, std::string> render_chapter_body(const Chapter& chapt
                         (!chapter.settings || chapter.settings->drop_cap.value_or(true));
   if (drop_cap && !text.empty()) text = mark_drop_cap_target(text);
   // The page is XML: whatever the editor's HTML holds must come out well-formed.
-  auto xhtml = to_xhtml_fragment(text);
+  auto xhtml = to_xhtml_fragment(text, pictures);
   if (!xhtml) return std::unexpected(xhtml.error());
-  const std::string_view prepared = trim_white_space(*xhtml);
+  if (xhtml->dropped_pictures > 0)
+    log_message(LogLevel::Warning, "export_epub",
+                "chapter \"" + chapter.title + "\": " + std::to_string(xhtml->dropped_pictures) +
+                    " picture(s) left out: not an embedded PNG, JPEG, GIF or WebP picture");
+  const std::string_view prepared = trim_white_space(xhtml->text);
 
   const std::string_view shown = prepared.empty() ? std::string_view("<p></p>") : prepared;
   if (is_body) {

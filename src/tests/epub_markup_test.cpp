@@ -80,8 +80,8 @@ TEST(EpubMarkup, XhtmlFragmentIsAlwaysWellFormed) {
   const Case cases[] = {
       {"<p>a&nbsp;b &mdash; &hellip; &amp; &lt;</p>", "<p>a&#160;b \u2014 \u2026 &amp; &lt;</p>"},
       {"<p>5 > 3 & 2 < 4 &unknown; &#x41;&#66;&#0;</p>", "<p>5 &gt; 3 &amp; 2 &lt; 4 &amp;unknown; AB\uFFFD</p>"},
-      {"<br><hr class=x><img src=a.png alt='it&apos;s'>",
-       "<br/><hr class=\"x\"/><img src=\"a.png\" alt=\"it's\"/>"},
+      {"<br><hr class=x><abbr title='it&apos;s'>",
+       "<br/><hr class=\"x\"/><abbr title=\"it's\"></abbr>"},
       {"<P CLASS=\"A\" class=\"b\" 1x=\"y\" a:b=\"c\" xmlns=\"z\">t</P>", "<p class=\"A\">t</p>"},
       {"<p>one<p>two</div></p>", "<p>one</p><p>two</p>"},
       {"<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
@@ -97,7 +97,7 @@ TEST(EpubMarkup, XhtmlFragmentIsAlwaysWellFormed) {
   for (const Case& c : cases) {
     auto out = to_xhtml_fragment(c.input);
     ASSERT_TRUE(out) << c.input;
-    EXPECT_EQ(*out, c.output) << c.input;
+    EXPECT_EQ(out->text, c.output) << c.input;
   }
 }
 
