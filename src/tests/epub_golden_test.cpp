@@ -19,13 +19,6 @@ namespace {
 
 using namespace testing;
 
-std::string novel_chapters() {
-  std::string text = fixture("novel.chapters.json");
-  text = replace_all(text, "{{PNG}}", base64(make_png(40, 24, true)));
-  text = replace_all(text, "{{WEBP}}", base64(make_webp(12, 10)));
-  return replace_all(text, "{{JPEG}}", base64(make_jpeg(32, 20)));
-}
-
 // One line per entry: variant, name, method, size and the digest of the bytes. The time
 // stamp of content.opf is the one part that changes from run to run.
 std::string digest_lines(const std::string& theme_name, const std::string& variant) {

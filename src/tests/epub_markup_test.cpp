@@ -101,6 +101,31 @@ TEST(EpubMarkup, XhtmlFragmentIsAlwaysWellFormed) {
   }
 }
 
+TEST(EpubMarkup, XhtmlFragmentKeepsOnlyTheChapterVocabulary) {
+  const std::vector<EpubImage> pictures = {{"0123456789abcdef.png", "image/png", "x"}};
+  const Case cases[] = {
+      {"<p onclick=\"x()\" ID=\"a\" lang=\"en\">t</p>", "<p>t</p>"},
+      {"<a href=\"HTTPS://x.example/%41\">a</a>", "<a href=\"HTTPS://x.example/%41\">a</a>"},
+      {"<a href=\"javascript&#58;x()\">a</a><a href=\"https://x/%4\">b</a><a href=\"mailto:\">c</a>",
+       "<a>a</a><a>b</a><a>c</a>"},
+      {"<a href=\"http://x/?a&amp;lt;b\">a</a>", "<a href=\"http://x/?a&amp;lt;b\">a</a>"},
+      {"<img src=\"../images/0123456789abcdef.png\"><img src=\"../images/0123456789abcdef.png#x\">",
+       "<img src=\"../images/0123456789abcdef.png\" alt=\"\"/>"},
+      {"<iframe><p>x</p></iframe>a<noscript><b>y</b></noscript>b<title>t</title>", "ab"},
+      {"<section><nav><span class=\"small-caps\">s</span></nav></section>",
+       "<span class=\"small-caps\">s</span>"},
+  };
+  for (const Case& c : cases) {
+    auto out = to_xhtml_fragment(c.input, pictures);
+    ASSERT_TRUE(out) << c.input;
+    EXPECT_EQ(out->text, c.output) << c.input;
+  }
+  auto out = to_xhtml_fragment("<img src=\"http://x/a.png\"><img src=\"a.png\"><img>", pictures);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->text, "");
+  EXPECT_EQ(out->dropped_pictures, 3u);
+}
+
 TEST(EpubMarkup, XhtmlFragmentBoundsNestingAndStaysLinear) {
   std::string deep;
   for (std::size_t i = 0; i <= kMaxMarkupDepth; ++i) deep += "<div>";
