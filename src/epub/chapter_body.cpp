@@ -34,6 +34,7 @@ constexpr std::size_t kNbspRuleBefore = 7;
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   while (true) {
     const std::size_t at = text.find(from, pos);
@@ -117,11 +118,15 @@ std::string repair_attribute_quotes(std::string_view html) {
   while (i < html.size()) {
     const char c = html[i];
     switch (state) {
-      case State::Text:
-        if (c == '<') state = State::Tag;
-        out += c;
-        ++i;
+      case State::Text: {
+        // Text runs up to the next tag unchanged.
+        const std::size_t lt = html.find('<', i);
+        const std::size_t end = lt == std::string_view::npos ? html.size() : lt + 1;
+        out.append(html, i, end - i);
+        i = end;
+        if (lt != std::string_view::npos) state = State::Tag;
         break;
+      }
       case State::Tag:
         out += c;
         ++i;

@@ -5,6 +5,7 @@
 
 #include "epub/chapter_body.h"
 #include "epub/html_patterns.h"
+#include "epub/text.h"
 #include "epub/xhtml_fragment.h"
 
 namespace folivra::epub {
@@ -52,6 +53,22 @@ TEST(EpubMarkup, CleanupRoutines) {
             "<p>x</p><p class=\"scene-break\"></p>");
   EXPECT_EQ(rule("<p> &#160; </p><p>&#160;&#160;</p>", kNbspP), "<p>&#160;&#160;</p>");
   EXPECT_EQ(rule("<br>", "(?i)<br\\s*/?> "), "<br>");  // unknown pattern: unchanged
+}
+
+TEST(EpubMarkup, FindIgnoringAsciiCase) {
+  struct Find {
+    std::string_view haystack, needle;
+    std::size_t from, at;
+  };
+  constexpr auto npos = std::string_view::npos;
+  const Find cases[] = {
+      {"x<P>y<p>", "<p>", 0, 1},       {"x<P>y<p>", "<p>", 2, 5},     {"x<P>y<p", "<p>", 2, npos},
+      {"a STYLE=b", " style=", 0, 1},  {"style= x", " style=", 0, npos}, {"ab Scene-Break", "scene-break", 0, 3},
+      {"abc", "BC", 0, 1},             {"abc", "abcd", 0, npos},      {"<br", "<br", 1, npos},
+      {"<br", "", 3, 3},               {"a - b<hr -", "<hr -", 0, 5},
+  };
+  for (const Find& f : cases)
+    EXPECT_EQ(find_ascii_nocase(f.haystack, f.needle, f.from), f.at) << f.haystack << " / " << f.needle;
 }
 
 TEST(EpubMarkup, QuoteRepairStraightensOnlyValueQuotes) {
