@@ -64,6 +64,23 @@ bool in_sorted(std::span<const std::string_view> set, std::string_view name) {
   return std::binary_search(set.begin(), set.end(), name);
 }
 
+// Elements of the vocabulary go by their place in it.
+using ElementId = std::uint8_t;
+constexpr ElementId kOutsideVocabulary = 0xFF;
+static_assert(std::size(kChapterElements) < kOutsideVocabulary);
+
+ElementId vocabulary_id(std::string_view name) {
+  const auto* end = std::end(kChapterElements);
+  const auto* hit = std::lower_bound(std::begin(kChapterElements), end, name);
+  return hit != end && *hit == name ? static_cast<ElementId>(hit - std::begin(kChapterElements))
+                                    : kOutsideVocabulary;
+}
+
+// What HTML parsing makes of each element of the vocabulary, looked up once.
+enum ElementTrait : std::uint8_t { kVoid = 1, kBlock = 2, kPhrasing = 4, kSibling = 8 };
+
+const std::array<std::uint8_t, std::size(kChapterElements)>& element_traits();
+
 // What an attribute's value must be for the attribute to stay.
 enum class ValueRule : std::uint8_t { Any, Link, Picture, Count, Integer, ListType };
 
@@ -146,6 +163,22 @@ bool acceptable_value(ValueRule rule, std::string_view value, const PackagePictu
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& set, std::string_view name) {
   return std::find(set.begin(), set.end(), name) != set.end();
+}
+
+const std::array<std::uint8_t, std::size(kChapterElements)>& element_traits() {
+  static const auto traits = [] {
+    std::array<std::uint8_t, std::size(kChapterElements)> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const std::string_view name = kChapterElements[i];
+      if (one_of(kVoidElements, name)) t[i] |= kVoid;
+      if (one_of(kBlockElements, name)) t[i] |= kBlock;
+      if (one_of(kPhrasingElements, name)) t[i] |= kPhrasing;
+      for (const auto& [starting, closes] : kSelfClosingSiblings)
+        if (starting == name) t[i] |= kSibling;
+    }
+    return t;
+  }();
+  return traits;
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -324,11 +357,11 @@ class Writer {
   explicit Writer(const PackagePictures& pictures) : pictures_(pictures) {}
 
   std::string out;
-  std::vector<std::string> open;
+  std::vector<ElementId> open;
   std::size_t dropped_pictures = 0;
 
   // Writes a start tag of the vocabulary with the attributes it may carry.
-  void start(const Tag& tag) {
+  void start(const Tag& tag, ElementId id) {
     std::string_view src;
     if (tag.name == "img") {
       // A picture must be a file of the package; anything else (a web or local address,
@@ -345,8 +378,8 @@ class Writer {
         return;
       }
     }
-    close_implied_by(tag.name);
-    const bool is_void = one_of(kVoidElements, tag.name);
+    close_implied_by(id);
+    const bool is_void = (traits_[id] & kVoid) != 0;
     out += '<';
     out += tag.name;
     seen_.clear();
@@ -382,13 +415,13 @@ class Writer {
       out += '>';
     } else {
       out += '>';
-      open.push_back(tag.name);
+      open.push_back(id);
     }
   }
 
-  void end(std::string_view name) {
+  void end(ElementId id) {
     for (std::size_t k = open.size(); k-- > 0;) {
-      if (open[k] == name) {
+      if (open[k] == id) {
         while (open.size() > k) close_top();
         return;
       }
@@ -403,30 +436,34 @@ class Writer {
  private:
   void close_top() {
     out += "</";
-    out += open.back();
+    out += kChapterElements[open.back()];
     out += '>';
     open.pop_back();
   }
 
   const PackagePictures& pictures_;
+  const std::array<std::uint8_t, std::size(kChapterElements)>& traits_ = element_traits();
   std::string scratch_;
   std::vector<std::string_view> seen_;
 
-  void close_implied_by(std::string_view name) {
+  void close_implied_by(ElementId id) {
     if (open.empty()) return;
-    for (const auto& [starting, closes] : kSelfClosingSiblings) {
-      if (starting == name && open.back() == closes) {
-        close_top();
-        return;
+    if (traits_[id] & kSibling) {
+      for (const auto& [starting, closes] : kSelfClosingSiblings) {
+        if (starting == kChapterElements[id] && kChapterElements[open.back()] == closes) {
+          close_top();
+          return;
+        }
       }
     }
-    if (!one_of(kBlockElements, name)) return;
+    if (!(traits_[id] & kBlock)) return;
+    static const ElementId kParagraph = vocabulary_id("p");
     for (std::size_t k = open.size(); k-- > 0;) {
-      if (open[k] == "p") {
+      if (open[k] == kParagraph) {
         while (open.size() > k) close_top();
         return;
       }
-      if (!one_of(kPhrasingElements, open[k])) return;
+      if (!(traits_[open[k]] & kPhrasing)) return;
     }
   }
 };
@@ -454,7 +491,8 @@ std::expected<XhtmlFragment, std::string> to_xhtml_fragment(std::string_view htm
       // everything from here on is text.
       if (!read_tag(html, lt, tag)) break;
       flush_text(lt);
-      if (in_sorted(kDroppedWithContent, tag.name)) {
+      const ElementId id = vocabulary_id(tag.name);
+      if (id == kOutsideVocabulary && in_sorted(kDroppedWithContent, tag.name)) {
         if (!tag.end && !tag.self_closing) {
           // Up to the first end tag of the same name: their content is not markup to
           // read (scripts, styles) or not the book's text.
@@ -463,16 +501,15 @@ std::expected<XhtmlFragment, std::string> to_xhtml_fragment(std::string_view htm
           const std::size_t gt = close == std::string_view::npos ? close : html.find('>', close);
           tag.next = gt == std::string_view::npos ? html.size() : gt + 1;
         }
-      } else if (!in_sorted(kChapterElements, tag.name)) {
+      } else if (id == kOutsideVocabulary) {
         // Outside the vocabulary: the tag goes, what it encloses stays.
       } else if (tag.end) {
-        w.end(tag.name);
+        w.end(id);
       } else {
-        if (!one_of(kVoidElements, tag.name) && !tag.self_closing &&
-            w.open.size() >= kMaxMarkupDepth)
+        if (!(element_traits()[id] & kVoid) && !tag.self_closing && w.open.size() >= kMaxMarkupDepth)
           return std::unexpected("its markup nests more than " + std::to_string(kMaxMarkupDepth) +
                                  " levels deep");
-        w.start(tag);
+        w.start(tag, id);
       }
       i = text_start = tag.next;
       continue;
