@@ -508,8 +508,13 @@ class FastEvents {
 
 }  // namespace
 
+bool read_well_formed_events(std::string_view text, std::vector<Event>& events, Dialect dialect) {
+  events.clear();
+  return FastEvents(text, dialect, events).run();
+}
+
 Reader::Reader(std::string_view text, Dialect dialect) : text_(text) {
-  if (FastEvents(text_, dialect, events_).run()) return;
+  if (read_well_formed_events(text_, events_, dialect)) return;
   events_.clear();
   std::size_t consumed = 0;
   EventCollector collector(text_, dialect, events_, syntax_error_, consumed);
