@@ -16,19 +16,21 @@ constexpr auto npos = std::string_view::npos;
 struct CleanupRule {
   std::string_view pattern;
   std::string_view replacement;
+  std::string_view trigger;  // the rule changes nothing in a text without this (any case)
 };
 
 // In order; the plain "&nbsp;" replacement runs between the seventh and the eighth.
 constexpr std::array<CleanupRule, 9> kChapterCleanupRules{{
-    {R"((?is)<script[^>]*>.*?</script>)", ""},
-    {R"((?i) style="[^"]*")", ""},
-    {R"((?i) style='[^']*')", ""},
-    {R"((?is)<(div|p)[^>]*class="[^"]*scene-break[^"]*"[^>]*>.*?</\1>)", R"(<hr class="scene-break"/>)"},
-    {R"((?i)<br\s*/?>)", "<br/>"},
-    {R"((?i)<hr(?![^>]*scene-break)\s*/?>)", "<hr/>"},
-    {R"((?is)<img([^>]*?)/?>)", "<img$1/>"},
-    {R"((?is)<p[^>]*>\s*</p>)", ""},
-    {R"((?is)<p[^>]*>\s*&#160;\s*</p>)", ""},
+    {R"((?is)<script[^>]*>.*?</script>)", "", "<script"},
+    {R"((?i) style="[^"]*")", "", " style="},
+    {R"((?i) style='[^']*')", "", " style="},
+    {R"((?is)<(div|p)[^>]*class="[^"]*scene-break[^"]*"[^>]*>.*?</\1>)", R"(<hr class="scene-break"/>)",
+     "scene-break"},
+    {R"((?i)<br\s*/?>)", "<br/>", "<br"},
+    {R"((?i)<hr(?![^>]*scene-break)\s*/?>)", "<hr/>", "<hr"},
+    {R"((?is)<img([^>]*?)/?>)", "<img$1/>", "<img"},
+    {R"((?is)<p[^>]*>\s*</p>)", "", "<p"},
+    {R"((?is)<p[^>]*>\s*&#160;\s*</p>)", "", "&#160;"},
 }};
 constexpr std::size_t kNbspRuleBefore = 7;
 
@@ -98,14 +100,24 @@ void append_drop_cap_class(std::string& html, std::size_t tag_start, std::size_t
 std::string apply_chapter_cleanup_rules(std::string_view content) {
   std::string text(content);
   for (std::size_t i = 0; i < kChapterCleanupRules.size(); ++i) {
-    if (i == kNbspRuleBefore) text = replace_all(text, "&nbsp;", "&#160;");
-    text = replace_html_pattern(text, kChapterCleanupRules[i].pattern,
-                                kChapterCleanupRules[i].replacement);
+    if (i == kNbspRuleBefore && text.find("&nbsp;") != std::string::npos)
+      text = replace_all(text, "&nbsp;", "&#160;");
+    // A rule whose markup the text lacks would only copy it.
+    const CleanupRule& rule = kChapterCleanupRules[i];
+    if (find_ascii_nocase(text, rule.trigger) == std::string::npos) continue;
+    text = replace_html_pattern(text, rule.pattern, rule.replacement);
   }
   return text;
 }
 
 std::string repair_attribute_quotes(std::string_view html) {
+  // Only a typographic quote right after "=" opens a value to repair.
+  bool any = false;
+  for (std::size_t at = 0; !any && (at = html.find("=\xE2\x80", at)) != std::string_view::npos; ++at) {
+    const auto third = at + 3 < html.size() ? static_cast<unsigned char>(html[at + 3]) : 0u;
+    any = third == 0x98 || third == 0x99 || third == 0x9C || third == 0x9D;
+  }
+  if (!any) return std::string(html);
   enum class State { Text, Tag, Quoted, CurlyDouble, CurlySingle };
   constexpr std::string_view kLeftDouble = "\u201C", kRightDouble = "\u201D";
   constexpr std::string_view kLeftSingle = "\u2018", kRightSingle = "\u2019";

@@ -174,6 +174,7 @@ std::expected<std::string, std::string> build_epub(const EpubInput& in) {
   // 2. Pictures out of the chapter HTML, one file per distinct picture.
   std::vector<EpubImage> images;
   for (Chapter& chapter : live) {
+    if (chapter.content.find("data:") == std::string::npos) continue;  // no picture to take
     ExtractedImages extracted = extract_chapter_images(chapter.content);
     chapter.content = std::move(extracted.html);
     for (EpubImage& image : extracted.images) {
