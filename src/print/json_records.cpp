@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zarvo/utils/utf8.h"
+
 namespace folivra::json_records {
 
 namespace {
@@ -352,24 +354,6 @@ class FastEvents {
     return true;
   }
 
-  static void put_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-
   // Length of the well-formed UTF-8 sequence at `i` (a byte of 0x80 or more), or 0.
   std::size_t utf8_length(std::size_t i) const {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text_[i + k]); };
@@ -437,7 +421,7 @@ class FastEvents {
             if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           }
-          put_utf8(out, code);
+          zarvo::utf8_append(out, static_cast<char32_t>(code));
           break;
         }
         default: return false;
