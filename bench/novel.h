@@ -9,12 +9,15 @@
 
 namespace folivra::bench {
 
+// One paragraph of editor HTML, repeated to make up the novels of the benchmarks.
+inline constexpr const char* kNovelParagraph =
+    "<p>It was the kind of morning that made <em>Eleanor</em> doubt every decision she had ever made &mdash; "
+    "the fog lay thick over the harbour, and the gulls were &ldquo;unusually quiet,&rdquo; as her father "
+    "would have said. She pulled her coat tighter and walked on, past the shuttered caf&eacute;s, the "
+    "old chandlery and the <strong>boatyard</strong> where nothing had moved in years.</p>";
+
 inline std::vector<PdfChapter> novel() {
-  const std::string paragraph =
-      "<p>It was the kind of morning that made <em>Eleanor</em> doubt every decision she had ever made &mdash; "
-      "the fog lay thick over the harbour, and the gulls were &ldquo;unusually quiet,&rdquo; as her father "
-      "would have said. She pulled her coat tighter and walked on, past the shuttered caf&eacute;s, the "
-      "old chandlery and the <strong>boatyard</strong> where nothing had moved in years.</p>";
+  const std::string paragraph = kNovelParagraph;
   std::vector<PdfChapter> chapters;
   for (const char* t : {"half-title", "title-page", "copyright", "toc"}) {
     PdfChapter page;

@@ -6,6 +6,7 @@
 #include "epub/package_documents.h"
 #include "epub/text.h"
 #include "epub/xhtml_fragment.h"
+#include "lib/log.h"
 
 namespace folivra::epub {
 namespace {
@@ -15,24 +16,27 @@ constexpr auto npos = std::string_view::npos;
 struct CleanupRule {
   std::string_view pattern;
   std::string_view replacement;
+  std::string_view trigger;  // the rule changes nothing in a text without this (any case)
 };
 
 // In order; the plain "&nbsp;" replacement runs between the seventh and the eighth.
 constexpr std::array<CleanupRule, 9> kChapterCleanupRules{{
-    {R"((?is)<script[^>]*>.*?</script>)", ""},
-    {R"((?i) style="[^"]*")", ""},
-    {R"((?i) style='[^']*')", ""},
-    {R"((?is)<(div|p)[^>]*class="[^"]*scene-break[^"]*"[^>]*>.*?</\1>)", R"(<hr class="scene-break"/>)"},
-    {R"((?i)<br\s*/?>)", "<br/>"},
-    {R"((?i)<hr(?![^>]*scene-break)\s*/?>)", "<hr/>"},
-    {R"((?is)<img([^>]*?)/?>)", "<img$1/>"},
-    {R"((?is)<p[^>]*>\s*</p>)", ""},
-    {R"((?is)<p[^>]*>\s*&#160;\s*</p>)", ""},
+    {R"((?is)<script[^>]*>.*?</script>)", "", "<script"},
+    {R"((?i) style="[^"]*")", "", " style="},
+    {R"((?i) style='[^']*')", "", " style="},
+    {R"((?is)<(div|p)[^>]*class="[^"]*scene-break[^"]*"[^>]*>.*?</\1>)", R"(<hr class="scene-break"/>)",
+     "scene-break"},
+    {R"((?i)<br\s*/?>)", "<br/>", "<br"},
+    {R"((?i)<hr(?![^>]*scene-break)\s*/?>)", "<hr/>", "<hr"},
+    {R"((?is)<img([^>]*?)/?>)", "<img$1/>", "<img"},
+    {R"((?is)<p[^>]*>\s*</p>)", "", "<p"},
+    {R"((?is)<p[^>]*>\s*&#160;\s*</p>)", "", "&#160;"},
 }};
 constexpr std::size_t kNbspRuleBefore = 7;
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   while (true) {
     const std::size_t at = text.find(from, pos);
@@ -96,14 +100,24 @@ void append_drop_cap_class(std::string& html, std::size_t tag_start, std::size_t
 std::string apply_chapter_cleanup_rules(std::string_view content) {
   std::string text(content);
   for (std::size_t i = 0; i < kChapterCleanupRules.size(); ++i) {
-    if (i == kNbspRuleBefore) text = replace_all(text, "&nbsp;", "&#160;");
-    text = replace_html_pattern(text, kChapterCleanupRules[i].pattern,
-                                kChapterCleanupRules[i].replacement);
+    if (i == kNbspRuleBefore && text.find("&nbsp;") != std::string::npos)
+      text = replace_all(text, "&nbsp;", "&#160;");
+    // A rule whose markup the text lacks would only copy it.
+    const CleanupRule& rule = kChapterCleanupRules[i];
+    if (find_ascii_nocase(text, rule.trigger) == std::string::npos) continue;
+    text = replace_html_pattern(text, rule.pattern, rule.replacement);
   }
   return text;
 }
 
 std::string repair_attribute_quotes(std::string_view html) {
+  // Only a typographic quote right after "=" opens a value to repair.
+  bool any = false;
+  for (std::size_t at = 0; !any && (at = html.find("=\xE2\x80", at)) != std::string_view::npos; ++at) {
+    const auto third = at + 3 < html.size() ? static_cast<unsigned char>(html[at + 3]) : 0u;
+    any = third == 0x98 || third == 0x99 || third == 0x9C || third == 0x9D;
+  }
+  if (!any) return std::string(html);
   enum class State { Text, Tag, Quoted, CurlyDouble, CurlySingle };
   constexpr std::string_view kLeftDouble = "\u201C", kRightDouble = "\u201D";
   constexpr std::string_view kLeftSingle = "\u2018", kRightSingle = "\u2019";
@@ -116,11 +130,15 @@ std::string repair_attribute_quotes(std::string_view html) {
   while (i < html.size()) {
     const char c = html[i];
     switch (state) {
-      case State::Text:
-        if (c == '<') state = State::Tag;
-        out += c;
-        ++i;
+      case State::Text: {
+        // Text runs up to the next tag unchanged.
+        const std::size_t lt = html.find('<', i);
+        const std::size_t end = lt == std::string_view::npos ? html.size() : lt + 1;
+        out.append(html, i, end - i);
+        i = end;
+        if (lt != std::string_view::npos) state = State::Tag;
         break;
+      }
       case State::Tag:
         out += c;
         ++i;
@@ -224,7 +242,8 @@ std::string mark_drop_cap_target(std::string_view html) {
 std::expected<std::string, std::string> render_chapter_body(const Chapter& chapter,
                                                             const ThemeInput& theme,
                                                             BodyChapter body,
-                                                            std::uint32_t number) {
+                                                            std::uint32_t number,
+                                                            const PackagePictures& pictures) {
   const bool is_body = chapter.type == "body";
   std::string out;
   if (body == BodyChapter::Yes && is_body && theme.chapter_number_show &&
@@ -242,9 +261,13 @@ std::expected<std::string, std::string> render_chapter_body(const Chapter& chapt
                         (!chapter.settings || chapter.settings->drop_cap.value_or(true));
   if (drop_cap && !text.empty()) text = mark_drop_cap_target(text);
   // The page is XML: whatever the editor's HTML holds must come out well-formed.
-  auto xhtml = to_xhtml_fragment(text);
+  auto xhtml = to_xhtml_fragment(text, pictures);
   if (!xhtml) return std::unexpected(xhtml.error());
-  const std::string_view prepared = trim_white_space(*xhtml);
+  if (xhtml->dropped_pictures > 0)
+    log_message(LogLevel::Warning, "export_epub",
+                "chapter \"" + chapter.title + "\": " + std::to_string(xhtml->dropped_pictures) +
+                    " picture(s) left out: not an embedded PNG, JPEG, GIF or WebP picture");
+  const std::string_view prepared = trim_white_space(xhtml->text);
 
   const std::string_view shown = prepared.empty() ? std::string_view("<p></p>") : prepared;
   if (is_body) {

@@ -154,7 +154,7 @@ std::expected<std::string, std::string> render_chapter_page(const ChapterPageInp
   std::string content;
   const TemplatePage* page = template_page(in.chapter);
   if (!page) {
-    auto body = render_chapter_body(in.chapter, in.theme, in.body, in.body_number);
+    auto body = render_chapter_body(in.chapter, in.theme, in.body, in.body_number, in.pictures);
     if (!body) return std::unexpected(body.error());
     content = std::move(*body);
   } else if (page->template_id == "toc") {

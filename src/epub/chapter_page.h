@@ -25,6 +25,7 @@ struct ChapterPageInput {
   StylesheetForm form;
   std::string_view inline_stylesheet;  // used in the Kindle form
   const std::vector<ChapterEntry>& entries;
+  PackagePictures pictures = {};  // the picture files chapter pages may show
 };
 
 std::expected<std::string, std::string> render_chapter_page(const ChapterPageInput& input);

@@ -71,6 +71,10 @@ ExtractedImages extract_chapter_images(const std::string& html) {
     std::optional<DataUrl> picture;
     if (value) picture = parse_data_url(tag.substr(value->first, value->second - value->first));
     if (picture && sniff_image_mime(picture->bytes) != picture->mime) picture.reset();
+    // The bytes must hold a whole picture, not merely begin like one; what is refused stays
+    // in the HTML, and the page leaves it out.
+    if (picture && picture->mime != "image/webp" && !check_picture(picture->mime, picture->bytes))
+      picture.reset();
     if (picture && picture->mime == "image/webp") {
       auto png = webp_to_png(picture->bytes);
       if (png) picture = DataUrl{"image/png", std::move(*png)};

@@ -1,12 +1,10 @@
 #include "epub/epub_package.h"
 
 #include <openssl/rand.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 
 #include "commands/image_store.h"
@@ -15,6 +13,7 @@
 #include "epub/picture_check.h"
 #include "epub/stylesheet.h"
 #include "epub/text.h"
+#include "epub/zip_writer.h"
 #include "lib/base64.h"
 
 namespace folivra::epub {
@@ -40,76 +39,6 @@ struct CoverKind {
 };
 constexpr CoverKind kCoverKinds[] = {
     {"image/jpeg", "cover.jpg"}, {"image/png", "cover.png"}, {"image/gif", "cover.gif"}};
-
-enum class Method { Store, Deflate };
-
-// Collects the entries of the archive; the texts live until the archive is finished.
-class ZipWriter {
- public:
-  ZipWriter() {
-    zip_error_init(&error_);
-    source_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
-    if (source_) archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error_);
-    if (archive_) zip_source_keep(source_);
-  }
-  ~ZipWriter() {
-    if (archive_) zip_discard(archive_);
-    if (source_) zip_source_free(source_);
-    zip_error_fini(&error_);
-  }
-  ZipWriter(const ZipWriter&) = delete;
-  ZipWriter& operator=(const ZipWriter&) = delete;
-
-  std::expected<void, std::string> add(const std::string& name, std::string_view bytes,
-                                       Method method) {
-    if (!archive_) return std::unexpected("ZIP error: " + std::string(zip_error_strerror(&error_)));
-    zip_source_t* data = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
-    if (!data) return std::unexpected("I/O error: " + std::string(zip_strerror(archive_)));
-    const zip_int64_t index = zip_file_add(archive_, name.c_str(), data, 0);
-    if (index < 0) {
-      zip_source_free(data);
-      return std::unexpected("ZIP error: " + std::string(zip_strerror(archive_)));
-    }
-    const auto i = static_cast<zip_uint64_t>(index);
-    const bool ok =
-        zip_set_file_compression(archive_, i, method == Method::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 0) == 0 &&
-        zip_file_set_dostime(archive_, i, 0x0000, 0x0021, 0) == 0 &&  // 1980-01-01 00:00:00
-        zip_file_set_external_attributes(archive_, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) == 0;
-    if (!ok) return std::unexpected("ZIP error: " + std::string(zip_strerror(archive_)));
-    return {};
-  }
-
-  // Keeps a text alive until finish() and adds it.
-  std::expected<void, std::string> add_owned(const std::string& name, std::string text,
-                                             Method method) {
-    owned_.push_back(std::move(text));
-    return add(name, owned_.back(), method);
-  }
-
-  std::expected<std::string, std::string> finish() {
-    if (!archive_) return std::unexpected("ZIP error: " + std::string(zip_error_strerror(&error_)));
-    if (zip_close(archive_) != 0)
-      return std::unexpected("ZIP error: " + std::string(zip_strerror(archive_)));
-    archive_ = nullptr;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(source_, &st) != 0 || zip_source_open(source_) != 0)
-      return std::unexpected("ZIP error: " + std::string(zip_error_strerror(zip_source_error(source_))));
-    std::string bytes(st.size, '\0');
-    const zip_int64_t read = zip_source_read(source_, bytes.data(), st.size);
-    zip_source_close(source_);
-    if (read < 0 || static_cast<zip_uint64_t>(read) != st.size)
-      return std::unexpected(std::string("I/O error: short read of the finished archive"));
-    return bytes;
-  }
-
- private:
-  zip_error_t error_;
-  zip_source_t* source_ = nullptr;
-  zip_t* archive_ = nullptr;
-  std::deque<std::string> owned_;
-};
 
 std::string random_uuid() {
   unsigned char b[16];
@@ -245,6 +174,7 @@ std::expected<std::string, std::string> build_epub(const EpubInput& in) {
   // 2. Pictures out of the chapter HTML, one file per distinct picture.
   std::vector<EpubImage> images;
   for (Chapter& chapter : live) {
+    if (chapter.content.find("data:") == std::string::npos) continue;  // no picture to take
     ExtractedImages extracted = extract_chapter_images(chapter.content);
     chapter.content = std::move(extracted.html);
     for (EpubImage& image : extracted.images) {
@@ -297,7 +227,7 @@ std::expected<std::string, std::string> build_epub(const EpubInput& in) {
     if (is_body) ++body_number;
     auto page = render_chapter_page(ChapterPageInput{
         entry.chapter, metadata, in.theme, is_body ? BodyChapter::Yes : BodyChapter::No,
-        body_number, form, inline_stylesheet, entries});
+        body_number, form, inline_stylesheet, entries, images});
     if (!page)
       return std::unexpected("Chapter \"" + toc_label(entry.chapter) +
                              "\" cannot be exported: " + page.error() + ".");
@@ -305,37 +235,32 @@ std::expected<std::string, std::string> build_epub(const EpubInput& in) {
   }
 
   // 9. The archive, entries in their fixed order.
-  ZipWriter zip;
-  std::expected<void, std::string> r;
-  if (!(r = zip.add("mimetype", "application/epub+zip", Method::Store)) ||
-      !(r = zip.add("META-INF/container.xml", kContainer, Method::Deflate)) ||
-      !(r = zip.add_owned("OEBPS/stylesheet.css", std::move(stylesheet), Method::Deflate)) ||
-      !(r = zip.add_owned("OEBPS/content.opf",
-                          render_content_opf(metadata, identifier, cover_ref, entries, fonts,
-                                             images, utc_timestamp_now()),
-                          Method::Deflate)) ||
-      !(r = zip.add_owned("OEBPS/toc.xhtml", render_nav_document(entries), Method::Deflate)) ||
-      !(r = zip.add_owned("OEBPS/toc.ncx", render_toc_ncx(metadata, identifier, entries),
-                          Method::Deflate)))
-    return std::unexpected(r.error());
+  const std::string content_opf = render_content_opf(metadata, identifier, cover_ref, entries, fonts,
+                                                     images, utc_timestamp_now());
+  const std::string nav_document = render_nav_document(entries);
+  const std::string toc_ncx = render_toc_ncx(metadata, identifier, entries);
+  const std::string cover_page =
+      *cover ? render_cover_page(metadata.title, (*cover)->ref.file_name) : std::string();
+  std::vector<ZipEntry> zip = {
+      {"mimetype", "application/epub+zip", ZipMethod::Store},
+      {"META-INF/container.xml", kContainer, ZipMethod::Deflate},
+      {"OEBPS/stylesheet.css", stylesheet, ZipMethod::Deflate},
+      {"OEBPS/content.opf", content_opf, ZipMethod::Deflate},
+      {"OEBPS/toc.xhtml", nav_document, ZipMethod::Deflate},
+      {"OEBPS/toc.ncx", toc_ncx, ZipMethod::Deflate},
+  };
   if (*cover) {
-    if (!(r = zip.add("OEBPS/images/" + (*cover)->ref.file_name, (*cover)->bytes, Method::Deflate)) ||
-        !(r = zip.add_owned("OEBPS/cover.xhtml",
-                            render_cover_page(metadata.title, (*cover)->ref.file_name),
-                            Method::Deflate)))
-      return std::unexpected(r.error());
+    zip.push_back({"OEBPS/images/" + (*cover)->ref.file_name, (*cover)->bytes, ZipMethod::Deflate});
+    zip.push_back({"OEBPS/cover.xhtml", cover_page, ZipMethod::Deflate});
   }
   for (const EpubImage& image : images)
-    if (!(r = zip.add("OEBPS/images/" + image.file_name, image.bytes, Method::Store)))
-      return std::unexpected(r.error());
+    zip.push_back({"OEBPS/images/" + image.file_name, image.bytes, ZipMethod::Store});
   for (const BuiltinFontFamily* family : fonts)
     for (const BuiltinFontFile& file : family->files)
-      if (!(r = zip.add("OEBPS/fonts/" + file.file_name, file.data, Method::Store)))
-        return std::unexpected(r.error());
+      zip.push_back({"OEBPS/fonts/" + file.file_name, file.data, ZipMethod::Store});
   for (std::size_t i = 0; i < entries.size(); ++i)
-    if (!(r = zip.add("OEBPS/text/" + entries[i].file, pages[i], Method::Deflate)))
-      return std::unexpected(r.error());
-  auto bytes = zip.finish();
+    zip.push_back({"OEBPS/text/" + entries[i].file, pages[i], ZipMethod::Deflate});
+  auto bytes = write_zip(zip);
   if (!bytes) return std::unexpected(bytes.error());
 
   // 10. Total size.

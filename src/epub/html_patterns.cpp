@@ -71,6 +71,7 @@ std::string replace_html_pattern(std::string_view text, std::string_view pattern
 
 std::string remove_script_elements(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   bool closings_left = true;  // once no "</script>" follows, none follows any later start
   while (true) {
@@ -87,6 +88,7 @@ std::string remove_script_elements(std::string_view text) {
 
 std::string remove_style_attributes(std::string_view text, char quote) {
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   while (true) {
     const std::size_t start = find_ascii_nocase(text, " style=", pos);
@@ -109,6 +111,7 @@ std::string remove_style_attributes(std::string_view text, char quote) {
 
 std::string replace_scene_break_blocks(std::string_view text, std::string_view replacement) {
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   // The next start of each kind, searched again only once the scan has passed it.
   std::size_t div = find_ascii_nocase(text, "<div", 0);
@@ -142,6 +145,7 @@ std::string replace_void_tags(std::string_view text, std::string_view name,
                               std::string_view replacement) {
   const std::string open = "<" + std::string(name);
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   while (true) {
     const std::size_t start = find_ascii_nocase(text, open, pos);
@@ -159,6 +163,7 @@ std::string replace_void_tags(std::string_view text, std::string_view name,
 
 std::string close_img_tags(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   while (true) {
     const std::size_t start = find_ascii_nocase(text, "<img", pos);
@@ -180,6 +185,7 @@ std::string close_img_tags(std::string_view text) {
 
 std::string remove_empty_paragraphs(std::string_view text, EmptyParagraphMode mode) {
   std::string out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   while (true) {
     const std::size_t start = find_ascii_nocase(text, "<p", pos);

@@ -1,5 +1,7 @@
 #include "epub/text.h"
 
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -56,14 +58,39 @@ std::string ascii_lower(std::string_view text) {
 
 std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle,
                               std::size_t from) {
-  if (needle.size() > haystack.size()) return std::string_view::npos;
+  constexpr auto npos = std::string_view::npos;
+  if (needle.size() > haystack.size() || from > haystack.size() - needle.size()) return npos;
+  if (needle.empty()) return from;
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
-    std::size_t k = 0;
-    while (k < needle.size() && lower(haystack[i + k]) == lower(needle[k])) ++k;
-    if (k == needle.size()) return i;
+  auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto matches_at = [&](std::size_t i) {
+    for (std::size_t k = 0; k < needle.size(); ++k)
+      if (lower(haystack[i + k]) != lower(needle[k])) return false;
+    return true;
+  };
+  const std::size_t last = haystack.size() - needle.size();  // the last possible start
+  // A byte of the needle that has no case is looked for exactly (a blank only when there is
+  // nothing rarer), and the needle is compared only where that byte stands.
+  std::size_t anchor = npos;
+  for (std::size_t k = 0; k < needle.size(); ++k) {
+    if (is_letter(needle[k])) continue;
+    anchor = k;
+    if (needle[k] != ' ') break;
   }
-  return std::string_view::npos;
+  if (anchor == npos) {
+    for (std::size_t i = from; i <= last; ++i)
+      if (matches_at(i)) return i;
+    return npos;
+  }
+  const char* base = haystack.data();
+  for (std::size_t at = from + anchor; at <= last + anchor;) {
+    const void* hit = std::memchr(base + at, needle[anchor], last + anchor + 1 - at);
+    if (!hit) return npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    if (matches_at(at - anchor)) return at - anchor;
+    ++at;
+  }
+  return npos;
 }
 
 bool is_alphabetic(char32_t c) {

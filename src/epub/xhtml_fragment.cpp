@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "epub/text.h"
@@ -39,41 +41,173 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kSelfClos
     {"li", "li"}, {"dt", "dt"}, {"dt", "dd"}, {"dd", "dd"}, {"dd", "dt"},
     {"option", "option"}, {"tr", "tr"}, {"td", "td"}, {"th", "th"}}};
 
+// The chapter vocabulary: what the editor writes and ordinary book text needs. Any other
+// element is unwrapped (its tags go, its content stays), except the ones below whose content
+// is no text of the book. Sorted, for the search.
+constexpr std::string_view kChapterElements[] = {
+    "a", "abbr", "b", "bdi", "bdo", "blockquote", "br", "caption", "cite", "code", "dd", "del",
+    "dfn", "div", "dl", "dt", "em", "figcaption", "figure", "h1", "h2", "h3", "h4", "h5", "h6",
+    "hr", "i", "img", "ins", "kbd", "li", "mark", "ol", "p", "pre", "q", "s", "samp", "small",
+    "span", "strong", "sub", "sup", "table", "tbody", "td", "tfoot", "th", "thead", "time", "tr",
+    "u", "ul", "var", "wbr"};
+static_assert(std::ranges::is_sorted(kChapterElements));
+
+// Dropped together with everything they hold: scripts and styles, embedded documents and
+// players, form controls and foreign markup.
+constexpr std::string_view kDroppedWithContent[] = {
+    "applet", "audio", "button", "canvas", "datalist", "embed", "frame", "frameset", "head",
+    "iframe", "map", "math", "noembed", "noframes", "noscript", "object", "script", "select",
+    "style", "svg", "template", "textarea", "title", "video", "xmp"};
+static_assert(std::ranges::is_sorted(kDroppedWithContent));
+
+bool in_sorted(std::span<const std::string_view> set, std::string_view name) {
+  return std::binary_search(set.begin(), set.end(), name);
+}
+
+// Elements of the vocabulary go by their place in it.
+using ElementId = std::uint8_t;
+constexpr ElementId kOutsideVocabulary = 0xFF;
+static_assert(std::size(kChapterElements) < kOutsideVocabulary);
+
+ElementId vocabulary_id(std::string_view name) {
+  const auto* end = std::end(kChapterElements);
+  const auto* hit = std::lower_bound(std::begin(kChapterElements), end, name);
+  return hit != end && *hit == name ? static_cast<ElementId>(hit - std::begin(kChapterElements))
+                                    : kOutsideVocabulary;
+}
+
+// What HTML parsing makes of each element of the vocabulary, looked up once.
+enum ElementTrait : std::uint8_t { kVoid = 1, kBlock = 2, kPhrasing = 4, kSibling = 8 };
+
+const std::array<std::uint8_t, std::size(kChapterElements)>& element_traits();
+
+// What an attribute's value must be for the attribute to stay.
+enum class ValueRule : std::uint8_t { Any, Link, Picture, Count, Integer, ListType };
+
+struct AllowedAttribute {
+  std::string_view element;  // empty: every element of the vocabulary
+  std::string_view name;
+  ValueRule rule;
+};
+
+constexpr AllowedAttribute kAllowedAttributes[] = {
+    {"", "class", ValueRule::Any},        {"", "title", ValueRule::Any},
+    {"a", "href", ValueRule::Link},       {"img", "src", ValueRule::Picture},
+    {"img", "alt", ValueRule::Any},       {"img", "width", ValueRule::Count},
+    {"img", "height", ValueRule::Count},  {"ol", "start", ValueRule::Integer},
+    {"ol", "type", ValueRule::ListType},  {"td", "colspan", ValueRule::Count},
+    {"td", "rowspan", ValueRule::Count},  {"th", "colspan", ValueRule::Count},
+    {"th", "rowspan", ValueRule::Count}};
+
+const AllowedAttribute* allowed_attribute(std::string_view element, std::string_view name) {
+  for (const AllowedAttribute& a : kAllowedAttributes)
+    if (a.name == name && (a.element.empty() || a.element == element)) return &a;
+  return nullptr;
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A link leaves the book only for the web or mail, and must be a URL a reading system
+// accepts as written: no white space, no characters that URLs must escape, whole escapes.
+bool acceptable_link(std::string_view url) {
+  std::size_t scheme = 0;
+  for (std::string_view s : {"http://", "https://", "mailto:"})
+    if (starts_with_nocase(url, s)) scheme = s.size();
+  if (scheme == 0 || url.size() == scheme) return false;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+        c == '`' || c == '{' || c == '|' || c == '}')
+      return false;
+    if (c == '%' && !(i + 2 < url.size() && is_hex_digit(url[i + 1]) && is_hex_digit(url[i + 2])))
+      return false;
+  }
+  return true;
+}
+
+bool all_digits(std::string_view text, std::size_t most) {
+  if (text.empty() || text.size() > most) return false;
+  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool acceptable_value(ValueRule rule, std::string_view value, const PackagePictures& pictures) {
+  switch (rule) {
+    case ValueRule::Any: return true;
+    case ValueRule::Link: return acceptable_link(value);
+    case ValueRule::Picture: {
+      constexpr std::string_view kFolder = "../images/";
+      if (!value.starts_with(kFolder)) return false;
+      const std::string_view name = value.substr(kFolder.size());
+      return std::ranges::any_of(pictures, [&](const EpubImage& p) { return p.file_name == name; });
+    }
+    case ValueRule::Count: return all_digits(value, 9);
+    case ValueRule::Integer: return all_digits(value.starts_with('-') ? value.substr(1) : value, 9);
+    case ValueRule::ListType:
+      return value == "1" || value == "a" || value == "A" || value == "i" || value == "I";
+  }
+  return false;
+}
+
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& set, std::string_view name) {
   return std::find(set.begin(), set.end(), name) != set.end();
 }
 
+const std::array<std::uint8_t, std::size(kChapterElements)>& element_traits() {
+  static const auto traits = [] {
+    std::array<std::uint8_t, std::size(kChapterElements)> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const std::string_view name = kChapterElements[i];
+      if (one_of(kVoidElements, name)) t[i] |= kVoid;
+      if (one_of(kBlockElements, name)) t[i] |= kBlock;
+      if (one_of(kPhrasingElements, name)) t[i] |= kPhrasing;
+      for (const auto& [starting, closes] : kSelfClosingSiblings)
+        if (starting == name) t[i] |= kSibling;
+    }
+    return t;
+  }();
+  return traits;
+}
+
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool is_xml_name(std::string_view name) {
-  if (name.empty() || !(is_ascii_letter(name[0]) || name[0] == '_')) return false;
-  for (char c : name)
-    if (!(is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
-      return false;
-  return true;
-}
+// Where decoded characters go: element text and attribute values are escaped for XML;
+// Raw gives the plain characters, for values that are checked before they are written.
+enum class Context { Text, Attribute, Raw };
 
-// Writes one decoded character in XML form.
-void put_char(std::string& out, char32_t c, bool in_attribute) {
-  switch (c) {
-    case '&': out += "&amp;"; return;
-    case '<': out += "&lt;"; return;
-    case '>': out += "&gt;"; return;
-    case '"':
-      out += in_attribute ? "&quot;" : "\"";
-      return;
-    case 0xA0: out += "&#160;"; return;
-    default:
-      if (is_xml_char(c)) append_utf8(out, c);
+// Writes one decoded character.
+void put_char(std::string& out, char32_t c, Context context) {
+  if (context != Context::Raw) {
+    switch (c) {
+      case '&': out += "&amp;"; return;
+      case '<': out += "&lt;"; return;
+      case '>': out += "&gt;"; return;
+      case '"':
+        out += context == Context::Attribute ? "&quot;" : "\"";
+        return;
+      case 0xA0: out += "&#160;"; return;
+      default: break;
+    }
   }
+  if (is_xml_char(c)) append_utf8(out, c);
 }
 
 // Reads a character reference at `i` (which holds '&'). On success appends the decoded
 // characters and moves `i` past the ';'.
-bool decode_reference(std::string_view text, std::size_t& i, std::string& out,
-                      bool in_attribute) {
+bool decode_reference(std::string_view text, std::size_t& i, std::string& out, Context context) {
   // The longest reference name has 31 characters; look no further than that.
   const std::size_t window = text.substr(i + 1, 40).find(';');
   if (window == std::string_view::npos) return false;
@@ -93,7 +227,7 @@ bool decode_reference(std::string_view text, std::size_t& i, std::string& out,
       if (d < 0) return false;
       value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
     }
-    put_char(out, is_xml_char(value) ? value : U'\uFFFD', in_attribute);
+    put_char(out, is_xml_char(value) ? value : U'\uFFFD', context);
     i = semicolon + 1;
     return true;
   }
@@ -104,17 +238,55 @@ bool decode_reference(std::string_view text, std::size_t& i, std::string& out,
                                      });
   if (hit == end || hit->name != body) return false;
   for (std::size_t k = 0; k < hit->text.size();)
-    put_char(out, next_code_point(hit->text, k), in_attribute);
+    put_char(out, next_code_point(hit->text, k), context);
   i = semicolon + 1;
   return true;
 }
 
-// Copies text (or an attribute value) with its references decoded and specials escaped.
-void put_text(std::string& out, std::string_view text, bool in_attribute) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '&' && decode_reference(text, i, out, in_attribute)) continue;
-    put_char(out, next_code_point(text, i), in_attribute);
+enum class References { Decode, Keep };
+
+// Copies text (or an attribute value) with its references decoded (unless told to keep
+// them) and specials escaped. Runs of characters that need nothing are copied whole.
+void put_text(std::string& out, std::string_view text, Context context,
+              References references = References::Decode) {
+  std::size_t run = 0;
+  std::size_t i = 0;
+  const auto flush = [&] { out.append(text.data() + run, i - run); };
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      // Well-formed characters that XML can hold stay as their bytes; the rest is decoded
+      // (a fault becomes U+FFFD) and written one by one.
+      std::size_t next = i;
+      const char32_t c = next_code_point(text, next);
+      const bool intact = c != U'\uFFFD' || text.compare(i, 3, "\xEF\xBF\xBD") == 0;
+      if (intact && is_xml_char(c) && (c != 0xA0 || context == Context::Raw)) {
+        i = next;
+        continue;
+      }
+      flush();
+      put_char(out, c, context);
+      run = i = next;
+      continue;
+    }
+    bool plain = true;
+    if (b < 0x20) plain = b == '\t' || b == '\n' || b == '\r';
+    else if (b == '&') plain = context == Context::Raw && references == References::Keep;
+    else if (b == '<' || b == '>') plain = context == Context::Raw;
+    else if (b == '"') plain = context != Context::Attribute;
+    if (plain) {
+      ++i;
+      continue;
+    }
+    flush();
+    if (b == '&' && references == References::Decode && decode_reference(text, i, out, context)) {
+      run = i;
+      continue;
+    }
+    put_char(out, b, context);
+    run = ++i;
   }
+  flush();
 }
 
 struct Attribute {
@@ -182,25 +354,59 @@ bool read_tag(std::string_view text, std::size_t i, Tag& tag) {
 
 class Writer {
  public:
-  std::string out;
-  std::vector<std::string> open;
+  explicit Writer(const PackagePictures& pictures) : pictures_(pictures) {}
 
-  void start(const Tag& tag) {
-    close_implied_by(tag.name);
-    const bool is_void = one_of(kVoidElements, tag.name);
+  std::string out;
+  std::vector<ElementId> open;
+  std::size_t dropped_pictures = 0;
+
+  // Writes a start tag of the vocabulary with the attributes it may carry.
+  void start(const Tag& tag, ElementId id) {
+    std::string_view src;
+    if (tag.name == "img") {
+      // A picture must be a file of the package; anything else (a web or local address,
+      // a data URI that held no acceptable picture) is left out.
+      for (const Attribute& a : tag.attributes)
+        if (a.name == "src") {
+          src = a.value;
+          break;
+        }
+      scratch_.clear();
+      put_text(scratch_, src, Context::Raw);
+      if (!acceptable_value(ValueRule::Picture, scratch_, pictures_)) {
+        ++dropped_pictures;
+        return;
+      }
+    }
+    close_implied_by(id);
+    const bool is_void = (traits_[id] & kVoid) != 0;
     out += '<';
     out += tag.name;
-    std::vector<std::string_view> seen;
+    seen_.clear();
+    bool has_alt = false;
     for (const Attribute& a : tag.attributes) {
-      if (!is_xml_name(a.name) || a.name == "xmlns") continue;
-      if (std::find(seen.begin(), seen.end(), a.name) != seen.end()) continue;
-      seen.push_back(a.name);
-      out += ' ';
-      out += a.name;
-      out += "=\"";
-      put_text(out, a.value, true);
+      const AllowedAttribute* allowed = allowed_attribute(tag.name, a.name);
+      if (!allowed) continue;
+      if (std::find(seen_.begin(), seen_.end(), a.name) != seen_.end()) continue;
+      seen_.push_back(a.name);
+      if (allowed->rule == ValueRule::Any) {
+        out += ' ';
+        out += a.name;
+        out += "=\"";
+        put_text(out, a.value, Context::Attribute);
+      } else {
+        scratch_.clear();
+        put_text(scratch_, a.value, Context::Raw);
+        if (!acceptable_value(allowed->rule, scratch_, pictures_)) continue;
+        out += ' ';
+        out += a.name;
+        out += "=\"";
+        put_text(out, scratch_, Context::Attribute, References::Keep);
+      }
       out += '"';
+      has_alt = has_alt || a.name == "alt";
     }
+    if (tag.name == "img" && !has_alt) out += " alt=\"\"";
     if (is_void) {
       out += "/>";
     } else if (tag.self_closing) {
@@ -209,13 +415,13 @@ class Writer {
       out += '>';
     } else {
       out += '>';
-      open.push_back(tag.name);
+      open.push_back(id);
     }
   }
 
-  void end(std::string_view name) {
+  void end(ElementId id) {
     for (std::size_t k = open.size(); k-- > 0;) {
-      if (open[k] == name) {
+      if (open[k] == id) {
         while (open.size() > k) close_top();
         return;
       }
@@ -230,39 +436,48 @@ class Writer {
  private:
   void close_top() {
     out += "</";
-    out += open.back();
+    out += kChapterElements[open.back()];
     out += '>';
     open.pop_back();
   }
 
-  void close_implied_by(std::string_view name) {
+  const PackagePictures& pictures_;
+  const std::array<std::uint8_t, std::size(kChapterElements)>& traits_ = element_traits();
+  std::string scratch_;
+  std::vector<std::string_view> seen_;
+
+  void close_implied_by(ElementId id) {
     if (open.empty()) return;
-    for (const auto& [starting, closes] : kSelfClosingSiblings) {
-      if (starting == name && open.back() == closes) {
-        close_top();
-        return;
+    if (traits_[id] & kSibling) {
+      for (const auto& [starting, closes] : kSelfClosingSiblings) {
+        if (starting == kChapterElements[id] && kChapterElements[open.back()] == closes) {
+          close_top();
+          return;
+        }
       }
     }
-    if (!one_of(kBlockElements, name)) return;
+    if (!(traits_[id] & kBlock)) return;
+    static const ElementId kParagraph = vocabulary_id("p");
     for (std::size_t k = open.size(); k-- > 0;) {
-      if (open[k] == "p") {
+      if (open[k] == kParagraph) {
         while (open.size() > k) close_top();
         return;
       }
-      if (!one_of(kPhrasingElements, open[k])) return;
+      if (!(traits_[open[k]] & kPhrasing)) return;
     }
   }
 };
 
 }  // namespace
 
-std::expected<std::string, std::string> to_xhtml_fragment(std::string_view html) {
-  Writer w;
+std::expected<XhtmlFragment, std::string> to_xhtml_fragment(std::string_view html,
+                                                            const PackagePictures& pictures) {
+  Writer w(pictures);
   w.out.reserve(html.size() + html.size() / 8);
   std::size_t text_start = 0;
   std::size_t i = 0;
   auto flush_text = [&](std::size_t until) {
-    if (until > text_start) put_text(w.out, html.substr(text_start, until - text_start), false);
+    if (until > text_start) put_text(w.out, html.substr(text_start, until - text_start), Context::Text);
   };
   while (i < html.size()) {
     const std::size_t lt = html.find('<', i);
@@ -276,22 +491,25 @@ std::expected<std::string, std::string> to_xhtml_fragment(std::string_view html)
       // everything from here on is text.
       if (!read_tag(html, lt, tag)) break;
       flush_text(lt);
-      if (!is_xml_name(tag.name)) {
-        // Not a name XML can carry: drop the tag, keep what it encloses.
+      const ElementId id = vocabulary_id(tag.name);
+      if (id == kOutsideVocabulary && in_sorted(kDroppedWithContent, tag.name)) {
+        if (!tag.end && !tag.self_closing) {
+          // Up to the first end tag of the same name: their content is not markup to
+          // read (scripts, styles) or not the book's text.
+          const std::string closing = "</" + tag.name;
+          const std::size_t close = find_ascii_nocase(html, closing, tag.next);
+          const std::size_t gt = close == std::string_view::npos ? close : html.find('>', close);
+          tag.next = gt == std::string_view::npos ? html.size() : gt + 1;
+        }
+      } else if (id == kOutsideVocabulary) {
+        // Outside the vocabulary: the tag goes, what it encloses stays.
       } else if (tag.end) {
-        w.end(tag.name);
-      } else if (tag.name == "script" || tag.name == "style") {
-        // Raw text elements: dropped with their content.
-        const std::string closing = "</" + tag.name;
-        const std::size_t close = find_ascii_nocase(html, closing, tag.next);
-        const std::size_t gt = close == std::string_view::npos ? close : html.find('>', close);
-        tag.next = gt == std::string_view::npos ? html.size() : gt + 1;
+        w.end(id);
       } else {
-        if (!one_of(kVoidElements, tag.name) && !tag.self_closing &&
-            w.open.size() >= kMaxMarkupDepth)
+        if (!(element_traits()[id] & kVoid) && !tag.self_closing && w.open.size() >= kMaxMarkupDepth)
           return std::unexpected("its markup nests more than " + std::to_string(kMaxMarkupDepth) +
                                  " levels deep");
-        w.start(tag);
+        w.start(tag, id);
       }
       i = text_start = tag.next;
       continue;
@@ -309,7 +527,7 @@ std::expected<std::string, std::string> to_xhtml_fragment(std::string_view html)
   }
   flush_text(html.size());
   w.close_all();
-  return std::move(w.out);
+  return XhtmlFragment{std::move(w.out), w.dropped_pictures};
 }
 
 }  // namespace folivra::epub

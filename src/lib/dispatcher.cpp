@@ -14,6 +14,7 @@
 #include "commands/misc.h"
 #include "commands/project.h"
 #include "lib/worker_pool.h"
+#include "print/json_records.h"
 
 namespace folivra {
 namespace {
@@ -54,13 +55,15 @@ std::string describe(const Json& value) {
 // failure is the command's answer.
 class ArgReader {
  public:
-  ArgReader(const Json& args, std::string_view command) : args_(args), command_(command) {}
+  ArgReader(Json& args, std::string_view command) : args_(args), command_(command) {}
 
+  // Each argument is read once, so a string is moved out rather than copied (the export
+  // commands' arguments hold the whole book).
   std::expected<std::string, std::string> string(std::string_view key) {
-    const Json* value = find(key);
+    Json* value = find(key);
     if (value == nullptr) return missing(key);
     if (!value->is_string()) return mismatch(key, *value, "a string");
-    return value->get<std::string>();
+    return std::move(value->get_ref<std::string&>());
   }
 
   std::expected<bool, std::string> boolean(std::string_view key) {
@@ -71,10 +74,10 @@ class ArgReader {
   }
 
   std::expected<std::optional<std::string>, std::string> optional_string(std::string_view key) {
-    const Json* value = find(key);
+    Json* value = find(key);
     if (value == nullptr || value->is_null()) return std::optional<std::string>();
     if (!value->is_string()) return mismatch(key, *value, "a string");
-    return value->get<std::string>();
+    return std::move(value->get_ref<std::string&>());
   }
 
   std::expected<std::optional<bool>, std::string> optional_boolean(std::string_view key) {
@@ -99,7 +102,7 @@ class ArgReader {
   }
 
  private:
-  const Json* find(std::string_view key) const {
+  Json* find(std::string_view key) const {
     auto it = args_.find(key);
     return it == args_.end() ? nullptr : &*it;
   }
@@ -115,7 +118,7 @@ class ArgReader {
     return fail(key, "invalid type: " + describe(value) + ", expected " + std::string(expected));
   }
 
-  const Json& args_;
+  Json& args_;
   std::string_view command_;
 };
 
@@ -272,20 +275,64 @@ CommandAnswer answer_of(Outcome outcome) {
   return {false, std::move(outcome.error())};
 }
 
+// Well-formed arguments (what the user interface sends) as a JSON value, read at speed with
+// their strings moved into place; none for any other text, which the JSON library then
+// parses and words the fault of.
+std::optional<Json> read_well_formed(std::string_view text) {
+  std::vector<json_records::Event> events;
+  if (!json_records::read_well_formed_events(text, events)) return std::nullopt;
+  using Kind = json_records::EventKind;
+  Json root;
+  std::vector<Json*> open;  // the objects and arrays being filled
+  std::string key;
+  for (json_records::Event& e : events) {
+    Json value;
+    switch (e.kind) {
+      case Kind::Key: key = std::move(e.text); continue;
+      case Kind::EndObject:
+      case Kind::EndArray: open.pop_back(); continue;
+      case Kind::Null: break;
+      case Kind::Boolean: value = e.boolean; break;
+      case Kind::Signed: value = e.signed_value; break;
+      case Kind::Unsigned: value = e.unsigned_value; break;
+      case Kind::Float: value = e.float_value; break;
+      case Kind::String: value = std::move(e.text); break;
+      case Kind::BeginObject: value = Json::object(); break;
+      case Kind::BeginArray: value = Json::array(); break;
+    }
+    Json* placed = &root;
+    if (!open.empty()) {
+      Json& parent = *open.back();
+      if (parent.is_object()) {
+        placed = &(parent[key] = std::move(value));  // a repeated key keeps the last value
+      } else {
+        parent.push_back(std::move(value));
+        placed = &parent.back();
+      }
+    } else {
+      root = std::move(value);
+    }
+    if (e.kind == Kind::BeginObject || e.kind == Kind::BeginArray) open.push_back(placed);
+  }
+  return root;
+}
+
 // Parses the arguments and runs the body; no exception leaves this function.
 CommandAnswer run_command(const Command& command, std::string_view args_json) {
   try {
     Json args = Json::object();
-    if (!args_json.empty()) {
+    if (auto quick = args_json.empty() ? std::nullopt : read_well_formed(args_json)) {
+      args = std::move(*quick);
+    } else if (!args_json.empty()) {
       try {
         args = Json::parse(args_json);
       } catch (const Json::parse_error& e) {
         return {false, "invalid args for command `" + std::string(command.name) + "`: " + e.what()};
       }
-      if (args.is_null()) args = Json::object();
-      if (!args.is_object()) {
-        return {false, "invalid args for command `" + std::string(command.name) + "`: expected a JSON object"};
-      }
+    }
+    if (args.is_null()) args = Json::object();
+    if (!args.is_object()) {
+      return {false, "invalid args for command `" + std::string(command.name) + "`: expected a JSON object"};
     }
     ArgReader reader(args, command.name);
     return answer_of(command.body(reader));

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zarvo/utils/utf8.h"
+
 namespace folivra::json_records {
 
 namespace {
@@ -215,9 +217,289 @@ std::string debug_quoted(std::string_view text) {
   return out;
 }
 
+// Reads well-formed JSON straight into events, with the positions the library's reader would
+// give them, runs of plain string characters copied whole. It gives up (false) at anything
+// unusual, a fault included, and the library's reader then reads the text from the start,
+// so every message and position stays the library's.
+class FastEvents {
+ public:
+  FastEvents(std::string_view text, Dialect dialect, std::vector<Event>& events)
+      : text_(text), dialect_(dialect), events_(events) {}
+
+  bool run() {
+    if (!value(0)) return false;
+    skip_space();
+    return at_ == text_.size();
+  }
+
+ private:
+  void skip_space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
+  }
+
+  Event& add(EventKind kind, std::size_t offset) {
+    Event& event = events_.emplace_back();
+    event.kind = kind;
+    event.offset = offset;
+    return event;
+  }
+
+  bool literal(std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+
+  bool value(std::size_t depth) {
+    skip_space();
+    if (at_ >= text_.size()) return false;
+    switch (text_[at_]) {
+      case '{': return object(depth + 1);
+      case '[': return array(depth + 1);
+      case '"': {
+        Event& event = add(EventKind::String, 0);
+        if (!string(event.text)) return false;
+        event.offset = at_;
+        return true;
+      }
+      case 't':
+        if (!literal("true")) return false;
+        add(EventKind::Boolean, at_).boolean = true;
+        return true;
+      case 'f':
+        if (!literal("false")) return false;
+        add(EventKind::Boolean, at_).boolean = false;
+        return true;
+      case 'n':
+        if (!literal("null")) return false;
+        add(EventKind::Null, at_);
+        return true;
+      default: return number();
+    }
+  }
+
+  bool object(std::size_t depth) {
+    if (depth > kMaxDepth) return false;
+    ++at_;
+    add(EventKind::BeginObject, at_);
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == '}') {
+      ++at_;
+      add(EventKind::EndObject, at_);
+      return true;
+    }
+    for (;;) {
+      skip_space();
+      if (at_ >= text_.size() || text_[at_] != '"') return false;
+      Event& key = add(EventKind::Key, 0);
+      if (!string(key.text)) return false;
+      key.offset = at_;
+      skip_space();
+      if (at_ >= text_.size() || text_[at_] != ':') return false;
+      ++at_;
+      if (!value(depth)) return false;
+      skip_space();
+      if (at_ >= text_.size()) return false;
+      if (text_[at_] == '}') {
+        ++at_;
+        add(EventKind::EndObject, at_);
+        return true;
+      }
+      if (text_[at_] != ',') return false;
+      ++at_;
+    }
+  }
+
+  bool array(std::size_t depth) {
+    if (depth > kMaxDepth) return false;
+    ++at_;
+    add(EventKind::BeginArray, at_);
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == ']') {
+      ++at_;
+      add(EventKind::EndArray, at_);
+      return true;
+    }
+    for (;;) {
+      if (!value(depth)) return false;
+      skip_space();
+      if (at_ >= text_.size()) return false;
+      if (text_[at_] == ']') {
+        ++at_;
+        add(EventKind::EndArray, at_);
+        return true;
+      }
+      if (text_[at_] != ',') return false;
+      ++at_;
+    }
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool hex4(std::uint32_t& out) {
+    if (text_.size() - at_ < 4) return false;
+    out = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int d = hex(text_[at_ + k]);
+      if (d < 0) return false;
+      out = out * 16 + static_cast<std::uint32_t>(d);
+    }
+    at_ += 4;
+    return true;
+  }
+
+  // Length of the well-formed UTF-8 sequence at `i` (a byte of 0x80 or more), or 0.
+  std::size_t utf8_length(std::size_t i) const {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text_[i + k]); };
+    const std::size_t left = text_.size() - i;
+    const unsigned char c = b(0);
+    const auto cont = [&](std::size_t k) { return (b(k) & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+      if (left < 3 || !cont(1) || !cont(2)) return 0;
+      if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
+      if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
+      return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+      if (left < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
+      if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
+      if (c == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
+      return 4;
+    }
+    return 0;
+  }
+
+  bool string(std::string& out) {
+    ++at_;  // the opening quote
+    std::size_t run = at_;
+    for (;;) {
+      if (at_ >= text_.size()) return false;
+      const auto c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"') {
+        out.append(text_.data() + run, at_ - run);
+        ++at_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        const std::size_t n = utf8_length(at_);
+        if (n == 0) return false;
+        at_ += n;
+        continue;
+      }
+      if (c != '\\') {
+        ++at_;
+        continue;
+      }
+      out.append(text_.data() + run, at_ - run);
+      if (++at_ >= text_.size()) return false;
+      const char e = text_[at_++];
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          std::uint32_t code = 0;
+          if (!hex4(code)) return false;
+          if (code >= 0xDC00 && code <= 0xDFFF) return false;
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (text_.substr(at_, 2) != "\\u") return false;
+            at_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          zarvo::utf8_append(out, static_cast<char32_t>(code));
+          break;
+        }
+        default: return false;
+      }
+      run = at_;
+    }
+  }
+
+  bool number() {
+    const std::size_t start = at_;
+    std::size_t i = at_;
+    const auto digit = [&](std::size_t k) { return k < text_.size() && text_[k] >= '0' && text_[k] <= '9'; };
+    const bool negative = i < text_.size() && text_[i] == '-';
+    if (negative) ++i;
+    if (!digit(i)) return false;
+    if (text_[i] == '0') {
+      ++i;
+    } else {
+      while (digit(i)) ++i;
+    }
+    bool integer = true;
+    if (i < text_.size() && text_[i] == '.') {
+      integer = false;
+      ++i;
+      if (!digit(i)) return false;
+      while (digit(i)) ++i;
+    }
+    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+      integer = false;
+      ++i;
+      if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
+      if (!digit(i)) return false;
+      while (digit(i)) ++i;
+    }
+    at_ = i;
+    // The library reads one character past a number before it reports it.
+    const std::size_t lookahead = std::min(i + 1, text_.size());
+    const std::size_t offset = dialect_.number_at_lookahead ? lookahead : i;
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + i;
+    if (integer) {
+      if (negative) {
+        std::int64_t v = 0;
+        if (std::from_chars(first, last, v).ec == std::errc()) {
+          add(EventKind::Signed, offset).signed_value = v;
+          return true;
+        }
+      } else {
+        std::uint64_t v = 0;
+        if (std::from_chars(first, last, v).ec == std::errc()) {
+          add(EventKind::Unsigned, offset).unsigned_value = v;
+          return true;
+        }
+      }
+      // Too large for an integer: read as a floating-point number, as the library does.
+    }
+    double v = 0;
+    if (std::from_chars(first, last, v).ec != std::errc() || !std::isfinite(v)) return false;
+    add(EventKind::Float, offset).float_value = v;
+    return true;
+  }
+
+  std::string_view text_;
+  Dialect dialect_;
+  std::vector<Event>& events_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
+bool read_well_formed_events(std::string_view text, std::vector<Event>& events, Dialect dialect) {
+  events.clear();
+  return FastEvents(text, dialect, events).run();
+}
+
 Reader::Reader(std::string_view text, Dialect dialect) : text_(text) {
+  if (read_well_formed_events(text_, events_, dialect)) return;
+  events_.clear();
   std::size_t consumed = 0;
   EventCollector collector(text_, dialect, events_, syntax_error_, consumed);
   CountingIterator first{text_.data(), text_.data(), &consumed};

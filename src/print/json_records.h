@@ -70,6 +70,12 @@ class Reader {
   std::optional<Failure> syntax_error_;
 };
 
+// Reads well-formed JSON (one value, white space around it) into `events` at speed, giving
+// each event the position the full reader would. Gives false for anything else, faults
+// included, leaving `events` unspecified: the full reader then reads the text and words the
+// fault.
+bool read_well_formed_events(std::string_view text, std::vector<Event>& events, Dialect dialect = {});
+
 // Reads one top-level value with `read` and checks that nothing follows it; the error text
 // carries its position.
 template <class T, class ReadFn>

@@ -1,7 +1,8 @@
 // Fixture books exported end to end and checked with epubcheck: every theme, both
 // variants, with and without cover, pictures, scene breaks, drop caps, front and back
-// matter, and a sparse book (blank title and language, nothing listed in the contents,
-// theme strings that try to break out of the stylesheet).
+// matter, a sparse book (blank title and language, nothing listed in the contents,
+// theme strings that try to break out of the stylesheet), and a book whose chapters attack
+// the page (handlers, scripted links, embedded documents, forms, foreign pictures).
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,6 @@ std::string theme_json(const std::string& name) {
   return nlohmann::json::parse(fixture("themes.json")).at(name).dump();
 }
 
-std::string novel_chapters() {
-  std::string text = fixture("novel.chapters.json");
-  text = replace_all(text, "{{PNG}}", base64(make_png(40, 24, true)));
-  text = replace_all(text, "{{WEBP}}", base64(make_webp(12, 10)));
-  return replace_all(text, "{{JPEG}}", base64(make_jpeg(32, 20)));
-}
-
 // Strings that would end a declaration, a rule, the inline <style> element or a CSS string.
 std::string hostile_theme() {
   auto theme = nlohmann::json::parse(theme_json("thriller"));
@@ -81,6 +75,7 @@ TEST(EpubCheck, FixtureBooksPassEpubcheck) {
       {"minimal-d2d-jpeg", theme_json("minimal"), "d2d", "jpeg", novel, novel_metadata},
       {"sparse-kdp", hostile_theme(), "kdp", "", fixture("sparse.chapters.json"),
        fixture("sparse.metadata.json")},
+      {"hostile-kdp", theme_json("classic"), "kdp", "png", hostile_chapters(), novel_metadata},
   };
   TempDir dir;
   std::vector<std::filesystem::path> files;

@@ -5,6 +5,7 @@
 
 #include "epub/chapter_body.h"
 #include "epub/html_patterns.h"
+#include "epub/text.h"
 #include "epub/xhtml_fragment.h"
 
 namespace folivra::epub {
@@ -54,6 +55,22 @@ TEST(EpubMarkup, CleanupRoutines) {
   EXPECT_EQ(rule("<br>", "(?i)<br\\s*/?> "), "<br>");  // unknown pattern: unchanged
 }
 
+TEST(EpubMarkup, FindIgnoringAsciiCase) {
+  struct Find {
+    std::string_view haystack, needle;
+    std::size_t from, at;
+  };
+  constexpr auto npos = std::string_view::npos;
+  const Find cases[] = {
+      {"x<P>y<p>", "<p>", 0, 1},       {"x<P>y<p>", "<p>", 2, 5},     {"x<P>y<p", "<p>", 2, npos},
+      {"a STYLE=b", " style=", 0, 1},  {"style= x", " style=", 0, npos}, {"ab Scene-Break", "scene-break", 0, 3},
+      {"abc", "BC", 0, 1},             {"abc", "abcd", 0, npos},      {"<br", "<br", 1, npos},
+      {"<br", "", 3, 3},               {"a - b<hr -", "<hr -", 0, 5},
+  };
+  for (const Find& f : cases)
+    EXPECT_EQ(find_ascii_nocase(f.haystack, f.needle, f.from), f.at) << f.haystack << " / " << f.needle;
+}
+
 TEST(EpubMarkup, QuoteRepairStraightensOnlyValueQuotes) {
   EXPECT_EQ(repair_attribute_quotes("<p class=\u201Cx\u201D>\u201Chi\u201D</p>"),
             "<p class=\"x\">\u201Chi\u201D</p>");
@@ -80,8 +97,8 @@ TEST(EpubMarkup, XhtmlFragmentIsAlwaysWellFormed) {
   const Case cases[] = {
       {"<p>a&nbsp;b &mdash; &hellip; &amp; &lt;</p>", "<p>a&#160;b \u2014 \u2026 &amp; &lt;</p>"},
       {"<p>5 > 3 & 2 < 4 &unknown; &#x41;&#66;&#0;</p>", "<p>5 &gt; 3 &amp; 2 &lt; 4 &amp;unknown; AB\uFFFD</p>"},
-      {"<br><hr class=x><img src=a.png alt='it&apos;s'>",
-       "<br/><hr class=\"x\"/><img src=\"a.png\" alt=\"it's\"/>"},
+      {"<br><hr class=x><abbr title='it&apos;s'>",
+       "<br/><hr class=\"x\"/><abbr title=\"it's\"></abbr>"},
       {"<P CLASS=\"A\" class=\"b\" 1x=\"y\" a:b=\"c\" xmlns=\"z\">t</P>", "<p class=\"A\">t</p>"},
       {"<p>one<p>two</div></p>", "<p>one</p><p>two</p>"},
       {"<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
@@ -97,8 +114,33 @@ TEST(EpubMarkup, XhtmlFragmentIsAlwaysWellFormed) {
   for (const Case& c : cases) {
     auto out = to_xhtml_fragment(c.input);
     ASSERT_TRUE(out) << c.input;
-    EXPECT_EQ(*out, c.output) << c.input;
+    EXPECT_EQ(out->text, c.output) << c.input;
   }
+}
+
+TEST(EpubMarkup, XhtmlFragmentKeepsOnlyTheChapterVocabulary) {
+  const std::vector<EpubImage> pictures = {{"0123456789abcdef.png", "image/png", "x"}};
+  const Case cases[] = {
+      {"<p onclick=\"x()\" ID=\"a\" lang=\"en\">t</p>", "<p>t</p>"},
+      {"<a href=\"HTTPS://x.example/%41\">a</a>", "<a href=\"HTTPS://x.example/%41\">a</a>"},
+      {"<a href=\"javascript&#58;x()\">a</a><a href=\"https://x/%4\">b</a><a href=\"mailto:\">c</a>",
+       "<a>a</a><a>b</a><a>c</a>"},
+      {"<a href=\"http://x/?a&amp;lt;b\">a</a>", "<a href=\"http://x/?a&amp;lt;b\">a</a>"},
+      {"<img src=\"../images/0123456789abcdef.png\"><img src=\"../images/0123456789abcdef.png#x\">",
+       "<img src=\"../images/0123456789abcdef.png\" alt=\"\"/>"},
+      {"<iframe><p>x</p></iframe>a<noscript><b>y</b></noscript>b<title>t</title>", "ab"},
+      {"<section><nav><span class=\"small-caps\">s</span></nav></section>",
+       "<span class=\"small-caps\">s</span>"},
+  };
+  for (const Case& c : cases) {
+    auto out = to_xhtml_fragment(c.input, pictures);
+    ASSERT_TRUE(out) << c.input;
+    EXPECT_EQ(out->text, c.output) << c.input;
+  }
+  auto out = to_xhtml_fragment("<img src=\"http://x/a.png\"><img src=\"a.png\"><img>", pictures);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->text, "");
+  EXPECT_EQ(out->dropped_pictures, 3u);
 }
 
 TEST(EpubMarkup, XhtmlFragmentBoundsNestingAndStaysLinear) {

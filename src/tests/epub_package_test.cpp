@@ -10,6 +10,7 @@
 #include "epub/epub_package.h"
 #include "epub_test_support.h"
 #include "lib/dispatcher.h"
+#include "lib/log.h"
 
 namespace folivra::epub {
 namespace {
@@ -167,6 +168,50 @@ TEST(EpubPackage, EmptyBooksAndBlankMetadata) {
   const std::string opf = find_entry(entries, "OEBPS/content.opf")->data;
   EXPECT_NE(opf.find("<dc:title>Untitled</dc:title>"), std::string::npos);
   EXPECT_NE(opf.find("<dc:language>en</dc:language>"), std::string::npos);
+}
+
+// Whatever a loaded project's chapters hold, the pages carry only the chapter vocabulary and
+// the package only its own pictures; each picture left out is named in the log.
+TEST(EpubPackage, HostileChapterMarkupNeverReachesThePages) {
+  std::vector<std::string> warnings;
+  set_log_sink([&](LogLevel, std::string_view, std::string_view message) { warnings.emplace_back(message); });
+  EpubInput in;
+  in.chapters = *read_chapters(hostile_chapters());
+  in.variant = "kdp";
+  auto bytes = build_epub(in);
+  set_log_sink({});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const auto entries = read_zip(*bytes);
+  std::vector<std::string> images;
+  std::string pages;
+  for (const ZipEntry& e : entries) {
+    if (e.name.starts_with("OEBPS/images/")) images.push_back(e.name);
+    if (e.name.starts_with("OEBPS/text/")) pages += e.data;
+  }
+  // The one whole picture; no signature-only or truncated one.
+  ASSERT_EQ(images.size(), 1u);
+  for (std::string_view banned :
+       {"onclick", "onmouseover", "onfocus", "onerror", "onload", "javascript", "vbscript", "data:",
+        "<iframe", "<object", "<embed", "<svg", "<math", "<video", "<form", "<input", "<textarea",
+        "<select", "<button", "<meta", "<base", "<link", "<param", "http-equiv", "evil.example",
+        "file:", "#nowhere", "bad url", "id=", "xml:lang", "epub:type=\"note\"", "style=", "<font",
+        "<center", "<strike", "<blink", "<marquee", "bgcolor", "reversed", "height=\"24px\"",
+        "0000000000000000"})
+    EXPECT_EQ(pages.find(banned), std::string::npos) << banned;
+  for (std::string_view kept :
+       {"<a href=\"https://example.org/?a=1&amp;b=2\">web</a>", "<a href=\"mailto:ann@example.org\">mail</a>",
+        "<a>here</a>", "<p>Before.</p><p>After.</p>", "<p>Inside a form.</p>", "<p>Styled.</p>",
+        "alt=\"kept\" width=\"40\"/>", "<ol start=\"3\" type=\"I\"><li>three</li></ol>",
+        "<td colspan=\"2\">cell</td>", "Red gone big blink moving"})
+    EXPECT_NE(pages.find(kept), std::string::npos) << kept;
+  EXPECT_NE(pages.find("src=\"../images/" + images[0].substr(13) + "\""), std::string::npos);
+  // Five pictures from elsewhere and five that are no whole picture.
+  std::size_t dropped = 0;
+  for (const std::string& w : warnings) {
+    EXPECT_NE(w.find("picture(s) left out"), std::string::npos) << w;
+    dropped += static_cast<std::size_t>(std::stoul(w.substr(w.find("\": ") + 3)));
+  }
+  EXPECT_EQ(dropped, 10u);
 }
 
 TEST(EpubPackage, TooDeepMarkupIsAClearError) {

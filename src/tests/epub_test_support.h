@@ -62,6 +62,23 @@ inline std::string make_webp(int width, int height) {
       test::gradient(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 4));
 }
 
+// The fixture novel with its pictures filled in.
+inline std::string novel_chapters() {
+  std::string text = fixture("novel.chapters.json");
+  text = replace_all(text, "{{PNG}}", base64(make_png(40, 24, true)));
+  text = replace_all(text, "{{WEBP}}", base64(make_webp(12, 10)));
+  return replace_all(text, "{{JPEG}}", base64(make_jpeg(32, 20)));
+}
+
+// Chapters that attack the page: handlers, scripted links, embedded documents, forms, head
+// markup, pictures from elsewhere and pictures that are only a file signature.
+inline std::string hostile_chapters() {
+  const std::string png = make_png(40, 24);
+  std::string text = fixture("hostile.chapters.json");
+  text = replace_all(text, "{{PNG}}", base64(png));
+  return replace_all(text, "{{PNG_HALF}}", base64(png.substr(0, png.size() / 2)));
+}
+
 struct ZipEntry {
   std::string name;
   std::string data;
