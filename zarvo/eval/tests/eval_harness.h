@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,10 @@ inline void check(const Case& c, EvalMode mode) {
       EXPECT_EQ(o.hints, c.hints);
     }
   }
+}
+
+inline void check_each(EvalMode mode, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) check(c, mode);
 }
 
 }  // namespace zarvo::eval_test

@@ -14,12 +14,8 @@ namespace {
 
 using namespace eval_test;
 
-void check_all(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) check(c, EvalMode::Code);
-}
-
 TEST(LanguageCore, ClosureParameters) {
-  check_all({
+  check_each(EvalMode::Code, {
       // A spread in the middle takes only what the parameters after it leave.
       {"{ let f(a, ..rest, b) = (a, rest, b); f(1, 2, 3, 4) }", "(1, (2, 3), 4)"},
       {"let f(a, ..rest, b) = rest; f(1, 2)", "()"},
@@ -36,7 +32,7 @@ TEST(LanguageCore, ClosureParameters) {
       {"let f() = calc.abs(-2); f()", "2"},
       {"let f() = $x$; f().func()", "equation"},
   });
-  check_all({
+  check_each(EvalMode::Code, {
       {"let f(a, b) = a; f(1)", "missing argument: b", "f(1)"},
       {"let f(a, ..rest, b) = b; f(1)", "missing argument: b", "f(1)"},
       {"let f((a, b)) = a; f()", "missing argument: pattern parameter", "f()"},
@@ -47,14 +43,14 @@ TEST(LanguageCore, ClosureParameters) {
 }
 
 TEST(LanguageCore, Destructuring) {
-  check_all({
+  check_each(EvalMode::Code, {
       {"let (a, ..rest) = (1,); rest", "()"},
       {"let (..rest) = (); rest", "()"},
       {"let (a, (b, c)) = (1, (2, 3)); (a, b, c)", "(1, 2, 3)"},
       {"let (x: y) = (x: 1); y", "1"},
       {"let (a, b) = (1, 2); (a, b) = (b, a); (a, b)", "(2, 1)"},
   });
-  check_all({
+  check_each(EvalMode::Code, {
       {"let (a, b, c) = (1, 2)", "not enough elements to destructure", "c"},
       {"let (a, .., b) = (1,)", "not enough elements to destructure", ".."},
       {"let (a, b) = (1, 2, 3)", "too many elements to destructure", "(a, b)"},
@@ -67,7 +63,7 @@ TEST(LanguageCore, Destructuring) {
 }
 
 TEST(LanguageCore, AssignmentTargets) {
-  check_all({
+  check_each(EvalMode::Code, {
       {"{ let d = (:); d.key = 1; d }", "(key: 1)"},
       {"let d = (a: 1, b: 2); d.a = 3; d.c = 4; d", "(a: 3, b: 2, c: 4)"},
       {"let x = 0; (x) = 1; x", "1"},
@@ -78,7 +74,7 @@ TEST(LanguageCore, AssignmentTargets) {
       {"let x = 0; (x = 1)", "none"},
   });
   const std::string_view insert = "use `insert` to add or update values";
-  check_all({
+  check_each(EvalMode::Code, {
       {"let d = (:); d.a += 1", "dictionary does not contain key \"a\"", "d.a", insert},
       {"let d = (:); let x = 0; (d.a, x) = (1, 2)", "dictionary does not contain key \"a\"", "d.a", insert},
       {"let d = (:); d.at(\"a\") = 1", "dictionary does not contain key \"a\"", "d.at(\"a\")", insert},
@@ -100,7 +96,7 @@ TEST(LanguageCore, AssignmentTargets) {
 }
 
 TEST(LanguageCore, FieldsReadFromStyles) {
-  check_all({
+  check_each(EvalMode::Code, {
       {"(a: 1).a", "1"},
       {"version(1, 2).minor", "2"},
       {"strong.delta", "can only be used when context is known", "delta",
@@ -120,14 +116,14 @@ TEST(LanguageCore, FieldsReadFromStyles) {
 }
 
 TEST(LanguageCore, Literals) {
-  check_all({
+  check_each(EvalMode::Code, {
       {"(sym.arrow: 1)", "(\"→\": 1)"},
       {"(b: 1, ..(b: 3, a: 2))", "(b: 3, a: 2)"},
       {"(a: 1, ..none)", "(a: 1)"},
       {"repr(context 1)", "\"context()\""},
       {"(context 1).fields()", "(:)"},
   });
-  check_all({
+  check_each(EvalMode::Code, {
       {"(1: 2, x: undefined)", "unknown variable: undefined", "undefined"},
       {"(a: 1, ..(1, 2))", "cannot spread array into dictionary", "..(1, 2)"},
   });
@@ -140,7 +136,7 @@ TEST(LanguageCore, Literals) {
 }
 
 TEST(LanguageCore, Operators) {
-  check_all({
+  check_each(EvalMode::Code, {
       {"int in \"integer or float\"", "true"},
       {"str in (string: 1)", "true"},
       {"regex(\"b+\") in \"abbc\"", "true"},
@@ -163,7 +159,7 @@ TEST(LanguageCore, Operators) {
       {"int + \"x\"", "\"integerx\""},
       {"(a: 1, b: 2) + (b: 3, c: 4)", "(a: 1, b: 3, c: 4)"},
   });
-  check_all({
+  check_each(EvalMode::Code, {
       {"+none", "cannot apply '+' to none", "+none"},
       {"-none", "cannot apply '-' to none", "-none"},
       {"-\"a\"", "cannot apply '-' to string", "-\"a\""},
@@ -184,12 +180,12 @@ TEST(LanguageCore, Operators) {
 }
 
 TEST(LanguageCore, InvariantConditions) {
-  check_all({
+  check_each(EvalMode::Code, {
       {"while false { }", "none"},
       {"let f() = { while true { if true { return 1 } } }; f()", "1"},
       {"for p in (a: 1) { (p,) }", "((\"a\", 1),)"},
   });
-  check_all({
+  check_each(EvalMode::Code, {
       {"while \"a\".len() < 2 {}", "condition is always true", "\"a\".len() < 2"},
       {"while (1) < 2 {}", "condition is always true", "(1) < 2"},
       {"let x = 0; while (x) < 1 {}", "loop seems to be infinite", "while (x) < 1 {}"},
