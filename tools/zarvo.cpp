@@ -4,9 +4,13 @@
 //                                        evaluates a file, prints the repr of its content;
 //                                        packages are read from DIR/namespace/name/version
 //   zarvo eval --code TEXT                evaluates a text in code mode, prints the repr
+//   --timeout SECONDS (eval, compile)     stops an evaluation that runs longer with "evaluation
+//                                        took too long" (default 60; 0 means no limit)
 //   zarvo compile ...                     not yet available
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
 // ranges), 1 when the file cannot be read or the command line is wrong.
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -21,6 +25,7 @@
 #include "zarvo/foundations/repr.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/str.h"
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/file_id.h"
@@ -34,8 +39,9 @@ using namespace zarvo::syntax;
 
 int usage() {
   std::cerr << "usage: zarvo parse [--code | --math] FILE\n"
-               "       zarvo eval [--root DIR] [--packages DIR] FILE | zarvo eval --code TEXT\n"
-               "       zarvo compile FILE -o OUT.pdf\n";
+               "       zarvo eval [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
+               "       zarvo eval [--timeout SECONDS] --code TEXT\n"
+               "       zarvo compile [--timeout SECONDS] FILE -o OUT.pdf\n";
   return 1;
 }
 
@@ -99,12 +105,32 @@ std::string line_column(std::string_view text, std::size_t offset) {
   return std::to_string(line + 1) + ":" + std::to_string(column + 1);
 }
 
+// How long one evaluation may run, for sources that nothing else bounds (loops and recursion
+// that multiply): long enough for any real document, short enough to notice.
+constexpr std::chrono::seconds kDefaultTimeout{60};
+
+// The value of --timeout: whole seconds, 0 for no limit; nothing when it is no such number.
+std::optional<std::optional<std::chrono::seconds>> parse_timeout(std::string_view text) {
+  std::int64_t seconds = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  // At most a year: a larger deadline would overflow the clock.
+  if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 || seconds > 366 * 24 * 3600)
+    return std::nullopt;
+  if (seconds == 0) return std::optional<std::chrono::seconds>();
+  return std::optional(std::chrono::seconds(seconds));
+}
+
 struct EvalJob {
   std::string code;            // --code TEXT
   std::string path, root;      // FILE and --root
   std::string packages;        // --packages
+  std::optional<std::chrono::seconds> timeout = kDefaultTimeout;
   int status = 0;
 };
+
+void set_deadline(zarvo::Engine& engine, const std::optional<std::chrono::seconds>& timeout) {
+  if (timeout) engine.deadline = std::chrono::steady_clock::now() + *timeout;
+}
 
 void print_diagnostics(const zarvo::DiagList& diags, zarvo::World* world, std::string_view code,
                        std::optional<zarvo::FileId> code_id) {
@@ -134,6 +160,7 @@ void eval_job(void* data) {
   if (job.path.empty()) {
     const zarvo::FileId id = *file_id_new(std::nullopt, project_path_new("/code.zvo"));
     zarvo::Engine engine{nullptr, &root};
+    set_deadline(engine, job.timeout);
     auto r = zarvo::eval_string(engine, job.code, zarvo::EvalMode::Code, nullptr, Span::detached(), id);
     if (r) {
       std::printf("%s\n", zarvo::value_repr(*r).str().c_str());
@@ -167,6 +194,7 @@ void eval_job(void* data) {
     return;
   }
   zarvo::Engine engine{&world, &root};
+  set_deadline(engine, job.timeout);
   zarvo::Tracer tracer;
   engine.tracer.emplace(tracer);
   auto module = zarvo::eval_source(engine, *source);
@@ -192,6 +220,10 @@ int eval_command(const std::vector<std::string_view>& args) {
       job.root = args[++i];
     } else if (args[i] == "--packages" && i + 1 < args.size()) {
       job.packages = args[++i];
+    } else if (args[i] == "--timeout" && i + 1 < args.size()) {
+      auto timeout = parse_timeout(args[++i]);
+      if (!timeout) return usage();
+      job.timeout = *timeout;
     } else if (job.path.empty() && !args[i].starts_with("--")) {
       job.path = args[i];
     } else {
@@ -199,6 +231,15 @@ int eval_command(const std::vector<std::string_view>& args) {
     }
   }
   if (code == !job.path.empty()) return usage();
+  // Code text is held to what source files are held to.
+  if (code && !zarvo::utf8_valid(job.code)) {
+    std::cerr << "zarvo: " << zarvo::kFileNotUtf8 << "\n";
+    return 1;
+  }
+  if (code && job.code.size() > zarvo::kMaxSourceBytes) {
+    std::cerr << "zarvo: " << zarvo::source_too_large_error() << "\n";
+    return 1;
+  }
   // Evaluation recurses with the nesting of the source: it gets a thread with a large stack.
   zarvo::run_with_large_stack(&eval_job, &job);
   return job.status;

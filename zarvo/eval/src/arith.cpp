@@ -6,6 +6,7 @@
 #include "zarvo/foundations/array.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/regex.h"
 
 namespace zarvo::eval_detail {
 
@@ -17,8 +18,7 @@ double number_of(const Value& v) { return v.is(Tag::Int) ? static_cast<double>(v
 
 Length neg(Length l) { return Length{Abs{-l.abs.pt}, Em{-l.em.v}}; }
 Rel neg(Rel r) { return Rel{Ratio{-r.rel.v}, neg(r.abs)}; }
-Length scale(Length l, double f) { return Length{Abs{l.abs.pt * f}, Em{l.em.v * f}}; }
-Rel scale(Rel r, double f) { return Rel{Ratio{r.rel.v * f}, scale(r.abs, f)}; }
+Length divide(Length l, double d) { return Length{Abs{l.abs.pt / d}, Em{l.em.v / d}}; }
 
 // The negation, for the kinds that have one.
 std::optional<Value> negate(const Value& a) {
@@ -36,6 +36,13 @@ std::optional<Value> negate(const Value& a) {
   }
 }
 
+// Both em parts 0: the points; both absolute parts 0: the ems; else no quotient.
+StrResult<Value> length_div(const Length& x, const Length& y) {
+  if (x.em.is_zero() && y.em.is_zero()) return Value::float_(x.abs.pt.get() / y.abs.pt.get());
+  if (x.abs.is_zero() && y.abs.is_zero()) return Value::float_(x.em.v.get() / y.em.v.get());
+  return fail("cannot divide these two lengths");
+}
+
 bool is_zero(const Value& v) {
   switch (v.tag()) {
     case Tag::Int: return v.as_int() == 0;
@@ -45,6 +52,7 @@ bool is_zero(const Value& v) {
     case Tag::Ratio: return v.as_ratio().is_zero();
     case Tag::Relative: return v.as_relative().rel.is_zero() && v.as_relative().abs.is_zero();
     case Tag::Fraction: return v.as_fraction().v.get() == 0.0;
+    case Tag::Duration: return v.as_duration() == Duration{};
     default: return false;
   }
 }
@@ -56,14 +64,26 @@ StrResult<Value> op_pos(Value a) {
     case Tag::Int: case Tag::Float: case Tag::Length: case Tag::Angle: case Tag::Ratio:
     case Tag::Relative: case Tag::Fraction:
       return a;
-    default: return fail("cannot apply unary '+' to " + long_name(a));
+    // Kinds that could be read as a sign's operand get the wording that names the unary form.
+    case Tag::Symbol: case Tag::Str: case Tag::Bytes: case Tag::Datetime: case Tag::Content: case Tag::Array:
+    case Tag::Dict:
+      return fail("cannot apply unary '+' to " + long_name(a));
+    default:
+      if (long_name(a) == "alignment") return fail("cannot apply unary '+' to " + long_name(a));
+      return fail("cannot apply '+' to " + long_name(a));
   }
 }
 
 StrResult<Value> op_neg(Value a) {
   if (a.is(Tag::Int) && a.as_int() == INT64_MIN) return fail("value is too large");
   if (auto v = negate(a)) return *v;
-  return fail("cannot apply unary '-' to " + long_name(a));
+  if (a.is(Tag::Duration)) {
+    const Duration d = a.as_duration();
+    if (d.seconds == INT64_MIN) return fail("overflow when negating duration");
+    return Value::duration(Duration{-d.seconds, -d.nanoseconds});
+  }
+  if (a.is(Tag::Datetime)) return fail("cannot apply unary '-' to " + long_name(a));
+  return fail("cannot apply '-' to " + long_name(a));
 }
 
 StrResult<Value> op_sub(Value a, Value b) {
@@ -88,33 +108,44 @@ StrResult<Value> op_div(Value a, Value b) {
   const bool divisible = is_number(b) || b.tag() == a.tag() ||
                          (a.is(Tag::Relative) && (b.is(Tag::Length) || b.is(Tag::Ratio))) ||
                          (b.is(Tag::Relative) && (a.is(Tag::Length) || a.is(Tag::Ratio)));
-  if (!divisible) return fail(message);
+  // The zero check comes first, whatever the left operand is.
   if (is_zero(b)) return fail("cannot divide by zero");
+  if (!divisible) return fail(message);
   if (is_number(b)) {
-    const double d = number_of(b);
+    if (is_number(a)) return Value::float_(number_of(a) / number_of(b));
+    // A NaN divisor of geometry counts as 0: the quotient's non-zero parts become infinite.
+    const double d = std::isnan(number_of(b)) ? 0.0 : number_of(b);
     switch (a.tag()) {
-      case Tag::Int: case Tag::Float: return Value::float_(number_of(a) / d);
-      case Tag::Length: return Value::length(scale(a.as_length(), 1.0 / d));
+      case Tag::Length: return Value::length(divide(a.as_length(), d));
       case Tag::Angle: return Value::angle(Angle{a.as_angle().rad / d});
       case Tag::Ratio: return Value::ratio(Ratio{a.as_ratio().v / d});
-      case Tag::Relative: return Value::relative(scale(a.as_relative(), 1.0 / d));
+      case Tag::Relative: return Value::relative(Rel{Ratio{a.as_relative().rel.v / d}, divide(a.as_relative().abs, d)});
       case Tag::Fraction: return Value::fraction(Fr{a.as_fraction().v / d});
       default: return fail(message);
     }
   }
   switch (a.tag()) {
-    case Tag::Length: {
-      const Length x = a.as_length(), y = b.as_length();
-      if (x.em.is_zero() && y.em.is_zero()) return Value::float_(x.abs.pt.get() / y.abs.pt.get());
-      if (x.abs.is_zero() && y.abs.is_zero()) return Value::float_(x.em.v.get() / y.em.v.get());
-      return fail("cannot divide these two lengths");
-    }
+    case Tag::Length:
+      if (b.is(Tag::Length)) return length_div(a.as_length(), b.as_length());
+      if (b.as_relative().rel.is_zero()) return length_div(a.as_length(), b.as_relative().abs);
+      return fail(message);
     case Tag::Angle: return Value::float_(a.as_angle().rad.get() / b.as_angle().rad.get());
-    case Tag::Ratio: return Value::float_(a.as_ratio().v.get() / b.as_ratio().v.get());
+    case Tag::Ratio:
+      if (b.is(Tag::Ratio)) return Value::float_(a.as_ratio().v.get() / b.as_ratio().v.get());
+      if (b.as_relative().abs.is_zero()) return Value::float_(a.as_ratio().v.get() / b.as_relative().rel.v.get());
+      return fail(message);
     case Tag::Fraction: return Value::float_(a.as_fraction().v.get() / b.as_fraction().v.get());
     case Tag::Relative: {
-      if (!b.is(Tag::Relative)) return fail("cannot divide relative length by " + long_name(b));
-      if (auto q = rel_try_div(a.as_relative(), b.as_relative())) return Value::float_(*q);
+      const Rel& r = a.as_relative();
+      if (b.is(Tag::Length)) {
+        if (!r.rel.is_zero()) return fail(message);
+        return length_div(r.abs, b.as_length());
+      }
+      if (b.is(Tag::Ratio)) {
+        if (!r.abs.is_zero()) return fail(message);
+        return Value::float_(r.rel.v.get() / b.as_ratio().v.get());
+      }
+      if (auto q = rel_try_div(r, b.as_relative())) return Value::float_(*q);
       return fail("cannot divide these two relative lengths");
     }
     default: return fail(message);
@@ -124,6 +155,11 @@ StrResult<Value> op_div(Value a, Value b) {
 StrResult<bool> value_contains(const Value& a, const Value& b) {
   if (a.is(Tag::Str) && b.is(Tag::Str)) return b.as_str().view().find(a.as_str().view()) != std::string_view::npos;
   if (a.is(Tag::Str) && b.is(Tag::Dict)) return b.as_dict().get(a.as_str().view()) != nullptr;
+  if (a.is(Tag::Type) && b.is(Tag::Str)) return b.as_str().view().find(a.as_type().long_name) != std::string_view::npos;
+  if (a.is(Tag::Type) && b.is(Tag::Dict)) return b.as_dict().get(a.as_type().long_name) != nullptr;
+  if (b.is(Tag::Str)) {
+    if (auto regex = regex_of_value(a)) return str_contains(b.as_str().view(), StrPattern(std::move(*regex)));
+  }
   if (b.is(Tag::Array)) return array_contains(b.as_array(), a);
   return fail("cannot apply 'in' to " + long_name(a) + " and " + long_name(b));
 }

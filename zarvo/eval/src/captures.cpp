@@ -19,8 +19,8 @@ class CaptureVisitor {
 
   void visit(const SyntaxNode& node) {
     switch (node.kind()) {
-      case SyntaxKind::Ident:
-      case SyntaxKind::MathIdent: capture(node.text()); return;
+      case SyntaxKind::Ident: capture(node.text(), Lookup::Code); return;
+      case SyntaxKind::MathIdent: capture(node.text(), Lookup::Math); return;
       case SyntaxKind::CodeBlock:
       case SyntaxKind::ContentBlock:
         enter();
@@ -84,12 +84,16 @@ class CaptureVisitor {
     exit();
   }
 
-  void capture(std::string_view name) {
+  enum class Lookup : std::uint8_t { Code, Math };
+
+  void capture(std::string_view name, Lookup lookup) {
     for (auto it = internal_.rbegin(); it != internal_.rend(); ++it)
       for (std::string_view bound : *it)
         if (bound == name) return;
-    // Library names need no copy: closure bodies see the library underneath their captures.
-    if (const Value* v = ev_.scopes.find_local(name)) captures_.define(Str(name), *v, kind_);
+    // The body runs with its captures alone, so library names are captured as well: in math
+    // from the library's math scope.
+    auto found = lookup == Lookup::Math ? ev_.scopes.get_in_math(name) : ev_.scopes.get(name);
+    if (found) captures_.define(Str(name), **found, kind_);
   }
 
   void bind(std::string_view name) { internal_.back().push_back(name); }

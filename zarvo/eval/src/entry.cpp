@@ -2,8 +2,9 @@
 // and the standard definitions.
 
 #include <filesystem>
+#include <limits>
+#include <string>
 #include <fstream>
-#include <sstream>
 
 #include "evaluator.h"
 #include "markup.h"
@@ -122,6 +123,7 @@ namespace {
 
 SourceResult<Value> eval_string_fresh(const Engine& engine, std::string_view text, EvalMode mode, const Scope* scope,
                                       Span span, std::optional<FileId> id) {
+  if (text.size() > kMaxSourceBytes) return error_at(span, source_too_large_error());
   syntax::SyntaxNode root = parse_in(text, mode);
   if (id) {
     (void)root.numberize(*id, Span::kNumberMin, Span::kNumberEnd);
@@ -215,6 +217,7 @@ Hash128 eval_detail::route_key(const Route* route) {
 namespace {
 SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile& source) {
   const FileId id = source.id();
+  if (source.text().size() > kMaxSourceBytes) return error_at(source.root().span(), source_too_large_error());
   if (engine.route && engine.route->contains(id))
     return error_at(source.root().span(), "cyclic import");
   const syntax::SyntaxNode& root = source.root();
@@ -272,18 +275,26 @@ bool lies_under(const fs::path& path, const fs::path& base) {
 
 // The bytes of `rel` under `base`. Symbolic links and ".." are resolved first: what is left
 // must lie under `base`. `shown` is how the file is named in messages.
-StrResult<std::string> read_confined(const fs::path& base, std::string_view rel, std::string_view shown) {
+StrResult<std::string> read_confined(const fs::path& base, std::string_view rel, std::string_view shown,
+                                     std::uintmax_t limit) {
   const std::string not_found = "file not found (searched at " + std::string(shown) + ")";
   std::error_code ec;
   const auto full = fs::weakly_canonical(base / std::string(rel), ec);
   if (ec) return fail(not_found);
   if (!lies_under(full, base)) return fail("failed to load file (access denied)");
   if (fs::is_directory(full, ec)) return fail("failed to load file (is a directory)");
+  // Refused before anything is read.
+  if (const auto size = fs::file_size(full, ec); !ec && size > limit) return fail(source_too_large_error());
   std::ifstream in(full, std::ios::binary);
   if (!in) return fail(not_found);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  // Bounded as it is read, too: the file may grow after the size was asked.
+  std::string text;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > limit) return fail(source_too_large_error());
+  }
+  return text;
 }
 
 }  // namespace
@@ -292,10 +303,14 @@ DirWorld::DirWorld(std::string root, std::optional<std::string> packages) : root
   if (packages) packages_ = canonical_dir(*packages).string();
 }
 
-StrResult<std::string> DirWorld::read(FileId id) const {
+std::string source_too_large_error() {
+  return "source is too large (at most " + std::to_string(kMaxSourceBytes >> 20) + " MiB)";
+}
+
+StrResult<std::string> DirWorld::read(FileId id, std::uintmax_t limit) const {
   const std::string_view rel = syntax::file_id_path(id).rootless();
   const auto& package = syntax::file_id_package(id);
-  if (!package) return read_confined(root_, rel, rel);
+  if (!package) return read_confined(root_, rel, rel, limit);
   const std::string spec = syntax::package_spec_display(*package);
   const std::string not_found = "package not found (searched for " + spec + ")";
   // Namespace and name become directory names: only identifiers, never "..", "/" or empty.
@@ -309,17 +324,17 @@ StrResult<std::string> DirWorld::read(FileId id) const {
   // A package directory that is a link out of the packages directory is refused like a file
   // that leads out of its package.
   if (!lies_under(dir, packages_dir)) return fail("failed to load file (access denied)");
-  return read_confined(dir, rel, spec + std::string(syntax::file_id_path(id).rooted()));
+  return read_confined(dir, rel, spec + std::string(syntax::file_id_path(id).rooted()), limit);
 }
 
 StrResult<syntax::SourceFile> DirWorld::source(FileId id) const {
-  ZARVO_TRY(text, read(id));
+  ZARVO_TRY(text, read(id, kMaxSourceBytes));
   if (!utf8_valid(text)) return fail(kFileNotUtf8);
   return syntax::SourceFile::make(id, std::move(text));
 }
 
 StrResult<Bytes> DirWorld::file(FileId id) const {
-  ZARVO_TRY(text, read(id));
+  ZARVO_TRY(text, read(id, std::numeric_limits<std::uintmax_t>::max()));
   return Bytes::adopt(std::move(text));
 }
 

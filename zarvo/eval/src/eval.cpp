@@ -1,4 +1,4 @@
-// The expression walk: dispatch, sequences, bindings, operators, calls, closures and loops.
+// The expression walk: dispatch, literals, operators, loops, and markup and code sequences.
 
 #include <string>
 #include <vector>
@@ -13,16 +13,13 @@
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/errors.h"
-#include "zarvo/foundations/field.h"
-#include "zarvo/foundations/func_call.h"
+#include "zarvo/foundations/invariant.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/context.h"
-#include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/selector_type.h"
 #include "zarvo/foundations/styles.h"
-#include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/str.h"
 #include "zarvo/syntax/file_id.h"
@@ -35,19 +32,6 @@ using syntax::UnaryOp;
 
 namespace {
 
-std::string long_name(const Value& v) { return std::string(value_type(v).long_name); }
-
-template <class T>
-SourceResult<T> at(Span span, StrResult<T> r) {
-  if (!r) return error_at(span, r.error().view());
-  return std::move(*r);
-}
-
-SourceResult<void> at(Span span, StrResult<void> r) {
-  if (!r) return error_at(span, r.error().view());
-  return {};
-}
-
 // Content and collections that share their parts can stand for far more elements than it
 // took to build them; beyond the bound, walking them (to show, compare, hash or lay them out)
 // would not end in reasonable time. `elements` counts what a result of that kind stands for.
@@ -56,214 +40,10 @@ SourceResult<void> check_size(Span span, bool content, std::uint64_t elements) {
   if (elements <= kMaxValueElements) return {};
   return error_at(span, content ? "the resulting content is too large" : "the resulting value is too large");
 }
-SourceResult<void> check_value_size(Span span, const Value& v) {
-  switch (v.tag()) {
-    case Tag::Content: case Tag::Array: case Tag::Dict: case Tag::Args:
-      return check_size(span, v.is(Tag::Content), value_expanded_size(v));
-    default: return {};
-  }
-}
 // Adds a part's size to a running total that cannot wrap around.
 std::uint64_t add_elements(std::uint64_t total, std::uint64_t part) {
   return std::min(total + std::min(part, kMaxValueElements + 1), kMaxValueElements + 1);
 }
-
-// ---- closures ------------------------------------------------------------------------------
-
-struct ClosureRecord : Record {
-  static const RecordOps kOps;
-  ClosureRecord(syntax::SyntaxNode node, std::optional<Str> name, Scope captured, std::vector<Value> defaults,
-                bool contextual = false)
-      : Record(&kOps), node(std::move(node)), name(std::move(name)), captured(std::move(captured)),
-        defaults(std::move(defaults)), contextual(contextual) {}
-  // The closure expression, or the body of a `context` expression; the copy keeps its subtree
-  // alive.
-  syntax::SyntaxNode node;
-  std::optional<Str> name;
-  Scope captured;
-  // The defaults of the named parameters, in parameter order.
-  std::vector<Value> defaults;
-  // A `context` body: no parameters, and its captures are read-only as context captures.
-  bool contextual = false;
-  // Of the node, the captures and the defaults: the identity of the closure in memoisation
-  // keys, equality and hashing.
-  mutable HashCell digest;
-};
-
-Hash128 closure_digest(const ClosureRecord& c) {
-  return c.digest.get_or_compute([&] {
-    Hasher h;
-    h.write_str("zarvo.eval.closure");
-    c.node.hash(h);
-    h.write_u64(c.contextual ? 1 : 0);
-    h.write_u64(c.captured.bindings().size());
-    for (const Binding& b : c.captured.bindings()) {
-      h.write_str(b.name.view());
-      value_hash(b.value, h);
-    }
-    h.write_u64(c.defaults.size());
-    for (const Value& d : c.defaults) value_hash(d, h);
-    return h.finish();
-  });
-}
-
-void closure_hash(const Record& r, HashSink& sink) { sink.write_u128(closure_digest(static_cast<const ClosureRecord&>(r))); }
-std::optional<Str> closure_name(const Record& r) { return static_cast<const ClosureRecord&>(r).name; }
-Str closure_repr(const Record& r) {
-  const auto& c = static_cast<const ClosureRecord&>(r);
-  return c.name ? *c.name : Str("(..) => ..");
-}
-bool closure_equals(const Record& a, const Record& b) {
-  return &a == &b ||
-         closure_digest(static_cast<const ClosureRecord&>(a)) == closure_digest(static_cast<const ClosureRecord&>(b));
-}
-
-const RecordOps ClosureRecord::kOps{
-    .kind = "zarvo.eval.closure",
-    .destroy = &destroy_record<ClosureRecord>,
-    .hash = &closure_hash,
-    .repr = &closure_repr,
-    .equals = &closure_equals,
-    .name = &closure_name,
-};
-
-// A `context` expression: its body becomes a function without parameters, run when the
-// element is shown, where the location and styles are known.
-Value eval_contextual(Evaluator& ev, ast::Contextual contextual) {
-  ast::Expr body = contextual.body();
-  Scope captured = closure_captures(ev, body.node(), BindingKind::CapturedByContext);
-  auto rec = Rc<ClosureRecord>::make(body.node(), std::nullopt, std::move(captured), std::vector<Value>{}, true);
-  Rc<Record> base(std::move(rec));
-  Value func = Value::func(Function::closure(std::move(base), body.span()));
-  return Value::content(pack(ContextElem{std::move(func)}));
-}
-
-SourceResult<Value> eval_closure(Evaluator& ev, ast::Closure closure, std::optional<Str> name) {
-  if (!name) {
-    if (auto n = closure.name()) name = Str(n->get());
-  }
-  std::vector<Value> defaults;
-  for (ast::Param param : closure.params().children()) {
-    if (param.kind() == ast::Param::Kind::Named) {
-      ZARVO_TRY(v, eval_expr(ev, param.named().expr()));
-      defaults.push_back(std::move(v));
-    }
-  }
-  Scope captured = closure_captures(ev, closure.node(), BindingKind::CapturedByFunction);
-  auto rec = Rc<ClosureRecord>::make(closure.node(), std::move(name), std::move(captured), std::move(defaults));
-  Rc<Record> base(std::move(rec));
-  return Value::func(Function::closure(std::move(base), closure.span()));
-}
-
-SourceResult<void> destructure_bind(Evaluator& ev, ast::BindingPattern pattern, Value value);
-
-SourceResult<Value> closure_call(Engine& engine, Context* context, const Function& func, Arguments& args) {
-  const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
-  Route route{engine.route, std::nullopt, 1};
-  Engine inner = engine;
-  inner.route = &route;
-  Evaluator ev{inner, ScopeStack(&eval_library(), rec.captured), std::nullopt, context,
-               inspect_for(inner, rec.node.span())};
-  ev.scopes.enter();
-  if (rec.contextual) {
-    ZARVO_TRY_VOID(args_finish(args));
-    ZARVO_TRY(output, eval_expr(ev, *ast::Expr::from(rec.node)));
-    if (ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
-    return output;
-  }
-  const ast::Closure closure(rec.node);
-  // The closure sees itself under its own name, for recursion.
-  if (rec.name) ev.scopes.current().define(*rec.name, Value::func(func));
-
-  std::size_t default_index = 0;
-  for (ast::Param param : closure.params().children()) {
-    switch (param.kind()) {
-      case ast::Param::Kind::Pos: {
-        ast::BindingPattern pattern = param.pos();
-        auto pos = args_first_positional(args);
-        if (!pos) {
-          const std::string what =
-              pattern.kind() == ast::BindingPattern::Kind::Normal ? std::string(pattern.node().text()) : "pattern parameter";
-          return std::unexpected(args_missing_argument(args, what.empty() ? std::string(pattern.node().full_text()) : what));
-        }
-        ArgItem item = args_take(args, *pos);
-        ZARVO_TRY_VOID(destructure_bind(ev, pattern, std::move(item.value)));
-        break;
-      }
-      case ast::Param::Kind::Named: {
-        ast::Named named = param.named();
-        const std::string name(named.name().get());
-        Value value = rec.defaults[default_index++];
-        auto given = args_named(args, name, [](Value v) -> StrResult<Value> { return v; });
-        if (!given) return std::unexpected(std::move(given.error()));
-        if (*given) value = std::move(**given);
-        ev.scopes.current().define(Str(name), std::move(value));
-        break;
-      }
-      case ast::Param::Kind::Spread: {
-        Arguments rest(args.span, std::move(args.items));
-        args.items = {};
-        if (auto sink = param.spread().sink_ident()) ev.scopes.current().define(Str(sink->get()), Value::args(std::move(rest)));
-        break;
-      }
-    }
-  }
-  ZARVO_TRY_VOID(args_finish(args));
-
-  ZARVO_TRY(output, eval_expr(ev, closure.body()));
-  if (ev.flow) {
-    FlowSignal signal = std::move(*ev.flow);
-    if (signal.kind != FlowSignal::Kind::Return) return std::unexpected(flow_signal_error(signal));
-    if (signal.value) return std::move(*signal.value);
-  }
-  return output;
-}
-
-Hash128 arguments_key(const Arguments& args) {
-  Hasher h;
-  h.write_u64(args.span.raw());
-  h.write_u64(args.items.size());
-  for (const ArgItem& item : args.items) {
-    hash_fields(h, item.span.raw(), item.name.has_value(), item.name ? item.name->view() : std::string_view(),
-                item.value_span.raw());
-    value_hash(item.value, h);
-  }
-  return h.finish();
-}
-
-// Calls with equal closures and arguments are evaluated once while what the body read (files,
-// the context) answers the same; the warnings they reported are reported again on reuse.
-SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, const Function& func, Arguments& args) {
-  if (!engine.world || !engine.tracer || engine.deadline) return closure_call(engine, context, func, args);
-  const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
-  const Hash128 key = hash_of(closure_digest(rec), func.span().raw(), arguments_key(args), route_key(engine.route));
-  static Memo<SourceResult<Value>, Tracked<World>, TrackedMut<Tracer>, Tracked<TrackedContext>> cache(
-      "closure_call", std::size_t{128} << 20);
-  const TrackedContext nothing_known;
-  const Tracked<TrackedContext> known = context ? context->tracked : Tracked<TrackedContext>(nothing_known);
-  auto result = cache.call(
-      key,
-      [&](Tracked<World> world, TrackedMut<Tracer> tracer, Tracked<TrackedContext> tracked) {
-        Engine inner = engine;
-        inner.world.emplace(world);
-        inner.tracer.emplace(tracer);
-        Context call_context(tracked);
-        return closure_call(inner, &call_context, func, args);
-      },
-      *engine.world, *engine.tracer, known);
-  args.items = {};
-  return result;
-}
-
-SourceResult<Value> closure_call_hook(Engine* engine, Context* context, const Function& func, Arguments& args) {
-  Engine fallback;
-  Engine& e = engine ? *engine : fallback;
-  return with_stack([&] { return closure_call_memoized(e, context, func, args); });
-}
-
-struct HookInstaller {
-  HookInstaller() { install_closure_call(&closure_call_hook); }
-} const kHookInstaller;
 
 // ---- literals ------------------------------------------------------------------------------
 
@@ -305,6 +85,8 @@ SourceResult<Value> eval_array(Evaluator& ev, ast::Array array) {
 
 SourceResult<Value> eval_dict(Evaluator& ev, ast::Dict dict) {
   Dict out;
+  // Keys that are no strings are reported together, once every item has been evaluated.
+  DiagList key_errors;
   for (ast::DictItem item : dict.items()) {
     switch (item.kind()) {
       case ast::DictItem::Kind::Named: {
@@ -314,10 +96,13 @@ SourceResult<Value> eval_dict(Evaluator& ev, ast::Dict dict) {
       }
       case ast::DictItem::Kind::Keyed: {
         ast::Keyed keyed = item.keyed();
-        ZARVO_TRY(key, eval_expr(ev, keyed.key()));
-        if (!key.is(Tag::Str)) return error_at(keyed.key().span(), "expected string, found " + long_name(key));
+        ZARVO_TRY(key_value, eval_expr(ev, keyed.key()));
+        auto key = str_from_value(std::move(key_value));
+        if (!key) {
+          key_errors.push_back(diagnostic_error_from_string(keyed.key().span(), key.error().view()));
+        }
         ZARVO_TRY(v, eval_expr(ev, keyed.expr()));
-        out.insert(key.as_str(), std::move(v));
+        out.insert(key ? std::move(*key) : Str(), std::move(v));
         break;
       }
       case ast::DictItem::Kind::Spread: {
@@ -331,402 +116,10 @@ SourceResult<Value> eval_dict(Evaluator& ev, ast::Dict dict) {
       }
     }
   }
+  if (!key_errors.empty()) return std::unexpected(std::move(key_errors));
   return Value::dict(std::move(out));
 }
 
-// ---- places --------------------------------------------------------------------------------
-
-// The value an assignable expression designates, for writing through.
-SourceResult<Value*> eval_place(Evaluator& ev, ast::Expr expr);
-
-SourceResult<Value*> place_call(Evaluator& ev, ast::FuncCall call) {
-  ast::Expr callee = call.callee();
-  auto access = callee.as<ast::FieldAccess>();
-  if (!access || access->field().get() != "at") return error_at(call.span(), "cannot mutate a temporary value");
-  std::vector<Value> args;
-  for (ast::CallArg arg : call.args().items()) {
-    if (arg.kind() != ast::CallArg::Kind::Pos) return error_at(arg.node().span(), "unexpected argument");
-    ZARVO_TRY(v, eval_expr(ev, arg.pos()));
-    args.push_back(std::move(v));
-  }
-  if (args.size() != 1) return error_at(call.span(), args.empty() ? "missing argument: index" : "unexpected argument");
-  ZARVO_TRY(target, eval_place(ev, access->target()));
-  if (target->is(Tag::Array)) {
-    if (!args[0].is(Tag::Int)) return error_at(call.span(), "expected integer, found " + long_name(args[0]));
-    Array& array = target->as_array_mut();
-    auto index = array_resolve_index(args[0].as_int(), array.size());
-    if (!index) return error_at(call.span(), array_index_out_of_bounds_error(args[0].as_int(), array.size()).view());
-    return &array.at_mut(*index);
-  }
-  if (target->is(Tag::Dict)) {
-    if (!args[0].is(Tag::Str)) return error_at(call.span(), "expected string, found " + long_name(args[0]));
-    Value* v = target->as_dict_mut().get_mut(args[0].as_str().view());
-    if (!v) return error_at(call.span(), "dictionary does not contain key " + std::string(str_repr(args[0].as_str().view()).view()));
-    return v;
-  }
-  return error_at(access->target().span(), "cannot mutate fields on " + long_name(*target));
-}
-
-SourceResult<Value*> eval_place(Evaluator& ev, ast::Expr expr) {
-  switch (expr.kind()) {
-    case ExprKind::Ident: {
-      const std::string_view name = expr.to<ast::Ident>().get();
-      return hinted_result_at_span(ev.scopes.get_mut(name), expr.span());
-    }
-    case ExprKind::Parenthesized: return eval_place(ev, expr.to<ast::Parenthesized>().expr());
-    case ExprKind::FieldAccess: {
-      auto access = expr.to<ast::FieldAccess>();
-      ZARVO_TRY(target, eval_place(ev, access.target()));
-      const std::string_view field = access.field().get();
-      if (target->is(Tag::Dict)) {
-        Dict& dict = target->as_dict_mut();
-        if (Value* v = dict.get_mut(field)) return v;
-        return error_at(access.field().span(), "dictionary does not contain key " + std::string(str_repr(field).view()));
-      }
-      return error_at(access.target().span(), "cannot mutate fields on " + long_name(*target));
-    }
-    case ExprKind::FuncCall: return place_call(ev, expr.to<ast::FuncCall>());
-    default: {
-      // Evaluate first, so that errors inside come first.
-      ZARVO_TRY(v, eval_expr(ev, expr));
-      (void)v;
-      return error_at(expr.span(), "cannot mutate a temporary value");
-    }
-  }
-}
-
-// ---- destructuring -------------------------------------------------------------------------
-
-// Binds or assigns one plain pattern target.
-using Sink = SourceResult<void> (*)(Evaluator& ev, ast::Expr target, Value value);
-
-SourceResult<void> bind_sink(Evaluator& ev, ast::Expr target, Value value) {
-  if (auto ident = target.as<ast::Ident>()) {
-    ev.scopes.current().define(Str(ident->get()), std::move(value));
-    return {};
-  }
-  return error_at(target.span(), "cannot destructure into this expression");
-}
-
-// The variable a place expression writes into (`d` of `d.x.at(2)`).
-std::optional<std::string_view> place_root(ast::Expr e) {
-  while (true) {
-    switch (e.kind()) {
-      case ExprKind::Ident: return e.to<ast::Ident>().get();
-      case ExprKind::Parenthesized: e = e.to<ast::Parenthesized>().expr(); break;
-      case ExprKind::FieldAccess: e = e.to<ast::FieldAccess>().target(); break;
-      case ExprKind::FuncCall: {
-        auto callee = e.to<ast::FuncCall>().callee().as<ast::FieldAccess>();
-        if (!callee) return std::nullopt;
-        e = callee->target();
-        break;
-      }
-      default: return std::nullopt;
-    }
-  }
-}
-
-// Writes into a place the value that `make` gives from the place's current value. A write
-// inside a collection can make it hold one part many times (`d.x = d`), so the variable's size
-// is kept known (by the difference) and checked.
-template <class Make>
-SourceResult<void> update_place(Evaluator& ev, ast::Expr target, Span span, Make&& make) {
-  const auto root_name = target.kind() == ExprKind::Ident ? std::nullopt : place_root(target);
-  auto root_before = root_name ? ev.scopes.get_mut(*root_name) : HintedResult<Value*>(nullptr);
-  const std::uint64_t before = root_before && *root_before ? value_known_size(**root_before) : 0;
-  ZARVO_TRY(place, eval_place(ev, target));
-  ZARVO_TRY(value, make(*place));
-  const std::uint64_t old_size = root_name ? value_known_size(*place) : 0;
-  const std::uint64_t new_size = root_name ? value_expanded_size(value) : 0;
-  *place = std::move(value);
-  if (!root_name) return {};
-  auto root = ev.scopes.get_mut(*root_name);
-  if (!root || !*root) return {};
-  if (before != 0 && old_size != 0 && old_size < before) value_cache_size(**root, before - old_size + new_size);
-  return check_value_size(span, **root);
-}
-
-SourceResult<void> assign_sink(Evaluator& ev, ast::Expr target, Value value) {
-  return update_place(ev, target, target.span(), [&](Value&) -> SourceResult<Value> { return std::move(value); });
-}
-
-SourceResult<void> destructure(Evaluator& ev, ast::BindingPattern pattern, Value value, Sink sink);
-
-SourceResult<void> destructure_array(Evaluator& ev, ast::Destructuring d, const Array& array, Sink sink) {
-  auto items = d.items().collect();
-  std::size_t fixed = 0;
-  bool has_spread = false;
-  for (const auto& item : items) {
-    if (item.kind() == ast::Param::Kind::Named)
-      return error_at(item.node().span(), "cannot destructure named pattern from an array");
-    if (item.kind() == ast::Param::Kind::Spread) has_spread = true; else ++fixed;
-  }
-  if (array.size() < fixed) return error_at(d.span(), "not enough elements to destructure");
-  if (!has_spread && array.size() > fixed) return error_at(d.span(), "too many elements to destructure");
-  const std::size_t rest = array.size() - fixed;
-  std::size_t i = 0;
-  for (const auto& item : items) {
-    if (item.kind() == ast::Param::Kind::Pos) {
-      ZARVO_TRY_VOID(destructure(ev, item.pos(), array[i++], sink));
-    } else {
-      Array sunk(array.begin() + i, array.begin() + i + rest);
-      i += rest;
-      ast::Spread spread = item.spread();
-      if (auto e = spread.sink_expr()) ZARVO_TRY_VOID(sink(ev, *e, Value::array(std::move(sunk))));
-    }
-  }
-  return {};
-}
-
-SourceResult<void> destructure_dict(Evaluator& ev, ast::Destructuring d, const Dict& dict, Sink sink) {
-  std::vector<std::string> used;
-  std::optional<ast::Spread> spread;
-  for (ast::Param item : d.items()) {
-    switch (item.kind()) {
-      case ast::Param::Kind::Pos: {
-        ast::BindingPattern p = item.pos();
-        auto ident = p.kind() == ast::BindingPattern::Kind::Normal ? p.normal().as<ast::Ident>() : std::nullopt;
-        if (!ident) return error_at(p.span(), "cannot destructure unnamed pattern from dictionary");
-        const Value* v = dict.get(ident->get());
-        if (!v) return error_at(p.span(), "dictionary does not contain key " + std::string(str_repr(ident->get()).view()));
-        used.emplace_back(ident->get());
-        ZARVO_TRY_VOID(sink(ev, p.normal(), *v));
-        break;
-      }
-      case ast::Param::Kind::Named: {
-        ast::Named named = item.named();
-        const std::string_view key = named.name().get();
-        const Value* v = dict.get(key);
-        if (!v) return error_at(named.name().span(), "dictionary does not contain key " + std::string(str_repr(key).view()));
-        used.emplace_back(key);
-        ZARVO_TRY_VOID(destructure(ev, named.pattern(), *v, sink));
-        break;
-      }
-      case ast::Param::Kind::Spread: spread = item.spread(); break;
-    }
-  }
-  if (spread) {
-    if (auto e = spread->sink_expr()) {
-      Dict rest;
-      for (std::size_t i = 0; i < dict.size(); ++i) {
-        bool taken = false;
-        for (const auto& k : used) taken = taken || k == dict.key_at(i).view();
-        if (!taken) rest.insert(dict.key_at(i), dict.value_at(i));
-      }
-      ZARVO_TRY_VOID(sink(ev, *e, Value::dict(std::move(rest))));
-    }
-  }
-  return {};
-}
-
-SourceResult<void> destructure(Evaluator& ev, ast::BindingPattern pattern, Value value, Sink sink) {
-  switch (pattern.kind()) {
-    case ast::BindingPattern::Kind::Normal: return sink(ev, pattern.normal(), std::move(value));
-    case ast::BindingPattern::Kind::Placeholder: return {};
-    case ast::BindingPattern::Kind::Parenthesized:
-      return destructure(ev, pattern.parenthesized().pattern(), std::move(value), sink);
-    case ast::BindingPattern::Kind::Destructuring: {
-      auto d = pattern.destructuring();
-      if (value.is(Tag::Array)) return destructure_array(ev, d, value.as_array(), sink);
-      if (value.is(Tag::Dict)) return destructure_dict(ev, d, value.as_dict(), sink);
-      return error_at(pattern.span(), "cannot destructure " + long_name(value));
-    }
-  }
-  return {};
-}
-
-SourceResult<void> destructure_bind(Evaluator& ev, ast::BindingPattern pattern, Value value) {
-  return destructure(ev, pattern, std::move(value), &bind_sink);
-}
-
-// ---- calls ---------------------------------------------------------------------------------
-
-SourceResult<Arguments> eval_args(Evaluator& ev, ast::Args args) {
-  Arguments out;
-  for (ast::CallArg arg : args.items()) {
-    switch (arg.kind()) {
-      case ast::CallArg::Kind::Pos: {
-        ast::Expr e = arg.pos();
-        ZARVO_TRY(v, eval_expr(ev, e));
-        out.items.push_back(ArgItem{e.span(), std::nullopt, std::move(v), e.span()});
-        break;
-      }
-      case ast::CallArg::Kind::Named: {
-        ast::Named named = arg.named();
-        ZARVO_TRY(v, eval_expr(ev, named.expr()));
-        out.items.push_back(ArgItem{named.span(), Str(named.name().get()), std::move(v), named.expr().span()});
-        break;
-      }
-      case ast::CallArg::Kind::Spread: {
-        ast::Spread spread = arg.spread();
-        ZARVO_TRY(v, eval_expr(ev, spread.expr()));
-        const Span span = spread.span();
-        if (v.is_none()) break;
-        if (v.is(Tag::Array)) {
-          for (const Value& item : v.as_array()) out.items.push_back(ArgItem{span, std::nullopt, item, span});
-        } else if (v.is(Tag::Dict)) {
-          const Dict& d = v.as_dict();
-          for (std::size_t i = 0; i < d.size(); ++i) out.items.push_back(ArgItem{span, d.key_at(i), d.value_at(i), span});
-        } else if (v.is(Tag::Args)) {
-          for (const ArgItem& item : v.as_args().items) out.items.push_back(item);
-        } else {
-          return error_at(span, "cannot spread " + long_name(v));
-        }
-        break;
-      }
-    }
-  }
-  return out;
-}
-
-SourceResult<Value> call_mut_method(Value& target, std::string_view name, Arguments& args, Span span) {
-  auto pos_value = [&](std::string_view what) -> SourceResult<Value> {
-    return args_expect(args, what, [](Value v) -> StrResult<Value> { return v; });
-  };
-  auto int_arg = [&](std::string_view what) -> SourceResult<std::int64_t> {
-    return args_expect(args, what, [](Value v) -> StrResult<std::int64_t> {
-      if (!v.is(Tag::Int)) return fail("expected integer, found " + long_name(v));
-      return v.as_int();
-    });
-  };
-  auto str_arg = [&](std::string_view what) -> SourceResult<Str> {
-    return args_expect(args, what, [](Value v) -> StrResult<Str> {
-      if (!v.is(Tag::Str)) return fail("expected string, found " + long_name(v));
-      return v.as_str();
-    });
-  };
-  auto default_arg = [&]() -> SourceResult<std::optional<Value>> {
-    return args_named(args, "default", [](Value v) -> StrResult<Value> { return v; });
-  };
-  Value result;
-  if (target.is(Tag::Array)) {
-    Array& array = target.as_array_mut();
-    if (name == "push") {
-      ZARVO_TRY(v, pos_value("value"));
-      ZARVO_TRY_VOID(args_finish(args));
-      if (array.size() >= kMaxArrayLen) return error_at(span, array_too_large_error().view());
-      array_push(array, std::move(v));
-    } else if (name == "pop") {
-      ZARVO_TRY_VOID(args_finish(args));
-      ZARVO_TRY(v, at(span, array_pop(array)));
-      result = std::move(v);
-    } else if (name == "insert") {
-      ZARVO_TRY(index, int_arg("index"));
-      ZARVO_TRY(v, pos_value("value"));
-      ZARVO_TRY_VOID(args_finish(args));
-      ZARVO_TRY_VOID(at(span, array_insert(array, index, std::move(v))));
-    } else {
-      ZARVO_TRY(index, int_arg("index"));
-      ZARVO_TRY(def, default_arg());
-      ZARVO_TRY_VOID(args_finish(args));
-      ZARVO_TRY(v, at(span, array_remove(array, index, std::move(def))));
-      result = std::move(v);
-    }
-    return result;
-  }
-  Dict& dict = target.as_dict_mut();
-  if (name == "insert") {
-    ZARVO_TRY(key, str_arg("key"));
-    ZARVO_TRY(v, pos_value("value"));
-    ZARVO_TRY_VOID(args_finish(args));
-    dict.insert(std::move(key), std::move(v));
-  } else if (name == "remove") {
-    ZARVO_TRY(key, str_arg("key"));
-    ZARVO_TRY(def, default_arg());
-    ZARVO_TRY_VOID(args_finish(args));
-    auto taken = dict.take(key.view());
-    if (taken) return std::move(*taken);
-    if (def) return std::move(*def);
-    return error_at(span, "dictionary does not contain key " + std::string(str_repr(key.view()).view()));
-  } else {
-    return error_at(span, "type dictionary has no method `" + std::string(name) + "`");
-  }
-  return result;
-}
-
-bool is_mutating_method(std::string_view name) {
-  return name == "push" || name == "pop" || name == "insert" || name == "remove";
-}
-
-SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
-  const Span span = call.span();
-  ast::Expr callee_expr = call.callee();
-  // A call is in math when its callee, through any field accesses, starts at a math identifier.
-  ast::Expr root_expr = callee_expr;
-  while (auto access = root_expr.as<ast::FieldAccess>()) root_expr = access->target();
-  const bool in_math = root_expr.kind() == ExprKind::MathIdent;
-  // Before anything runs: the nesting of calls is bounded.
-  if (!ev.engine.route || !ev.engine.route->within(kMaxCallDepth))
-    return error_at(span, "maximum function call depth exceeded");
-
-  Value callee;
-  Arguments args;
-  if (auto access = callee_expr.as<ast::FieldAccess>()) {
-    ast::Ident field = access->field();
-    const std::string_view name = field.get();
-    if (is_mutating_method(name)) {
-      // The arguments are evaluated once, before the place.
-      ZARVO_TRY(evaluated, eval_args(ev, call.args()));
-      evaluated.span = span;
-      ZARVO_TRY(place, eval_place(ev, access->target()));
-      if (place->is(Tag::Array) || place->is(Tag::Dict)) {
-        // Appending keeps the collection's size known, so a loop of pushes stays linear.
-        const std::uint64_t before = value_known_size(*place);
-        ZARVO_TRY(result, call_mut_method(*place, name, evaluated, span));
-        if (before != 0 && name == "push" && place->is(Tag::Array) && !place->as_array().empty())
-          value_cache_size(*place, before + value_expanded_size(place->as_array().back()));
-        ZARVO_TRY_VOID(check_value_size(span, *place));
-        return result;
-      }
-      args = std::move(evaluated);
-      callee = *place;  // fall through to the method lookup on a copy
-      // Not a collection: look the method up like any other.
-      auto method = type_field(value_type(callee), name);
-      if (method && method->is(Tag::Func)) {
-        args.items.insert(0, ArgItem{access->target().span(), std::nullopt, callee, access->target().span()});
-        callee = std::move(*method);
-      } else {
-        return error_at(field.span(), "type " + long_name(callee) + " has no method `" + std::string(name) + "`");
-      }
-    } else {
-      ZARVO_TRY(target, eval_expr(ev, access->target()));
-      ZARVO_TRY(evaluated, eval_args(ev, call.args()));
-      evaluated.span = span;
-      args = std::move(evaluated);
-      auto method = type_field(value_type(target), name);
-      const bool field_call = target.is(Tag::Symbol) || target.is(Tag::Func) || target.is(Tag::Type) || target.is(Tag::Module);
-      if (method && method->is(Tag::Func) && !target.is(Tag::Type) && !target.is(Tag::Module)) {
-        args.items.insert(0, ArgItem{access->target().span(), std::nullopt, target, access->target().span()});
-        callee = std::move(*method);
-      } else if (field_call) {
-        ZARVO_TRY(f, at(field.span(), value_field(target, name)));
-        callee = std::move(f);
-      } else {
-        auto diags = message_at_span(field.span(), "type " + long_name(target) + " has no method `" + std::string(name) + "`");
-        if (target.is(Tag::Dict)) {
-          if (const Value* stored = target.as_dict().get(name); stored && stored->is(Tag::Func))
-            diags.at_mut(0).hints.push_back(Str("to call the function stored in the dictionary, surround the field access with parentheses, e.g. `(dict." + std::string(name) + ")(..)`"));
-        } else if (value_field(target, name)) {
-          diags.at_mut(0).hints.push_back(Str("did you mean to access the field `" + std::string(name) + "`?"));
-        }
-        return std::unexpected(std::move(diags));
-      }
-    }
-  } else {
-    ZARVO_TRY(c, eval_expr(ev, callee_expr));
-    callee = std::move(c);
-    ZARVO_TRY(evaluated, eval_args(ev, call.args()));
-    evaluated.span = span;
-    args = std::move(evaluated);
-  }
-
-  // In a formula a value that is no function (a type neither) is not called but shown.
-  if (in_math && !callee.is(Tag::Func))
-    return content_value(eval_math_call(std::move(callee), callee_expr.span(), std::move(args), call.args().trailing_comma()));
-
-  ZARVO_TRY(func, at(callee_expr.span(), func_from_value(std::move(callee))));
-  return with_stack([&] { return func_call(&ev.engine, ev.context, func, std::move(args)); });
-}
 
 // ---- operators -----------------------------------------------------------------------------
 
@@ -762,6 +155,18 @@ StrResult<Value> apply_binary(BinaryOp op, Value a, Value b) {
   }
 }
 
+StrResult<Value> op_assign(Value, Value value) { return value; }
+
+PlaceOp assign_op(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::AddAssign: return &op_add;
+    case BinaryOp::SubAssign: return &op_sub;
+    case BinaryOp::MulAssign: return &op_mul;
+    case BinaryOp::DivAssign: return &op_div;
+    default: return &op_assign;
+  }
+}
+
 SourceResult<Value> eval_binary(Evaluator& ev, ast::Binary binary) {
   const BinaryOp op = binary.op();
   if (op == BinaryOp::And || op == BinaryOp::Or) {
@@ -780,19 +185,17 @@ SourceResult<Value> eval_binary(Evaluator& ev, ast::Binary binary) {
   }
   if (op == BinaryOp::Assign || op == BinaryOp::AddAssign || op == BinaryOp::SubAssign ||
       op == BinaryOp::MulAssign || op == BinaryOp::DivAssign) {
+    // The right side first: nothing of the left side runs when it fails.
     ZARVO_TRY(rhs, eval_expr(ev, binary.rhs()));
     ast::Expr lhs = binary.lhs();
     if (op == BinaryOp::Assign) {
-      if (lhs.kind() == ExprKind::Ident || lhs.kind() == ExprKind::FieldAccess || lhs.kind() == ExprKind::FuncCall ||
-          lhs.kind() == ExprKind::Parenthesized) {
-        ZARVO_TRY_VOID(update_place(ev, lhs, binary.span(), [&](Value&) -> SourceResult<Value> { return std::move(rhs); }));
+      // `d.key = v` is the one assignment that may add a key.
+      if (auto field = lhs.as<ast::FieldAccess>()) {
+        ZARVO_TRY_VOID(write_field(ev, *field, binary.span(), std::move(rhs)));
         return Value::none();
       }
-      return error_at(lhs.span(), "cannot assign to this expression");
     }
-    ZARVO_TRY_VOID(update_place(ev, lhs, binary.span(), [&](Value& current) -> SourceResult<Value> {
-      return at(binary.span(), apply_binary(op, current, std::move(rhs)));
-    }));
+    ZARVO_TRY_VOID(write_place(ev, lhs, binary.span(), assign_op(op), std::move(rhs)));
     return Value::none();
   }
   ZARVO_TRY(lhs, eval_expr(ev, binary.lhs()));
@@ -816,22 +219,6 @@ SourceResult<Value> eval_unary(Evaluator& ev, ast::Unary unary) {
 
 SourceResult<Value> join_at(Span span, Value a, Value b) { return at(span, op_join(std::move(a), std::move(b))); }
 
-// Whether a `while` condition gives the same value each time (literals and operators on them).
-bool expr_is_invariant(ast::Expr e) {
-  switch (e.kind()) {
-    case ExprKind::None: case ExprKind::Auto: case ExprKind::Bool: case ExprKind::Int: case ExprKind::Float:
-    case ExprKind::Numeric: case ExprKind::Str:
-      return true;
-    case ExprKind::Parenthesized: return expr_is_invariant(e.to<ast::Parenthesized>().expr());
-    case ExprKind::Unary: return expr_is_invariant(e.to<ast::Unary>().expr());
-    case ExprKind::Binary: {
-      auto b = e.to<ast::Binary>();
-      return expr_is_invariant(b.lhs()) && expr_is_invariant(b.rhs());
-    }
-    default: return false;
-  }
-}
-
 // Whether a body holds a `break` or `return` (a way out of a loop).
 bool can_diverge(const syntax::SyntaxNode& node) {
   if (node.kind() == syntax::SyntaxKind::LoopBreak || node.kind() == syntax::SyntaxKind::FuncReturn) return true;
@@ -853,7 +240,7 @@ SourceResult<Value> eval_while(Evaluator& ev, ast::WhileLoop loop) {
     ZARVO_TRY(c, eval_expr(ev, condition));
     ZARVO_TRY(holds, expect_bool(c, condition.span()));
     if (!holds) break;
-    if (i == 0 && expr_is_invariant(condition) && !can_diverge(body.node()))
+    if (i == 0 && expression_is_invariant(condition.node()) && !can_diverge(body.node()))
       return error_at(condition.span(), "condition is always true");
     if (i >= kMaxWhileIterations) return error_at(loop.span(), "loop seems to be infinite");
     ++i;
@@ -990,39 +377,11 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
     case ExprKind::Dict: return eval_dict(ev, expr.to<ast::Dict>());
     case ExprKind::Unary: return eval_unary(ev, expr.to<ast::Unary>());
     case ExprKind::Binary: return eval_binary(ev, expr.to<ast::Binary>());
-    case ExprKind::FieldAccess: {
-      auto access = expr.to<ast::FieldAccess>();
-      ZARVO_TRY(target, eval_expr(ev, access.target()));
-      return at(access.field().span(), value_field(target, access.field().get()));
-    }
+    case ExprKind::FieldAccess: return eval_field_access(ev, expr.to<ast::FieldAccess>());
     case ExprKind::FuncCall: return eval_func_call(ev, expr.to<ast::FuncCall>());
     case ExprKind::Closure: return eval_closure(ev, expr.to<ast::Closure>(), std::nullopt);
-    case ExprKind::LetBinding: {
-      auto let = expr.to<ast::LetBinding>();
-      auto kind = let.kind();
-      if (kind.kind() == ast::LetBindingKind::Kind::Closure) {
-        auto init = let.init();
-        auto closure = init ? init->as<ast::Closure>() : std::nullopt;
-        if (!closure) return error_at(expr.span(), "expected closure");
-        const Str name(kind.closure_name().get());
-        ZARVO_TRY(f, eval_closure(ev, *closure, name));
-        ev.scopes.current().define(name, std::move(f));
-        return Value::none();
-      }
-      Value value;
-      if (auto init = let.init()) {
-        ZARVO_TRY(v, eval_expr(ev, *init));
-        value = std::move(v);
-      }
-      ZARVO_TRY_VOID(destructure_bind(ev, kind.pattern(), std::move(value)));
-      return Value::none();
-    }
-    case ExprKind::DestructAssignment: {
-      auto assign = expr.to<ast::DestructAssignment>();
-      ZARVO_TRY(v, eval_expr(ev, assign.value()));
-      ZARVO_TRY_VOID(destructure(ev, assign.pattern(), std::move(v), &assign_sink));
-      return Value::none();
-    }
+    case ExprKind::LetBinding: return eval_let(ev, expr.to<ast::LetBinding>());
+    case ExprKind::DestructAssignment: return eval_destruct_assign(ev, expr.to<ast::DestructAssignment>());
     case ExprKind::SetRule: return std::unexpected(forbidden_rule_error(expr.span(), "set"));
     case ExprKind::ShowRule: return std::unexpected(forbidden_rule_error(expr.span(), "show"));
     case ExprKind::Contextual: return eval_contextual(ev, expr.to<ast::Contextual>());
@@ -1046,6 +405,14 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
 }
 
 }  // namespace
+
+SourceResult<void> check_value_size(Span span, const Value& v) {
+  switch (v.tag()) {
+    case Tag::Content: case Tag::Array: case Tag::Dict: case Tag::Args:
+      return check_size(span, v.is(Tag::Content), value_expanded_size(v));
+    default: return {};
+  }
+}
 
 std::optional<Span> inspect_for(const Engine& engine, Span target) {
   const auto file = target.id();

@@ -4,7 +4,9 @@
 // expressions.
 
 #include <optional>
+#include <string>
 
+#include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/scope_stack.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/syntax/ast.h"
@@ -52,5 +54,47 @@ Hash128 route_key(const Route* route);
 void evaluator_trace(Evaluator& ev, const Value& value);
 // The error of a signal that escaped to an entry point or a function body.
 DiagList flow_signal_error(const FlowSignal& signal);
+
+// A type's long name, as messages name it.
+inline std::string long_name(const Value& v) { return std::string(value_type(v).long_name); }
+// A message result placed at a span.
+template <class T>
+SourceResult<T> at(Span span, StrResult<T> r) {
+  if (!r) return error_at(span, r.error().view());
+  return std::move(*r);
+}
+inline SourceResult<void> at(Span span, StrResult<void> r) {
+  if (!r) return error_at(span, r.error().view());
+  return {};
+}
+// Refuses content and collections that stand for too many elements (shared parts counted as
+// often as they occur): walking them would not end in reasonable time.
+SourceResult<void> check_value_size(Span span, const Value& v);
+
+// Closures and `context` expressions.
+SourceResult<Value> eval_closure(Evaluator& ev, ast::Closure closure, std::optional<Str> name);
+Value eval_contextual(Evaluator& ev, ast::Contextual contextual);
+
+// Calls. The arguments come with the detached span.
+SourceResult<Arguments> eval_args(Evaluator& ev, ast::Args args);
+SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call);
+
+// Places: an expression as the slot it names (a variable, a dictionary entry, an element that
+// `first`, `last` or `at` names), and the dictionary behind the target of a field access.
+SourceResult<Value*> eval_access(Evaluator& ev, ast::Expr expr);
+SourceResult<Dict*> access_dict(Evaluator& ev, ast::FieldAccess access);
+// Replaces the value in the place of `target` by what `op` makes of it and `operand`; errors
+// of `op` stand at `span`.
+using PlaceOp = StrResult<Value> (*)(Value old, Value operand);
+SourceResult<void> write_place(Evaluator& ev, ast::Expr target, Span span, PlaceOp op, Value operand);
+// Inserts or replaces the entry that a field access names (the one write that adds a key).
+SourceResult<void> write_field(Evaluator& ev, ast::FieldAccess access, Span span, Value value);
+SourceResult<Value> eval_field_access(Evaluator& ev, ast::FieldAccess access);
+
+// Bindings.
+SourceResult<void> destructure_bind(Evaluator& ev, ast::BindingPattern pattern, Value value);
+SourceResult<void> destructure_assign(Evaluator& ev, ast::BindingPattern pattern, Value value);
+SourceResult<Value> eval_let(Evaluator& ev, ast::LetBinding let);
+SourceResult<Value> eval_destruct_assign(Evaluator& ev, ast::DestructAssignment assign);
 
 }  // namespace zarvo::eval_detail

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ struct Outcome {
   std::string repr;     // of the value
   std::string message;  // of the first error
   std::string under;    // the text under the first error's span
+  std::string hints;    // of the first error, joined by " | "
+  std::size_t errors = 0;
 };
 
 inline Outcome run(std::string_view text, EvalMode mode = EvalMode::Code) {
@@ -38,6 +41,8 @@ inline Outcome run(std::string_view text, EvalMode mode = EvalMode::Code) {
   }
   const Diagnostic& d = r.error()[0];
   out.message = d.message.str();
+  out.errors = r.error().size();
+  for (const Str& hint : d.hints) out.hints += (out.hints.empty() ? "" : " | ") + hint.str();
   if (auto range = text_span_range(text, mode, test_file(), d.span))
     out.under = std::string(text.substr(range->start, range->end - range->start));
   return out;
@@ -47,6 +52,7 @@ struct Case {
   std::string_view source;
   std::string_view expected;  // the repr, or the error message
   std::string_view under = {};  // for errors: the text under the span
+  std::string_view hints = {};  // for errors, when given: the hints, joined by " | "
 };
 
 inline void check(const Case& c, EvalMode mode) {
@@ -60,7 +66,14 @@ inline void check(const Case& c, EvalMode mode) {
     ASSERT_FALSE(o.ok) << "gave " << o.repr;
     EXPECT_EQ(o.message, c.expected);
     EXPECT_EQ(o.under, c.under);
+    if (!c.hints.empty()) {
+      EXPECT_EQ(o.hints, c.hints);
+    }
   }
+}
+
+inline void check_each(EvalMode mode, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) check(c, mode);
 }
 
 }  // namespace zarvo::eval_test

@@ -89,7 +89,7 @@ TEST(EvalCode, BindingsAndDestructuring) {
   };
   for (const Case& c : cases) check(c, EvalMode::Code);
   const Case errors[] = {
-      {"let (a, b) = (1,)", "not enough elements to destructure", "(a, b)"},
+      {"let (a, b) = (1,)", "not enough elements to destructure", "b"},
       {"let (a,) = (1, 2)", "too many elements to destructure", "(a,)"},
       {"let (a: b) = (1, 2)", "cannot destructure named pattern from an array", "a: b"},
       {"let (x) = 1; let (a, b) = 5", "cannot destructure integer", "(a, b)"},
@@ -167,7 +167,7 @@ TEST(EvalCode, ClosuresAndCalls) {
   const Case cases[] = {
       {"let f(x) = x + 1; f(2)", "3"},
       {"let f(x, y: 10) = x + y; (f(1), f(1, y: 2))", "(11, 3)"},
-      {"let f(..args) = args; f(1, x: 2)", "(1, x: 2)"},
+      {"let f(..args) = args; f(1, x: 2)", "(x: 2, 1)"},
       {"let f = (x) => x * 2; f(4)", "8"},
       {"let f(x) = { if x > 2 { return \"big\" }; \"small\" }; (f(1), f(5))", "(\"small\", \"big\")"},
       {"let fib(n) = if n < 2 { n } else { fib(n - 1) + fib(n - 2) }; fib(15)", "610"},

@@ -284,6 +284,32 @@ TEST(EvalFiles, DirectoryWorldConfinesProjectAndPackages) {
   EXPECT_NE(value_repr(Value::content(module_content(*module))).view().find("from the package"), std::string_view::npos);
 }
 
+// A source beyond the bound is refused before it is read or parsed, wherever it comes from.
+TEST(EvalFiles, OversizedSourcesAreRefused) {
+  TempDir dir;
+  const std::string big(kMaxSourceBytes + 1, 'a');
+  dir.write("proj/big.zvo", big);
+  dir.write("proj/edge.zvo", std::string(kMaxSourceBytes, 'a'));
+  const DirWorld world((dir.path / "proj").string());
+  const std::string too_large = source_too_large_error();
+  EXPECT_EQ(too_large, "source is too large (at most 4 MiB)");
+  ASSERT_FALSE(world.source(path_id("/big.zvo")).has_value());
+  EXPECT_EQ(world.source(path_id("/big.zvo")).error().view(), too_large);
+  EXPECT_TRUE(world.source(path_id("/edge.zvo")).has_value());
+  // Data files are not sources.
+  EXPECT_TRUE(world.file(path_id("/big.zvo")).has_value());
+
+  Route root;
+  Engine engine{nullptr, &root};
+  auto text = eval_string(engine, big, EvalMode::Markup, nullptr, Span::detached());
+  ASSERT_FALSE(text.has_value());
+  EXPECT_EQ(text.error()[0].message.view(), too_large);
+  MemWorld mem({{"/big.zvo", big}});
+  auto module = eval_source(engine, *mem.source(path_id("/big.zvo")));
+  ASSERT_FALSE(module.has_value());
+  EXPECT_EQ(module.error()[0].message.view(), too_large);
+}
+
 TEST(EvalFiles, RenamingAnImportToItsOwnNameWarns) {
   MemWorld world({
       {"/r/lib.zvo", "#let a = 1\n#let b = 2"},

@@ -13,12 +13,8 @@ namespace {
 
 using namespace eval_test;
 
-void check_markup(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) check(c, EvalMode::Markup);
-}
-
 TEST(EvalMarkup, ElementsFromMarkup) {
-  check_markup({
+  check_each(EvalMode::Markup, {
       {"*a* _b_", "[(strong(body: [a]), [ ], emph(body: [b]))]"},
       {"=== Deep", "heading(depth: 3, body: [Deep])"},
       {"= Top", "heading(depth: 1, body: [Top])"},
@@ -42,7 +38,7 @@ TEST(EvalMarkup, ElementsFromMarkup) {
 }
 
 TEST(EvalMarkup, RawText) {
-  check_markup({
+  check_each(EvalMode::Markup, {
       // Single backticks are never a block; the text keeps its line break.
       {"`a\nb`", "raw(text: \"a\\nb\", block: false)"},
       // Triple backticks make a block only where a trimmed part holds a line break.
@@ -53,7 +49,7 @@ TEST(EvalMarkup, RawText) {
 }
 
 TEST(EvalMarkup, BodiesOpenNoScopeButSupplementsDo) {
-  check_markup({
+  check_each(EvalMode::Markup, {
       {"*#let a = \"k\"\n*#a", "[(strong(body: []), [k])]"},
       {"= #let h = \"H\"\n#h", "[(heading(depth: 1, body: []), [ ], [H])]"},
       {"- #let l = \"L\"\n#l", "[(item(body: []), [ ], [L])]"},
@@ -97,7 +93,7 @@ TEST(EvalMarkup, EmptyEmphasisWarns) {
 }
 
 TEST(EvalMath, FormulaBodiesAndIdentifiers) {
-  check_markup({
+  check_each(EvalMode::Markup, {
       {"$$", "equation(block: false, body: [])"},
       // One expression is the body itself, not a sequence of one.
       {"$a$", "equation(block: false, body: [a])"},
@@ -113,7 +109,7 @@ TEST(EvalMath, FormulaBodiesAndIdentifiers) {
 }
 
 TEST(EvalMath, AttachmentsFractionsRootsAndGroups) {
-  check_markup({
+  check_each(EvalMode::Markup, {
       {"$a_1^2$", "equation(\n  block: false,\n  body: attach(base: [a], t: [2], b: [1]),\n)"},
       {"$a^2$", "equation(block: false, body: attach(base: [a], t: [2]))"},
       {"$f'$", "equation(\n  block: false,\n  body: attach(base: [f], t: primes(count: 1)),\n)"},
@@ -129,7 +125,7 @@ TEST(EvalMath, AttachmentsFractionsRootsAndGroups) {
 }
 
 TEST(EvalMath, CallsOfValuesThatAreNoFunctions) {
-  check_markup({
+  check_each(EvalMode::Markup, {
       // A symbol whose character is an accent puts its combining form over the first argument.
       {"$arrow(x)$", "equation(\n  block: false,\n  body: accent(base: [x], accent: \"\\u{20d7}\"),\n)"},
       // Reached through a field access, the call is still in math.

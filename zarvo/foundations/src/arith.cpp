@@ -1,5 +1,6 @@
 // Addition, multiplication and joining of values, and the division of relative lengths.
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -157,7 +158,13 @@ StrResult<Value> repeat_content(Content content, Value count) {
   return Value::content(std::move(*out));
 }
 
+std::atomic<StrokeFromPair> stroke_from_pair{nullptr};
+
+bool is_paint(const Value& v) { return v.is(Tag::Color) || v.is(Tag::Gradient) || v.is(Tag::Pattern); }
+
 }  // namespace
+
+void install_stroke_from_pair(StrokeFromPair make) noexcept { stroke_from_pair.store(make, std::memory_order_release); }
 
 StrResult<Value> op_add(Value a, Value b) {
   if (b.is_none()) return a;
@@ -170,6 +177,10 @@ StrResult<Value> op_add(Value a, Value b) {
   if (is_number(a) && is_number(b)) return Value::float_(number_of(a) + number_of(b));
   if (auto sum = add_geometry(a, b)) return std::move(*sum);
   if (auto joined = concat(a, b)) return std::move(*joined);
+  if (const StrokeFromPair make = stroke_from_pair.load(std::memory_order_acquire)) {
+    if (a.is(Tag::Length) && is_paint(b)) return make(std::move(a), std::move(b));
+    if (is_paint(a) && b.is(Tag::Length)) return make(std::move(b), std::move(a));
+  }
   // A horizontal and a vertical alignment make a 2D one.
   if (const auto x = alignment_of(a), y = alignment_of(b); x && y) {
     auto both = alignment_add(*x, *y);

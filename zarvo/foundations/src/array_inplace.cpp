@@ -26,6 +26,7 @@ SourceResult<T> finish_with(const Arguments& args, T result) {
 SourceResult<Value> array_mutating(Array& array, std::string_view method, Arguments& args, Span span) {
   if (method == "push") {
     ZARVO_TRY(value, args_expect<Value>(args, "value"));
+    if (array.size() >= kMaxArrayLen) return error_at(span, array_too_large_error());
     array_push(array, std::move(value));
     return finish_with(args, Value::none());
   }
@@ -37,6 +38,7 @@ SourceResult<Value> array_mutating(Array& array, std::string_view method, Argume
   if (method == "insert") {
     ZARVO_TRY(index, args_expect<std::int64_t>(args, "index"));
     ZARVO_TRY(value, args_expect<Value>(args, "value"));
+    if (array.size() >= kMaxArrayLen) return error_at(span, array_too_large_error());
     auto done = array_insert(array, index, std::move(value));
     if (!done) return error_at(span, done.error());
     return finish_with(args, Value::none());

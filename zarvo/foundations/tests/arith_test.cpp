@@ -80,6 +80,26 @@ TEST(Arith, Table) {
 
 // A value joined with itself doubles; the result is refused once it would pass the bound of
 // its kind, by addition and by joining alike.
+// A length and a paint add up to a stroke once the module that holds strokes has installed its
+// routine, with the length handed over first in either order.
+TEST(Arith, LengthAndPaintMakeAStrokeOnceInstalled) {
+  static const ColorOps kOps{
+      .repr = [](const Color&) { return Str("red"); },
+      .hash = [](const Color&, HashSink&) {},
+      .equals = [](const Color& a, const Color& b) { return a == b; },
+  };
+  const Value red = Value::color(Color{}, &kOps);
+  const Value thick = Value::length(Length::points(2));
+  EXPECT_EQ(apply(op_add, thick, red), "error: cannot add length and color");
+  install_stroke_from_pair([](Value length, Value paint) -> StrResult<Value> {
+    return Value::str(Str("stroke " + value_repr(length).str() + " " + value_repr(paint).str()));
+  });
+  EXPECT_EQ(apply(op_add, thick, red), "\"stroke 2pt red\"");
+  EXPECT_EQ(apply(op_add, red, thick), "\"stroke 2pt red\"");
+  EXPECT_EQ(apply(op_add, red, I(1)), "error: cannot add color and integer");
+  install_stroke_from_pair(nullptr);
+}
+
 TEST(Arith, JoiningADoubledValueStaysBounded) {
   const Value text = S(std::string(kMaxStrBytes / 2 + 1, 'x'));
   const Value bytes = Value::bytes(Bytes::adopt(std::string(kMaxStrBytes / 2 + 1, 'x')));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ class World {
 // The failure of a source or manifest whose bytes are not text.
 inline constexpr std::string_view kFileNotUtf8 = "file is not valid utf-8";
 
+// The largest source (a file, or a text given to evaluate) that is parsed at all: many times
+// a whole book, and small enough that parsing and evaluating it takes seconds and bounded
+// memory. Worlds refuse larger source files before reading them.
+inline constexpr std::size_t kMaxSourceBytes = std::size_t{4} << 20;
+// "source is too large (at most 4 MiB)"
+std::string source_too_large_error();
+
 // A world over directories of the file system: project path "/a/b.zvo" is ROOT/a/b.zvo, and a
 // file of package @ns/name:1.2.3 is PACKAGES/ns/name/1.2.3/... when a packages directory is
 // given. No path (symbolic links included) leads out of ROOT or out of the package's directory.
@@ -62,7 +70,7 @@ class DirWorld : public World {
   StrResult<Bytes> file(FileId id) const override;
 
  private:
-  StrResult<std::string> read(FileId id) const;
+  StrResult<std::string> read(FileId id, std::uintmax_t limit) const;
   std::string root_;
   std::optional<std::string> packages_;
 };

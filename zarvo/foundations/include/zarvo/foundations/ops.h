@@ -25,6 +25,12 @@ StrResult<Value> op_add(Value a, Value b);
 StrResult<Value> op_mul(Value a, Value b);
 StrResult<Value> op_join(Value a, Value b);
 
+// A length and a paint (a colour, gradient or pattern), in either order, add up to a stroke of
+// that thickness and paint. Strokes belong to a later module, which installs the routine once;
+// until then such a sum is "cannot add {} and {}".
+using StrokeFromPair = StrResult<Value> (*)(Value length, Value paint);
+void install_stroke_from_pair(StrokeFromPair make) noexcept;
+
 // The quotient of two relative lengths, or nothing when their parts do not allow one.
 std::optional<double> rel_try_div(const Rel& a, const Rel& b);
 

@@ -15,8 +15,9 @@ struct ContextElem {
   Value func;  // a function value
 };
 
+// Engine-held: documents see no field of a context element (its repr is "context()").
 namespace context_elem {
-inline constexpr RequiredField<&ContextElem::func> func{0};
+inline constexpr InternalField<&ContextElem::func> func{0};
 }  // namespace context_elem
 
 // The construct of the elements only the engine makes (`context` and the counter and state
