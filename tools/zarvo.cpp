@@ -4,6 +4,9 @@
 //                                        evaluates a file, prints the repr of its content;
 //                                        packages are read from DIR/namespace/name/version
 //   zarvo eval --code TEXT                evaluates a text in code mode, prints the repr
+//   zarvo realize [--root DIR] [--packages DIR] FILE
+//                                        evaluates and realizes a file, prints the realized
+//                                        tree (kinds, styles in brief, byte ranges)
 //   zarvo compile ...                     not yet available
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
 // ranges), 1 when the file cannot be read or the command line is wrong.
@@ -21,6 +24,7 @@
 #include "zarvo/foundations/repr.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/foundations/scope.h"
+#include "zarvo/realize/realize.h"
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/file_id.h"
@@ -35,6 +39,7 @@ using namespace zarvo::syntax;
 int usage() {
   std::cerr << "usage: zarvo parse [--code | --math] FILE\n"
                "       zarvo eval [--root DIR] [--packages DIR] FILE | zarvo eval --code TEXT\n"
+               "       zarvo realize [--root DIR] [--packages DIR] FILE\n"
                "       zarvo compile FILE -o OUT.pdf\n";
   return 1;
 }
@@ -103,6 +108,7 @@ struct EvalJob {
   std::string code;            // --code TEXT
   std::string path, root;      // FILE and --root
   std::string packages;        // --packages
+  bool realize = false;        // print the realized tree rather than the content's repr
   int status = 0;
 };
 
@@ -173,7 +179,21 @@ void eval_job(void* data) {
   zarvo::DiagList warnings;
   for (const auto& w : tracer.warnings()) warnings.push_back(w);
   print_diagnostics(warnings, &world, {}, std::nullopt);
-  if (module) {
+  if (module && job.realize) {
+    zarvo::RealizeArenas arenas;
+    const zarvo::StyleChain root_styles;
+    auto realized = zarvo::realize_root(engine, arenas, zarvo::module_content(*module), root_styles);
+    if (realized) {
+      std::fputs(zarvo::realized_tree_text(*realized, {.source = &*source}).c_str(), stdout);
+      zarvo::DiagList delayed;
+      for (const auto& d : tracer.delayed()) delayed.push_back(d);
+      print_diagnostics(delayed, &world, {}, std::nullopt);
+      if (!delayed.empty()) job.status = 2;
+    } else {
+      print_diagnostics(realized.error(), &world, {}, std::nullopt);
+      job.status = 2;
+    }
+  } else if (module) {
     std::printf("%s\n", zarvo::value_repr(zarvo::Value::content(zarvo::module_content(*module))).str().c_str());
   } else {
     print_diagnostics(module.error(), &world, {}, std::nullopt);
@@ -181,8 +201,9 @@ void eval_job(void* data) {
   }
 }
 
-int eval_command(const std::vector<std::string_view>& args) {
+int eval_command(const std::vector<std::string_view>& args, bool realize = false) {
   EvalJob job;
+  job.realize = realize;
   bool code = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--code" && i + 1 < args.size()) {
@@ -198,7 +219,7 @@ int eval_command(const std::vector<std::string_view>& args) {
       return usage();
     }
   }
-  if (code == !job.path.empty()) return usage();
+  if (code == !job.path.empty() || (realize && code)) return usage();
   // Evaluation recurses with the nesting of the source: it gets a thread with a large stack.
   zarvo::run_with_large_stack(&eval_job, &job);
   return job.status;
@@ -215,6 +236,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "parse") return parse_command(args);
   if (command == "eval") return eval_command(args);
+  if (command == "realize") return eval_command(args, true);
   if (command == "compile") {
     std::cerr << "zarvo " << command << ": not yet available\n";
     return 1;
