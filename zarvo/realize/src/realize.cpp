@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "interim_shows.h"
@@ -327,11 +328,26 @@ class Builder {
       flow_.items.push(arenas_.store(pack_v(Rel{Ratio{}, leading}, 2)), styles);
     }
     const BlockElem* block_elem = content_to<BlockElem>(content);
-    const BlockSpacing above = block_elem ? block::above.get(*block_elem, styles) : block::above.get(styles);
-    const BlockSpacing below = block_elem ? block::below.get(*block_elem, styles) : block::below.get(styles);
-    flow_.items.push(arenas_.store(pack_v(above.amount, above.weakness)), styles);
+    if (block_elem) {
+      const BlockSpacing above = block::above.get(*block_elem, styles);
+      const BlockSpacing below = block::below.get(*block_elem, styles);
+      flow_.items.push(arenas_.store(pack_v(above.amount, above.weakness)), styles);
+      flow_.items.push(content, styles);
+      flow_.items.push(arenas_.store(pack_v(below.amount, below.weakness)), styles);
+      return true;
+    }
+    // Every other block-level item takes the block spacing of its chain; items under one chain
+    // (the paragraphs of a chapter) share one lookup and one pair of spacing elements.
+    auto [at, fresh] = block_spacing_.try_emplace(ChainKey{styles.head, styles.len, styles.tail});
+    if (fresh) {
+      const BlockSpacing above = block::above.get(styles);
+      const BlockSpacing below = block::below.get(styles);
+      at->second = {&arenas_.store(pack_v(above.amount, above.weakness)),
+                    &arenas_.store(pack_v(below.amount, below.weakness))};
+    }
+    flow_.items.push(*at->second.first, styles);
     flow_.items.push(content, styles);
-    flow_.items.push(arenas_.store(pack_v(below.amount, below.weakness)), styles);
+    flow_.items.push(*at->second.second, styles);
     return true;
   }
 
@@ -389,6 +405,21 @@ class Builder {
   SpacingBuilder par_;
   ListBuilder list_;
   CiteGroupBuilder cites_;
+  // The spacing elements above and below items, by the chain they are realized under. Chains
+  // live in the arenas and never change while realization runs, so the answer stays valid.
+  // A chain is known by its innermost link: the entries it borrows and the outer link.
+  struct ChainKey {
+    const StyleEntry* head;
+    std::size_t len;
+    const StyleChain* tail;
+    bool operator==(const ChainKey&) const = default;
+  };
+  struct ChainKeyHash {
+    std::size_t operator()(const ChainKey& k) const noexcept {
+      return std::hash<const void*>()(k.head) ^ (std::hash<const void*>()(k.tail) * 31) ^ k.len;
+    }
+  };
+  std::unordered_map<ChainKey, std::pair<const Content*, const Content*>, ChainKeyHash> block_spacing_;
 };
 
 void ensure_interim_shows() {

@@ -196,11 +196,16 @@ Styles style_chain_to_map(const StyleChain& chain);
 // The entries of the innermost (links - n) links, outermost of them first.
 Styles style_chain_suffix(const StyleChain& chain, std::size_t n);
 
+// The style lookups begun on this thread, for benchmarks that report lookups per second.
+inline thread_local std::uint64_t style_lookups_on_thread = 0;
+
 // The walk over the properties of one field of one element kind, innermost first.
 class StyleWalk {
  public:
   StyleWalk(const StyleChain& chain, const ElementDescriptor& element, FieldId field) noexcept
-      : next_(&chain), element_(&element), field_(field) {}
+      : next_(&chain), element_(&element), field_(field) {
+    ++style_lookups_on_thread;
+  }
   // The next matching property, or null at the end.
   const Property* next() noexcept;
 
