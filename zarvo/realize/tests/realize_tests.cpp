@@ -197,3 +197,34 @@ TEST(Realize, DeepContentOnASmallStack) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+std::string first_error(std::string_view code) {
+  Route route;
+  Engine engine{nullptr, &route};
+  auto r = eval_string(engine, code, EvalMode::Code, nullptr, Span::detached(), realize_test::test_file());
+  return r ? "ok" : r.error()[0].message.str();
+}
+
+TEST(Selectors, NestingOfCombinationsIsBounded) {
+  EXPECT_EQ(first_error("let s = selector(heading); for i in range(64) { s = s.or(<x>) }; s"), "ok");
+  EXPECT_EQ(first_error("let s = selector(heading); for i in range(65) { s = s.or(<x>) }; s"),
+            "selector is nested too deeply");
+  EXPECT_EQ(first_error("let s = selector(heading); for i in range(65) { s = s.and(heading) }; s"),
+            "selector is nested too deeply");
+}
+
+TEST(StyleFunction, CallsOncePerPlaceWithThatPlacesStyles) {
+  Realizing run;
+  // The function sees the whole chain: the set rule's property comes last.
+  const std::string tree = run.root_tree(
+      "#let f = style(s => repr(s))\n#f\n#set par(justify: true)\n#f");
+  EXPECT_NE(tree.find("text \"..\""), std::string::npos) << tree;
+  EXPECT_EQ(first_error("style()"), "missing argument: func");
+  EXPECT_EQ(first_error("style(x => x, 1)"), "unexpected argument");
+}
+
+}  // namespace
+}  // namespace zarvo
