@@ -10,6 +10,7 @@
 #include "novel.h"
 #include "print_standins.h"
 #include "zarvo/eval/eval.h"
+#include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/realize/realize.h"
 #include "zarvo/syntax/file_id.h"
 
@@ -22,6 +23,7 @@ struct NovelDocument {
   Scope scope = standins();
   FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/book.zvo"));
   NovelDocument() {
+    install_layout_elements();
     const folivra::bench::NovelBook novel;
     markup = folivra::generate_book_markup(novel.request(), folivra::ImageHelpers{}).markup;
   }

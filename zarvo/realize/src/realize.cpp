@@ -17,7 +17,6 @@
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/elements/text_marks.h"
-#include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/realize/show_rules.h"

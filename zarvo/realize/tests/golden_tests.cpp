@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/realize/realize.h"
 #include "zarvo/syntax/file_id.h"
 
@@ -17,6 +18,9 @@ namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The layout records replace their placeholders before the first library is built.
+const bool kLayoutInstalled = (install_layout_elements(), true);
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
