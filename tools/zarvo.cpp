@@ -6,6 +6,9 @@
 //   zarvo eval --code TEXT                evaluates a text in code mode, prints the repr
 //   --timeout SECONDS (eval, compile)     stops an evaluation that runs longer with "evaluation
 //                                        took too long" (default 60; 0 means no limit)
+//   zarvo realize [--root DIR] [--packages DIR] FILE
+//                                        evaluates and realizes a file, prints the realized
+//                                        tree (kinds, styles in brief, byte ranges)
 //   zarvo compile ...                     not yet available
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
 // ranges), 1 when the file cannot be read or the command line is wrong.
@@ -26,6 +29,7 @@
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/str.h"
+#include "zarvo/realize/realize.h"
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/file_id.h"
@@ -41,6 +45,7 @@ int usage() {
   std::cerr << "usage: zarvo parse [--code | --math] FILE\n"
                "       zarvo eval [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
                "       zarvo eval [--timeout SECONDS] --code TEXT\n"
+               "       zarvo realize [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
                "       zarvo compile [--timeout SECONDS] FILE -o OUT.pdf\n";
   return 1;
 }
@@ -125,6 +130,7 @@ struct EvalJob {
   std::string path, root;      // FILE and --root
   std::string packages;        // --packages
   std::optional<std::chrono::seconds> timeout = kDefaultTimeout;
+  bool realize = false;        // print the realized tree rather than the content's repr
   int status = 0;
 };
 
@@ -201,7 +207,21 @@ void eval_job(void* data) {
   zarvo::DiagList warnings;
   for (const auto& w : tracer.warnings()) warnings.push_back(w);
   print_diagnostics(warnings, &world, {}, std::nullopt);
-  if (module) {
+  if (module && job.realize) {
+    zarvo::RealizeArenas arenas;
+    const zarvo::StyleChain root_styles;
+    auto realized = zarvo::realize_root(engine, arenas, zarvo::module_content(*module), root_styles);
+    if (realized) {
+      std::fputs(zarvo::realized_tree_text(*realized, {.source = &*source}).c_str(), stdout);
+      zarvo::DiagList delayed;
+      for (const auto& d : tracer.delayed()) delayed.push_back(d);
+      print_diagnostics(delayed, &world, {}, std::nullopt);
+      if (!delayed.empty()) job.status = 2;
+    } else {
+      print_diagnostics(realized.error(), &world, {}, std::nullopt);
+      job.status = 2;
+    }
+  } else if (module) {
     std::printf("%s\n", zarvo::value_repr(zarvo::Value::content(zarvo::module_content(*module))).str().c_str());
   } else {
     print_diagnostics(module.error(), &world, {}, std::nullopt);
@@ -209,8 +229,9 @@ void eval_job(void* data) {
   }
 }
 
-int eval_command(const std::vector<std::string_view>& args) {
+int eval_command(const std::vector<std::string_view>& args, bool realize = false) {
   EvalJob job;
+  job.realize = realize;
   bool code = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--code" && i + 1 < args.size()) {
@@ -230,7 +251,7 @@ int eval_command(const std::vector<std::string_view>& args) {
       return usage();
     }
   }
-  if (code == !job.path.empty()) return usage();
+  if (code == !job.path.empty() || (realize && code)) return usage();
   // Code text is held to what source files are held to.
   if (code && !zarvo::utf8_valid(job.code)) {
     std::cerr << "zarvo: " << zarvo::kFileNotUtf8 << "\n";
@@ -256,6 +277,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "parse") return parse_command(args);
   if (command == "eval") return eval_command(args);
+  if (command == "realize") return eval_command(args, true);
   if (command == "compile") {
     std::cerr << "zarvo " << command << ": not yet available\n";
     return 1;

@@ -43,9 +43,6 @@ Scope grid_scope();
 Scope table_scope();
 Scope outline_scope();
 Scope footnote_scope();
-Scope list_scope();
-Scope enum_scope();
-Scope terms_scope();
 Scope figure_scope();
 Scope image_scope();
 Scope polygon_scope();
@@ -67,7 +64,7 @@ Scope polygon_scope();
       .params = Lazy(&no_params),                                                                         \
       .returns = Lazy(&returns_any)};
 
-PENDING_FUNC(kStyleFunc, "style", "style", "Style", "Provides access to active styles.")
+
 PENDING_FUNC(kNumberingFunc, "numbering", "numbering", "Numbering", "Applies a numbering to a sequence of numbers.")
 PENDING_FUNC(kSmallcapsFunc, "smallcaps", "smallcaps", "Small Capitals", "Displays text in small capitals.")
 PENDING_FUNC(kLoremFunc, "lorem", "lorem", "Lorem", "Creates blind text.")
@@ -133,13 +130,8 @@ PENDING_ELEM_WITH(kOutlineElem, "outline", "outline", "Outline", "A table of con
 PENDING_ELEM_WITH(kFigureElem, "figure", "figure", "Figure", "A figure with an optional caption.", figure_scope)
 PENDING_ELEM_FULL(kFootnoteElem, "footnote", "footnote", "Footnote", "A footnote.", footnote_scope, footnote_params)
 PENDING_ELEM(kQuoteElem, "quote", "quote", "Quote", "Displays a quote alongside an optional attribution.")
-PENDING_ELEM(kCiteElem, "cite", "cite", "Cite", "Cite a work from the bibliography.")
 PENDING_ELEM(kBibliographyElem, "bibliography", "bibliography", "Bibliography", "A bibliography / reference listing.")
-PENDING_ELEM_WITH(kEnumElem, "enum", "enum", "Numbered List", "A numbered list.", enum_scope)
-PENDING_ELEM_WITH(kListElem, "list", "list", "Bullet List", "A bullet list.", list_scope)
-PENDING_ELEM(kParElem, "par", "par", "Paragraph", "Arranges text, spacing and inline-level elements into a paragraph.")
 PENDING_ELEM_WITH(kTableElem, "table", "table", "Table", "A table of items.", table_scope)
-PENDING_ELEM_WITH(kTermsElem, "terms", "terms", "Term List", "A list of terms and their descriptions.", terms_scope)
 
 PENDING_ELEM(kSubElem, "sub", "sub", "Subscript", "Renders text in subscript.")
 PENDING_ELEM(kSuperElem, "super", "super", "Superscript", "Renders text in superscript.")
@@ -148,16 +140,10 @@ PENDING_ELEM(kOverlineElem, "overline", "overline", "Overline", "Adds a line ove
 PENDING_ELEM(kStrikeElem, "strike", "strike", "Strikethrough", "Strikes through text.")
 PENDING_ELEM(kHighlightElem, "highlight", "highlight", "Highlight", "Highlights text with a background color.")
 
-PENDING_ELEM(kPageElem, "page", "page", "Page", "Layouts its child onto one or multiple pages.")
 PENDING_ELEM(kPagebreakElem, "pagebreak", "pagebreak", "Page Break", "A manual page break.")
-PENDING_ELEM(kVElem, "v", "v", "Spacing (V)", "Inserts vertical spacing into a flow of blocks.")
-PENDING_ELEM(kBoxElem, "box", "box", "Box", "An inline-level container that sizes content.")
-PENDING_ELEM(kBlockElem, "block", "block", "Block", "A block-level container.")
 PENDING_ELEM(kStackElem, "stack", "stack", "Stack", "Arranges content and spacing horizontally or vertically.")
 PENDING_ELEM_WITH(kGridElem, "grid", "grid", "Grid", "Arranges content in a grid.", grid_scope)
 PENDING_ELEM(kColumnsElem, "columns", "columns", "Columns", "Separates a region into multiple equally sized columns.")
-PENDING_ELEM(kColbreakElem, "colbreak", "colbreak", "Column Break", "Forces a column break.")
-PENDING_ELEM(kPlaceElem, "place", "place", "Place", "Places content relative to its parent container.")
 PENDING_ELEM(kAlignElem, "align", "align", "Align", "Aligns content horizontally and vertically.")
 PENDING_ELEM(kPadElem, "pad", "pad", "Padding", "Adds spacing around content.")
 PENDING_ELEM(kRepeatElem, "repeat", "repeat", "Repeat", "Repeats content to the available space.")
@@ -250,9 +236,6 @@ Scope table_scope() {
 }
 Scope outline_scope() { return scope_of_elems({&kOutlineEntryElem}); }
 Scope footnote_scope() { return scope_of_elems({&kFootnoteEntryElem}); }
-Scope list_scope() { return scope_of_elems({&ListItemElem::kElem}); }
-Scope enum_scope() { return scope_of_elems({&EnumItemElem::kElem}); }
-Scope terms_scope() { return scope_of_elems({&TermItemElem::kElem}); }
 Scope figure_scope() { return scope_of_elems({&kFigureCaptionElem}); }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/selector.h"
 #include "zarvo/foundations/value_hash.h"
 #include "src/utf8.h"
 
@@ -86,6 +87,12 @@ bool regex_equals(const Record& a, const Record& b) {
 
 const TypeDescriptor* regex_type(const Record&) { return &kRegexType; }
 
+// Text selectors search with the expression anywhere in a text.
+bool regex_is_match(const Record& r, std::string_view text) {
+  return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *static_cast<const RegexRecord&>(r).re);
+}
+constexpr RegexSearchOps kRegexSearch{&regex_is_match};
+
 }  // namespace
 
 const RecordOps RegexRecord::kOps{.kind = "regex",
@@ -93,7 +100,8 @@ const RecordOps RegexRecord::kOps{.kind = "regex",
                                   .hash = &regex_hash,
                                   .repr = &regex_repr,
                                   .equals = &regex_equals,
-                                  .type = &regex_type};
+                                  .type = &regex_type,
+                                  .ext = &kRegexSearch};
 
 StrResult<Regex> Regex::compile(std::string_view pattern) {
   auto re = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), engine_options());

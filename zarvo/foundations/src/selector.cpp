@@ -1,5 +1,6 @@
 #include "zarvo/foundations/selector.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,25 @@ std::optional<Content> content_query_first(const Content& content, const Selecto
   };
   content_traverse(content, visit);
   return found;
+}
+
+std::size_t selector_nesting(const Selector& selector) {
+  return std::visit(
+      [](const auto& s) -> std::size_t {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, Selector::Or> || std::is_same_v<S, Selector::And>) {
+          std::size_t deepest = 0;
+          for (const Selector& member : *s.members) deepest = std::max(deepest, selector_nesting(member));
+          return deepest + 1;
+        } else if constexpr (std::is_same_v<S, Selector::Before>) {
+          return std::max(selector_nesting(*s.selector), selector_nesting(*s.end)) + 1;
+        } else if constexpr (std::is_same_v<S, Selector::After>) {
+          return std::max(selector_nesting(*s.selector), selector_nesting(*s.start)) + 1;
+        } else {
+          return 0;
+        }
+      },
+      selector.repr());
 }
 
 }  // namespace zarvo

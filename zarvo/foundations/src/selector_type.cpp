@@ -201,6 +201,11 @@ SourceResult<Value> construct_call(Engine*, Context*, Arguments& args) {
   return selector_into_value(std::move(target));
 }
 
+SourceResult<void> check_nesting(const Selector& selector, Span span) {
+  if (selector_nesting(selector) > kMaxSelectorNesting) return error_at(span, "selector is nested too deeply");
+  return {};
+}
+
 template <bool kAny>
 SourceResult<Value> combine_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, args_expect(args, "self", selector_from_value));
@@ -210,7 +215,9 @@ SourceResult<Value> combine_call(Engine*, Context*, Arguments& args) {
   members.reserve(others.size() + 1);
   members.push_back(std::move(self));
   for (auto& o : others) members.push_back(std::move(o.v));
-  return selector_into_value(kAny ? Selector::any_of(std::move(members)) : Selector::all_of(std::move(members)));
+  Selector combined = kAny ? Selector::any_of(std::move(members)) : Selector::all_of(std::move(members));
+  ZARVO_TRY_VOID(check_nesting(combined, args.span));
+  return selector_into_value(std::move(combined));
 }
 
 template <bool kBefore>
@@ -220,8 +227,10 @@ SourceResult<Value> bound_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(inclusive, args_named(args, "inclusive", bool_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
   const bool incl = inclusive.value_or(true);
-  return selector_into_value(kBefore ? Selector::before(std::move(self), std::move(bound), incl)
-                                     : Selector::after(std::move(self), std::move(bound), incl));
+  Selector bounded = kBefore ? Selector::before(std::move(self), std::move(bound), incl)
+                             : Selector::after(std::move(self), std::move(bound), incl);
+  ZARVO_TRY_VOID(check_nesting(bounded, args.span));
+  return selector_into_value(std::move(bounded));
 }
 
 ParamSpec self_selector() { return ParamSpec{.name = "self", .input = selector_input(), .positional = true, .required = true}; }

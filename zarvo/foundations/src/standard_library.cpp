@@ -10,6 +10,9 @@
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/direction.h"
 #include "zarvo/foundations/elements/document.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/foundations/elements/style_elem.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/foundations/elements/model.h"
@@ -41,8 +44,8 @@ const FuncDescriptor* const kFoundationFuncs[] = {&kReprFunc, &panic_func(), &as
 
 constexpr const ElementDescriptor* kModelElements[] = {
     &DocumentElem::kElem, &RefElem::kElem, &LinkElem::kElem, &kOutlineElem, &HeadingElem::kElem, &kFigureElem, &kFootnoteElem,
-    &kQuoteElem, &kCiteElem, &kBibliographyElem, &kEnumElem, &kListElem, &ParbreakElem::kElem, &kParElem, &kTableElem,
-    &kTermsElem, &EmphElem::kElem, &StrongElem::kElem,
+    &kQuoteElem, &CiteElem::kElem, &kBibliographyElem, &EnumElem::kElem, &ListElem::kElem, &ParbreakElem::kElem, &ParElem::kElem, &kTableElem,
+    &TermsElem::kElem, &EmphElem::kElem, &StrongElem::kElem,
 };
 
 constexpr const ElementDescriptor* kTextElements[] = {
@@ -55,8 +58,8 @@ constexpr const TypeDescriptor* kLayoutTypes[] = {
     &kLengthType, &kAngleType, &kRatioType, &kRelativeType, &kFractionType, &kDirectionType, &kAlignmentType,
 };
 constexpr const ElementDescriptor* kLayoutElements[] = {
-    &kPageElem, &kPagebreakElem, &kVElem, &HElem::kElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
-    &kColumnsElem, &kColbreakElem, &kPlaceElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
+    &PageElem::kElem, &kPagebreakElem, &VElem::kElem, &HElem::kElem, &BoxElem::kElem, &BlockElem::kElem, &kStackElem, &kGridElem,
+    &kColumnsElem, &ColbreakElem::kElem, &PlaceElem::kElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
     &kRotateElem, &kHideElem,
 };
 constexpr const FuncDescriptor* kLayoutFuncs[] = {&kMeasureFunc, &kLayoutFunc};

@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/math_base.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/foundations/elements/text.h"
 
 namespace zarvo {
@@ -26,11 +27,27 @@ constexpr auto kEquationDecl = element_decl<EquationElem>(
 
 }  // namespace
 
+namespace {
+SpacingBehaviour h_behaviour(const ElementRecord& r) {
+  const HElem& h = ElementGlue<kHDecl>::elem(r);
+  if (std::holds_alternative<Fr>(h.amount)) return SpacingBehaviour::destructive();
+  return h.weak.is_set() && *h.weak.get() ? SpacingBehaviour::weak(1) : SpacingBehaviour::ignorant();
+}
+bool h_larger(const ElementRecord& r, const Content& previous, const StyleChain& previous_styles,
+              const StyleChain& styles) {
+  const HElem* prev = content_to<HElem>(previous);
+  return prev && spacing_amount_larger(ElementGlue<kHDecl>::elem(r).amount, styles, prev->amount, previous_styles);
+}
+constexpr SpacingBehaviourCapability kHSpacing{&h_behaviour, &h_larger};
+constexpr Capability kHCapabilities[] = {{SpacingBehaviourCapability::kId, &kHSpacing}};
+}  // namespace
+
 constinit const ElementDescriptor HElem::kElem{
     .name = "h",
     .qualified_name = HElem::kKey.key,
     .title = "Spacing (H)",
     .docs = "Inserts horizontal spacing into a paragraph.",
+    .capabilities = kHCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kHDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kHDecl>::params),

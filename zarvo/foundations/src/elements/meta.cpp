@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/meta.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/foundations/value_hash.h"
 
 namespace zarvo {
@@ -86,7 +87,11 @@ constexpr auto kMetaDecl = element_decl<MetaElem>(field(meta::data, "data",
     "applied by the elements that handle styles themselves."));
 
 constexpr NoLabelCapability kMetaNoLabel{};
-constexpr Capability kMetaCapabilities[] = {{NoLabelCapability::kId, &kMetaNoLabel}};
+// Metadata takes no room: spacing rules look through it.
+SpacingBehaviour meta_behaviour(const ElementRecord&) { return SpacingBehaviour::invisible(); }
+constexpr SpacingBehaviourCapability kMetaSpacing{&meta_behaviour, nullptr};
+constexpr Capability kMetaCapabilities[] = {{NoLabelCapability::kId, &kMetaNoLabel},
+                                            {SpacingBehaviourCapability::kId, &kMetaSpacing}};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/space.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/spacing_behaviour.h"
 
 namespace zarvo {
 
@@ -12,8 +13,12 @@ using SpaceGlue = ElementGlue<kSpaceDecl>;
 void space_plain_text(const ElementRecord&, std::string& out) { out += ' '; }
 constexpr PlainTextCapability kSpacePlainText{&space_plain_text};
 constexpr NoLabelCapability kSpaceNoLabel{};
+// Spaces collapse into one and vanish beside breaks.
+SpacingBehaviour space_behaviour(const ElementRecord&) { return SpacingBehaviour::weak(2); }
+constexpr SpacingBehaviourCapability kSpaceSpacing{&space_behaviour, nullptr};
 constexpr Capability kSpaceCapabilities[] = {{PlainTextCapability::kId, &kSpacePlainText},
-                                             {NoLabelCapability::kId, &kSpaceNoLabel}};
+                                             {NoLabelCapability::kId, &kSpaceNoLabel},
+                                             {SpacingBehaviourCapability::kId, &kSpaceSpacing}};
 
 }  // namespace
 

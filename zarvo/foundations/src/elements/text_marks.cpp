@@ -6,6 +6,7 @@
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/dictionary.h"
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/spacing_behaviour.h"
 #include "src/str_grapheme.h"
 
 namespace zarvo {
@@ -122,11 +123,18 @@ constexpr Capability kSmartquoteCapabilities[] = {{PlainTextCapability::kId, &kS
 
 }  // namespace
 
+namespace {
+SpacingBehaviour linebreak_behaviour(const ElementRecord&) { return SpacingBehaviour::destructive(); }
+constexpr SpacingBehaviourCapability kLinebreakSpacing{&linebreak_behaviour, nullptr};
+constexpr Capability kLinebreakCapabilities[] = {{SpacingBehaviourCapability::kId, &kLinebreakSpacing}};
+}  // namespace
+
 constinit const ElementDescriptor LinebreakElem::kElem{
     .name = "linebreak",
     .qualified_name = LinebreakElem::kKey.key,
     .title = "Line Break",
     .docs = "Inserts a line break.",
+    .capabilities = kLinebreakCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kLinebreakDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kLinebreakDecl>::params),

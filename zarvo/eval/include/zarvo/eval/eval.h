@@ -108,6 +108,9 @@ struct Engine {
   // too long". An evaluation with a deadline neither reuses nor stores memoised results, so a
   // result cut short is never served to a later evaluation.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // How many show-rule results are being realized inside each other (bounded apart from the
+  // nesting of calls and of layout, so that deep containers leave show rules their full depth).
+  std::size_t show_depth = 0;
 };
 
 // A file's module: its top-level definitions and its content. Memoised: an unchanged file at

@@ -74,7 +74,7 @@ struct SettableField {
   FieldId id;
   Type (*dflt)();
   // How a folded field combines the values of the chain (inner, outer) instead of replacing.
-  Type (*fold)(Type inner, const Type& outer) = nullptr;
+  Type (*fold)(Type inner, Type outer) = nullptr;
 
   // The element's own value, else the chain's (folded with it), else the default.
   Type get(const Elem& e, const StyleChain& styles) const { return lookup((e.*M).get(), styles); }
@@ -89,6 +89,27 @@ struct SettableField {
   }
   Property property(Type value) const { return property_new(*element, id, std::move(value)); }
 };
+
+// The process-wide default of a field read by reference: built on first use, by one thread
+// while others wait, and never changed.
+template <const auto& F>
+const auto& style_default_cell() {
+  static const auto value = F.dflt();
+  return value;
+}
+// The own value, else the chain's, else the default, without copying (for fields holding
+// large or shared values: font lists, numberings, track lists, content).
+template <const auto& F>
+const auto& style_get_ref(const typename std::remove_cvref_t<decltype(F)>::Elem& e, const StyleChain& styles) {
+  using T = typename std::remove_cvref_t<decltype(F)>::Type;
+  return style_get_ref<T>(styles, *F.element, F.id, (e.*F.kMember).get(), &style_default_cell<F>);
+}
+template <const auto& F>
+const auto& style_get_ref(const StyleChain& styles) {
+  using T = typename std::remove_cvref_t<decltype(F)>::Type;
+  return style_get_ref<T>(styles, *F.element, F.id, nullptr, &style_default_cell<F>);
+}
+
 // A settable field whose values combine along the chain.
 template <auto M>
 using FoldedField = SettableField<M, true>;
@@ -103,7 +124,7 @@ struct StyleField {
   const ElementDescriptor* element;
   FieldId id;
   T (*dflt)();
-  T (*fold)(T inner, const T& outer) = nullptr;
+  T (*fold)(T inner, T outer) = nullptr;
   bool internal = false;
 
   T get(const StyleChain& styles) const { return lookup(nullptr, styles); }
@@ -147,17 +168,18 @@ struct ReservedField {
 };
 
 // Folds shared by many fields.
+// The outer value comes by value, so a fold can grow it in place: folding a long chain of
+// lists stays linear.
 template <class T>
-T fold_sum(T inner, const T& outer) {
+T fold_sum(T inner, T outer) {
   return inner + outer;
 }
 // Lists: the outer items, then the inner ones.
 template <class T>
-CowVec<T> fold_concat(CowVec<T> inner, const CowVec<T>& outer) {
+CowVec<T> fold_concat(CowVec<T> inner, CowVec<T> outer) {
   if (outer.empty()) return inner;
-  CowVec<T> out = outer;
-  out.append_range(inner.begin(), inner.end());
-  return out;
+  outer.append_range(inner.begin(), inner.end());
+  return outer;
 }
 
 }  // namespace zarvo

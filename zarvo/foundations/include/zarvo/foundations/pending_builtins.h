@@ -15,17 +15,17 @@ extern const TypeDescriptor kStrokeType, kCounterType, kStateType,
     kCslStyleType;
 
 // Global functions and the functions of the math module.
-extern const FuncDescriptor kStyleFunc, kNumberingFunc, kSmallcapsFunc, kLoremFunc, kMeasureFunc,
+extern const FuncDescriptor kNumberingFunc, kSmallcapsFunc, kLoremFunc, kMeasureFunc,
     kLayoutFunc, kQueryFunc, kLocateFunc, kReadFunc, kCsvFunc, kJsonFunc, kTomlFunc, kYamlFunc,
     kCborFunc, kXmlFunc, kLumaFunc, kOklabFunc, kOklchFunc, kRgbFunc, kCmykFunc, kMathAbs, kMathNorm,
     kMathFloor, kMathCeil, kMathRound, kMathSqrt, kMathUpright, kMathBold, kMathItalic, kMathSerif,
     kMathSans, kMathCal, kMathFrak, kMathMono, kMathBb, kMathDisplay, kMathInline, kMathScript, kMathSscript;
 
 // Element kinds.
-extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootnoteElem, kQuoteElem, kCiteElem, kBibliographyElem, kEnumElem, kListElem,
-    kParElem, kTableElem, kTermsElem, kSubElem, kSuperElem, kUnderlineElem, kOverlineElem, kStrikeElem, kHighlightElem,
-    kPageElem, kPagebreakElem, kVElem, kBoxElem, kBlockElem, kStackElem, kGridElem,
-    kColumnsElem, kColbreakElem, kPlaceElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
+extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootnoteElem, kQuoteElem, kBibliographyElem,
+    kTableElem, kSubElem, kSuperElem, kUnderlineElem, kOverlineElem, kStrikeElem, kHighlightElem,
+    kPagebreakElem, kStackElem, kGridElem,
+    kColumnsElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
     kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
     kPolygonElem, kPathElem, kMidElem, kScriptsElem, kLimitsElem,
     kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,

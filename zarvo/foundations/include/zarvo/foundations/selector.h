@@ -75,6 +75,13 @@ class Selector {
   Repr repr_;
 };
 
+// How deeply `or`, `and`, `before` and `after` may nest: matching, hashing and printing walk
+// selectors recursively, so the methods refuse a deeper one ("selector is nested too deeply").
+inline constexpr std::size_t kMaxSelectorNesting = 64;
+// The nesting of combinations: 0 for a plain selector. Only selectors within the bound are ever
+// built, so this walk is bounded too.
+std::size_t selector_nesting(const Selector& selector);
+
 // Whether the element matches. With a style chain (show rules) a field filter also sees the
 // values set rules give; without one (queries) only the element's own values count.
 bool selector_matches(const Selector& selector, const Content& content, const StyleChain* styles);

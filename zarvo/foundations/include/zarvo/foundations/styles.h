@@ -196,11 +196,16 @@ Styles style_chain_to_map(const StyleChain& chain);
 // The entries of the innermost (links - n) links, outermost of them first.
 Styles style_chain_suffix(const StyleChain& chain, std::size_t n);
 
+// The style lookups begun on this thread, for benchmarks that report lookups per second.
+inline thread_local std::uint64_t style_lookups_on_thread = 0;
+
 // The walk over the properties of one field of one element kind, innermost first.
 class StyleWalk {
  public:
   StyleWalk(const StyleChain& chain, const ElementDescriptor& element, FieldId field) noexcept
-      : next_(&chain), element_(&element), field_(field) {}
+      : next_(&chain), element_(&element), field_(field) {
+    ++style_lookups_on_thread;
+  }
   // The next matching property, or null at the end.
   const Property* next() noexcept;
 
@@ -238,17 +243,41 @@ T style_get(const StyleChain& chain, const ElementDescriptor& element, FieldId f
   return dflt();
 }
 
+// The element's own value, else the innermost one of the chain, else the field's default,
+// by reference: nothing is copied, and the default is built once per process (`dflt_cell`
+// gives the same value on every call).
+template <class T>
+const T& style_get_ref(const StyleChain& chain, const ElementDescriptor& element, FieldId field, const T* own,
+                       const T& (*dflt_cell)()) {
+  if (own) return *own;
+  if (const T* v = style_find<T>(chain, element, field)) return *v;
+  return dflt_cell();
+}
+
 // All values of the field, the own value innermost, folded from the outside in onto the
-// default: fold(x1, fold(x2, ... fold(xk, default))).
+// default: fold(x1, fold(x2, ... fold(xk, default))). The values are gathered first and folded
+// in a loop, so a chain of any length folds without deep recursion; the first few need no
+// allocation.
 template <class T>
 T style_get_folded(const StyleChain& chain, const ElementDescriptor& element, FieldId field, const T* own,
-                   T (*dflt)(), T (*fold)(T inner, const T& outer)) {
-  std::vector<const T*> values;
-  if (own) values.push_back(own);
+                   T (*dflt)(), T (*fold)(T inner, T outer)) {
+  constexpr std::size_t kInline = 8;
+  const T* inline_values[kInline];
+  std::vector<const T*> more;
+  std::size_t n = 0;
+  const auto add = [&](const T* v) {
+    if (n < kInline) {
+      inline_values[n] = v;
+    } else {
+      more.push_back(v);
+    }
+    ++n;
+  };
+  if (own) add(own);
   StyleWalk walk(chain, element, field);
-  while (const Property* p = walk.next()) values.push_back(style_value_as<T>(*p));
+  while (const Property* p = walk.next()) add(style_value_as<T>(*p));
   T acc = dflt();
-  for (std::size_t i = values.size(); i-- > 0;) acc = fold(*values[i], acc);
+  for (std::size_t i = n; i-- > 0;) acc = fold(i < kInline ? *inline_values[i] : *more[i - kInline], std::move(acc));
   return acc;
 }
 

@@ -13,7 +13,7 @@
 namespace zarvo {
 
 // The fold of nested alignment settings, in the form folded fields take.
-inline Alignment fold_alignment_field(Alignment inner, const Alignment& outer) { return alignment_fold(inner, outer); }
+inline Alignment fold_alignment_field(Alignment inner, Alignment outer) { return alignment_fold(inner, outer); }
 
 struct AlignElem {
   static constexpr ElementKey kKey = element_key("align");

@@ -1,0 +1,124 @@
+#pragma once
+
+// The block-level kinds that realization groups content into and reads settings from:
+// paragraphs, flows and pages, column breaks, vertical spacing, placed content,
+// blocks and boxes. Their layout belongs to the layout engine; realization needs their records
+// and the fields that decide how content is grouped.
+
+#include "zarvo/foundations/element_fields.h"
+
+namespace zarvo {
+
+// A paragraph: the inline items realization gathered, in order.
+struct ParElem {
+  static constexpr ElementKey kKey = element_key("par");
+  static const ElementDescriptor kElem;
+  // `par[body]`: a paragraph of the body.
+  static SourceResult<Content> construct(Engine* engine, Arguments& args);
+  Settable<Length> leading;
+  Settable<bool> justify;
+  CowVec<Content> children;
+};
+namespace par {
+inline constexpr SettableField<&ParElem::leading> leading{&ParElem::kElem, 0, [] { return Length::ems(0.65); }};
+inline constexpr SettableField<&ParElem::justify> justify{&ParElem::kElem, 1, [] { return false; }};
+inline constexpr InternalField<&ParElem::children> children{2};
+}  // namespace par
+
+// A flow of block-level items (a page's body, a container's realized content).
+struct FlowElem {
+  static constexpr ElementKey kKey = element_key("flow");
+  static const ElementDescriptor kElem;
+  CowVec<Content> children;
+};
+namespace flow {
+inline constexpr InternalField<&FlowElem::children> children{0};
+}  // namespace flow
+
+struct PageElem {
+  static constexpr ElementKey kKey = element_key("page");
+  static const ElementDescriptor kElem;
+  Content body;
+  // The parity a page break before this page asked for; set by realization only.
+  Settable<std::optional<Parity>> clear_to;
+};
+namespace page {
+inline constexpr RequiredField<&PageElem::body> body{0};
+inline constexpr InternalField<&PageElem::clear_to> clear_to{1};
+}  // namespace page
+
+// Vertical spacing. The `weak` argument is stored as a weakness level (true: 1, false: 0);
+// realization inserts spacing of other levels (block spacing, tight lists).
+struct VElem {
+  static constexpr ElementKey kKey = element_key("v");
+  static const ElementDescriptor kElem;
+  static SourceResult<Content> construct(Engine* engine, Arguments& args);
+  Spacing amount;
+  Settable<NonNegInt> weakness;
+};
+namespace v_elem {
+inline constexpr RequiredField<&VElem::amount> amount{0};
+inline constexpr InternalField<&VElem::weakness> weakness{1};
+}  // namespace v_elem
+Content pack_v(Spacing amount, std::int64_t weakness);
+
+struct ColbreakElem {
+  static constexpr ElementKey kKey = element_key("colbreak");
+  static const ElementDescriptor kElem;
+  Settable<bool> weak;
+};
+namespace colbreak {
+inline constexpr SettableField<&ColbreakElem::weak> weak{&ColbreakElem::kElem, 0, [] { return false; }};
+}  // namespace colbreak
+
+struct PlaceElem {
+  static constexpr ElementKey kKey = element_key("place");
+  static const ElementDescriptor kElem;
+  Content body;
+};
+namespace place {
+inline constexpr RequiredField<&PlaceElem::body> body{0};
+}  // namespace place
+
+// The spacing around a block: an amount and its weakness (an explicit setting 3, the default 4,
+// so that an explicit setting wins when the spacings of two blocks meet).
+struct BlockSpacing {
+  Spacing amount;
+  std::int64_t weakness = 4;
+  Value into_value() const;
+  void hash_into(HashSink& sink) const;
+  bool equals(const BlockSpacing& o, ContentPairs&) const { return amount == o.amount && weakness == o.weakness; }
+};
+template <>
+struct CastTraits<BlockSpacing> {
+  static bool castable(const Value& v) noexcept { return CastTraits<Spacing>::castable(v); }
+  static StrResult<BlockSpacing> convert(Value v);
+  static InputSpec input() { return CastTraits<Spacing>::input(); }
+};
+
+struct BlockElem {
+  static constexpr ElementKey kKey = element_key("block");
+  static const ElementDescriptor kElem;
+  Settable<BlockSpacing> above;
+  Settable<BlockSpacing> below;
+  Settable<bool> breakable;
+  Settable<std::optional<Content>> body;
+};
+namespace block {
+inline BlockSpacing default_spacing() { return BlockSpacing{Rel{Ratio{}, Length::ems(1.2)}, 4}; }
+inline constexpr SettableField<&BlockElem::above> above{&BlockElem::kElem, 0, &default_spacing};
+inline constexpr SettableField<&BlockElem::below> below{&BlockElem::kElem, 1, &default_spacing};
+inline constexpr SettableField<&BlockElem::breakable> breakable{&BlockElem::kElem, 2, [] { return true; }};
+inline constexpr SettableField<&BlockElem::body> body{&BlockElem::kElem, 3, [] { return std::optional<Content>(); }};
+}  // namespace block
+
+struct BoxElem {
+  static constexpr ElementKey kKey = element_key("box");
+  static const ElementDescriptor kElem;
+  Settable<std::optional<Content>> body;
+};
+namespace box {
+inline constexpr SettableField<&BoxElem::body> body{&BoxElem::kElem, 0, [] { return std::optional<Content>(); }};
+}  // namespace box
+
+}  // namespace zarvo

@@ -1,0 +1,75 @@
+#pragma once
+
+// Realization: content as evaluation made it (sequences, styled content and elements) becomes
+// what layout consumes. The root of a compilation becomes a `document` of `page`s; the content
+// of a container becomes a `flow` of block-level items. On the way every show rule is applied,
+// inline content is gathered into paragraphs, list items into lists, adjacent citations into
+// groups, block-level items get their spacing, and page breaks and page set rules cut pages.
+
+#include <cstddef>
+#include <deque>
+#include <unordered_map>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/styles.h"
+
+namespace zarvo {
+
+// How many show-rule results may be realized inside each other: a rule whose output it
+// matches again ends here.
+inline constexpr std::size_t kMaxShowRuleDepth = 64;
+
+// Hands out the disambiguators of located elements: the n-th element with a given hash gets n.
+class Locator {
+ public:
+  std::uint64_t next(const Hash128& hash) { return counts_[hash]++; }
+
+ private:
+  std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> counts_;
+};
+
+// What realization makes and what its results refer to: contents and the outer style chains
+// they are realized under. Both stores keep the addresses of what they hold, so builders and
+// results refer into them; the caller keeps the arenas while it uses the results.
+class RealizeArenas {
+ public:
+  RealizeArenas() = default;
+  RealizeArenas(const RealizeArenas&) = delete;
+  RealizeArenas& operator=(const RealizeArenas&) = delete;
+
+  const Content& store(Content content) { return contents_.emplace_back(std::move(content)); }
+  const StyleChain& store(const StyleChain& chain) { return chains_.emplace_back(chain); }
+  const Styles& store(Styles styles) { return styles_.emplace_back(std::move(styles)); }
+  Locator& locator() noexcept { return locator_; }
+
+ private:
+  std::deque<Content> contents_;
+  std::deque<StyleChain> chains_;
+  std::deque<Styles> styles_;
+  Locator locator_;
+};
+
+// A realized content and the style chain it lies in (the trunk shared by its items).
+struct Realized {
+  Content content;
+  StyleChain styles;
+};
+
+// The root of a compilation: a `document` element of pages, and the trunk of its pages.
+SourceResult<Realized> realize_root(Engine& engine, RealizeArenas& arenas, const Content& content,
+                                    const StyleChain& styles);
+// The content of a container: the content itself when it lays itself out and no show rule
+// applies to it, else a new `flow` of its block-level items.
+SourceResult<Realized> realize_block(Engine& engine, RealizeArenas& arenas, const Content& content,
+                                     const StyleChain& styles);
+
+// The realized tree as text, for developer tools and golden tests: one line per element with
+// its kind, its own style properties in brief, and its span's byte range when `source` locates
+// it; children indented below.
+struct RealizedTreeOptions {
+  const syntax::SourceFile* source = nullptr;
+};
+std::string realized_tree_text(const Realized& realized, const RealizedTreeOptions& options = {});
+
+}  // namespace zarvo

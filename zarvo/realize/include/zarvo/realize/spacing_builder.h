@@ -1,0 +1,49 @@
+#pragma once
+
+// Collects items with the style chains they stand in, collapsing spacing by the items'
+// spacing behaviours as they come: of weak spacings in a row one survives, weak spacing at the
+// start and end goes, destructive items swallow weak spacing beside them. Finishing gives the
+// items with the styles each has beyond the chain all of them share.
+
+#include <vector>
+
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/spacing_behaviour.h"
+#include "zarvo/foundations/styles.h"
+
+namespace zarvo {
+
+class RealizeArenas;
+
+struct SpacingItem {
+  const Content* content;
+  const StyleChain* styles;
+  SpacingBehaviour behaviour;
+};
+
+struct SpacingFinished {
+  CowVec<Content> children;  // each wrapped with its local styles
+  StyleChain trunk;          // the chain all items share
+  Span span;                 // the first span that is not detached
+};
+
+class SpacingBuilder {
+ public:
+  // The content and chain must outlive the builder (they live in the arenas or the input).
+  void push(const Content& content, const StyleChain& styles);
+  SpacingFinished finish(RealizeArenas& arenas);
+  // Whether the items justify a page of their own; invisible items count only for the last.
+  bool has_strong_elements(bool last) const noexcept;
+  bool empty() const noexcept { return items_.empty(); }
+  const std::vector<SpacingItem>& items() const noexcept { return items_; }
+  // The behaviour of the last item that was neither ignorant nor invisible.
+  SpacingBehaviour last() const noexcept { return last_; }
+
+ private:
+  // The latest weak item; the items after it are all ignorant or invisible.
+  std::size_t last_weak() const;
+  std::vector<SpacingItem> items_;
+  SpacingBehaviour last_ = SpacingBehaviour::destructive();
+};
+
+}  // namespace zarvo

@@ -1,0 +1,455 @@
+#include "zarvo/realize/realize.h"
+
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "interim_shows.h"
+#include "zarvo/foundations/elements/document.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/list_items.h"
+#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/meta.h"
+#include "zarvo/foundations/elements/model.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/elements/space.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/foundations/show.h"
+#include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/realize/show_rules.h"
+#include "zarvo/realize/spacing_builder.h"
+
+namespace zarvo {
+
+namespace {
+
+struct Item {
+  const Content* content;
+  const StyleChain* styles;
+};
+
+struct DocBuilder {
+  SpacingBuilder pages;
+  bool keep_next = true;
+  std::optional<Parity> clear_next;
+};
+struct FlowBuilder {
+  SpacingBuilder items;
+  bool last_was_parbreak = false;
+};
+struct ListBuilder {
+  SpacingBuilder items;
+  std::vector<Item> staged;
+  bool tight = true;
+};
+struct CiteGroupBuilder {
+  std::vector<const Content*> items;
+  std::vector<Item> staged;
+  const StyleChain* styles = nullptr;
+};
+
+bool is_list_item(const Content& c) {
+  return content_is<ListItemElem>(c) || content_is<EnumItemElem>(c) || content_is<TermItemElem>(c);
+}
+bool is_list(const Content& c) { return content_is<ListElem>(c) || content_is<EnumElem>(c) || content_is<TermsElem>(c); }
+
+// The item with its body (a term item: its term and description) under the local styles.
+Content item_with_local_styles(const Content& wrapped) {
+  const StyledElem* styled = content_to<StyledElem>(wrapped);
+  if (!styled) return wrapped;
+  Content item = styled->child;
+  const Styles& local = styled->styles;
+  if (content_is<ListItemElem>(item)) {
+    auto& e = content_payload_mut<ListItemElem>(item);
+    e.body = content_styled_with_list(e.body, local);
+  } else if (content_is<EnumItemElem>(item)) {
+    auto& e = content_payload_mut<EnumItemElem>(item);
+    e.body = content_styled_with_list(e.body, local);
+  } else if (content_is<TermItemElem>(item)) {
+    auto& e = content_payload_mut<TermItemElem>(item);
+    e.term = content_styled_with_list(e.term, local);
+    e.description = content_styled_with_list(e.description, local);
+  }
+  return item;
+}
+
+template <class E>
+Content pack_at(E elem, Span span) {
+  Content c = pack(std::move(elem));
+  c.set_span(span);
+  return c;
+}
+
+class Builder {
+ public:
+  Builder(Engine& engine, RealizeArenas& arenas, bool root) : engine_(engine), arenas_(arenas) {
+    if (root) doc_.emplace();
+  }
+
+  // Feeds one piece of content in. Sequences, styled content and show-rule output are walked
+  // with a stack of pending steps rather than by recursion, so content nested a hundred
+  // thousand levels deep is realized on a small stack.
+  SourceResult<void> accept(const Content& content, const StyleChain& styles) {
+    const std::size_t depth_at_entry = engine_.show_depth;
+    std::vector<Step> stack;
+    stack.push_back(Step{Step::Accept, &content, &styles, nullptr});
+    while (!stack.empty()) {
+      Step step = stack.back();
+      stack.pop_back();
+      SourceResult<void> r = {};
+      switch (step.kind) {
+        case Step::Accept: r = accept_one(*step.content, *step.styles, stack); break;
+        case Step::StyledAfter: r = realize_styled(*step.local, step.styles); break;
+        case Step::ShowDone: --engine_.show_depth; break;
+      }
+      if (!r) {
+        engine_.show_depth = depth_at_entry;
+        return r;
+      }
+    }
+    return {};
+  }
+
+  SourceResult<void> interrupt_page(const StyleChain* styles, bool last) {
+    ZARVO_TRY_VOID(interrupt_par());
+    if (!doc_) return {};
+    if (!(doc_->keep_next && styles) && !flow_.items.has_strong_elements(last)) return {};
+    SpacingFinished done = flow_.items.finish(arenas_);
+    flow_.last_was_parbreak = false;
+    Content flow = pack_at(FlowElem{std::move(done.children)}, done.span);
+    const Content& page = arenas_.store(pack_at(PageElem{std::move(flow), {}}, done.span));
+    const StyleChain* chain = &arenas_.store(done.trunk);
+    if (chain->links() == 0) chain = styles ? styles : &arenas_.store(StyleChain{});
+    return accept(page, *chain);
+  }
+
+  SourceResult<void> interrupt_par() {
+    ZARVO_TRY_VOID(interrupt_list());
+    if (par_.empty()) return {};
+    SpacingFinished done = par_.finish(arenas_);
+    const Content& par = arenas_.store(pack_at(ParElem{{}, {}, std::move(done.children)}, done.span));
+    return accept(par, arenas_.store(done.trunk));
+  }
+
+  SourceResult<void> interrupt_list() {
+    ZARVO_TRY_VOID(interrupt_cites());
+    if (list_.items.empty()) return {};
+    std::vector<Item> staged = std::exchange(list_.staged, {});
+    const bool tight = std::exchange(list_.tight, true);
+    const Content& first = *list_.items.items().front().content;
+    SpacingFinished done = list_.items.finish(arenas_);
+    CowVec<Content> items;
+    items.reserve(done.children.size());
+    for (const Content& child : done.children) items.push_back(item_with_local_styles(child));
+    Content list = content_is<ListItemElem>(first)   ? pack_at(ListElem{tight, std::move(items)}, done.span)
+                   : content_is<EnumItemElem>(first) ? pack_at(EnumElem{tight, std::move(items)}, done.span)
+                                                     : pack_at(TermsElem{tight, std::move(items)}, done.span);
+    ZARVO_TRY_VOID(accept(arenas_.store(std::move(list)), arenas_.store(done.trunk)));
+    for (const Item& item : staged) ZARVO_TRY_VOID(accept(*item.content, *item.styles));
+    return {};
+  }
+
+  SourceResult<void> interrupt_cites() {
+    if (cites_.items.empty()) return {};
+    std::vector<const Content*> items = std::exchange(cites_.items, {});
+    std::vector<Item> staged = std::exchange(cites_.staged, {});
+    const StyleChain* styles = std::exchange(cites_.styles, nullptr);
+    CowVec<Content> children;
+    for (const Content* c : items) children.push_back(*c);
+    const Span span = items.front()->span();
+    ZARVO_TRY_VOID(accept(arenas_.store(pack_at(CiteGroupElem{std::move(children)}, span)), *styles));
+    for (const Item& item : staged) ZARVO_TRY_VOID(accept(*item.content, *item.styles));
+    return {};
+  }
+
+  Realized finish_document() {
+    SpacingFinished done = doc_->pages.finish(arenas_);
+    Content doc = pack_at(DocumentElem{std::move(done.children)}, done.span);
+    return Realized{std::move(doc), done.trunk};
+  }
+  Realized finish_flow() {
+    SpacingFinished done = flow_.items.finish(arenas_);
+    return Realized{pack_at(FlowElem{std::move(done.children)}, done.span), done.trunk};
+  }
+
+ private:
+  struct Step {
+    enum Kind : std::uint8_t { Accept, StyledAfter, ShowDone } kind;
+    const Content* content;
+    const StyleChain* styles;
+    const Styles* local;
+  };
+
+  SourceResult<void> accept_one(const Content& input, const StyleChain& styles, std::vector<Step>& stack) {
+    const Content* content = &input;
+    // 1. Math outside an equation is wrapped in an inline one.
+    if (content_can(*content, kMathLayoutCapability) && !content_is<EquationElem>(*content)) {
+      content = &arenas_.store(pack_at(EquationElem{Settable<bool>(false), *content}, content->span()));
+    }
+    // 2. Show rules; their output is realized in the same place. Sequences and styled content
+    // are structure no selector names: unless labelled they need no verdict, which keeps deep
+    // chains from being walked once per level.
+    const bool structural = (content_is<SequenceElem>(*content) || content_is<StyledElem>(*content)) &&
+                            !content->record()->label;
+    std::optional<Content> shown;
+    if (!structural) {
+      ZARVO_TRY(out, process_show_rules(engine_, arenas_, *content, styles));
+      shown = std::move(out);
+    }
+    if (shown) {
+      if (engine_.show_depth + 1 > kMaxShowRuleDepth) {
+        return std::unexpected(hinted_error_at_span(
+            content->span(), HintedError{Str("maximum show rule depth exceeded"),
+                                         CowVec<Str>{Str("check whether the show rule matches its own output")}}));
+      }
+      ++engine_.show_depth;
+      stack.push_back(Step{Step::ShowDone, nullptr, nullptr, nullptr});
+      stack.push_back(Step{Step::Accept, &arenas_.store(std::move(*shown)), &styles, nullptr});
+      return {};
+    }
+    // 3. Styled content: its list chained inside the current chain.
+    if (const StyledElem* styled = content_to<StyledElem>(*content)) {
+      const StyleChain& outer = arenas_.store(styles);
+      const StyleChain& inner = arenas_.store(outer.chain(styled->styles));
+      ZARVO_TRY_VOID(realize_styled(styled->styles, nullptr));
+      stack.push_back(Step{Step::StyledAfter, nullptr, &inner, &styled->styles});
+      stack.push_back(Step{Step::Accept, &styled->child, &inner, nullptr});
+      return {};
+    }
+    // 4. Sequences, child by child.
+    if (const SequenceElem* seq = content_to<SequenceElem>(*content)) {
+      for (std::size_t i = seq->children.size(); i-- > 0;) {
+        stack.push_back(Step{Step::Accept, &seq->children[i], &styles, nullptr});
+      }
+      return {};
+    }
+    return place(*content, styles);
+  }
+
+  // Steps 5 to 11: the builders, innermost first.
+  SourceResult<void> place(const Content& content, const StyleChain& styles) {
+    // 5. Citation groups.
+    if (!cites_.items.empty()) {
+      if (content_is<SpaceElem>(content) || content_is<MetaElem>(content)) {
+        cites_.staged.push_back(Item{&content, &styles});
+        return {};
+      }
+      if (content_is<CiteElem>(content)) {
+        std::erase_if(cites_.staged, [](const Item& i) { return content_is<SpaceElem>(*i.content); });
+        cites_.items.push_back(&content);
+        return {};
+      }
+    } else if (content_is<CiteElem>(content)) {
+      cites_.styles = &styles;
+      std::erase_if(cites_.staged, [](const Item& i) { return content_is<SpaceElem>(*i.content); });
+      cites_.items.push_back(&content);
+      return {};
+    }
+    // 6.
+    ZARVO_TRY_VOID(interrupt_cites());
+    // 7. Lists, then paragraphs.
+    if (list_accept(content, styles)) return {};
+    ZARVO_TRY_VOID(interrupt_list());
+    if (list_accept(content, styles)) return {};
+    if (par_accept(content, styles)) return {};
+    // 8. The flow.
+    ZARVO_TRY_VOID(interrupt_par());
+    if (flow_accept(content, styles)) return {};
+    // 9. A page break that is not weak keeps the page before it even when empty.
+    const PagebreakElem* pb = content_to<PagebreakElem>(content);
+    const bool keep = pb && !pagebreak::weak.get(*pb, styles);
+    ZARVO_TRY_VOID(interrupt_page(keep ? &styles : nullptr, false));
+    // 10. Pages.
+    if (doc_ && doc_accept(content, styles)) return {};
+    // 11. Nothing takes it.
+    if (pb) return error_at(content.span(), "pagebreaks are not allowed inside of containers");
+    return error_at(content.span(), std::string(content_element_name(content)) + " is not allowed here");
+  }
+
+  bool list_accept(const Content& content, const StyleChain& styles) {
+    if (!list_.items.empty() && (content_is<SpaceElem>(content) || content_is<ParbreakElem>(content))) {
+      list_.staged.push_back(Item{&content, &styles});
+      return true;
+    }
+    if (!is_list_item(content)) return false;
+    if (!list_.items.empty() && list_.items.items().front().content->ops()->type_id != content.ops()->type_id) {
+      return false;
+    }
+    list_.items.push(content, styles);
+    for (const Item& staged : list_.staged) {
+      if (content_is<ParbreakElem>(*staged.content)) list_.tight = false;
+    }
+    list_.staged.clear();
+    return true;
+  }
+
+  bool par_accept(const Content& content, const StyleChain& styles) {
+    if (content_is<MetaElem>(content)) {
+      for (const SpacingItem& item : par_.items()) {
+        if (!item.behaviour.is_weak() && item.behaviour.kind != SpacingBehaviour::Kind::Invisible) {
+          par_.push(content, styles);
+          return true;
+        }
+      }
+      return false;
+    }
+    const EquationElem* eq = content_to<EquationElem>(content);
+    if (content_is<SpaceElem>(content) || content_is<TextElem>(content) || content_is<HElem>(content) ||
+        content_is<LinebreakElem>(content) || content_is<SmartquoteElem>(content) || content_is<BoxElem>(content) ||
+        (eq && !equation::block.get(*eq, styles))) {
+      par_.push(content, styles);
+      return true;
+    }
+    return false;
+  }
+
+  bool flow_accept(const Content& content, const StyleChain& styles) {
+    if (content_is<ParbreakElem>(content)) {
+      flow_.last_was_parbreak = true;
+      return true;
+    }
+    const bool last_was_parbreak = std::exchange(flow_.last_was_parbreak, false);
+    if (content_is<VElem>(content) || content_is<ColbreakElem>(content) || content_is<MetaElem>(content) ||
+        content_is<PlaceElem>(content)) {
+      flow_.items.push(content, styles);
+      return true;
+    }
+    if (!content_is<ParElem>(content) && !content_can(content, kFrameLayoutCapability) &&
+        !content_can(content, kRegionsLayoutCapability)) {
+      return false;
+    }
+    // A tight list right after a paragraph sits at the paragraph's line spacing.
+    if (is_list(content) && !last_was_parbreak && list_tight(content, styles)) {
+      const Length leading = par::leading.get(styles);
+      flow_.items.push(arenas_.store(pack_v(Rel{Ratio{}, leading}, 2)), styles);
+    }
+    const BlockElem* block_elem = content_to<BlockElem>(content);
+    if (block_elem) {
+      const BlockSpacing above = block::above.get(*block_elem, styles);
+      const BlockSpacing below = block::below.get(*block_elem, styles);
+      flow_.items.push(arenas_.store(pack_v(above.amount, above.weakness)), styles);
+      flow_.items.push(content, styles);
+      flow_.items.push(arenas_.store(pack_v(below.amount, below.weakness)), styles);
+      return true;
+    }
+    // Every other block-level item takes the block spacing of its chain; items under one chain
+    // (the paragraphs of a chapter) share one lookup and one pair of spacing elements.
+    auto [at, fresh] = block_spacing_.try_emplace(ChainKey{styles.head, styles.len, styles.tail});
+    if (fresh) {
+      const BlockSpacing above = block::above.get(styles);
+      const BlockSpacing below = block::below.get(styles);
+      at->second = {&arenas_.store(pack_v(above.amount, above.weakness)),
+                    &arenas_.store(pack_v(below.amount, below.weakness))};
+    }
+    flow_.items.push(*at->second.first, styles);
+    flow_.items.push(content, styles);
+    flow_.items.push(*at->second.second, styles);
+    return true;
+  }
+
+  static bool list_tight(const Content& content, const StyleChain& styles) {
+    if (const auto* l = content_to<ListElem>(content)) return list::tight.get(*l, styles);
+    if (const auto* l = content_to<EnumElem>(content)) return enum_list::tight.get(*l, styles);
+    if (const auto* l = content_to<TermsElem>(content)) return terms::tight.get(*l, styles);
+    return false;
+  }
+
+  bool doc_accept(const Content& content, const StyleChain& styles) {
+    if (const PagebreakElem* pb = content_to<PagebreakElem>(content)) {
+      doc_->keep_next = !pagebreak::weak.get(*pb, styles);
+      doc_->clear_next = pagebreak::to.get(*pb, styles);
+      return true;
+    }
+    if (!content_is<PageElem>(content)) return false;
+    const Content* page = &content;
+    if (std::optional<Parity> parity = std::exchange(doc_->clear_next, std::nullopt)) {
+      Content copy = content;
+      content_payload_mut<PageElem>(copy).clear_to = std::optional<Parity>(*parity);
+      page = &arenas_.store(std::move(copy));
+    }
+    doc_->pages.push(*page, styles);
+    doc_->keep_next = false;
+    return true;
+  }
+
+  // The builders that a style change interrupts, before (outer none) and after its content.
+  SourceResult<void> realize_styled(const Styles& local, const StyleChain* outer) {
+    if (auto found = styles_interruption(local, DocumentElem::kElem); found && *found) {
+      if (!doc_) return error_at(**found, "document set rules are not allowed inside of containers");
+      if (!outer && (!doc_->pages.empty() || !flow_.items.empty() || !par_.empty() || !list_.items.empty() ||
+                     !cites_.items.empty())) {
+        return error_at(**found, "document set rules must appear before any content");
+      }
+      return {};
+    }
+    if (auto found = styles_interruption(local, PageElem::kElem); found && *found) {
+      if (!doc_) return error_at(**found, "page configuration is not allowed inside of containers");
+      return interrupt_page(outer, false);
+    }
+    if (styles_interruption(local, ParElem::kElem) || styles_interruption(local, AlignElem::kElem)) return interrupt_par();
+    if (styles_interruption(local, ListElem::kElem) || styles_interruption(local, EnumElem::kElem) ||
+        styles_interruption(local, TermsElem::kElem)) {
+      return interrupt_list();
+    }
+    return {};
+  }
+
+  Engine& engine_;
+  RealizeArenas& arenas_;
+  std::optional<DocBuilder> doc_;
+  FlowBuilder flow_;
+  SpacingBuilder par_;
+  ListBuilder list_;
+  CiteGroupBuilder cites_;
+  // The spacing elements above and below items, by the chain they are realized under. Chains
+  // live in the arenas and never change while realization runs, so the answer stays valid.
+  // A chain is known by its innermost link: the entries it borrows and the outer link.
+  struct ChainKey {
+    const StyleEntry* head;
+    std::size_t len;
+    const StyleChain* tail;
+    bool operator==(const ChainKey&) const = default;
+  };
+  struct ChainKeyHash {
+    std::size_t operator()(const ChainKey& k) const noexcept {
+      return std::hash<const void*>()(k.head) ^ (std::hash<const void*>()(k.tail) * 31) ^ k.len;
+    }
+  };
+  std::unordered_map<ChainKey, std::pair<const Content*, const Content*>, ChainKeyHash> block_spacing_;
+};
+
+void ensure_interim_shows() {
+  static std::once_flag once;
+  std::call_once(once, &install_interim_shows);
+}
+
+}  // namespace
+
+SourceResult<Realized> realize_root(Engine& engine, RealizeArenas& arenas, const Content& content,
+                                    const StyleChain& styles) {
+  ensure_interim_shows();
+  // The result borrows the style lists of the content: the arenas keep it.
+  const Content& kept = arenas.store(content);
+  Builder builder(engine, arenas, true);
+  ZARVO_TRY_VOID(builder.accept(kept, styles));
+  ZARVO_TRY_VOID(builder.interrupt_page(&styles, true));
+  return builder.finish_document();
+}
+
+SourceResult<Realized> realize_block(Engine& engine, RealizeArenas& arenas, const Content& content,
+                                     const StyleChain& styles) {
+  ensure_interim_shows();
+  if (content_can(content, kRegionsLayoutCapability) && !show_rule_verdict(engine, content, styles)) {
+    return Realized{content, styles};
+  }
+  const Content& kept = arenas.store(content);
+  Builder builder(engine, arenas, false);
+  ZARVO_TRY_VOID(builder.accept(kept, styles));
+  ZARVO_TRY_VOID(builder.interrupt_par());
+  return builder.finish_flow();
+}
+
+}  // namespace zarvo

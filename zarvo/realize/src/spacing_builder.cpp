@@ -1,0 +1,147 @@
+#include "zarvo/realize/spacing_builder.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "zarvo/realize/realize.h"
+
+namespace zarvo {
+
+namespace {
+
+using Kind = SpacingBehaviour::Kind;
+
+// Links without entries take no part in comparing and counting chains.
+const StyleChain* skip_empty(const StyleChain* chain) {
+  while (chain && chain->len == 0) chain = chain->tail;
+  return chain;
+}
+
+// Chains are the same when their innermost links borrow the same list and their outer chains
+// are the same.
+bool same_chain(const StyleChain* a, const StyleChain* b) {
+  a = skip_empty(a);
+  b = skip_empty(b);
+  while (a != b) {
+    if (!a || !b || a->head != b->head || a->len != b->len) return false;
+    a = skip_empty(a->tail);
+    b = skip_empty(b->tail);
+  }
+  return true;
+}
+
+const StyleChain* drop_links(const StyleChain* chain, std::size_t n) {
+  chain = skip_empty(chain);
+  while (n-- > 0 && chain) chain = skip_empty(chain->tail);
+  return chain;
+}
+
+std::size_t link_count(const StyleChain* chain) {
+  std::size_t n = 0;
+  for (; chain; chain = chain->tail) n += chain->len > 0 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+std::size_t SpacingBuilder::last_weak() const {
+  for (std::size_t i = items_.size(); i-- > 0;) {
+    if (items_[i].behaviour.is_weak()) return i;
+  }
+  std::fputs("zarvo: a spacing builder lost its weak item\n", stderr);
+  std::abort();
+}
+
+void SpacingBuilder::push(const Content& content, const StyleChain& styles) {
+  const SpacingBehaviour b = spacing_behaviour(content);
+  switch (b.kind) {
+    case Kind::Weak:
+      if (last_.kind == Kind::Weak) {
+        if (b.level > last_.level) return;
+        const std::size_t i = last_weak();
+        if (b.level == last_.level && !spacing_larger(content, *items_[i].content, *items_[i].styles, styles)) return;
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else if (last_.kind == Kind::Destructive) {
+        return;
+      }
+      items_.push_back({&content, &styles, b});
+      last_ = b;
+      return;
+    case Kind::Supportive:
+      items_.push_back({&content, &styles, b});
+      last_ = b;
+      return;
+    case Kind::Destructive:
+      if (last_.kind == Kind::Weak) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(last_weak()));
+      items_.push_back({&content, &styles, b});
+      last_ = b;
+      return;
+    case Kind::Ignorant:
+    case Kind::Invisible:
+      items_.push_back({&content, &styles, b});
+      return;
+  }
+}
+
+bool SpacingBuilder::has_strong_elements(bool last) const noexcept {
+  for (const SpacingItem& item : items_) {
+    if (item.behaviour.is_weak()) continue;
+    if (item.behaviour.kind == Kind::Invisible && !last) continue;
+    return true;
+  }
+  return false;
+}
+
+SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas) {
+  // 1. Trailing weak spacing goes.
+  if (last_.kind == Kind::Weak) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(last_weak()));
+  SpacingFinished out;
+  out.span = Span::detached();
+  for (const SpacingItem& item : items_) {
+    if (!item.content->span().is_detached()) {
+      out.span = item.content->span();
+      break;
+    }
+  }
+  if (items_.empty()) return out;
+
+  // 3. The trunk: the longest outer part every chain shares.
+  const StyleChain* trunk = items_[0].styles;
+  std::size_t trunk_links = link_count(trunk);
+  for (std::size_t k = 1; k < items_.size(); ++k) {
+    const StyleChain* other = items_[k].styles;
+    std::size_t other_links = link_count(other);
+    if (trunk_links > other_links) {
+      trunk = drop_links(trunk, trunk_links - other_links);
+      trunk_links = other_links;
+    } else if (other_links > trunk_links) {
+      other = drop_links(other, other_links - trunk_links);
+    }
+    trunk = skip_empty(trunk);
+    other = skip_empty(other);
+    while (trunk && !same_chain(trunk, other)) {
+      trunk = skip_empty(trunk->tail);
+      other = skip_empty(other ? other->tail : nullptr);
+      --trunk_links;
+    }
+  }
+  if (trunk) out.trunk = *trunk;
+
+  // 4. Each item with the styles it has beyond the trunk; equal chains share one list.
+  const StyleChain* previous = nullptr;
+  Styles local;
+  out.children.reserve(items_.size());
+  for (const SpacingItem& item : items_) {
+    if (!previous || !same_chain(previous, item.styles)) {
+      local = style_chain_suffix(*item.styles, trunk_links);
+      previous = item.styles;
+    }
+    out.children.push_back(content_styled_with_list(*item.content, local));
+  }
+  (void)arenas;
+  items_.clear();
+  last_ = SpacingBehaviour::destructive();
+  return out;
+}
+
+}  // namespace zarvo
