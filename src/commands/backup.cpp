@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kMinute = 60'000;
 constexpr std::uint64_t kHour = 3'600'000;
 constexpr std::uint64_t kDay = 86'400'000;
-constexpr std::uint64_t kMaxSnapshotBytes = 1ull << 30;
 
 fs::path snapshot_file(const fs::path& folder, std::string_view id) {
   return folder / (std::string(id) + ".bookproject");
@@ -60,7 +59,7 @@ std::expected<std::string, std::string> restore_snapshot(const fs::path& data_di
   if (!is_valid_snapshot_id(snapshot_id) || !listed) return std::unexpected(unavailable + "not in the snapshot index");
 
   // The snapshot is read and checked before anything changes.
-  auto bytes = read_whole_file(snapshot_file(folder, snapshot_id), kMaxSnapshotBytes);
+  auto bytes = read_whole_file(snapshot_file(folder, snapshot_id), kMaxProjectFileBytes);
   if (!bytes) return std::unexpected(unavailable + bytes.error());
   auto document = decode_project_archive(*bytes);
   if (!document) return std::unexpected(unavailable + document.error());
@@ -72,7 +71,11 @@ std::expected<std::string, std::string> restore_snapshot(const fs::path& data_di
     if (!safety) return std::unexpected("Could not back up the current file before restoring: " + safety.error());
   }
 
+  // Excludes a save of the same file, as a save excludes another save.
+  auto lock = lock_for_writing(project_path);
+  if (!lock) return std::unexpected("write temp file: " + lock.error());
   if (auto written = write_file_atomically(project_path, *bytes); !written) return std::unexpected(written.error());
+  remove_leftover(sibling_with_extension(project_path, "tmp"));
   return document;
 }
 

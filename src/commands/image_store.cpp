@@ -261,20 +261,56 @@ ExtractedHtml extract_project_images(std::string_view html) {
   return result;
 }
 
-std::string inline_project_images(std::string_view html, const ImageMap& images) {
+namespace {
+
+// The stored picture that an "images/..." reference names, with the mime type its extension
+// gives: what the load rewrite turns the reference into.
+struct StoredPicture {
+  std::string_view mime;
+  const std::string* bytes;
+};
+std::optional<StoredPicture> stored_picture(std::string_view value, const ImageMap& images) {
+  const auto entry = images.find(value);
+  if (entry == images.end()) return std::nullopt;
+  const std::size_t dot = value.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? value : value.substr(dot + 1);
+  const auto mime = mime_for_extension(extension);
+  if (!mime) return std::nullopt;
+  return StoredPicture{*mime, &entry->second};
+}
+
+// Every stored reference must come back, also when the tag holds an earlier "images/"
+// value of its own (a relative data-src of pasted web HTML, say) that is not in the map:
+// stopping at that one would leave the picture saved beside it unreachable after loading.
+template <typename Rewrite>
+std::string rewrite_stored_references(std::string_view html, Rewrite rewrite) {
   if (html.find("images/") == std::string_view::npos) return std::string(html);
-  // Every stored reference must come back, also when the tag holds an earlier "images/"
-  // value of its own (a relative data-src of pasted web HTML, say) that is not in the map:
-  // stopping at that one would leave the picture saved beside it unreachable after loading.
-  return rewrite_img_sources(html, "images/", Candidates::FirstAccepted, [&](std::string_view value) -> std::optional<std::string> {
-    const auto entry = images.find(value);
-    if (entry == images.end()) return std::nullopt;
-    const std::size_t dot = value.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? value : value.substr(dot + 1);
-    const auto mime = mime_for_extension(extension);
-    if (!mime) return std::nullopt;
-    return make_data_url(*mime, entry->second);
+  return rewrite_img_sources(html, "images/", Candidates::FirstAccepted, rewrite);
+}
+
+}  // namespace
+
+std::uint64_t data_url_size(std::string_view mime, std::uint64_t byte_count) {
+  return 5 + mime.size() + 8 + (byte_count + 2) / 3 * 4;  // "data:" mime ";base64," Base64
+}
+
+std::string inline_project_images(std::string_view html, const ImageMap& images) {
+  return rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
+    const auto picture = stored_picture(value, images);
+    if (!picture) return std::nullopt;
+    return make_data_url(picture->mime, *picture->bytes);
   });
+}
+
+std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& images) {
+  std::uint64_t total = 0;
+  (void)rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
+    const auto picture = stored_picture(value, images);
+    if (!picture) return std::nullopt;
+    total += data_url_size(picture->mime, picture->bytes->size());
+    return std::string();  // taken, as the load would take it
+  });
+  return total;
 }
 
 }  // namespace folivra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <optional>
@@ -65,8 +66,16 @@ ExtractedHtml extract_project_images(std::string_view html);
 // Archive entry name -> entry bytes, for every "images/" entry.
 using ImageMap = std::map<std::string, std::string, std::less<>>;
 
+// The length of make_data_url(mime, bytes) for `byte_count` bytes.
+std::uint64_t data_url_size(std::string_view mime, std::uint64_t byte_count);
+
 // The load rewrite: turns "images/..." references found in `images` back into data URLs.
 std::string inline_project_images(std::string_view html, const ImageMap& images);
+
+// The data URL text that inline_project_images would add to `html` with `images`, found
+// without building it. Each reference to a picture costs its Base64 text again, so a small
+// archive can stand for a very large document: a load measures before it inlines.
+std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& images);
 
 // Composites a transparent PNG or WebP over white and re-encodes it in its own format;
 // JPEG and pictures without alpha come back unchanged. `mime` is a canonical mime type.

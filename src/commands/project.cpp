@@ -5,7 +5,6 @@
 #include "commands/project_archive.h"
 #include "commands/snapshot_store.h"
 #include "lib/file_io.h"
-#include "lib/keyed_lock.h"
 #include "lib/log.h"
 #include "lib/paths.h"
 
@@ -15,8 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kLogTarget = "app_lib::commands::project";
-// A project file that a load reads whole; larger files are refused before reading.
-constexpr std::uint64_t kMaxProjectFileBytes = 1ull << 30;
 
 }  // namespace
 
@@ -24,10 +21,6 @@ std::expected<void, std::string> write_project_archive(const fs::path& target, s
   // 1: the archive is complete in memory before the disk is touched.
   auto archive = encode_project_archive(document);
   if (!archive) return std::unexpected(archive.error());
-
-  // Two saves of one target would share the temporary sibling and could rename a mix of
-  // both into place.
-  const auto lock = lock_resource("save:" + target.string());
 
   // 2.
   const fs::path parent = target.parent_path();
@@ -37,13 +30,22 @@ std::expected<void, std::string> write_project_archive(const fs::path& target, s
     if (error) return std::unexpected("Could not create parent directory: " + error.message());
   }
 
+  // Another save of this file, here or in another process, would race this one to the
+  // rename: the later one waits (here) or fails (elsewhere) rather than both succeeding.
+  auto lock = lock_for_writing(target);
+  if (!lock) return std::unexpected("Could not write temp file: " + lock.error());
+
   // 3-5.
-  auto replaced = replace_file(target, sibling_with_extension(target, "bookproject.tmp"), *archive);
+  const fs::path temp = sibling_with_extension(target, "bookproject.tmp");
+  auto replaced = replace_file(target, temp, *archive);
   if (!replaced) {
     const char* prefix =
         replaced.error().step == ReplaceStep::WriteTemp ? "Could not write temp file: " : "Could not finalize save: ";
     return std::unexpected(prefix + replaced.error().cause);
   }
+  // Whatever still bears the temporary name was in the way (left by an interrupted save, or
+  // a planted link) and the save went through a fresh name instead; it goes now.
+  remove_leftover(temp);
   return {};
 }
 

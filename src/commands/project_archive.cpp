@@ -3,12 +3,15 @@
 #include <zip.h>
 
 #include <deque>
+#include <optional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "commands/image_store.h"
+#include "lib/json_limits.h"
 
 namespace folivra {
 namespace {
@@ -36,33 +39,9 @@ std::string json_cause(const std::exception& e) {
   return std::string(text);
 }
 
-// Serialising recurses once per level, so deeper documents are refused before parsing.
-bool nesting_exceeds(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
+// Refused before parsing: serialising recurses once per level, and every value costs memory.
 std::expected<Json, std::string> parse_json(std::string_view text) {
-  if (nesting_exceeds(text, kMaxJsonDepth)) {
-    return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  }
+  if (auto fits = check_json_limits(text, kMaxJsonDepth, kMaxJsonValues); !fits) return std::unexpected(fits.error());
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {
@@ -195,33 +174,78 @@ class ZipWriter {
   ZipPtr archive_;
 };
 
-enum class EntryKind { Project, Chapter, Image, Folder, Unexpected };
+enum class EntryKind { Project, Chapter, Image, Ignored };
 
-bool is_lower_hex(std::string_view s) {
-  for (char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+// Names that could reach outside a folder if anything ever extracted the archive: such a
+// file is refused as a whole, whatever the entry is.
+bool is_unsafe_entry_name(std::string_view name) {
+  if (name.empty() || name.front() == '/') return true;
+  if (name.size() >= 2 && name[1] == ':') return true;  // a drive letter
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\\' || b < 0x20 || b == 0x7f) return true;
   }
-  return true;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = name.find('/', start);
+    if (name.substr(start, slash == std::string_view::npos ? name.npos : slash - start) == "..") return true;
+    if (slash == std::string_view::npos) return false;
+    start = slash + 1;
+  }
 }
 
+// Entries that are none of the three kinds (written by another version, or by hand) are
+// ignored: never read, never extracted.
 EntryKind classify_entry(std::string_view name) {
   if (name == kProjectEntry) return EntryKind::Project;
-  if (name == kChapterPrefix || name == kImagePrefix) return EntryKind::Folder;
+  if (name.ends_with('/')) return EntryKind::Ignored;  // a folder
   if (name.starts_with(kChapterPrefix) && name.ends_with(kChapterSuffix) &&
       name.size() > kChapterPrefix.size() + kChapterSuffix.size()) {
-    const std::string_view id =
-        name.substr(kChapterPrefix.size(), name.size() - kChapterPrefix.size() - kChapterSuffix.size());
-    return is_safe_chapter_id(id) ? EntryKind::Chapter : EntryKind::Unexpected;
+    return EntryKind::Chapter;
   }
-  if (name.starts_with(kImagePrefix)) {
-    const std::string_view file = name.substr(kImagePrefix.size());
-    const std::size_t dot = file.find('.');
-    if (dot == 64 && is_lower_hex(file.substr(0, 64)) && mime_for_extension(file.substr(65))) {
-      return EntryKind::Image;
-    }
-  }
-  return EntryKind::Unexpected;
+  if (name.starts_with(kImagePrefix) && name.size() > kImagePrefix.size()) return EntryKind::Image;
+  return EntryKind::Ignored;
 }
+
+std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The bounds of a load, counted as an archive is read or, on save, as it is built from the
+// same texts, so that both sides judge an archive alike. Each step gives the cause of a
+// refusal; the caller adds its own prefix.
+class ArchiveBudget {
+ public:
+  std::optional<std::string> add_entry(std::string_view name, std::uint64_t bytes) {
+    if (++entries_ > kMaxArchiveEntries) return entries_cause();
+    if (bytes > kMaxEntryBytes) return "entry " + json_quoted(name) + " expands to more than " + mib(kMaxEntryBytes);
+    bytes_ += bytes;
+    if (bytes_ > kMaxArchiveBytes) return "the archive expands to more than " + mib(kMaxArchiveBytes);
+    return std::nullopt;
+  }
+
+  static std::string entries_cause() { return "more than " + std::to_string(kMaxArchiveEntries) + " entries"; }
+
+  // Counts the values of one JSON text against the load's total. The depth is the
+  // caller's: a chapter nested too deeply is only unparsable, not a reason to refuse.
+  std::optional<std::string> add_json(std::string_view text) {
+    values_ += measure_json(text, kMaxJsonValues).values;
+    if (values_ > kMaxJsonValues) return json_values_cause(kMaxJsonValues);
+    return std::nullopt;
+  }
+
+  // The data URL text that inlining a chapter's pictures adds.
+  std::optional<std::string> add_inlined(std::uint64_t bytes) {
+    inlined_ += bytes;
+    if (inlined_ > kMaxInlinedPictureBytes) {
+      return "its pictures expand to more than " + mib(kMaxInlinedPictureBytes) + " as data URLs in the chapters";
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::uint64_t entries_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t values_ = 0;
+  std::uint64_t inlined_ = 0;
+};
 
 struct EntryInfo {
   std::string name;
@@ -278,7 +302,7 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
   project["appVersion"] = kFormatVersion;
 
   // 5: pictures out of the chapter HTML, one entry per distinct path.
-  std::map<std::string, std::string> pictures;
+  ImageMap pictures;
   for (Json& chapter : chapters) {
     if (!chapter.is_object()) continue;
     auto content = chapter.find("content");
@@ -288,7 +312,11 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
     for (ExtractedImage& image : extracted.images) pictures.try_emplace(image.path, std::move(image.bytes));
   }
 
-  // 6-10: the archive. Serialised texts live in a deque so their buffers never move.
+  // 6-10: the archive. Serialised texts live in a deque so their buffers never move. Every
+  // entry is counted as a load will count it, and a document that the load would refuse is
+  // refused here, before anything is written.
+  ArchiveBudget budget;
+  const auto too_large = [](const std::string& cause) { return std::unexpected("Project too large to save: " + cause); };
   std::deque<std::string> texts;
   ZipWriter zip;
   if (auto opened = zip.open(); !opened) return std::unexpected(opened.error());
@@ -296,6 +324,8 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
   auto project_text = dump_json(project, 2);
   if (!project_text) return std::unexpected("Failed to serialize project.json: " + project_text.error());
   texts.push_back(std::move(*project_text));
+  if (auto refused = budget.add_entry(kProjectEntry, texts.back().size())) return too_large(*refused);
+  if (auto refused = budget.add_json(texts.back())) return too_large(*refused);
   if (auto added = zip.add(kProjectEntry, texts.back(), ZIP_CM_DEFLATE); !added) return std::unexpected(added.error());
 
   for (const Json& chapter : chapters) {
@@ -313,54 +343,59 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
     if (!chapter_text) return std::unexpected("Failed to serialize chapter " + id_text + ": " + chapter_text.error());
     texts.push_back(std::move(*chapter_text));
     const std::string name = std::string(kChapterPrefix) + id_text + std::string(kChapterSuffix);
+    if (auto refused = budget.add_entry(name, texts.back().size())) return too_large(*refused);
+    if (auto refused = budget.add_json(texts.back())) return too_large(*refused);
+    if (const auto content = chapter.find("content"); content != chapter.end() && content->is_string()) {
+      const std::uint64_t inlined = inlined_picture_bytes(content->get_ref<const std::string&>(), pictures);
+      if (auto refused = budget.add_inlined(inlined)) return too_large(*refused);
+    }
     if (auto added = zip.add(name, texts.back(), ZIP_CM_DEFLATE); !added) return std::unexpected(added.error());
   }
 
   // std::map iterates in ascending byte order of the paths, that is, by digest.
   for (const auto& [path, bytes] : pictures) {
+    if (auto refused = budget.add_entry(path, bytes.size())) return too_large(*refused);
     if (auto added = zip.add(path, bytes, ZIP_CM_STORE); !added) return std::unexpected(added.error());
   }
-  return zip.finish();
+  auto bytes = zip.finish();
+  if (bytes && bytes->size() > kMaxProjectFileBytes) return too_large("the file would be larger than " + mib(kMaxProjectFileBytes));
+  return bytes;
 }
 
 std::expected<std::string, std::string> decode_project_archive(std::string_view archive) {
+  const auto not_valid = [](const std::string& cause) { return std::unexpected("File is not a valid .bookproject: " + cause); };
+  // An empty buffer would open as an archive without entries.
+  if (archive.empty()) return not_valid("the file is empty");
+
   // 1: open.
   zip_error_t error;
   zip_error_init(&error);
   ZipSourcePtr source(zip_source_buffer_create(archive.data(), archive.size(), 0, &error));
-  if (!source) return std::unexpected("File is not a valid .bookproject: " + zip_error_text(&error));
+  if (!source) return not_valid(zip_error_text(&error));
   ZipPtr zip(zip_open_from_source(source.get(), ZIP_RDONLY, &error));
-  if (!zip) return std::unexpected("File is not a valid .bookproject: " + zip_error_text(&error));
+  if (!zip) return not_valid(zip_error_text(&error));
   (void)source.release();  // owned by the archive now
   zip_error_fini(&error);
 
   // Bounds and names, before anything is read.
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-  if (count < 0 || static_cast<zip_uint64_t>(count) > kMaxArchiveEntries) {
-    return std::unexpected("File is not a valid .bookproject: more than " + std::to_string(kMaxArchiveEntries) +
-                           " entries");
-  }
+  if (count < 0 || static_cast<zip_uint64_t>(count) > kMaxArchiveEntries) return not_valid(ArchiveBudget::entries_cause());
+  ArchiveBudget budget;
   std::vector<EntryInfo> entries;
   entries.reserve(static_cast<std::size_t>(count));
-  zip_uint64_t total = 0;
+  bool have_project = false;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t stat;
     if (zip_stat_index(zip.get(), i, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0) {
       return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip.get())));
     }
+    if (is_unsafe_entry_name(stat.name)) return not_valid("unsafe entry name " + json_quoted(stat.name));
     EntryInfo entry{stat.name, classify_entry(stat.name), stat.size};
-    if (entry.kind == EntryKind::Unexpected) {
-      return std::unexpected("File is not a valid .bookproject: unexpected entry " + json_quoted(entry.name));
-    }
-    if (entry.size > kMaxEntryBytes) {
-      return std::unexpected("ZIP read error: entry " + json_quoted(entry.name) + " expands to more than " +
-                             std::to_string(kMaxEntryBytes >> 20) + " MiB");
-    }
-    total += entry.size;
-    if (total > kMaxArchiveBytes) {
-      return std::unexpected("ZIP read error: the archive expands to more than " +
-                             std::to_string(kMaxArchiveBytes >> 20) + " MiB");
+    // Only the first "project.json" is read.
+    if (entry.kind == EntryKind::Project && std::exchange(have_project, true)) entry.kind = EntryKind::Ignored;
+    if (entry.kind != EntryKind::Ignored) {
+      if (auto refused = budget.add_entry(entry.name, entry.size)) return std::unexpected("ZIP read error: " + *refused);
     }
     entries.push_back(std::move(entry));
   }
@@ -381,6 +416,7 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     auto text = read_entry(file.get(), entries[index].size);
     if (!text) return std::unexpected("Could not read project.json: " + text.error());
     if (!is_valid_utf8(*text)) return std::unexpected(std::string("Could not read project.json: stream did not contain valid UTF-8"));
+    if (auto refused = budget.add_json(*text)) return not_valid(*refused);
     auto parsed = parse_json(*text);
     if (!parsed) return std::unexpected("project.json is not valid JSON: " + parsed.error());
     project = std::move(*parsed);
@@ -405,12 +441,15 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     if (!file) return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip.get())));
     auto text = read_entry(file.get(), entries[i].size);
     if (!text || !is_valid_utf8(*text)) continue;
+    if (auto refused = budget.add_json(*text)) return not_valid(*refused);
     auto chapter = parse_json(*text);
     if (!chapter) continue;
     if (chapter->is_object()) {
       auto content = chapter->find("content");
       if (content != chapter->end() && content->is_string()) {
-        *content = inline_project_images(content->get_ref<const std::string&>(), images);
+        const std::string& html = content->get_ref<const std::string&>();
+        if (auto refused = budget.add_inlined(inlined_picture_bytes(html, images))) return not_valid(*refused);
+        *content = inline_project_images(html, images);
       }
       auto id = chapter->find("id");
       if (id != chapter->end() && id->is_string()) {

@@ -18,11 +18,17 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
 // Archive bytes -> document text (compact JSON, pictures back as data URLs).
 std::expected<std::string, std::string> decode_project_archive(std::string_view archive);
 
-// What a load accepts; larger archives are refused rather than exhausting memory.
+// What a load accepts, so that no file can make it exhaust memory or time; a save refuses
+// a document that would exceed them, so that every saved file opens again.
+inline constexpr std::uint64_t kMaxProjectFileBytes = 1ull << 30;  // the file itself
 inline constexpr std::uint64_t kMaxArchiveEntries = 10'000;
 inline constexpr std::uint64_t kMaxEntryBytes = 256ull << 20;       // uncompressed, per entry
-inline constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;       // uncompressed, all entries
-inline constexpr int kMaxJsonDepth = 256;                            // nesting of arrays and objects
+inline constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;       // uncompressed, all entries read
+inline constexpr std::size_t kMaxJsonDepth = 256;                    // nesting of arrays and objects
+inline constexpr std::uint64_t kMaxJsonValues = 1'000'000;          // project.json and chapters together
+// Data URL text put back into the chapters on load: each reference to a picture costs its
+// Base64 text again, so a small archive could otherwise expand without bound.
+inline constexpr std::uint64_t kMaxInlinedPictureBytes = 1ull << 30;
 
 // True when `id` can name a chapter entry: not empty, at most 200 bytes, no control
 // characters or backslashes, and no empty, "." or ".." part between slashes.

@@ -7,7 +7,9 @@
 #include <set>
 #include <system_error>
 
+#include "commands/project_archive.h"
 #include "lib/file_io.h"
+#include "lib/json_limits.h"
 #include "lib/keyed_lock.h"
 #include "lib/log.h"
 #include "lib/sha256.h"
@@ -20,8 +22,15 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLogTarget = "app_lib::commands::project";
 constexpr std::string_view kIndexName = "index.json";
 constexpr std::string_view kSnapshotExtension = ".bookproject";
-// A snapshot file is at most as large as a project file that a load would accept.
-constexpr std::uint64_t kMaxSnapshotBytes = 1ull << 30;
+// A snapshot file is at most as large as a project file that a load would accept; an
+// index entry claiming more is damaged.
+constexpr std::uint64_t kMaxSnapshotBytes = kMaxProjectFileBytes;
+// "index.json" holds about eleven entries of five fields.
+constexpr std::uint64_t kMaxIndexBytes = 16u << 20;
+constexpr std::size_t kMaxIndexDepth = 8;
+constexpr std::uint64_t kMaxIndexValues = 100'000;
+// How long a snapshot waits for another process working on the same folder.
+constexpr std::chrono::seconds kFolderLockWait{10};
 
 fs::path snapshot_path(const fs::path& folder, std::string_view id) {
   return folder / (std::string(id) + std::string(kSnapshotExtension));
@@ -51,6 +60,7 @@ std::expected<BackupIndex, std::string> parse_backup_index(std::string_view text
     }
     return true;
   };
+  if (auto fits = check_json_limits(text, kMaxIndexDepth, kMaxIndexValues); !fits) return std::unexpected(fits.error());
   Json root;
   try {
     root = Json::parse(text, check_duplicates);
@@ -117,10 +127,35 @@ void sort_newest_first(std::vector<SnapshotMeta>& entries) {
                    [](const SnapshotMeta& a, const SnapshotMeta& b) { return a.timestamp_ms > b.timestamp_ms; });
 }
 
-// Keeps the newest session start and the ten newest others within the byte budget. The
-// snapshot just taken (`taken_id`) is never dropped, even when the budget is exceeded.
-std::vector<SnapshotMeta> prune(const fs::path& folder, const std::vector<SnapshotMeta>& entries,
-                                std::string_view taken_id) {
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// Removes the temporary files that interrupted writes left in the folder (no write is under
+// way: the caller holds the folder's lock) and gives the bytes of those that stay.
+std::uint64_t remove_stale_temporaries(const fs::path& folder) {
+  std::uint64_t remaining = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& file = it->path();
+    if (file.extension() != ".tmp") continue;
+    remove_leftover(file);
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(file, ignored))) remaining = saturating_add(remaining, fs::file_size(file, ignored));
+  }
+  return remaining;
+}
+
+// Keeps the newest session start and the ten newest others within the byte budget, counting
+// `stray_bytes` of files outside the index against it too. The snapshot just taken
+// (`taken_id`) is never dropped, even when the budget is exceeded. An entry claiming a size
+// that no snapshot can have is damaged and goes first.
+std::vector<SnapshotMeta> prune(const fs::path& folder, const std::vector<SnapshotMeta>& all_entries,
+                                std::string_view taken_id, std::uint64_t stray_bytes) {
+  std::vector<SnapshotMeta> entries;
+  std::vector<SnapshotMeta> dropped;
+  for (const SnapshotMeta& entry : all_entries) {
+    (entry.size_bytes > kMaxSnapshotBytes && entry.id != taken_id ? dropped : entries).push_back(entry);
+  }
+
   // 1: the protected entry.
   const auto protected_index = newest_entry(entries, true);
   const std::string protected_id = protected_index ? entries[*protected_index].id : std::string();
@@ -132,17 +167,16 @@ std::vector<SnapshotMeta> prune(const fs::path& folder, const std::vector<Snapsh
   }
   sort_newest_first(others);
   std::vector<SnapshotMeta> kept;
-  std::vector<SnapshotMeta> dropped;
   for (std::size_t i = 0; i < others.size(); ++i) (i < kKeptSnapshots ? kept : dropped).push_back(others[i]);
 
   // 4: the byte budget, dropping the oldest kept entries first.
-  std::uint64_t total = 0;
+  std::uint64_t total = stray_bytes;
   if (protected_index) {
     const auto first = std::find_if(entries.begin(), entries.end(),
                                     [&](const SnapshotMeta& e) { return e.id == protected_id; });
-    total = first->size_bytes;
+    total = saturating_add(total, first->size_bytes);
   }
-  for (const SnapshotMeta& entry : kept) total += entry.size_bytes;
+  for (const SnapshotMeta& entry : kept) total = saturating_add(total, entry.size_bytes);
   for (std::size_t i = kept.size(); i-- > 0 && total > kSnapshotBudgetBytes;) {
     if (kept[i].id == taken_id) continue;
     total -= kept[i].size_bytes;
@@ -150,8 +184,12 @@ std::vector<SnapshotMeta> prune(const fs::path& folder, const std::vector<Snapsh
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
-  // 5: delete the dropped files; a failure leaves a stray file, nothing worse.
+  // 5: delete the dropped files; a failure leaves a stray file, nothing worse. An id that
+  // a kept entry shares names a file that stays.
   for (const SnapshotMeta& entry : dropped) {
+    const bool still_listed = (protected_index && entry.id == protected_id) ||
+                              std::any_of(kept.begin(), kept.end(), [&](const SnapshotMeta& k) { return k.id == entry.id; });
+    if (still_listed) continue;
     std::error_code ignored;
     fs::remove(snapshot_path(folder, entry.id), ignored);
   }
@@ -189,7 +227,7 @@ BackupIndex read_backup_index(const fs::path& folder) {
   const bool present = fs::exists(index_path, error);
   std::string problem;
   if (present) {
-    auto text = read_whole_file(index_path, 16u << 20);
+    auto text = read_whole_file(index_path, kMaxIndexBytes);
     if (!text) {
       problem = text.error();
     } else {
@@ -238,13 +276,16 @@ std::expected<std::optional<std::string>, std::string> take_snapshot(const fs::p
                                                                      SessionStart session_start, Force force,
                                                                      std::uint64_t now) {
   const bool is_session_start = session_start == SessionStart::Yes;
-  // The index is read, changed and written back: one call per folder at a time.
-  const auto lock = lock_resource("snapshots:" + std::string(key));
+  // The index is read, changed and written back: one call per folder at a time, in this
+  // process and across processes.
+  const auto local_lock = lock_resource("snapshots:" + std::string(key));
   // 1.
   const fs::path folder = snapshot_folder(data_dir, key);
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return std::unexpected("create backup dir: " + error.message());
+  const auto folder_lock = lock_folder(folder, kFolderLockWait);
+  if (!folder_lock) return std::unexpected("create backup dir: " + folder_lock.error());
 
   // 2.
   BackupIndex index = read_backup_index(folder);
@@ -277,6 +318,9 @@ std::expected<std::optional<std::string>, std::string> take_snapshot(const fs::p
     return std::nullopt;
   }
 
+  // What an interrupted snapshot left behind would otherwise stay for ever.
+  const std::uint64_t stray_bytes = remove_stale_temporaries(folder);
+
   // 7: a free id, starting at now.
   std::uint64_t candidate = now;
   const auto taken = [&](std::uint64_t value) {
@@ -296,7 +340,7 @@ std::expected<std::optional<std::string>, std::string> take_snapshot(const fs::p
   if (auto written = write_backup_index(folder, entries); !written) return std::unexpected(written.error());
 
   // 10.
-  const std::vector<SnapshotMeta> pruned = prune(folder, entries, id);
+  const std::vector<SnapshotMeta> pruned = prune(folder, entries, id, stray_bytes);
   if (auto written = write_backup_index(folder, pruned); !written) return std::unexpected(written.error());
   return id;
 }

@@ -1,5 +1,6 @@
 #include "lib/dispatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <expected>
@@ -8,13 +9,16 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "commands/backup.h"
 #include "commands/export.h"
 #include "commands/misc.h"
 #include "commands/project.h"
+#include "lib/json_limits.h"
 #include "lib/worker_pool.h"
 #include "print/json_records.h"
+#include "print/payload.h"
 
 namespace folivra {
 namespace {
@@ -51,229 +55,241 @@ std::string describe(const Json& value) {
   }
 }
 
-// Reads the arguments of one command in the order the command asks for them; the first
-// failure is the command's answer.
-class ArgReader {
+// What a command takes: each argument's key, JSON type and whether it must be present. The
+// table below is the one description of the arguments: they are checked against it, in its
+// order, before a command runs (the first failure is the answer), and `folivra invoke`
+// prints it as help.
+enum class ArgType { String, Path, Boolean, ColorMode };
+enum class Need { Required, Optional };
+struct ArgSpec {
+  std::string_view key;
+  ArgType type;
+  Need need = Need::Required;
+};
+
+// Every path reaches the system as a C string, where a NUL would silently cut it short.
+constexpr std::string_view kNulInPath = "path contains a NUL character";
+
+std::unexpected<std::string> arg_failure(std::string_view command, std::string_view key, const std::string& cause) {
+  return std::unexpected("invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + cause);
+}
+
+std::string_view expected_text(ArgType type) {
+  switch (type) {
+    case ArgType::String:
+    case ArgType::Path: return "a string";
+    case ArgType::Boolean: return "a boolean";
+    case ArgType::ColorMode: return "string or map";
+  }
+  return "";
+}
+
+// Checks one argument; gives nothing or the command's answer.
+std::optional<std::unexpected<std::string>> check_arg(std::string_view command, const ArgSpec& spec, const Json& args) {
+  const auto it = args.find(spec.key);
+  const bool absent = it == args.end();
+  if (spec.need == Need::Optional && (absent || it->is_null())) return std::nullopt;
+  if (absent) {
+    return arg_failure(command, spec.key,
+                       "command " + std::string(command) + " missing required key " + std::string(spec.key));
+  }
+  const Json& value = *it;
+  const auto mismatch = [&] {
+    return arg_failure(command, spec.key, "invalid type: " + describe(value) + ", expected " + std::string(expected_text(spec.type)));
+  };
+  switch (spec.type) {
+    case ArgType::String:
+      if (!value.is_string()) return mismatch();
+      break;
+    case ArgType::Path:
+      if (!value.is_string()) return mismatch();
+      if (value.get_ref<const std::string&>().find('\0') != std::string::npos) {
+        return arg_failure(command, spec.key, std::string(kNulInPath));
+      }
+      break;
+    case ArgType::Boolean:
+      if (!value.is_boolean()) return mismatch();
+      break;
+    case ArgType::ColorMode:
+      // The payload's own reader: the same forms and texts as the print payload.
+      if (auto mode = read_color_mode(value.dump(-1, ' ', false, Json::error_handler_t::replace)); !mode) {
+        return arg_failure(command, spec.key, mode.error());
+      }
+      break;
+  }
+  return std::nullopt;
+}
+
+// The arguments of one command once they have been checked against its table: reading
+// cannot fail. Reading a key the table does not declare is a fault of this file.
+class Args {
  public:
-  ArgReader(Json& args, std::string_view command) : args_(args), command_(command) {}
+  Args(Json& args, std::string_view command, std::span<const ArgSpec> specs)
+      : args_(args), command_(command), specs_(specs) {}
 
   // Each argument is read once, so a string is moved out rather than copied (the export
   // commands' arguments hold the whole book).
-  std::expected<std::string, std::string> string(std::string_view key) {
-    Json* value = find(key);
-    if (value == nullptr) return missing(key);
-    if (!value->is_string()) return mismatch(key, *value, "a string");
-    return std::move(value->get_ref<std::string&>());
+  std::string string(std::string_view key) const {
+    return std::move(value(key, Need::Required)->get_ref<std::string&>());
   }
-
-  std::expected<bool, std::string> boolean(std::string_view key) {
-    const Json* value = find(key);
-    if (value == nullptr) return missing(key);
-    if (!value->is_boolean()) return mismatch(key, *value, "a boolean");
-    return value->get<bool>();
+  bool boolean(std::string_view key) const { return value(key, Need::Required)->get<bool>(); }
+  std::optional<std::string> optional_string(std::string_view key) const {
+    Json* v = value(key, Need::Optional);
+    return v ? std::optional(std::move(v->get_ref<std::string&>())) : std::nullopt;
   }
-
-  std::expected<std::optional<std::string>, std::string> optional_string(std::string_view key) {
-    Json* value = find(key);
-    if (value == nullptr || value->is_null()) return std::optional<std::string>();
-    if (!value->is_string()) return mismatch(key, *value, "a string");
-    return std::move(value->get_ref<std::string&>());
+  std::optional<bool> optional_boolean(std::string_view key) const {
+    const Json* v = value(key, Need::Optional);
+    return v ? std::optional(v->get<bool>()) : std::nullopt;
   }
-
-  std::expected<std::optional<bool>, std::string> optional_boolean(std::string_view key) {
-    const Json* value = find(key);
-    if (value == nullptr || value->is_null()) return std::optional<bool>();
-    if (!value->is_boolean()) return mismatch(key, *value, "a boolean");
-    return value->get<bool>();
-  }
-
-  std::expected<std::string, std::string> variant(std::string_view key, std::span<const std::string_view> names) {
-    auto text = string(key);
-    if (!text) return text;
-    for (std::string_view name : names) {
-      if (*text == name) return text;
-    }
-    std::string expected;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      expected += (i == 0 ? "`" : ", `") + std::string(names[i]) + "`";
-    }
-    return fail(key, "unknown variant " + Json(*text).dump(-1, ' ', false, Json::error_handler_t::replace) +
-                         ", expected one of " + expected);
+  ColorMode color_mode(std::string_view key) const {
+    return *read_color_mode(value(key, Need::Required)->dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 
  private:
-  Json* find(std::string_view key) const {
-    auto it = args_.find(key);
-    return it == args_.end() ? nullptr : &*it;
-  }
-
-  std::unexpected<std::string> fail(std::string_view key, const std::string& cause) const {
-    return std::unexpected("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
-                           "`: " + cause);
-  }
-  std::unexpected<std::string> missing(std::string_view key) const {
-    return fail(key, "command " + std::string(command_) + " missing required key " + std::string(key));
-  }
-  std::unexpected<std::string> mismatch(std::string_view key, const Json& value, std::string_view expected) const {
-    return fail(key, "invalid type: " + describe(value) + ", expected " + std::string(expected));
+  Json* value(std::string_view key, Need need) const {
+    const bool declared = std::any_of(specs_.begin(), specs_.end(),
+                                      [&](const ArgSpec& s) { return s.key == key && s.need == need; });
+    if (!declared) {
+      throw std::logic_error("command " + std::string(command_) + " reads undeclared argument " + std::string(key));
+    }
+    const auto it = args_.find(key);
+    return it == args_.end() || it->is_null() ? nullptr : &*it;
   }
 
   Json& args_;
   std::string_view command_;
+  std::span<const ArgSpec> specs_;
 };
 
-constexpr std::array<std::string_view, 4> kInteriorColors = {"bwWhite", "bwCream", "stdColor", "premiumColor"};
-
-// The command bodies: read the arguments, run the command, shape the success value.
-// Each `if (!x) return unexpected(...)` below is one argument read; the first failure wins.
-#define FOLIVRA_READ(var, expr)                                    \
-  auto var = (expr);                                               \
-  if (!var) return std::unexpected(std::move(var.error()))
-
-Outcome run_file_exists(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  return file_exists(*path) ? std::string("true") : std::string("false");
+Outcome run_file_exists(const Args& args) {
+  return file_exists(args.string("path")) ? std::string("true") : std::string("false");
 }
 
-Outcome run_open_external_url(ArgReader& args) {
-  FOLIVRA_READ(url, args.string("url"));
-  return from(open_external_url(*url));
-}
+Outcome run_open_external_url(const Args& args) { return from(open_external_url(args.string("url"))); }
 
-Outcome run_default_project_dir(ArgReader&) {
+Outcome run_default_project_dir(const Args&) {
   auto folder = default_project_dir();
   if (!folder) return std::unexpected(folder.error());
   return json_string(*folder);
 }
 
-Outcome run_prepare_update_install(ArgReader&) {
+Outcome run_prepare_update_install(const Args&) {
   set_update_installing(true);
   return json_null();
 }
 
-Outcome run_cancel_update_install(ArgReader&) {
+Outcome run_cancel_update_install(const Args&) {
   set_update_installing(false);
   return json_null();
 }
 
-Outcome run_save_text_file(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  FOLIVRA_READ(contents, args.string("contents"));
-  return from(save_text_file(*path, *contents));
+Outcome run_save_text_file(const Args& args) {
+  return from(save_text_file(args.string("path"), args.string("contents")));
 }
 
-Outcome run_save_binary_file(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  FOLIVRA_READ(contents, args.string("contents"));
-  return from(save_binary_file(*path, *contents));
+Outcome run_save_binary_file(const Args& args) {
+  return from(save_binary_file(args.string("path"), args.string("contents")));
 }
 
-Outcome run_show_in_folder(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  return from(show_in_folder(*path));
+Outcome run_show_in_folder(const Args& args) { return from(show_in_folder(args.string("path"))); }
+
+Outcome run_save_project(const Args& args) {
+  return from(save_project(args.string("path"), args.string("data"), args.boolean("force")));
 }
 
-Outcome run_save_project(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  FOLIVRA_READ(data, args.string("data"));
-  FOLIVRA_READ(force, args.boolean("force"));
-  return from(save_project(*path, *data, *force));
-}
-
-Outcome run_load_project(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  auto document = load_project(*path);
+Outcome run_load_project(const Args& args) {
+  auto document = load_project(args.string("path"));
   if (!document) return std::unexpected(document.error());
   return json_string(*document);
 }
 
-Outcome run_list_backups(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  return list_backups(*path);
-}
+Outcome run_list_backups(const Args& args) { return list_backups(args.string("path")); }
 
-Outcome run_restore_backup(ArgReader& args) {
-  FOLIVRA_READ(path, args.string("path"));
-  FOLIVRA_READ(snapshot_id, args.string("snapshotId"));
-  auto document = restore_backup(*path, *snapshot_id);
+Outcome run_restore_backup(const Args& args) {
+  auto document = restore_backup(args.string("path"), args.string("snapshotId"));
   if (!document) return std::unexpected(document.error());
   return json_string(*document);
 }
 
-Outcome run_export_pdf(ArgReader& args) {
+Outcome run_export_pdf(const Args& args) {
   PdfExportRequest request;
-  FOLIVRA_READ(path, args.string("path"));
-  FOLIVRA_READ(chapters, args.string("chapters"));
-  FOLIVRA_READ(metadata, args.string("metadata"));
-  FOLIVRA_READ(theme, args.string("theme"));
-  FOLIVRA_READ(trim_size, args.string("trimSize"));
-  FOLIVRA_READ(chapter_start, args.string("chapterStart"));
-  FOLIVRA_READ(interior_color, args.variant("interiorColor", kInteriorColors));
-  FOLIVRA_READ(export_target, args.optional_string("exportTarget"));
-  FOLIVRA_READ(include_front_matter, args.optional_boolean("includeFrontMatter"));
-  request.path = std::move(*path);
-  request.chapters = std::move(*chapters);
-  request.metadata = std::move(*metadata);
-  request.theme = std::move(*theme);
-  request.trim_size = std::move(*trim_size);
-  request.chapter_start = std::move(*chapter_start);
-  request.interior_color = std::move(*interior_color);
-  request.export_target = std::move(*export_target);
-  request.include_front_matter = *include_front_matter;
+  request.path = args.string("path");
+  request.chapters = args.string("chapters");
+  request.metadata = args.string("metadata");
+  request.theme = args.string("theme");
+  request.trim_size = args.string("trimSize");
+  request.chapter_start = args.string("chapterStart");
+  request.interior_color = std::string(color_mode_json(args.color_mode("interiorColor")));
+  request.export_target = args.optional_string("exportTarget");
+  request.include_front_matter = args.optional_boolean("includeFrontMatter");
   return export_pdf(request);
 }
 
-Outcome run_export_epub(ArgReader& args) {
+Outcome run_export_epub(const Args& args) {
   EpubExportRequest request;
-  FOLIVRA_READ(path, args.string("path"));
-  FOLIVRA_READ(chapters, args.string("chapters"));
-  FOLIVRA_READ(metadata, args.string("metadata"));
-  FOLIVRA_READ(theme, args.string("theme"));
-  FOLIVRA_READ(cover_base64, args.optional_string("coverBase64"));
-  FOLIVRA_READ(cover_mime, args.optional_string("coverMime"));
-  FOLIVRA_READ(variant, args.string("variant"));
-  request.path = std::move(*path);
-  request.chapters = std::move(*chapters);
-  request.metadata = std::move(*metadata);
-  request.theme = std::move(*theme);
-  request.cover_base64 = std::move(*cover_base64);
-  request.cover_mime = std::move(*cover_mime);
-  request.variant = std::move(*variant);
+  request.path = args.string("path");
+  request.chapters = args.string("chapters");
+  request.metadata = args.string("metadata");
+  request.theme = args.string("theme");
+  request.cover_base64 = args.optional_string("coverBase64");
+  request.cover_mime = args.optional_string("coverMime");
+  request.variant = args.string("variant");
   return export_epub(request);
 }
-
-#undef FOLIVRA_READ
 
 enum class Runs { AtOnce, Task };
 
 struct Command {
   std::string_view name;
   Runs runs;
-  Outcome (*body)(ArgReader&);
+  std::span<const ArgSpec> args;
+  Outcome (*body)(const Args&);
 };
+
+constexpr ArgSpec kPathArgs[] = {{"path", ArgType::Path}};
+constexpr ArgSpec kUrlArgs[] = {{"url", ArgType::String}};
+constexpr ArgSpec kSaveFileArgs[] = {{"path", ArgType::Path}, {"contents", ArgType::String}};
+constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::Path}, {"data", ArgType::String}, {"force", ArgType::Boolean}};
+constexpr ArgSpec kRestoreArgs[] = {{"path", ArgType::Path}, {"snapshotId", ArgType::String}};
+constexpr ArgSpec kExportPdfArgs[] = {
+    {"path", ArgType::Path},          {"chapters", ArgType::String},
+    {"metadata", ArgType::String},    {"theme", ArgType::String},
+    {"trimSize", ArgType::String},    {"chapterStart", ArgType::String},
+    {"interiorColor", ArgType::ColorMode}, {"exportTarget", ArgType::String, Need::Optional},
+    {"includeFrontMatter", ArgType::Boolean, Need::Optional}};
+constexpr ArgSpec kExportEpubArgs[] = {
+    {"path", ArgType::Path},     {"chapters", ArgType::String},
+    {"metadata", ArgType::String}, {"theme", ArgType::String},
+    {"coverBase64", ArgType::String, Need::Optional}, {"coverMime", ArgType::String, Need::Optional},
+    {"variant", ArgType::String}};
 
 // The fourteen commands. Immediate ones run on the caller's thread and must stay short.
 constexpr std::array<Command, 14> kCommands{{
-    {"file_exists", Runs::AtOnce, run_file_exists},
-    {"open_external_url", Runs::AtOnce, run_open_external_url},
-    {"default_project_dir", Runs::AtOnce, run_default_project_dir},
-    {"prepare_update_install", Runs::AtOnce, run_prepare_update_install},
-    {"cancel_update_install", Runs::AtOnce, run_cancel_update_install},
-    {"save_text_file", Runs::Task, run_save_text_file},
-    {"save_binary_file", Runs::Task, run_save_binary_file},
-    {"show_in_folder", Runs::Task, run_show_in_folder},
-    {"save_project", Runs::Task, run_save_project},
-    {"load_project", Runs::Task, run_load_project},
-    {"list_backups", Runs::Task, run_list_backups},
-    {"restore_backup", Runs::Task, run_restore_backup},
-    {"export_pdf", Runs::Task, run_export_pdf},
-    {"export_epub", Runs::Task, run_export_epub},
+    {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
+    {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
+    {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
+    {"prepare_update_install", Runs::AtOnce, {}, run_prepare_update_install},
+    {"cancel_update_install", Runs::AtOnce, {}, run_cancel_update_install},
+    {"save_text_file", Runs::Task, kSaveFileArgs, run_save_text_file},
+    {"save_binary_file", Runs::Task, kSaveFileArgs, run_save_binary_file},
+    {"show_in_folder", Runs::Task, kPathArgs, run_show_in_folder},
+    {"save_project", Runs::Task, kSaveProjectArgs, run_save_project},
+    {"load_project", Runs::Task, kPathArgs, run_load_project},
+    {"list_backups", Runs::Task, kPathArgs, run_list_backups},
+    {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
+    {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},
+    {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub},
 }};
 
 CommandAnswer answer_of(Outcome outcome) {
   if (outcome) return {true, std::move(*outcome)};
   return {false, std::move(outcome.error())};
 }
+
+// The arguments object holds a few strings; the payloads inside them are bounded by their
+// own readers.
+constexpr std::size_t kMaxArgsDepth = 64;
+constexpr std::uint64_t kMaxArgsValues = 100'000;
 
 // Well-formed arguments (what the user interface sends) as a JSON value, read at speed with
 // their strings moved into place; none for any other text, which the JSON library then
@@ -317,28 +333,44 @@ std::optional<Json> read_well_formed(std::string_view text) {
   return root;
 }
 
-// Parses the arguments and runs the body; no exception leaves this function.
+// Parses the arguments, checks them and runs the body; no exception leaves this function.
 CommandAnswer run_command(const Command& command, std::string_view args_json) {
+  const auto invalid = [&](const std::string& cause) {
+    return CommandAnswer{false, "invalid args for command `" + std::string(command.name) + "`: " + cause};
+  };
   try {
     Json args = Json::object();
-    if (auto quick = args_json.empty() ? std::nullopt : read_well_formed(args_json)) {
-      args = std::move(*quick);
-    } else if (!args_json.empty()) {
-      try {
-        args = Json::parse(args_json);
-      } catch (const Json::parse_error& e) {
-        return {false, "invalid args for command `" + std::string(command.name) + "`: " + e.what()};
+    if (!args_json.empty()) {
+      if (auto fits = check_json_limits(args_json, kMaxArgsDepth, kMaxArgsValues); !fits) return invalid(fits.error());
+      if (auto quick = read_well_formed(args_json)) {
+        args = std::move(*quick);
+      } else {
+        try {
+          args = Json::parse(args_json);
+        } catch (const Json::parse_error& e) {
+          return invalid(e.what());
+        }
       }
+      if (args.is_null()) args = Json::object();
+      if (!args.is_object()) return invalid("expected a JSON object");
     }
-    if (args.is_null()) args = Json::object();
-    if (!args.is_object()) {
-      return {false, "invalid args for command `" + std::string(command.name) + "`: expected a JSON object"};
+    for (const ArgSpec& spec : command.args) {
+      if (auto failure = check_arg(command.name, spec, args)) return {false, std::move(failure->error())};
     }
-    ArgReader reader(args, command.name);
-    return answer_of(command.body(reader));
+    return answer_of(command.body(Args(args, command.name, command.args)));
   } catch (const std::exception& e) {
     return {false, "internal error in command `" + std::string(command.name) + "`: " + e.what()};
   }
+}
+
+std::string_view type_help(ArgType type) {
+  switch (type) {
+    case ArgType::String: return "string";
+    case ArgType::Path: return "string, a path";
+    case ArgType::Boolean: return "boolean";
+    case ArgType::ColorMode: return "one of \"bwWhite\", \"bwCream\", \"stdColor\", \"premiumColor\"";
+  }
+  return "";
 }
 
 std::mutex& update_mutex() {
@@ -372,6 +404,24 @@ CommandAnswer invoke_command(std::string_view name, std::string_view args_json) 
     return {false, "Command " + std::string(name) + " not found"};
   }
   return future.get();
+}
+
+std::string command_help() {
+  std::string out = "Commands and their arguments (JSON keys):\n";
+  for (const Command& command : kCommands) {
+    out += "  ";
+    out += command.name;
+    out += command.args.empty() ? "  (no arguments)\n" : "\n";
+    for (const ArgSpec& spec : command.args) {
+      out += "      ";
+      out += spec.key;
+      out += std::string(spec.key.size() < 20 ? 20 - spec.key.size() : 1, ' ');
+      out += spec.need == Need::Required ? "required  " : "optional  ";
+      out += type_help(spec.type);
+      out += '\n';
+    }
+  }
+  return out;
 }
 
 bool update_installing() {

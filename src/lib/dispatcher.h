@@ -23,6 +23,10 @@ bool dispatch_command(std::string_view name, std::string_view args_json, Respond
 // does not handle answers "Command <name> not found".
 CommandAnswer invoke_command(std::string_view name, std::string_view args_json);
 
+// Every command with its argument keys, their types and whether each is required, one
+// line per argument: the help of `folivra invoke`.
+std::string command_help();
+
 // The managed flag read by the window-close handler: set while an update is being installed.
 bool update_installing();
 void set_update_installing(bool installing);

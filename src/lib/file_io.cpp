@@ -1,13 +1,18 @@
 #include "lib/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <random>
+#include <thread>
+#include <utility>
+
+#include "lib/keyed_lock.h"
 
 namespace folivra {
 namespace {
@@ -21,6 +26,7 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   // Closes now and reports the result (close can report a delayed write error).
   int close() {
     const int result = ::close(fd_);
@@ -67,6 +73,31 @@ void sync_folder(const std::filesystem::path& file) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+std::string too_large(std::uint64_t limit) { return "file is larger than " + std::to_string(limit) + " bytes"; }
+
+// `temp` with a random part before its extension: "a/Book.bookproject.tmp" ->
+// "a/Book.bookproject.3f0c9a1be24d.tmp".
+std::filesystem::path fresh_name(const std::filesystem::path& temp) {
+  thread_local std::mt19937_64 random(std::random_device{}() ^
+                                      (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  char part[16];
+  std::snprintf(part, sizeof part, "%012llx", static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+  std::string name = temp.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) {
+    name.insert(dot, std::string(".") + part);
+  } else {
+    name += std::string(".") + part;
+  }
+  return temp.parent_path() / name;
+}
+
+// Creates a new file for this write only: never an existing file, never through a link.
+int create_exclusive(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
 }  // namespace
 
 std::string system_error_text(int error) {
@@ -75,31 +106,34 @@ std::string system_error_text(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t limit) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(system_error_text(errno));
-  struct stat info{};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(system_error_text(errno));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_text(EISDIR));
-  if (static_cast<std::uint64_t>(info.st_size) > limit) {
-    return std::unexpected("file is larger than " + std::to_string(limit) + " bytes");
-  }
+std::expected<std::string, std::string> read_to_end(int fd, std::uint64_t limit) {
   std::string out;
-  out.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];
   while (true) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(system_error_text(errno));
     }
     if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > limit) {
-      return std::unexpected("file is larger than " + std::to_string(limit) + " bytes");
-    }
+    if (out.size() + static_cast<std::size_t>(n) > limit) return std::unexpected(too_large(limit));
     out.append(chunk, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t limit) {
+  // Without O_NONBLOCK opening a FIFO would wait for a writer.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(system_error_text(errno));
+  struct stat info{};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(system_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string("not a regular file"));
+  if (static_cast<std::uint64_t>(info.st_size) > limit) return std::unexpected(too_large(limit));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return read_to_end(fd.get(), limit);
 }
 
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -127,31 +161,111 @@ std::expected<void, ReplaceError> replace_file(const std::filesystem::path& targ
   const auto interrupted = [&](ReplaceStep step) { return fail(step, "interrupted"); };
 
   if (interrupted_at(ReplaceCheckpoint::CreateTemp)) return interrupted(ReplaceStep::WriteTemp);
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return fail(ReplaceStep::WriteTemp, system_error_text(errno));
+  std::filesystem::path temp_path = temp;
+  int created = create_exclusive(temp_path);
+  for (int attempt = 0; created < 0 && (errno == EEXIST || errno == ELOOP) && attempt < 16; ++attempt) {
+    temp_path = fresh_name(temp);
+    created = create_exclusive(temp_path);
+  }
+  if (created < 0) return fail(ReplaceStep::WriteTemp, system_error_text(errno));
+  Fd fd(created);
+  // From here on the temporary file is this write's own: every failure removes it.
+  const auto fail_removing = [&](ReplaceStep step, int error) {
+    ::unlink(temp_path.c_str());
+    return fail(step, system_error_text(error));
+  };
 
   if (interrupted_at(ReplaceCheckpoint::WriteData)) {
     write_all(fd.get(), bytes.substr(0, bytes.size() / 2));
     return interrupted(ReplaceStep::WriteTemp);
   }
-  if (const int error = write_all(fd.get(), bytes); error != 0) {
-    return fail(ReplaceStep::WriteTemp, system_error_text(error));
-  }
+  if (const int error = write_all(fd.get(), bytes); error != 0) return fail_removing(ReplaceStep::WriteTemp, error);
   // The data must be on the disk before the name points at it, or a crash right after
   // the rename could leave an empty or partial file under the target's name.
   if (interrupted_at(ReplaceCheckpoint::SyncData)) return interrupted(ReplaceStep::WriteTemp);
-  if (::fsync(fd.get()) != 0) return fail(ReplaceStep::WriteTemp, system_error_text(errno));
-  if (fd.close() != 0) return fail(ReplaceStep::WriteTemp, system_error_text(errno));
+  if (::fsync(fd.get()) != 0) return fail_removing(ReplaceStep::WriteTemp, errno);
+  if (fd.close() != 0) return fail_removing(ReplaceStep::WriteTemp, errno);
 
   if (interrupted_at(ReplaceCheckpoint::Rename)) return interrupted(ReplaceStep::Finalize);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return fail(ReplaceStep::Finalize, system_error_text(error));
-  }
+  if (::rename(temp_path.c_str(), target.c_str()) != 0) return fail_removing(ReplaceStep::Finalize, errno);
   if (interrupted_at(ReplaceCheckpoint::SyncFolder)) return {};
   sync_folder(target);
   return {};
+}
+
+void remove_leftover(const std::filesystem::path& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : local_(std::move(other.local_)),
+      fd_(std::exchange(other.fd_, -1)),
+      remove_on_release_(std::move(other.remove_on_release_)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    local_ = std::move(other.local_);
+    fd_ = std::exchange(other.fd_, -1);
+    remove_on_release_ = std::move(other.remove_on_release_);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() {
+  if (fd_ >= 0) {
+    // Removed while still locked: a writer that opened this file meanwhile finds, once it
+    // has the lock, that the name no longer leads to it, and starts again.
+    if (!remove_on_release_.empty()) ::unlink(remove_on_release_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+  remove_on_release_.clear();
+  if (local_.owns_lock()) local_.unlock();
+}
+
+std::expected<FileLock, std::string> lock_for_writing(const std::filesystem::path& target) {
+  FileLock lock;
+  // flock excludes other open files, this process's own included; threads of this process
+  // queue here instead of failing.
+  lock.local_ = lock_resource("write:" + target.string());
+  const std::filesystem::path lock_path = target.parent_path() / ("." + target.filename().string() + ".lock");
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return lock;  // no lock file possible here: the write itself will tell
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return std::unexpected(std::string("another save of this file is in progress"));
+      return lock;  // a file system without locks
+    }
+    struct stat held{}, named{};
+    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return lock;
+    if (::lstat(lock_path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      lock.fd_ = fd.release();
+      lock.remove_on_release_ = lock_path;
+      return lock;
+    }
+    // The holder removed the file between our open and our lock: take the new one.
+  }
+  return lock;
+}
+
+std::expected<FileLock, std::string> lock_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
+  FileLock lock;
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(system_error_text(errno));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return lock;  // a file system without locks
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return std::unexpected("another process is using " + folder.string());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  lock.fd_ = fd.release();
+  return lock;
 }
 
 void set_replace_interruption_for_testing(std::function<bool(ReplaceCheckpoint)> h) {

@@ -6,20 +6,31 @@ namespace folivra {
 
 namespace {
 
+// Whether the typographic shorthands an author types ("~" for a no-break space, "--" and
+// "---" for dashes, "..." for an ellipsis) keep their meaning, or print as typed.
+enum class Shorthands { Keep, Escape };
+
 // Characters that begin markup syntax wherever they stand.
 bool always_escaped(char32_t c) {
   switch (c) {
     case '\\': case '#': case '$': case '*': case '_': case '[': case ']':
-    case '<': case '>': case '@': case '`': case '~':
+    case '<': case '>': case '@': case '`':
       return true;
     default:
       return false;
   }
 }
 
+// The length of the run of `c` starting at `i`.
+std::size_t run_length(const std::u32string& s, std::size_t i, char32_t c) {
+  std::size_t j = i;
+  while (j < s.size() && s[j] == c) ++j;
+  return j - i;
+}
+
 // Whether the character at `i` could begin syntax given what follows it inside the text.
 // The end of the text counts as white space: whatever follows the inserted text is unknown.
-bool escaped_at(const std::u32string& s, std::size_t i) {
+bool escaped_at(const std::u32string& s, std::size_t i, Shorthands shorthands) {
   const char32_t c = s[i];
   if (always_escaped(c)) return true;
   const std::size_t n = s.size();
@@ -27,6 +38,8 @@ bool escaped_at(const std::u32string& s, std::size_t i) {
   const char32_t next = at_end ? 0 : s[i + 1];
   const bool space_or_end = at_end || is_white_space(next);
   switch (c) {
+    case '~':
+      return shorthands == Shorthands::Escape;
     case '-':  // list marker, "--", "---", "-?" and the minus before a number
       return space_or_end || next == '-' || next == '?' || is_numeric(next);
     case '+':  // enumeration marker
@@ -34,24 +47,33 @@ bool escaped_at(const std::u32string& s, std::size_t i) {
     case '/':  // term marker and comment openers; also keeps "http://" from forming a link
       return space_or_end || next == '/' || next == '*';
     case '=': {  // heading marker: a run of "=" before white space
-      std::size_t j = i;
-      while (j < n && s[j] == '=') ++j;
+      const std::size_t j = i + run_length(s, i, '=');
       return j == n || is_white_space(s[j]);
     }
     case '.':  // the ellipsis shorthand, and the dot of an enumeration marker ("1984. ")
-      if (i + 2 < n && s[i + 1] == '.' && s[i + 2] == '.') return true;
+      if (shorthands == Shorthands::Escape && i + 2 < n && s[i + 1] == '.' && s[i + 2] == '.') return true;
       return space_or_end && (i == 0 || is_ascii_digit(s[i - 1]));
     default:
       return false;
   }
 }
 
-std::string escape_markup(std::string_view text) {
+std::string escape_markup(std::string_view text, Shorthands shorthands) {
   const std::u32string s = decode_utf8(text);
   std::string out;
   out.reserve(text.size() + text.size() / 8 + 4);
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (escaped_at(s, i)) out.push_back('\\');
+    // A dash of two or three hyphens is read as one shorthand whatever follows it ("--?" is
+    // an en dash and a question mark, "-- " no list marker), so it passes as a whole.
+    if (shorthands == Shorthands::Keep && s[i] == '-' && (i == 0 || s[i - 1] != '-')) {
+      const std::size_t dashes = run_length(s, i, '-');
+      if (dashes == 2 || dashes == 3) {
+        out.append(dashes, '-');
+        i += dashes - 1;
+        continue;
+      }
+    }
+    if (escaped_at(s, i, shorthands)) out.push_back('\\');
     append_utf8(out, s[i]);
   }
   return out;
@@ -59,9 +81,9 @@ std::string escape_markup(std::string_view text) {
 
 }  // namespace
 
-std::string escape_markup_content(std::string_view text) { return escape_markup(text); }
+std::string escape_markup_content(std::string_view text) { return escape_markup(text, Shorthands::Keep); }
 
-std::string escape_markup_brackets(std::string_view text) { return escape_markup(text); }
+std::string escape_markup_brackets(std::string_view text) { return escape_markup(text, Shorthands::Escape); }
 
 std::string escape_string_literal(std::string_view text) {
   std::string out;

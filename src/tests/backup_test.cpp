@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/project.h"
+#include "commands/project_archive.h"
 #include "commands/snapshot_store.h"
+#include "lib/file_io.h"
 #include "test_support.h"
+#include "test_zip.h"
 
 namespace folivra {
 namespace {
@@ -136,20 +139,54 @@ TEST_F(VersionHistory, RestoreRefusesWhatItCannotDoSafely) {
   }
 
   // The safety snapshot of the changed live file cannot be written: nothing is overwritten.
-  fs::create_directories(folder / (std::to_string(kT0 + 200) + ".tmp"));
+  set_replace_interruption_for_testing([](ReplaceCheckpoint c) { return c == ReplaceCheckpoint::CreateTemp; });
   const auto blocked = restore_snapshot(data, key, a, project, kT0 + 200);
+  set_replace_interruption_for_testing(nullptr);
   ASSERT_FALSE(blocked.has_value());
-  EXPECT_TRUE(blocked.error().starts_with("Could not back up the current file before restoring: write temp file: "))
-      << blocked.error();
+  EXPECT_EQ(blocked.error(), "Could not back up the current file before restoring: write temp file: interrupted");
   EXPECT_EQ(test::read_file(project), live);
 
-  // Writing over the project file fails: it stays as it was.
-  fs::remove_all(folder / (std::to_string(kT0 + 200) + ".tmp"));
+  // Another process is saving the project file: the restore leaves it to that save.
+  {
+    test::HeldLock other_save(test::lock_file_of(project));
+    const auto busy = restore_snapshot(data, key, a, project, kT0 + 300);
+    ASSERT_FALSE(busy.has_value());
+    EXPECT_EQ(busy.error(), "write temp file: another save of this file is in progress");
+    EXPECT_EQ(test::read_file(project), live);
+  }
+
+  // A directory in the temporary file's place, or a planted link, is never written through.
   fs::create_directories(dir / "Book.tmp");
-  const auto unwritable = restore_snapshot(data, key, a, project, kT0 + 300);
-  ASSERT_FALSE(unwritable.has_value());
-  EXPECT_TRUE(unwritable.error().starts_with("write temp file: ")) << unwritable.error();
+  const auto restored = restore_snapshot(data, key, a, project, kT0 + 400);
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ(test::read_file(project), test::read_file(dir / "outside.bookproject"));
+  EXPECT_TRUE(fs::is_directory(dir / "Book.tmp"));
+}
+
+// A snapshot that would expand to more than a load accepts is refused by the restore
+// exactly as by a load, before it costs the memory, and the live file is left alone.
+TEST_F(VersionHistory, RestoreDecodesWithTheLoadsBounds) {
+  const std::string ok_id = save("A", kT0);
+  const std::string bomb_id = save("B", kT0 + 10);
+  ASSERT_TRUE(write_project_archive(project, document("live")).has_value());
+  const std::string live = test::read_file(project);
+  // One stored picture of 1 MiB referred to 1100 times: 1.4 GiB of data URLs from a file
+  // of about 1 MiB.
+  const std::string picture(1u << 20, 'p');
+  const std::string path = "images/" + std::string(64, 'a') + ".png";
+  std::string html;
+  for (int i = 0; i < 1100; ++i) html += "<img src=\"" + path + "\">";
+  test::write_file(folder / (bomb_id + ".bookproject"),
+                   test::make_zip({{"project.json", "{}"},
+                                   {"chapters/c.json", nlohmann::json{{"id", "c"}, {"content", html}}.dump(), true},
+                                   {path, picture}}));
+  const auto result = restore_snapshot(data, key, bomb_id, project, kT0 + 100);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "snapshot " + bomb_id +
+                                " unavailable: File is not a valid .bookproject: its pictures expand to more than "
+                                "1024 MiB as data URLs in the chapters");
   EXPECT_EQ(test::read_file(project), live);
+  EXPECT_TRUE(restore_snapshot(data, key, ok_id, project, kT0 + 200).has_value());
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ TEST(Dispatcher, ArgumentErrors) {
       {"load_project", R"({"path":1.5})", "invalid args `path` for command `load_project`: invalid type: floating point `1.5`, expected a string"},
       {"list_backups", "{}", "invalid args `path` for command `list_backups`: command list_backups missing required key path"},
       {"restore_backup", R"({"path":"/tmp/x","snapshotId":17})", "invalid args `snapshotId` for command `restore_backup`: invalid type: integer `17`, expected a string"},
-      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"BWWHITE"})", "invalid args `interiorColor` for command `export_pdf`: unknown variant \"BWWHITE\", expected one of `bwWhite`, `bwCream`, `stdColor`, `premiumColor`"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"BWWHITE"})", "invalid args `interiorColor` for command `export_pdf`: unknown variant `BWWHITE`, expected one of `bwWhite`, `bwCream`, `stdColor`, `premiumColor`"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"BwWhite"})", "invalid args `interiorColor` for command `export_pdf`: unknown variant `BwWhite`, expected one of `bwWhite`, `bwCream`, `stdColor`, `premiumColor`"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":5})", "invalid args `interiorColor` for command `export_pdf`: invalid type: integer `5`, expected string or map"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":{"bwWhite":1}})", "invalid args `interiorColor` for command `export_pdf`: invalid type: integer `1`, expected unit"},
       {"export_pdf", "{" + export_pdf_args + "}", "invalid args `interiorColor` for command `export_pdf`: command export_pdf missing required key interiorColor"},
       {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","exportTarget":3})", "invalid args `exportTarget` for command `export_pdf`: invalid type: integer `3`, expected a string"},
       {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","includeFrontMatter":"no"})", "invalid args `includeFrontMatter` for command `export_pdf`: invalid type: string \"no\", expected a boolean"},
@@ -46,6 +49,7 @@ TEST(Dispatcher, ArgumentErrors) {
       {"export_epub", R"({"path":"x","chapters":"[]","metadata":"{}","theme":"{}","coverBase64":5})", "invalid args `coverBase64` for command `export_epub`: invalid type: integer `5`, expected a string"},
       {"export_epub", R"({"path":"x","chapters":"[]","metadata":"{}","theme":"{}"})", "invalid args `variant` for command `export_epub`: command export_epub missing required key variant"},
       {"file_exists", "[1]", "invalid args for command `file_exists`: expected a JSON object"},
+      {"file_exists", "{\"path\":" + std::string(100, '[') + std::string(100, ']') + "}", "invalid args for command `file_exists`: nesting deeper than 64 levels"},
   };
   for (const Case& c : cases) {
     const CommandAnswer answer = invoke_command(c.name, c.args);
@@ -53,6 +57,61 @@ TEST(Dispatcher, ArgumentErrors) {
     EXPECT_EQ(answer.body, c.message);
   }
   EXPECT_FALSE(fs::exists("/tmp/never.bookproject")) << "an argument failure does no work";
+}
+
+// A NUL inside a path would cut it short where it reaches the system ("a.txt\0.epub" would
+// write a.txt): every command that takes a path refuses it before doing anything.
+TEST(Dispatcher, PathsWithNulAreRefused) {
+  test::TempDir dir;
+  const std::string path = (dir / "a.txt").string() + "\\u0000.epub";
+  const std::string quoted = "\"" + path + "\"";
+  const std::pair<std::string, std::string> cases[] = {
+      {"file_exists", "{\"path\":" + quoted + "}"},
+      {"save_text_file", "{\"path\":" + quoted + ",\"contents\":\"x\"}"},
+      {"save_binary_file", "{\"path\":" + quoted + ",\"contents\":\"eA==\"}"},
+      {"show_in_folder", "{\"path\":" + quoted + "}"},
+      {"save_project", "{\"path\":" + quoted + ",\"data\":\"{\\\"chapters\\\":[]}\",\"force\":true}"},
+      {"load_project", "{\"path\":" + quoted + "}"},
+      {"list_backups", "{\"path\":" + quoted + "}"},
+      {"restore_backup", "{\"path\":" + quoted + ",\"snapshotId\":\"1\"}"},
+      {"export_pdf", "{\"path\":" + quoted + R"(,"chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any","interiorColor":"bwWhite"})"},
+      {"export_epub", "{\"path\":" + quoted + R"(,"chapters":"[]","metadata":"{}","theme":"{}","variant":"kdp"})"},
+  };
+  for (const auto& [name, args] : cases) {
+    const CommandAnswer answer = invoke_command(name, args);
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_EQ(answer.body, "invalid args `path` for command `" + name + "`: path contains a NUL character");
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing was written";
+}
+
+TEST(Dispatcher, InteriorColorTakesEveryFormOfThePayloadReader) {
+  const std::string base =
+      R"("path":"/nonexistent/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any")";
+  for (const char* form : {R"("bwWhite")", R"({"bwWhite":null})", R"({"premiumColor":null})"}) {
+    const CommandAnswer answer = invoke_command("export_pdf", "{" + base + ",\"interiorColor\":" + form + "}");
+    EXPECT_FALSE(answer.body.starts_with("invalid args")) << form << ": " << answer.body;
+  }
+}
+
+TEST(Dispatcher, HelpListsEveryCommandWithItsArguments) {
+  const std::string help = command_help();
+  for (const char* name : {"file_exists", "open_external_url", "default_project_dir", "prepare_update_install",
+                           "cancel_update_install", "save_text_file", "save_binary_file", "show_in_folder",
+                           "save_project", "load_project", "list_backups", "restore_backup", "export_pdf",
+                           "export_epub"}) {
+    EXPECT_NE(help.find(std::string("\n  ") + name), std::string::npos) << name;
+  }
+  for (const char* line : {"\n  default_project_dir  (no arguments)\n",
+                           "\n  save_project\n      path                required  string, a path\n"
+                           "      data                required  string\n"
+                           "      force               required  boolean\n",
+                           "      interiorColor       required  one of \"bwWhite\", \"bwCream\", \"stdColor\", \"premiumColor\"\n"
+                           "      exportTarget        optional  string\n"
+                           "      includeFrontMatter  optional  boolean\n",
+                           "      snapshotId          required  string\n"}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line << "\nin:\n" << help;
+  }
 }
 
 TEST(Dispatcher, OptionalArgumentsAndExtraKeys) {

@@ -144,5 +144,19 @@ TEST(ImageStore, SaveThenLoadKeepsPicturesBesideOtherImagePaths) {
             "<img data-src=\"images/photo.jpg\" src=\"data:image/png;base64," + kB64 + "\">");
 }
 
+// The save and the load measure the text that inlining adds without building it.
+TEST(ImageStore, InlinedBytesAreMeasuredExactly) {
+  const std::string path = "images/" + kHash + ".png";
+  const ImageMap images{{path, kBytes}};
+  const std::uint64_t one = make_data_url("image/png", kBytes).size();
+  EXPECT_EQ(data_url_size("image/png", kBytes.size()), one);
+  std::string html;
+  for (int i = 0; i < 3; ++i) html += "<img src=\"" + path + "\"><img src=\"images/other.png\">";
+  EXPECT_EQ(inlined_picture_bytes(html, images), 3 * one);
+  EXPECT_EQ(inline_project_images(html, images).size(), html.size() + 3 * one - 3 * path.size());
+  EXPECT_EQ(inlined_picture_bytes("<p>no pictures</p>", images), 0u);
+  EXPECT_EQ(inlined_picture_bytes("<img src='" + path + "'>", {}), 0u);
+}
+
 }  // namespace
 }  // namespace folivra

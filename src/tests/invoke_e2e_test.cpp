@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -31,11 +32,12 @@ struct ProcessResult {
 };
 
 // Runs a program with arguments (no shell); stdout and stderr are collected.
-ProcessResult run(const std::vector<std::string>& argv, const fs::path& scratch) {
+// With `input`, standard input reads that file.
+ProcessResult run(const std::vector<std::string>& argv, const fs::path& scratch, const fs::path& input = "/dev/null") {
   const fs::path out_file = scratch / "stdout", err_file = scratch / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> args;
@@ -234,14 +236,84 @@ TEST_F(InvokeEndToEnd, FailuresReachTheCallerAndLeaveFilesAlone) {
             "Chapter `id` cannot name an archive entry: \"../x\"");
   EXPECT_EQ(error("restore_backup", {{"path", project.string()}, {"snapshotId", "../../../etc/passwd"}}),
             "snapshot ../../../etc/passwd unavailable: not in the snapshot index");
-  fs::create_directories(dir / "books/My Novel.bookproject.tmp/blocker");
-  EXPECT_TRUE(error("save_project", {{"path", project.string()}, {"data", document.dump()}, {"force", true}})
-                  .starts_with("Could not write temp file: "));
+  {
+    // Another process is in the middle of saving the same file: this one fails, clearly.
+    test::HeldLock other_save(test::lock_file_of(project));
+    EXPECT_EQ(error("save_project", {{"path", project.string()}, {"data", document.dump()}, {"force", true}}),
+              "Could not write temp file: another save of this file is in progress");
+  }
+  EXPECT_EQ(error("save_text_file", {{"path", (dir / "a.txt").string() + std::string(1, '\0') + ".epub"}, {"contents", "x"}}),
+            "invalid args `path` for command `save_text_file`: path contains a NUL character");
+  EXPECT_FALSE(fs::exists(dir / "a.txt"));
   EXPECT_EQ(test::read_file(project), before);
   EXPECT_EQ(load()["metadata"]["title"], "Kept");
   EXPECT_TRUE(error("load_project", {{"path", (dir / "missing.bookproject").string()}})
                   .starts_with("Could not read project file: "));
   EXPECT_TRUE(error("export_pdf", {{"path", "x"}}).starts_with("invalid args `chapters` for command `export_pdf`"));
+}
+
+// Saves of one file by several processes at once: each either succeeds, having put its own
+// complete archive in place, or fails with the lock's message; the file is always one of
+// the documents whose save succeeded.
+TEST_F(InvokeEndToEnd, ProcessesSavingOneFileNeverMix) {
+  save({{"metadata", {{"title", "start"}}}, {"chapters", Json::array()}}, true);
+  const std::string padding(2u << 20, 'x');  // long enough writes for the saves to overlap
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 6; ++i) {
+    const Json document = {{"metadata", {{"title", "P" + std::to_string(i)}}},
+                           {"chapters", {{{"id", "c"}, {"content", padding}}}}};
+    test::write_file(dir / ("args" + std::to_string(i)), Json{{"path", project.string()}, {"data", document.dump()}, {"force", true}}.dump());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (dir / ("args" + std::to_string(i))).c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / ("out" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / ("err" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string binary = folivra_binary().string();
+    std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>("invoke"),
+                            const_cast<char*>("save_project"), const_cast<char*>("-"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    pids.push_back(pid);
+  }
+  std::vector<std::string> succeeded;
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    int status = 0;
+    waitpid(pids[i], &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) {
+      succeeded.push_back("P" + std::to_string(i));
+    } else {
+      EXPECT_EQ(test::read_file(dir / ("err" + std::to_string(i))),
+                "Could not write temp file: another save of this file is in progress\n");
+    }
+  }
+  ASSERT_FALSE(succeeded.empty());
+  const std::string title = load()["metadata"]["title"];
+  EXPECT_NE(std::find(succeeded.begin(), succeeded.end(), title), succeeded.end()) << title;
+  for (const auto& e : fs::directory_iterator(project.parent_path())) {
+    EXPECT_TRUE(e.path().filename() == "My Novel.bookproject") << e.path();
+  }
+}
+
+// `folivra invoke` without a name, or with --help, lists the commands and their arguments;
+// "-" reads the arguments from standard input, where a payload larger than any command
+// line fits.
+TEST_F(InvokeEndToEnd, HelpAndArgumentsFromStandardInput) {
+  const ProcessResult help = run({folivra_binary().string(), "invoke", "--help"}, dir / "scratch");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: folivra invoke NAME")) << help.out;
+  EXPECT_NE(help.out.find("\n  save_project\n      path                required  string, a path\n"), std::string::npos);
+  const ProcessResult bare = run({folivra_binary().string(), "invoke"}, dir / "scratch");
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.err, help.out);
+
+  const Json document = {{"metadata", {{"title", "Big"}}},
+                         {"chapters", {{{"id", "c"}, {"content", "<p>" + std::string(300'000, 'w') + "</p>"}}}}};
+  test::write_file(dir / "args.json", Json{{"path", project.string()}, {"data", document.dump()}, {"force", true}}.dump());
+  const ProcessResult saved = run({folivra_binary().string(), "invoke", "save_project", "-"}, dir / "scratch", dir / "args.json");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(load()["chapters"], document["chapters"]);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void expect_parses(std::string_view text, std::string_view what) {
 }
 
 // The text that plain markup content reads back as, or "<kind>" for anything that is not
-// plain text (an element, a marker, a shorthand, a comment).
+// plain text (an element, a marker, a comment, a shorthand an author does not type on purpose).
 std::string read_back(const SyntaxNode& markup) {
   std::string out;
   for (const SyntaxNode& child : markup.children()) {
@@ -49,6 +49,15 @@ std::string read_back(const SyntaxNode& markup) {
         break;
       case SyntaxKind::Escape:
         append_utf8(out, zarvo::syntax::escape_char(child.text()));
+        break;
+      case SyntaxKind::Shorthand:
+        // The typographic shorthands that author text keeps read back as typed; any other
+        // shorthand would be a fault of the escaping.
+        if (child.text() == "~" || child.text() == "--" || child.text() == "---" || child.text() == "...") {
+          out += child.text();
+        } else {
+          out += "<Shorthand " + std::string(child.text()) + ">";
+        }
         break;
       default:
         out += "<" + std::string(zarvo::syntax::syntax_kind_name(child.kind())) + ">";

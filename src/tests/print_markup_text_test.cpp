@@ -18,9 +18,15 @@ TEST(PrintMarkupText, ContentEscaping) {
       {"50% off_now #1 [a] $5 `x` <y>", "50% off\\_now \\#1 \\[a\\] \\$5 \\`x\\` \\<y\\>"},
       {"mail@example.org", "mail\\@example.org"},
       {"back\\slash", "back\\\\slash"},
-      // Shorthands come out as the characters typed.
-      {"a~b -- c", "a\\~b \\-\\- c"},
-      {"wait...", "wait\\..."},
+      // The typographic shorthands an author types stay shorthands.
+      {"a~b -- c", "a~b -- c"},
+      {"wait...", "wait..."},
+      {"1914--1918 --- and then", "1914--1918 --- and then"},
+      {"-- at the start, at the end --", "-- at the start, at the end --"},
+      {"--? and ---5", "--? and ---5"},
+      // Other runs of hyphens print as typed.
+      {"----", "\\-\\-\\-\\-"},
+      {"a-----b", "a\\-\\-\\-\\--b"},
       {"soft-?hyphen, minus -5, well-known, 10-12", "soft\\-?hyphen, minus \\-5, well-known, 10\\-12"},
       // Scene breaks and comment openers stay verbatim.
       {"* * *", "\\* \\* \\*"},

@@ -6,6 +6,7 @@
 
 #include "commands/image_store.h"
 #include "lib/base64.h"
+#include "lib/json_limits.h"
 #include "lib/sha256.h"
 #include "test_images.h"
 #include "test_zip.h"
@@ -177,6 +178,21 @@ TEST(ProjectArchive, DecodeFailures) {
   for (std::size_t i = 1; i <= 5; ++i) test::patch_uncompressed_size(too_much, i, 250u << 20);
   std::vector<test::ZipInput> crowd{{"project.json", project}};
   for (int i = 0; i <= 10'000; ++i) crowd.push_back({"chapters/c" + std::to_string(i) + ".json", "{}"});
+  // A few hundred kilobytes of deflated "{}" that would parse into millions of values.
+  std::string values_bomb = "[";
+  for (std::uint64_t i = 0; i < kMaxJsonValues; ++i) values_bomb += "{},";
+  values_bomb += "{}]";
+  std::string half = R"({"id":"h","x":[)";
+  for (std::uint64_t i = 0; i < kMaxJsonValues / 2; ++i) half += "0,";
+  half += "0]}";
+  // One picture of 1 MiB referred to 1100 times: 1.4 GiB of data URLs from about 1 MiB.
+  const std::string bomb_picture = "images/" + hex("bomb") + ".png";
+  std::string references;
+  for (int i = 0; i < 1100; ++i) references += "<img src=\"" + bomb_picture + "\">";
+  const std::string picture_bomb =
+      test::make_zip({{"project.json", project},
+                      {"chapters/c.json", Json{{"id", "c"}, {"content", references}}.dump(), true},
+                      {bomb_picture, std::string(1u << 20, 'p')}});
 
   struct Case {
     std::string name;
@@ -185,24 +201,32 @@ TEST(ProjectArchive, DecodeFailures) {
   };
   const Case cases[] = {
       {"plain JSON", "{\"chapters\":[]}", "File is not a valid .bookproject: "},
-      {"empty file", "", "project.json missing from archive"},
+      {"empty file", "", "File is not a valid .bookproject: the file is empty"},
       {"no project.json", test::make_zip({{"chapters/a.json", "{}"}}), "project.json missing from archive"},
-      {"project.json in a folder", test::make_zip({{"x/project.json", "{}"}}),
-       "File is not a valid .bookproject: unexpected entry \"x/project.json\""},
+      {"project.json in a folder", test::make_zip({{"x/project.json", "{}"}}), "project.json missing from archive"},
       {"not UTF-8", test::make_zip({{"project.json", "{\"a\":\"\xff\"}"}}), "Could not read project.json: "},
       {"not JSON", test::make_zip({{"project.json", "{oops"}}), "project.json is not valid JSON: "},
       {"unsupported method", bad_method, "ZIP read error: "},
-      {"stray file", test::make_zip({{"project.json", project}, {"notes.txt", "hi"}}),
-       "File is not a valid .bookproject: unexpected entry \"notes.txt\""},
-      {"image not named by hash", test::make_zip({{"project.json", project}, {"images/cat.png", "x"}}),
-       "File is not a valid .bookproject: unexpected entry \"images/cat.png\""},
-      {"image with unknown extension", test::make_zip({{"project.json", project}, {"images/" + hex("x") + ".bmp", "x"}}),
-       "File is not a valid .bookproject: unexpected entry \"images/" + hex("x") + ".bmp\""},
       {"chapter outside its folder", test::make_zip({{"project.json", project}, {"chapters/../../x.json", "{}"}}),
-       "File is not a valid .bookproject: unexpected entry \"chapters/../../x.json\""},
+       "File is not a valid .bookproject: unsafe entry name \"chapters/../../x.json\""},
+      {"absolute name", test::make_zip({{"project.json", project}, {"/etc/cron.d/x", "{}"}}),
+       "File is not a valid .bookproject: unsafe entry name \"/etc/cron.d/x\""},
+      {"backslash", test::make_zip({{"project.json", project}, {"notes\\..\\x.txt", ""}}),
+       "File is not a valid .bookproject: unsafe entry name \"notes\\\\..\\\\x.txt\""},
+      {"drive letter", test::make_zip({{"project.json", project}, {"C:/x.txt", ""}}),
+       "File is not a valid .bookproject: unsafe entry name \"C:/x.txt\""},
+      {"parent in an unknown entry", test::make_zip({{"project.json", project}, {"notes/../../x", ""}}),
+       "File is not a valid .bookproject: unsafe entry name \"notes/../../x\""},
       {"entry too large", too_large, "ZIP read error: entry \"" + png_name + "\" expands to more than 256 MiB"},
       {"archive too large", too_much, "ZIP read error: the archive expands to more than 1024 MiB"},
       {"too many entries", test::make_zip(crowd), "File is not a valid .bookproject: more than 10000 entries"},
+      {"too many JSON values", test::make_zip({{"project.json", values_bomb, true}}),
+       "File is not a valid .bookproject: more than 1000000 JSON values"},
+      {"too many JSON values together", test::make_zip({{"project.json", project}, {"chapters/a.json", half, true},
+                                                        {"chapters/b.json", half, true}}),
+       "File is not a valid .bookproject: more than 1000000 JSON values"},
+      {"pictures expanding without bound", picture_bomb,
+       "File is not a valid .bookproject: its pictures expand to more than 1024 MiB as data URLs in the chapters"},
   };
   for (const Case& c : cases) {
     const auto result = decode_project_archive(c.archive);
@@ -248,6 +272,68 @@ TEST(ProjectArchive, DecodeOrderAndTolerance) {
   // A picture that no chapter uses is not carried into the next save.
   const std::string unused = test::make_zip({{"project.json", "{}"}, {png_name, png}});
   EXPECT_EQ(test::central_directory(encode(decode(unused))).size(), 1u);
+}
+
+// Entries of no known kind, written by another version or added by hand, are neither read
+// nor extracted: the project opens all the same. Any "images/" entry is a picture.
+TEST(ProjectArchive, UnknownEntriesAreIgnored) {
+  const std::string png = test::encode_png(test::gradient(2, 2, 3));
+  std::vector<test::ZipInput> inputs = {
+      {"project.json", R"({"chapterOrder":["a"]})"},
+      {"notes.txt", "hi"},
+      {"x/project.json", R"({"wrong":true})"},
+      {"thumbnails/cover.png", png},
+      {"unreadable.bin", "data"},
+      {"images/", ""},
+      {"images/cat.png", png},
+      {"chapters/a.json", R"({"id":"a","content":"<img src=\"images/cat.png\">"})"},
+  };
+  std::string zip = test::make_zip(inputs);
+  test::patch_method(zip, 4, 97);  // never opened, so its method does not matter
+  test::patch_uncompressed_size(zip, 1, 300u << 20);  // never read, so not counted
+  const Json loaded = decode(zip);
+  EXPECT_FALSE(loaded.contains("wrong"));
+  ASSERT_EQ(loaded["chapters"].size(), 1u);
+  EXPECT_EQ(loaded["chapters"][0]["content"], "<img src=\"" + make_data_url("image/png", png) + "\">");
+}
+
+// What the save writes, the load accepts: a document that the load would refuse is refused
+// by the save, with a message, before anything is written.
+TEST(ProjectArchive, SaveRefusesWhatTheLoadWouldRefuse) {
+  // Entries: project.json and a chapter each.
+  Json chapters = Json::array();
+  for (int i = 0; i < 9'999; ++i) chapters.push_back({{"id", "c" + std::to_string(i)}});
+  const std::string fits = encode({{"chapters", chapters}});
+  EXPECT_EQ(decode(fits)["chapters"].size(), 9'999u);
+  chapters.push_back({{"id", "one-too-many"}});
+  EXPECT_EQ(encode_project_archive(Json{{"chapters", chapters}}.dump()).error(),
+            "Project too large to save: more than 10000 entries");
+
+  // JSON values: a document at the limit saves and loads; one value more is refused.
+  const auto document_with = [](std::uint64_t values) {
+    std::string text = R"({"chapters":[{"id":"a","x":[)";
+    for (std::uint64_t i = 0; i + 1 < values; ++i) text += "0,";
+    return text + "0]}]}";
+  };
+  std::uint64_t padding = kMaxJsonValues;
+  while (measure_json(document_with(padding)).values > kMaxJsonValues) padding -= 1;
+  const auto at_limit = encode_project_archive(document_with(padding));
+  ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
+  EXPECT_TRUE(decode_project_archive(*at_limit).has_value());
+  EXPECT_EQ(encode_project_archive(document_with(padding + 1)).error(),
+            "Invalid project data: more than 1000000 JSON values");
+
+  // Pictures: a chapter that refers to another chapter's picture by its stored path many
+  // times would come back as that picture again at every reference.
+  const std::string picture = test::encode_png(test::gradient(8, 8, 3)) + std::string(1u << 20, '\0');
+  const std::string path = "images/" + hex(picture) + ".png";
+  std::string references;
+  for (int i = 0; i < 800; ++i) references += "<img src=\"" + path + "\">";
+  const Json bomb = {{"chapters",
+                      {{{"id", "a"}, {"content", "<img src=\"" + make_data_url("image/png", picture) + "\">"}},
+                       {{"id", "b"}, {"content", references}}}}};
+  EXPECT_EQ(encode_project_archive(bomb.dump()).error(),
+            "Project too large to save: its pictures expand to more than 1024 MiB as data URLs in the chapters");
 }
 
 TEST(ProjectArchive, EntriesThatLieAboutTheirSizeAreNotReadBeyondIt) {

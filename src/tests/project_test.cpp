@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "commands/backup.h"
 #include "commands/snapshot_store.h"
@@ -95,12 +98,17 @@ TEST_F(ProjectCommands, FailuresLeaveThePreviousFile) {
     std::string prefix;
   };
   test::write_file(dir / "plain-file", "x");
+  std::optional<test::HeldLock> other_save;
   const Case cases[] = {
       {"refused document", dir / "new/Book.bookproject", "{\"chapters\":[{\"id\":1}]}", [] {}, "Chapter is missing `id`"},
       {"parent is a file", dir / "plain-file/sub/Book.bookproject", document("x"), [] {},
        "Could not create parent directory: "},
-      {"temporary file blocked", project, document("New"),
-       [&] { fs::create_directories(dir / "Book.bookproject.tmp/x"); }, "Could not write temp file: "},
+      {"temporary file cannot be created", project, document("New"),
+       [] { set_replace_interruption_for_testing([](ReplaceCheckpoint c) { return c == ReplaceCheckpoint::CreateTemp; }); },
+       "Could not write temp file: interrupted"},
+      {"another process is saving the file", project, document("New"),
+       [&] { other_save.emplace(test::lock_file_of(project)); },
+       "Could not write temp file: another save of this file is in progress"},
       {"target cannot be replaced", dir / "Folder.bookproject", document("New"),
        [&] { fs::create_directories(dir / "Folder.bookproject/x"); }, "Could not finalize save: "},
   };
@@ -110,7 +118,8 @@ TEST_F(ProjectCommands, FailuresLeaveThePreviousFile) {
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_TRUE(result.error().starts_with(c.prefix)) << c.name << ": " << result.error();
     EXPECT_EQ(test::read_file(project), old_bytes) << c.name;
-    fs::remove_all(dir / "Book.bookproject.tmp");
+    set_replace_interruption_for_testing(nullptr);
+    other_save.reset();
   }
   EXPECT_FALSE(fs::exists(dir / "new")) << "a refused document creates no folder";
   EXPECT_FALSE(fs::exists(dir / "Folder.bookproject.tmp")) << "a failed rename removes the temporary file";
@@ -120,6 +129,42 @@ TEST_F(ProjectCommands, FailuresLeaveThePreviousFile) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "Could not read project file: No such file or directory");
   EXPECT_FALSE(fs::exists(backups(dir / "missing.bookproject")));
+}
+
+// An empty file is not a project; a FIFO or a device is refused at once rather than waited
+// on (opening a FIFO blocks until someone writes to it) or read without end.
+TEST_F(ProjectCommands, LoadRefusesEmptyAndNonRegularFiles) {
+  test::write_file(dir / "empty.bookproject", "");
+  EXPECT_EQ(load_project((dir / "empty.bookproject").string()).error(),
+            "File is not a valid .bookproject: the file is empty");
+  ASSERT_EQ(::mkfifo((dir / "fifo.bookproject").c_str(), 0600), 0);
+  EXPECT_EQ(load_project((dir / "fifo.bookproject").string()).error(), "Could not read project file: not a regular file");
+  EXPECT_EQ(load_project("/dev/zero").error(), "Could not read project file: not a regular file");
+  EXPECT_FALSE(fs::exists(backups(dir / "fifo.bookproject")));
+}
+
+// Whatever stands at the temporary file's name (a link planted to overwrite another file, a
+// file left by an interrupted save, a folder) is never written through: the save goes
+// through a fresh file of its own, and the leftover is cleared where that is safe.
+TEST_F(ProjectCommands, TemporaryFilesAreNeverWrittenThrough) {
+  const fs::path project = dir / "Book.bookproject";
+  const fs::path temp = dir / "Book.bookproject.tmp";
+  test::write_file(dir / "victim", "precious");
+  fs::create_symlink(dir / "victim", temp);
+  ASSERT_TRUE(write_project_archive(project, document("One")).has_value());
+  EXPECT_EQ(test::read_file(dir / "victim"), "precious");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the planted link is gone";
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "One");
+
+  test::write_file(temp, "left by a crash");
+  ASSERT_TRUE(write_project_archive(project, document("Two")).has_value());
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "Two");
+
+  fs::create_directories(temp / "x");
+  ASSERT_TRUE(write_project_archive(project, document("Three")).has_value());
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "Three");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Book.bookproject", "Book.bookproject.tmp", "victim"}));
 }
 
 TEST_F(ProjectCommands, ASaveInterruptedAtAnyStepLeavesTheOldFileReadable) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <thread>
+
 #include "lib/file_io.h"
 #include "lib/log.h"
 #include "lib/sha256.h"
@@ -170,8 +174,9 @@ TEST_F(SnapshotStore, Failures) {
   const Case cases[] = {
       {"folder cannot be created", [&] { test::write_file(data, "a file"); }, "create backup dir: "},
       {"live file missing", [&] { fs::remove(project); }, "read live file: "},
-      {"temporary file blocked", [&] { fs::create_directories(folder / (std::to_string(kT0) + ".tmp")); },
-       "write temp file: "},
+      {"temporary file cannot be created",
+       [] { set_replace_interruption_for_testing([](ReplaceCheckpoint c) { return c == ReplaceCheckpoint::CreateTemp; }); },
+       "write temp file: interrupted"},
       {"index cannot be replaced", [&] { fs::create_directories(folder / "index.json/blocker"); }, "finalize write: "},
   };
   for (const Case& c : cases) {
@@ -179,9 +184,52 @@ TEST_F(SnapshotStore, Failures) {
     test::write_file(project, "content");
     c.arrange();
     const auto result = take(kT0, SessionStart::No, Force::Yes);
+    set_replace_interruption_for_testing(nullptr);
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_TRUE(result.error().starts_with(c.prefix)) << c.name << ": " << result.error();
   }
+}
+
+// A snapshot killed half-way leaves its temporary file; the next snapshot clears it (and a
+// link planted at a temporary name, which is never written through). An index entry whose
+// size no snapshot can have is damaged: it is pruned instead of wrapping the byte total.
+TEST_F(SnapshotStore, LeftoversAndAbsurdSizesArePruned) {
+  const std::string first = save("one", kT0);
+  set_replace_interruption_for_testing([](ReplaceCheckpoint c) { return c == ReplaceCheckpoint::WriteData; });
+  (void)take(kT0 + 1, SessionStart::No, Force::Yes);
+  test::write_file(project, "two");
+  (void)take(kT0 + 2, SessionStart::No, Force::Yes);
+  set_replace_interruption_for_testing(nullptr);
+  ASSERT_TRUE(fs::exists(folder / (std::to_string(kT0 + 2) + ".tmp"))) << "the interrupted write left its file";
+  test::write_file(dir / "victim", "precious");
+  fs::create_symlink(dir / "victim", folder / "index.tmp");
+
+  auto entries = index();
+  entries.push_back({"5", 5, "h", false, UINT64_MAX});
+  test::write_file(folder / "5.bookproject", "damaged entry");
+  ASSERT_TRUE(write_backup_index(folder, entries).has_value());
+
+  const std::string third = save("three", kT0 + 10, Force::Yes);
+  EXPECT_EQ(ids(), (std::vector<std::string>{third, first}));
+  EXPECT_FALSE(fs::exists(folder / "5.bookproject"));
+  EXPECT_EQ(test::read_file(dir / "victim"), "precious");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{first + ".bookproject", third + ".bookproject", "index.json"}));
+}
+
+// Another process working on the same snapshot folder is waited for, not raced.
+TEST_F(SnapshotStore, AnotherProcessOnTheFolderIsWaitedFor) {
+  save("one", kT0);
+  auto other = std::make_unique<test::HeldLock>(folder);
+  test::write_file(project, "two");
+  std::thread snapshot([&] { EXPECT_TRUE(take(kT0 + 1, SessionStart::No, Force::Yes).has_value()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(index().size(), 1u) << "nothing written while the other process holds the folder";
+  other.reset();
+  snapshot.join();
+  EXPECT_EQ(index().size(), 2u);
 }
 
 TEST_F(SnapshotStore, AtomicWritesGoThroughTmpSiblings) {

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace folivra::test {
@@ -22,6 +24,20 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+HeldLock::HeldLock(const std::filesystem::path& path)
+    : fd_(std::filesystem::is_directory(path) ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                              : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + path.string());
+}
+
+HeldLock::~HeldLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::filesystem::path lock_file_of(const std::filesystem::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + ".lock");
 }
 
 ScopedEnv::~ScopedEnv() {

@@ -36,6 +36,22 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// Holds an exclusive flock on `path` (a file, created when missing, or a folder) as another process would: this
+// process's own attempts to lock it fail while it lives.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::filesystem::path& path);
+  ~HeldLock();
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The lock file that guards writes of `target`.
+std::filesystem::path lock_file_of(const std::filesystem::path& target);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
