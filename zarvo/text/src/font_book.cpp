@@ -54,6 +54,13 @@ const FontInfo* FontBook::info(std::size_t index) const {
   return index < infos_.size() ? &infos_[index] : nullptr;
 }
 
+void FontBook::alias(std::string_view alias_key, std::string_view family_key) {
+  auto it = families_.find(family_key);
+  if (it == families_.end() || families_.contains(alias_key)) return;
+  std::vector<std::size_t> indices = it->second;
+  families_.emplace(std::string(alias_key), std::move(indices));
+}
+
 namespace {
 
 // Style first, then width, then weight; smaller is closer.

@@ -47,6 +47,19 @@ TEST(FontBook, FamilyKeysAreLowerCasedAndQueriesAreNot) {
   EXPECT_EQ(book.info(2), nullptr);
 }
 
+TEST(FontBook, AliasSharesTheFamilysFaces) {
+  FontBook book;
+  book.push(face("Linux Libertine O", FontStyle::Normal, 400, 1000));
+  book.push(face("Linux Libertine O", FontStyle::Italic, 400, 1000));
+  book.push(face("Other", FontStyle::Normal, 400, 1000));
+  book.alias("linux libertine", "linux libertine o");
+  book.alias("other", "linux libertine o");  // a taken name stays as it was
+  EXPECT_EQ(book.select("linux libertine", {FontStyle::Italic, 400, 1000}), 1u);
+  EXPECT_EQ(book.select("other", {FontStyle::Italic, 400, 1000}), 2u);
+  book.alias("x", "missing");
+  EXPECT_EQ(book.select("x", {}), std::nullopt);
+}
+
 TEST(Coverage, RunsAndMembership) {
   EXPECT_EQ(coverage_from_codepoints({70, 65, 66, 67, 66}), (Coverage{65, 3, 2, 1}));
   EXPECT_EQ(coverage_from_codepoints({0}), (Coverage{0, 1}));

@@ -44,6 +44,10 @@ class FontBook {
   std::size_t size() const { return infos_.size(); }
   // The best face of a family; the name must already be lower-cased, it is used as given.
   std::optional<std::size_t> select(std::string_view family, FontVariant variant) const;
+  // Files the faces of `family` under a second name too, for a family whose files name it
+  // differently from the documents (the Debian Libertine files say "Linux Libertine O").
+  // Both names are keys (lower case); an unknown family or a taken alias changes nothing.
+  void alias(std::string_view alias_key, std::string_view family_key);
 
  private:
   std::vector<FontInfo> infos_;
