@@ -60,6 +60,27 @@ TEST(FontBook, AliasSharesTheFamilysFaces) {
   EXPECT_EQ(book.select("x", {}), std::nullopt);
 }
 
+TEST(FontBook, FallbackRanking) {
+  auto covering = [](std::string family, std::uint32_t flags, FontVariant v) {
+    return FontInfo{std::move(family), v, flags, coverage_from_codepoints({'x', 0x4E00})};
+  };
+  const FontVariant regular{};
+  FontBook book;
+  book.push(FontInfo{"Spaces", regular, 0, coverage_from_codepoints({' ', '\t'})});
+  book.push(covering("Noto Sans CJK", 0, regular));
+  book.push(covering("Noto Serif", 0, regular));
+  book.push(covering("Noto Sans", 0, regular));
+  book.push(covering("Mono", kFontMonospace, {FontStyle::Italic, 900, 1000}));
+  const FontInfo noto{"Noto Sans", regular, 0, {}};
+  const FontInfo mono{"Other", regular, kFontMonospace, {}};
+  EXPECT_EQ(book.select_fallback(&noto, regular, "x"), 3u);
+  EXPECT_EQ(book.select_fallback(&mono, regular, "x"), 4u);
+  EXPECT_EQ(book.select_fallback(nullptr, regular, " x"), 1u);   // only x decides; ties keep the first
+  EXPECT_EQ(book.select_fallback(nullptr, regular, " \t"), std::nullopt);
+  EXPECT_EQ(book.select_fallback(nullptr, regular, ""), std::nullopt);
+  EXPECT_EQ(book.select_fallback(nullptr, regular, "y"), std::nullopt);
+}
+
 TEST(Coverage, RunsAndMembership) {
   EXPECT_EQ(coverage_from_codepoints({70, 65, 66, 67, 66}), (Coverage{65, 3, 2, 1}));
   EXPECT_EQ(coverage_from_codepoints({0}), (Coverage{0, 1}));

@@ -44,6 +44,10 @@ class FontBook {
   std::size_t size() const { return infos_.size(); }
   // The best face of a family; the name must already be lower-cased, it is used as given.
   std::optional<std::size_t> select(std::string_view family, FontVariant variant) const;
+  // A face that can draw the text's first character that is not white space, ranked by
+  // likeness to `like` (the font already in use, when there is one), then by variant.
+  std::optional<std::size_t> select_fallback(const FontInfo* like, FontVariant variant,
+                                             std::string_view text) const;
   // Files the faces of `family` under a second name too, for a family whose files name it
   // differently from the documents (the Debian Libertine files say "Linux Libertine O").
   // Both names are keys (lower case); an unknown family or a taken alias changes nothing.
