@@ -18,7 +18,7 @@ import { BookGuide } from '../services/BookGuide'
 import { Preview } from '../services/Previews'
 import { NotesPanel, WritingToolsHeader } from '../services/WritingTools'
 import type { WritingToolsHandle } from '../services/WritingTools'
-import { SidePanelTab } from '../services/SidePanelTabs'
+import { SidePanelTab } from '../panels/SidePanelTab'
 
 const isMod = (e: KeyboardEvent) => e.ctrlKey || e.metaKey
 
