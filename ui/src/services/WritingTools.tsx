@@ -1,34 +1,9 @@
-import { forwardRef, useImperativeHandle, useState } from 'react'
 import { activeChapterOf, useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, uiPalette } from '../styles/palette'
 
-export interface WritingToolsHandle {
-  openGoalPopover(): void
-}
-
-// Writing mode's header line; the focus timer and daily goal arrive with the writing tools.
-export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function WritingToolsHeader(_props, ref) {
-  const [goalOpen, setGoalOpen] = useState(false)
-  const title = useProjectStore((s) => s.metadata.title)
-  useImperativeHandle(ref, () => ({ openGoalPopover: () => setGoalOpen(true) }), [])
-  return (
-    <span style={{ position: 'relative' }}>
-      <i>{title}</i>
-      <span style={{ color: uiPalette.faint }}> · writing mode</span>
-      {goalOpen && (
-        <span
-          role="dialog"
-          aria-label="Daily goal"
-          style={{ marginLeft: 12, fontSize: 13, color: uiPalette.faint }}
-          onClick={() => setGoalOpen(false)}
-        >
-          Daily goals are not available in this version yet.
-        </span>
-      )}
-    </span>
-  )
-})
+export { WritingToolsHeader } from '../writing/WritingHeader'
+export type { WritingToolsHandle } from '../writing/WritingHeader'
 
 export function NotesPanel() {
   const open = useUiStore((s) => s.notesPanelOpen)
