@@ -15,10 +15,10 @@ import { OutlineDialog } from './OutlineDialog'
 import { WritingSurface } from './WritingSurface'
 import { PencilIcon, PenIcon } from './icons'
 import { BookGuide } from '../services/BookGuide'
-import { Preview } from '../services/Previews'
+import { Preview } from '../previews/Previews'
 import { NotesPanel, WritingToolsHeader } from '../services/WritingTools'
 import type { WritingToolsHandle } from '../services/WritingTools'
-import { SidePanelTab } from '../services/SidePanelTabs'
+import { SidePanelTab } from '../panels/SidePanelTab'
 
 const isMod = (e: KeyboardEvent) => e.ctrlKey || e.metaKey
 
