@@ -114,21 +114,22 @@ test('a wide picture fits the writing column and the preview', async () => {
   const picture = page.locator('.folivra-editor img')
   await picture.waitFor()
   await until(() => picture.evaluate((img) => img.complete && img.naturalWidth === 1440), { what: 'picture loaded' })
-  const fits = () =>
-    picture.evaluate((img) => {
-      const column = img.closest('.folivra-editor').getBoundingClientRect()
+  const fits = (picture, columnSelector) =>
+    picture.evaluate((img, selector) => {
+      const column = img.closest(selector).getBoundingClientRect()
       const box = img.getBoundingClientRect()
       return { width: box.width, column: column.width, left: box.left >= column.left - 1, right: box.right <= column.right + 1 }
-    })
-  let box = await fits()
+    }, columnSelector)
+  let box = await fits(picture, '.folivra-editor')
   assert.ok(box.width <= box.column && box.left && box.right, JSON.stringify(box))
   assert.ok(box.width < 1440)
   await page.screenshot({ path: path.join(out, 'wide-picture.png') })
 
   await page.keyboard.press('Control+Shift+P')
   await page.getByTestId('preview-print').waitFor()
-  await until(() => picture.evaluate((img) => img.complete && img.naturalWidth === 1440), { what: 'preview picture' })
-  box = await fits()
+  const printed = page.locator('.folivra-print-content img')
+  await until(() => printed.evaluate((img) => img.complete && img.naturalWidth === 1440), { what: 'preview picture' })
+  box = await fits(printed, '.folivra-print-content')
   assert.ok(box.width <= box.column && box.left && box.right, JSON.stringify(box))
   await page.keyboard.press('Escape')
   await page.getByRole('toolbar', { name: 'Formatting' }).waitFor()
