@@ -45,7 +45,11 @@ if [ $need_texlive -eq 1 ]; then
   echo "    fetching texlive-fonts-extra once for the New Computer Modern faces (large download)"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  (cd "$work" && apt-get download -qq texlive-fonts-extra >/dev/null)
+  # Nothing compiles with these faces yet, so an unreachable mirror must not stop the set-up.
+  if ! (cd "$work" && apt-get download -qq texlive-fonts-extra >/dev/null); then
+    echo "engine fonts: could not download texlive-fonts-extra; New Computer Modern left out for now" >&2
+    exit 0
+  fi
   deb=$(ls "$work"/texlive-fonts-extra_*.deb)
   patterns=()
   for f in "${texlive_files[@]}"; do patterns+=("*/newcomputermodern/$f"); done
