@@ -30,6 +30,7 @@ constexpr std::size_t kReadChunk = std::size_t{16} << 10;
 // command have let go of their parts too.
 constexpr std::size_t kTrimAfterBytes = std::size_t{8} << 20;
 constexpr auto kTrimDelay = std::chrono::milliseconds(250);
+constexpr auto kLateTrimDelay = std::chrono::seconds(2);
 // A connection closed with a body still coming reads and drops it for a while, so the client
 // sees the answer instead of a reset.
 constexpr auto kLingerTime = std::chrono::seconds(2);
@@ -207,6 +208,7 @@ struct GatedServer::Gate {
   std::map<std::string, std::size_t, std::less<>> per_peer;
   std::size_t total = 0;
   std::optional<Clock::time_point> trim_at;
+  bool trim_again = false;  // a second, later pass for what the command's threads free late
 
   std::vector<ConnectionPtr> waiting;  // the poll thread's own
   std::thread thread;
@@ -378,6 +380,11 @@ struct GatedServer::Gate {
       std::lock_guard lock(mutex);
       if (!trim_at || *trim_at > Clock::now()) return;
       trim_at.reset();
+      // Under load a command's thread can still hold its copy when the first pass runs.
+      if (trim_again) {
+        trim_again = false;
+        trim_at = Clock::now() + kLateTrimDelay;
+      }
     }
     ::malloc_trim(0);
   }
@@ -386,6 +393,7 @@ struct GatedServer::Gate {
     {
       std::lock_guard lock(mutex);
       trim_at = Clock::now() + kTrimDelay;
+      trim_again = true;
     }
     notify();
   }

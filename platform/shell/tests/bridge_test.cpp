@@ -253,7 +253,7 @@ TEST_F(BridgeTest, HandsMemoryBackAfterALargeRequest) {
   }
   // The request needed well over 100 MB while it ran; most of it goes back to the system.
   long after = resident_kib();
-  for (int i = 0; i < 40 && after > before + (64 << 10); ++i) {
+  for (int i = 0; i < 100 && after > before + (64 << 10); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     after = resident_kib();
   }
