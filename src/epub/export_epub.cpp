@@ -41,9 +41,7 @@ std::expected<std::string, std::string> export_epub(const EpubExportRequest& req
   const fs::path temp = sibling_with_extension(target, "epub.tmp");
   auto replaced = replace_file(target, temp, *package);
   if (!replaced) {
-    // A half-written temporary file is of no use to anyone: it goes too.
-    std::error_code ignored;
-    fs::remove(temp, ignored);
+    // replace_file removes its own temporary file; the name may belong to another export.
     return std::unexpected(std::string(replaced.error().step == ReplaceStep::WriteTemp
                                            ? "Could not write temp file: "
                                            : "Could not finalize export: ") +
