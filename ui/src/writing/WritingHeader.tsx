@@ -1,5 +1,6 @@
 import { forwardRef, useEffect, useImperativeHandle, useState } from 'react'
 import { activeChapterOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
+import { CELEBRATION_MS, DailyGoalButton, DailyGoalPopover, StreakBadge, WritingChapterTitle } from './DailyGoal'
 import { FocusTimerPopover, TimerButton } from './FocusTimer'
 import { playChime, useFocusTimerStore } from './focusTimer'
 import { ensureTodayEntry, loadWritingSettings, recordCompletedSession, recordTodayProgress, saveWritingSettings, updateStreak } from './writingLog'
@@ -17,7 +18,10 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
   const [settings, setSettings] = useState<WritingSettings>(loadWritingSettings)
   const [entry, setEntry] = useState(() => ensureTodayEntry(total, project))
   const [timerOpen, setTimerOpen] = useState(false)
-  useImperativeHandle(ref, () => ({ openGoalPopover: () => undefined }), [])
+  const [goalOpen, setGoalOpen] = useState(false)
+  const [celebrating, setCelebrating] = useState(false)
+  const updateTitle = useProjectStore((s) => s.updateChapterTitle)
+  useImperativeHandle(ref, () => ({ openGoalPopover: () => setGoalOpen(true) }), [])
 
   useEffect(() => setEntry(recordTodayProgress(total, settings.dailyGoal, project)), [total, settings.dailyGoal, project])
   useEffect(() => {
@@ -32,17 +36,46 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
     return () => useFocusTimerStore.getState().setHooks({})
   }, [settings.timerMuted, project])
 
-  const save = (s: WritingSettings) => {
+  // Each day's goal is celebrated once, across restarts too.
+  useEffect(() => {
+    if (!settings.dailyGoal || !entry.goalMet || settings.lastCelebrationDate === entry.date) return
+    save({ ...settings, lastCelebrationDate: entry.date })
+    setCelebrating(true)
+  }, [entry.goalMet, entry.date, settings.dailyGoal]) // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => {
+    if (!celebrating) return
+    const t = setTimeout(() => setCelebrating(false), CELEBRATION_MS)
+    return () => clearTimeout(t)
+  }, [celebrating])
+
+  function save(s: WritingSettings) {
     saveWritingSettings(s)
     setSettings(s)
   }
   return (
     <span style={{ display: 'flex', alignItems: 'center', gap: 16 }}>
-      <span style={{ color: '#e8ddd0', overflow: 'hidden', textOverflow: 'ellipsis', maxWidth: 320 }}>{chapter?.title.replace(/\n/g, ' ')}</span>
+      {chapter && <WritingChapterTitle key={chapter.id} title={chapter.title} templated={!!chapter.templateId} onRename={(t) => updateTitle(chapter.id, t)} />}
       <span style={{ flex: 1 }} />
-      <span data-testid="words-today" style={{ color: '#a89882', fontSize: 13 }}>
-        <span style={{ color: '#e8ddd0' }}>{entry.wordsWritten.toLocaleString()}</span> words today
+      <span style={{ position: 'relative' }}>
+        <DailyGoalButton
+          wordsWritten={entry.wordsWritten}
+          goal={settings.dailyGoal}
+          goalMet={entry.goalMet}
+          celebrating={celebrating}
+          onClick={() => setGoalOpen(!goalOpen)}
+        />
+        {goalOpen && (
+          <DailyGoalPopover
+            goal={settings.dailyGoal}
+            onSet={(dailyGoal) => {
+              save({ ...settings, dailyGoal })
+              setGoalOpen(false)
+            }}
+            onClose={() => setGoalOpen(false)}
+          />
+        )}
       </span>
+      {settings.dailyGoal && settings.streak > 0 ? <StreakBadge streak={settings.streak} /> : null}
       <span style={{ position: 'relative' }}>
         <TimerButton phase={timer.phase} secondsLeft={timer.secondsLeft} pomodoroCount={timer.pomodoroCount} onClick={() => setTimerOpen(!timerOpen)} />
         {timerOpen && (

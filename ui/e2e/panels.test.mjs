@@ -1,0 +1,118 @@
+// End to end: the side panels, previews and writing tools of a new book, in headless Chromium
+// against the real application: metadata and a cover, both previews, the structure guide,
+// the focus timer and a daily goal.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import path from 'node:path'
+import zlib from 'node:zlib'
+import { endSession, artefactDir, startSession, until } from './harness.mjs'
+
+const out = artefactDir()
+let session, page, pageErrors
+const shot = (name) => page.screenshot({ path: path.join(out, `panels-${name}.png`) })
+const sidebarTitles = () => page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
+
+// A small valid PNG (solid colour), written for the cover picker.
+function png(width, height) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
+    return c >>> 0
+  })
+  const crc = (buf) => {
+    let c = 0xffffffff
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8)
+    return (c ^ 0xffffffff) >>> 0
+  }
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4)
+    len.writeUInt32BE(data.length)
+    const body = Buffer.concat([Buffer.from(type), data])
+    const sum = Buffer.alloc(4)
+    sum.writeUInt32BE(crc(body))
+    return Buffer.concat([len, body, sum])
+  }
+  const ihdr = Buffer.alloc(13)
+  ihdr.writeUInt32BE(width, 0)
+  ihdr.writeUInt32BE(height, 4)
+  ihdr.set([8, 2, 0, 0, 0], 8)
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)])
+  const raw = Buffer.concat(Array.from({ length: height }, () => row))
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))])
+}
+
+before(async () => {
+  session = await startSession()
+  ;({ page, pageErrors } = session)
+  await page.keyboard.press('Control+n')
+  await page.getByTestId('editor-screen').waitFor()
+})
+
+after(() => endSession(session))
+
+test('metadata and a cover', async () => {
+  await page.getByTestId('right-panel').getByRole('button', { name: 'Metadata' }).click()
+  const tab = page.getByTestId('metadata-tab')
+  await tab.getByLabel('Title', { exact: true }).fill('The Lantern Road')
+  await tab.getByLabel('Author', { exact: true }).fill('Ada Quill')
+  await tab.getByLabel('Description').fill('A road.\n\nA lantern.')
+  const cover = path.join(session.home, 'cover.png')
+  fs.writeFileSync(cover, png(160, 256))
+  await page.getByTestId('cover-input').setInputFiles(cover)
+  await page.getByTestId('cover-size').waitFor()
+  assert.match(await page.getByTestId('cover-size').innerText(), /160\s*×\s*256/)
+  await shot('metadata')
+})
+
+test('print and e-reader previews', async () => {
+  await page.getByRole('button', { name: 'Print', exact: true }).click()
+  await page.getByTestId('preview-print').waitFor()
+  await page.getByTestId('print-folio').first().waitFor()
+  await shot('print-preview')
+  await page.getByRole('button', { name: 'Kindle', exact: true }).click()
+  await page.getByTestId('preview-kindle').waitFor()
+  await shot('kindle-preview')
+  await page.keyboard.press('Escape')
+  await page.getByTestId('preview-kindle').waitFor({ state: 'detached' })
+})
+
+test('the structure guide creates the sections a genre calls for', async () => {
+  await page.getByRole('button', { name: 'Book Structure Guide' }).click()
+  const guide = page.getByTestId('book-guide')
+  await guide.getByText('What kind of book is this?').waitFor()
+  const next = guide.getByRole('button', { name: 'Continue →' })
+  assert.equal(await next.isDisabled(), true)
+  await guide.getByTestId('genre-romance').click()
+  await next.click()
+  await guide.getByText('Check the sections you want. We\'ll create them automatically.').waitFor()
+  await shot('guide')
+  const count = await guide.getByTestId('guide-count').innerText()
+  const n = Number(/^(\d+)/.exec(count)[1])
+  assert.ok(n > 0, count)
+  await guide.getByRole('button', { name: 'Create Book Structure' }).click()
+  await guide.waitFor({ state: 'detached' })
+  await page.getByText(`${n} section${n === 1 ? '' : 's'} added to your book`).waitFor()
+  const titles = await sidebarTitles()
+  for (const t of ['Dedication', 'Epilogue', 'About the Author']) assert.ok(titles.includes(t), `${t} in ${titles}`)
+})
+
+test('the focus timer and a daily goal in writing mode', async () => {
+  await page.getByRole('button', { name: 'Write', exact: true }).click()
+  await page.getByTestId('timer-button').click()
+  const timer = page.getByTestId('focus-timer')
+  await timer.getByRole('button', { name: '15 min' }).first().click() // the session lengths come first
+  await timer.getByRole('button', { name: 'Start' }).click()
+  await until(async () => /\b1[45]:\d\d$/.test(await page.getByTestId('timer-button').innerText()), { what: 'timer running' })
+
+  await page.locator('.folivra-editor').click()
+  await page.keyboard.press('Control+Shift+g')
+  const popover = page.getByTestId('daily-goal-popover')
+  await popover.waitFor()
+  await popover.getByRole('button', { name: '1,000' }).click()
+  await popover.getByRole('button', { name: 'Set Goal' }).click()
+  await popover.waitFor({ state: 'detached' })
+  assert.match(await page.getByTestId('words-today').innerText(), /^0\s*\/\s*1,000$/)
+  await shot('writing-goal')
+  assert.deepEqual(pageErrors, [])
+})
