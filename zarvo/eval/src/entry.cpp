@@ -188,19 +188,24 @@ Hash128 bytes_result_hash(const StrResult<Bytes>& r) {
 }  // namespace
 
 Hash128 Tracking<World>::replay(const World& world, const Call& call) {
-  if (call.op == WorldCall::Op::Source) return source_result_hash(world.source(call.id));
-  return bytes_result_hash(world.file(call.id));
+  switch (call.op) {
+    case WorldCall::Op::Source: return source_result_hash(world.source(call.id));
+    case WorldCall::Op::File: return bytes_result_hash(world.file(call.id));
+    case WorldCall::Op::Book: return world.book_hash();
+    case WorldCall::Op::Today: return today_result_hash(world.today(call.offset));
+  }
+  return {};
 }
 
 StrResult<syntax::SourceFile> world_source_tracked(const Tracked<World>& world, FileId id) {
   auto r = world.untracked().source(id);
-  world.record_with(WorldCall{WorldCall::Op::Source, id}, [&] { return source_result_hash(r); });
+  world.record_with(WorldCall{WorldCall::Op::Source, id, std::nullopt}, [&] { return source_result_hash(r); });
   return r;
 }
 
 StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id) {
   auto r = world.untracked().file(id);
-  world.record_with(WorldCall{WorldCall::Op::File, id}, [&] { return bytes_result_hash(r); });
+  world.record_with(WorldCall{WorldCall::Op::File, id, std::nullopt}, [&] { return bytes_result_hash(r); });
   return r;
 }
 

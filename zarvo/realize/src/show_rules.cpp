@@ -153,8 +153,8 @@ SourceResult<std::optional<Content>> process_show_rules(Engine& engine, RealizeA
     const ElementRecord& rec = *element.record();
     if (!rec.location && (content_capability<LocatableCapability>(element) || rec.label)) {
       const Hash128 hash = content_hash128(element);
-      const std::uint64_t disambiguator = arenas.locator().next(hash);
-      content_set_location(element, Location{hash, disambiguator, 0});
+      Locator& locator = engine.locator ? *engine.locator : arenas.locator();
+      content_set_location(element, locator.locate(hash));
     }
     // 2. The element's own show-set styles lie outside the user's.
     if (const auto* show_set = content_capability<ShowStylesCapability>(element)) {

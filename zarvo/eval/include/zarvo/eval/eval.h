@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/eval_mode.h"
@@ -22,6 +23,9 @@
 
 namespace zarvo {
 
+class FontBook;
+class Introspector;
+class Locator;
 
 // How many closure bodies and file evaluations may enclose a call.
 inline constexpr std::size_t kMaxCallDepth = 80;
@@ -48,6 +52,16 @@ class World {
   // The same id must give the same answer for as long as one handle of the world is in use.
   virtual StrResult<syntax::SourceFile> source(FileId id) const = 0;
   virtual StrResult<Bytes> file(FileId id) const = 0;
+  // The catalogue of the fonts the host offers, and its hash (computed once by the host). An
+  // index the book gives out is valid for the host's fonts. The default offers no fonts.
+  virtual const FontBook& book() const;
+  virtual Hash128 book_hash() const;
+  // Today's date at the offset from UTC in hours (none: the host's local offset); none when
+  // the host cannot tell. The default cannot tell.
+  virtual std::optional<Datetime> today(std::optional<std::int64_t> offset) const;
+  // The hints that go with an error about a file outside the project, for hosts whose user
+  // chooses the project root (a tool's `--root`). The default gives none.
+  virtual std::vector<std::string> access_denied_hints() const { return {}; }
 };
 
 // The failure of a source or manifest whose bytes are not text.
@@ -68,6 +82,7 @@ class DirWorld : public World {
   explicit DirWorld(std::string root, std::optional<std::string> packages = std::nullopt);
   StrResult<syntax::SourceFile> source(FileId id) const override;
   StrResult<Bytes> file(FileId id) const override;
+  std::vector<std::string> access_denied_hints() const override;
 
  private:
   StrResult<std::string> read(FileId id, std::uintmax_t limit) const;
@@ -77,10 +92,11 @@ class DirWorld : public World {
 
 // One read of the world, as memoised evaluation records it.
 struct WorldCall {
-  enum class Op : std::uint8_t { Source, File };
+  enum class Op : std::uint8_t { Source, File, Book, Today };
   Op op;
-  FileId id;
-  void hash_into(Hasher& h) const { hash_fields(h, static_cast<std::uint8_t>(op), id); }
+  FileId id{};
+  std::optional<std::int64_t> offset;  // of `today`
+  void hash_into(Hasher& h) const { hash_fields(h, static_cast<std::uint8_t>(op), id, offset); }
 };
 
 template <>
@@ -89,9 +105,14 @@ struct Tracking<World> {
   static Hash128 replay(const World& world, const Call& call);
 };
 
+// The hash of an answer of `today`, as recorded.
+Hash128 today_result_hash(const std::optional<Datetime>& today);
+
 // The world's reads made through a tracked handle (recorded when memoised work runs).
 StrResult<syntax::SourceFile> world_source_tracked(const Tracked<World>& world, FileId id);
 StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id);
+const FontBook& world_book_tracked(const Tracked<World>& world);
+std::optional<Datetime> world_today_tracked(const Tracked<World>& world, std::optional<std::int64_t> offset);
 
 struct Engine {
   Engine() = default;
@@ -99,7 +120,13 @@ struct Engine {
     if (world) this->world.emplace(*world);
   }
   std::optional<Tracked<World>> world;
+  // The index of the previous layout attempt; without one, every introspection reads the empty
+  // index (evaluation outside a compilation).
+  std::optional<Tracked<Introspector>> introspector;
   const Route* route = nullptr;
+  // Hands out the locations of located elements during layout; realization without one
+  // uses a locator of its own.
+  Locator* locator = nullptr;
   // Where warnings and delayed errors go; without one they are dropped.
   std::optional<TrackedMut<Tracer>> tracer;
   // A host's bound on the time of one evaluation, for sources that nothing else bounds: loops

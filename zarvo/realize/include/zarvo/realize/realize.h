@@ -13,21 +13,13 @@
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/styles.h"
+#include "zarvo/introspection/locator.h"
 
 namespace zarvo {
 
 // How many show-rule results may be realized inside each other: a rule whose output it
 // matches again ends here.
 inline constexpr std::size_t kMaxShowRuleDepth = 64;
-
-// Hands out the disambiguators of located elements: the n-th element with a given hash gets n.
-class Locator {
- public:
-  std::uint64_t next(const Hash128& hash) { return counts_[hash]++; }
-
- private:
-  std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> counts_;
-};
 
 // What realization makes and what its results refer to: contents and the outer style chains
 // they are realized under. Both stores keep the addresses of what they hold, so builders and
@@ -41,6 +33,7 @@ class RealizeArenas {
   const Content& store(Content content) { return contents_.emplace_back(std::move(content)); }
   const StyleChain& store(const StyleChain& chain) { return chains_.emplace_back(chain); }
   const Styles& store(Styles styles) { return styles_.emplace_back(std::move(styles)); }
+  // The locator of a realization whose engine brings none (tools and tests realizing alone).
   Locator& locator() noexcept { return locator_; }
 
  private:

@@ -1,0 +1,64 @@
+#include "zarvo/introspection/locator.h"
+
+#include <algorithm>
+
+#include "zarvo/foundations/elements/meta.h"
+#include "zarvo/layout/frame.h"
+
+namespace zarvo {
+
+namespace {
+
+// The disambiguator asked through a handle, recorded in the handle's constraint (if any).
+std::uint64_t disambiguator_tracked(const Tracked<Locator>& outer, const Hash128& hash) {
+  const std::uint64_t answer = outer.untracked().disambiguator(hash);
+  outer.record(LocatorCall{hash}, answer);
+  return answer;
+}
+
+}  // namespace
+
+Hash128 Tracking<Locator>::replay(const Locator& locator, const Call& call) {
+  return hash_of(locator.disambiguator(call.hash));
+}
+
+Tracked<Locator> Locator::track() const {
+  if (hashes_.empty() && outer_) return *outer_;
+  return Tracked<Locator>(*this);
+}
+
+std::uint64_t Locator::disambiguator(const Hash128& hash) const {
+  if (auto it = hashes_.find(hash); it != hashes_.end()) return it->second;
+  const std::uint64_t answer = outer_ ? disambiguator_tracked(*outer_, hash) : 0;
+  hashes_.emplace(hash, answer);
+  return answer;
+}
+
+Location Locator::locate(const Hash128& hash) {
+  const std::uint64_t d = disambiguator(hash);
+  hashes_[hash] = d + 1;
+  return Location{hash, d, 0};
+}
+
+void Locator::visit_frame(const Frame& frame) {
+  for (const FrameEntry& entry : frame.items()) {
+    const FrameItem& item = entry.item;
+    if (item.kind() == FrameItemKind::Group) {
+      visit_frame(item.as_group().frame);
+    } else if (item.kind() == FrameItemKind::Meta) {
+      const auto* elem = std::get_if<Meta::Elem>(&item.as_meta().v);
+      if (!elem) continue;
+      const std::optional<Location>& location = elem->content.record()->location;
+      if (!location) throw LayoutFault("a located element in a frame has no location");
+      std::uint64_t& count = hashes_[location->hash];
+      count = std::max(count, location->disambiguator + 1);
+    }
+  }
+}
+
+void Locator::restore(Snapshot snapshot) {
+  hashes_ = std::move(snapshot.hashes);
+  outer_ = std::move(snapshot.outer);
+}
+
+}  // namespace zarvo
