@@ -3,6 +3,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace folivra {
 
@@ -32,6 +33,8 @@ struct EpubExportRequest {
 
 // Each returns the JSON text of its success value, or the failure message.
 std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request);
+// The warnings of a print export that was written, or its message.
+std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request);
 std::expected<std::string, std::string> export_epub(const EpubExportRequest& request);
 
 }  // namespace folivra

@@ -1,6 +1,5 @@
 #include "epub/epub_package.h"
 
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "epub/text.h"
 #include "epub/zip_writer.h"
 #include "lib/base64.h"
+#include "lib/uuid.h"
 
 namespace folivra::epub {
 namespace {
@@ -39,21 +39,6 @@ struct CoverKind {
 };
 constexpr CoverKind kCoverKinds[] = {
     {"image/jpeg", "cover.jpg"}, {"image/png", "cover.png"}, {"image/gif", "cover.gif"}};
-
-std::string random_uuid() {
-  unsigned char b[16];
-  if (RAND_bytes(b, sizeof b) != 1) {
-    for (auto& x : b) x = static_cast<unsigned char>(std::rand());
-  }
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  char out[37];
-  std::snprintf(out, sizeof out,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                b[15]);
-  return out;
-}
 
 // The cover, judged by its bytes: the declared media type decides nothing.
 std::expected<std::optional<Cover>, std::string> read_cover(const EpubInput& in, bool kindle) {

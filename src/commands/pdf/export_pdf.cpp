@@ -1,0 +1,163 @@
+// The export_pdf command: payload in, print-interior PDF out, through a temporary sibling file.
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands/export.h"
+#include "commands/image_store.h"
+#include "commands/pdf/pdf_compile.h"
+#include "commands/pdf/pdf_inspect.h"
+#include "commands/pdfx_gs.h"
+#include "lib/file_io.h"
+#include "print/book_markup.h"
+#include "print/export_reply.h"
+#include "print/kdp_rules.h"
+#include "print/markup_text.h"
+#include "print/page_estimate.h"
+#include "print/payload.h"
+
+namespace folivra {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kKdpFileLimit = 650ull * 1048576;
+
+std::string megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1048576.0);
+  return text;
+}
+
+// What the chapter conversion needs of the project's image store.
+ImageHelpers project_image_helpers() {
+  ImageHelpers helpers;
+  helpers.parse_data_url = [](std::string_view url) -> std::optional<DataUrlImage> {
+    auto parsed = parse_data_url(url);
+    if (!parsed) return std::nullopt;
+    return DataUrlImage{std::string(parsed->mime), ImageBytes(parsed->bytes.begin(), parsed->bytes.end())};
+  };
+  helpers.flatten = [](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
+    auto flat = image_flatten(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
+    if (!flat) return std::unexpected(flat.error());
+    return ImageBytes(flat->begin(), flat->end());
+  };
+  helpers.file_name = [](const ImageBytes& bytes, std::string_view extension) {
+    return image_file_name(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), extension);
+  };
+  return helpers;
+}
+
+struct Generation {
+  const std::vector<PdfChapter>& chapters;
+  const PdfMetadata& metadata;
+  const PdfTheme& theme;
+  const TrimEntry& trim;
+  const PdfExportRequest& request;
+  FrontMatter front_matter;
+};
+
+// Generates the document with the inside margin of `pages` and compiles it.
+std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages) {
+  auto margin = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
+  if (!margin) return std::unexpected(margin.error());
+  const ImageHelpers helpers = project_image_helpers();
+  BookMarkupRequest markup{g.chapters, g.metadata, g.theme, g.trim, g.request.chapter_start, *margin,
+                           g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
+                           g.front_matter};
+  GeneratedBook book = generate_book_markup(markup, helpers);
+  auto compiled = compile_markup_to_pdf(std::move(book.markup), book.images);
+  if (!compiled) return std::unexpected(compiled.error());
+  compiled->warnings.insert(compiled->warnings.begin(), book.warnings.begin(), book.warnings.end());
+  return compiled;
+}
+
+std::expected<void, std::string> write_result(const fs::path& target, std::string_view bytes) {
+  if (const fs::path parent = target.parent_path(); !parent.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(parent, ec)) {
+      fs::create_directories(parent, ec);
+      if (ec) return std::unexpected("Could not create directory: " + ec.message());
+    }
+  }
+  auto replaced = replace_file(target, sibling_with_extension(target, "pdf.tmp"), bytes);
+  if (!replaced)
+    return std::unexpected(std::string(replaced.error().step == ReplaceStep::WriteTemp ? "Could not write temp file: "
+                                                                                       : "Could not finalize export: ") +
+                           replaced.error().cause);
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+  auto chapters = read_pdf_chapters(request.chapters);
+  if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
+  auto metadata = read_pdf_metadata(request.metadata);
+  if (!metadata) return std::unexpected("Invalid metadata JSON: " + metadata.error());
+  auto theme = read_pdf_theme(request.theme);
+  if (!theme) return std::unexpected("Invalid theme JSON: " + theme.error());
+  metadata->title = strip_emoji(metadata->title);
+  if (metadata->subtitle) metadata->subtitle = strip_emoji(*metadata->subtitle);
+  auto trim = find_trim(request.trim_size);
+  if (!trim) return std::unexpected(trim.error());
+  auto colour = color_mode_from_json(request.interior_color);
+  if (!colour) return std::unexpected(colour.error());
+  const std::vector<PdfChapter> kept = live_chapters(std::move(*chapters));
+  const FrontMatter front_matter = request.include_front_matter.value_or(true) ? FrontMatter::Include : FrontMatter::Exclude;
+  const std::uint32_t estimate = estimate_page_count(kept, front_matter);
+
+  const std::string_view target = request.export_target ? std::string_view(*request.export_target) : std::string_view();
+  const bool kdp = target == "kdp-paperback";
+  std::string letter;
+  if (kdp) {
+    if (auto valid = validate_trim_profiles(); !valid) return std::unexpected(valid.error());
+    auto found = trim_profile_letter(request.trim_size);
+    if (!found) return std::unexpected(found.error());
+    letter = *found;
+    if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
+  }
+
+  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter};
+  auto compiled = typeset(generation, estimate);
+  if (!compiled) return std::unexpected(compiled.error());
+  std::vector<std::string> warnings;
+  if (kdp) {
+    // The estimate only guesses the page count from the words: the typeset count decides the
+    // page-count band and the inside margin. A book whose margin band differs from the guess is
+    // typeset once more with the right gutter.
+    if (const auto pages = count_pdf_pages(compiled->bytes)) {
+      const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
+      const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(*pages));
+      if (guessed && actual && *guessed != *actual) {
+        compiled = typeset(generation, *pages);
+        if (!compiled) return std::unexpected(compiled.error());
+      }
+    }
+    if (compiled->bytes.size() > kKdpFileLimit)
+      return std::unexpected("Compiled PDF exceeds KDP's 650 MB file size limit (" + megabytes(compiled->bytes.size()) +
+                             " MB). Reduce embedded fonts or image content.");
+    const std::optional<std::uint32_t> pages = count_pdf_pages(compiled->bytes);
+    if (pages)
+      if (auto range = check_page_count_range(letter, *colour, *pages); !range) return std::unexpected(range.error());
+    if (auto cap = check_compiled_page_cap(pages, letter, *colour, request.trim_size); !cap) return std::unexpected(cap.error());
+    warnings = std::move(compiled->warnings);
+    for (std::string& w : inspect_compiled_pdf(compiled->bytes)) warnings.push_back(std::move(w));
+  } else {
+    warnings = std::move(compiled->warnings);
+  }
+  if (target == "ingramspark") {
+    auto converted = convert_to_pdfx(compiled->bytes, metadata->title);
+    if (!converted) return std::unexpected(converted.error());
+    compiled->bytes = std::move(*converted);
+  }
+  if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
+  return warnings;
+}
+
+std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request) {
+  auto warnings = export_print_pdf(request);
+  if (!warnings) return std::unexpected(warnings.error());
+  return write_export_result(PdfExportResult{std::move(*warnings)});
+}
+
+}  // namespace folivra

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "print/image_helpers.h"
+
+namespace folivra {
+
+// The compiled print document: the PDF bytes and what the author should hear about (layout
+// that did not settle, fonts and glyphs not found, pictures left out).
+struct CompiledPdf {
+  std::string bytes;
+  std::vector<std::string> warnings;
+};
+
+// Compiles the generated markup as "/main.zvo" with the given pictures and the embedded font
+// set, all in memory; touches no file. A failure is the diagnostics as text, one
+// "[Zarvo] Error: …" line per diagnostic with its "  hint: …" lines.
+std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images);
+
+}  // namespace folivra

@@ -1,0 +1,226 @@
+#include "commands/pdfx_gs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "commands/pdf/pdf_inspect.h"
+#include "lib/file_io.h"
+#include "lib/process.h"
+#include "lib/resources.h"
+#include "lib/uuid.h"
+#include "print/unicode_text.h"
+
+namespace folivra {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr unsigned kMinMajor = 10;
+constexpr unsigned kMinMinor = 2;
+constexpr unsigned long kTimeLimitSeconds = 300;
+constexpr std::size_t kStderrTail = 4096;
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// An unsigned 32-bit number in the standard form: an optional "+", digits only, no overflow.
+std::optional<unsigned> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<unsigned>(value);
+}
+
+std::string status_text(int code) { return "Some(" + std::to_string(code) + ")"; }
+
+// Deletes the conversion's temporary files however it ends; a file never made is no error.
+struct RemovalGuard {
+  std::vector<fs::path> paths;
+  ~RemovalGuard() {
+    for (const fs::path& path : paths) {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+  }
+};
+
+// "FEFF" and the title in UTF-16BE, in hexadecimal: a PDF text string that every reader shows
+// as the author wrote it, accents included.
+std::string title_hex(std::string_view title) {
+  std::string out = title.empty() ? "" : "feff";
+  char digits[12];
+  auto unit = [&](unsigned u) {
+    std::snprintf(digits, sizeof digits, "%04x", u);
+    out += digits;
+  };
+  for (char32_t c : decode_utf8(title)) {
+    if (c >= 0x10000) {
+      const char32_t v = c - 0x10000;
+      unit(0xD800 + (v >> 10));
+      unit(0xDC00 + (v & 0x3FF));
+    } else {
+      unit(static_cast<unsigned>(c));
+    }
+  }
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string forward_slash_path(const fs::path& path) {
+  std::string text = encode_utf8(decode_utf8(path.string()));
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+std::expected<fs::path, std::string> resolve_ghostscript() {
+  if (const char* value = std::getenv("FOLIVRA_GS_PATH"); value != nullptr) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(fs::path(value), ec);
+    if (ec) return std::unexpected("FOLIVRA_GS_PATH override is invalid: " + std::string(value) + " (" + ec.message() + ")");
+    if (lower_ascii(canonical.filename().string()) != kGhostscriptName)
+      return std::unexpected("FOLIVRA_GS_PATH override must point to " + std::string(kGhostscriptName) + "; got: " + canonical.string());
+    return canonical;
+  }
+  // The system's Ghostscript serves when it is new enough; older ones cannot write the output
+  // profile, so the shipped build takes over.
+  for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
+    const fs::path system = fs::path(dir) / kGhostscriptName;
+    std::error_code ec;
+    if (fs::is_regular_file(system, ec) && probe_ghostscript_version(system)) return system;
+  }
+  auto shipped = resolve_resource(kShippedGhostscript);
+  if (!shipped) return std::unexpected("Could not resolve bundled Ghostscript binary: " + shipped.error());
+  std::error_code ec;
+  if (!fs::exists(*shipped, ec)) return std::unexpected(std::string("PDF/X conversion engine missing. Please reinstall Folivra."));
+  return *shipped;
+}
+
+std::expected<void, std::string> probe_ghostscript_version(const fs::path& executable) {
+  auto run = run_captured(executable.string(), {"--version"}, 0);
+  if (!run) return std::unexpected("Could not probe Ghostscript version: " + run.error().cause);
+  if (run->exit_code != 0) return std::unexpected("Ghostscript --version probe exited with status " + status_text(run->exit_code) + ".");
+  const std::string text(trim_white_space(encode_utf8(decode_utf8(run->standard_output))));
+  const std::size_t dot = text.find('.');
+  const std::string_view major_text = std::string_view(text).substr(0, dot);
+  std::string_view rest = dot == std::string::npos ? std::string_view() : std::string_view(text).substr(dot + 1);
+  const std::optional<unsigned> major = parse_u32(major_text);
+  const std::optional<unsigned> minor = dot == std::string::npos ? std::nullopt : parse_u32(rest.substr(0, rest.find('.')));
+  if (!major || !minor) return std::unexpected("Unrecognised Ghostscript version output: " + text);
+  if (*major < kMinMajor || (*major == kMinMajor && *minor < kMinMinor))
+    return std::unexpected("Ghostscript " + std::to_string(*major) + "." + std::to_string(*minor) + " is too old. Folivra requires " +
+                           std::to_string(kMinMajor) + "." + std::to_string(kMinMinor) + "+.");
+  return {};
+}
+
+std::expected<fs::path, std::string> resolve_icc_profile() {
+  auto profile = resolve_resource(kShippedProfile);
+  if (!profile) return std::unexpected("Could not resolve bundled ICC profile: " + profile.error());
+  std::error_code ec;
+  if (!fs::exists(*profile, ec)) return std::unexpected(std::string("PDF/X color profile missing. Please reinstall Folivra."));
+  return *profile;
+}
+
+std::string render_pdfx_def_ps(std::string_view title, const fs::path& profile) {
+  std::string text =
+      "%!\n"
+      "% Folivra PDF/X-1a:2003 OutputIntent definition.\n"
+      "%\n"
+      "% {TITLE_HEX} stands for the book title as a PDF text string in hexadecimal\n"
+      "% (a byte-order mark and UTF-16BE), so every reader shows it as written.\n"
+      "% {ICC_PATH} stands for the full path of the CMYK output profile, with forward\n"
+      "% slashes; Ghostscript reads the profile from there.\n"
+      "% The output intent names that profile for characterised printing conditions.\n"
+      "%\n"
+      "% The dates below are fixed, so that one book gives the same file\n"
+      "% from run to run.\n"
+      "[ /Title <{TITLE_HEX}> /CreationDate (D:20260101000000Z00'00') /ModDate (D:20260101000000Z00'00') /GTS_PDFXVersion (PDF/X-1a:2003) /Trapped /False /DOCINFO pdfmark\n"
+      "[/_objdef {icc_PDFX} /type /stream /OBJ pdfmark\n"
+      "[{icc_PDFX} <</N 4>> /PUT pdfmark\n"
+      "[{icc_PDFX} ({ICC_PATH}) (r) file /PUT pdfmark\n"
+      "[/_objdef {OutputIntent_PDFX} /type /dict /OBJ pdfmark\n"
+      "[{OutputIntent_PDFX} << /Type /OutputIntent /S /GTS_PDFX /OutputCondition (Commercial and specialty printing) "
+      "/OutputConditionIdentifier (CGATS TR001) /RegistryName (http://www.color.org) /DestOutputProfile {icc_PDFX} >> /PUT pdfmark\n"
+      "[{Catalog} <</OutputIntents [ {OutputIntent_PDFX} ]>> /PUT pdfmark\n";
+  replace_all(text, "{TITLE_HEX}", title_hex(title));
+  replace_all(text, "{ICC_PATH}", forward_slash_path(profile));
+  return text;
+}
+
+std::expected<std::string, std::string> run_ghostscript(const fs::path& executable, const std::vector<std::string>& arguments,
+                                                        unsigned long timeout_ms) {
+  auto run = run_captured(executable.string(), arguments, timeout_ms);
+  if (!run) {
+    switch (run.error().kind) {
+      case ProcessFailure::NotFound: return std::unexpected(std::string("PDF/X conversion engine missing. Please reinstall Folivra."));
+      case ProcessFailure::StartFailed: return std::unexpected("Could not launch Ghostscript: " + run.error().cause);
+      case ProcessFailure::Io: return std::unexpected("Ghostscript I/O error: " + run.error().cause);
+      case ProcessFailure::TimedOut:
+        return std::unexpected("PDF/X conversion took too long (>" + std::to_string(timeout_ms / 1000) +
+                               "s). Reduce book size or contact support.");
+    }
+  }
+  if (run->exit_code == 0) return std::move(run->standard_output);
+  std::string_view tail = run->standard_error;
+  if (tail.size() > kStderrTail) tail = tail.substr(tail.size() - kStderrTail);
+  return std::unexpected("Ghostscript exited with status " + status_text(run->exit_code) + ".\n--- stderr tail ---\n" +
+                         std::string(trim_white_space(encode_utf8(decode_utf8(tail)))));
+}
+
+std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title) {
+  if (auto loads = check_pdf_loads(pdf); !loads) return std::unexpected("Folivra could not assemble the print PDF: " + loads.error());
+  auto executable = resolve_ghostscript();
+  if (!executable) return std::unexpected(executable.error());
+  if (auto probe = probe_ghostscript_version(*executable); !probe) return std::unexpected(probe.error());
+  auto profile = resolve_icc_profile();
+  if (!profile) return std::unexpected(profile.error());
+
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return std::unexpected("Could not write Ghostscript input: " + ec.message());
+  const std::string stem = "pdfx-" + random_uuid();
+  const fs::path input = temp / (stem + "-in.pdf"), driver = temp / (stem + "-def.ps"), output = temp / (stem + "-out.pdf");
+  RemovalGuard guard{{input, driver, output}};
+
+  if (auto written = write_whole_file(input, pdf); !written) return std::unexpected("Could not write Ghostscript input: " + written.error());
+  if (auto written = write_whole_file(driver, render_pdfx_def_ps(title, *profile)); !written)
+    return std::unexpected("Could not write Ghostscript driver: " + written.error());
+  const fs::path profile_dir = profile->parent_path();
+  if (profile_dir.empty()) return std::unexpected(std::string("ICC profile path has no parent directory"));
+
+  const std::vector<std::string> arguments = {
+      "-dPDFX",
+      "-dBATCH",
+      "-dNOPAUSE",
+      "--permit-file-read=" + forward_slash_path(profile_dir) + "/",
+      "--permit-file-read=" + forward_slash_path(temp) + "/",
+      "-dPDFXCompatibilityPolicy=1",
+      "-sColorConversionStrategy=CMYK",
+      "-sOutputICCProfile=" + forward_slash_path(*profile),
+      "-sDEVICE=pdfwrite",
+      "-sOutputFile=" + forward_slash_path(output),
+      driver.string(),
+      input.string(),
+  };
+  if (auto ran = run_ghostscript(*executable, arguments, kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
+  auto bytes = read_whole_file(output);
+  if (!bytes) return std::unexpected("Ghostscript reported success but no output: " + bytes.error());
+  if (bytes->empty()) return std::unexpected(std::string("Ghostscript produced an empty output file."));
+  return std::move(*bytes);
+}
+
+}  // namespace folivra

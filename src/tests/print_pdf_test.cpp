@@ -1,0 +1,259 @@
+// The print pipeline around the compiler: reading produced PDFs back, and the PDF/X
+// conversion through Ghostscript (with stand-in executables, and the shipped build).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/pdf/pdf_inspect.h"
+#include "commands/pdfx_gs.h"
+#include "lib/resources.h"
+#include "test_support.h"
+
+namespace folivra {
+namespace {
+namespace fs = std::filesystem;
+
+// A PDF from its numbered objects (1 is the catalog), with a correct cross-reference table.
+std::string make_pdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// Catalog, pages and one page whose resources are object 4.
+std::string one_page_pdf(const std::string& resources, std::vector<std::string> extra = {}) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] /Resources 4 0 R >>", resources};
+  for (std::string& e : extra) objects.push_back(std::move(e));
+  return make_pdf(objects);
+}
+
+const std::string kNotEmbedded =
+    "Font 'Body' is not embedded. KDP may reject this PDF — re-export with a theme that embeds its fonts.";
+const std::string kTransparency =
+    "Transparency detected in the produced PDF. KDP will flatten it on upload but the flattened result occasionally has "
+    "visible artifacts. Inspect the proof carefully.";
+
+TEST(PrintPdfInspection, FontsAndTransparency) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::vector<std::string> warnings;
+  };
+  const std::string stream = "<< /Length 1 >>\nstream\nx\nendstream";
+  const Case cases[] = {
+      {"type 0 font embedding through its descendant",
+       one_page_pdf("<< /Font << /F1 5 0 R >> >>",
+                    {"<< /Type /Font /Subtype /Type0 /BaseFont /Body /DescendantFonts [6 0 R] >>",
+                     "<< /Type /Font /Subtype /CIDFontType2 /FontDescriptor 7 0 R >>", "<< /Type /FontDescriptor /FontFile2 8 0 R >>",
+                     stream}),
+       {}},
+      {"two fonts of one name, neither embedded: one warning",
+       one_page_pdf("<< /Font << /F1 5 0 R /F2 6 0 R >> >>",
+                    {"<< /Type /Font /BaseFont /Body /FontDescriptor 7 0 R >>", "<< /Type /Font /BaseFont /Body >>",
+                     "<< /Type /FontDescriptor /FontFile3 << /Length 0 >> >>"}),
+       {kNotEmbedded}},
+      {"a font without a name",
+       one_page_pdf("<< /Font << /F1 << /Type /Font >> >> >>"),
+       {"Font '<unknown>' is not embedded. KDP may reject this PDF — re-export with a theme that embeds its fonts."}},
+      {"stroke alpha 1 and fill alpha 0.5", one_page_pdf("<< /ExtGState << /G1 << /CA 1 /ca 0.5 >> >> >>"), {kTransparency}},
+      {"alpha 1.0 only", one_page_pdf("<< /ExtGState << /G1 << /CA 1.0 >> >> >>"), {}},
+      {"an alpha given by reference is not followed", one_page_pdf("<< /ExtGState << /G1 << /CA 5 0 R >> >> >>", {"0.3"}), {}},
+      {"font warnings come before the one transparency warning",
+       one_page_pdf("<< /ExtGState << /A << /ca 0.2 >> /B << /CA 0 >> >> /Font << /F1 << /BaseFont /Body >> >> >>"),
+       {kNotEmbedded, kTransparency}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(count_pdf_pages(c.pdf), 1u);
+    EXPECT_EQ(inspect_compiled_pdf(c.pdf), c.warnings);
+  }
+}
+
+TEST(PrintPdfInspection, UnreadableAndEmptyDocuments) {
+  const std::vector<std::string> warnings = inspect_compiled_pdf("this is no PDF");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("Folivra could not re-parse the produced PDF for the post-compile inspection ("));
+  EXPECT_TRUE(warnings[0].ends_with("). The export succeeded; this warning means we couldn't check font embedding or transparency."));
+  EXPECT_EQ(count_pdf_pages("this is no PDF"), std::nullopt);
+  EXPECT_FALSE(check_pdf_loads("this is no PDF"));
+
+  const std::string empty = make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+  EXPECT_EQ(count_pdf_pages(empty), 0u);
+  EXPECT_TRUE(inspect_compiled_pdf(empty).empty());
+}
+
+// An executable shell script in the folder.
+fs::path script(const test::TempDir& dir, std::string_view name, std::string_view body) {
+  const fs::path path = dir / name;
+  test::write_file(path, "#!/bin/sh\n" + std::string(body) + "\n");
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(PrintPdfx, VersionProbe) {
+  test::TempDir dir;
+  struct Case {
+    const char* output;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"10.02.1", ""},
+      {"10.06.0", ""},
+      {"11.0", ""},
+      {"10.01.0", "Ghostscript 10.1 is too old. Folivra requires 10.2+."},
+      {"9.56.1", "Ghostscript 9.56 is too old. Folivra requires 10.2+."},
+      {"10", "Unrecognised Ghostscript version output: 10"},
+      {"ten.2", "Unrecognised Ghostscript version output: ten.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const fs::path gs = script(dir, "gs", std::string("echo '  ") + c.output + "  '");
+    auto probe = probe_ghostscript_version(gs);
+    if (*c.error == 0)
+      EXPECT_TRUE(probe);
+    else
+      EXPECT_EQ(probe.error(), c.error);
+  }
+  const fs::path failing = script(dir, "gs", "exit 1");
+  EXPECT_EQ(probe_ghostscript_version(failing).error(), "Ghostscript --version probe exited with status Some(1).");
+}
+
+TEST(PrintPdfx, OverrideOfTheExecutable) {
+  test::TempDir dir;
+  test::ScopedEnv env;
+  const fs::path upper = script(dir, "GS", "echo 10.5");
+  env.set("FOLIVRA_GS_PATH", upper.c_str());
+  EXPECT_EQ(resolve_ghostscript(), fs::canonical(upper)) << "the name is compared without regard to case";
+  const fs::path other = script(dir, "gswin", "echo 10.5");
+  env.set("FOLIVRA_GS_PATH", other.c_str());
+  EXPECT_EQ(resolve_ghostscript().error(), "FOLIVRA_GS_PATH override must point to gs; got: " + fs::canonical(other).string());
+  const std::string missing = (dir / "nothing" / "gs").string();
+  env.set("FOLIVRA_GS_PATH", missing.c_str());
+  EXPECT_TRUE(resolve_ghostscript().error().starts_with("FOLIVRA_GS_PATH override is invalid: " + missing + " ("));
+}
+
+TEST(PrintPdfx, DriverFileAndPaths) {
+  const std::string text = render_pdfx_def_ps("Café", "/opt/res/pdfx/default_cmyk.icc");
+  EXPECT_TRUE(text.starts_with("%!\n% Folivra PDF/X-1a:2003 OutputIntent definition.\n"));
+  EXPECT_TRUE(text.ends_with("/PUT pdfmark\n"));
+  // The title as a byte-order mark and UTF-16BE, so that readers show "Café".
+  EXPECT_NE(text.find("[ /Title <feff00430061006600e9> "), std::string::npos);
+  EXPECT_NE(render_pdfx_def_ps("", "/p.icc").find("/Title <> "), std::string::npos);
+  EXPECT_NE(render_pdfx_def_ps("𝄞", "/p.icc").find("/Title <feffd834dd1e> "), std::string::npos);
+  EXPECT_NE(text.find("[{icc_PDFX} (/opt/res/pdfx/default_cmyk.icc) (r) file /PUT pdfmark\n"), std::string::npos);
+  EXPECT_EQ(text.find("{TITLE_HEX}"), std::string::npos);
+  EXPECT_EQ(forward_slash_path("C:\\Books\\a.pdf"), "C:/Books/a.pdf");
+}
+
+TEST(PrintPdfx, RunOutcomes) {
+  test::TempDir dir;
+  EXPECT_EQ(run_ghostscript(script(dir, "ok", "echo out; echo err >&2"), {}).value(), "out\n");
+  auto failed = run_ghostscript(script(dir, "fails", "head -c 10000 /dev/zero | tr '\\0' x >&2; printf 'END  \\n' >&2; exit 3"), {});
+  ASSERT_FALSE(failed);
+  const std::string head = "Ghostscript exited with status Some(3).\n--- stderr tail ---\n";
+  ASSERT_TRUE(failed.error().starts_with(head));
+  const std::string tail = failed.error().substr(head.size());
+  EXPECT_EQ(tail.size(), 4096u - 3u) << "the last 4096 bytes, trimmed";
+  EXPECT_TRUE(tail.ends_with("xxEND"));
+  EXPECT_EQ(run_ghostscript(dir / "absent", {}).error(), "PDF/X conversion engine missing. Please reinstall Folivra.");
+
+  // A run past its limit ends the whole process group, grandchildren too.
+  const fs::path marker = dir / "survivor";
+  const auto start = std::chrono::steady_clock::now();
+  auto slow = run_ghostscript(script(dir, "slow", "(sleep 3; touch '" + marker.string() + "') & sleep 30"), {}, 300);
+  EXPECT_EQ(slow.error(), "PDF/X conversion took too long (>0s). Reduce book size or contact support.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The shipped Ghostscript turns a PDF into PDF/X-1a:2003 with the title as written; the
+// temporary files are gone afterwards.
+TEST(PrintPdfx, ShippedConversion) {
+  auto shipped = resolve_resource(kShippedGhostscript);
+  ASSERT_TRUE(shipped);
+  if (!fs::exists(shipped->parent_path().parent_path().parent_path() / "gs-wasm" / "node_modules"))
+    GTEST_SKIP() << "the shipped Ghostscript is not installed (scripts/install-deps)";
+  test::ScopedEnv env;
+  env.set("FOLIVRA_GS_PATH", nullptr);
+  auto leftovers = [] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+      if (entry.path().filename().string().starts_with("pdfx-")) names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = leftovers();
+  const std::string pdf = one_page_pdf("<< >>");
+  auto converted = convert_to_pdfx(pdf, "Café");
+  ASSERT_TRUE(converted) << converted.error();
+  EXPECT_NE(converted->find("GTS_PDFXVersion"), std::string::npos);
+  EXPECT_NE(converted->find("/OutputIntents"), std::string::npos);
+  EXPECT_EQ(count_pdf_pages(*converted), 1u);
+  EXPECT_EQ(leftovers(), before) << "no temporary file is left behind";
+
+  EXPECT_EQ(convert_to_pdfx("not a pdf", "x").error().rfind("Folivra could not assemble the print PDF: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace folivra
+
+#include "commands/export.h"
+#include "commands/pdf/embedded_fonts.h"
+#include "zarvo/text/font_set.h"
+
+namespace folivra {
+namespace {
+
+TEST(PrintFonts, EmbeddedSetKeepsTheTableOrder) {
+  const zarvo::FontSet& set = embedded_font_set();
+  ASSERT_GE(set.size(), 8u) << "Libertine and DejaVu Sans Mono come from Debian packages";
+  EXPECT_EQ(set.book().size(), set.size());
+  EXPECT_EQ(set.book().info(0)->family, "Linux Libertine O");
+  EXPECT_EQ(set.book().info(0)->variant.weight, 400);
+  bool mono = false;
+  for (std::size_t i = 0; i < set.size(); ++i) mono = mono || set.book().info(i)->family == "DejaVu Sans Mono";
+  EXPECT_TRUE(mono);
+  EXPECT_TRUE(set.font(0).has_value());
+  EXPECT_FALSE(set.font(set.size()).has_value());
+  EXPECT_EQ(&embedded_font_set(), &set) << "built once";
+}
+
+TEST(PrintExport, PayloadErrorsComeFirst) {
+  PdfExportRequest request;
+  request.path = "/nonexistent/never.pdf";
+  request.chapters = "[";
+  request.metadata = "{}";
+  request.theme = "{}";
+  request.trim_size = "6x9";
+  request.chapter_start = "recto";
+  request.interior_color = "bwWhite";
+  EXPECT_TRUE(export_pdf(request).error().starts_with("Invalid chapters JSON: "));
+  request.chapters = "[]";
+  request.metadata = "{} x";
+  EXPECT_TRUE(export_pdf(request).error().starts_with("Invalid metadata JSON: "));
+  request.metadata = "{}";
+  request.trim_size = "7x7";
+  EXPECT_FALSE(export_pdf(request));
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent"));
+}
+
+}  // namespace
+}  // namespace folivra
