@@ -28,3 +28,22 @@ struct ImageLayoutInput {
 SourceResult<Frame> image_frame(const Image& image, const ImageLayoutInput& input);
 
 }  // namespace zarvo
+
+namespace zarvo {
+
+struct ImageElem;
+struct StyleChain;
+struct Regions;
+
+// The families SVG text tries after the document's own, when text fallback is on.
+inline constexpr std::string_view kImageFallbackFamilies[] = {"linux libertine", "twitter color emoji",
+                                                             "noto color emoji", "apple color emoji",
+                                                             "segoe ui emoji"};
+
+// The layout of an `image` element: its format (detected when automatic), the decoded image
+// (cached), its size from the settings in the style chain; every failure is an error at the
+// element's span. `families` are the text settings' font families, fallbacks included.
+SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& styles, const Regions& regions,
+                                      Abs text_size, std::span<const Str> families, Span span);
+
+}  // namespace zarvo
