@@ -209,20 +209,19 @@ std::optional<RasterFormat> detect_raster_format(std::string_view d) noexcept {
   return std::nullopt;
 }
 
-StrResult<ImageFormat> choose_image_format(std::string_view path, const Bytes& data) {
+StrResult<ImageFormat> choose_image_format(std::string_view path, const Bytes& data, ImageDataKind kind) {
   const std::string ext = lower_extension(path);
   if (ext == "png") return ImageFormat::Png;
   if (ext == "jpg" || ext == "jpeg") return ImageFormat::Jpg;
   if (ext == "gif") return ImageFormat::Gif;
   if (ext == "svg" || ext == "svgz") return ImageFormat::Svg;
-  if (ext.empty() || (ext != "webp")) {
-    if (auto f = detect_raster_format(data.view())) {
-      switch (*f) {
-        case RasterFormat::Png: return ImageFormat::Png;
-        case RasterFormat::Jpg: return ImageFormat::Jpg;
-        case RasterFormat::Gif: return ImageFormat::Gif;
-        case RasterFormat::Webp: break;
-      }
+  if (kind == ImageDataKind::Text) return ImageFormat::Svg;
+  if (auto f = detect_raster_format(data.view())) {
+    switch (*f) {
+      case RasterFormat::Png: return ImageFormat::Png;
+      case RasterFormat::Jpg: return ImageFormat::Jpg;
+      case RasterFormat::Gif: return ImageFormat::Gif;
+      case RasterFormat::Webp: break;  // decoded only when asked for by name
     }
   }
   return std::unexpected(Str("unknown image format"));

@@ -1,11 +1,71 @@
-// Decoding entry points: the memoised raster decoder and image construction.
+// Decoding entry points: the raster decoder with its budget, metadata and byte-bounded cache,
+// and the construction of images from data.
 
-#include "zarvo/visualize/image.h"
+#include <string>
+
+#include "raster/raster_codecs.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo {
 
-StrResult<Rc<RasterImage>> decode_raster_image(const Bytes&, RasterFormat) {
-  return std::unexpected(Str("failed to decode image (no decoder)"));
+namespace raster {
+
+bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept {
+  if (width == 0 || height == 0) return false;
+  if (width > kMaxImagePixels || height > kMaxImagePixels) return false;
+  const std::uint64_t pixels = width * height;
+  return pixels <= kMaxImagePixels && pixels * bytes_per_pixel <= kMaxImageBytes;
+}
+
+Str decode_error(std::string_view error) { return Str("failed to decode image (" + std::string(error) + ")"); }
+
+}  // namespace raster
+
+namespace {
+
+using RasterResult = StrResult<Rc<RasterImage>>;
+
+// Decoded pixels are large: the cache keeps at most this many bytes of them.
+constexpr std::size_t kRasterCacheBytes = std::size_t{768} << 20;
+
+std::size_t raster_result_bytes(const RasterResult& r) { return r ? (*r)->byte_size() : 64; }
+
+RasterResult decode_uncached(const Bytes& data, RasterFormat format) {
+  const std::string_view bytes = data.view();
+  raster::DecodeResult decoded = [&] {
+    switch (format) {
+      case RasterFormat::Png: return raster::decode_png(bytes);
+      case RasterFormat::Jpg: return raster::decode_jpeg(bytes);
+      case RasterFormat::Gif: return raster::decode_gif(bytes);
+      case RasterFormat::Webp: break;
+    }
+    return raster::decode_webp(bytes);
+  }();
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+
+  // GIF carries no EXIF; a broken EXIF block is the same as none.
+  raster::ExifInfo exif;
+  if (decoded->exif && format != RasterFormat::Gif) exif = raster::read_exif(*decoded->exif);
+  if (exif.orientation && *exif.orientation >= 2 && *exif.orientation <= 8) {
+    raster::apply_exif_orientation(decoded->pixels, *exif.orientation);
+    // A turned image is no longer the file's own pixel order.
+    decoded->jpeg.reset();
+  }
+  std::optional<double> dpi = exif.dpi;
+  if (!dpi && format == RasterFormat::Jpg) dpi = raster::jfif_dpi(bytes);
+  if (!dpi && format == RasterFormat::Png) dpi = raster::png_phys_dpi(bytes);
+
+  return Rc<RasterImage>::make(std::move(decoded->pixels), dpi, std::move(decoded->icc), data, format, decoded->jpeg);
+}
+
+}  // namespace
+
+StrResult<Rc<RasterImage>> decode_raster_image(const Bytes& data, RasterFormat format) {
+  static Memo<RasterResult> cache("decode_raster_image", kRasterCacheBytes, &raster_result_bytes);
+  Hasher h;
+  h.write_u128(data.digest());
+  h.write_u8(static_cast<std::uint8_t>(format));
+  return cache.call(h.finish(), [&] { return decode_uncached(data, format); });
 }
 
 StrResult<Image> image_from_data(const Bytes& data, ImageFormat format, std::optional<Str> alt,

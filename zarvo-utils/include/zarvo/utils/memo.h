@@ -500,7 +500,7 @@ class Memo final : public detail::MemoCacheBase {
   };
 
   template <std::size_t... I>
-  static bool holds(const Entry& entry, detail::ReplayMemory* memory, const Handles&... handles,
+  static bool holds(const Entry& entry, [[maybe_unused]] detail::ReplayMemory* memory, const Handles&... handles,
                     std::index_sequence<I...>) {
     // In the declared order of the inputs, stopping at the first that fails.
     return (detail::HandleOps<Handles>::holds(std::get<I>(entry.recordings), handles, memory) && ...);

@@ -145,9 +145,12 @@ inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
 // The largest decompressed SVG (svgz) and the largest image inside an SVG data URL.
 inline constexpr std::size_t kMaxSvgBytes = std::size_t{64} << 20;
 
+// Whether an element's data came as bytes or as a string (which can only be SVG).
+enum class ImageDataKind : std::uint8_t { Bytes, Text };
 // The format from a path's extension (lower-cased: png, jpg/jpeg, gif, svg/svgz), else from
-// the data's magic bytes; else "unknown image format".
-StrResult<ImageFormat> choose_image_format(std::string_view path, const Bytes& data);
+// the magic bytes of byte data (PNG, JPEG, GIF only), else SVG for text; otherwise
+// "unknown image format".
+StrResult<ImageFormat> choose_image_format(std::string_view path, const Bytes& data, ImageDataKind kind);
 // The raster formats' magic bytes; absent when none matches.
 std::optional<RasterFormat> detect_raster_format(std::string_view data) noexcept;
 

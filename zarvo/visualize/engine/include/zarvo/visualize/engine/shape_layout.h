@@ -1,0 +1,69 @@
+#pragma once
+
+// The frames of the shape elements from their resolved settings: the closed shapes (rect,
+// square, ellipse, circle, with an optional body laid out inside), paths, polygons and lines.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zarvo/foundations/cast_traits.h"
+#include "zarvo/visualize/stroke.h"
+#include "zarvo/visualize/styled_rect.h"
+
+namespace zarvo {
+
+// An element's stroke after the style lookup: automatic, none, or a resolved stroke. Automatic
+// draws the default stroke only when there is no fill.
+std::optional<FixedStroke> shape_stroke(const AutoOr<std::optional<ResolvedStroke>>& stroke, bool has_fill);
+
+enum class ShapeKind : std::uint8_t { Square, Rect, Circle, Ellipse };
+
+// The layout of a shape's body, padded by the inset: one frame for a single region of the
+// given size, expanded on the given axes.
+using ShapeBodyLayout = std::function<SourceResult<Frame>(Size region, Axes<bool> expand)>;
+
+// The inset a body gets: absent sides 0; for circles and ellipses each side grows by the
+// margin between the bounding box and the inscribed box (0.5 - sqrt(2) / 4 of the padded size).
+Sides<RelAbs> shape_body_inset(ShapeKind kind, const Sides<std::optional<RelAbs>>& inset);
+
+struct ShapeLayoutInput {
+  ShapeKind kind = ShapeKind::Rect;
+  Size base{};                      // the current region's width and full height
+  Axes<std::optional<Abs>> given{}; // width and height resolved against the base; absent: auto
+  ShapeBodyLayout body{};           // empty without a body
+  std::optional<Paint> fill{};
+  // Automatic, or per side: absent for unset or none, else the resolved stroke.
+  AutoOr<Sides<std::optional<ResolvedStroke>>> stroke{};
+  Sides<RelAbs> outset{};
+  Corners<RelAbs> radius{};         // rect and square only
+  Span span = Span::detached();
+};
+
+SourceResult<Frame> layout_shape(const ShapeLayoutInput& input);
+
+// A path vertex with its control offsets resolved (offsets from the vertex's position).
+struct PathPoint {
+  Point pos{};
+  Point in{};   // shapes the segment ending here
+  Point out{};  // shapes the segment leaving here
+};
+// A soft frame as large as the path reaches right and down, with the one shape item; an
+// empty frame without vertices.
+SourceResult<Frame> path_frame(std::span<const PathPoint> vertices, bool closed, std::optional<Paint> fill,
+                               std::optional<FixedStroke> stroke, Span span);
+// A hard frame as large as the corners reach right and down, with the closed straight path.
+SourceResult<Frame> polygon_frame(std::span<const Point> vertices, std::optional<Paint> fill,
+                                  std::optional<FixedStroke> stroke, Span span);
+// A soft frame holding the line from `start` to `start + delta`; an expanded axis takes the
+// region's size.
+SourceResult<Frame> line_frame(Point start, Point delta, FixedStroke stroke, Size region, Axes<bool> expand, Span span);
+
+// The most vertices a regular polygon may have.
+inline constexpr std::uint64_t kMaxRegularPolygonVertices = 100000;
+// The corners of a regular polygon inscribed in a circle of diameter `size`, the first one
+// repeated at the end (n + 1 points), moved to touch the top and left edges.
+StrResult<std::vector<Axes<Length>>> regular_polygon_vertices(Length size, std::uint64_t count);
+
+}  // namespace zarvo

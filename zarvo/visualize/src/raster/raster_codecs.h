@@ -1,0 +1,57 @@
+#pragma once
+
+// The raster codecs behind decode_raster_image, and what they share: the pixel budget, the
+// message of a failed decode, and the metadata a container carries besides its pixels.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zarvo/visualize/image.h"
+
+namespace zarvo::raster {
+
+// Pixels and the metadata found next to them.
+struct Decoded {
+  RasterPixels pixels;
+  std::optional<std::string> icc;
+  std::optional<std::string> exif;  // a TIFF structure ("II*\0" or "MM\0*" first)
+  std::optional<JpegPassThrough> jpeg;
+};
+
+using DecodeResult = std::expected<Decoded, Str>;
+
+inline constexpr std::string_view kTooLarge = "file is too large";
+
+// Whether width x height pixels of `bytes_per_pixel` fit the budgets (and are not empty).
+bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;
+// "failed to decode image ({error})".
+Str decode_error(std::string_view error);
+
+DecodeResult decode_png(std::string_view data);
+DecodeResult decode_jpeg(std::string_view data);
+DecodeResult decode_gif(std::string_view data);
+DecodeResult decode_webp(std::string_view data);
+
+// What an EXIF block says about the primary image.
+struct ExifInfo {
+  std::optional<std::uint32_t> orientation;
+  std::optional<double> dpi;  // from XResolution/YResolution with their unit
+};
+ExifInfo read_exif(std::string_view tiff) noexcept;
+
+// The resolution a JFIF header or a PNG pHYs chunk (before the first IDAT) states.
+std::optional<double> jfif_dpi(std::string_view data) noexcept;
+std::optional<double> png_phys_dpi(std::string_view data) noexcept;
+
+// Turns the pixels upright by an EXIF orientation (1..8; other values change nothing).
+void apply_exif_orientation(RasterPixels& pixels, std::uint32_t orientation);
+
+// A resolution worth keeping: finite and positive.
+inline std::optional<double> sane_dpi(double dpi) noexcept {
+  if (dpi > 0 && dpi < 1e9) return dpi;
+  return std::nullopt;
+}
+
+}  // namespace zarvo::raster

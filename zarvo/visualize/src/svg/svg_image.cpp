@@ -1,0 +1,181 @@
+// SVG documents through librsvg: decompression of svgz with a cap, checks of embedded images
+// against the pixel budget, parsing into a tree kept behind its own lock, and rendering into
+// PDF or pixels with the private font set.
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+
+#include "raster/raster_codecs.h"
+#include "svg/svg_fonts.h"
+#include "svg/svg_limits.h"
+#include "zarvo/utils/memo.h"
+#include "zarvo/foundations/str.h"
+
+namespace zarvo {
+
+struct SvgTree {
+  RsvgHandle* handle = nullptr;
+  PangoFontMap* fonts = nullptr;
+  std::mutex lock;  // librsvg handles are not safe for two threads at once
+  ~SvgTree() {
+    if (handle) g_object_unref(handle);
+    if (fonts) g_object_unref(fonts);
+  }
+};
+
+namespace {
+
+constexpr std::string_view kBadSize = "failed to parse SVG (width, height, or viewbox is invalid)";
+
+Str svg_parse_error(const GError* error) {
+  std::string detail = error && error->message ? error->message : "unknown error";
+  // The parser's own element limit.
+  if (detail.find("cannot load more than") != std::string::npos || detail.find("limit") != std::string::npos)
+    return Str(raster::kTooLarge);
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+  return Str("failed to parse SVG (" + detail + ")");
+}
+
+struct GErrorHolder {
+  GError* error = nullptr;
+  ~GErrorHolder() {
+    if (error) g_error_free(error);
+  }
+};
+
+using SvgResult = StrResult<Rc<SvgImage>>;
+
+std::size_t svg_result_bytes(const SvgResult& r) { return r ? (*r)->data().size() * 4 + 4096 : 64; }
+
+SvgResult decode_uncached(const Bytes& data, std::span<const Str> families) {
+  std::string text;
+  std::string_view view = data.view();
+  if (view.size() >= 2 && static_cast<unsigned char>(view[0]) == 0x1F && static_cast<unsigned char>(view[1]) == 0x8B) {
+    auto inflated = svg::gunzip_capped(view, kMaxSvgBytes);
+    if (!inflated) return std::unexpected(std::move(inflated.error()));
+    text = std::move(*inflated);
+    view = text;
+  }
+  if (!utf8_valid(view)) return std::unexpected(Str("file is not valid utf-8"));
+  if (auto refused = svg::check_embedded_images(view); !refused) return std::unexpected(std::move(refused.error()));
+
+  auto tree = std::make_shared<SvgTree>();
+  GErrorHolder err;
+  tree->handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(view.data()), view.size(), &err.error);
+  if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
+  rsvg_handle_set_dpi(tree->handle, 72.0);
+
+  gdouble width = 0, height = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(tree->handle, &width, &height)) {
+    // Without width and height the view box gives the size.
+    gboolean has_w = FALSE, has_h = FALSE, has_vb = FALSE;
+    RsvgLength w{}, h{};
+    RsvgRectangle vb{};
+    rsvg_handle_get_intrinsic_dimensions(tree->handle, &has_w, &w, &has_h, &h, &has_vb, &vb);
+    if (!has_vb) return std::unexpected(Str(kBadSize));
+    width = vb.width, height = vb.height;
+  }
+  if (!(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0)) return std::unexpected(Str(kBadSize));
+
+  Hash128 font_hash{};
+  if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
+    tree->fonts = svg::font_map_for(families);
+    Hasher h;
+    h.write_str("svg fonts");
+    for (const Str& f : families) h.write_str(f.view());
+    font_hash = h.finish();
+  }
+  const float w32 = static_cast<float>(width), h32 = static_cast<float>(height);
+  return Rc<SvgImage>::make(static_cast<double>(w32), static_cast<double>(h32), font_hash, data, std::move(tree));
+}
+
+cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws the document into a cairo context filling width x height, under the tree's lock.
+StrResult<void> render_into(const SvgImage& image, cairo_t* cr, double width, double height) {
+  SvgTree& tree = const_cast<SvgTree&>(image.tree());
+  const std::lock_guard lock(tree.lock);
+  svg::ScopedFontMap fonts(tree.fonts ? tree.fonts : nullptr);
+  const RsvgRectangle viewport{0, 0, width, height};
+  GErrorHolder err;
+  if (!rsvg_handle_render_document(tree.handle, cr, &viewport, &err.error))
+    return std::unexpected(Str("failed to convert SVG (" + std::string(err.error ? err.error->message : "unknown error") + ")"));
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    return std::unexpected(Str(std::string("failed to convert SVG (") + cairo_status_to_string(cairo_status(cr)) + ")"));
+  return {};
+}
+
+}  // namespace
+
+StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str> families) {
+  static Memo<SvgResult> cache("decode_svg_image", std::size_t{256} << 20, &svg_result_bytes);
+  Hasher h;
+  h.write_u128(data.digest());
+  h.write_size(families.size());
+  for (const Str& f : families) h.write_str(f.view());
+  return cache.call(h.finish(), [&] { return decode_uncached(data, families); });
+}
+
+StrResult<std::string> svg_render_pdf(const SvgImage& image) {
+  std::string out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&append_to_string, &out, image.width(), image.height());
+  cairo_t* cr = cairo_create(surface);
+  auto drawn = render_into(image, cr, image.width(), image.height());
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (!drawn) return std::unexpected(std::move(drawn.error()));
+  if (status != CAIRO_STATUS_SUCCESS)
+    return std::unexpected(Str(std::string("failed to convert SVG (") + cairo_status_to_string(status) + ")"));
+  return out;
+}
+
+StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale) {
+  const double w = std::ceil(image.width() * scale), h = std::ceil(image.height() * scale);
+  if (!(w >= 1 && h >= 1 && w < 1e6 && h < 1e6) ||
+      !raster::within_budget(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 8))
+    return std::unexpected(Str(raster::kTooLarge));
+  const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+  cairo_t* cr = cairo_create(surface);
+  auto drawn = render_into(image, cr, image.width() * scale, image.height() * scale);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  RasterPixels px{static_cast<std::uint32_t>(iw), static_cast<std::uint32_t>(ih), PixelFormat::Rgba8, {}};
+  if (drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    px.samples.resize(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4);
+    const unsigned char* src = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < ih; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < iw; ++x) {
+        // Premultiplied native-endian ARGB to straight RGBA.
+        const std::uint32_t p = row[x];
+        const unsigned a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        std::uint8_t* o = &px.samples[(static_cast<std::size_t>(y) * static_cast<std::size_t>(iw) + static_cast<std::size_t>(x)) * 4];
+        o[0] = static_cast<std::uint8_t>(a ? r * 255 / a : 0);
+        o[1] = static_cast<std::uint8_t>(a ? g * 255 / a : 0);
+        o[2] = static_cast<std::uint8_t>(a ? b * 255 / a : 0);
+        o[3] = static_cast<std::uint8_t>(a);
+      }
+    }
+  }
+  const cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (!drawn) return std::unexpected(std::move(drawn.error()));
+  if (status != CAIRO_STATUS_SUCCESS)
+    return std::unexpected(Str(std::string("failed to convert SVG (") + cairo_status_to_string(status) + ")"));
+  return px;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "image_fixtures.h"
+#include "zarvo/visualize/image.h"
+
+namespace zarvo::test {
+namespace {
+
+StrResult<Rc<SvgImage>> parse(std::string_view text, std::vector<Str> families = {}) {
+  return decode_svg_image(Bytes::copy_of(text), families);
+}
+
+std::string gzip(std::string_view text) {
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string base64(std::string_view data) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < data.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
+                       static_cast<unsigned char>(data[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
+  }
+  if (i < data.size()) {
+    unsigned v = static_cast<unsigned char>(data[i]) << 16;
+    if (i + 1 < data.size()) v |= static_cast<unsigned char>(data[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < data.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// How many pixels of a rendering are not fully transparent.
+std::size_t inked(const RasterPixels& px) {
+  std::size_t n = 0;
+  for (std::size_t i = 3; i < px.samples.size(); i += 4) n += px.samples[i] != 0;
+  return n;
+}
+
+TEST(Svg, SizesAndFailures) {
+  auto plain = parse(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"/>)");
+  ASSERT_TRUE(plain) << plain.error().view();
+  EXPECT_EQ((*plain)->width(), 200.0);
+  EXPECT_EQ((*plain)->height(), 100.0);
+  EXPECT_EQ((*plain)->font_hash(), Hash128{});
+  auto boxed = parse(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 60"/>)");
+  ASSERT_TRUE(boxed);
+  EXPECT_EQ((*boxed)->width(), 30.0);
+  // Units are points: 1in is 72.
+  auto inches = parse(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1in" height="2in"/>)");
+  EXPECT_EQ((*inches)->width(), 72.0);
+
+  struct Case {
+    std::string text;
+    std::string_view message;  // a prefix
+  };
+  const Case cases[] = {
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"/>)",
+       "failed to parse SVG (width, height, or viewbox is invalid)"},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg"/>)", "failed to parse SVG (width, height, or viewbox is invalid)"},
+      {"", "failed to parse SVG ("},
+      {"<svg", "failed to parse SVG ("},
+      {"<svg>\xff\xfe</svg>", "file is not valid utf-8"},
+      {gzip("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"/>").substr(0, 20), "file is not compressed correctly"},
+      {std::string("\x1f\x8b garbage", 10), "file is not compressed correctly"},
+      {gzip(std::string(kMaxSvgBytes + 10, ' ')), "file is too large"},
+  };
+  for (const Case& c : cases) {
+    auto r = parse(c.text);
+    ASSERT_FALSE(r) << c.text.substr(0, 40);
+    EXPECT_TRUE(r.error().view().starts_with(c.message)) << r.error().view();
+  }
+  auto svgz = parse(gzip(R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="7"/>)"));
+  ASSERT_TRUE(svgz);
+  EXPECT_EQ((*svgz)->height(), 7.0);
+}
+
+TEST(Svg, EmbeddedImages) {
+  auto embed = [](std::string_view file) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" "
+           "height=\"8\"><image width=\"8\" height=\"8\" xlink:href=\"data:image/png;base64," +
+           base64(file) + "\"/></svg>";
+  };
+  auto good = parse(embed(make_png(8, 8, {.color = PngOptions::Color::Rgba})));
+  ASSERT_TRUE(good) << good.error().view();
+  auto px = svg_render_pixels(**good, 1.0);
+  ASSERT_TRUE(px) << px.error().view();
+  EXPECT_GT(inked(*px), 50u);
+
+  auto bomb = parse(embed(png_header_only(60000, 60000)));
+  ASSERT_FALSE(bomb);
+  EXPECT_EQ(bomb.error().view(), "file is too large");
+
+  // A reference to a file outside the document draws nothing.
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "zarvo-svg-outside.png";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    const std::string png = make_png(8, 8, {.color = PngOptions::Color::Rgba});
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+  }
+  auto outside = parse("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><image width=\"8\" height=\"8\" href=\"file://" +
+                       file.string() + "\"/></svg>");
+  ASSERT_TRUE(outside);
+  auto none = svg_render_pixels(**outside, 1.0);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(inked(*none), 0u);
+  std::filesystem::remove(file);
+}
+
+TEST(Svg, TextUsesOnlyTheEngineFonts) {
+  install_svg_font_directory(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts");
+  const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="40">
+    <text x="2" y="30" font-size="24" font-family="No Such Family">Type</text></svg>)";
+  auto svg = parse(text, {Str("linux libertine")});
+  ASSERT_TRUE(svg) << svg.error().view();
+  EXPECT_NE((*svg)->font_hash(), Hash128{});
+  auto px = svg_render_pixels(**svg, 1.0);
+  ASSERT_TRUE(px) << px.error().view();
+  EXPECT_GT(inked(*px), 40u);
+  // Another family list is another image.
+  auto other = parse(text, {Str("dejavu sans")});
+  EXPECT_NE((*svg)->font_hash(), (*other)->font_hash());
+
+  auto pdf = svg_render_pdf(**svg);
+  ASSERT_TRUE(pdf) << pdf.error().view();
+  EXPECT_TRUE(pdf->starts_with("%PDF-"));
+}
+
+}  // namespace
+}  // namespace zarvo::test
