@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/value_hash.h"
 #include "zarvo/visualize/gradient.h"
 #include "zarvo/visualize/pattern.h"
 
@@ -91,6 +93,32 @@ StrResult<TextFill> CastTraits<TextFill>::convert(Value v) {
   return TextFill{std::move(*paint)};
 }
 
+void TextStroke::hash_into(HashSink& sink) const {
+  sink.write_bool(stroke.has_value());
+  if (stroke) value_hash(stroke_into_value(*stroke), sink);
+}
+bool CastTraits<TextStroke>::castable(const Value& v) noexcept {
+  switch (v.tag()) {
+    case Tag::None:
+    case Tag::Length:
+    case Tag::Color:
+    case Tag::Gradient:
+    case Tag::Pattern:
+    case Tag::Dict: return true;
+    default: return stroke_of_value(v) != nullptr;
+  }
+}
+StrResult<TextStroke> CastTraits<TextStroke>::convert(Value v) {
+  if (v.is(Tag::None)) return TextStroke{};
+  auto stroke = stroke_from_value(v);
+  if (!stroke) return std::unexpected(std::move(stroke.error()));
+  return TextStroke{std::move(*stroke)};
+}
+InputSpec CastTraits<TextStroke>::input() {
+  return InputSpec::of(kLengthType) | InputSpec::of(kColorType) | InputSpec::of(kGradientType) |
+         InputSpec::of(kPatternType) | InputSpec::of(kDictType) | InputSpec::of(kStrokeType) | InputSpec::of(kNoneType);
+}
+
 StrResult<TopEdge> CastTraits<TopEdge>::convert(Value v) {
   if (v.is(Tag::Length)) return TopEdge(v.as_length());
   auto metric = CastTraits<TopEdgeMetric>::convert(std::move(v));
@@ -173,7 +201,7 @@ constexpr auto kTextDecl = element_decl<TextElem>(
     field(text::stretch, "stretch", "The desired width of the glyphs."),
     field(text::size, "size", "The size of the glyphs."),
     field(text::fill, "fill", "The glyph fill paint."),
-    reserved(7, "stroke"),
+    field(text::stroke, "stroke", "How to stroke the text."),
     field(text::tracking, "tracking", "The amount of space that should be added between characters."),
     field(text::spacing, "spacing", "The amount of space between words."),
     field(text::cjk_latin_spacing, "cjk-latin-spacing", "Whether to automatically insert spacing between CJK and Latin characters."),

@@ -10,7 +10,7 @@
 namespace zarvo {
 namespace {
 
-const bool kInstalled = (install_text_element(), true);
+const bool kInstalled = (install_text_element(), install_strokes(), true);
 
 FileId test_file() {
   static const FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/text-test.zvo"));
@@ -87,6 +87,9 @@ TEST(TextElem, ConversionsAndReadBacks) {
       {"number-type", "\"old-style\"", "\"old-style\""},
       {"size", "12pt + 1em", "23pt"},
       {"fill", "red", "rgb(\"#ff4136\")"},
+      {"stroke", "none", "none"},
+      {"stroke", "2pt + red", "2pt + rgb(\"#ff4136\")"},
+      {"stroke", "\"x\"", "error: expected length, color, gradient, pattern, dictionary, stroke, or none, found string"},
       {"span-offset", "1", "nothing"},  // internal: set rules pass it over
   };
   for (const Case& c : cases) {
@@ -145,9 +148,10 @@ TEST(TextElem, Construct) {
   ASSERT_FALSE(positional);
   EXPECT_EQ(positional.error()[0].message.str(), "the argument `body` is positional");
 
-  // 31 settable fields, the body and the text; until strokes exist, `stroke` is not one of them.
+  // The 31 settable fields, the body and the text.
   const ParamList& params = TextElem::kElem.params.get();
-  ASSERT_GE(params.size(), 32u);
+  ASSERT_EQ(params.size(), 33u);
+  EXPECT_EQ(params[7].name, "stroke");
   EXPECT_EQ(params.front().name, "font");
   EXPECT_EQ(params[params.size() - 2].name, "body");
   EXPECT_EQ(params.back().name, "text");

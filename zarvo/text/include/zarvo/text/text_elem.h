@@ -18,6 +18,7 @@
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/lang.h"
 #include "zarvo/visualize/paint.h"
+#include "zarvo/visualize/stroke.h"
 
 namespace zarvo {
 
@@ -86,6 +87,21 @@ struct CastTraits<TextFill> {
   static InputSpec input() {
     return InputSpec::of(kColorType) | InputSpec::of(kGradientType) | InputSpec::of(kPatternType);
   }
+};
+
+// An outline around the glyphs, or none.
+struct TextStroke {
+  std::optional<Stroke> stroke;
+  friend bool operator==(const TextStroke&, const TextStroke&) = default;
+  Value into_value() const { return stroke ? stroke_into_value(*stroke) : Value::none(); }
+  void hash_into(HashSink& sink) const;
+  bool equals(const TextStroke& o, ContentPairs&) const { return *this == o; }
+};
+template <>
+struct CastTraits<TextStroke> {
+  static bool castable(const Value& v) noexcept;
+  static StrResult<TextStroke> convert(Value v);
+  static InputSpec input();
 };
 
 // The top of a text run's box: a font metric or a length.
@@ -195,7 +211,7 @@ inline constexpr StyleField<FontWeight> weight{&TextElem::kElem, 3, [] { return 
 inline constexpr StyleField<FontStretch> stretch{&TextElem::kElem, 4, [] { return FontStretch{}; }};
 inline constexpr FoldedStyleField<TextSize> size{&TextElem::kElem, 5, [] { return TextSize{}; }, &detail::fold_size};
 inline constexpr StyleField<TextFill> fill{&TextElem::kElem, 6, &detail::default_fill};
-// Id 7 (`stroke`) takes the user-facing stroke of the shapes library.
+inline constexpr StyleField<TextStroke> stroke{&TextElem::kElem, 7, [] { return TextStroke(); }};
 inline constexpr StyleField<Length> tracking{&TextElem::kElem, 8, [] { return Length::zero(); }};
 inline constexpr StyleField<Rel> spacing{&TextElem::kElem, 9, [] { return Rel{Ratio::of(1.0), Length::zero()}; }};
 inline constexpr StyleField<CjkLatinSpacing> cjk_latin_spacing{&TextElem::kElem, 10, [] { return CjkLatinSpacing{}; }};
