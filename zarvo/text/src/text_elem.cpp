@@ -1,5 +1,7 @@
 #include "zarvo/text/text_elem.h"
 
+#include "zarvo/text/decoration.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -232,7 +234,7 @@ constexpr auto kTextDecl = element_decl<TextElem>(
                 .required = true}),
     field(text::text, "text", "The text."),
     field(text::span_offset, "span-offset"), field(text::delta, "delta"), field(text::emph, "emph"),
-    reserved(35, "deco"), field(text::text_case, "case"), field(text::smallcaps, "smallcaps"));
+    field(text::deco, "deco"), field(text::text_case, "case"), field(text::smallcaps, "smallcaps"));
 
 using Glue = ElementGlue<kTextDecl>;
 
@@ -277,6 +279,9 @@ constexpr ElementRoutines kTextRoutines{
 
 }  // namespace
 
-void install_text_element() noexcept { install_text_routines(kTextRoutines, &Glue::params); }
+void install_text_element() noexcept {
+  install_text_routines(kTextRoutines, &Glue::params);
+  install_decoration_elements();
+}
 
 }  // namespace zarvo
