@@ -34,6 +34,7 @@
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/syntax/located.h"
+#include "zarvo/text/text_elem.h"
 #include "zarvo/syntax/parser.h"
 #include "zarvo/syntax/source.h"
 
@@ -271,6 +272,7 @@ int eval_command(const std::vector<std::string_view>& args, bool realize = false
 int main(int argc, char** argv) {
   // The modules above the value library put their elements in its placeholders' places.
   zarvo::install_layout_elements();
+  zarvo::install_text_element();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   std::string_view command = args.front();

@@ -1,5 +1,7 @@
 #include "zarvo/foundations/elements/text.h"
 
+#include <atomic>
+
 #include "zarvo/foundations/element_decl.h"
 #include "src/builtins.h"
 
@@ -27,6 +29,25 @@ constexpr auto kTextDecl = element_decl<TextElem>(
 
 using TextGlue = ElementGlue<kTextDecl>;
 
+// The routines the text module installed, else the numbering above.
+std::atomic<const ElementRoutines*> installed_text_routines{nullptr};
+std::atomic<ParamList (*)()> installed_text_params{nullptr};
+const ElementRoutines& text_routines() noexcept {
+  const ElementRoutines* r = installed_text_routines.load(std::memory_order_acquire);
+  return r ? *r : TextGlue::kRoutines;
+}
+SourceResult<Content> text_construct(Engine* engine, Arguments& args) { return text_routines().construct(engine, args); }
+SourceResult<Styles> text_set(Engine* engine, Arguments& args) { return text_routines().set(engine, args); }
+std::optional<FieldId> text_field_id(std::string_view name) { return text_routines().field_id(name); }
+std::optional<std::string_view> text_field_name(FieldId id) { return text_routines().field_name(id); }
+std::optional<Value> text_field_from_styles(FieldId id, const StyleChain& styles) {
+  return text_routines().field_from_styles(id, styles);
+}
+ParamList text_params() {
+  auto params = installed_text_params.load(std::memory_order_acquire);
+  return params ? params() : TextGlue::params();
+}
+
 void text_plain_text(const ElementRecord& r, std::string& out) { out += TextGlue::elem(r).text.view(); }
 constexpr PlainTextCapability kTextPlainText{&text_plain_text};
 constexpr Capability kTextCapabilities[] = {{PlainTextCapability::kId, &kTextPlainText}};
@@ -51,9 +72,19 @@ constinit const ElementDescriptor TextElem::kElem{
     .docs = "Customizes the look and layout of text in a variety of ways.",
     .capabilities = kTextCapabilities,
     .scope = Lazy(&scope_new),
-    .routines = TextGlue::kRoutines,
-    .params = Lazy(&TextGlue::params),
+    .routines = {.ops = TextGlue::kRoutines.ops,
+                 .construct = &text_construct,
+                 .set = &text_set,
+                 .field_id = &text_field_id,
+                 .field_name = &text_field_name,
+                 .field_from_styles = &text_field_from_styles},
+    .params = Lazy(&text_params),
 };
+
+void install_text_routines(const ElementRoutines& routines, ParamList (*params)()) noexcept {
+  installed_text_routines.store(&routines, std::memory_order_release);
+  installed_text_params.store(params, std::memory_order_release);
+}
 
 constinit const ElementDescriptor RawElem::kElem{
     .name = "raw",

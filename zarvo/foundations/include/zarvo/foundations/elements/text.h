@@ -1,9 +1,10 @@
 #pragma once
 
 // The elements that the value layer itself makes: a run of text, and raw code. Their field
-// numbering is the whole of it; the text settings (ids 0..30 and the internal ids 32..37) and
-// the raw settings after `lang` are declared with the types the text module defines, and until
-// then are numbered names without behaviour.
+// numbering is the whole of it here; the text settings (ids 0..30 and the internal ids 32..37)
+// are declared with their types by the text module, which supplies the element's routines at
+// start-up (`install_text_routines`); until then they are numbered names without behaviour.
+// The raw settings after `lang` are likewise still numbered names.
 
 #include <variant>
 
@@ -22,6 +23,11 @@ struct TextElem {
 
   Str text;
 };
+
+// Supplies the routines of the text element (construct, set, field names and ids, reading a
+// setting from styles) and its parameter list; call once at start-up, before the first library
+// is built. The element's record, its identity and its field access stay those declared here.
+void install_text_routines(const ElementRoutines& routines, ParamList (*params)()) noexcept;
 
 namespace text {
 inline constexpr FieldId kTextId = 31;
