@@ -10,6 +10,7 @@
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/value_hash.h"
+#include "zarvo/introspection/introspector.h"
 
 namespace zarvo::eval_detail {
 
@@ -180,20 +181,26 @@ SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, cons
   if (!engine.world || !engine.tracer || engine.deadline) return closure_call(engine, context, func, args);
   const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
   const Hash128 key = hash_of(closure_digest(rec), func.span().raw(), arguments_key(args), route_key(engine.route));
-  static Memo<SourceResult<Value>, Tracked<World>, TrackedMut<Tracer>, Tracked<TrackedContext>> cache(
-      "closure_call", std::size_t{128} << 20);
+  // The index of the previous layout is an input too: a body that counts or queries answers
+  // differently once the document has changed.
+  static Memo<SourceResult<Value>, Tracked<World>, TrackedMut<Tracer>, Tracked<TrackedContext>, Tracked<Introspector>>
+      cache("closure_call", std::size_t{128} << 20);
   const TrackedContext nothing_known;
   const Tracked<TrackedContext> known = context ? context->tracked : Tracked<TrackedContext>(nothing_known);
+  const Tracked<Introspector> index =
+      engine.introspector ? *engine.introspector : Tracked<Introspector>(introspector_empty());
   auto result = cache.call(
       key,
-      [&](Tracked<World> world, TrackedMut<Tracer> tracer, Tracked<TrackedContext> tracked) {
+      [&](Tracked<World> world, TrackedMut<Tracer> tracer, Tracked<TrackedContext> tracked,
+          Tracked<Introspector> introspector) {
         Engine inner = engine;
         inner.world.emplace(world);
         inner.tracer.emplace(tracer);
+        inner.introspector.emplace(introspector);
         Context call_context(tracked);
         return closure_call(inner, &call_context, func, args);
       },
-      *engine.world, *engine.tracer, known);
+      *engine.world, *engine.tracer, known, index);
   args.items = {};
   return result;
 }

@@ -192,6 +192,7 @@ Hash128 Tracking<World>::replay(const World& world, const Call& call) {
     case WorldCall::Op::Source: return source_result_hash(world.source(call.id));
     case WorldCall::Op::File: return bytes_result_hash(world.file(call.id));
     case WorldCall::Op::Book: return world.book_hash();
+    case WorldCall::Op::Font: return font_result_hash(world.font(static_cast<std::size_t>(call.offset.value_or(0))));
     case WorldCall::Op::Today: return today_result_hash(world.today(call.offset));
   }
   return {};

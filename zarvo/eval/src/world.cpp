@@ -1,7 +1,12 @@
 // What every world offers beyond its files: fonts, today's date and the hints of its errors.
 
+#include <ctime>
+
 #include "zarvo/eval/eval.h"
+#include "zarvo/syntax/file_id.h"
+#include "zarvo/text/font.h"
 #include "zarvo/text/font_book.h"
+#include "zarvo/text/font_set.h"
 
 namespace zarvo {
 
@@ -12,9 +17,56 @@ const FontBook& empty_book() {
 }
 }  // namespace
 
+Hash128 font_book_hash(const FontBook& book) {
+  Hasher h;
+  hash_into(h, static_cast<std::uint64_t>(book.size()));
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    const FontInfo* info = book.info(i);
+    hash_fields(h, std::string_view(info->family), static_cast<std::uint8_t>(info->variant.style),
+                info->variant.weight, info->variant.stretch, info->flags);
+  }
+  return h.finish();
+}
+
+FileId World::main() const {
+  static const FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/main.zvo"));
+  return id;
+}
 const FontBook& World::book() const { return empty_book(); }
 Hash128 World::book_hash() const { return hash_of(std::string_view("empty font book")); }
+std::optional<Font> World::font(std::size_t) const { return std::nullopt; }
 std::optional<Datetime> World::today(std::optional<std::int64_t>) const { return std::nullopt; }
+
+void DirWorld::set_fonts(std::shared_ptr<const FontSet> fonts) {
+  fonts_ = std::move(fonts);
+  fonts_hash_ = fonts_ ? font_book_hash(fonts_->book()) : Hash128{};
+}
+const FontBook& DirWorld::book() const { return fonts_ ? fonts_->book() : empty_book(); }
+Hash128 DirWorld::book_hash() const { return fonts_ ? fonts_hash_ : World::book_hash(); }
+std::optional<Font> DirWorld::font(std::size_t index) const {
+  return fonts_ ? fonts_->font(index) : std::nullopt;
+}
+
+std::optional<Datetime> DirWorld::today(std::optional<std::int64_t> offset) const { return host_today(offset); }
+
+std::optional<Datetime> host_today(std::optional<std::int64_t> offset) {
+  // Offsets beyond a day either way are no time zone.
+  if (offset && (*offset < -24 || *offset > 24)) return std::nullopt;
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (offset) {
+    now += static_cast<std::time_t>(*offset) * 3600;
+    if (!gmtime_r(&now, &parts)) return std::nullopt;
+  } else if (!localtime_r(&now, &parts)) {
+    return std::nullopt;
+  }
+  Datetime date;
+  date.kind = Datetime::Kind::Date;
+  date.year = parts.tm_year + 1900;
+  date.month = static_cast<std::uint8_t>(parts.tm_mon + 1);
+  date.day = static_cast<std::uint8_t>(parts.tm_mday);
+  return date;
+}
 
 std::vector<std::string> DirWorld::access_denied_hints() const {
   return {"cannot read file outside of project root", "you can adjust the project root with the --root argument"};
@@ -27,10 +79,24 @@ Hash128 today_result_hash(const std::optional<Datetime>& today) {
                  d.second, d.nanosecond);
 }
 
+Hash128 font_result_hash(const std::optional<Font>& font) {
+  Hasher h;
+  hash_into(h, font.has_value());
+  if (font) font->hash_into(h);
+  return h.finish();
+}
+
 const FontBook& world_book_tracked(const Tracked<World>& world) {
   const World& w = world.untracked();
   world.record_with(WorldCall{WorldCall::Op::Book, FileId{}, std::nullopt}, [&] { return w.book_hash(); });
   return w.book();
+}
+
+std::optional<Font> world_font_tracked(const Tracked<World>& world, std::size_t index) {
+  std::optional<Font> font = world.untracked().font(index);
+  world.record_with(WorldCall{WorldCall::Op::Font, FileId{}, static_cast<std::int64_t>(index)},
+                    [&] { return font_result_hash(font); });
+  return font;
 }
 
 std::optional<Datetime> world_today_tracked(const Tracked<World>& world, std::optional<std::int64_t> offset) {

@@ -1,6 +1,8 @@
 #include "zarvo/foundations/numbering.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "zarvo/foundations/cast.h"
 #include "src/utf8.h"
@@ -80,6 +82,73 @@ Str numbering_pattern_to_str(const NumberingPattern& pattern) {
     out += p.letter_case == NumberingCase::Upper ? s.upper : s.lower;
   }
   out += pattern.suffix.view();
+  return Str(out);
+}
+
+namespace {
+
+std::string count_letters(std::uint64_t n, char first) {
+  if (n == 0) return "-";
+  std::string out;
+  while (n > 0) {
+    --n;
+    out.insert(out.begin(), static_cast<char>(first + n % 26));
+    n /= 26;
+  }
+  return out;
+}
+
+std::string count_roman(std::uint64_t n, bool upper) {
+  if (n == 0) return "-";
+  static constexpr std::pair<std::uint64_t, const char*> kTable[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+  std::string out;
+  // Beyond a few thousand Roman numerals are a run of m's; keep the text bounded.
+  if (n > 100000) return std::to_string(n);
+  for (const auto& [value, text] : kTable) {
+    while (n >= value) {
+      out += text;
+      n -= value;
+    }
+  }
+  if (upper) {
+    for (char& c : out) c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string count_symbols(std::uint64_t n) {
+  static constexpr const char* kSymbols[] = {"*", "\u2020", "\u2021", "\u00a7", "\u00b6", "\u2016"};
+  if (n == 0) return "-";
+  const std::uint64_t times = (n - 1) / 6 + 1;
+  if (times > 64) return std::to_string(n);
+  std::string out;
+  for (std::uint64_t i = 0; i < times; ++i) out += kSymbols[(n - 1) % 6];
+  return out;
+}
+
+std::string count(std::uint64_t n, const NumberingPiece& piece) {
+  const bool upper = piece.letter_case == NumberingCase::Upper;
+  switch (piece.kind) {
+    case NumberingKind::Letter: return count_letters(n, upper ? 'A' : 'a');
+    case NumberingKind::Roman: return count_roman(n, upper);
+    case NumberingKind::Symbol: return count_symbols(n);
+    default: return std::to_string(n);
+  }
+}
+
+}  // namespace
+
+Str numbering_pattern_apply(const NumberingPattern& pattern, std::span<const std::uint64_t> numbers) {
+  std::string out;
+  if (pattern.pieces.empty()) return Str(out);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const NumberingPiece& piece = pattern.pieces[std::min(i, pattern.pieces.size() - 1)];
+    if (i > 0 || !pattern.trimmed) out += piece.prefix.view();
+    out += count(numbers[i], piece);
+  }
+  if (!pattern.trimmed) out += pattern.suffix.view();
   return Str(out);
 }
 

@@ -246,34 +246,59 @@ Scope raw_scope_init() { return scope_of_elems({&kRawLineElem}); }
 
 namespace {
 
-struct ProvidedElement {
-  const ElementDescriptor* placeholder;
-  const ElementDescriptor* real;
+// The real records supplied for placeholders, per kind of descriptor.
+template <class D>
+struct ProvidedList {
+  struct Entry {
+    const D* placeholder;
+    const D* real;
+  };
+  std::mutex mutex;
+  std::vector<Entry> entries;
+
+  void provide(const D& placeholder, const D& real) noexcept {
+    const std::lock_guard lock(mutex);
+    for (Entry& e : entries) {
+      if (e.placeholder == &placeholder) {
+        e.real = &real;
+        return;
+      }
+    }
+    entries.push_back({&placeholder, &real});
+  }
+  const D& provided(const D& d) noexcept {
+    const std::lock_guard lock(mutex);
+    for (const Entry& e : entries)
+      if (e.placeholder == &d) return *e.real;
+    return d;
+  }
 };
-std::mutex provided_mutex;
-std::vector<ProvidedElement>& provided() {
-  static std::vector<ProvidedElement> list;
+
+template <class D>
+ProvidedList<D>& provided_list() {
+  static ProvidedList<D> list;
   return list;
 }
 
 }  // namespace
 
 void provide_element(const ElementDescriptor& placeholder, const ElementDescriptor& real) noexcept {
-  const std::lock_guard lock(provided_mutex);
-  for (ProvidedElement& p : provided()) {
-    if (p.placeholder == &placeholder) {
-      p.real = &real;
-      return;
-    }
-  }
-  provided().push_back({&placeholder, &real});
+  provided_list<ElementDescriptor>().provide(placeholder, real);
 }
-
 const ElementDescriptor& provided_element(const ElementDescriptor& element) noexcept {
-  const std::lock_guard lock(provided_mutex);
-  for (const ProvidedElement& p : provided())
-    if (p.placeholder == &element) return *p.real;
-  return element;
+  return provided_list<ElementDescriptor>().provided(element);
+}
+void provide_func(const FuncDescriptor& placeholder, const FuncDescriptor& real) noexcept {
+  provided_list<FuncDescriptor>().provide(placeholder, real);
+}
+const FuncDescriptor& provided_func(const FuncDescriptor& func) noexcept {
+  return provided_list<FuncDescriptor>().provided(func);
+}
+void provide_type(const TypeDescriptor& placeholder, const TypeDescriptor& real) noexcept {
+  provided_list<TypeDescriptor>().provide(placeholder, real);
+}
+const TypeDescriptor& provided_type(const TypeDescriptor& type) noexcept {
+  return provided_list<TypeDescriptor>().provided(type);
 }
 
 #undef PENDING_ELEM

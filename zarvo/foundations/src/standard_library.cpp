@@ -77,7 +77,7 @@ constexpr const FuncDescriptor* kDataLoadingFuncs[] = {&kReadFunc, &kCsvFunc,  &
 
 template <class T, std::size_t N>
 void define_types(Scope& scope, const T* const (&types)[N]) {
-  for (const T* t : types) scope_define_type(scope, *t);
+  for (const T* t : types) scope_define_type(scope, provided_type(*t));
 }
 template <std::size_t N>
 void define_elements(Scope& scope, const ElementDescriptor* const (&elements)[N]) {
@@ -85,7 +85,7 @@ void define_elements(Scope& scope, const ElementDescriptor* const (&elements)[N]
 }
 template <std::size_t N>
 void define_funcs(Scope& scope, const FuncDescriptor* const (&funcs)[N]) {
-  for (const FuncDescriptor* f : funcs) scope_define_func(scope, *f);
+  for (const FuncDescriptor* f : funcs) scope_define_func(scope, provided_func(*f));
 }
 
 void foundations_scope_define(Scope& global, Dict inputs) {
@@ -99,7 +99,7 @@ void foundations_scope_define(Scope& global, Dict inputs) {
 void model_scope_define(Scope& global) {
   scope_set_category(global, kModelCategory);
   define_elements(global, kModelElements);
-  scope_define_func(global, kNumberingFunc);
+  scope_define_func(global, provided_func(kNumberingFunc));
 }
 
 void text_scope_define(Scope& global) {
@@ -219,7 +219,7 @@ Library build_standard_library(std::optional<Dict> inputs) {
   // 10. Introspection.
   scope_set_category(global, kIntrospectionCategory);
   define_types(global, kIntrospectionTypes);
-  scope_define_elem(global, kMetadataElem);
+  scope_define_elem(global, provided_element(kMetadataElem));
   define_funcs(global, kIntrospectionFuncs);
   // 11.
   data_loading_scope_define(global);

@@ -16,6 +16,10 @@ constexpr auto kContextDecl = element_decl<ContextElem>(field(context_elem::func
 
 ParamList no_params() { return {}; }
 
+// Located, so that its function knows where it was placed.
+constexpr LocatableCapability kLocatable{};
+constexpr Capability kContextCapabilities[] = {{LocatableCapability::kId, &kLocatable}};
+
 }  // namespace
 
 constinit const ElementDescriptor ContextElem::kElem{
@@ -23,6 +27,7 @@ constinit const ElementDescriptor ContextElem::kElem{
     .qualified_name = ContextElem::kKey.key,
     .title = "Context",
     .docs = "Executes a `context` block.",
+    .capabilities = kContextCapabilities,
     .scope = Lazy(&scope_new),
     .routines = [] {
       ElementRoutines r = ElementGlue<kContextDecl>::kRoutines;

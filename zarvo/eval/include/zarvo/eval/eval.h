@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,12 @@
 #include "zarvo/syntax/node.h"
 #include "zarvo/syntax/source.h"
 #include "zarvo/eval/tracer.h"
+#include "zarvo/text/font.h"
 #include "zarvo/utils/memo.h"
 
 namespace zarvo {
 
-class FontBook;
+class FontSet;
 class Introspector;
 class Locator;
 
@@ -49,6 +51,8 @@ struct Route {
 class World {
  public:
   virtual ~World() = default;
+  // The file a compilation evaluates ("/main.zvo" unless the world says otherwise).
+  virtual FileId main() const;
   // The same id must give the same answer for as long as one handle of the world is in use.
   virtual StrResult<syntax::SourceFile> source(FileId id) const = 0;
   virtual StrResult<Bytes> file(FileId id) const = 0;
@@ -56,6 +60,8 @@ class World {
   // index the book gives out is valid for the host's fonts. The default offers no fonts.
   virtual const FontBook& book() const;
   virtual Hash128 book_hash() const;
+  // The face at a book index; none when the host cannot give it.
+  virtual std::optional<Font> font(std::size_t index) const;
   // Today's date at the offset from UTC in hours (none: the host's local offset); none when
   // the host cannot tell. The default cannot tell.
   virtual std::optional<Datetime> today(std::optional<std::int64_t> offset) const;
@@ -80,6 +86,15 @@ std::string source_too_large_error();
 class DirWorld : public World {
  public:
   explicit DirWorld(std::string root, std::optional<std::string> packages = std::nullopt);
+  void set_main(FileId main) { main_ = main; }
+  FileId main() const override { return main_ ? *main_ : World::main(); }
+  // The fonts the world offers (none until set).
+  void set_fonts(std::shared_ptr<const FontSet> fonts);
+  const FontBook& book() const override;
+  Hash128 book_hash() const override;
+  std::optional<Font> font(std::size_t index) const override;
+  // The local date; a given offset counts from UTC instead.
+  std::optional<Datetime> today(std::optional<std::int64_t> offset) const override;
   StrResult<syntax::SourceFile> source(FileId id) const override;
   StrResult<Bytes> file(FileId id) const override;
   std::vector<std::string> access_denied_hints() const override;
@@ -88,14 +103,17 @@ class DirWorld : public World {
   StrResult<std::string> read(FileId id, std::uintmax_t limit) const;
   std::string root_;
   std::optional<std::string> packages_;
+  std::optional<FileId> main_;
+  std::shared_ptr<const FontSet> fonts_;
+  Hash128 fonts_hash_{};
 };
 
 // One read of the world, as memoised evaluation records it.
 struct WorldCall {
-  enum class Op : std::uint8_t { Source, File, Book, Today };
+  enum class Op : std::uint8_t { Source, File, Book, Font, Today };
   Op op;
   FileId id{};
-  std::optional<std::int64_t> offset;  // of `today`
+  std::optional<std::int64_t> offset;  // of `today`; the index of `font`
   void hash_into(Hasher& h) const { hash_fields(h, static_cast<std::uint8_t>(op), id, offset); }
 };
 
@@ -105,13 +123,21 @@ struct Tracking<World> {
   static Hash128 replay(const World& world, const Call& call);
 };
 
-// The hash of an answer of `today`, as recorded.
+// What worlds have in common: the identity of a font book (every face's family and variant, in
+// order), and the host's date at an offset from UTC in hours (none: the local offset; an
+// offset beyond a day gives none).
+Hash128 font_book_hash(const FontBook& book);
+std::optional<Datetime> host_today(std::optional<std::int64_t> offset);
+
+// The hashes of answers of `today` and `font`, as recorded.
 Hash128 today_result_hash(const std::optional<Datetime>& today);
+Hash128 font_result_hash(const std::optional<Font>& font);
 
 // The world's reads made through a tracked handle (recorded when memoised work runs).
 StrResult<syntax::SourceFile> world_source_tracked(const Tracked<World>& world, FileId id);
 StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id);
 const FontBook& world_book_tracked(const Tracked<World>& world);
+std::optional<Font> world_font_tracked(const Tracked<World>& world, std::size_t index);
 std::optional<Datetime> world_today_tracked(const Tracked<World>& world, std::optional<std::int64_t> offset);
 
 struct Engine {

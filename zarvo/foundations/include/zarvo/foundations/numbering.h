@@ -5,6 +5,7 @@
 // figures, equations, footnotes, enumerations and pages hold one.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -50,6 +51,12 @@ struct NumberingPattern {
 StrResult<NumberingPattern> numbering_pattern_from_str(std::string_view text);
 // The pattern written back: each prefix and its counting symbol, then the suffix.
 Str numbering_pattern_to_str(const NumberingPattern& pattern);
+
+// The numbers formatted by the pattern: each number with its piece's prefix and counting
+// symbol (numbers beyond the pieces take the last piece), then the suffix; a trimmed pattern
+// leaves out the first prefix and the suffix. Arabic, letters, Roman numerals and symbols are
+// counted in their own systems; the other systems count in Arabic digits for now.
+Str numbering_pattern_apply(const NumberingPattern& pattern, std::span<const std::uint64_t> numbers);
 
 // A pattern, or a function that receives the numbers.
 struct Numbering {

@@ -36,5 +36,10 @@ extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootno
 void provide_element(const ElementDescriptor& placeholder, const ElementDescriptor& real) noexcept;
 // The record a library binds for an element: the one supplied for it, else itself.
 const ElementDescriptor& provided_element(const ElementDescriptor& element) noexcept;
+// The same for placeholder functions and types.
+void provide_func(const FuncDescriptor& placeholder, const FuncDescriptor& real) noexcept;
+const FuncDescriptor& provided_func(const FuncDescriptor& func) noexcept;
+void provide_type(const TypeDescriptor& placeholder, const TypeDescriptor& real) noexcept;
+const TypeDescriptor& provided_type(const TypeDescriptor& type) noexcept;
 
 }  // namespace zarvo

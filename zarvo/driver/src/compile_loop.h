@@ -1,0 +1,114 @@
+#pragma once
+
+// The compile loop, apart from the document layout it drives: the main source is evaluated
+// once, then its content is laid out until every introspection the layout made (queries,
+// counters, states, pages and positions) answers the same on the index rebuilt from that
+// layout's own pages, at most kMaxAttempts times. The layout is a parameter, so the loop can
+// be driven by a scripted layout as well as by the engine's.
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
+#include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/introspection/introspector.h"
+#include "zarvo/introspection/locator.h"
+
+namespace zarvo {
+
+inline constexpr std::size_t kMaxLayoutAttempts = 5;
+inline constexpr std::string_view kNotConverged = "layout did not converge within 5 attempts";
+inline constexpr std::string_view kNotConvergedHint = "check if any states or queries are updating themselves";
+
+template <class Doc>
+struct LoopOutput {
+  Doc document;
+  std::unique_ptr<Introspector> introspector;  // the index of the document's pages
+  std::size_t attempts = 0;
+};
+
+namespace compile_detail {
+
+inline DiagList finish_failure(DiagList list, const World& world) {
+  deduplicate_diagnostics(list);
+  apply_access_denied_hints(list, world);
+  return list;
+}
+
+inline DiagList internal_fault(const std::exception& e) {
+  return message_at_span(Span::detached(), std::string("internal error: ") + e.what());
+}
+
+}  // namespace compile_detail
+
+// `layout(engine, content, styles)` gives a SourceResult<Doc>; `pages(doc)` the pages as the
+// index sees them (a std::vector<IntrospectedPage> pointing into the document).
+template <class Doc, class Layout, class Pages>
+SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, Layout&& layout, Pages&& pages) {
+  using compile_detail::finish_failure;
+  // One handle of the world for the evaluation and every attempt, so that memoised work keeps
+  // one identity of it.
+  const Tracked<World> world_handle(world);
+  const Route root_route{};
+  Engine base;
+  base.world = world_handle;
+  base.route = &root_route;
+  base.tracer.emplace(tracer);
+
+  Content content;
+  try {
+    auto source = world_source_tracked(world_handle, world.main());
+    if (!source) return std::unexpected(finish_failure(message_at_span(Span::detached(), source.error().view()), world));
+    auto module = eval_source(base, *source);
+    if (!module) return std::unexpected(finish_failure(std::move(module.error()), world));
+    content = module_into_content(std::move(*module));
+  } catch (const std::exception& e) {
+    return std::unexpected(compile_detail::internal_fault(e));
+  }
+  const StyleChain styles{};  // the library's default style list is empty
+
+  auto current = std::make_unique<Introspector>();
+  std::optional<Doc> document;
+  std::size_t attempt = 0;
+  while (attempt < kMaxLayoutAttempts) {
+    ++attempt;
+    // Only the delayed errors of the last attempt count.
+    (void)tracer.take_delayed();
+    Constraint<Introspector> constraint;
+    Locator locator;
+    Engine engine = base;
+    engine.introspector = Tracked<Introspector>(*current).recording_into(&constraint);
+    engine.locator = &locator;
+
+    std::optional<SourceResult<Doc>> laid;
+    try {
+      laid.emplace(layout(engine, content, styles));
+    } catch (const std::exception& e) {
+      return std::unexpected(compile_detail::internal_fault(e));
+    }
+    if (!*laid) return std::unexpected(finish_failure(std::move(laid->error()), world));
+    document.emplace(std::move(**laid));
+    auto next = std::make_unique<Introspector>();
+    next->rebuild(pages(*document));
+    const bool settled = constraint.validate(*next);
+    current = std::move(next);
+    if (settled) break;
+    if (attempt == kMaxLayoutAttempts) {
+      tracer.warn(warning_at(Span::detached(), kNotConverged, {kNotConvergedHint}));
+    }
+  }
+  const std::vector<Diagnostic> delayed = tracer.take_delayed();
+  if (!delayed.empty()) return std::unexpected(finish_failure(DiagList(std::span<const Diagnostic>(delayed)), world));
+  return LoopOutput<Doc>{std::move(*document), std::move(current), attempt};
+}
+
+}  // namespace zarvo

@@ -1,0 +1,60 @@
+#include "zarvo/driver/memory_world.h"
+
+#include <algorithm>
+#include <string>
+
+#include "zarvo/syntax/file_id.h"
+#include "zarvo/text/font_set.h"
+#include "zarvo/foundations/str.h"
+
+namespace zarvo {
+
+namespace {
+
+FileId id_of(std::string_view path) {
+  std::string normal(path);
+  std::replace(normal.begin(), normal.end(), '\\', '/');
+  if (normal.empty() || normal.front() != '/') normal.insert(normal.begin(), '/');
+  return *syntax::file_id_new(std::nullopt, syntax::project_path_new(normal));
+}
+
+Str not_found(FileId id) {
+  return Str("file not found (searched at " + std::string(syntax::file_id_path(id).rooted()) + ")");
+}
+
+}  // namespace
+
+MemoryWorld::MemoryWorld(std::string_view main_path) : main_(id_of(main_path)) {}
+
+void MemoryWorld::add_file(std::string_view path, Bytes bytes) { files_[id_of(path)] = std::move(bytes); }
+
+void MemoryWorld::set_fonts(std::shared_ptr<const FontSet> fonts) {
+  fonts_ = std::move(fonts);
+  fonts_hash_ = fonts_ ? font_book_hash(fonts_->book()) : Hash128{};
+}
+
+StrResult<syntax::SourceFile> MemoryWorld::source(FileId id) const {
+  auto it = files_.find(id);
+  if (it == files_.end()) return std::unexpected(not_found(id));
+  const std::string_view text = it->second.view();
+  if (text.size() > kMaxSourceBytes) return fail(source_too_large_error());
+  if (!utf8_valid(text)) return fail(kFileNotUtf8);
+  return syntax::SourceFile::make(id, std::string(text));
+}
+
+StrResult<Bytes> MemoryWorld::file(FileId id) const {
+  auto it = files_.find(id);
+  if (it == files_.end()) return std::unexpected(not_found(id));
+  return it->second;
+}
+
+const FontBook& MemoryWorld::book() const { return fonts_ ? fonts_->book() : World::book(); }
+Hash128 MemoryWorld::book_hash() const { return fonts_ ? fonts_hash_ : World::book_hash(); }
+std::optional<Font> MemoryWorld::font(std::size_t index) const {
+  return fonts_ ? fonts_->font(index) : std::nullopt;
+}
+std::optional<Datetime> MemoryWorld::today(std::optional<std::int64_t> offset) const {
+  return today_ ? today_ : host_today(offset);
+}
+
+}  // namespace zarvo
