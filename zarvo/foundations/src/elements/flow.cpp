@@ -21,8 +21,36 @@ using ParGlue = ElementGlue<kParDecl>;
 
 constexpr auto kFlowDecl = element_decl<FlowElem>(field(flow::children, "children"));
 
-constexpr auto kPageDecl = element_decl<PageElem>(field(page::body, "body", "The contents of the page(s)."),
-                                                  field(page::clear_to, "clear-to"));
+// A margin is auto, a relative length or a dictionary of sides; its sides are checked when
+// the page is laid out.
+InputSpec margin_input();
+StrResult<CowVec<Value>> margin_setting(Value v) {
+  if (!(v.is(Tag::Auto) || v.is(Tag::Dict) || CastTraits<Rel>::castable(v))) {
+    return std::unexpected(input_spec_error(margin_input(), v));
+  }
+  return CowVec<Value>{std::move(v)};
+}
+InputSpec margin_input() {
+  return InputSpec::of(kAutoType) | CastTraits<Rel>::input() | InputSpec::of(kDictType);
+}
+Value margin_value(const CowVec<Value>& chain) { return chain.empty() ? Value::auto_() : chain.as_span().back(); }
+
+constexpr auto kPageDecl = element_decl<PageElem>(
+    field(page::width, "width", "The width of the page."), field(page::height, "height", "The height of the page."),
+    field(page::flipped, "flipped", "Whether the page is flipped into landscape orientation."),
+    field(page::margin, "margin", "The page's margins.").cast(&margin_setting).input(&margin_input).into(&margin_value),
+    field(page::binding, "binding", "On which side the pages will be bound."),
+    field(page::columns, "columns", "How many columns the page has."),
+    field(page::fill, "fill", "The page's background color."),
+    field(page::numbering, "numbering", "How to [number]($numbering) the pages."),
+    field(page::number_align, "number-align", "The alignment of the page numbering."),
+    field(page::header, "header", "The page's header. Fills the top margin of each page."),
+    field(page::header_ascent, "header-ascent", "The amount the header is raised into the top margin."),
+    field(page::footer, "footer", "The page's footer. Fills the bottom margin of each page."),
+    field(page::footer_descent, "footer-descent", "The amount the footer is lowered into the bottom margin."),
+    field(page::background, "background", "Content in the page's background."),
+    field(page::foreground, "foreground", "Content in the page's foreground."),
+    field(page::body, "body", "The contents of the page(s)."), field(page::clear_to, "clear-to"));
 
 constexpr auto kVDecl = element_decl<VElem>(
     field(v_elem::amount, "amount", "How much spacing to insert."),
@@ -198,6 +226,12 @@ SourceResult<Styles> BlockElem::set(Engine* engine, Arguments& args) {
     if (!below_given) styles.push(Style(block::below.property(BlockSpacing{*spacing, 4})));
   }
   return styles;
+}
+
+Content pack_page(Content body) {
+  PageElem p;
+  p.body = std::move(body);
+  return pack(std::move(p));
 }
 
 Content pack_block(Content body) {

@@ -46,7 +46,7 @@ Content columns_of(Content body, std::uint64_t, Span) { return body; }
 
 SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page, const StyleChain& styles,
                                             PageCounter& counter, std::optional<Parity> extend_to) {
-  const PageSettings s = page_settings(page, styles);
+  ZARVO_TRY(s, page_settings(page, styles));
   // 2. Page size; an automatic extent is unbounded.
   Size size{{s.width.value_or(abs_inf()), s.height.value_or(abs_inf())}};
   const Abs smaller = abs_min(size.x, size.y);

@@ -31,6 +31,6 @@ struct PageSettings {
   std::optional<Content> foreground;
 };
 
-PageSettings page_settings(const Content& page, const StyleChain& styles);
+SourceResult<PageSettings> page_settings(const Content& page, const StyleChain& styles);
 
 }  // namespace zarvo::layout_engine

@@ -8,6 +8,7 @@
 #include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/element_fields.h"
+#include "zarvo/foundations/numbering.h"
 
 namespace zarvo {
 
@@ -37,17 +38,61 @@ namespace flow {
 inline constexpr InternalField<&FlowElem::children> children{0};
 }  // namespace flow
 
+// A run of pages and the settings every page of it reads. The margin, binding and fill take
+// their values as given (auto, a length, a dictionary; an alignment; a paint): their types
+// belong to the layout and visualize libraries, which read them at layout.
 struct PageElem {
   static constexpr ElementKey kKey = element_key("page");
   static const ElementDescriptor kElem;
+  Settable<AutoOr<Length>> width;
+  Settable<AutoOr<Length>> height;
+  Settable<bool> flipped;
+  // Every margin setting of the chain, the outermost first (folded at layout).
+  Settable<CowVec<Value>> margin;
+  Settable<AutoOr<Alignment>> binding;
+  Settable<PositiveInt> columns;
+  Settable<Value> fill;
+  Settable<std::optional<Numbering>> numbering;
+  Settable<Alignment> number_align;
+  Settable<std::optional<Content>> header;
+  Settable<Rel> header_ascent;
+  Settable<std::optional<Content>> footer;
+  Settable<Rel> footer_descent;
+  Settable<std::optional<Content>> background;
+  Settable<std::optional<Content>> foreground;
   Content body;
   // The parity a page break before this page asked for; set by realization only.
   Settable<std::optional<Parity>> clear_to;
 };
 namespace page {
-inline constexpr RequiredField<&PageElem::body> body{0};
-inline constexpr InternalField<&PageElem::clear_to> clear_to{1};
+inline constexpr SettableField<&PageElem::width> width{
+    &PageElem::kElem, 0, [] { return AutoOr<Length>::custom(Length::points(595.2764999999999)); }};
+inline constexpr SettableField<&PageElem::height> height{
+    &PageElem::kElem, 1, [] { return AutoOr<Length>::custom(Length::points(841.89105)); }};
+inline constexpr SettableField<&PageElem::flipped> flipped{&PageElem::kElem, 2, [] { return false; }};
+inline constexpr FoldedField<&PageElem::margin> margin{&PageElem::kElem, 3, [] { return CowVec<Value>(); },
+                                                       &fold_concat<Value>};
+inline constexpr SettableField<&PageElem::binding> binding{&PageElem::kElem, 4, [] { return AutoOr<Alignment>(); }};
+inline constexpr SettableField<&PageElem::columns> columns{&PageElem::kElem, 5, [] { return PositiveInt{1}; }};
+inline constexpr SettableField<&PageElem::fill> fill{&PageElem::kElem, 6, [] { return Value::none(); }};
+inline constexpr SettableField<&PageElem::numbering> numbering{&PageElem::kElem, 7,
+                                                               [] { return std::optional<Numbering>(); }};
+inline constexpr SettableField<&PageElem::number_align> number_align{
+    &PageElem::kElem, 8, [] { return Alignment{HAlign::Center, VAlign::Bottom}; }};
+inline constexpr SettableField<&PageElem::header> header{&PageElem::kElem, 9, [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&PageElem::header_ascent> header_ascent{
+    &PageElem::kElem, 10, [] { return Rel{Ratio::of(0.3), Length::zero()}; }};
+inline constexpr SettableField<&PageElem::footer> footer{&PageElem::kElem, 11, [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&PageElem::footer_descent> footer_descent{
+    &PageElem::kElem, 12, [] { return Rel{Ratio::of(0.3), Length::zero()}; }};
+inline constexpr SettableField<&PageElem::background> background{&PageElem::kElem, 13,
+                                                                 [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&PageElem::foreground> foreground{&PageElem::kElem, 14,
+                                                                 [] { return std::optional<Content>(); }};
+inline constexpr RequiredField<&PageElem::body> body{15};
+inline constexpr InternalField<&PageElem::clear_to> clear_to{16};
 }  // namespace page
+Content pack_page(Content body);
 
 // Vertical spacing. The `weak` argument is stored as a weakness level (true: 1, false: 0);
 // realization inserts spacing of other levels (block spacing, tight lists).
