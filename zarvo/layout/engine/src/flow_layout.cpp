@@ -5,6 +5,7 @@
 #include "flow_footnotes.h"
 #include "place_layout.h"
 #include "style_reads.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
@@ -32,6 +33,20 @@ bool out_of_flow(const FlowItem& item) noexcept {
     return true;
   }
   return false;
+}
+
+// A frame too tall for the last region overflows it; the author hears of it once per flow.
+void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
+  if (state.overflow_warned || !engine.tracer) return;
+  state.overflow_warned = true;
+  Span span = Span::detached();
+  for (const FrameEntry& e : frame.items()) {
+    if (!e.item.span().is_detached()) {
+      span = e.item.span();
+      break;
+    }
+  }
+  tracer_warn_tracked(*engine.tracer, warning_at(span, "content is taller than the region and overflows it"));
 }
 
 FixedAlignment max_align(FixedAlignment a, FixedAlignment b) noexcept { return a < b ? b : a; }
@@ -74,6 +89,7 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
     const Abs h = b->frame.height();
     while (!fits(regions.size.y, h) && !regions.in_last()) ZARVO_TRY_VOID(flow_finish_region(state, engine, false));
     const bool in_last = regions.in_last();
+    if (!fits(regions.size.y, h)) warn_overflow(state, engine, b->frame);
     regions.size.y = nan_free(regions.size.y - h);
     if (state.root && b->movable) {
       std::vector<Content> notes;

@@ -33,9 +33,5 @@ SourceResult<void> page_counter_visit(const Frame& frame, std::uint64_t& logical
   return hooks->counter_visit(frame, logical);
 }
 
-void paint_page_fill(Frame& frame, const Paint& paint) {
-  const PageHooks* hooks = g_hooks.load();
-  if (hooks && hooks->paint_fill) hooks->paint_fill(frame, paint);
-}
 
 }  // namespace zarvo

@@ -7,6 +7,7 @@
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
+#include "zarvo/visualize/shape.h"
 
 namespace zarvo::layout_engine {
 
@@ -119,7 +120,8 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
       ZARVO_TRY_VOID(place_marginal(engine, frame, *s.foreground, styles, frame.size(), Point{},
                                     align_both(HAlign::Center, VAlign::Horizon), Layer::Above));
     }
-    if (s.fill) paint_page_fill(frame, *s.fill);
+    // 4. The fill lies under everything, the background included.
+    if (s.fill) frame_insert(frame, 0, Point{}, shape_item(Shape{Geometry::rect(frame.size()), *s.fill, std::nullopt}, page.span()));
     ZARVO_TRY_VOID(page_counter_visit(frame, counter.logical));
     Page out;
     out.frame = std::move(frame);

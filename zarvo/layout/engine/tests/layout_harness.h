@@ -12,6 +12,7 @@
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/layout/layout_content.h"
+#include "zarvo/layout/par_hook.h"
 #include "zarvo/syntax/file_id.h"
 
 namespace zarvo::layout_test {
@@ -21,7 +22,13 @@ inline FileId test_file() {
   return id;
 }
 
-inline const bool kInstalled = (install_layout_elements(), install_layout_engine(), true);
+// Paragraphs lay out as one line per 10 characters of text, each 14pt tall and as wide as the
+// characters (5pt each, at most the region's width). A line of a paragraph holding the text
+// "note" carries a footnote marker (a meta item for that text element).
+SourceResult<Fragment> test_lines(Engine&, const Content& par, const StyleChain&, bool, Size base, bool);
+
+inline const bool kInstalled = (install_layout_elements(), install_layout_engine(),
+                                register_par_layout(&test_lines), true);
 
 struct Laying {
   Route route;
