@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "style_reads.h"
+#include "zarvo/introspection/locator.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/layout/layout_content.h"
 
@@ -26,6 +27,8 @@ const FootnoteHooks* footnote_hooks() noexcept { return g_hooks.load(); }
 namespace zarvo::layout_engine {
 
 namespace {
+
+constexpr std::size_t kMaxFootnotesPerCall = 10000;
 
 bool same_note(const Content& a, const Content& b) {
   const auto& la = a.record()->location;
@@ -85,9 +88,14 @@ SourceResult<bool> flow_layout_footnotes(FlowLayoutState& state, Engine& engine,
   const std::size_t items_before = state.items.size();
   const Size size_before = state.regions.size;
   const bool had_footnotes = state.has_footnotes;
+  std::optional<Locator::Snapshot> locations;
+  if (engine.locator) locations = engine.locator->copy();
   std::deque<Content> queue(notes.begin(), notes.end());
   bool first = true;
+  // Entries may hold footnotes of their own; a note that holds itself must not go on for ever.
+  std::size_t placed = 0;
   while (!queue.empty()) {
+    if (++placed > kMaxFootnotesPerCall) return error_at(queue.front().span(), "too many nested footnotes");
     Content note = std::move(queue.front());
     queue.pop_front();
     if (hooks->is_reference && hooks->is_reference(note)) continue;
@@ -100,6 +108,7 @@ SourceResult<bool> flow_layout_footnotes(FlowLayoutState& state, Engine& engine,
       state.items.resize(items_before, AbsSpacing{});
       state.regions.size = size_before;
       state.has_footnotes = had_footnotes;
+      if (locations) engine.locator->restore(std::move(*locations));
       return false;
     }
     first = false;
