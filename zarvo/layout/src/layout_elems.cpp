@@ -97,6 +97,7 @@ LAYOUT_ELEM(PagebreakElem, kPagebreakDecl, "pagebreak", "Page Break", "A manual 
 }  // namespace zarvo
 
 #include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/layout/elements/container_elems.h"
 
 namespace zarvo {
 
@@ -106,6 +107,7 @@ void install_layout_elements() noexcept {
   provide_element(kScaleElem, ScaleElem::kElem);
   provide_element(kRotateElem, RotateElem::kElem);
   provide_element(kPagebreakElem, PagebreakElem::kElem);
+  install_container_elements();
 }
 
 }  // namespace zarvo

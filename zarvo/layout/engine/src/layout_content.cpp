@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "block_layout.h"
+#include "container_layouts.h"
+#include "zarvo/layout/elements/container_elems.h"
 #include "flow_layout.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -95,6 +97,10 @@ void install_layout_engine() {
     register_regions_layout(FlowElem::kElem, &layout_engine::flow_layout);
     register_regions_layout(BlockElem::kElem, &layout_engine::block_layout);
     register_frame_layout(BoxElem::kElem, &layout_engine::box_layout);
+    register_regions_layout(PadElem::kElem, &layout_engine::pad_layout);
+    register_regions_layout(StackElem::kElem, &layout_engine::stack_layout);
+    register_regions_layout(ColumnsElem::kElem, &layout_engine::columns_layout);
+    register_regions_layout(RepeatElem::kElem, &layout_engine::repeat_layout);
   });
 }
 

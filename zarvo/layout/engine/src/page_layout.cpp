@@ -4,6 +4,7 @@
 #include "style_reads.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
@@ -40,9 +41,6 @@ SourceResult<void> place_marginal(Engine& engine, Frame& page, const Content& co
   return {};
 }
 
-// The body laid out in the given number of columns.
-Content columns_of(Content body, std::uint64_t, Span) { return body; }
-
 }  // namespace
 
 SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page, const StyleChain& styles,
@@ -67,7 +65,7 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   const PageBinding binding = s.binding.value_or(binding_for_direction(text_dir(styles)));
   // 6. Body.
   Content body = page::body.get(*content_to<PageElem>(page));
-  if (s.columns > 1) body = columns_of(std::move(body), s.columns, page.span());
+  if (s.columns > 1) body = pack_columns(std::move(body), static_cast<std::int64_t>(s.columns), page.span());
   // 7., 8. One region per page, repeating without end.
   const Size area{{size.x - (left + right), size.y - (top + bottom)}};
   Regions regions = Regions::repeat(area, Axes<bool>{abs_is_finite(area.x), abs_is_finite(area.y)});
