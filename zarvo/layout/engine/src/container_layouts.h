@@ -17,6 +17,15 @@ SourceResult<Fragment> columns_layout(Engine& engine, const Content& columns, co
 SourceResult<Fragment> repeat_layout(Engine& engine, const Content& repeat, const StyleChain& styles,
                                      const Regions& regions);
 
+// `move`, `scale` and `rotate`: one frame each.
+SourceResult<Frame> move_layout(Engine& engine, const Content& move, const StyleChain& styles, const Regions& regions);
+SourceResult<Frame> scale_layout(Engine& engine, const Content& scale, const StyleChain& styles,
+                                 const Regions& regions);
+SourceResult<Frame> rotate_layout(Engine& engine, const Content& rotate, const StyleChain& styles,
+                                  const Regions& regions);
+// `align` lays out as its body under the folded alignment.
+SourceResult<Content> align_show(Engine* engine, const Content& align, const StyleChain& styles);
+
 // The most columns a region is divided into: more could only make columns of no width, and
 // the heights of the column regions are listed per column.
 inline constexpr std::int64_t kMaxColumns = 1000;

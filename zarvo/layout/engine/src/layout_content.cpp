@@ -1,5 +1,6 @@
 #include "zarvo/layout/layout_content.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "block_layout.h"
 #include "container_layouts.h"
 #include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/layout/elements/layout_elems.h"
 #include "flow_layout.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -101,6 +103,13 @@ void install_layout_engine() {
     register_regions_layout(StackElem::kElem, &layout_engine::stack_layout);
     register_regions_layout(ColumnsElem::kElem, &layout_engine::columns_layout);
     register_regions_layout(RepeatElem::kElem, &layout_engine::repeat_layout);
+    register_frame_layout(MoveElem::kElem, &layout_engine::move_layout);
+    register_frame_layout(ScaleElem::kElem, &layout_engine::scale_layout);
+    register_frame_layout(RotateElem::kElem, &layout_engine::rotate_layout);
+    static constexpr ShowCapability kAlignShow{&layout_engine::align_show};
+    static constexpr std::array<Capability, 1> kAlignCaps{{{ShowCapability::kId, &kAlignShow}}};
+    static constexpr std::span<const Capability> kAlignSpan{kAlignCaps};
+    if (!AlignElem::kElem.installed_capabilities.load()) install_element_capabilities(AlignElem::kElem, &kAlignSpan);
   });
 }
 

@@ -133,3 +133,30 @@ TEST(LayoutDepthTest, NestingIsBounded) {
 
 }  // namespace
 }  // namespace zarvo::layout_test
+
+namespace zarvo::layout_test {
+namespace {
+
+TEST(TransformTest, AlignAndTransformsInAFlow) {
+  Laying l;
+  EXPECT_EQ(dump(l, "#align(right, block(width: 10pt, height: 5pt))", Regions::one(Size::of(100, 100), Axes<bool>{true, false})),
+            "frame 100pt × 5pt soft\n"
+            "  (90pt, 0pt) group\n"
+            "    frame 10pt × 5pt hard\n");
+  auto rotated = l.fragment("#v(0pt) #rotate(90deg, reflow: true, block(width: 100pt, height: 50pt))",
+                            Regions::one(Size::of(200, 200), Axes<bool>{false, false}));
+  ASSERT_TRUE(rotated.has_value()) << rotated.error()[0].message.str();
+  const Frame& group = rotated->front().items()[0].item.as_group().frame;
+  EXPECT_NEAR(group.width().pt.get(), 50, 1e-9);
+  EXPECT_NEAR(group.height().pt.get(), 100, 1e-9);
+  auto moved = l.fragment("#v(0pt) #move(dx: 10pt, dy: 50%)[#v(0pt)#block(width: 10pt, height: 10pt)]",
+                          Regions::one(Size::of(200, 300), Axes<bool>{false, false}));
+  ASSERT_TRUE(moved.has_value()) << moved.error()[0].message.str();
+  EXPECT_EQ(frame_dump(moved->front()),
+            "frame 10pt × 10pt soft\n"
+            "  (10pt, 150pt) group\n"
+            "    frame 10pt × 10pt hard\n");
+}
+
+}  // namespace
+}  // namespace zarvo::layout_test
