@@ -2,6 +2,9 @@
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/show.h"
+
+#include <array>
 
 namespace zarvo {
 
@@ -77,26 +80,31 @@ SourceResult<Styles> ScaleElem::set(Engine* engine, Arguments& args) {
   return ScaleGlue::generated_set(engine, args);
 }
 
-#define LAYOUT_ELEM(Type, decl, ename, etitle, edocs)                                                    \
+// Transforms lay out into one frame each.
+constexpr std::array<Capability, 1> kFrameCapabilities{{{kFrameLayoutCapability, nullptr}}};
+
+#define LAYOUT_ELEM(Type, decl, caps, ename, etitle, edocs)                                              \
   constinit const ElementDescriptor Type::kElem{.name = ename,                                           \
                                                 .qualified_name = Type::kKey.key,                        \
                                                 .title = etitle,                                         \
                                                 .docs = edocs,                                           \
+                                                .capabilities = caps,                                    \
                                                 .scope = Lazy(&scope_new),                               \
                                                 .routines = ElementGlue<decl>::kRoutines,                \
                                                 .params = Lazy(&ElementGlue<decl>::params)};
 
-LAYOUT_ELEM(AlignElem, kAlignDecl, "align", "Align", "Aligns content horizontally and vertically.")
-LAYOUT_ELEM(MoveElem, kMoveDecl, "move", "Move", "Moves content without affecting layout.")
-LAYOUT_ELEM(ScaleElem, kScaleDecl, "scale", "Scale", "Scales content without affecting layout.")
-LAYOUT_ELEM(RotateElem, kRotateDecl, "rotate", "Rotate", "Rotates content without affecting layout.")
-LAYOUT_ELEM(PagebreakElem, kPagebreakDecl, "pagebreak", "Page Break", "A manual page break.")
+LAYOUT_ELEM(AlignElem, kAlignDecl, {}, "align", "Align", "Aligns content horizontally and vertically.")
+LAYOUT_ELEM(MoveElem, kMoveDecl, kFrameCapabilities, "move", "Move", "Moves content without affecting layout.")
+LAYOUT_ELEM(ScaleElem, kScaleDecl, kFrameCapabilities, "scale", "Scale", "Scales content without affecting layout.")
+LAYOUT_ELEM(RotateElem, kRotateDecl, kFrameCapabilities, "rotate", "Rotate", "Rotates content without affecting layout.")
+LAYOUT_ELEM(PagebreakElem, kPagebreakDecl, {}, "pagebreak", "Page Break", "A manual page break.")
 
 #undef LAYOUT_ELEM
 
 }  // namespace zarvo
 
 #include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/layout/elements/container_elems.h"
 
 namespace zarvo {
 
@@ -106,6 +114,7 @@ void install_layout_elements() noexcept {
   provide_element(kScaleElem, ScaleElem::kElem);
   provide_element(kRotateElem, RotateElem::kElem);
   provide_element(kPagebreakElem, PagebreakElem::kElem);
+  install_container_elements();
 }
 
 }  // namespace zarvo

@@ -16,7 +16,7 @@ namespace zarvo {
 namespace {
 
 Content as_block(Content body, Span span) {
-  Content block = pack(BlockElem{{}, {}, {}, Settable<std::optional<Content>>(std::optional<Content>(std::move(body)))});
+  Content block = pack_block(std::move(body));
   block.set_span(span);
   return block;
 }

@@ -83,6 +83,12 @@ Content pack_at(E elem, Span span) {
   return c;
 }
 
+PageElem page_of(Content body) {
+  PageElem page;
+  page.body = std::move(body);
+  return page;
+}
+
 class Builder {
  public:
   Builder(Engine& engine, RealizeArenas& arenas, bool root) : engine_(engine), arenas_(arenas) {
@@ -120,7 +126,7 @@ class Builder {
     SpacingFinished done = flow_.items.finish(arenas_);
     flow_.last_was_parbreak = false;
     Content flow = pack_at(FlowElem{std::move(done.children)}, done.span);
-    const Content& page = arenas_.store(pack_at(PageElem{std::move(flow), {}}, done.span));
+    const Content& page = arenas_.store(pack_at(page_of(std::move(flow)), done.span));
     const StyleChain* chain = &arenas_.store(done.trunk);
     if (chain->links() == 0) chain = styles ? styles : &arenas_.store(StyleChain{});
     return accept(page, *chain);

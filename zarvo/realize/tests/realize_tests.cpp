@@ -62,7 +62,7 @@ TEST(Realize, ShowRuleDepthIgnoresOtherNesting) {
   ASSERT_TRUE(r) << r.error()[0].message.str();
   // Containers inside containers, each realized on its own as layout does.
   Content body = run.eval("#show heading: it => it.body\n= Deep");
-  for (int i = 0; i < 64; ++i) body = pack(BlockElem{{}, {}, {}, std::optional<Content>(body)});
+  for (int i = 0; i < 64; ++i) body = pack_block(body);
   Content at = body;
   while (const BlockElem* b = content_to<BlockElem>(at)) {
     auto flow = realize_block(run.engine, run.arenas, at, run.root);

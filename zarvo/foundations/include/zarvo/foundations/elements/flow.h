@@ -5,7 +5,10 @@
 // blocks and boxes. Their layout belongs to the layout engine; realization needs their records
 // and the fields that decide how content is grouped.
 
+#include "zarvo/foundations/alignment.h"
+#include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/element_fields.h"
+#include "zarvo/foundations/numbering.h"
 
 namespace zarvo {
 
@@ -35,17 +38,61 @@ namespace flow {
 inline constexpr InternalField<&FlowElem::children> children{0};
 }  // namespace flow
 
+// A run of pages and the settings every page of it reads. The margin, binding and fill take
+// their values as given (auto, a length, a dictionary; an alignment; a paint): their types
+// belong to the layout and visualize libraries, which read them at layout.
 struct PageElem {
   static constexpr ElementKey kKey = element_key("page");
   static const ElementDescriptor kElem;
+  Settable<AutoOr<Length>> width;
+  Settable<AutoOr<Length>> height;
+  Settable<bool> flipped;
+  // Every margin setting of the chain, the outermost first (folded at layout).
+  Settable<CowVec<Value>> margin;
+  Settable<AutoOr<Alignment>> binding;
+  Settable<PositiveInt> columns;
+  Settable<Value> fill;
+  Settable<std::optional<Numbering>> numbering;
+  Settable<Alignment> number_align;
+  Settable<std::optional<Content>> header;
+  Settable<Rel> header_ascent;
+  Settable<std::optional<Content>> footer;
+  Settable<Rel> footer_descent;
+  Settable<std::optional<Content>> background;
+  Settable<std::optional<Content>> foreground;
   Content body;
   // The parity a page break before this page asked for; set by realization only.
   Settable<std::optional<Parity>> clear_to;
 };
 namespace page {
-inline constexpr RequiredField<&PageElem::body> body{0};
-inline constexpr InternalField<&PageElem::clear_to> clear_to{1};
+inline constexpr SettableField<&PageElem::width> width{
+    &PageElem::kElem, 0, [] { return AutoOr<Length>::custom(Length::points(595.2764999999999)); }};
+inline constexpr SettableField<&PageElem::height> height{
+    &PageElem::kElem, 1, [] { return AutoOr<Length>::custom(Length::points(841.89105)); }};
+inline constexpr SettableField<&PageElem::flipped> flipped{&PageElem::kElem, 2, [] { return false; }};
+inline constexpr FoldedField<&PageElem::margin> margin{&PageElem::kElem, 3, [] { return CowVec<Value>(); },
+                                                       &fold_concat<Value>};
+inline constexpr SettableField<&PageElem::binding> binding{&PageElem::kElem, 4, [] { return AutoOr<Alignment>(); }};
+inline constexpr SettableField<&PageElem::columns> columns{&PageElem::kElem, 5, [] { return PositiveInt{1}; }};
+inline constexpr SettableField<&PageElem::fill> fill{&PageElem::kElem, 6, [] { return Value::none(); }};
+inline constexpr SettableField<&PageElem::numbering> numbering{&PageElem::kElem, 7,
+                                                               [] { return std::optional<Numbering>(); }};
+inline constexpr SettableField<&PageElem::number_align> number_align{
+    &PageElem::kElem, 8, [] { return Alignment{HAlign::Center, VAlign::Bottom}; }};
+inline constexpr SettableField<&PageElem::header> header{&PageElem::kElem, 9, [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&PageElem::header_ascent> header_ascent{
+    &PageElem::kElem, 10, [] { return Rel{Ratio::of(0.3), Length::zero()}; }};
+inline constexpr SettableField<&PageElem::footer> footer{&PageElem::kElem, 11, [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&PageElem::footer_descent> footer_descent{
+    &PageElem::kElem, 12, [] { return Rel{Ratio::of(0.3), Length::zero()}; }};
+inline constexpr SettableField<&PageElem::background> background{&PageElem::kElem, 13,
+                                                                 [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&PageElem::foreground> foreground{&PageElem::kElem, 14,
+                                                                 [] { return std::optional<Content>(); }};
+inline constexpr RequiredField<&PageElem::body> body{15};
+inline constexpr InternalField<&PageElem::clear_to> clear_to{16};
 }  // namespace page
+Content pack_page(Content body);
 
 // Vertical spacing. The `weak` argument is stored as a weakness level (true: 1, false: 0);
 // realization inserts spacing of other levels (block spacing, tight lists).
@@ -71,13 +118,26 @@ namespace colbreak {
 inline constexpr SettableField<&ColbreakElem::weak> weak{&ColbreakElem::kElem, 0, [] { return false; }};
 }  // namespace colbreak
 
+// Content at an aligned position of its container, out of the flow, or floating to the top or
+// bottom of the region. Its placement is the flow's.
 struct PlaceElem {
   static constexpr ElementKey kKey = element_key("place");
   static const ElementDescriptor kElem;
+  Settable<AutoOr<Alignment>> alignment;
+  Settable<bool> floating;
+  Settable<Length> clearance;
+  Settable<Rel> dx;
+  Settable<Rel> dy;
   Content body;
 };
 namespace place {
-inline constexpr RequiredField<&PlaceElem::body> body{0};
+inline constexpr SettableField<&PlaceElem::alignment> alignment{
+    &PlaceElem::kElem, 0, [] { return AutoOr<Alignment>::custom(Alignment{HAlign::Start, std::nullopt}); }};
+inline constexpr SettableField<&PlaceElem::floating> floating{&PlaceElem::kElem, 1, [] { return false; }};
+inline constexpr SettableField<&PlaceElem::clearance> clearance{&PlaceElem::kElem, 2, [] { return Length::ems(1.5); }};
+inline constexpr SettableField<&PlaceElem::dx> dx{&PlaceElem::kElem, 3, [] { return Rel{}; }};
+inline constexpr SettableField<&PlaceElem::dy> dy{&PlaceElem::kElem, 4, [] { return Rel{}; }};
+inline constexpr RequiredField<&PlaceElem::body> body{5};
 }  // namespace place
 
 // The spacing around a block: an amount and its weakness (an explicit setting 3, the default 4,
@@ -96,29 +156,52 @@ struct CastTraits<BlockSpacing> {
   static InputSpec input() { return CastTraits<Spacing>::input(); }
 };
 
+// The block-level container. Fill, stroke, corner radius, inset and outset are numbered
+// names until their values are declared with the shapes.
 struct BlockElem {
   static constexpr ElementKey kKey = element_key("block");
   static const ElementDescriptor kElem;
+  static SourceResult<Content> construct(Engine* engine, Arguments& args);
+  static SourceResult<Styles> set(Engine* engine, Arguments& args);
+  Settable<AutoOr<Rel>> width;
+  Settable<AutoOr<Rel>> height;
+  Settable<bool> breakable;
   Settable<BlockSpacing> above;
   Settable<BlockSpacing> below;
-  Settable<bool> breakable;
+  Settable<bool> clip;
   Settable<std::optional<Content>> body;
 };
 namespace block {
 inline BlockSpacing default_spacing() { return BlockSpacing{Rel{Ratio{}, Length::ems(1.2)}, 4}; }
-inline constexpr SettableField<&BlockElem::above> above{&BlockElem::kElem, 0, &default_spacing};
-inline constexpr SettableField<&BlockElem::below> below{&BlockElem::kElem, 1, &default_spacing};
+inline constexpr SettableField<&BlockElem::width> width{&BlockElem::kElem, 0, [] { return AutoOr<Rel>(); }};
+inline constexpr SettableField<&BlockElem::height> height{&BlockElem::kElem, 1, [] { return AutoOr<Rel>(); }};
 inline constexpr SettableField<&BlockElem::breakable> breakable{&BlockElem::kElem, 2, [] { return true; }};
-inline constexpr SettableField<&BlockElem::body> body{&BlockElem::kElem, 3, [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&BlockElem::above> above{&BlockElem::kElem, 8, &default_spacing};
+inline constexpr SettableField<&BlockElem::below> below{&BlockElem::kElem, 9, &default_spacing};
+inline constexpr SettableField<&BlockElem::clip> clip{&BlockElem::kElem, 10, [] { return false; }};
+inline constexpr SettableField<&BlockElem::body> body{&BlockElem::kElem, 11, [] { return std::optional<Content>(); }};
+// Written by show-set rules of headings only: the block stays in the region of what follows.
+inline constexpr StyleField<bool> sticky{&BlockElem::kElem, 12, [] { return false; }, nullptr, true};
 }  // namespace block
+// A block around the body, every other field unset.
+Content pack_block(Content body);
 
+// The inline container: one frame of a given or natural size.
 struct BoxElem {
   static constexpr ElementKey kKey = element_key("box");
   static const ElementDescriptor kElem;
+  Settable<Sizing> width;
+  Settable<AutoOr<Rel>> height;
+  Settable<Rel> baseline;
+  Settable<bool> clip;
   Settable<std::optional<Content>> body;
 };
 namespace box {
-inline constexpr SettableField<&BoxElem::body> body{&BoxElem::kElem, 0, [] { return std::optional<Content>(); }};
+inline constexpr SettableField<&BoxElem::width> width{&BoxElem::kElem, 0, [] { return Sizing{SizingAuto{}}; }};
+inline constexpr SettableField<&BoxElem::height> height{&BoxElem::kElem, 1, [] { return AutoOr<Rel>(); }};
+inline constexpr SettableField<&BoxElem::baseline> baseline{&BoxElem::kElem, 2, [] { return Rel{}; }};
+inline constexpr SettableField<&BoxElem::clip> clip{&BoxElem::kElem, 8, [] { return false; }};
+inline constexpr SettableField<&BoxElem::body> body{&BoxElem::kElem, 9, [] { return std::optional<Content>(); }};
 }  // namespace box
 
 }  // namespace zarvo

@@ -1,0 +1,51 @@
+#pragma once
+
+// A whole document into pages: the evaluated root is realized into a document of page runs,
+// and every run is laid out into pages that carry their numbering and logical page number.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/numbering.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/visualize/paint.h"
+
+namespace zarvo {
+
+// One laid-out page.
+struct Page {
+  // The whole page, margins included (the fill is painted into it already).
+  Frame frame;
+  // The page's fill, for writers that paint it apart (a page background colour).
+  std::optional<Paint> fill;
+  // The run's numbering, when it has one.
+  std::optional<Numbering> numbering;
+  // The word put before a reference to this page ("page"), empty when none is set.
+  Content supplement;
+  // The logical page number (after the page counter updates found on the page).
+  std::uint64_t number = 1;
+};
+
+// The document's metadata as set rules gave it.
+struct DocumentInfo {
+  std::optional<Str> title;
+  std::vector<Str> author;
+  std::vector<Str> keywords;
+};
+
+struct PagedDocument {
+  std::vector<Page> pages;
+  DocumentInfo info;
+};
+
+// Realizes the root content and lays out its page runs in order.
+SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles);
+
+// The page frames alone, for dumps and checks.
+std::vector<Frame> document_frames(const PagedDocument& document);
+
+}  // namespace zarvo

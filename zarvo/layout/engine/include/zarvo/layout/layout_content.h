@@ -1,0 +1,52 @@
+#pragma once
+
+// The one door through which layout lays out content that an element holds (a page body, a
+// container's body, a column, a header): the nesting of layout is bounded, the content is
+// realized into something that lays itself out into regions (a flow of block-level items,
+// unless it already is such an element), and that is laid out.
+//
+// Element kinds of other modules (paragraphs, shapes, images, grids, equations) join the
+// engine by registering their layout routine once at start-up, before the first layout; the
+// table is read without locks afterwards.
+
+#include <cstddef>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/layout/regions.h"
+
+namespace zarvo {
+
+// How many content layouts may enclose each other.
+inline constexpr std::size_t kMaxLayoutDepth = 72;
+
+// One frame per region used, or the diagnostics of the first failure.
+SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const StyleChain& styles,
+                                       const Regions& regions);
+// The same for one region: the single frame.
+SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const StyleChain& styles,
+                                 const Regions& regions);
+
+// An element that lays out into regions (a block-level element): `element` holds the kind it
+// was registered for; the styles are the element's own chain.
+using RegionsLayout = SourceResult<Fragment> (*)(Engine& engine, const Content& element, const StyleChain& styles,
+                                                 const Regions& regions);
+// An element that lays out into one frame within the current region (a transform, a shape,
+// an image): `regions` is one region.
+using FrameLayout = SourceResult<Frame> (*)(Engine& engine, const Content& element, const StyleChain& styles,
+                                            const Regions& regions);
+
+// Registration at start-up; a second registration for a kind replaces the first.
+void register_regions_layout(const ElementDescriptor& element, RegionsLayout layout) noexcept;
+void register_frame_layout(const ElementDescriptor& element, FrameLayout layout) noexcept;
+// The routine registered for the element's kind, or null.
+RegionsLayout regions_layout_of(const Content& element) noexcept;
+FrameLayout frame_layout_of(const Content& element) noexcept;
+
+// Registers this engine's own element layouts and the pattern tile layout; idempotent. The
+// driver calls it at start-up (after the library's elements are installed).
+void install_layout_engine();
+
+}  // namespace zarvo

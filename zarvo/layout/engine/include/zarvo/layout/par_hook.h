@@ -1,0 +1,23 @@
+#pragma once
+
+// How the flow reaches paragraph layout: the paragraph module registers its routine at
+// start-up; until one is registered a paragraph lays out as no lines.
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/layout/frame.h"
+
+namespace zarvo {
+
+// The lines of a `par` element, one frame each. `consecutive`: the previous flow child was a
+// paragraph too; `base`: the region's width and full height; `expand_x`: lines fill the width.
+using ParLayout = SourceResult<Fragment> (*)(Engine& engine, const Content& par, const StyleChain& styles,
+                                             bool consecutive, Size base, bool expand_x);
+void register_par_layout(ParLayout layout) noexcept;
+
+// The registered routine's lines (none without one).
+SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, const StyleChain& styles, bool consecutive,
+                                        Size base, bool expand_x);
+
+}  // namespace zarvo

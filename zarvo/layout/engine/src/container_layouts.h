@@ -1,0 +1,35 @@
+#pragma once
+
+// The layouts of the library's container elements: pad, stack, columns and repeat.
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/layout/regions.h"
+
+namespace zarvo::layout_engine {
+
+SourceResult<Fragment> pad_layout(Engine& engine, const Content& pad, const StyleChain& styles, const Regions& regions);
+SourceResult<Fragment> stack_layout(Engine& engine, const Content& stack, const StyleChain& styles,
+                                    const Regions& regions);
+SourceResult<Fragment> columns_layout(Engine& engine, const Content& columns, const StyleChain& styles,
+                                      const Regions& regions);
+SourceResult<Fragment> repeat_layout(Engine& engine, const Content& repeat, const StyleChain& styles,
+                                     const Regions& regions);
+
+// `move`, `scale` and `rotate`: one frame each.
+SourceResult<Frame> move_layout(Engine& engine, const Content& move, const StyleChain& styles, const Regions& regions);
+SourceResult<Frame> scale_layout(Engine& engine, const Content& scale, const StyleChain& styles,
+                                 const Regions& regions);
+SourceResult<Frame> rotate_layout(Engine& engine, const Content& rotate, const StyleChain& styles,
+                                  const Regions& regions);
+// `align` lays out as its body under the folded alignment.
+SourceResult<Content> align_show(Engine* engine, const Content& align, const StyleChain& styles);
+
+// The most columns a region is divided into: more could only make columns of no width, and
+// the heights of the column regions are listed per column.
+inline constexpr std::int64_t kMaxColumns = 1000;
+// The most pieces a repeat lays side by side.
+inline constexpr std::uint64_t kMaxRepeatPieces = 1000;
+
+}  // namespace zarvo::layout_engine

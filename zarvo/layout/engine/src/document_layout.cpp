@@ -1,0 +1,72 @@
+#include "zarvo/layout/document_layout.h"
+
+#include "page_layout.h"
+#include "zarvo/foundations/elements/document.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/layout/layout_content.h"
+#include "zarvo/realize/realize.h"
+
+namespace zarvo {
+
+namespace {
+
+struct RunItem {
+  const Content* page;
+  StyleChain styles;
+};
+
+// The page runs of the document in order, each with its styles (styled children unwrapped).
+void collect_runs(const Content& child, const StyleChain& styles, std::vector<RunItem>& runs,
+                  std::vector<std::unique_ptr<StyleChain>>& chains) {
+  if (const auto* styled = content_to<StyledElem>(child)) {
+    chains.push_back(std::make_unique<StyleChain>(styles.chain(styled->styles)));
+    collect_runs(styled->child, *chains.back(), runs, chains);
+    return;
+  }
+  if (const auto* seq = content_to<SequenceElem>(child)) {
+    for (const Content& c : seq->children) collect_runs(c, styles, runs, chains);
+    return;
+  }
+  if (content_is<PageElem>(child)) runs.push_back(RunItem{&child, styles});
+}
+
+}  // namespace
+
+SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles) {
+  install_layout_engine();
+  RealizeArenas arenas;
+  ZARVO_TRY(realized, realize_root(engine, arenas, content, styles));
+  std::vector<RunItem> runs;
+  std::vector<std::unique_ptr<StyleChain>> chains;
+  for (const Content& child : content_to<DocumentElem>(realized.content)->children) {
+    collect_runs(child, realized.styles, runs, chains);
+  }
+  PagedDocument doc;
+  layout_engine::PageCounter counter;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    // The run after this one may ask for a parity; this run then ends with a blank page.
+    std::optional<Parity> extend_to;
+    if (i + 1 < runs.size()) {
+      const auto& clear_to = page::clear_to.get(*content_to<PageElem>(*runs[i + 1].page));
+      if (clear_to.is_set()) extend_to = *clear_to.get();
+    }
+    ZARVO_TRY(pages, layout_engine::page_layout(engine, *runs[i].page, runs[i].styles, counter, extend_to));
+    for (Page& p : pages) doc.pages.push_back(std::move(p));
+  }
+  if (const std::optional<Content> title = document::title.get(realized.styles)) {
+    doc.info.title = content_plain_text(*title);
+  }
+  for (const Str& name : document::author.get(realized.styles).names) doc.info.author.push_back(name);
+  for (const Str& word : document::keywords.get(realized.styles).words) doc.info.keywords.push_back(word);
+  return doc;
+}
+
+std::vector<Frame> document_frames(const PagedDocument& document) {
+  std::vector<Frame> frames;
+  frames.reserve(document.pages.size());
+  for (const Page& p : document.pages) frames.push_back(p.frame);
+  return frames;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,136 @@
+#include "page_layout.h"
+
+#include "page_settings.h"
+#include "style_reads.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/layout/layout_content.h"
+#include "zarvo/layout/page_hooks.h"
+#include "zarvo/visualize/shape.h"
+
+namespace zarvo::layout_engine {
+
+namespace {
+
+constexpr double kAutoMarginFactor = 2.5 / 21.0;
+constexpr double kUnboundedAutoMargin = 70.86625;
+
+Content styled_with_alignment(Content content, Alignment alignment) {
+  return content_styled_with_list(std::move(content), Styles::of(Style(align::alignment.property(alignment))));
+}
+
+// Lays a marginal out into its area; the frame goes beneath the page's items or on top.
+enum class Layer : std::uint8_t { Below, Above };
+SourceResult<void> place_marginal(Engine& engine, Frame& page, const Content& content, const StyleChain& styles,
+                                  Size area, Point pos, Alignment alignment, Layer layer) {
+  const Content styled = styled_with_alignment(content, alignment);
+  ZARVO_TRY(frame, layout_frame(engine, styled, styles, Regions::one(area, Axes<bool>{true, true})));
+  const bool group = frame.kind() == FrameKind::Hard || (page.has_items() && frame.item_count() > 5);
+  if (group) {
+    FrameItem item = FrameItem::group(GroupItem{std::move(frame), Transform::identity(), {}});
+    if (layer == Layer::Below) {
+      frame_insert(page, 0, pos, std::move(item));
+    } else {
+      frame_push(page, pos, std::move(item));
+    }
+  } else {
+    frame_inline(page, layer == Layer::Below ? 0 : page.item_count(), pos, std::move(frame));
+  }
+  return {};
+}
+
+}  // namespace
+
+SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page, const StyleChain& styles,
+                                            PageCounter& counter, std::optional<Parity> extend_to) {
+  ZARVO_TRY(s, page_settings(page, styles));
+  // 2. Page size; an automatic extent is unbounded.
+  Size size{{s.width.value_or(abs_inf()), s.height.value_or(abs_inf())}};
+  const Abs smaller = abs_min(size.x, size.y);
+  if (s.flipped) std::swap(size.x, size.y);
+  // 3., 4. Margins.
+  const Abs automatic =
+      abs_is_finite(smaller) ? Abs::points(smaller.pt.get() * kAutoMarginFactor) : Abs::points(kUnboundedAutoMargin);
+  const Abs em = text_size(styles);
+  auto side = [&](const std::optional<AutoRel>& entry, Abs base) {
+    if (!entry || entry->is_auto()) return automatic;
+    return relative_to(resolve_rel(entry->get(), em), base);
+  };
+  const Abs left = side(s.margin.sides.left, size.x), right = side(s.margin.sides.right, size.x);
+  const Abs top = side(s.margin.sides.top, size.y), bottom = side(s.margin.sides.bottom, size.y);
+  const bool two_sided = s.margin.two_sided.value_or(false);
+  // 5. Binding.
+  const PageBinding binding = s.binding.value_or(binding_for_direction(text_dir(styles)));
+  // 6. Body.
+  Content body = page::body.get(*content_to<PageElem>(page));
+  if (s.columns > 1) body = pack_columns(std::move(body), static_cast<std::int64_t>(s.columns), page.span());
+  // 7., 8. One region per page, repeating without end.
+  const Size area{{size.x - (left + right), size.y - (top + bottom)}};
+  Regions regions = Regions::repeat(area, Axes<bool>{abs_is_finite(area.x), abs_is_finite(area.y)});
+  regions.root = true;
+  ZARVO_TRY(fragment, layout_fragment(engine, body, styles, regions));
+  // 9. A blank page keeps the next run on the parity it asks for.
+  if (extend_to && !parity_matches(*extend_to, counter.physical + fragment.size())) {
+    const Size blank{{abs_is_finite(area.x) ? area.x : Abs::zero(), abs_is_finite(area.y) ? area.y : Abs::zero()}};
+    fragment.push_back(frame_new(blank, FrameKind::Hard));
+  }
+  // 11., 12. The numbering stands in for the header or footer it is aligned to.
+  std::optional<Content> header = s.header, footer = s.footer;
+  if (s.numbering) {
+    if (std::optional<Content> number = page_number_display(*s.numbering, page.span())) {
+      Content shown = s.number_align.x ? styled_with_alignment(*number, align_h(*s.number_align.x)) : *number;
+      if (s.number_align.y == VAlign::Top) {
+        if (!header) header = shown;
+      } else if (!footer) {
+        footer = shown;
+      }
+    }
+  }
+  // 13. Marginal areas.
+  const Abs ascent = relative_to(resolve(s.header_ascent, styles), top);
+  const Abs descent = relative_to(resolve(s.footer_descent, styles), bottom);
+  const Abs header_height = top - ascent, footer_height = bottom - descent;
+  // 14. Each page.
+  std::vector<Page> pages;
+  pages.reserve(fragment.size());
+  for (Frame& frame : fragment) {
+    const bool swap = two_sided && margin_swaps_sides(binding, counter.physical);
+    const Abs x = swap ? right : left;
+    const Size body_size = frame.size();
+    frame.set_size(Size{{body_size.x + left + right, body_size.y + top + bottom}});
+    frame_translate(frame, Point{{x, top}});
+    if (header) {
+      ZARVO_TRY_VOID(place_marginal(engine, frame, *header, styles, Size{{body_size.x, header_height}},
+                                    Point{{x, Abs::zero()}}, align_v(VAlign::Bottom), Layer::Below));
+    }
+    if (footer) {
+      ZARVO_TRY_VOID(place_marginal(engine, frame, *footer, styles, Size{{body_size.x, footer_height}},
+                                    Point{{x, frame.height() - bottom + descent}}, align_v(VAlign::Top),
+                                    Layer::Above));
+    }
+    if (s.background) {
+      ZARVO_TRY_VOID(place_marginal(engine, frame, *s.background, styles, frame.size(), Point{},
+                                    align_both(HAlign::Center, VAlign::Horizon), Layer::Below));
+    }
+    if (s.foreground) {
+      ZARVO_TRY_VOID(place_marginal(engine, frame, *s.foreground, styles, frame.size(), Point{},
+                                    align_both(HAlign::Center, VAlign::Horizon), Layer::Above));
+    }
+    // 4. The fill lies under everything, the background included.
+    if (s.fill) frame_insert(frame, 0, Point{}, shape_item(Shape{Geometry::rect(frame.size()), *s.fill, std::nullopt}, page.span()));
+    ZARVO_TRY_VOID(page_counter_visit(frame, counter.logical));
+    Page out;
+    out.frame = std::move(frame);
+    out.fill = s.fill;
+    out.numbering = s.numbering;
+    out.number = counter.logical;
+    pages.push_back(std::move(out));
+    if (counter.physical < UINT64_MAX) ++counter.physical;
+    if (counter.logical < UINT64_MAX) ++counter.logical;
+  }
+  return pages;
+}
+
+}  // namespace zarvo::layout_engine

@@ -1,0 +1,162 @@
+#include "layout_harness.h"
+#include "zarvo/foundations/elements/flow.h"
+
+namespace zarvo::layout_test {
+namespace {
+
+Regions one_region(double w, double h) { return Regions::one(Size::of(w, h), Axes<bool>{false, false}); }
+
+std::string dump(Laying& l, const std::string& markup, const Regions& regions) {
+  auto frag = l.fragment(markup, regions);
+  if (!frag) return "error: " + frag.error()[0].message.str();
+  std::string out;
+  for (const Frame& f : *frag) out += frame_dump(f);
+  return out;
+}
+
+TEST(PadTest, PaddingSurroundsTheBody) {
+  Laying l;
+  EXPECT_EQ(dump(l, "#pad(x: 5pt, top: 10%)[#v(0pt)#block(width: 20pt, height: 18pt)]", one_region(100, 100)),
+            "frame 30pt × 20pt soft\n"
+            "  (5pt, 2pt) group\n"
+            "    frame 20pt × 18pt hard\n");
+}
+
+TEST(PadTest, PaddingOfAWholeAxisStaysFinite) {
+  Laying l;
+  auto frag = l.fragment("#pad(left: 60%, right: 60%, block(width: 10pt, height: 10pt))", one_region(100, 100));
+  ASSERT_TRUE(frag.has_value());
+  const Frame& f = frag->front();
+  EXPECT_TRUE(f.size().is_finite());
+  EXPECT_GE(f.width().pt.get(), 0);
+  ASSERT_FALSE(l.tracer.warnings().empty());
+  EXPECT_EQ(l.tracer.warnings()[0].message.str(),
+            "padding of 100% or more on one axis leaves no room for the content");
+}
+
+TEST(StackTest, ChildrenAlongTheDirection) {
+  Laying l;
+  EXPECT_EQ(dump(l,
+                 "#stack(dir: ltr, spacing: 5pt, block(width: 10pt, height: 4pt), block(width: 20pt, height: 6pt), "
+                 "h(1pt), block(width: 10pt, height: 4pt))",
+                 one_region(100, 100)),
+            "frame 46pt × 6pt hard\n"
+            "  (0pt, 0pt) group\n"
+            "    frame 10pt × 4pt hard\n"
+            "  (15pt, 0pt) group\n"
+            "    frame 20pt × 6pt hard\n"
+            "  (36pt, 0pt) group\n"
+            "    frame 10pt × 4pt hard\n");
+  // Bottom to top: the first child lowest.
+  EXPECT_EQ(dump(l, "#stack(dir: btt, block(width: 10pt, height: 4pt), block(width: 10pt, height: 6pt))",
+                 one_region(100, 100)),
+            "frame 10pt × 10pt hard\n"
+            "  (0pt, 6pt) group\n"
+            "    frame 10pt × 4pt hard\n"
+            "  (0pt, 0pt) group\n"
+            "    frame 10pt × 6pt hard\n");
+}
+
+TEST(StackTest, InfiniteSpacingIsAnError) {
+  Laying l;
+  EXPECT_EQ(dump(l, "#stack(dir: ltr, 1fr, block(width: 1pt, height: 1pt))",
+                 Regions::one(Size{{abs_inf(), Abs::points(10)}}, Axes<bool>{false, false})),
+            "frame 1pt × 1pt hard\n  (0pt, 0pt) group\n    frame 1pt × 1pt hard\n");
+  EXPECT_EQ(dump(l, "#stack(block(width: 1pt, height: 1pt))",
+                 Regions::one(Size{{abs_inf(), Abs::points(10)}}, Axes<bool>{true, false})),
+            "error: stack spacing is infinite");
+}
+
+TEST(ColumnsTest, ColumnsSideBySide) {
+  Laying l;
+  auto frag = l.fragment(
+      "#columns(2, [#block(width: 100%, height: 60pt) #block(breakable: false, width: 100%, height: 60pt)])",
+      Regions::repeat(Size::of(400, 100), Axes<bool>{false, false}));
+  ASSERT_TRUE(frag.has_value()) << frag.error()[0].message.str();
+  ASSERT_EQ(frag->size(), 1u);
+  const Frame& out = frag->front();
+  ASSERT_EQ(out.item_count(), 2u) << frame_dump(out);
+  EXPECT_EQ(out.items()[0].pos.x.pt.get(), 0);
+  EXPECT_EQ(out.items()[1].pos.x.pt.get(), 208);
+  EXPECT_EQ(out.items()[1].item.as_group().frame.width().pt.get(), 192);
+}
+
+TEST(ColumnsTest, HugeCountsAreBounded) {
+  Laying l;
+  auto frag = l.fragment("#columns(1000000000)[#block(height: 5pt)]", one_region(100, 100));
+  ASSERT_TRUE(frag.has_value()) << frag.error()[0].message.str();
+  ASSERT_FALSE(l.tracer.warnings().empty());
+  EXPECT_EQ(l.tracer.warnings()[0].message.str(), "too many columns: at most 1000 are laid out");
+  auto page = l.document("#set page(columns: 1000000000, width: 100pt, height: 100pt)\nA");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->pages.size(), 1u);
+}
+
+TEST(RepeatTest, PiecesFillTheWidth) {
+  Laying l;
+  auto frag = l.fragment("#repeat(block(width: 30pt, height: 5pt))", one_region(100, 100));
+  ASSERT_TRUE(frag.has_value());
+  const Frame& out = frag->front();
+  EXPECT_EQ(out.width().pt.get(), 100);
+  ASSERT_EQ(out.item_count(), 3u);
+  EXPECT_NEAR(out.items()[2].pos.x.pt.get(), 70, 1e-9);
+  // A piece of no width repeats nothing; an unbounded width is an error.
+  auto none = l.fragment("#repeat(block(width: 0pt, height: 5pt))", one_region(100, 100));
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->front().item_count(), 0u);
+  EXPECT_EQ(dump(l, "#repeat(block(width: 3pt, height: 5pt))",
+                 Regions::one(Size{{abs_inf(), Abs::points(10)}}, Axes<bool>{false, false})),
+            "error: repeat with no size restrictions");
+}
+
+TEST(HideTest, HiddenContentKeepsItsSpace) {
+  Laying l;
+  auto frag = l.fragment("#hide(block(block(width: 20pt, height: 10pt))) #block(width: 5pt, height: 5pt)", one_region(100, 100));
+  ASSERT_TRUE(frag.has_value()) << frag.error()[0].message.str();
+  const Frame& out = frag->front();
+  // The hidden block keeps its place and size; what it held is gone.
+  ASSERT_EQ(out.item_count(), 2u) << frame_dump(out);
+  EXPECT_EQ(out.items()[0].item.as_group().frame.height().pt.get(), 10);
+  EXPECT_EQ(out.items()[0].item.as_group().frame.item_count(), 0u);
+  EXPECT_GT(out.items()[1].pos.y.pt.get(), 10);
+}
+
+TEST(LayoutDepthTest, NestingIsBounded) {
+  Laying l;
+  Content deep = l.eval("x");
+  for (int i = 0; i < 100; ++i) deep = pack_block(deep);
+  auto frag = layout_fragment(l.engine, deep, l.root, one_region(100, 100));
+  ASSERT_FALSE(frag.has_value());
+  EXPECT_EQ(frag.error()[0].message.str(), "maximum layout depth exceeded");
+  EXPECT_EQ(frag.error()[0].hints[0].str(), "try to reduce the amount of nesting in your layout");
+}
+
+}  // namespace
+}  // namespace zarvo::layout_test
+
+namespace zarvo::layout_test {
+namespace {
+
+TEST(TransformTest, AlignAndTransformsInAFlow) {
+  Laying l;
+  EXPECT_EQ(dump(l, "#align(right, block(width: 10pt, height: 5pt))", Regions::one(Size::of(100, 100), Axes<bool>{true, false})),
+            "frame 100pt × 5pt soft\n"
+            "  (90pt, 0pt) group\n"
+            "    frame 10pt × 5pt hard\n");
+  auto rotated = l.fragment("#v(0pt) #rotate(90deg, reflow: true, block(width: 100pt, height: 50pt))",
+                            Regions::one(Size::of(200, 200), Axes<bool>{false, false}));
+  ASSERT_TRUE(rotated.has_value()) << rotated.error()[0].message.str();
+  const Frame& group = rotated->front().items()[0].item.as_group().frame;
+  EXPECT_NEAR(group.width().pt.get(), 50, 1e-9);
+  EXPECT_NEAR(group.height().pt.get(), 100, 1e-9);
+  auto moved = l.fragment("#v(0pt) #move(dx: 10pt, dy: 50%)[#v(0pt)#block(width: 10pt, height: 10pt)]",
+                          Regions::one(Size::of(200, 300), Axes<bool>{false, false}));
+  ASSERT_TRUE(moved.has_value()) << moved.error()[0].message.str();
+  EXPECT_EQ(frame_dump(moved->front()),
+            "frame 10pt × 10pt soft\n"
+            "  (10pt, 150pt) group\n"
+            "    frame 10pt × 10pt hard\n");
+}
+
+}  // namespace
+}  // namespace zarvo::layout_test
