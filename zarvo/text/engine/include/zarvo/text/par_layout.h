@@ -1,0 +1,36 @@
+#pragma once
+
+// Paragraph layout: a paragraph's inline children become a fragment of line frames, broken to
+// the region's width. The flow calls it for every paragraph; math calls it for longer text.
+// Results are memoised: an unchanged paragraph in an unchanged region is not laid out again.
+
+#include <span>
+
+#include "zarvo/foundations/diag.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/layout/geometry.h"
+
+namespace zarvo {
+
+class Content;
+struct Engine;
+struct StyleChain;
+
+// Whether the paragraph continues a previous paragraph of the same flow (it then gets the
+// first-line indent).
+enum class Consecutive : bool { No = false, Yes = true };
+// Whether the paragraph fills the region's width even when its lines are shorter.
+enum class ExpandWidth : bool { No = false, Yes = true };
+
+// A `par` element under its style chain. `region` is the width of the lines and the full height
+// that inline boxes and equations are laid out in (an infinite width keeps every line whole up
+// to its hard breaks). The line frames come back in order, the first two and the last two
+// lines of the paragraph joined into one frame each.
+SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const StyleChain& styles,
+                                  Consecutive consecutive, Size region, ExpandWidth expand);
+
+// The same for a list of inline children (math text uses it without a `par` element).
+SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
+                                     Consecutive consecutive, Size region, ExpandWidth expand);
+
+}  // namespace zarvo
