@@ -26,8 +26,8 @@ std::optional<std::vector<LineBreak>> break_unbounded(const LineSource& source, 
 
 }  // namespace
 
-std::vector<LineBreak> linebreak_paragraph(const LineSource& source, Linebreaks mode, Abs width) {
-  const bool simple = mode == Linebreaks::Simple || (mode == Linebreaks::Auto && !source.justify());
+std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode, Abs width) {
+  const bool simple = mode ? *mode == Linebreaks::Simple : !source.justify();
   return simple ? break_first_fit(source, width) : break_total_fit(source, width);
 }
 

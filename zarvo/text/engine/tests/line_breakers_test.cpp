@@ -205,7 +205,7 @@ TEST(LineBreakers, InfiniteWidthEndsLinesOnlyAtHardBreaksWithoutMeasuring) {
   text += "\nend";
   for (bool justify : {false, true}) {
     ModelSource p(text, justify);
-    const auto breaks = linebreak_paragraph(p, Linebreaks::Auto, abs_inf());
+    const auto breaks = linebreak_paragraph(p, std::nullopt, abs_inf());
     ASSERT_EQ(breaks.size(), 2u);
     EXPECT_EQ(breaks[0].end, text.size() - 3);
     EXPECT_EQ(p.calls, 0u);

@@ -5,8 +5,10 @@
 // measures a candidate line, so they run on shaped paragraphs and on plain test models alike.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "zarvo/foundations/enum_cast.h"
 #include "zarvo/layout/geometry.h"
 #include "zarvo/text/engine/break_opportunities.h"
 
@@ -42,8 +44,6 @@ struct LineBreak {
   friend bool operator==(const LineBreak&, const LineBreak&) = default;
 };
 
-enum class Linebreaks : std::uint8_t { Auto, Simple, Optimized };
-
 // The costs of the optimised breaker.
 inline constexpr double kOverfullCost = 1'000'000.0;
 inline constexpr double kRuntPenalty = 0.5;
@@ -51,8 +51,8 @@ inline constexpr double kHyphenPenalty = 0.5;
 inline constexpr double kCostOffset = 0.01;
 inline constexpr double kConsecutiveDashPenalty = 0.3;
 
-// Simple, and auto without justification: first fit; otherwise total fit.
-std::vector<LineBreak> linebreak_paragraph(const LineSource& source, Linebreaks mode, Abs width);
+// Simple, and auto (none) without justification: first fit; otherwise total fit.
+std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode, Abs width);
 std::vector<LineBreak> break_first_fit(const LineSource& source, Abs width);
 std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width);
 
