@@ -3,7 +3,7 @@
 // The paragraph pipeline with its fonts given: collection and preparation, line breaking,
 // line commit. The public entry memoises it and takes the fonts from the world.
 
-#include "prepared_par.h"
+#include "par_line.h"
 
 namespace zarvo {
 

@@ -141,7 +141,7 @@ std::size_t ParLine::justifiables() const noexcept {
 }
 
 ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t start, std::size_t end,
-                   BreakKind kind) {
+                   BreakKind kind, Reshape mode) {
   ParLine line;
   line.par = &par;
   // 1. Justification.
@@ -195,7 +195,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
     if (hyphen || run_start + run->text.size() > line.text_end || adjust_last) {
       if (hyphen || run_start < line.text_end || before_empty) {
         EdgeRun edge(reshape_text(ctx, *run, static_cast<std::uint32_t>(run_start),
-                                  static_cast<std::uint32_t>(line.text_end)));
+                                  static_cast<std::uint32_t>(line.text_end), mode));
         if (hyphen || shy) {
           auto it = std::find_if(par.hyphens.begin(), par.hyphens.end(),
                                  [&](const auto& h) { return h.first == run->style; });
@@ -203,7 +203,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
             par.hyphens.emplace_back(run->style, hyphen_glyph(ctx.fonts, *run->style, par.fallback));
             it = par.hyphens.end() - 1;
           }
-          edge.hyphen = it->second;
+          edge.hyphen = it->second ? &*it->second : nullptr;
         }
         // Last-glyph adjustment.
         const auto glyphs = edge.run.glyphs();
@@ -236,7 +236,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
       if (start + run->text.size() > run_end || adjust_first) {
         if (start < run_end)
           line.start_run = EdgeRun(reshape_text(ctx, *run, static_cast<std::uint32_t>(start),
-                                                static_cast<std::uint32_t>(run_end)));
+                                                static_cast<std::uint32_t>(run_end), mode));
         ++line.middle_begin;
       }
     }
@@ -271,7 +271,7 @@ void ParLineSource::for_each_opportunity(FunctionRef<void(std::size_t, BreakKind
 }
 
 LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind kind) const {
-  const ParLine line = build_line(ctx_, par_, start, end, kind);
+  const ParLine line = build_line(ctx_, par_, start, end, kind, Reshape::Measure);
   return LineMeasure{line.width, line.stretchability(), line.shrinkability(), line.justifiables(), line.justified,
                      line.ends_in_dash};
 }

@@ -17,7 +17,7 @@ namespace zarvo {
 struct EdgeRun {
   explicit EdgeRun(ShapedRun r) : run(std::move(r)) {}
   ShapedRun run;
-  std::optional<RunGlyph> hyphen;
+  const RunGlyph* hyphen = nullptr;  // the paragraph's hyphen glyph of the run's style
   Em first_cut;  // taken from the first glyph's advance and offset; its left shrink is gone
   Em last_cut;   // taken from the last glyph's advance; its right shrink is gone
   bool first_trimmed = false;
@@ -51,7 +51,7 @@ struct ParLine {
 };
 
 ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t start, std::size_t end,
-                   BreakKind kind);
+                   BreakKind kind, Reshape mode = Reshape::Exact);
 
 // The prepared paragraph as the line breakers see it.
 class ParLineSource final : public LineSource {

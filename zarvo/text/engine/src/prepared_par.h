@@ -71,7 +71,7 @@ struct PreparedPar {
   Abs size;
   bool shrink = true;
   // The hyphen glyph of each style, looked up once.
-  mutable std::vector<std::pair<const TextStyle*, std::optional<RunGlyph>>> hyphens;
+  mutable std::deque<std::pair<const TextStyle*, std::optional<RunGlyph>>> hyphens;
   // Characters no font could draw.
   std::vector<char32_t> missing;
 

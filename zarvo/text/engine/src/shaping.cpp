@@ -399,7 +399,30 @@ ShapedRun shape_text(const ShapeContext& ctx, std::uint32_t base, std::string_vi
   return run;
 }
 
-std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start) {
+namespace {
+std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_index, bool towards_start, Reshape mode);
+}  // namespace
+
+std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start,
+                                                Reshape mode) {
+  // The optimised breaker measures the same cuts of a prepared run over and over.
+  if (mode == Reshape::Measure && run.sums_ && run.begin_ == 0 && text_index >= run.base &&
+      text_index - run.base <= run.text.size()) {
+    auto& cache = towards_start ? run.sums_->cut_start : run.sums_->cut_end;
+    if (cache.empty()) cache.assign(run.text.size() + 1, -2);
+    std::int32_t& slot = cache[text_index - run.base];
+    if (slot == -2) {
+      const auto found = find_cut(run, text_index, towards_start, mode);
+      slot = found ? static_cast<std::int32_t>(*found) : -1;
+    }
+    if (slot < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(slot);
+  }
+  return find_cut(run, text_index, towards_start, mode);
+}
+
+namespace {
+std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_index, bool towards_start, Reshape mode) {
   const auto glyphs = run.glyphs();
   const auto n = static_cast<std::uint32_t>(glyphs.size());
   if (text_index == run.base) return run.rtl ? n : 0;
@@ -419,24 +442,28 @@ std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint3
     } else {
       while (i + 1 < n && glyphs[i + 1].start == text_index) ++i;
     }
-    if (!glyphs[i].safe_to_break) return std::nullopt;
+    if (!glyphs[i].safe_to_break && mode == Reshape::Exact) return std::nullopt;
     return run.rtl ? i + 1 : i;
   }
   if (lo > 0 && glyphs[lo - 1].end == text_index && text_index - run.base < run.text.size() &&
       run.text[text_index - run.base] == '\n')
     return lo;
+  // Inside a cluster: a measuring cut takes the cluster whole.
+  if (mode == Reshape::Measure) return lo;
   return std::nullopt;
 }
+}  // namespace
 
-ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint32_t start, std::uint32_t end) {
+ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint32_t start, std::uint32_t end,
+                       Reshape mode) {
   const std::string_view text = run.text.substr(start - run.base, end - start);
   std::optional<std::uint32_t> left, right;
   if (!run.rtl) {
-    left = find_safe_to_break(run, start, true);
-    right = find_safe_to_break(run, end, false);
+    left = find_safe_to_break(run, start, true, mode);
+    right = find_safe_to_break(run, end, false, mode);
   } else {
-    left = find_safe_to_break(run, end, true);
-    right = find_safe_to_break(run, start, false);
+    left = find_safe_to_break(run, end, true, mode);
+    right = find_safe_to_break(run, start, false, mode);
   }
   if (left && right && *left <= *right) {
     ShapedRun out = run.slice(*left, *right);

@@ -58,6 +58,11 @@ bool is_cjk_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
 // Han, Hiragana or Katakana script, or the prolonged sound mark.
 bool is_cjk_script(const RunGlyph& g) noexcept;
 
+// How a run is cut at a line's edge: exactly (shaped anew where a cut is unsafe to break), or,
+// for measuring the many candidate lines of the optimised breaker, always as a slice of the
+// prepared glyphs (the difference is a kerning or a ligature at the cut).
+enum class Reshape : std::uint8_t { Exact, Measure };
+
 // One shaped run. Its glyphs are a slice of a shared list: a run cut from another borrows its
 // glyphs, and the first change copies them (`glyphs_mut`).
 class ShapedRun {
@@ -92,7 +97,11 @@ class ShapedRun {
   struct Sums {
     std::vector<double> advance, stretch, shrink;
     std::vector<std::uint32_t> justifiable;
+    // Measuring cuts by text offset from `base` (towards the start, towards the end): -2 not
+    // yet known, -1 none.
+    mutable std::vector<std::int32_t> cut_start, cut_end;
   };
+  friend std::optional<std::uint32_t> find_safe_to_break(const ShapedRun&, std::uint32_t, bool, Reshape);
   std::shared_ptr<std::vector<RunGlyph>> store_;
   std::shared_ptr<const Sums> sums_;
   std::uint32_t begin_ = 0;
@@ -111,9 +120,11 @@ ShapedRun shape_text(const ShapeContext& ctx, std::uint32_t base, std::string_vi
                      bool rtl);
 // The part [start, end) (absolute offsets on character boundaries inside the run): a slice of
 // its glyphs when both ends are safe to break, else shaped anew.
-ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint32_t start, std::uint32_t end);
+ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint32_t start, std::uint32_t end,
+                       Reshape mode = Reshape::Exact);
 // Whether the cut at the text offset needs no new shaping; the glyph index where it falls.
-std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start);
+std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start,
+                                                Reshape mode = Reshape::Exact);
 // The glyph of '-' in the first font of the run's families (then fallback) that has one.
 std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& style, bool fallback);
 // Appends a hyphen glyph at the run's end.
