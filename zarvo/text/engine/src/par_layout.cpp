@@ -1,12 +1,21 @@
 #include "zarvo/text/par_layout.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "line_commit.h"
 #include "par_driver.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/elements/space.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/utils/memo.h"
 #include "zarvo/text/font_book.h"
 
 namespace zarvo {
@@ -32,6 +41,24 @@ class WorldFonts final : public FontSource {
  private:
   const Engine& engine_;
 };
+
+// Children whose layout reads nothing but the world's fonts and the styles: such a paragraph
+// is memoised. Boxes, equations and metadata may read the document's introspection, which the
+// paragraph's memo does not track, so paragraphs holding them are laid out afresh.
+bool plain_child(const Content& c) {
+  if (const StyledElem* styled = content_to<StyledElem>(c)) return plain_child(styled->child);
+  return content_is<TextElem>(c) || content_is<SpaceElem>(c) || content_is<HElem>(c) ||
+         content_is<LinebreakElem>(c) || content_is<SmartquoteElem>(c);
+}
+
+Hash128 paragraph_key(std::span<const Content> children, const StyleChain& styles, bool consecutive, Size region,
+                      bool expand) {
+  Hasher h;
+  h.write_u64(children.size());
+  for (const Content& c : children) hash_fields(h, content_hash128(c));
+  hash_fields(h, style_chain_hash128(styles), consecutive, region.x.pt.get(), region.y.pt.get(), expand);
+  return h.finish();
+}
 
 }  // namespace
 
@@ -78,9 +105,26 @@ SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const Styl
 
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
                                      Consecutive consecutive, Size region, ExpandWidth expand) {
-  const WorldFonts fonts(engine);
-  return layout_paragraph(children, engine, fonts, styles, consecutive == Consecutive::Yes, region,
-                          expand == ExpandWidth::Yes);
+  const bool cons = consecutive == Consecutive::Yes;
+  const bool exp = expand == ExpandWidth::Yes;
+  const bool plain = std::all_of(children.begin(), children.end(), plain_child);
+  if (!plain || !engine.world || engine.deadline) {
+    const WorldFonts fonts(engine);
+    return layout_paragraph(children, engine, fonts, styles, cons, region, exp);
+  }
+  static Memo<SourceResult<Fragment>, Tracked<World>, TrackedMut<Tracer>> cache("layout_par", std::size_t{256} << 20);
+  Tracer dropped;
+  const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
+  return cache.call(
+      paragraph_key(children, styles, cons, region, exp),
+      [&](Tracked<World> world, TrackedMut<Tracer> t) {
+        Engine inner = engine;
+        inner.world.emplace(world);
+        inner.tracer.emplace(t);
+        const WorldFonts fonts(inner);
+        return layout_paragraph(children, inner, fonts, styles, cons, region, exp);
+      },
+      *engine.world, tracer);
 }
 
 }  // namespace zarvo

@@ -6,6 +6,7 @@
 #include "par_driver.h"
 #include "par_fixture.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_item.h"
 
 namespace zarvo {
@@ -173,6 +174,45 @@ TEST(ParLayout, DocumentBidiControlsLayOutAsSpaces) {
   auto fragment =
       finalize_paragraph(engine, *laid.par, laid.lines, Size{{Abs::points(40), abs_inf()}}, false, true);
   EXPECT_TRUE(fragment);
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+class FontWorld final : public World {
+ public:
+  StrResult<syntax::SourceFile> source(FileId) const override { return std::unexpected(Str("no sources")); }
+  StrResult<Bytes> file(FileId) const override { return std::unexpected(Str("no files")); }
+  const FontBook& book() const override { return test::fonts().book(); }
+  Hash128 book_hash() const override { return hash_of(std::uint64_t{42}); }
+};
+
+TEST(ParLayout, EntryIsMemoisedAndReplaysItsWarnings) {
+  install_paragraph_font_loader(
+      [](const Tracked<World>&, std::size_t index) { return test::fonts().font(index); });
+  const FontWorld world;
+  Tracer tracer;
+  Engine engine(&world, nullptr);
+  engine.tracer.emplace(tracer);
+  // A private-use character no font draws: a warning, and a tofu in the line.
+  const auto children = test::words("memo \U0010FFFD paragraph");
+  const Size region = Size::of(200, 400);
+  auto first = layout_inline(children, engine, StyleChain{}, Consecutive::No, region, ExpandWidth::No);
+  // A later compilation with its own tracer takes the stored result and gets its warning.
+  Tracer later;
+  Engine again(&world, nullptr);
+  again.tracer.emplace(later);
+  auto second = layout_inline(children, again, StyleChain{}, Consecutive::No, region, ExpandWidth::No);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_TRUE((*first)[0].shares_items_with((*second)[0]));
+  EXPECT_EQ(tracer.warnings().size(), 1u);
+  EXPECT_EQ(later.warnings().size(), 1u);
+  install_paragraph_font_loader(nullptr);
 }
 
 }  // namespace
