@@ -1,0 +1,85 @@
+// Paragraph layout of a whole novel: about 100,000 words in 3,000 justified, hyphenated
+// paragraphs at the measure of a 6 x 9 in book, laid out one by one on one core.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "par_driver.h"
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/space.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/text/font_set.h"
+
+namespace {
+
+using namespace zarvo;
+
+class SetFonts final : public FontSource {
+ public:
+  SetFonts() { set_.add_dir("/usr/share/fonts/opentype/linux-libertine"); set_.add_dir("/usr/share/fonts/truetype/dejavu"); }
+  const FontBook& book() const override { return set_.book(); }
+  std::optional<Font> font(std::size_t index) const override { return set_.font(index); }
+
+ private:
+  FontSet set_;
+};
+
+constexpr const char* kSentences[] = {
+    "It was the kind of morning that made Eleanor doubt every decision she had ever made \u2014 the fog lay thick "
+    "over the harbour, and the gulls were \u201cunusually quiet,\u201d as her father would have said.",
+    "She pulled her coat tighter and walked on, past the shuttered caf\u00e9s, the old chandlery and the boatyard "
+    "where nothing had moved in years.",
+    "Somewhere a bell rang twice, and the sound carried across the water with a strange, unhurried patience.",
+    "The letter in her pocket had grown soft with handling; she knew its sentences by heart and trusted none of "
+    "them.",
+    "By the time the ferry appeared, a grey shape with a single yellow light, she had decided to go back home.",
+};
+
+// ~33 words a paragraph, 3,000 paragraphs: the novel's 100,000 words.
+std::vector<std::vector<Content>> novel_paragraphs() {
+  std::vector<std::vector<Content>> out;
+  for (int p = 0; p < 3000; ++p) {
+    std::string text = std::string(kSentences[p % 5]) + " " + kSentences[(p + 2) % 5];
+    std::vector<Content> children;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t space = text.find(' ', at);
+      const std::size_t end = space == std::string::npos ? text.size() : space;
+      children.push_back(pack(TextElem{Str(std::string_view(text).substr(at, end - at))}));
+      if (space == std::string::npos) break;
+      children.push_back(pack_space());
+      at = space + 1;
+    }
+    out.push_back(std::move(children));
+  }
+  return out;
+}
+
+void BM_NovelParagraphs(benchmark::State& state) {
+  static const SetFonts fonts;
+  static const auto paragraphs = novel_paragraphs();
+  Styles styles;
+  styles.set(par::justify.property(true));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  // 6 x 9 in with 0.75 in inside and 0.5 in outside margins: a measure of 4.75 in.
+  const Size region{{Abs::points(4.75 * 72), Abs::points(7.5 * 72)}};
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    lines = 0;
+    for (const auto& children : paragraphs) {
+      Engine engine;
+      auto fragment = layout_paragraph(children, engine, fonts, chain, true, region, false);
+      if (fragment) lines += fragment->size();
+      benchmark::DoNotOptimize(fragment);
+    }
+  }
+  state.counters["paragraphs"] = static_cast<double>(paragraphs.size());
+  state.counters["frames"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_NovelParagraphs)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// The two line breakers: first fit, and the optimised total fit over the whole paragraph.
+// They work on a paragraph through `LineSource`, which enumerates the break opportunities and
+// measures a candidate line, so they run on shaped paragraphs and on plain test models alike.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "zarvo/foundations/enum_cast.h"
+#include "zarvo/layout/geometry.h"
+#include "zarvo/text/engine/break_opportunities.h"
+
+namespace zarvo {
+
+// What the breakers need to know of one candidate line.
+struct LineMeasure {
+  Abs width;                    // natural width
+  Abs stretchability;           // how much its glyphs may grow
+  Abs shrinkability;            // how much they may shrink
+  std::size_t justifiables = 0; // glyphs that take extra justification space
+  bool justified = false;       // the line is to be justified
+  bool ends_in_dash = false;    // it ends in a hyphen or a dash
+};
+
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  virtual std::size_t text_len() const = 0;
+  virtual bool justify() const = 0;
+  // The paragraph's text size (the breaker's unit of extra stretch).
+  virtual Abs font_size() const = 0;
+  virtual void for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const = 0;
+  // The candidate line [start, end) ending at an opportunity of the given kind.
+  virtual LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const = 0;
+};
+
+// One chosen line: its range and the kind of the opportunity that ends it.
+struct LineBreak {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  BreakKind kind = BreakKind::Mandatory;
+  friend bool operator==(const LineBreak&, const LineBreak&) = default;
+};
+
+// The costs of the optimised breaker.
+inline constexpr double kOverfullCost = 1'000'000.0;
+inline constexpr double kRuntPenalty = 0.5;
+inline constexpr double kHyphenPenalty = 0.5;
+inline constexpr double kCostOffset = 0.01;
+inline constexpr double kConsecutiveDashPenalty = 0.3;
+
+// Simple, and auto (none) without justification: first fit; otherwise total fit.
+std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode, Abs width);
+std::vector<LineBreak> break_first_fit(const LineSource& source, Abs width);
+std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width);
+
+// The cost the optimised breaker gives one line (before the consecutive-dash penalty), for a
+// given available width; `final` is a mandatory break or the text's end, `runt` a last line
+// that begins at the last opportunity before the end. Always finite.
+struct LineCost {
+  double cost = 0;
+  bool overfull = false;  // it would have to shrink more than it may
+};
+LineCost line_cost(const LineMeasure& line, Abs width, Abs font_size, bool justify, bool final, bool runt,
+                   BreakKind kind);
+
+}  // namespace zarvo

@@ -1,0 +1,54 @@
+#pragma once
+
+// Paragraph layout: a paragraph's inline children become a fragment of line frames, broken to
+// the region's width. The flow calls it for every paragraph; math calls it for longer text.
+// Results are memoised: an unchanged paragraph in an unchanged region is not laid out again.
+
+#include <optional>
+#include <span>
+
+#include "zarvo/foundations/diag.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/layout/geometry.h"
+
+namespace zarvo {
+
+class Content;
+struct Engine;
+struct StyleChain;
+
+// Whether the paragraph continues a previous paragraph of the same flow (it then gets the
+// first-line indent).
+enum class Consecutive : bool { No = false, Yes = true };
+// Whether the paragraph fills the region's width even when its lines are shorter.
+enum class ExpandWidth : bool { No = false, Yes = true };
+
+// A `par` element under its style chain. `region` is the width of the lines and the full height
+// that inline boxes and equations are laid out in (an infinite width keeps every line whole up
+// to its hard breaks). The line frames come back in order, the first two and the last two
+// lines of the paragraph joined into one frame each.
+SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const StyleChain& styles,
+                                  Consecutive consecutive, Size region, ExpandWidth expand);
+
+// The same for a list of inline children (math text uses it without a `par` element).
+SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
+                                     Consecutive consecutive, Size region, ExpandWidth expand);
+
+// Inline boxes are laid out by block layout, which stands beside paragraph layout in the
+// engine; it installs its routine once at start-up. Without one a box takes no room.
+using InlineBoxLayout = SourceResult<Frame> (*)(const Content& box, Engine& engine, const StyleChain& styles,
+                                                Size region);
+void install_inline_box_layout(InlineBoxLayout routine) noexcept;
+// Fonts come from the host's world: its book names the faces, and the routine the host
+// installs at start-up turns a book index into a font (none: the face cannot be loaded).
+class World;
+class Font;
+template <class T>
+class Tracked;
+using ParagraphFontLoader = std::optional<Font> (*)(const Tracked<World>& world, std::size_t index);
+void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept;
+
+// The box in one region of the given size (full height the region's), without expansion.
+SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region);
+
+}  // namespace zarvo

@@ -1,0 +1,290 @@
+#include "line_commit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zarvo/foundations/elements/meta.h"
+#include "zarvo/text/text_item.h"
+
+namespace zarvo {
+namespace {
+
+double ev(Em e) { return e.v.get(); }
+double nan0(double v) { return std::isnan(v) ? 0.0 : v; }
+
+// One logical piece of a line: a middle item of the paragraph or a run of the line's own.
+struct Piece {
+  std::size_t start = 0;
+  std::size_t len = 0;
+  const InlineItem* item = nullptr;
+  const ShapedRun* run = nullptr;
+};
+
+struct LineBuilder {
+  Abs offset;
+  Abs top;
+  Abs bottom;
+  std::vector<std::pair<Abs, Frame>> pushed;
+
+  void push(Frame frame) {
+    const Abs baseline = frame_baseline(frame);
+    top = abs_max(top, baseline);
+    bottom = abs_max(bottom, frame.height() - baseline);
+    const Abs w = frame.width();
+    pushed.emplace_back(offset, std::move(frame));
+    offset = offset + w;
+  }
+};
+
+// The pieces in visual order. Each piece is placed once, in the run that holds its first byte
+// (a zero-length piece or one past the trimmed end goes with the line's last byte), so that
+// nothing at a mixed-direction line end is lost.
+std::vector<const Piece*> visual_order(const PreparedPar& par, const ParLine& line, const std::vector<Piece>& pieces,
+                                       bool* starts_rtl) {
+  std::vector<const Piece*> out;
+  *starts_rtl = false;
+  if (line.text_start >= line.text_end || !par.bidi) {
+    for (const Piece& p : pieces) out.push_back(&p);
+    return out;
+  }
+  *starts_rtl = (par.bidi->paragraph_at(line.text_start).level & 1) != 0;
+  if (!par.bidi->has_rtl()) {
+    for (const Piece& p : pieces) out.push_back(&p);
+    return out;
+  }
+  const std::vector<VisualRun> runs = par.bidi->visual_runs(line.text_start, line.text_end);
+  std::vector<std::size_t> run_of(pieces.size(), 0);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::size_t anchor = std::clamp(pieces[i].start, line.text_start, line.text_end - 1);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+      if (runs[r].start <= anchor && anchor < runs[r].end) run_of[i] = r;
+  }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t first = out.size();
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      if (run_of[i] == r) out.push_back(&pieces[i]);
+    if (runs[r].rtl()) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  }
+  return out;
+}
+
+Abs hang_amount(const RunGlyph& g, Abs size) { return finite_product(hang_factor(g.c) * ev(g.x_advance), size); }
+
+}  // namespace
+
+double hang_factor(char32_t c) noexcept {
+  switch (c) {
+    case U',': case U'.': return 0.8;
+    case U'-': return 0.55;
+    case U':': case U';': return 0.3;
+    case U'\u060C': case U'\u06D4': return 0.4;
+    case U'\u2013': case U'\u2014': return 0.2;
+    default: return 0.0;
+  }
+}
+
+Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra) {
+  const TextStyle& style = *run.style;
+  const Abs size = run.size();
+  const double sz = size.pt.get();
+  // 1. Measure: from the cap height down to the baseline.
+  Abs top, bottom;
+  for (const RunGlyph& g : run.glyphs()) {
+    top = abs_max(top, finite_product(ev(g.font.metrics().cap_height), size));
+  }
+  // 2. The frame.
+  Frame frame = frame_new(Size{{run.width, top + bottom}}, FrameKind::Soft);
+  frame.set_baseline(top);
+  const Abs shift = style.baseline;
+  ratio = nan0(ratio);
+  const double extra_em = std::isfinite(extra.pt.get() / sz) ? extra.pt.get() / sz : 0.0;
+  // 4. Text items: runs of one font and one vertical offset.
+  Abs x;
+  Abs grown;
+  const auto glyphs = run.glyphs();
+  for (std::size_t i = 0; i < glyphs.size();) {
+    std::size_t j = i + 1;
+    while (j < glyphs.size() && font_eq(glyphs[j].font, glyphs[i].font) &&
+           glyphs[j].y_offset == glyphs[i].y_offset)
+      ++j;
+    std::uint32_t lo = glyphs[i].start, hi = glyphs[i].end;
+    for (std::size_t k = i; k < j; ++k) {
+      lo = std::min(lo, glyphs[k].start);
+      hi = std::max(hi, glyphs[k].end);
+    }
+    TextItem item{glyphs[i].font, size, style.fill, std::nullopt, style.lang, Str(), {}};
+    const std::size_t text_lo = std::clamp<std::size_t>(lo - run.base, 0, run.text.size());
+    const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
+    item.text = Str(run.text.substr(text_lo, text_hi - text_lo));
+    double item_width_em = 0;
+    for (std::size_t k = i; k < j; ++k) {
+      const RunGlyph& g = glyphs[k];
+      // 5. Justification of one glyph.
+      const Adjustability& a = g.adjustability;
+      const double left = (ratio < 0 ? ev(a.shrink_left) : ev(a.stretch_left)) * ratio;
+      double right = (ratio < 0 ? ev(a.shrink_right) : ev(a.stretch_right)) * ratio;
+      if (g.justifiable) right += extra_em;
+      grown = grown + finite_product(nan0(left), size) + finite_product(nan0(right), size);
+      Glyph out;
+      out.id = g.glyph_id;
+      out.x_advance = Em::of(ev(g.x_advance) + nan0(left) + nan0(right));
+      out.x_offset = Em::of(ev(g.x_offset) + nan0(left));
+      out.range_start = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.start - lo, 0xFFFF));
+      out.range_end = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.end - lo, 0xFFFF));
+      out.span = g.span;
+      out.span_offset = g.span_offset;
+      item_width_em += ev(out.x_advance);
+      item.glyphs.push_back(out);
+    }
+    const Point pos{{x, top + shift - finite_product(ev(glyphs[i].y_offset), size)}};
+    frame_push(frame, pos, make_text_frame_item(std::move(item)));
+    x = x + finite_product(nan0(item_width_em), size);
+    i = j;
+  }
+  frame.set_size(Size{{run.width + grown, top + bottom}});
+  return frame;
+}
+
+SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const ParLine& line, Abs width, Abs full,
+                                bool shrink) {
+  (void)engine;
+  (void)full;
+  // 1. The space left.
+  Abs remaining = width - line.width - par.hanging_indent;
+
+  // The line's pieces in logical order; edge runs get their changes now.
+  std::optional<ShapedRun> first_run, last_run;
+  std::vector<Piece> pieces;
+  if (line.start_run) {
+    first_run = line.start_run->materialize();
+    pieces.push_back({first_run->base, first_run->text.size(), nullptr, &*first_run});
+  }
+  for (std::size_t i = line.middle_begin; i < line.middle_end; ++i) {
+    const InlineItem& item = par.items[i];
+    pieces.push_back({par.item_starts[i], item.len, &item, item.text()});
+  }
+  if (line.end_run) {
+    last_run = line.end_run->materialize();
+    pieces.push_back({last_run->base, last_run->text.size(), nullptr, &*last_run});
+  }
+
+  // 2. Visual order.
+  bool starts_rtl = false;
+  const std::vector<const Piece*> visual = visual_order(par, line, pieces, &starts_rtl);
+  LineBuilder b;
+  // 3. The hanging indent.
+  if (!starts_rtl) b.offset = b.offset + par.hanging_indent;
+
+  // 4.-5. Hanging punctuation.
+  const bool several = visual.size() > 1;
+  if (!visual.empty()) {
+    if (const ShapedRun* run = visual.front()->run;
+        run && run->rtl && run->style->overhang && (several || run->glyphs().size() > 1)) {
+      const Abs amount = hang_amount(run->glyphs().front(), run->size());
+      b.offset = b.offset - amount;
+      remaining = remaining + amount;
+    }
+    if (const ShapedRun* run = visual.back()->run;
+        run && !run->rtl && run->style->overhang && (several || run->glyphs().size() > 1)) {
+      remaining = remaining + hang_amount(run->glyphs().back(), run->size());
+    }
+  }
+
+  // 6. Justification.
+  const double fr = line.fr();
+  const Abs shrink_total = line.shrinkability();
+  const Abs stretch_total = line.stretchability();
+  double ratio = 0;
+  Abs extra;
+  if (remaining < Abs::zero() && shrink_total > Abs::zero() && shrink) {
+    ratio = std::max(nan0(remaining.pt.get() / shrink_total.pt.get()), -1.0);
+    remaining = abs_min(remaining + shrink_total, Abs::zero());
+  } else if (fr == 0 && line.justified) {
+    if (stretch_total > Abs::zero()) {
+      ratio = std::min(nan0(remaining.pt.get() / stretch_total.pt.get()), 1.0);
+      remaining = abs_max(remaining - stretch_total, Abs::zero());
+    }
+    const std::size_t justifiables = line.justifiables();
+    if (justifiables > 0 && remaining > Abs::zero()) {
+      extra = remaining / static_cast<double>(justifiables);
+      remaining = Abs::zero();
+    }
+  }
+
+  // 7. The items.
+  for (const Piece* p : visual) {
+    if (p->run) {
+      Frame frame = build_shaped_text(*p->run, ratio, extra);
+      b.push(std::move(frame));
+      continue;
+    }
+    const InlineItem& item = *p->item;
+    if (const auto* s = std::get_if<FixedSpacingItem>(&item.v)) {
+      b.offset = b.offset + s->amount;
+    } else if (const auto* f = std::get_if<FrSpacingItem>(&item.v)) {
+      const double share = f->fr / fr;
+      if (std::isfinite(share) && abs_is_finite(remaining))
+        b.offset = b.offset + abs_max(finite_product(share, remaining), Abs::zero());
+    } else if (const auto* fi = std::get_if<FrameInlineItem>(&item.v)) {
+      b.push(fi->frame);
+    } else if (const auto* m = std::get_if<MetaInlineItem>(&item.v)) {
+      b.push(m->frame);
+    }
+  }
+  // 8. Fractional items took what was left.
+  if (fr != 0) remaining = Abs::zero();
+
+  // 9. The line frame.
+  Frame out = frame_new(Size{{width, b.top + b.bottom}}, FrameKind::Soft);
+  out.set_baseline(b.top);
+  const Abs shift = fixed_alignment_position(par.align, remaining);
+  for (auto& [x, frame] : b.pushed) {
+    const Point pos{{x + shift, b.top - frame_baseline(frame)}};
+    frame_push_frame(out, pos, std::move(frame));
+  }
+  return out;
+}
+
+SourceResult<Fragment> finalize_paragraph(Engine& engine, const PreparedPar& par, const std::vector<ParLine>& lines,
+                                          Size region, bool expand, bool shrink) {
+  // 1. Width.
+  Abs width;
+  const bool any_fr = std::any_of(lines.begin(), lines.end(), [](const ParLine& l) { return l.fr() != 0; });
+  if (abs_is_finite(region.x) && (expand || any_fr)) {
+    width = region.x;
+  } else {
+    Abs widest;
+    for (const ParLine& l : lines) widest = abs_max(widest, l.width);
+    width = abs_min(region.x, lines.empty() ? Abs::zero() : par.hanging_indent + widest);
+  }
+  // 2. Every line.
+  Fragment frames;
+  frames.reserve(lines.size());
+  for (const ParLine& line : lines) {
+    auto frame = commit_line(engine, par, line, width, region.y, shrink);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    frames.push_back(std::move(*frame));
+  }
+  auto merge = [&](Frame& first, Frame second) {
+    const Abs y = first.height() + par.leading;
+    const Abs h = y + second.height();
+    frame_push_frame(first, Point{{Abs::zero(), y}}, std::move(second));
+    first.set_size(Size{{first.width(), h}});
+  };
+  // 3. The first two lines stay together.
+  if (frames.size() >= 2 && frames[1].has_items()) {
+    Frame second = std::move(frames[1]);
+    frames.erase(frames.begin() + 1);
+    merge(frames[0], std::move(second));
+  }
+  if (frames.size() == 1) return frames;
+  // 4. So do the last two.
+  if (frames.size() >= 2 && frames[frames.size() - 2].has_items()) {
+    Frame last = std::move(frames.back());
+    frames.pop_back();
+    merge(frames.back(), std::move(last));
+  }
+  return frames;
+}
+
+}  // namespace zarvo

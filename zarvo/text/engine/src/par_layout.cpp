@@ -1,0 +1,130 @@
+#include "zarvo/text/par_layout.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "line_commit.h"
+#include "par_driver.h"
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/eval/tracer.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/elements/space.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/utils/memo.h"
+#include "zarvo/text/font_book.h"
+
+namespace zarvo {
+namespace {
+
+std::atomic<InlineBoxLayout> box_layout{nullptr};
+std::atomic<ParagraphFontLoader> font_loader{nullptr};
+
+// The world's fonts: its book, and the fonts the host installed a loader for.
+class WorldFonts final : public FontSource {
+ public:
+  explicit WorldFonts(const Engine& engine) : engine_(engine) {}
+  const FontBook& book() const override {
+    static const FontBook empty;
+    return engine_.world ? world_book_tracked(*engine_.world) : empty;
+  }
+  std::optional<Font> font(std::size_t index) const override {
+    const ParagraphFontLoader loader = font_loader.load(std::memory_order_acquire);
+    if (!loader || !engine_.world) return std::nullopt;
+    return loader(*engine_.world, index);
+  }
+
+ private:
+  const Engine& engine_;
+};
+
+// Children whose layout reads nothing but the world's fonts and the styles: such a paragraph
+// is memoised. Boxes, equations and metadata may read the document's introspection, which the
+// paragraph's memo does not track, so paragraphs holding them are laid out afresh.
+bool plain_child(const Content& c) {
+  if (const StyledElem* styled = content_to<StyledElem>(c)) return plain_child(styled->child);
+  return content_is<TextElem>(c) || content_is<SpaceElem>(c) || content_is<HElem>(c) ||
+         content_is<LinebreakElem>(c) || content_is<SmartquoteElem>(c);
+}
+
+Hash128 paragraph_key(std::span<const Content> children, const StyleChain& styles, bool consecutive, Size region,
+                      bool expand) {
+  Hasher h;
+  h.write_u64(children.size());
+  for (const Content& c : children) hash_fields(h, content_hash128(c));
+  hash_fields(h, style_chain_hash128(styles), consecutive, region.x.pt.get(), region.y.pt.get(), expand);
+  return h.finish();
+}
+
+}  // namespace
+
+void install_inline_box_layout(InlineBoxLayout routine) noexcept { box_layout.store(routine, std::memory_order_release); }
+void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept {
+  font_loader.store(loader, std::memory_order_release);
+}
+
+SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region) {
+  const InlineBoxLayout routine = box_layout.load(std::memory_order_acquire);
+  if (!routine) return frame_new(Size{}, FrameKind::Soft);
+  return routine(box, engine, styles, region);
+}
+
+std::vector<ParLine> break_paragraph(const ShapeContext& ctx, const PreparedPar& par, Abs width) {
+  const ParLineSource source(ctx, par);
+  std::vector<ParLine> lines;
+  for (const LineBreak& b : linebreak_paragraph(source, par.linebreaks, width))
+    lines.push_back(build_line(ctx, par, b.start, b.end, b.kind));
+  return lines;
+}
+
+SourceResult<Fragment> layout_paragraph(std::span<const Content> children, Engine& engine, const FontSource& fonts,
+                                        const StyleChain& styles, bool consecutive, Size region, bool expand) {
+  // 2.-3. Collect and prepare.
+  auto prepared = prepare_paragraph(engine, fonts, PrepareInput{children, &styles, consecutive, region});
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  const PreparedPar& par = **prepared;
+  // 4. The width of the lines.
+  const Abs width = region.x - par.hanging_indent;
+  // 5. Break.
+  const ShapeContext ctx{fonts, par.spans, nullptr};
+  const std::vector<ParLine> lines = break_paragraph(ctx, par, width);
+  // 6.-7. Finalize.
+  return finalize_paragraph(engine, par, lines, region, expand, par.shrink);
+}
+
+SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const StyleChain& styles,
+                                  Consecutive consecutive, Size region, ExpandWidth expand) {
+  const ParElem* elem = content_to<ParElem>(par);
+  if (!elem) throw LayoutFault("paragraph layout was given another element");
+  return layout_inline(elem->children.as_span(), engine, styles, consecutive, region, expand);
+}
+
+SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
+                                     Consecutive consecutive, Size region, ExpandWidth expand) {
+  const bool cons = consecutive == Consecutive::Yes;
+  const bool exp = expand == ExpandWidth::Yes;
+  const bool plain = std::all_of(children.begin(), children.end(), plain_child);
+  if (!plain || !engine.world || engine.deadline) {
+    const WorldFonts fonts(engine);
+    return layout_paragraph(children, engine, fonts, styles, cons, region, exp);
+  }
+  static Memo<SourceResult<Fragment>, Tracked<World>, TrackedMut<Tracer>> cache("layout_par", std::size_t{256} << 20);
+  Tracer dropped;
+  const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
+  return cache.call(
+      paragraph_key(children, styles, cons, region, exp),
+      [&](Tracked<World> world, TrackedMut<Tracer> t) {
+        Engine inner = engine;
+        inner.world.emplace(world);
+        inner.tracer.emplace(t);
+        const WorldFonts fonts(inner);
+        return layout_paragraph(children, inner, fonts, styles, cons, region, exp);
+      },
+      *engine.world, tracer);
+}
+
+}  // namespace zarvo

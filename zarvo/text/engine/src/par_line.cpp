@@ -1,0 +1,279 @@
+#include "par_line.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "zarvo/text/engine/utf16_text.h"
+
+namespace zarvo {
+namespace {
+
+double ev(Em e) { return e.v.get(); }
+
+constexpr char32_t kEndPunctuation[] = {U'\u201D', U'\u2019', U'\uFF0C', U'\uFF0E', U'\u3002', U'\u3001', U'\uFF1A',
+                                        U'\uFF1B', U'\u300B', U'\u3009', U'\u300D', U'\u300F', U'\u3011', U'\u3017',
+                                        U'\u3015', U'\uFF5D', U'\uFF3D', U'\uFF09', U'\uFF01', U'\uFF1F'};
+constexpr char32_t kOpeningMarks[] = {U'\u201C', U'\u2018', U'\u300A', U'\u3008', U'\uFF08', U'\u300E',
+                                      U'\u300C', U'\u3010', U'\u3016', U'\u3014', U'\uFF3B', U'\uFF5B'};
+
+bool one_of(char32_t c, std::span<const char32_t> set) { return std::find(set.begin(), set.end(), c) != set.end(); }
+
+bool is_cjk_char(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &status);
+  return s == USCRIPT_HAN || s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || c == U'\u30FC';
+}
+
+// The break opportunities of a prepared paragraph: the language and hyphenation of the text
+// item that holds a byte.
+class ParBreakSource final : public BreakSource {
+ public:
+  explicit ParBreakSource(const PreparedPar& par) : par_(par) {}
+  std::string_view text() const override { return par_.text; }
+  std::optional<std::string_view> lang() const override {
+    if (!par_.lang) return std::nullopt;
+    return par_.lang->as_str();
+  }
+  std::optional<bool> hyphenate() const override { return par_.hyphenate; }
+  std::optional<std::string_view> lang_at(std::size_t byte) const override {
+    const ShapedRun* run = run_at(byte);
+    if (!run) return std::nullopt;
+    return run->style->lang.as_str();
+  }
+  std::optional<bool> hyphenate_at(std::size_t byte) const override {
+    const ShapedRun* run = run_at(byte);
+    if (!run) return std::nullopt;
+    return run->style->hyphenate.value_or(par_.justify);
+  }
+
+ private:
+  const ShapedRun* run_at(std::size_t byte) const {
+    if (par_.items.empty()) return nullptr;
+    const std::size_t i = par_.item_at(byte);
+    if (byte < par_.item_starts[i] || byte >= par_.item_starts[i] + par_.items[i].len) return nullptr;
+    return par_.items[i].text();
+  }
+  const PreparedPar& par_;
+};
+
+}  // namespace
+
+Abs EdgeRun::width() const noexcept {
+  Abs w = run.width;
+  if (hyphen) w = w + finite_product(ev(hyphen->x_advance), run.size());
+  return w - finite_product(ev(first_cut) + ev(last_cut), run.size());
+}
+
+Abs EdgeRun::stretchability() const noexcept { return run.stretchability(); }
+
+Abs EdgeRun::shrinkability() const noexcept {
+  Abs s = run.shrinkability();
+  const auto glyphs = run.glyphs();
+  if (glyphs.empty()) return s;
+  if (first_trimmed) s = s - finite_product(ev(glyphs.front().adjustability.shrink_left), run.size());
+  if (last_trimmed) s = s - finite_product(ev(glyphs.back().adjustability.shrink_right), run.size());
+  return s;
+}
+
+std::size_t EdgeRun::justifiables() const noexcept { return run.justifiables(); }
+
+ShapedRun EdgeRun::materialize() const {
+  ShapedRun out = run;
+  if (!first_trimmed && !last_trimmed && !hyphen) return out;
+  std::vector<RunGlyph>& glyphs = out.glyphs_mut();
+  if (!glyphs.empty() && first_trimmed) {
+    RunGlyph& g = glyphs.front();
+    g.x_advance = Em::of(ev(g.x_advance) - ev(first_cut));
+    g.x_offset = Em::of(ev(g.x_offset) - ev(first_cut));
+    g.adjustability.shrink_left = Em::zero();
+  }
+  if (!glyphs.empty() && last_trimmed) {
+    RunGlyph& g = glyphs.back();
+    g.x_advance = Em::of(ev(g.x_advance) - ev(last_cut));
+    g.adjustability.shrink_right = Em::zero();
+  }
+  out.width = out.measure_width();
+  if (hyphen) push_hyphen(out, *hyphen);
+  return out;
+}
+
+Abs ParLine::stretchability() const noexcept {
+  Abs s;
+  if (start_run) s = s + start_run->stretchability();
+  for (std::size_t i = middle_begin; i < middle_end; ++i)
+    if (const ShapedRun* run = par->items[i].text()) s = s + run->stretchability();
+  if (end_run) s = s + end_run->stretchability();
+  return s;
+}
+
+Abs ParLine::shrinkability() const noexcept {
+  Abs s;
+  if (start_run) s = s + start_run->shrinkability();
+  for (std::size_t i = middle_begin; i < middle_end; ++i)
+    if (const ShapedRun* run = par->items[i].text()) s = s + run->shrinkability();
+  if (end_run) s = s + end_run->shrinkability();
+  return s;
+}
+
+double ParLine::fr() const noexcept {
+  double sum = 0;
+  for (std::size_t i = middle_begin; i < middle_end; ++i)
+    if (const auto* f = std::get_if<FrSpacingItem>(&par->items[i].v)) sum += f->fr;
+  return std::isnan(sum) ? 0.0 : sum;
+}
+
+std::size_t ParLine::justifiables() const noexcept {
+  std::size_t n = 0;
+  if (start_run) n += start_run->justifiables();
+  for (std::size_t i = middle_begin; i < middle_end; ++i)
+    if (const ShapedRun* run = par->items[i].text()) n += run->justifiables();
+  if (end_run) n += end_run->justifiables();
+  // The last glyph of a line takes no extra space after it when it is CJK.
+  const ShapedRun* last = end_run ? &end_run->run
+                          : middle_end > middle_begin ? par->items[middle_end - 1].text()
+                          : start_run ? &start_run->run
+                                      : nullptr;
+  if (last && cjk_justifiable_at_last(*last) && n > 0) --n;
+  return n;
+}
+
+ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t start, std::size_t end,
+                   BreakKind kind, Reshape mode) {
+  ParLine line;
+  line.par = &par;
+  // 1. Justification.
+  line.justified = par.justify && end < par.text.size() && kind != BreakKind::Mandatory;
+  line.text_start = start;
+  line.text_end = end;
+  line.break_end = end;
+  // 2. Empty.
+  if (start >= end || par.items.empty()) return line;
+
+  // 3. The slice of items.
+  const auto& starts = par.item_starts;
+  const std::size_t n = par.items.size();
+  std::size_t first = static_cast<std::size_t>(
+      std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(n), start) - starts.begin());
+  first = first == 0 ? 0 : first - 1;
+  std::size_t last = static_cast<std::size_t>(
+      std::lower_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(n), end) - starts.begin());
+  while (last < n && starts[last] == end && par.items[last].len == 0) ++last;
+  last = std::max(last, first + 1);
+  const std::size_t slice_start = starts[first];
+  const std::size_t slice_end = starts[last];
+  line.middle_begin = first;
+  line.middle_end = last;
+  Abs width;
+
+  // 4. The end of the line.
+  std::optional<CjkPunctStyle> end_style;
+  if (const ShapedRun* run = par.items[last - 1].text()) {
+    const std::size_t base = slice_end - run->text.size();
+    const std::size_t run_start = std::max(start, base);
+    const std::string_view text = par.slice(run_start, end);
+    std::string_view trimmed = text;
+    while (!trimmed.empty()) {
+      const auto [c, len] = decode_utf8_before(trimmed, trimmed.size());
+      if (!u_isUWhiteSpace(static_cast<UChar32>(c))) break;
+      trimmed.remove_suffix(len);
+    }
+    while (trimmed.ends_with("\u200B")) trimmed.remove_suffix(3);
+    line.text_end = run_start + trimmed.size();
+    const bool shy = trimmed.ends_with("\u00AD");
+    const bool hyphen = kind == BreakKind::Hyphen;
+    line.ends_in_dash = hyphen || shy || trimmed.ends_with("-") || trimmed.ends_with("\u2013") ||
+                        trimmed.ends_with("\u2014");
+    if (text.ends_with("\u2028")) line.justified = true;
+    end_style = cjk_punct_style(run->style->lang, run->style->region);
+    const char32_t last_char = trimmed.empty() ? 0 : decode_utf8_before(trimmed, trimmed.size()).c;
+    const bool adjust_last = !trimmed.empty() && (one_of(last_char, kEndPunctuation) ||
+                                                  (par.cjk_latin_spacing && is_cjk_char(last_char)));
+    const bool before_empty = last - 1 == first;
+    if (hyphen || run_start + run->text.size() > line.text_end || adjust_last) {
+      if (hyphen || run_start < line.text_end || before_empty) {
+        EdgeRun edge(reshape_text(ctx, *run, static_cast<std::uint32_t>(run_start),
+                                  static_cast<std::uint32_t>(line.text_end), mode));
+        if (hyphen || shy) {
+          auto it = std::find_if(par.hyphens.begin(), par.hyphens.end(),
+                                 [&](const auto& h) { return h.first == run->style; });
+          if (it == par.hyphens.end()) {
+            par.hyphens.emplace_back(run->style, hyphen_glyph(ctx.fonts, *run->style, par.fallback));
+            it = par.hyphens.end() - 1;
+          }
+          edge.hyphen = it->second ? &*it->second : nullptr;
+        }
+        // Last-glyph adjustment.
+        const auto glyphs = edge.run.glyphs();
+        if (!glyphs.empty()) {
+          const RunGlyph& g = glyphs.back();
+          if (is_cjk_left_aligned_punctuation(g, *end_style)) {
+            edge.last_cut = g.adjustability.shrink_right;
+            edge.last_trimmed = true;
+          } else if (par.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_advance) - ev(g.x_offset) > 1) {
+            edge.last_cut = Em::of(ev(g.x_advance) - ev(g.x_offset) - 1);
+            edge.last_trimmed = true;
+          }
+        }
+        width = width + edge.width();
+        line.end_run = std::move(edge);
+      }
+      line.middle_end = last - 1;
+    }
+  }
+
+  // 5. The start of the line.
+  const std::string_view line_text = par.slice(start, end);
+  const char32_t first_char = decode_utf8_at(line_text, 0).c;
+  const bool adjust_first = one_of(first_char, kOpeningMarks) || (par.cjk_latin_spacing && is_cjk_char(first_char));
+
+  // 6. A run cut at the line's start.
+  if (line.middle_end > line.middle_begin) {
+    if (const ShapedRun* run = par.items[line.middle_begin].text()) {
+      const std::size_t run_end = std::min(line.text_end, slice_start + run->text.size());
+      if (start + run->text.size() > run_end || adjust_first) {
+        if (start < run_end)
+          line.start_run = EdgeRun(reshape_text(ctx, *run, static_cast<std::uint32_t>(start),
+                                                static_cast<std::uint32_t>(run_end), mode));
+        ++line.middle_begin;
+      }
+    }
+  }
+
+  // 7. First-glyph adjustment.
+  if (adjust_first) {
+    EdgeRun* edge = line.start_run ? &*line.start_run : line.end_run ? &*line.end_run : nullptr;
+    if (edge && !edge->run.empty()) {
+      const RunGlyph& g = edge->run.glyphs().front();
+      if (is_cjk_right_aligned_punctuation(g)) {
+        edge->first_cut = g.adjustability.shrink_left;
+        edge->first_trimmed = true;
+      } else if (par.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_offset) > 0) {
+        edge->first_cut = g.x_offset;
+        edge->first_trimmed = true;
+      }
+      if (edge == &*line.end_run && line.end_run) width = width - finite_product(ev(edge->first_cut), edge->run.size());
+    }
+  }
+  if (line.start_run) width = width + line.start_run->width();
+
+  // 8. The middle.
+  for (std::size_t i = line.middle_begin; i < line.middle_end; ++i) width = width + par.items[i].width();
+  line.width = width;
+  return line;
+}
+
+void ParLineSource::for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const {
+  ParBreakSource source(par_);
+  for_each_break_opportunity(source, consumer);
+}
+
+LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind kind) const {
+  const ParLine line = build_line(ctx_, par_, start, end, kind, Reshape::Measure);
+  return LineMeasure{line.width, line.stretchability(), line.shrinkability(), line.justifiables(), line.justified,
+                     line.ends_in_dash};
+}
+
+}  // namespace zarvo

@@ -1,0 +1,429 @@
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "prepared_par.h"
+#include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/meta.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/elements/space.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/layout/alignment_resolve.h"
+#include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/text/engine/utf16_text.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/utils/utf8.h"
+
+namespace zarvo {
+
+Abs InlineItem::width() const noexcept {
+  if (const ShapedRun* run = text()) return run->width;
+  if (const auto* s = std::get_if<FixedSpacingItem>(&v)) return s->amount;
+  if (const auto* f = std::get_if<FrameInlineItem>(&v)) return f->frame.width();
+  return Abs::zero();
+}
+
+std::string_view PreparedPar::slice(std::size_t start, std::size_t end) const {
+  auto boundary = [&](std::size_t at) {
+    return at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
+  };
+  if (start > end || end > text.size() || !boundary(start) || !boundary(end))
+    throw LayoutFault("paragraph text range off its character boundaries");
+  return std::string_view(text).substr(start, end - start);
+}
+
+std::size_t PreparedPar::item_at(std::size_t byte) const noexcept {
+  if (items.empty()) return 0;
+  // The last item that starts at or before the byte and is not empty, else the first there.
+  auto it = std::upper_bound(item_starts.begin(), item_starts.end() - 1, static_cast<std::uint32_t>(byte));
+  std::size_t i = it == item_starts.begin() ? 0 : static_cast<std::size_t>(it - item_starts.begin()) - 1;
+  while (i > 0 && items[i].len == 0 && item_starts[i] == byte) --i;
+  return std::min(i, items.size() - 1);
+}
+
+namespace {
+
+enum class SegKind { Text, Spacing, Box, Meta };
+
+struct Segment {
+  SegKind kind;
+  std::uint32_t len = 0;
+  Spacing spacing;
+  const Content* elem = nullptr;
+  const StyleChain* chain = nullptr;
+};
+
+struct Collected {
+  std::string text;
+  std::vector<Segment> segments;
+  SpanMap spans;
+};
+
+BaseDirection base_of(Direction d) {
+  switch (d) {
+    case Direction::Ltr: return BaseDirection::Ltr;
+    case Direction::Rtl: return BaseDirection::Rtl;
+    default: return BaseDirection::Auto;
+  }
+}
+
+bool same_chain(const StyleChain* a, const StyleChain* b) {
+  return a == b || (a && b && a->head == b->head && a->len == b->len && a->tail == b->tail);
+}
+
+// Appends a child's text as the analyses should see it, in the requested case.
+void append_text(std::string& out, std::string_view text, TextCase text_case) {
+  std::string converted;
+  if (text_case != TextCase::None) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (text_case == TextCase::Lower) u.toLower();
+    else u.toUpper();
+    u.toUTF8String(converted);
+    text = converted;
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [c, len] = decode_utf8_at(text, i);
+    const char32_t a = analysis_char(c);
+    if (a == c && len > 0) out.append(text.substr(i, len));
+    else utf8_append(out, a);
+    i += std::max<std::size_t>(len, 1);
+  }
+}
+
+class Collector {
+ public:
+  Collector(const PrepareInput& in, std::deque<StyleChain>& chains, std::deque<TextStyle>& styles,
+            std::vector<std::pair<const StyleChain*, const TextStyle*>>& style_of)
+      : in_(in), chains_(chains), styles_(styles), style_of_(style_of) {}
+
+  const TextStyle& style(const StyleChain* chain) {
+    for (const auto& [c, s] : style_of_)
+      if (same_chain(c, chain)) return *s;
+    styles_.push_back(resolve_text_style(*chain));
+    style_of_.emplace_back(chain, &styles_.back());
+    return styles_.back();
+  }
+
+  SourceResult<Collected> run() {
+    const StyleChain* par_chain = in_.styles;
+    const TextStyle& par_style = style(par_chain);
+    const ParStyle par = resolve_par_style(*par_chain, par_style);
+    const Direction dir = par_style.resolved_dir();
+    out_.segments.reserve(in_.children.size() + 2);
+    // 1. First-line indent, for a consecutive paragraph aligned to the start of its direction.
+    if (!par.first_line_indent.is_zero() && in_.consecutive) {
+      const auto align = resolve_alignment(align::alignment.get(*par_chain), dir).x;
+      if (align == FixedAlignment::Start) {
+        push_spacing(Spacing(Rel{Ratio{}, par.first_line_indent}), par_chain);
+        // The indentation has no child; a detached entry keeps later spans in place.
+        out_.spans.push(1, Span::detached());
+      }
+    }
+    // 2. Hanging indent, taken back on the first line.
+    if (!par.hanging_indent.is_zero()) {
+      push_spacing(Spacing(Rel{Ratio{}, Length{-par.hanging_indent, Em::zero()}}), par_chain);
+      out_.spans.push(1, Span::detached());
+    }
+    for (const Content& child : in_.children) ZARVO_TRY_VOID(collect(child, par_chain, dir));
+    return std::move(out_);
+  }
+
+ private:
+  void push_spacing(Spacing s, const StyleChain* chain) {
+    out_.text += ' ';
+    out_.segments.push_back({SegKind::Spacing, 1, s, nullptr, chain});
+  }
+  void push_text_segment(std::uint32_t len, const StyleChain* chain) {
+    if (!out_.segments.empty()) {
+      Segment& last = out_.segments.back();
+      if (last.kind == SegKind::Text && same_chain(last.chain, chain)) {
+        last.len += len;
+        return;
+      }
+    }
+    out_.segments.push_back({SegKind::Text, len, {}, nullptr, chain});
+  }
+
+  SourceResult<void> collect(const Content& wrapped, const StyleChain* par_chain, Direction outer) {
+    const Content* child = &wrapped;
+    const StyleChain* chain = par_chain;
+    if (const StyledElem* styled = content_to<StyledElem>(wrapped)) {
+      child = &styled->child;
+      chains_.push_back(par_chain->chain(styled->styles));
+      chain = &chains_.back();
+    }
+    const std::size_t before = out_.text.size();
+    if (content_is<SpaceElem>(*child)) {
+      out_.text += ' ';
+      push_text_segment(1, chain);
+    } else if (const TextElem* t = content_to<TextElem>(*child)) {
+      const TextStyle& st = style(chain);
+      const Direction d = st.resolved_dir();
+      const bool embed = d != outer;
+      if (embed && d == Direction::Ltr) utf8_append(out_.text, U'\u202A');
+      if (embed && d == Direction::Rtl) utf8_append(out_.text, U'\u202B');
+      append_text(out_.text, t->text.view(), st.text_case);
+      if (embed) utf8_append(out_.text, U'\u202C');
+      push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
+    } else if (const HElem* h = content_to<HElem>(*child)) {
+      const bool zero = std::visit(
+          [](const auto& s) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, Rel>) {
+              return s.rel.is_zero() && s.abs.is_zero();
+            } else {
+              return s.v.get() == 0.0;
+            }
+          },
+          h->amount);
+      if (zero) return {};  // leaves no trace at all
+      push_spacing(h->amount, chain);
+    } else if (const LinebreakElem* lb = content_to<LinebreakElem>(*child)) {
+      const bool justify = linebreak::justify.get(*lb, *chain);
+      if (justify) utf8_append(out_.text, U'\u2028');
+      else out_.text += '\n';
+      push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
+    } else if (const SmartquoteElem* q = content_to<SmartquoteElem>(*child)) {
+      const bool dbl = smartquote::double_quote.get(*q, *chain);
+      if (!smartquote::enabled.get(*q, *chain)) {
+        out_.text += dbl ? '"' : '\'';
+      } else {
+        const bool open = expect_opening_;
+        utf8_append(out_.text, dbl ? (open ? U'\u201C' : U'\u201D') : (open ? U'\u2018' : U'\u2019'));
+      }
+      push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
+    } else if (content_is<BoxElem>(*child)) {
+      utf8_append(out_.text, U'\uFFFC');
+      out_.segments.push_back({SegKind::Box, 3, {}, child, chain});
+    } else if (content_is<MetaElem>(*child)) {
+      out_.segments.push_back({SegKind::Meta, 0, {}, child, chain});
+    } else {
+      return std::unexpected(message_at_span(child->span(), "unexpected paragraph child"));
+    }
+    if (!out_.text.empty()) {
+      const char32_t last = decode_utf8_before(out_.text, out_.text.size()).c;
+      expect_opening_ = u_isUWhiteSpace(static_cast<UChar32>(last)) || last == U'(' || last == U'[' || last == U'{';
+    }
+    out_.spans.push(static_cast<std::uint32_t>(out_.text.size() - before), wrapped.span());
+    return {};
+  }
+
+  const PrepareInput& in_;
+  std::deque<StyleChain>& chains_;
+  std::deque<TextStyle>& styles_;
+  std::vector<std::pair<const StyleChain*, const TextStyle*>>& style_of_;
+  Collected out_;
+  bool expect_opening_ = true;
+};
+
+std::int16_t script_at(std::string_view text, std::size_t i) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode s = uscript_getScript(static_cast<UChar32>(decode_utf8_at(text, i).c), &status);
+  return static_cast<std::int16_t>(U_FAILURE(status) ? USCRIPT_UNKNOWN : s);
+}
+bool generic(std::int16_t s) { return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_UNKNOWN; }
+
+bool is_letter_or_number(const RunGlyph& g) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode s = uscript_getScript(static_cast<UChar32>(g.c), &status);
+  return s == USCRIPT_LATIN || s == USCRIPT_GREEK || s == USCRIPT_CYRILLIC || g.c == U'#' || g.c == U'$' ||
+         g.c == U'%' || g.c == U'&' || (g.c >= U'0' && g.c <= U'9');
+}
+
+// A quarter em of space between CJK and Latin letters or digits, taken back at line edges.
+void cjk_latin_spacing(std::vector<InlineItem>& items) {
+  RunGlyph* prev = nullptr;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto* run = std::get_if<ShapedRun>(&items[i].v);
+    if (!run) {
+      if (!std::holds_alternative<MetaInlineItem>(items[i].v)) prev = nullptr;
+      continue;
+    }
+    if (run->empty()) continue;
+    // The first glyph of the next text item, past meta items.
+    const RunGlyph* next_item_first = nullptr;
+    for (std::size_t j = i + 1; j < items.size(); ++j) {
+      if (std::holds_alternative<MetaInlineItem>(items[j].v)) continue;
+      if (const ShapedRun* n = items[j].text(); n && !n->empty()) next_item_first = &n->glyphs().front();
+      break;
+    }
+    const Abs quarter = finite_product(0.25, run->size());
+    std::vector<RunGlyph>& glyphs = run->glyphs_mut();
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+      RunGlyph& g = glyphs[k];
+      const RunGlyph* next = k + 1 < glyphs.size() ? &glyphs[k + 1] : next_item_first;
+      if (is_cjk_script(g)) {
+        if (next && is_letter_or_number(*next)) {
+          g.x_advance = Em::of(g.x_advance.v.get() + 0.25);
+          g.adjustability.shrink_right = Em::of(g.adjustability.shrink_right.v.get() + 0.125);
+          run->width = run->width + quarter;
+        }
+        if (prev && is_letter_or_number(*prev)) {
+          g.x_advance = Em::of(g.x_advance.v.get() + 0.25);
+          g.x_offset = Em::of(g.x_offset.v.get() + 0.25);
+          g.adjustability.shrink_left = Em::of(g.adjustability.shrink_left.v.get() + 0.125);
+          run->width = run->width + quarter;
+        }
+      }
+      prev = &g;
+    }
+  }
+}
+
+}  // namespace
+
+SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, const FontSource& fonts,
+                                                              const PrepareInput& input) {
+  auto par = std::make_unique<PreparedPar>();
+  std::deque<StyleChain> chains;
+  std::vector<std::pair<const StyleChain*, const TextStyle*>> style_of;
+  Collector collector(input, chains, par->styles, style_of);
+  auto collected = collector.run();
+  if (!collected) return std::unexpected(std::move(collected.error()));
+  par->text = std::move(collected->text);
+  par->spans = std::move(collected->spans);
+  const std::string_view text = par->text;
+
+  const TextStyle& par_style = collector.style(input.styles);
+  const ParStyle ps = resolve_par_style(*input.styles, par_style);
+  const Direction dir = par_style.resolved_dir();
+
+  // 1. Bidirectional analysis.
+  par->bidi = std::make_unique<BidiAnalysis>(text, base_of(dir));
+
+  // 2. Items.
+  const ShapeContext ctx{fonts, par->spans, &par->missing};
+  par->items.reserve(collected->segments.size());
+  std::uint32_t cursor = 0;
+  for (const Segment& seg : collected->segments) {
+    switch (seg.kind) {
+      case SegKind::Spacing: {
+        InlineItem item;
+        item.len = 1;
+        if (const Fr* fr = std::get_if<Fr>(&seg.spacing)) {
+          item.v = FrSpacingItem{fr->v.get()};
+        } else {
+          const Rel& rel = std::get<Rel>(seg.spacing);
+          const TextStyle& st = collector.style(seg.chain);
+          const Abs amount = rel.abs.abs + finite_product(rel.abs.em.v.get(), st.size) +
+                             finite_product(rel.rel.v.get(), input.region.x);
+          item.v = FixedSpacingItem{amount};
+        }
+        par->items.push_back(std::move(item));
+        cursor += 1;
+        break;
+      }
+      case SegKind::Box: {
+        InlineItem item;
+        item.len = 3;
+        auto frame = layout_inline_box(*seg.elem, engine, *seg.chain, input.region);
+        if (!frame) return std::unexpected(std::move(frame.error()));
+        frame_translate(*frame, Point{{Abs::zero(), collector.style(seg.chain).baseline}});
+        item.v = FrameInlineItem{std::move(*frame)};
+        par->items.push_back(std::move(item));
+        cursor += 3;
+        break;
+      }
+      case SegKind::Meta: {
+        InlineItem item;
+        Frame frame = frame_new(Size{}, FrameKind::Soft);
+        const CowVec<Meta> metas = meta::data.get(*seg.chain);
+        frame_prepend_multiple(frame, metas.as_span());
+        item.v = MetaInlineItem{std::move(frame)};
+        par->items.push_back(std::move(item));
+        break;
+      }
+      case SegKind::Text: {
+        const TextStyle& st = collector.style(seg.chain);
+        const std::uint32_t end = cursor + seg.len;
+        auto shape_run = [&](std::uint32_t a, std::uint32_t b, std::uint8_t level) {
+          InlineItem item;
+          item.len = b - a;
+          item.v = shape_text(ctx, a, par->slice(a, b), st, (level & 1) != 0);
+          par->items.push_back(std::move(item));
+        };
+        std::uint32_t start = cursor;
+        std::uint8_t prev_level = 0;
+        std::int16_t prev_script = USCRIPT_UNKNOWN;
+        bool first = true;
+        for (std::uint32_t i = cursor; i < end;) {
+          const std::uint8_t level = par->bidi->level_at(i);
+          const std::int16_t script = st.script ? prev_script : script_at(text, i);
+          if (first) {
+            prev_level = level;
+            prev_script = script;
+            first = false;
+          }
+          const bool split = level != prev_level ||
+                             (!st.script && !generic(script) && !generic(prev_script) && script != prev_script);
+          if (split) {
+            if (i > start) shape_run(start, i, prev_level);
+            start = i;
+            prev_level = level;
+            prev_script = script;
+          } else if (!st.script && generic(prev_script)) {
+            prev_script = script;
+          }
+          i += static_cast<std::uint32_t>(std::max<std::size_t>(decode_utf8_at(text, i).len, 1));
+        }
+        shape_run(start, end, prev_level);
+        cursor = end;
+        break;
+      }
+    }
+  }
+  if (cursor != text.size()) throw LayoutFault("paragraph items do not tile the text");
+
+  // 4. CJK–Latin spacing.
+  par->cjk_latin_spacing = par_style.cjk_latin_spacing;
+  if (par->cjk_latin_spacing) cjk_latin_spacing(par->items);
+  for (InlineItem& item : par->items)
+    if (auto* run = std::get_if<ShapedRun>(&item.v)) run->seal();
+
+  par->item_starts.reserve(par->items.size() + 1);
+  std::uint32_t at = 0;
+  for (const InlineItem& item : par->items) {
+    par->item_starts.push_back(at);
+    at += item.len;
+  }
+  par->item_starts.push_back(at);
+
+  // 5. Paragraph settings.
+  par->hyphenate = par_style.hyphenate.value_or(ps.justify);
+  par->lang = par_style.lang;
+  for (const auto& [chain, st] : style_of) {
+    if (st->hyphenate.value_or(ps.justify) != *par->hyphenate) par->hyphenate.reset();
+    if (par->lang && st->lang != *par->lang) par->lang.reset();
+  }
+  par->align = resolve_alignment(align::alignment.get(*input.styles), dir).x;
+  par->justify = ps.justify;
+  par->hanging_indent = ps.hanging_indent;
+  par->fallback = par_style.fallback;
+  par->leading = ps.leading;
+  par->linebreaks = ps.linebreaks;
+  par->size = par_style.size;
+  par->shrink = ps.shrink;
+
+  // Text that no font can draw is never dropped silently.
+  if (!par->missing.empty() && engine.tracer) {
+    std::string chars;
+    for (std::size_t i = 0; i < par->missing.size() && i < 8; ++i) utf8_append(chars, par->missing[i]);
+    Diagnostic warning;
+    warning.severity = Severity::Warning;
+    warning.span = input.children.empty() ? Span::detached() : input.children.front().span();
+    warning.message = Str("no font could be found for some characters: " + chars);
+    warning.hints.push_back(Str("install a font that covers them, or allow font fallback"));
+    tracer_warn_tracked(*engine.tracer, std::move(warning));
+  }
+  return par;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,95 @@
+#pragma once
+
+// A paragraph after collection, bidirectional analysis and shaping: the full text, its items
+// in text order (they tile the text), the span map and the paragraph-wide settings that line
+// breaking and line commit read.
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "shaping.h"
+#include "span_map.h"
+#include "text_style.h"
+#include "zarvo/foundations/diag.h"
+#include "zarvo/layout/fixed_alignment.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/text/engine/bidi.h"
+#include "zarvo/text/engine/line_breakers.h"
+
+namespace zarvo {
+
+class Content;
+struct Engine;
+struct StyleChain;
+
+struct FixedSpacingItem {
+  Abs amount;
+};
+struct FrSpacingItem {
+  double fr = 0;
+};
+struct FrameInlineItem {
+  Frame frame;
+};
+struct MetaInlineItem {
+  Frame frame;
+};
+struct IsolateItem {
+  char32_t c = 0;
+};
+
+// One piece of a prepared paragraph: it stands for `len` bytes of the text.
+struct InlineItem {
+  std::variant<ShapedRun, FixedSpacingItem, FrSpacingItem, FrameInlineItem, MetaInlineItem, IsolateItem> v;
+  std::uint32_t len = 0;
+
+  const ShapedRun* text() const noexcept { return std::get_if<ShapedRun>(&v); }
+  Abs width() const noexcept;
+};
+
+struct PreparedPar {
+  std::string text;  // the full text (owned: the analysis and the runs point into it)
+  std::unique_ptr<BidiAnalysis> bidi;
+  std::vector<InlineItem> items;
+  std::vector<std::uint32_t> item_starts;  // byte offset of each item, plus the text length
+  SpanMap spans;
+  std::deque<TextStyle> styles;  // every run's style (stable addresses)
+  std::optional<bool> hyphenate;
+  std::optional<Lang> lang;
+  FixedAlignment align = FixedAlignment::Start;
+  bool justify = false;
+  Abs hanging_indent;
+  bool cjk_latin_spacing = true;
+  bool fallback = true;
+  Abs leading;
+  std::optional<Linebreaks> linebreaks;  // none: by `justify`
+  Abs size;
+  bool shrink = true;
+  // The hyphen glyph of each style, looked up once.
+  mutable std::deque<std::pair<const TextStyle*, std::optional<RunGlyph>>> hyphens;
+  // Characters no font could draw.
+  std::vector<char32_t> missing;
+
+  // The one checked accessor of the text: a byte range outside it, or not on character
+  // boundaries, is an internal fault.
+  std::string_view slice(std::size_t start, std::size_t end) const;
+  // The index of the item that holds the byte (the last item for the text's end).
+  std::size_t item_at(std::size_t byte) const noexcept;
+};
+
+// The inline children of a paragraph become a prepared paragraph.
+struct PrepareInput {
+  std::span<const Content> children;
+  const StyleChain* styles = nullptr;
+  bool consecutive = false;
+  Size region;
+};
+SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, const FontSource& fonts,
+                                                              const PrepareInput& input);
+
+}  // namespace zarvo

@@ -1,0 +1,522 @@
+#include "shaping.h"
+
+#include <hb.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "zarvo/text/engine/utf16_text.h"
+
+namespace zarvo {
+namespace {
+
+constexpr std::string_view kFallbackFamilies[] = {"linux libertine", "twitter color emoji", "noto color emoji",
+                                                  "apple color emoji", "segoe ui emoji"};
+
+double nan0(double v) { return std::isnan(v) ? 0.0 : v; }
+Em em(double v) { return Em::of(nan0(v)); }
+double ev(Em e) { return e.v.get(); }
+
+bool is_space(char32_t c) { return c == U' ' || c == U'\u00A0' || c == U'\u3000'; }
+
+std::int16_t script_of(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &status);
+  return static_cast<std::int16_t>(U_FAILURE(status) ? USCRIPT_UNKNOWN : s);
+}
+
+bool justifiable_glyph(const RunGlyph& g) {
+  return is_space(g.c) || is_cjk_script(g) || is_cjk_left_aligned_punctuation(g, CjkPunctStyle::ChineseMainland) ||
+         is_cjk_right_aligned_punctuation(g) || is_cjk_center_aligned_punctuation(g, CjkPunctStyle::ChineseMainland);
+}
+
+bool one_em(Em advance, Em stretch) { return std::fabs(ev(advance) + ev(stretch) - 1.0) < 1e-9; }
+
+hb_buffer_t* thread_buffer() {
+  thread_local struct Holder {
+    hb_buffer_t* buf = hb_buffer_create();
+    ~Holder() { hb_buffer_destroy(buf); }
+  } holder;
+  hb_buffer_clear_contents(holder.buf);
+  return holder.buf;
+}
+
+struct Shaper {
+  const ShapeContext& ctx;
+  const TextStyle& style;
+  bool rtl;
+  std::vector<RunGlyph> glyphs;
+  std::vector<Font> in_use;
+
+  std::optional<Font> font_of_family(std::string_view family) const {
+    const auto index = ctx.fonts.book().select(family, style.variant);
+    if (!index) return std::nullopt;
+    return ctx.fonts.font(*index);
+  }
+  bool used(const Font& f) const {
+    return std::any_of(in_use.begin(), in_use.end(), [&](const Font& u) { return font_eq(u, f); });
+  }
+
+  void tofus(std::uint32_t base, std::string_view text) {
+    const Font& font = in_use.front();
+    const Em advance = font.x_advance(0).value_or(Em::zero());
+    std::vector<RunGlyph> chars;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto [c, len] = decode_utf8_at(text, i);
+      RunGlyph g(font);
+      g.glyph_id = 0;
+      g.x_advance = advance;
+      g.start = base + static_cast<std::uint32_t>(i);
+      g.end = g.start + static_cast<std::uint32_t>(len);
+      g.c = c;
+      std::tie(g.span, g.span_offset) = ctx.spans.lookup(g.start);
+      g.script = script_of(c);
+      g.safe_to_break = true;
+      g.justifiable = justifiable_glyph(g);
+      chars.push_back(g);
+      if (ctx.missing) ctx.missing->push_back(c);
+      i += len;
+    }
+    if (rtl) std::reverse(chars.begin(), chars.end());
+    glyphs.insert(glyphs.end(), chars.begin(), chars.end());
+  }
+
+  // `family` is the position in the family list (own families, then the built-in fallbacks).
+  void shape_with_fonts(std::uint32_t base, std::string_view text, std::size_t family) {
+    if (text.find_first_not_of("\t\n") == std::string_view::npos) return;
+    const std::size_t own = style.families.size();
+    const std::size_t total = own + (style.fallback ? std::size(kFallbackFamilies) : 0);
+    std::optional<Font> font;
+    while (family < total && !font) {
+      const std::string_view name = family < own ? std::string_view(style.families[family])
+                                                 : kFallbackFamilies[family - own];
+      ++family;
+      if (auto f = font_of_family(name); f && !used(*f)) font = std::move(f);
+    }
+    if (!font && style.fallback) {
+      const FontInfo* like = in_use.empty() ? nullptr : &in_use.front().info();
+      if (auto index = ctx.fonts.book().select_fallback(like, style.variant, text))
+        if (auto f = ctx.fonts.font(*index); f && !used(*f)) font = std::move(f);
+    }
+    if (!font) {
+      if (in_use.empty()) {
+        // Not even a first font: the text cannot be drawn at all.
+        if (ctx.missing)
+          for (std::size_t i = 0; i < text.size();) {
+            const auto d = decode_utf8_at(text, i);
+            ctx.missing->push_back(d.c);
+            i += d.len;
+          }
+        return;
+      }
+      tofus(base, text);
+      return;
+    }
+    in_use.push_back(*font);
+    shape_one(base, text, family, *font);
+    in_use.pop_back();
+  }
+
+  void shape_one(std::uint32_t base, std::string_view text, std::size_t family, const Font& font) {
+    hb_buffer_t* buf = thread_buffer();
+    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    std::string language(style.lang.as_str());
+    if (style.region) {
+      language += '-';
+      language += style.region->as_str();
+    }
+    hb_buffer_set_language(buf, hb_language_from_string(language.c_str(), static_cast<int>(language.size())));
+    std::uint32_t script_tag = 0;
+    if (style.script) {
+      script_tag = style.script->tag();
+      hb_buffer_set_script(buf, hb_script_from_iso15924_tag(script_tag));
+    }
+    hb_buffer_guess_segment_properties(buf);
+    if (!script_tag) script_tag = hb_script_to_iso15924_tag(hb_buffer_get_script(buf));
+    const ShapePlan plan = shape_plan_cached(font, rtl ? ShapeDirection::Rtl : ShapeDirection::Ltr, script_tag,
+                                             language, {});
+    if (plan) {
+      hb_shape_plan_execute(plan.get(), font.hb_font(), buf, nullptr, 0);
+    } else {
+      hb_shape(font.hb_font(), buf, nullptr, 0);
+    }
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+    const double upem = font.units_per_em();
+    // The shaper's output is copied out first: shaping the uncovered text below reuses the
+    // thread's buffer.
+    const std::vector<hb_glyph_info_t> info(infos, infos + count);
+    const std::vector<hb_glyph_position_t> position(pos, pos + count);
+    const auto cluster_end = [&](std::size_t i) -> std::uint32_t {
+      if (!rtl) return i + 1 < count ? info[i + 1].cluster : static_cast<std::uint32_t>(text.size());
+      return i > 0 ? info[i - 1].cluster : static_cast<std::uint32_t>(text.size());
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      if (info[i].codepoint != 0) {
+        RunGlyph g(font);
+        g.glyph_id = static_cast<std::uint16_t>(info[i].codepoint);
+        g.start = base + info[i].cluster;
+        g.end = base + cluster_end(i);
+        g.c = decode_utf8_at(text, info[i].cluster).c;
+        g.x_advance = em(position[i].x_advance / upem);
+        g.x_offset = em(position[i].x_offset / upem);
+        g.y_offset = em(position[i].y_offset / upem);
+        g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+        std::tie(g.span, g.span_offset) = ctx.spans.lookup(g.start);
+        g.script = script_of(g.c);
+        g.justifiable = justifiable_glyph(g);
+        glyphs.push_back(g);
+        continue;
+      }
+      // A sequence of missing glyphs: its text goes to the next fonts.
+      const std::size_t k = i;
+      while (i + 1 < count && info[i + 1].codepoint == 0) ++i;
+      std::uint32_t start = 0, end = 0;
+      if (!rtl) {
+        start = info[k].cluster;
+        end = i + 1 < count ? info[i + 1].cluster : static_cast<std::uint32_t>(text.size());
+      } else {
+        start = info[i].cluster;
+        end = k > 0 ? info[k - 1].cluster : static_cast<std::uint32_t>(text.size());
+      }
+      if (end < start) std::swap(start, end);
+      // Glyphs this font did make of the same clusters are dropped.
+      while (!glyphs.empty() && glyphs.back().start >= base + start && glyphs.back().start < base + end)
+        glyphs.pop_back();
+      shape_with_fonts(base + start, text.substr(start, end - start), family);
+    }
+  }
+};
+
+void apply_tracking_and_spacing(const ShapeContext&, const TextStyle& style, std::vector<RunGlyph>& glyphs) {
+  const double size = style.size.pt.get();
+  const double tracking = std::isfinite(style.tracking.pt.get() / size) ? style.tracking.pt.get() / size : 0.0;
+  const double spacing_l = std::isfinite(style.spacing_abs.pt.get() / size) ? style.spacing_abs.pt.get() / size : 0.0;
+  const double spacing_r = style.spacing_ratio.v.get();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    RunGlyph& g = glyphs[i];
+    if (g.c == U'\u00A0') {
+      // A no-break space is exactly as wide as a space of its font.
+      const auto nbsp = g.font.glyph_of(U'\u00A0');
+      const auto space = g.font.glyph_of(U' ');
+      if (nbsp && space) {
+        const auto a = g.font.x_advance(*nbsp), b = g.font.x_advance(*space);
+        if (a && b) g.x_advance = em(ev(g.x_advance) - (ev(*a) - ev(*b)));
+      }
+    }
+    if (is_space(g.c)) {
+      const double scaled = spacing_r * ev(g.x_advance);
+      g.x_advance = em((std::isfinite(scaled) ? scaled : 0.0) + spacing_l);
+    }
+    if (tracking != 0 && i + 1 < glyphs.size() && glyphs[i + 1].start != g.start)
+      g.x_advance = em(ev(g.x_advance) + tracking);
+  }
+}
+
+void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs) {
+  const CjkPunctStyle cjk = cjk_punct_style(style.lang, style.region);
+  for (RunGlyph& g : glyphs) {
+    const double w = ev(g.x_advance);
+    Adjustability& a = g.adjustability;
+    if (is_space(g.c)) {
+      a.stretch_right = em(w / 2);
+      a.shrink_right = em(w / 3);
+    } else if (is_cjk_left_aligned_punctuation(g, cjk)) {
+      a.shrink_right = em(w / 2);
+    } else if (is_cjk_right_aligned_punctuation(g)) {
+      a.shrink_left = em(w / 2);
+    } else if (is_cjk_center_aligned_punctuation(g, cjk)) {
+      a.shrink_left = em(w / 4);
+      a.shrink_right = em(w / 4);
+    }
+  }
+  // Two CJK punctuation marks in a row share the space of one.
+  for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+    RunGlyph& g = glyphs[i];
+    if (cjk == CjkPunctStyle::ChineseTraditional && is_cjk_punctuation(g, cjk)) continue;
+    RunGlyph& next = glyphs[i + 1];
+    if (!is_cjk_punctuation(g, cjk) || !is_cjk_punctuation(next, cjk)) continue;
+    const double delta = ev(g.x_advance) / 2;
+    if (ev(g.adjustability.shrink_right) + ev(next.adjustability.shrink_left) < delta) continue;
+    const double left = std::min(ev(g.adjustability.shrink_right), delta);
+    g.x_advance = em(ev(g.x_advance) - left);
+    g.adjustability.shrink_right = em(ev(g.adjustability.shrink_right) - left);
+    const double right = delta - left;
+    next.x_offset = em(ev(next.x_offset) - right);
+    next.x_advance = em(ev(next.x_advance) - right);
+    next.adjustability.shrink_left = em(ev(next.adjustability.shrink_left) - right);
+  }
+}
+
+}  // namespace
+
+std::span<const std::string_view> builtin_fallback_families() noexcept { return kFallbackFamilies; }
+
+CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept {
+  if (lang.as_str() == "zh" && region && (region->as_str() == "TW" || region->as_str() == "HK"))
+    return CjkPunctStyle::ChineseTraditional;
+  if (lang.as_str() == "ja") return CjkPunctStyle::Japanese;
+  return CjkPunctStyle::ChineseMainland;
+}
+
+bool is_cjk_script(const RunGlyph& g) noexcept {
+  return g.script == USCRIPT_HAN || g.script == USCRIPT_HIRAGANA || g.script == USCRIPT_KATAKANA || g.c == U'\u30FC';
+}
+
+bool is_cjk_left_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept {
+  const char32_t c = g.c;
+  if ((c == U'\u2019' || c == U'\u201D') && one_em(g.x_advance, g.adjustability.stretch_right)) return true;
+  switch (c) {
+    case U'\u3009': case U'\u300B': case U'\u300D': case U'\u300F': case U'\u3011': case U'\u3015':
+    case U'\u3017': case U'\uFF09': case U'\uFF3D': case U'\uFF5D':
+      return true;
+    case U'\u3001': case U'\u3002': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B':
+      return style == CjkPunctStyle::ChineseMainland || style == CjkPunctStyle::Japanese;
+    case U'\uFF01': case U'\uFF1F':
+      return style == CjkPunctStyle::ChineseMainland;
+    default:
+      return false;
+  }
+}
+
+bool is_cjk_right_aligned_punctuation(const RunGlyph& g) noexcept {
+  const char32_t c = g.c;
+  if ((c == U'\u2018' || c == U'\u201C') && one_em(g.x_advance, g.adjustability.stretch_left)) return true;
+  switch (c) {
+    case U'\u3008': case U'\u300A': case U'\u300C': case U'\u300E': case U'\u3010': case U'\u3014':
+    case U'\u3016': case U'\uFF08': case U'\uFF3B': case U'\uFF5B':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_cjk_center_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept {
+  const char32_t c = g.c;
+  if (c == U'\u00B7' || c == U'\u30FB') return true;
+  if (style != CjkPunctStyle::ChineseTraditional) return false;
+  return c == U'\u3001' || c == U'\u3002' || c == U'\uFF0C' || c == U'\uFF0E' || c == U'\uFF1A' || c == U'\uFF1B';
+}
+
+bool is_cjk_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept {
+  return is_cjk_left_aligned_punctuation(g, style) || is_cjk_right_aligned_punctuation(g) ||
+         is_cjk_center_aligned_punctuation(g, style);
+}
+
+std::vector<RunGlyph>& ShapedRun::glyphs_mut() {
+  sums_.reset();
+  if (!store_ || store_.use_count() > 1 || begin_ != 0 || end_ != store_->size()) {
+    auto own = std::make_shared<std::vector<RunGlyph>>(glyphs().begin(), glyphs().end());
+    store_ = std::move(own);
+    begin_ = 0;
+    end_ = static_cast<std::uint32_t>(store_->size());
+  }
+  return *store_;
+}
+
+void ShapedRun::set_glyphs(std::vector<RunGlyph> glyphs) {
+  sums_.reset();
+  store_ = std::make_shared<std::vector<RunGlyph>>(std::move(glyphs));
+  begin_ = 0;
+  end_ = static_cast<std::uint32_t>(store_->size());
+}
+
+void ShapedRun::push_glyph(const RunGlyph& glyph) {
+  glyphs_mut().push_back(glyph);
+  end_ = static_cast<std::uint32_t>(store_->size());
+}
+
+ShapedRun ShapedRun::slice(std::uint32_t first, std::uint32_t last) const {
+  ShapedRun out = *this;
+  out.begin_ = begin_ + first;
+  out.end_ = begin_ + last;
+  out.width = out.measure_width();
+  return out;
+}
+
+void ShapedRun::seal() {
+  if (!store_) return;
+  auto sums = std::make_shared<Sums>();
+  const std::size_t n = store_->size();
+  sums->advance.resize(n + 1);
+  sums->stretch.resize(n + 1);
+  sums->shrink.resize(n + 1);
+  sums->justifiable.resize(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const RunGlyph& g = (*store_)[i];
+    sums->advance[i + 1] = sums->advance[i] + ev(g.x_advance);
+    sums->stretch[i + 1] = sums->stretch[i] + ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
+    sums->shrink[i + 1] = sums->shrink[i] + ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
+    sums->justifiable[i + 1] = sums->justifiable[i] + (g.justifiable ? 1 : 0);
+  }
+  sums_ = std::move(sums);
+}
+
+Abs ShapedRun::measure_width() const noexcept {
+  if (sums_) return finite_product(nan0(sums_->advance[end_] - sums_->advance[begin_]), size());
+  double sum = 0;
+  for (const RunGlyph& g : glyphs()) sum += ev(g.x_advance);
+  return finite_product(nan0(sum), size());
+}
+
+Abs ShapedRun::stretchability() const noexcept {
+  if (sums_) return finite_product(nan0(sums_->stretch[end_] - sums_->stretch[begin_]), size());
+  double sum = 0;
+  for (const RunGlyph& g : glyphs()) sum += ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
+  return finite_product(nan0(sum), size());
+}
+
+Abs ShapedRun::shrinkability() const noexcept {
+  if (sums_) return finite_product(nan0(sums_->shrink[end_] - sums_->shrink[begin_]), size());
+  double sum = 0;
+  for (const RunGlyph& g : glyphs()) sum += ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
+  return finite_product(nan0(sum), size());
+}
+
+std::size_t ShapedRun::justifiables() const noexcept {
+  if (sums_) return sums_->justifiable[end_] - sums_->justifiable[begin_];
+  return static_cast<std::size_t>(std::count_if(glyphs().begin(), glyphs().end(), [](const RunGlyph& g) { return g.justifiable; }));
+}
+
+ShapedRun shape_text(const ShapeContext& ctx, std::uint32_t base, std::string_view text, const TextStyle& style,
+                     bool rtl) {
+  ShapedRun run;
+  run.base = base;
+  run.text = text;
+  run.rtl = rtl;
+  run.style = &style;
+  Shaper shaper{ctx, style, rtl, {}, {}};
+  if (!text.empty()) shaper.shape_with_fonts(base, text, 0);
+  apply_tracking_and_spacing(ctx, style, shaper.glyphs);
+  assign_adjustability(style, shaper.glyphs);
+  run.set_glyphs(std::move(shaper.glyphs));
+  run.width = run.measure_width();
+  return run;
+}
+
+namespace {
+std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_index, bool towards_start, Reshape mode);
+}  // namespace
+
+std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start,
+                                                Reshape mode) {
+  // The optimised breaker measures the same cuts of a prepared run over and over.
+  if (mode == Reshape::Measure && run.sums_ && run.begin_ == 0 && text_index >= run.base &&
+      text_index - run.base <= run.text.size()) {
+    auto& cache = towards_start ? run.sums_->cut_start : run.sums_->cut_end;
+    if (cache.empty()) cache.assign(run.text.size() + 1, -2);
+    std::int32_t& slot = cache[text_index - run.base];
+    if (slot == -2) {
+      const auto found = find_cut(run, text_index, towards_start, mode);
+      slot = found ? static_cast<std::int32_t>(*found) : -1;
+    }
+    if (slot < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(slot);
+  }
+  return find_cut(run, text_index, towards_start, mode);
+}
+
+namespace {
+std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_index, bool towards_start, Reshape mode) {
+  const auto glyphs = run.glyphs();
+  const auto n = static_cast<std::uint32_t>(glyphs.size());
+  if (text_index == run.base) return run.rtl ? n : 0;
+  if (text_index == run.base + run.text.size()) return run.rtl ? 0 : n;
+  // Bisect by cluster start (ascending for ltr, descending for rtl).
+  std::uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::uint32_t mid = (lo + hi) / 2;
+    const bool before = run.rtl ? glyphs[mid].start > text_index : glyphs[mid].start < text_index;
+    if (before) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < n && glyphs[lo].start == text_index) {
+    std::uint32_t i = lo;
+    if (towards_start) {
+      while (i > 0 && glyphs[i - 1].start == text_index) --i;
+    } else {
+      while (i + 1 < n && glyphs[i + 1].start == text_index) ++i;
+    }
+    if (!glyphs[i].safe_to_break && mode == Reshape::Exact) return std::nullopt;
+    return run.rtl ? i + 1 : i;
+  }
+  if (lo > 0 && glyphs[lo - 1].end == text_index && text_index - run.base < run.text.size() &&
+      run.text[text_index - run.base] == '\n')
+    return lo;
+  // Inside a cluster: a measuring cut takes the cluster whole.
+  if (mode == Reshape::Measure) return lo;
+  return std::nullopt;
+}
+}  // namespace
+
+ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint32_t start, std::uint32_t end,
+                       Reshape mode) {
+  const std::string_view text = run.text.substr(start - run.base, end - start);
+  std::optional<std::uint32_t> left, right;
+  if (!run.rtl) {
+    left = find_safe_to_break(run, start, true, mode);
+    right = find_safe_to_break(run, end, false, mode);
+  } else {
+    left = find_safe_to_break(run, end, true, mode);
+    right = find_safe_to_break(run, start, false, mode);
+  }
+  if (left && right && *left <= *right) {
+    ShapedRun out = run.slice(*left, *right);
+    out.base = start;
+    out.text = text;
+    return out;
+  }
+  return shape_text(ctx, start, text, *run.style, run.rtl);
+}
+
+std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& style, bool fallback) {
+  auto qualify = [&](std::optional<std::size_t> index) -> std::optional<RunGlyph> {
+    if (!index) return std::nullopt;
+    auto font = fonts.font(*index);
+    if (!font) return std::nullopt;
+    const auto id = font->glyph_of(U'-');
+    if (!id) return std::nullopt;
+    const auto advance = font->x_advance(*id);
+    if (!advance) return std::nullopt;
+    RunGlyph g(*font);
+    g.glyph_id = *id;
+    g.x_advance = *advance;
+    g.c = U'-';
+    g.script = USCRIPT_COMMON;
+    return g;
+  };
+  for (const std::string& family : style.families)
+    if (auto g = qualify(fonts.book().select(family, style.variant))) return g;
+  if (style.fallback)
+    for (std::string_view family : kFallbackFamilies)
+      if (auto g = qualify(fonts.book().select(family, style.variant))) return g;
+  if (fallback)
+    if (auto g = qualify(fonts.book().select_fallback(nullptr, style.variant, "-"))) return g;
+  return std::nullopt;
+}
+
+void push_hyphen(ShapedRun& run, const RunGlyph& hyphen) {
+  const auto glyphs = run.glyphs();
+  RunGlyph g = hyphen;
+  g.start = g.end = glyphs.empty() ? run.base : glyphs.back().end;
+  g.span = Span::detached();
+  g.span_offset = 0;
+  g.safe_to_break = true;
+  g.justifiable = false;
+  run.push_glyph(g);
+  run.width = run.width + finite_product(ev(g.x_advance), run.size());
+}
+
+bool cjk_justifiable_at_last(const ShapedRun& run) noexcept {
+  const auto glyphs = run.glyphs();
+  if (glyphs.empty()) return false;
+  const RunGlyph& g = glyphs.back();
+  return is_cjk_script(g) || is_cjk_punctuation(g, cjk_punct_style(run.style->lang, run.style->region));
+}
+
+}  // namespace zarvo

@@ -1,0 +1,138 @@
+#pragma once
+
+// Shaping of paragraph text: a run of one style, direction and language becomes positioned
+// glyphs, with font fallback, tracking and word spacing, and the room each glyph gives
+// justification (CJK punctuation included).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "span_map.h"
+#include "text_style.h"
+#include "zarvo/text/font.h"
+
+namespace zarvo {
+
+// Where paragraph layout gets its fonts: the host's font book and the font of a book index.
+class FontSource {
+ public:
+  virtual ~FontSource() = default;
+  virtual const FontBook& book() const = 0;
+  virtual std::optional<Font> font(std::size_t index) const = 0;
+};
+
+// How far justification may move a glyph, in em: (left, right) room to stretch and to shrink.
+struct Adjustability {
+  Em stretch_left, stretch_right, shrink_left, shrink_right;
+};
+
+struct RunGlyph {
+  explicit RunGlyph(Font f) noexcept : font(std::move(f)) {}
+  Font font;
+  std::uint16_t glyph_id = 0;  // 0: the missing glyph (tofu)
+  Em x_advance;
+  Em x_offset;
+  Em y_offset;  // positive up
+  Adjustability adjustability;
+  // The glyph's cluster as absolute byte offsets into the paragraph text.
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  char32_t c = 0;  // the cluster's first character
+  Span span = Span::detached();
+  std::uint16_t span_offset = 0;
+  std::int16_t script = 0;  // Unicode script code of `c`
+  bool safe_to_break = true;
+  bool justifiable = false;
+};
+
+enum class CjkPunctStyle : std::uint8_t { ChineseMainland, ChineseTraditional, Japanese };
+CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept;
+bool is_cjk_left_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
+bool is_cjk_right_aligned_punctuation(const RunGlyph& g) noexcept;
+bool is_cjk_center_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
+bool is_cjk_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
+// Han, Hiragana or Katakana script, or the prolonged sound mark.
+bool is_cjk_script(const RunGlyph& g) noexcept;
+
+// How a run is cut at a line's edge: exactly (shaped anew where a cut is unsafe to break), or,
+// for measuring the many candidate lines of the optimised breaker, always as a slice of the
+// prepared glyphs (the difference is a kerning or a ligature at the cut).
+enum class Reshape : std::uint8_t { Exact, Measure };
+
+// One shaped run. Its glyphs are a slice of a shared list: a run cut from another borrows its
+// glyphs, and the first change copies them (`glyphs_mut`).
+class ShapedRun {
+ public:
+  std::uint32_t base = 0;  // where `text` starts in the paragraph text
+  std::string_view text;
+  bool rtl = false;
+  const TextStyle* style = nullptr;
+  Abs width;
+
+  std::span<const RunGlyph> glyphs() const noexcept {
+    return store_ ? std::span<const RunGlyph>(store_->data() + begin_, end_ - begin_) : std::span<const RunGlyph>{};
+  }
+  bool empty() const noexcept { return begin_ == end_; }
+  std::vector<RunGlyph>& glyphs_mut();
+  void set_glyphs(std::vector<RunGlyph> glyphs);
+  // Appends a glyph (the list is made this run's own first).
+  void push_glyph(const RunGlyph& glyph);
+  // A run over the slice [first, last) of this run's glyphs, sharing them.
+  ShapedRun slice(std::uint32_t first, std::uint32_t last) const;
+  Abs size() const noexcept { return style->size; }
+  // Keeps running sums of the glyph measures, so that the measures of any slice of this run
+  // cost O(1) (for runs that the line breaker cuts many times). Glyph changes drop them.
+  void seal();
+  // Σ advances × size.
+  Abs measure_width() const noexcept;
+  Abs stretchability() const noexcept;
+  Abs shrinkability() const noexcept;
+  std::size_t justifiables() const noexcept;
+
+ private:
+  struct Sums {
+    std::vector<double> advance, stretch, shrink;
+    std::vector<std::uint32_t> justifiable;
+    // Measuring cuts by text offset from `base` (towards the start, towards the end): -2 not
+    // yet known, -1 none.
+    mutable std::vector<std::int32_t> cut_start, cut_end;
+  };
+  friend std::optional<std::uint32_t> find_safe_to_break(const ShapedRun&, std::uint32_t, bool, Reshape);
+  std::shared_ptr<std::vector<RunGlyph>> store_;
+  std::shared_ptr<const Sums> sums_;
+  std::uint32_t begin_ = 0;
+  std::uint32_t end_ = 0;
+};
+
+struct ShapeContext {
+  const FontSource& fonts;
+  const SpanMap& spans;
+  // Characters no font could draw: warnings of the paragraph (one per run is enough).
+  std::vector<char32_t>* missing = nullptr;
+};
+
+// Shapes the text (at offset `base` of the paragraph text) in one direction.
+ShapedRun shape_text(const ShapeContext& ctx, std::uint32_t base, std::string_view text, const TextStyle& style,
+                     bool rtl);
+// The part [start, end) (absolute offsets on character boundaries inside the run): a slice of
+// its glyphs when both ends are safe to break, else shaped anew.
+ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint32_t start, std::uint32_t end,
+                       Reshape mode = Reshape::Exact);
+// Whether the cut at the text offset needs no new shaping; the glyph index where it falls.
+std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start,
+                                                Reshape mode = Reshape::Exact);
+// The glyph of '-' in the first font of the run's families (then fallback) that has one.
+std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& style, bool fallback);
+// Appends a hyphen glyph at the run's end.
+void push_hyphen(ShapedRun& run, const RunGlyph& hyphen);
+// The run has glyphs and its last one is of CJK script or CJK punctuation.
+bool cjk_justifiable_at_last(const ShapedRun& run) noexcept;
+
+// The built-in fallback families, tried after a run's own when fallback is on.
+std::span<const std::string_view> builtin_fallback_families() noexcept;
+
+}  // namespace zarvo

@@ -1,0 +1,35 @@
+#pragma once
+
+// The map from byte ranges of a paragraph's text to the source spans of the children that put
+// them there, in child order.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "zarvo/foundations/span.h"
+
+namespace zarvo {
+
+class SpanMap {
+ public:
+  void push(std::uint32_t len, Span span) {
+    starts_.push_back(end_);
+    spans_.push_back(span);
+    end_ += len;
+    lens_.push_back(len);
+  }
+  // The span of the child that holds the byte, and the byte's offset inside it (0 when it does
+  // not fit 16 bits); the detached span for a byte no child holds.
+  std::pair<Span, std::uint16_t> lookup(std::uint32_t byte) const noexcept;
+  std::size_t size() const noexcept { return spans_.size(); }
+  std::uint32_t len(std::size_t i) const noexcept { return lens_[i]; }
+
+ private:
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> lens_;
+  std::vector<Span> spans_;
+  std::uint32_t end_ = 0;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,61 @@
+#pragma once
+
+// The text settings that paragraph layout reads, resolved once per style chain: everything a
+// shaped run, a line and a text item need, in points where a length is involved.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zarvo/foundations/direction.h"
+#include "zarvo/foundations/enum_cast.h"
+#include "zarvo/foundations/geom.h"
+#include "zarvo/layout/geometry.h"
+#include "zarvo/text/font_book.h"
+#include "zarvo/text/lang.h"
+#include "zarvo/visualize/paint.h"
+
+namespace zarvo {
+
+struct StyleChain;
+
+enum class TextCase : std::uint8_t { None, Lower, Upper };
+
+struct TextStyle {
+  Abs size = Abs::points(11);
+  // The font families as font-book keys (lower case), in order of preference.
+  std::vector<std::string> families{"linux libertine"};
+  bool fallback = true;
+  FontVariant variant;
+  Lang lang = kLangEnglish;
+  std::optional<Region> region;
+  std::optional<WritingScript> script;  // a fixed script; none: found from the text
+  std::optional<Direction> dir;         // none: from the language
+  std::optional<bool> hyphenate;        // none: as the paragraph is justified
+  Abs tracking;                         // resolved at `size`
+  Ratio spacing_ratio = Ratio::of(1.0); // of a space's width
+  Abs spacing_abs;                      // added to every space
+  Abs baseline;                         // shift of the baseline (positive down)
+  bool overhang = true;
+  bool cjk_latin_spacing = true;
+  TextCase text_case = TextCase::None;
+  Paint fill;
+
+  Direction resolved_dir() const noexcept { return dir ? *dir : lang_dir(lang); }
+};
+
+// The text settings of a chain.
+TextStyle resolve_text_style(const StyleChain& styles);
+
+// The paragraph settings of a chain.
+struct ParStyle {
+  Abs leading;
+  bool justify = false;
+  std::optional<Linebreaks> linebreaks;
+  Length first_line_indent;
+  Abs hanging_indent;
+  bool shrink = true;
+};
+ParStyle resolve_par_style(const StyleChain& styles, const TextStyle& text);
+
+}  // namespace zarvo

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "line_commit.h"
+#include "par_driver.h"
+#include "par_fixture.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/text/text_item.h"
+
+namespace zarvo {
+namespace {
+
+using test::fonts;
+using test::words;
+
+const char* kText =
+    "The quick brown fox jumps over the lazy dog while the patient typesetter considers hyphenation, "
+    "justification and the many other small decisions that make a paragraph look even and calm on the page.";
+
+struct Laid {
+  std::unique_ptr<PreparedPar> par;
+  std::vector<ParLine> lines;
+};
+
+Laid prepare_and_break(const std::vector<Content>& children, const StyleChain& chain, Abs width) {
+  Engine engine;
+  auto par = prepare_paragraph(engine, fonts(), PrepareInput{children, &chain, false, Size{{width, abs_inf()}}});
+  EXPECT_TRUE(par.has_value());
+  Laid out;
+  out.par = std::move(*par);
+  const ShapeContext ctx{fonts(), out.par->spans, nullptr};
+  out.lines = break_paragraph(ctx, *out.par, width);
+  return out;
+}
+
+// The right edge of the last text item of a line frame.
+double right_edge(const Frame& line) {
+  double edge = 0;
+  for (const FrameEntry& e : line.items()) {
+    if (e.item.kind() != FrameItemKind::Text) continue;
+    const TextItem& t = text_item_of(e.item);
+    edge = std::max(edge, e.pos.x.pt.get() + t.width().pt.get());
+  }
+  return edge;
+}
+
+StyleChain justified_chain() {
+  static const Styles styles = [] {
+    Styles s;
+    s.set(par::justify.property(true));
+    return s;
+  }();
+  return StyleChain{}.chain(styles);
+}
+
+TEST(ParLayout, ItemsTileTheTextAndRunsFollowTheLevels) {
+  const auto children = words("Hello world and \u05e9\u05dc\u05d5\u05dd friends");
+  const StyleChain chain;
+  const Laid laid = prepare_and_break(children, chain, Abs::points(200));
+  std::uint32_t sum = 0;
+  int rtl_runs = 0;
+  for (const InlineItem& item : laid.par->items) {
+    sum += item.len;
+    if (const ShapedRun* run = item.text(); run && run->rtl) ++rtl_runs;
+  }
+  EXPECT_EQ(sum, laid.par->text.size());
+  // The Hebrew word is a run of its own, shaped right to left.
+  EXPECT_EQ(rtl_runs, 1);
+  ASSERT_EQ(laid.lines.size(), 1u);
+}
+
+TEST(ParLayout, JustifiedLinesFillTheMeasure) {
+  const StyleChain chain = justified_chain();
+  const Abs width = Abs::points(150);
+  const Laid laid = prepare_and_break(words(kText), chain, width);
+  ASSERT_GT(laid.lines.size(), 3u);
+  Engine engine;
+  int hyphenated = 0;
+  for (std::size_t i = 0; i + 1 < laid.lines.size(); ++i) {
+    const ParLine& line = laid.lines[i];
+    EXPECT_TRUE(line.justified);
+    hyphenated += line.ends_in_dash;
+    auto frame = commit_line(engine, *laid.par, line, width, abs_inf(), true);
+    ASSERT_TRUE(frame);
+    EXPECT_DOUBLE_EQ(frame->width().pt.get(), 150.0);
+    // Punctuation at the end hangs into the margin; everything else ends at the measure.
+    const std::string_view text = laid.par->text;
+    char32_t last = line.ends_in_dash && !text.substr(0, line.text_end).ends_with("-") ? U'-' : text[line.text_end - 1];
+    const Frame& f = *frame;
+    const FrameEntry* last_text = nullptr;
+    for (const FrameEntry& e : f.items())
+      if (e.item.kind() == FrameItemKind::Text) last_text = &e;
+    ASSERT_NE(last_text, nullptr);
+    const TextItem& item = text_item_of(last_text->item);
+    const double hang = hang_factor(last) * item.glyphs.back().x_advance.v.get() * item.size.pt.get();
+    EXPECT_NEAR(right_edge(f) - hang, 150.0, 0.01) << "line " << i << ": " << text.substr(line.text_start, line.text_end - line.text_start);
+  }
+  // The last line is not justified.
+  EXPECT_FALSE(laid.lines.back().justified);
+  EXPECT_GT(hyphenated, 0);
+}
+
+TEST(ParLayout, MixedDirectionLineInVisualOrder) {
+  // "abc", Hebrew alef-bet-gimel, "def": the Hebrew run sits between the two Latin ones, its
+  // glyphs right to left.
+  const Laid laid = prepare_and_break(words("abc \u05d0\u05d1\u05d2 def"), StyleChain{}, Abs::points(300));
+  ASSERT_EQ(laid.lines.size(), 1u);
+  Engine engine;
+  auto frame = commit_line(engine, *laid.par, laid.lines[0], Abs::points(300), abs_inf(), true);
+  ASSERT_TRUE(frame);
+  std::vector<std::pair<double, std::string>> texts;
+  for (const FrameEntry& e : frame->items())
+    if (e.item.kind() == FrameItemKind::Text) texts.emplace_back(e.pos.x.pt.get(), text_item_of(e.item).text.str());
+  std::sort(texts.begin(), texts.end());
+  std::string order;
+  for (const auto& [x, t] : texts) order += t + "|";
+  EXPECT_EQ(order.find("abc"), 0u) << order;
+  EXPECT_LT(order.find("\u05d0"), order.find("def")) << order;
+  EXPECT_GT(order.find("\u05d0"), order.find("abc")) << order;
+}
+
+TEST(ParLayout, FirstAndLastTwoLinesStayTogether) {
+  Engine engine;
+  const auto children = words(kText);
+  for (double w : {60.0, 90.0, 400.0}) {
+    const Laid laid = prepare_and_break(children, StyleChain{}, Abs::points(w));
+    auto fragment = finalize_paragraph(engine, *laid.par, laid.lines, Size{{Abs::points(w), abs_inf()}}, false, true);
+    ASSERT_TRUE(fragment);
+    const std::size_t n = laid.lines.size();
+    const std::size_t want = n <= 3 ? 1 : n - 2;
+    EXPECT_EQ(fragment->size(), want) << n << " lines at " << w;
+  }
+}
+
+TEST(ParLayout, InfiniteWidthKeepsLinesWholeAndTakesTheWidestLine) {
+  Engine engine;
+  const auto children = words(kText);
+  const Laid laid = prepare_and_break(children, StyleChain{}, abs_inf());
+  ASSERT_EQ(laid.lines.size(), 1u);
+  auto fragment = finalize_paragraph(engine, *laid.par, laid.lines, Size{{abs_inf(), abs_inf()}}, false, true);
+  ASSERT_TRUE(fragment);
+  ASSERT_EQ(fragment->size(), 1u);
+  EXPECT_NEAR((*fragment)[0].width().pt.get(), laid.lines[0].width.pt.get(), 1e-9);
+}
+
+TEST(ParLayout, TextWithoutAnyFontWarns) {
+  class NoFonts final : public FontSource {
+   public:
+    const FontBook& book() const override { return book_; }
+    std::optional<Font> font(std::size_t) const override { return std::nullopt; }
+
+   private:
+    FontBook book_;
+  } none;
+  Tracer tracer;
+  Engine engine;
+  engine.tracer.emplace(tracer);
+  const auto children = words("lost words");
+  const StyleChain chain;
+  auto fragment = layout_paragraph(children, engine, none, chain, false, Size::of(100, 100), false);
+  ASSERT_TRUE(fragment);
+  ASSERT_EQ(tracer.warnings().size(), 1u);
+  EXPECT_NE(tracer.warnings()[0].message.view().find("no font"), std::string_view::npos);
+}
+
+TEST(ParLayout, DocumentBidiControlsLayOutAsSpaces) {
+  const auto children = words("one\x1ctwo\x1dthree\x1e\u05d0\u05d1 four");
+  const Laid laid = prepare_and_break(children, StyleChain{}, Abs::points(40));
+  EXPECT_EQ(laid.par->text.find('\x1c'), std::string::npos);
+  EXPECT_GT(laid.lines.size(), 1u);
+  Engine engine;
+  auto fragment =
+      finalize_paragraph(engine, *laid.par, laid.lines, Size{{Abs::points(40), abs_inf()}}, false, true);
+  EXPECT_TRUE(fragment);
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+class FontWorld final : public World {
+ public:
+  StrResult<syntax::SourceFile> source(FileId) const override { return std::unexpected(Str("no sources")); }
+  StrResult<Bytes> file(FileId) const override { return std::unexpected(Str("no files")); }
+  const FontBook& book() const override { return test::fonts().book(); }
+  Hash128 book_hash() const override { return hash_of(std::uint64_t{42}); }
+};
+
+TEST(ParLayout, EntryIsMemoisedAndReplaysItsWarnings) {
+  install_paragraph_font_loader(
+      [](const Tracked<World>&, std::size_t index) { return test::fonts().font(index); });
+  const FontWorld world;
+  Tracer tracer;
+  Engine engine(&world, nullptr);
+  engine.tracer.emplace(tracer);
+  // A private-use character no font draws: a warning, and a tofu in the line.
+  const auto children = test::words("memo \U0010FFFD paragraph");
+  const Size region = Size::of(200, 400);
+  auto first = layout_inline(children, engine, StyleChain{}, Consecutive::No, region, ExpandWidth::No);
+  // A later compilation with its own tracer takes the stored result and gets its warning.
+  Tracer later;
+  Engine again(&world, nullptr);
+  again.tracer.emplace(later);
+  auto second = layout_inline(children, again, StyleChain{}, Consecutive::No, region, ExpandWidth::No);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_TRUE((*first)[0].shares_items_with((*second)[0]));
+  EXPECT_EQ(tracer.warnings().size(), 1u);
+  EXPECT_EQ(later.warnings().size(), 1u);
+  install_paragraph_font_loader(nullptr);
+}
+
+}  // namespace
+}  // namespace zarvo
