@@ -72,3 +72,59 @@ inline std::string qdf(const std::string& bytes) {
 }
 
 }  // namespace zarvo::pdf::testing
+
+namespace zarvo::pdf::testing {
+
+// The text of indirect object `num`, without its header and "endobj"; empty when absent.
+inline std::string object_text(const std::string& pdf, int num) {
+  const std::string head = "\n" + std::to_string(num) + " 0 obj\n";
+  const std::size_t at = pdf.find(head);
+  if (at == std::string::npos) return {};
+  const std::size_t begin = at + head.size();
+  const std::size_t end = pdf.find("\nendobj\n", begin);
+  return pdf.substr(begin, end - begin);
+}
+
+// The number of the first object whose text contains `needle`, or 0.
+inline int find_object(const std::string& pdf, std::string_view needle) {
+  for (int n = 1; n < 100000; ++n) {
+    const std::string t = object_text(pdf, n);
+    if (t.empty() && pdf.find("\n" + std::to_string(n) + " 0 obj\n") == std::string::npos && n > 2000) break;
+    if (!t.empty() && t.find(needle) != std::string::npos) return n;
+  }
+  return 0;
+}
+
+// The decompressed data of stream object `num`.
+inline std::string stream_data(const std::string& pdf, int num) {
+  const std::string t = object_text(pdf, num);
+  const std::size_t s = t.find("\nstream\n");
+  const std::size_t e = t.rfind("\nendstream");
+  if (s == std::string::npos || e == std::string::npos) return {};
+  const std::string raw = t.substr(s + 8, e - s - 8);
+  return t.find("/FlateDecode") != std::string::npos ? inflate(raw) : raw;
+}
+
+// Every reader the tests know about accepts the file without complaint.
+inline void expect_readers_accept(const std::string& pdf) {
+  if (have_tool("qpdf")) {
+    const ToolRun r = run_on_pdf(pdf, "qpdf --check {}");
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+  if (have_tool("gs")) {
+    const ToolRun r = run_on_pdf(pdf, "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage {}");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+  }
+  if (have_tool("mutool")) {
+    const ToolRun r = run_on_pdf(pdf, "mutool draw -o /dev/null -F png {}");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("error"), std::string::npos) << r.output;
+  }
+  if (have_tool("pdftoppm")) {
+    const ToolRun r = run_on_pdf(pdf, "pdftoppm -r 20 {} /dev/null");
+    EXPECT_EQ(r.output.find("Syntax Error"), std::string::npos) << r.output;
+  }
+}
+
+}  // namespace zarvo::pdf::testing
