@@ -81,7 +81,7 @@ void write_group(PdfPageContext& page, Point pos, const GroupItem& group) {
   }
   page.transform(local);
   if (group.clip_path) {
-    write_clip_path(page, *group.clip_path);
+    write_clip_path(page, group.clip_path);
     page.content.op("W");
     page.content.op("n");
   }

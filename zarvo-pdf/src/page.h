@@ -85,6 +85,6 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item);
 void write_shape_item(PdfPageContext& page, Point pos, const FrameItem& item);
 void write_image_item(PdfPageContext& page, Point pos, const FrameItem& item);
 // The clip path of a group (a path record of the shape library).
-void write_clip_path(PdfPageContext& page, const Record& path);
+void write_clip_path(PdfPageContext& page, const Rc<Record>& path);
 
 }  // namespace zarvo::pdf
