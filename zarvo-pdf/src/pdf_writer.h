@@ -97,6 +97,11 @@ class Dict {
   Dict& pair_f32(std::string_view key, float v) { insert(key).f32(v); return *this; }
   Dict& pair_ref(std::string_view key, Ref r) { insert(key).ref(r); return *this; }
   Dict& pair_bool(std::string_view key, bool v) { insert(key).boolean(v); return *this; }
+  // Entries already in PDF syntax ("/Key value" lines).
+  void raw_entries(std::string_view entries) {
+    *out_ += "\n  ";
+    *out_ += entries;
+  }
   void finish();
 
  private:
