@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "page.h"
-#include "tile_frame.h"
+#include "zarvo/layout/frame_record.h"
 #include "zarvo/visualize/pattern.h"
 
 namespace zarvo::pdf {
@@ -44,7 +44,7 @@ bool pattern_tiles(const Paint& paint) {
 std::optional<std::size_t> register_pattern(PdfPageContext& page, const Value& pattern, OnText on_text,
                                             const PaintTransforms& pt) {
   const PatternData& d = pattern_data(pattern);
-  const Frame* tile = tile_frame(d.tile);
+  const Frame* tile = frame_of_record(d.tile.frame);
   if (!tile || !pattern_tiles(Paint::pattern(pattern))) return std::nullopt;
   const RelativeTo rel = d.relative.value_or(on_text == OnText::Yes ? RelativeTo::Parent : RelativeTo::Self);
   const Transform anchor = rel == RelativeTo::Self ? pt.transform : pt.container_transform;
