@@ -5,6 +5,7 @@
 // outline, named destinations and metadata. It reads frames only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +18,8 @@
 #include "zarvo/layout/frame.h"
 
 namespace zarvo {
+
+class Introspector;
 
 // One laid-out page as the writer reads it.
 struct PdfPage {
@@ -73,5 +76,33 @@ struct PdfOutput {
 
 // The PDF file, or the error of an internal fault (with its message) as a diagnostic.
 SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions& options = {});
+
+// The headings and positions of a settled compilation's index, as the writer asks for them.
+// The index must outlive the result.
+std::unique_ptr<PdfIntrospection> pdf_introspection(const Introspector& introspector);
+
+// The writer's view of a paged document (pages with `frame`, `numbering` and `number`, and
+// `info` with `title`, `author` and `keywords`); the document must outlive the view.
+template <class Paged>
+PdfDocument pdf_document_view(const Paged& paged, const PdfIntrospection* introspection) {
+  PdfDocument doc;
+  doc.pages.reserve(paged.pages.size());
+  for (const auto& page : paged.pages) {
+    doc.pages.push_back(PdfPage{&page.frame, page.numbering ? &*page.numbering : nullptr, page.number});
+  }
+  doc.info.title = paged.info.title;
+  doc.info.authors = paged.info.author;
+  doc.info.keywords = paged.info.keywords;
+  doc.introspection = introspection;
+  return doc;
+}
+
+// Writes a paged document, with the headings and positions of its compilation's index.
+template <class Paged>
+  requires requires(const Paged& p) { p.pages.front().frame; p.info.author; }
+SourceResult<PdfOutput> pdf_export(const Paged& paged, const Introspector& introspector, const PdfOptions& options = {}) {
+  const std::unique_ptr<PdfIntrospection> view = pdf_introspection(introspector);
+  return pdf_export(pdf_document_view(paged, view.get()), options);
+}
 
 }  // namespace zarvo
