@@ -1,0 +1,65 @@
+#include "deflate.h"
+
+#include <libdeflate.h>
+
+#include <shared_mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "zarvo/utils/hash.h"
+
+namespace zarvo::pdf {
+namespace {
+
+struct Compressor {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  ~Compressor() { libdeflate_free_compressor(c); }
+};
+
+// The table keeps at most this many bytes of compressed streams; past it, it starts afresh.
+constexpr std::size_t kTableBudget = 64u << 20;
+
+struct Table {
+  std::shared_mutex mutex;
+  std::unordered_map<Hash128, DeferredBytes, Hash128Hasher> entries;
+  std::size_t bytes = 0;
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+}  // namespace
+
+std::string deflate_zlib(std::string_view data) {
+  thread_local Compressor comp;
+  if (!comp.c) throw std::runtime_error("deflate compressor unavailable");
+  std::string out(libdeflate_zlib_compress_bound(comp.c, data.size()), '\0');
+  const std::size_t n = libdeflate_zlib_compress(comp.c, data.data(), data.size(), out.data(), out.size());
+  out.resize(n);
+  return out;
+}
+
+DeferredBytes deflate_deferred(std::string data) {
+  Hasher h;
+  h.write_bytes(data);
+  const Hash128 key = h.finish();
+  Table& t = table();
+  {
+    std::shared_lock lock(t.mutex);
+    if (auto it = t.entries.find(key); it != t.entries.end()) return it->second;
+  }
+  std::unique_lock lock(t.mutex);
+  if (auto it = t.entries.find(key); it != t.entries.end()) return it->second;
+  if (t.bytes + data.size() > kTableBudget) {
+    t.entries.clear();
+    t.bytes = 0;
+  }
+  t.bytes += data.size();
+  auto d = DeferredBytes::spawn([data = std::move(data)] { return std::make_shared<const std::string>(deflate_zlib(data)); });
+  t.entries.emplace(key, d);
+  return d;
+}
+
+}  // namespace zarvo::pdf

@@ -1,0 +1,310 @@
+// Image XObjects: raster pictures with their soft mask and colour profile, JPEG files kept as
+// they are where a reader can show them unchanged, and SVG pictures as imported forms.
+
+#include "image.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "page.h"
+
+namespace zarvo::pdf {
+
+void write_calibrated_rgb(Obj obj);
+
+namespace {
+
+// Pixels re-encoded as JPEG keep this quality, so a picture loses nothing visible.
+constexpr int kJpegQuality = 92;
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  std::longjmp(err->jump, 1);
+}
+
+// 8-bit samples of one or three channels (and the alpha apart), from any decoded layout.
+struct Samples {
+  std::vector<std::uint8_t> color;
+  std::vector<std::uint8_t> alpha;
+  int channels = 3;
+};
+
+Samples to_8bit(const RasterPixels& px) {
+  Samples s;
+  const unsigned ch = pixel_channels(px.format);
+  const unsigned bytes = pixel_bits(px.format) / 8;
+  const bool has_alpha = pixel_has_alpha(px.format);
+  const unsigned color_ch = has_alpha ? ch - 1 : ch;
+  s.channels = color_ch >= 3 ? 3 : 1;
+  const std::size_t n = static_cast<std::size_t>(px.width) * px.height;
+  s.color.resize(n * s.channels);
+  if (has_alpha) s.alpha.resize(n);
+  const std::size_t stride = static_cast<std::size_t>(ch) * bytes;
+  if (px.samples.size() < n * stride) throw std::logic_error("image samples shorter than the image");
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = px.samples.data() + i * stride;
+    // 16-bit samples are big-endian: the high byte is the 8-bit value.
+    for (int c = 0; c < s.channels; ++c) s.color[i * s.channels + c] = p[c * bytes];
+    if (has_alpha) s.alpha[i] = p[color_ch * bytes];
+  }
+  return s;
+}
+
+void add_icc(EncodedRaster& out, const std::optional<std::string>& icc) {
+  if (icc && icc_channels(*icc) == out.channels) out.icc = deflate_zlib(*icc);
+}
+
+}  // namespace
+
+int icc_channels(std::string_view profile) {
+  if (profile.size() < 128) return 0;
+  const std::string_view space = profile.substr(16, 4);
+  if (space == "GRAY") return 1;
+  if (space == "RGB ") return 3;
+  if (space == "CMYK") return 4;
+  return 0;
+}
+
+std::string encode_jpeg(const std::uint8_t* samples, std::uint32_t width, std::uint32_t height, int channels,
+                        int quality) {
+  jpeg_compress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = &jpeg_fail;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    throw std::runtime_error("the JPEG encoder failed");
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = channels;
+  cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 4 ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(width) * channels;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples + cinfo.next_scanline * stride);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+EncodedRaster encode_raster(const RasterImage& raster) {
+  EncodedRaster out;
+  out.width = raster.width();
+  out.height = raster.height();
+  const RasterPixels& px = raster.pixels();
+  if (raster.format() == RasterFormat::Jpg && raster.jpeg() && raster.jpeg()->bits == 8) {
+    // The file's own JPEG, unchanged: grey, YCbCr and CMYK (with its profile) alike.
+    const JpegPassThrough& j = *raster.jpeg();
+    if (j.components == 1 || j.components == 3 || j.components == 4) {
+      out.data = std::string(raster.data().view());
+      out.dct = true;
+      out.channels = j.components;
+      out.inverted_cmyk = j.components == 4 && j.adobe_inverted;
+      add_icc(out, raster.icc());
+      return out;
+    }
+  }
+  const Samples s = to_8bit(px);
+  out.channels = s.channels;
+  if (raster.format() == RasterFormat::Jpg) {
+    // A JPEG that cannot be kept (turned upright, or of another depth) is encoded again at a
+    // quality that loses nothing visible.
+    out.data = encode_jpeg(s.color.data(), out.width, out.height, s.channels, kJpegQuality);
+    out.dct = true;
+  } else {
+    out.data = deflate_zlib(std::string_view(reinterpret_cast<const char*>(s.color.data()), s.color.size()));
+  }
+  add_icc(out, raster.icc());
+  if (!s.alpha.empty()) {
+    out.alpha = deflate_zlib(std::string_view(reinterpret_cast<const char*>(s.alpha.data()), s.alpha.size()));
+  }
+  return out;
+}
+
+DeferredImage deferred_image(const Image& image) {
+  static std::shared_mutex mutex;
+  static std::unordered_map<Hash128, DeferredImage, Hash128Hasher> cache;
+  const Hash128 key = image.hash();
+  {
+    std::shared_lock lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  std::unique_lock lock(mutex);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  // The table keeps handles to encodings for the process; past its bound it starts afresh.
+  if (cache.size() > 512) cache.clear();
+  DeferredImage d = DeferredImage::spawn([image]() -> std::shared_ptr<const EncodedImage> {
+    auto out = std::make_shared<EncodedImage>();
+    try {
+      if (image.kind() == ImageKind::Raster) {
+        out->v = encode_raster(image.as_raster());
+      } else {
+        out->v = encode_svg(image.as_svg());
+      }
+    } catch (const std::exception& e) {
+      EncodedForm form;
+      form.error = e.what();
+      out->v = std::move(form);
+    }
+    return out;
+  });
+  cache.emplace(key, d);
+  return d;
+}
+
+void write_image_item(PdfPageContext& page, Point pos, const FrameItem& item) {
+  const Image* image = frame_item_image(item);
+  if (!image) return;
+  ImageResources& images = *page.ctx.images;
+  const std::size_t i = images.map.insert(ImageKey{*image});
+  if (!images.deferred.contains(i)) images.deferred.emplace(i, deferred_image(*image));
+  const std::string name = page.use_resource(ResourceKind::XObject, i);
+  const float w = static_cast<float>(item.size().x.pt.get());
+  const float h = static_cast<float>(item.size().y.pt.get());
+  const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
+  page.content.op("q");
+  page.content.f(w).f(0).f(0).f(-h).f(x).f(y + h).op("cm");
+  if (image->alt()) {
+    std::string props = "<< /Alt ";
+    write_text_string(props, image->alt()->view());
+    props += " >>";
+    page.content.name("Span").raw(props).op("BDC");
+  }
+  page.content.name(name).op("Do");
+  if (image->alt()) page.content.op("EMC");
+  page.content.op("Q");
+}
+
+namespace {
+
+void write_raster(PdfContext& ctx, const EncodedRaster& img) {
+  const Ref image_ref = ctx.next_ref();
+  ctx.image_refs.push_back(image_ref);
+  const std::optional<Ref> icc_ref = img.icc ? std::optional(ctx.next_ref()) : std::nullopt;
+  const std::optional<Ref> smask_ref = img.alpha ? std::optional(ctx.next_ref()) : std::nullopt;
+  {
+    StreamDict s = ctx.pdf.stream(image_ref, img.data);
+    s.pair_name("Type", "XObject").pair_name("Subtype", "Image");
+    s.pair_name("Filter", img.dct ? "DCTDecode" : "FlateDecode");
+    s.pair_i32("Width", static_cast<std::int32_t>(img.width)).pair_i32("Height", static_cast<std::int32_t>(img.height));
+    s.pair_i32("BitsPerComponent", 8);
+    if (icc_ref) {
+      s.insert("ColorSpace").array().item_name("ICCBased").item_ref(*icc_ref);
+    } else if (img.channels == 4) {
+      s.pair_name("ColorSpace", "DeviceCMYK");
+    } else {
+      write_color_space(ctx, img.channels == 3 ? ColorSpace::Srgb : ColorSpace::D65Gray, s.insert("ColorSpace"));
+    }
+    if (img.inverted_cmyk) {
+      s.insert("Decode").array().item_i32(1).item_i32(0).item_i32(1).item_i32(0).item_i32(1).item_i32(0).item_i32(1).item_i32(0);
+    }
+    if (smask_ref) s.dict().pair_ref("SMask", *smask_ref);
+  }
+  if (smask_ref) {
+    StreamDict s = ctx.pdf.stream(*smask_ref, *img.alpha);
+    s.pair_name("Type", "XObject").pair_name("Subtype", "Image").filter_flate();
+    s.pair_i32("Width", static_cast<std::int32_t>(img.width)).pair_i32("Height", static_cast<std::int32_t>(img.height));
+    s.pair_name("ColorSpace", "DeviceGray").pair_i32("BitsPerComponent", 8);
+  }
+  if (icc_ref) {
+    StreamDict s = ctx.pdf.stream(*icc_ref, *img.icc);
+    s.filter_flate();
+    s.pair_i32("N", img.channels);
+    if (img.channels == 3) {
+      write_calibrated_rgb(s.insert("Alternate"));
+    } else if (img.channels == 1) {
+      Array a = s.insert("Alternate").array();
+      a.item_name("CalGray");
+      Dict d = a.push().dict();
+      d.insert("WhitePoint").array().item_f32(0.9505f).item_f32(1).item_f32(1.0888f);
+      d.pair_f32("Gamma", 2.2f);
+    } else {
+      s.pair_name("Alternate", "DeviceCMYK");
+    }
+  }
+}
+
+std::string renumber(std::string_view text, const std::vector<Ref>& refs) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x01') {
+      out += text[i];
+      continue;
+    }
+    const std::size_t end = text.find('\x02', i);
+    const std::size_t n = std::stoul(std::string(text.substr(i + 1, end - i - 1)));
+    write_i32(out, refs.at(n - 1).num);
+    out += " 0 R";
+    i = end;
+  }
+  return out;
+}
+
+void write_form(PdfContext& ctx, const EncodedForm& form) {
+  if (form.objects.empty()) {
+    // Nothing to import: an empty form keeps the name valid.
+    const Ref r = ctx.next_ref();
+    ctx.image_refs.push_back(r);
+    StreamDict s = ctx.pdf.stream(r, "");
+    s.pair_name("Type", "XObject").pair_name("Subtype", "Form");
+    s.insert("BBox").array().item_i32(0).item_i32(0).item_i32(1).item_i32(1);
+    if (!form.error.empty()) ctx.warn("an SVG picture was left out: " + form.error);
+    return;
+  }
+  std::vector<Ref> refs;
+  refs.reserve(form.objects.size());
+  for (std::size_t k = 0; k < form.objects.size(); ++k) refs.push_back(ctx.next_ref());
+  ctx.image_refs.push_back(refs[0]);
+  for (std::size_t k = 0; k < form.objects.size(); ++k) {
+    const ChunkObject& o = form.objects[k];
+    if (o.stream) {
+      StreamDict s = ctx.pdf.stream(refs[k], *o.stream);
+      s.dict().raw_entries(renumber(o.text, refs));
+    } else {
+      ctx.pdf.begin_obj(refs[k]).raw(renumber(o.text, refs));
+      ctx.pdf.end_obj();
+    }
+  }
+}
+
+}  // namespace
+
+void write_images(PdfContext& ctx) {
+  ImageResources& images = *ctx.images;
+  for (std::size_t i = 0; i < images.map.size(); ++i) {
+    auto it = images.deferred.find(i);
+    if (it == images.deferred.end()) throw std::logic_error("no entry found for key");
+    const std::shared_ptr<const EncodedImage>& enc = it->second.wait();
+    if (const auto* raster = std::get_if<EncodedRaster>(&enc->v)) {
+      write_raster(ctx, *raster);
+    } else {
+      write_form(ctx, std::get<EncodedForm>(enc->v));
+    }
+  }
+}
+
+}  // namespace zarvo::pdf

@@ -1,0 +1,274 @@
+#include "pdf_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace zarvo::pdf {
+
+void write_f32(std::string& out, float v) {
+  if (std::isnan(v)) v = 0.0f;
+  if (std::isinf(v)) v = v > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+  if (v == 0.0f) {
+    out += '0';
+    return;
+  }
+  char buf[64];
+  if (std::fabs(v) < 2147483648.0f && v == std::trunc(v)) {
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(v));
+    out.append(buf, r.ptr);
+    return;
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  out.append(buf, r.ptr);
+}
+
+void write_i32(std::string& out, std::int32_t v) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool is_name_regular(unsigned char c) {
+  if (c < 0x21 || c > 0x7E) return false;
+  switch (c) {
+    case '#': case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The code points of a UTF-8 text; a broken sequence gives U+FFFD for its first byte.
+std::vector<char32_t> decode_utf8(std::string_view s) {
+  std::vector<char32_t> cps;
+  cps.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len > 0 && i + len <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c >> 6) != 2) ok = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      cps.push_back(0xFFFD);
+      i += 1;
+      continue;
+    }
+    cps.push_back(cp);
+    i += len;
+  }
+  return cps;
+}
+
+}  // namespace
+
+void write_name(std::string& out, std::string_view name) {
+  out += '/';
+  for (unsigned char c : name) {
+    if (is_name_regular(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '#';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+}
+
+void write_string(std::string& out, std::string_view bytes) {
+  out += '(';
+  for (char ch : bytes) {
+    switch (ch) {
+      case '(': out += "\\("; break;
+      case ')': out += "\\)"; break;
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += ch;
+    }
+  }
+  out += ')';
+}
+
+void write_text_string(std::string& out, std::string_view utf8) {
+  bool ascii = true;
+  for (unsigned char c : utf8) {
+    if (c < 0x20 || c > 0x7E) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    write_string(out, utf8);
+    return;
+  }
+  out += "<FEFF";
+  auto unit = [&](std::uint32_t u) {
+    out += kHex[(u >> 12) & 15];
+    out += kHex[(u >> 8) & 15];
+    out += kHex[(u >> 4) & 15];
+    out += kHex[u & 15];
+  };
+  for (char32_t cp : decode_utf8(utf8)) {
+    if (cp >= 0x10000) {
+      const std::uint32_t v = cp - 0x10000;
+      unit(0xD800 + (v >> 10));
+      unit(0xDC00 + (v & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  out += '>';
+}
+
+std::string uri_to_ascii(std::string_view url) {
+  std::string out;
+  out.reserve(url.size());
+  for (unsigned char c : url) {
+    const bool keep = c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' &&
+                      c != '`' && c != '{' && c != '|' && c != '}';
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+void Obj::ref(Ref r) {
+  write_i32(*out_, r.num);
+  *out_ += " 0 R";
+}
+
+Array Obj::array() { return Array(*out_); }
+Dict Obj::dict() { return Dict(*out_); }
+
+Array::Array(std::string& out) : out_(&out) { out += '['; }
+
+Obj Array::push() {
+  if (!first_) *out_ += ' ';
+  first_ = false;
+  return Obj(*out_);
+}
+
+void Array::finish() {
+  if (!out_) return;
+  *out_ += ']';
+  out_ = nullptr;
+}
+
+Dict::Dict(std::string& out) : out_(&out) { out += "<<"; }
+
+Obj Dict::insert(std::string_view key) {
+  *out_ += "\n  ";
+  write_name(*out_, key);
+  *out_ += ' ';
+  return Obj(*out_);
+}
+
+void Dict::finish() {
+  if (!out_) return;
+  *out_ += "\n>>";
+  out_ = nullptr;
+}
+
+namespace {
+std::string& begin_stream_obj(PdfFile& file, Ref r) {
+  file.begin_obj(r);
+  return file.buffer();
+}
+}  // namespace
+
+StreamDict::StreamDict(PdfFile& file, Ref r, std::string_view data)
+    : file_(&file), data_(data), dict_(begin_stream_obj(file, r)) {
+  dict_.pair_i32("Length", static_cast<std::int32_t>(data.size()));
+}
+
+void StreamDict::finish() {
+  if (done_) return;
+  done_ = true;
+  dict_.finish();
+  std::string& out = file_->buffer();
+  out += "\nstream\n";
+  out += data_;
+  out += "\nendstream";
+  file_->end_obj();
+}
+
+PdfFile::PdfFile() {
+  buf_ = "%PDF-1.7\n%\x80\x80\x80\x80\n\n";
+  offsets_.assign(2, 0);
+}
+
+Obj PdfFile::begin_obj(Ref r) {
+  if (r.num <= 0) throw std::logic_error("indirect reference out of valid range");
+  if (static_cast<std::size_t>(r.num) >= offsets_.size()) offsets_.resize(static_cast<std::size_t>(r.num) + 1, 0);
+  if (offsets_[r.num] != 0) throw std::logic_error("object written twice");
+  offsets_[r.num] = buf_.size();
+  write_i32(buf_, r.num);
+  buf_ += " 0 obj\n";
+  return Obj(buf_);
+}
+
+void PdfFile::end_obj() { buf_ += "\nendobj\n\n"; }
+
+Dict PdfFile::indirect_dict(Ref r) {
+  begin_obj(r);
+  return Dict(buf_);
+}
+
+std::string PdfFile::finish(std::int32_t max_ref, Ref root, Ref info, std::string_view id0, std::string_view id1) {
+  const std::size_t count = std::max<std::size_t>(offsets_.size(), static_cast<std::size_t>(max_ref) + 1);
+  offsets_.resize(count, 0);
+  const std::size_t xref = buf_.size();
+  buf_ += "xref\n0 ";
+  buf_ += std::to_string(count);
+  buf_ += '\n';
+  // Free entries are linked: each names the next free number, the last one 0.
+  std::vector<std::size_t> next_free(count, 0);
+  std::size_t next = 0;
+  for (std::size_t i = count; i-- > 0;) {
+    if (i == 0 || offsets_[i] == 0) {
+      next_free[i] = next;
+      next = i;
+    }
+  }
+  char line[32];
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0 && offsets_[i] != 0) {
+      std::snprintf(line, sizeof line, "%010llu 00000 n\r\n", static_cast<unsigned long long>(offsets_[i]));
+    } else {
+      std::snprintf(line, sizeof line, "%010llu %05d f\r\n", static_cast<unsigned long long>(next_free[i]),
+                    i == 0 ? 65535 : 0);
+    }
+    buf_ += line;
+  }
+  buf_ += "trailer\n";
+  {
+    Dict t(buf_);
+    t.pair_i32("Size", static_cast<std::int32_t>(count));
+    t.pair_ref("Root", root);
+    t.pair_ref("Info", info);
+    Array id = t.insert("ID").array();
+    id.push().string(id0);
+    id.push().string(id1);
+  }
+  buf_ += "\nstartxref\n";
+  buf_ += std::to_string(xref);
+  buf_ += "\n%%EOF";
+  return std::move(buf_);
+}
+
+}  // namespace zarvo::pdf

@@ -1,0 +1,102 @@
+// Text items: one text object per shaped run, glyphs shown by their two-byte codes, and the
+// record of what each glyph stands for.
+
+#include <cmath>
+
+#include "cff_charset.h"
+#include "font.h"
+#include "page.h"
+#include "zarvo/text/text_item.h"
+
+namespace zarvo::pdf {
+
+bool pattern_tiles(const Paint& paint);
+
+namespace {
+
+void write_tj(PdfPageContext& page, const TextItem& text) {
+  std::string out = "[";
+  double adjust = 0;  // in em
+  std::string pending;
+  bool first = true;
+  const CffCharset* charset = cff_cid_charset(text.font);
+  auto element = [&] {
+    if (!first) out += ' ';
+    first = false;
+  };
+  auto flush = [&] {
+    if (pending.empty()) return;
+    element();
+    write_string(out, pending);
+    pending.clear();
+  };
+  for (const Glyph& g : text.glyphs) {
+    adjust += g.x_offset.v.get();
+    if (adjust != 0) {
+      flush();
+      element();
+      write_f32(out, static_cast<float>(adjust) * -1000.0f);
+      adjust = 0;
+    }
+    const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
+    pending += static_cast<char>(code >> 8);
+    pending += static_cast<char>(code & 0xFF);
+    if (const std::optional<Em> advance = text.font.x_advance(g.id)) adjust += g.x_advance.v.get() - advance->v.get();
+    adjust -= g.x_offset.v.get();
+    if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
+  }
+  flush();
+  out += ']';
+  page.content.raw(out).op("TJ");
+}
+
+}  // namespace
+
+void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
+  const TextItem* text = text_item_if(item);
+  if (!text) return;
+  PdfContext& ctx = page.ctx;
+  if (!pattern_tiles(text->fill) || (text->stroke && !pattern_tiles(text->stroke->paint))) {
+    ctx.warn("a tiling pattern with a zero step was left out");
+    return;
+  }
+  const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
+
+  ctx.languages[std::string(text->lang.as_str())] += text->glyphs.size();
+  const std::size_t font_index = ctx.fonts->insert(text->font);
+  GlyphSet& glyphs = ctx.fonts->glyph_sets[font_index];
+  const std::string_view all = text->text.view();
+  for (const Glyph& g : text->glyphs) {
+    if (glyphs.contains(g.id)) continue;
+    const std::size_t start = std::min<std::size_t>(g.range_start, all.size());
+    const std::size_t end = std::clamp<std::size_t>(g.range_end, start, all.size());
+    glyphs.emplace(g.id, std::string(all.substr(start, end - start)));
+  }
+
+  const PaintTransforms pt = page.paint_transforms(pos, Size{});
+  set_fill(page, text->fill, OnText::Yes, pt);
+  const FixedStroke* stroke = text->stroke ? &*text->stroke : nullptr;
+  std::uint8_t mode = 0;
+  if (stroke_is_drawn(stroke)) {
+    set_stroke(page, *stroke, OnText::Yes, pt);
+    mode = 2;
+  }
+  if (page.state.text_rendering_mode != mode) {
+    page.content.i(mode).op("Tr");
+    page.state.text_rendering_mode = mode;
+  }
+  const FontState font{font_index, text->size};
+  if (page.state.font != font) {
+    page.content.name(page.use_resource(ResourceKind::Font, font_index))
+        .f(static_cast<float>(text->size.pt.get()))
+        .op("Tf");
+    page.state.font = font;
+  }
+  page.set_opacities(stroke, &text->fill);
+  page.content.op("BT");
+  page.content.f(1).f(0).f(0).f(-1).f(x).f(y).op("Tm");
+  write_tj(page, *text);
+  page.content.op("ET");
+}
+
+}  // namespace zarvo::pdf

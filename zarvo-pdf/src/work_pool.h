@@ -1,0 +1,71 @@
+#pragma once
+
+// The writer's data-parallel pool: a few worker threads and one-time result cells. A thread
+// that waits for a cell first runs queued jobs itself, so waiting never idles a core and a
+// pool worker that waits cannot deadlock the pool.
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace zarvo::pdf {
+
+// Queues a job; it runs on a worker or on a thread that waits.
+void pool_spawn(std::function<void()> job);
+// Runs one queued job on the calling thread; false when the queue was empty.
+bool pool_run_one();
+
+template <class T>
+class Deferred {
+ public:
+  Deferred() = default;
+  // A cell already filled.
+  static Deferred ready(T value) {
+    Deferred d;
+    d.state_ = std::make_shared<State>();
+    d.state_->value = std::move(value);
+    return d;
+  }
+  // A cell filled by `make` on the pool.
+  template <class F>
+  static Deferred spawn(F make) {
+    Deferred d;
+    d.state_ = std::make_shared<State>();
+    pool_spawn([s = d.state_, make = std::move(make)]() mutable {
+      T v = make();
+      {
+        std::lock_guard lock(s->mutex);
+        s->value = std::move(v);
+      }
+      s->cv.notify_all();
+    });
+    return d;
+  }
+
+  bool valid() const noexcept { return state_ != nullptr; }
+  const T& wait() const {
+    State& s = *state_;
+    for (;;) {
+      {
+        std::unique_lock lock(s.mutex);
+        if (s.value) return *s.value;
+      }
+      if (!pool_run_one()) break;
+    }
+    std::unique_lock lock(s.mutex);
+    s.cv.wait(lock, [&] { return s.value.has_value(); });
+    return *s.value;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<T> value;
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace zarvo::pdf

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "image.h"
+#include "pdf_test_support.h"
+#include "zarvo/visualize/icc_profiles.h"
+
+namespace zarvo::pdf::testing {
+namespace {
+
+Image raster(RasterPixels px, RasterFormat format = RasterFormat::Png, std::optional<std::string> icc = {},
+             std::string data = "png", std::optional<JpegPassThrough> jpeg = {}, std::optional<Str> alt = {}) {
+  return Image::raster(Rc<RasterImage>::make(std::move(px), std::nullopt, std::move(icc), Bytes::adopt(std::move(data)),
+                                             format, jpeg),
+                       std::move(alt));
+}
+
+RasterPixels pixels(std::uint32_t w, std::uint32_t h, PixelFormat f, std::uint8_t value = 200) {
+  RasterPixels px{w, h, f, {}};
+  px.samples.assign(static_cast<std::size_t>(w) * h * pixel_channels(f) * (pixel_bits(f) / 8), value);
+  return px;
+}
+
+struct Written {
+  std::string pdf;
+  std::string content;
+  std::vector<int> images;  // image XObjects in the order written
+};
+
+Written write_images_on_pages(const std::vector<std::vector<Image>>& pages) {
+  std::vector<Frame> frames;
+  for (const auto& imgs : pages) {
+    Frame f = frame_new(Size::of(200, 100), FrameKind::Hard);
+    for (const Image& img : imgs) frame_push(f, Point::of(10, 20), image_item(img, Size::of(100, 50), Span::detached()));
+    frames.push_back(std::move(f));
+  }
+  PdfDocument doc;
+  for (std::size_t i = 0; i < frames.size(); ++i) doc.pages.push_back(PdfPage{&frames[i], nullptr, i + 1});
+  auto out = pdf_export(doc);
+  EXPECT_TRUE(out.has_value());
+  Written w;
+  w.pdf = out->bytes;
+  const std::string page = object_text(w.pdf, 2);
+  w.content = stream_data(w.pdf, std::stoi(page.substr(page.find("/Contents ") + 10)));
+  for (int n = 1; n < 200; ++n) {
+    const std::string t = object_text(w.pdf, n);
+    if (t.find("/Subtype /Image") != std::string::npos && t.find("/DeviceGray\n  /BitsPerComponent") == std::string::npos) {
+      w.images.push_back(n);
+    }
+  }
+  return w;
+}
+
+TEST(PdfImage, AlphaBecomesASoftMask) {
+  RasterPixels px = pixels(2, 2, PixelFormat::Rgba8);
+  const Written w = write_images_on_pages({{raster(px, RasterFormat::Png, {}, "rgba")}});
+  expect_readers_accept(w.pdf);
+  EXPECT_EQ(w.content, "1 0 0 -1 0 100 cm\nq\n100 0 0 -50 10 70 cm\n/Im0 Do\nQ");
+  ASSERT_EQ(w.images.size(), 1u);
+  const std::string img = object_text(w.pdf, w.images[0]);
+  EXPECT_NE(img.find("/Filter /FlateDecode"), std::string::npos);
+  EXPECT_NE(img.find("/ColorSpace [/ICCBased"), std::string::npos) << img;
+  EXPECT_NE(img.find("/SMask"), std::string::npos);
+  EXPECT_EQ(stream_data(w.pdf, w.images[0]), std::string(12, '\xC8'));
+  const int mask = std::stoi(img.substr(img.find("/SMask ") + 7));
+  EXPECT_EQ(stream_data(w.pdf, mask), std::string(4, '\xC8'));
+}
+
+TEST(PdfImage, SixteenBitGreyBecomesEightBit) {
+  RasterPixels px = pixels(3, 1, PixelFormat::Luma16);
+  px.samples = {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00};
+  // (Images are told apart by their file's bytes, so each test image gets its own.)
+  const Written w = write_images_on_pages({{raster(px, RasterFormat::Png, {}, "grey16")}});
+  expect_readers_accept(w.pdf);
+  EXPECT_EQ(stream_data(w.pdf, w.images[0]), "\x12\xAB\xFF");
+  EXPECT_EQ(object_text(w.pdf, w.images[0]).find("/SMask"), std::string::npos);
+}
+
+TEST(PdfImage, JpegPassesThroughWhenItCan) {
+  const RasterPixels grey = pixels(16, 16, PixelFormat::Luma8, 90);
+  const std::string jpeg = encode_jpeg(grey.samples.data(), 16, 16, 1, 80);
+  const Image kept = raster(grey, RasterFormat::Jpg, {}, jpeg, JpegPassThrough{1, false, 8});
+  // Turned upright by its orientation: the decoder offers no pass-through, so it is encoded
+  // again, at high quality.
+  const Image turned = raster(grey, RasterFormat::Jpg, {}, jpeg + std::string(1, '\0'), std::nullopt);
+  const Written w = write_images_on_pages({{kept, turned}});
+  expect_readers_accept(w.pdf);
+  ASSERT_EQ(w.images.size(), 2u);
+  EXPECT_EQ(stream_data(w.pdf, w.images[0]), jpeg);
+  EXPECT_NE(object_text(w.pdf, w.images[0]).find("/DCTDecode"), std::string::npos);
+  const std::string again = stream_data(w.pdf, w.images[1]);
+  EXPECT_NE(again, jpeg);
+  EXPECT_TRUE(again.starts_with("\xFF\xD8"));
+}
+
+TEST(PdfImage, CmykJpegKeepsItsFourChannelsAndProfile) {
+  RasterPixels cmyk{8, 8, PixelFormat::Rgb8, {}};
+  cmyk.samples.assign(8 * 8 * 3, 100);  // what the decoder shows
+  const std::vector<std::uint8_t> inks(8 * 8 * 4, 30);
+  const std::string jpeg = encode_jpeg(inks.data(), 8, 8, 4, 90);
+  // A CMYK profile: the header's colour space says CMYK.
+  const std::string profile{cmyk_icc_profile()};
+  const Image img = raster(cmyk, RasterFormat::Jpg, profile, jpeg, JpegPassThrough{4, true, 8});
+  const Written w = write_images_on_pages({{img}});
+  expect_readers_accept(w.pdf);
+  const std::string obj = object_text(w.pdf, w.images[0]);
+  EXPECT_NE(obj.find("/Decode [1 0 1 0 1 0 1 0]"), std::string::npos) << obj;
+  const int icc = std::stoi(obj.substr(obj.find("/ICCBased ") + 10));
+  EXPECT_NE(object_text(w.pdf, icc).find("/N 4"), std::string::npos);
+}
+
+TEST(PdfImage, ProfilesMustMatchTheChannels) {
+  const Image rgb_with_grey_profile = raster(pixels(2, 2, PixelFormat::Rgb8), RasterFormat::Png,
+                                             std::string(gray_icc_profile()), "a");
+  const Image grey_with_grey_profile = raster(pixels(2, 2, PixelFormat::Luma8), RasterFormat::Png,
+                                              std::string(gray_icc_profile()), "b");
+  const Written w = write_images_on_pages({{rgb_with_grey_profile, grey_with_grey_profile}});
+  expect_readers_accept(w.pdf);
+  ASSERT_EQ(w.images.size(), 2u);
+  const std::string first = object_text(w.pdf, w.images[0]);
+  // Dropped: the shared sRGB space stands in.
+  const int srgb = std::stoi(first.substr(first.find("/ICCBased ") + 10));
+  EXPECT_NE(object_text(w.pdf, srgb).find("/N 3"), std::string::npos);
+  const std::string second = object_text(w.pdf, w.images[1]);
+  const int own = std::stoi(second.substr(second.find("/ICCBased ") + 10));
+  EXPECT_NE(object_text(w.pdf, own).find("/N 1"), std::string::npos);
+  EXPECT_NE(object_text(w.pdf, own).find("/Alternate [/CalGray"), std::string::npos);
+}
+
+TEST(PdfImage, OneObjectPerImageAndAltText) {
+  const Image img = raster(pixels(2, 2, PixelFormat::Rgb8), RasterFormat::Png, {}, "same", std::nullopt, Str("Ein Bild"));
+  const Written w = write_images_on_pages({{img}, {img}, {img}});
+  expect_readers_accept(w.pdf);
+  EXPECT_EQ(w.images.size(), 1u);
+  EXPECT_NE(w.content.find("/Span << /Alt (Ein Bild) >> BDC\n/Im0 Do\nEMC"), std::string::npos) << w.content;
+}
+
+}  // namespace
+}  // namespace zarvo::pdf::testing
