@@ -26,6 +26,9 @@
 namespace zarvo {
 
 inline constexpr std::size_t kMaxLayoutAttempts = 5;
+// Memoised results unused for this many compilations are dropped after each one, so that a
+// long-running host stays bounded.
+inline constexpr std::uint64_t kMemoMaxAge = 3;
 inline constexpr std::string_view kNotConverged = "layout did not converge within 5 attempts";
 inline constexpr std::string_view kNotConvergedHint = "check if any states or queries are updating themselves";
 
@@ -48,6 +51,14 @@ inline DiagList internal_fault(const std::exception& e) {
   return message_at_span(Span::detached(), std::string("internal error: ") + e.what());
 }
 
+// Ages the caches when the compilation ends, whichever way it ends.
+struct EvictOnExit {
+  EvictOnExit() = default;
+  EvictOnExit(const EvictOnExit&) = delete;
+  EvictOnExit& operator=(const EvictOnExit&) = delete;
+  ~EvictOnExit() { memo_evict(kMemoMaxAge); }
+};
+
 }  // namespace compile_detail
 
 // `layout(engine, content, styles)` gives a SourceResult<Doc>; `pages(doc)` the pages as the
@@ -55,6 +66,7 @@ inline DiagList internal_fault(const std::exception& e) {
 template <class Doc, class Layout, class Pages>
 SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, Layout&& layout, Pages&& pages) {
   using compile_detail::finish_failure;
+  const compile_detail::EvictOnExit evict;
   // One handle of the world for the evaluation and every attempt, so that memoised work keeps
   // one identity of it.
   const Tracked<World> world_handle(world);
