@@ -9,10 +9,17 @@
 //   zarvo realize [--root DIR] [--packages DIR] FILE
 //                                        evaluates and realizes a file, prints the realized
 //                                        tree (kinds, styles in brief, byte ranges)
-//   zarvo compile ...                     not yet available
+//   zarvo compile [--root DIR] [--packages DIR] [--fonts DIR]... FILE -o OUT.pdf
+//                                        typesets a file into a PDF; --fonts names the font
+//                                        directories (default: the system's Libertine and
+//                                        DejaVu faces)
+//   zarvo compile ... --frames FILE       prints the laid-out pages' frames instead
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
 // ranges), 1 when the file cannot be read or the command line is wrong.
 #include <charconv>
+#include <cstdio>
+#include <expected>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -24,7 +31,13 @@
 
 #include <filesystem>
 
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/driver/engine_setup.h"
 #include "zarvo/eval/eval.h"
+#include "zarvo/layout/frame_dump.h"
+#include "zarvo/pdf/pdf.h"
+#include "zarvo/text/font_set.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/foundations/scope.h"
@@ -47,7 +60,8 @@ int usage() {
                "       zarvo eval [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
                "       zarvo eval [--timeout SECONDS] --code TEXT\n"
                "       zarvo realize [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
-               "       zarvo compile [--timeout SECONDS] FILE -o OUT.pdf\n";
+               "       zarvo compile [--timeout SECONDS] [--root DIR] [--packages DIR] [--fonts DIR]...\n"
+               "                     (FILE -o OUT.pdf | --frames FILE)\n";
   return 1;
 }
 
@@ -269,9 +283,118 @@ int eval_command(const std::vector<std::string_view>& args, bool realize = false
 
 }  // namespace
 
+// ---- compile ------------------------------------------------------------------------------
+
+struct CompileJob {
+  std::string path, root, packages, out;
+  std::vector<std::string> fonts;
+  bool frames = false;
+  std::optional<std::chrono::seconds> timeout = kDefaultTimeout;
+};
+
+// The world of a file under its root (the file's folder without --root), or an error.
+std::expected<std::pair<std::unique_ptr<zarvo::DirWorld>, zarvo::FileId>, std::string> dir_world_for(
+    const std::string& path, const std::string& root, const std::string& packages) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(path, ec);
+  const fs::path dir = root.empty() ? file.parent_path() : fs::weakly_canonical(root, ec);
+  const fs::path rel = file.lexically_relative(dir);
+  if (ec || rel.empty() || *rel.begin() == "..") return std::unexpected(path + " is not inside the root " + dir.string());
+  auto id = file_id_new(std::nullopt, project_path_new("/" + rel.generic_string()));
+  if (!id) return std::unexpected(id.error());
+  auto world = std::make_unique<zarvo::DirWorld>(dir.string(),
+                                                 packages.empty() ? std::nullopt : std::optional<std::string>(packages));
+  world->set_main(*id);
+  return std::pair{std::move(world), *id};
+}
+
+// Writes through a temporary sibling and a rename, so a failed write leaves no half file.
+bool write_file_atomically(const std::string& path, std::string_view bytes) {
+  const std::string temp = path + ".tmp-zarvo";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int compile_command(const std::vector<std::string_view>& args) {
+  CompileJob job;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" && i + 1 < args.size()) {
+      job.out = args[++i];
+    } else if (args[i] == "--frames") {
+      job.frames = true;
+    } else if (args[i] == "--root" && i + 1 < args.size()) {
+      job.root = args[++i];
+    } else if (args[i] == "--packages" && i + 1 < args.size()) {
+      job.packages = args[++i];
+    } else if (args[i] == "--fonts" && i + 1 < args.size()) {
+      job.fonts.emplace_back(args[++i]);
+    } else if (args[i] == "--timeout" && i + 1 < args.size()) {
+      auto timeout = parse_timeout(args[++i]);
+      if (!timeout) return usage();
+      job.timeout = *timeout;
+    } else if (job.path.empty() && !args[i].starts_with("--")) {
+      job.path = args[i];
+    } else {
+      return usage();
+    }
+  }
+  if (job.path.empty() || job.frames == !job.out.empty()) return usage();
+  auto made = dir_world_for(job.path, job.root, job.packages);
+  if (!made) {
+    std::cerr << "zarvo: " << made.error() << "\n";
+    return 1;
+  }
+  auto& [world, main_id] = *made;
+  if (job.fonts.empty()) job.fonts = {"/usr/share/fonts/opentype/linux-libertine", "/usr/share/fonts/truetype/dejavu"};
+  auto fonts = std::make_shared<zarvo::FontSet>();
+  for (const std::string& dir : job.fonts) {
+    for (const std::string& warning : fonts->add_dir(dir)) std::cerr << "zarvo: " << warning << "\n";
+  }
+  world->set_fonts(fonts);
+
+  zarvo::CompileOptions options;
+  if (job.timeout) options.deadline = std::chrono::steady_clock::now() + *job.timeout;
+  zarvo::Tracer tracer;
+  auto document = zarvo::compile(*world, tracer, options);
+  zarvo::DiagList warnings;
+  for (const auto& w : tracer.warnings()) warnings.push_back(w);
+  print_diagnostics(warnings, world.get(), {}, std::nullopt);
+  if (!document) {
+    print_diagnostics(document.error(), world.get(), {}, std::nullopt);
+    return 2;
+  }
+  if (job.frames) {
+    std::fputs(zarvo::pages_dump(zarvo::document_frames(document->paged)).c_str(), stdout);
+    return 0;
+  }
+  auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
+  if (!pdf) {
+    print_diagnostics(pdf.error(), world.get(), {}, std::nullopt);
+    return 2;
+  }
+  print_diagnostics(pdf->warnings, world.get(), {}, std::nullopt);
+  if (!write_file_atomically(job.out, pdf->bytes)) {
+    std::cerr << "zarvo: cannot write " << job.out << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  // The modules above the value library put their elements in its placeholders' places.
+  // The modules above the value library put their elements and routines in place.
   zarvo::install_layout_elements();
+  zarvo::install_engine();
   zarvo::install_text_element();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
@@ -280,9 +403,6 @@ int main(int argc, char** argv) {
   if (command == "parse") return parse_command(args);
   if (command == "eval") return eval_command(args);
   if (command == "realize") return eval_command(args, true);
-  if (command == "compile") {
-    std::cerr << "zarvo " << command << ": not yet available\n";
-    return 1;
-  }
+  if (command == "compile") return compile_command(args);
   return usage();
 }

@@ -6,6 +6,7 @@
 // layout's own pages, at most kMaxAttempts times. The layout is a parameter, so the loop can
 // be driven by a scripted layout as well as by the engine's.
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -64,7 +65,9 @@ struct EvictOnExit {
 // `layout(engine, content, styles)` gives a SourceResult<Doc>; `pages(doc)` the pages as the
 // index sees them (a std::vector<IntrospectedPage> pointing into the document).
 template <class Doc, class Layout, class Pages>
-SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, Layout&& layout, Pages&& pages) {
+SourceResult<LoopOutput<Doc>> compile_loop(
+    const World& world, Tracer& tracer, Layout&& layout, Pages&& pages,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
   using compile_detail::finish_failure;
   const compile_detail::EvictOnExit evict;
   // One handle of the world for the evaluation and every attempt, so that memoised work keeps
@@ -75,6 +78,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
   base.world = world_handle;
   base.route = &root_route;
   base.tracer.emplace(tracer);
+  base.deadline = deadline;
 
   Content content;
   try {

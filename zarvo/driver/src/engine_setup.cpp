@@ -11,6 +11,10 @@
 #include "zarvo/introspection/counter.h"
 #include "zarvo/introspection/install.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/layout/layout_content.h"
+#include "zarvo/layout/page_hooks.h"
+#include "zarvo/layout/par_hook.h"
+#include "zarvo/text/par_layout.h"
 
 namespace zarvo {
 
@@ -35,6 +39,12 @@ void check_capability_identities() {
   }
 }
 
+SourceResult<Fragment> par_lines(Engine& engine, const Content& par, const StyleChain& styles, bool consecutive,
+                                 Size base, bool expand_x) {
+  return layout_par(par, engine, styles, consecutive ? Consecutive::Yes : Consecutive::No, base,
+                    expand_x ? ExpandWidth::Yes : ExpandWidth::No);
+}
+
 }  // namespace
 
 void install_engine() noexcept {
@@ -43,6 +53,10 @@ void install_engine() noexcept {
     check_capability_identities();
     install_layout_elements();
     install_introspection();
+    install_layout_engine();
+    register_par_layout(&par_lines);
+    install_paragraph_font_loader(&world_font_tracked);
+    register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
   });
 }
 

@@ -385,6 +385,28 @@ constinit const ElementDescriptor CounterDisplayElem::kElem{
     .params = Lazy(&no_params),
 };
 
+Content page_number_display_content(const Numbering& numbering, bool both, Span span) {
+  Content element = pack(CounterDisplayElem{counter_value(CounterKey{CounterKey::Page{}}), numbering.into_value(), both});
+  element.set_span(span);
+  return element;
+}
+
+SourceResult<void> page_counter_visit_frame(const Frame& frame, std::uint64_t& logical) {
+  const Value page_key = CounterKey{CounterKey::Page{}}.into_value();
+  return frame_visit_elems(frame, [&](const Content& element) -> SourceResult<void> {
+    const CounterUpdateElem* update = content_to<CounterUpdateElem>(element);
+    if (!update || !value_equal(update->key, page_key)) return {};
+    if (update->update.is(Tag::Int)) {
+      if (update->update.as_int() == 1 && logical < std::numeric_limits<std::uint64_t>::max()) ++logical;
+    } else if (update->update.is(Tag::Array)) {
+      const Array& levels = update->update.as_array();
+      // Levels were checked to be whole numbers of at least zero when the update was made.
+      logical = levels.empty() ? 1 : static_cast<std::uint64_t>(levels[0].is(Tag::Int) ? levels[0].as_int() : 0);
+    }
+    return {};
+  });
+}
+
 // ---- the type and its methods --------------------------------------------------------------------
 
 namespace {

@@ -16,6 +16,7 @@
 namespace zarvo {
 
 struct Engine;
+class Frame;
 
 // What a counter counts, in its fixed variant order.
 struct CounterKey {
@@ -49,6 +50,13 @@ SourceResult<Content> counter_display_at_loc(const CounterKey& key, Engine* engi
 // A numbering applied to numbers: a pattern gives a string, a function is called with them.
 SourceResult<Value> numbering_apply(const Numbering& numbering, const CounterState& numbers, Engine* engine,
                                     Context* context, Span span);
+
+// The content that shows the page counter where it is laid out (page numbers of marginals).
+Content page_number_display_content(const Numbering& numbering, bool both, Span span);
+// Applies the page counter updates among the frame's located elements to a page's logical
+// number: a set takes its first number, a step of the top level adds one (saturating);
+// updates by function need the engine and are left to the counter's own reads.
+SourceResult<void> page_counter_visit_frame(const Frame& frame, std::uint64_t& logical);
 
 // The `counter-update` element: one explicit update of a counter, shown as nothing.
 struct CounterUpdateElem {

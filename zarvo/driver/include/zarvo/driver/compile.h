@@ -1,0 +1,41 @@
+#pragma once
+
+// The engine's entry for turning a document into pages. The world's main file is evaluated
+// once; its content is then laid out until every introspection the layout made (counters,
+// states, queries, pages and positions of located elements) answers the same on the index of
+// that layout's own pages, at most five times. A document that does not settle keeps its fifth
+// layout, and the tracer holds the warning "layout did not converge within 5 attempts".
+// Warnings go to the tracer; errors of the last attempt (and of evaluation) fail the compile.
+// The compilation runs on a thread with a large stack; the caller's thread waits for it.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <memory>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
+#include "zarvo/introspection/introspector.h"
+#include "zarvo/layout/document_layout.h"
+
+namespace zarvo {
+
+struct Document {
+  PagedDocument paged;
+  std::unique_ptr<Introspector> introspector;  // the index of the pages
+  std::size_t attempts = 0;                    // layouts made (1 to 5)
+};
+
+struct CompileOptions {
+  // A host's bound on the time of the whole compilation, for documents that nothing else
+  // bounds (loops that multiply); past it evaluation fails with "evaluation took too long".
+  // A compilation with a deadline neither reuses nor stores memoised evaluation results.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});
+
+// The pages of a document as the index reads them.
+std::vector<IntrospectedPage> introspected_pages(const PagedDocument& document);
+
+}  // namespace zarvo

@@ -1,0 +1,48 @@
+#include "zarvo/driver/compile.h"
+
+#include "compile_loop.h"
+#include "zarvo/driver/engine_setup.h"
+
+namespace zarvo {
+
+std::vector<IntrospectedPage> introspected_pages(const PagedDocument& document) {
+  std::vector<IntrospectedPage> pages;
+  pages.reserve(document.pages.size());
+  for (const Page& page : document.pages) pages.push_back({&page.frame, page.numbering ? &*page.numbering : nullptr});
+  return pages;
+}
+
+namespace {
+
+struct Job {
+  const World* world;
+  Tracer* tracer;
+  const CompileOptions* options;
+  std::optional<SourceResult<Document>> result;
+};
+
+// Layout recurses with the nesting of the document (up to the layout, call and show-rule
+// bounds): a thread of its own with room for all of it.
+constexpr std::size_t kCompileStack = std::size_t{256} << 20;
+
+void run(void* data) {
+  Job& job = *static_cast<Job*>(data);
+  auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,
+                                         job.options->deadline);
+  if (!out) {
+    job.result.emplace(std::unexpected(std::move(out.error())));
+    return;
+  }
+  job.result.emplace(Document{std::move(out->document), std::move(out->introspector), out->attempts});
+}
+
+}  // namespace
+
+SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options) {
+  install_engine();
+  Job job{&world, &tracer, &options, std::nullopt};
+  run_with_large_stack(&run, &job, kCompileStack);
+  return std::move(*job.result);
+}
+
+}  // namespace zarvo
