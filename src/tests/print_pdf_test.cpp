@@ -223,7 +223,7 @@ namespace folivra {
 namespace {
 
 TEST(PrintFonts, EmbeddedSetKeepsTheTableOrder) {
-  const zarvo::FontSet& set = embedded_font_set();
+  const zarvo::FontSet& set = *embedded_font_set();
   ASSERT_GE(set.size(), 8u) << "Libertine and DejaVu Sans Mono come from Debian packages";
   EXPECT_EQ(set.book().size(), set.size());
   EXPECT_EQ(set.book().info(0)->family, "Linux Libertine O");
@@ -233,7 +233,7 @@ TEST(PrintFonts, EmbeddedSetKeepsTheTableOrder) {
   EXPECT_TRUE(mono);
   EXPECT_TRUE(set.font(0).has_value());
   EXPECT_FALSE(set.font(set.size()).has_value());
-  EXPECT_EQ(&embedded_font_set(), &set) << "built once";
+  EXPECT_EQ(embedded_font_set().get(), &set) << "built once";
 }
 
 TEST(PrintExport, PayloadErrorsComeFirst) {

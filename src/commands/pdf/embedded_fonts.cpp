@@ -24,8 +24,8 @@ zarvo::FontSet build_set() {
 
 }  // namespace
 
-const zarvo::FontSet& embedded_font_set() {
-  static const zarvo::FontSet set = build_set();
+const std::shared_ptr<const zarvo::FontSet>& embedded_font_set() {
+  static const std::shared_ptr<const zarvo::FontSet> set = std::make_shared<const zarvo::FontSet>(build_set());
   return set;
 }
 

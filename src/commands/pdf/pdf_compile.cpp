@@ -1,9 +1,74 @@
 #include "commands/pdf/pdf_compile.h"
 
-namespace folivra {
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 
-std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string, const ImageFileMap&) {
-  return std::unexpected(std::string("PDF export is not available yet in this build"));
+#include "commands/pdf/embedded_fonts.h"
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/engine_setup.h"
+#include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/pdf/pdf.h"
+#include "zarvo/text/font_set.h"
+#include "zarvo/text/text_elem.h"
+
+namespace folivra {
+namespace {
+
+void install_engine_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    zarvo::install_layout_elements();
+    zarvo::install_engine();
+    zarvo::install_text_element();
+  });
+}
+
+// "[Zarvo] Error: message", with the hints on lines of their own; no position is shown.
+std::string failure_text(const zarvo::DiagList& list) {
+  std::string text;
+  for (const zarvo::Diagnostic& d : list) {
+    if (!text.empty()) text += '\n';
+    text += "[Zarvo] ";
+    text += d.severity == zarvo::Severity::Error ? "Error" : "Warning";
+    text += ": ";
+    text += d.message.view();
+    for (const zarvo::Str& hint : d.hints) {
+      text += "\n  hint: ";
+      text += hint.view();
+    }
+  }
+  return text.empty() ? "Zarvo compilation failed with no diagnostics" : text;
+}
+
+// Warnings the author can act on reach the export's reply, each once.
+void add_warnings(std::vector<std::string>& out, const auto& list) {
+  for (const zarvo::Diagnostic& d : list) {
+    std::string text(d.message.view());
+    if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+  }
+}
+
+}  // namespace
+
+std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images) {
+  install_engine_once();
+  zarvo::MemoryWorld world("/main.zvo");
+  world.add_file("/main.zvo", zarvo::Bytes::adopt(std::move(markup)));
+  for (const auto& [path, bytes] : images)
+    world.add_file(path, zarvo::Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  world.set_fonts(embedded_font_set());
+
+  zarvo::Tracer tracer;
+  auto document = zarvo::compile(world, tracer);
+  if (!document) return std::unexpected(failure_text(document.error()));
+  auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
+  if (!pdf) return std::unexpected(failure_text(pdf.error()));
+  CompiledPdf out{std::move(pdf->bytes), {}};
+  add_warnings(out.warnings, tracer.warnings());
+  add_warnings(out.warnings, pdf->warnings);
+  return out;
 }
 
 }  // namespace folivra
