@@ -112,8 +112,7 @@ export function buildDocxDocument(
 }
 
 export async function docxBytes(chapters: readonly ChapterRecord[], metadata: BookMetadata, theme: BookTheme): Promise<Uint8Array> {
-  const blob = await Packer.toBlob(buildDocxDocument(chapters, metadata, theme))
-  return new Uint8Array(await blob.arrayBuffer())
+  return new Uint8Array(await Packer.toArrayBuffer(buildDocxDocument(chapters, metadata, theme)))
 }
 
 // Builds the whole file in memory first: nothing reaches the disk unless the file is complete.
