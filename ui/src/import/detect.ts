@@ -200,6 +200,12 @@ interface Piece {
 
 const EMPTY_CONTENT = '<p></p>'
 
+function holdsContent(html: string): boolean {
+  if (!html.trim()) return false
+  const root = parseFragment(html)
+  return (root.textContent ?? '').trim().length > 0 || root.querySelector('img, svg, hr') !== null
+}
+
 export function detectChapters(input: string | null | undefined): DetectedChapter[] {
   if (!input || !input.trim()) {
     return [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
@@ -213,8 +219,10 @@ export function detectChapters(input: string | null | undefined): DetectedChapte
   let current: Piece = { title: '', html: '', confidence: 0, source: 'pattern' }
   let found = false
   let afterPageBreak = false
+  // A piece is kept for its title or for what a reader would see in it: the bookmarks that
+  // converters put before headings do not make a piece of their own.
   const close = () => {
-    if (current.html.trim() || current.title) pieces.push(current)
+    if (current.title || holdsContent(current.html)) pieces.push(current)
   }
   blocks.forEach((block, i) => {
     if (skipped.has(i)) {

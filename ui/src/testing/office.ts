@@ -33,7 +33,8 @@ export function officeConvert(file: string, to: string, outDir: string): string 
   }
 }
 
+// Plain markdown: the quotes and dashes stay straight, for the import to make typographic.
 export function pandocToDocx(markdown: string, outFile: string): void {
-  const run = spawnSync('pandoc', ['-f', 'markdown', '-t', 'docx', '-o', outFile], { input: markdown, encoding: 'utf8' })
+  const run = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', outFile], { input: markdown, encoding: 'utf8' })
   if (run.status !== 0) throw new Error(`pandoc failed: ${run.stderr}`)
 }
