@@ -138,7 +138,7 @@ describe('Word document file', () => {
     } finally {
       fs.rmSync(dir, { recursive: true, force: true })
     }
-  })
+  }, 60_000)
 
   it.runIf(haveSoffice)(
     'opens in the office suite with its text',

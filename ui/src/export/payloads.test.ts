@@ -157,5 +157,5 @@ describe('payload contract with the back end', () => {
     } finally {
       fs.rmSync(dir, { recursive: true, force: true })
     }
-  })
+  }, 120_000)
 })

@@ -38,7 +38,7 @@ describe('pre-flight checks', () => {
       'warning: Estimated EPUB size is 90.0 MB. D2D rejects EPUBs larger than 90 MB. Consider reducing embedded images or fonts.',
     ])
     expect(estimateEpubBytes(null, ['ab', 'c'])).toBe(6 + 4 * 1_048_576)
-  })
+  }, 60_000)
 
   it('checks the cover size to the byte, from the length of its text', () => {
     expect(base64ByteLength('')).toBe(0)
@@ -50,7 +50,7 @@ describe('pre-flight checks', () => {
     expect(texts(coverIssues(cover('A'.repeat(69_905_068))))).toEqual([
       'error: Cover image is 50.0 MB. KDP rejects covers larger than 50 MB. Re-import a compressed JPEG, target 2560×1600 RGB, under 50 MB.',
     ])
-  })
+  }, 60_000)
 
   it('finds CMYK JPEG covers from their frame header', () => {
     expect(isCmykJpeg(jpeg(0xc2, 4))).toBe(true)

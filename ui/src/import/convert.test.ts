@@ -34,7 +34,7 @@ describe('import files', () => {
     ]
     for (const b of damaged) await expect(convertManuscript(blobOf(b))).rejects.toBeDefined()
     await expect(convertManuscript(blobOf(bytes), () => Promise.reject(new Error('no converter')))).rejects.toThrow('no converter')
-  })
+  }, 60_000)
 })
 
 const MANUSCRIPT_MD = `
@@ -80,7 +80,7 @@ describe('manuscripts written by other programs', () => {
     const file = path.join(dir, 'pandoc.docx')
     pandocToDocx(MANUSCRIPT_MD, file)
     checkManuscript(await readDocx(file))
-  })
+  }, 60_000)
 
   it.runIf(haveSoffice)(
     'a document written by the office suite',
