@@ -2,7 +2,7 @@
 // wait for it, then see it or the failure.
 import { useEffect, useMemo, useRef, useState } from 'react'
 import type { CSSProperties } from 'react'
-import { primaryButton, secondaryButton } from '../components/Modal'
+import { backdropStyle, primaryButton, secondaryButton } from '../components/Modal'
 import type { InteriorColor } from '../model/types'
 import { estimatePagesFromContent } from '../model/words'
 import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
@@ -175,16 +175,7 @@ export function ExportModal() {
     <div
       data-testid="export-dialog"
       onClick={close}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: layers.exportDialog,
-        background: 'rgba(30,24,16,0.6)',
-        backdropFilter: 'blur(2px)',
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-      }}
+      style={backdropStyle(layers.exportDialog)}
     >
       <style>{KEYFRAMES}</style>
       <EscapeKey onEscape={close} />
