@@ -5,7 +5,6 @@ import type { InteriorColor } from '../model/types'
 import { estimatePages } from '../model/words'
 import { liveChaptersOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
 import { fonts, uiPalette } from '../styles/palette'
-import { coverSizeLine } from '../panels/cover'
 import type { ExportFormat } from './formats'
 import { kindleSizeKb } from './formats'
 import { insideMarginFor, interiorColorOptions, nearCapThreshold, profileBand, profileForTrim, profileNames, trimById, trimSizes } from './kdp'
@@ -101,7 +100,7 @@ function KindleDetails() {
   return (
     <div style={panel} data-testid="options-kdp">
       <span>CSS: Inline (required for KDP)</span>
-      {cover ? <span>Cover: {coverSizeLine(cover)}</span> : <span style={{ color: WARNING }}>⚠ No cover image — KDP requires one</span>}
+      {cover ? <span>Cover: {cover.width}×{cover.height}px</span> : <span style={{ color: WARNING }}>⚠ No cover image — KDP requires one</span>}
       <span>
         Estimated size: ~{kindleSizeKb(words, cover?.base64).toLocaleString()} KB · {count} chapters
       </span>

@@ -71,7 +71,12 @@ function toParagraph(p: DocxParagraph): Paragraph {
         children: p.runs.map((r): ParagraphChild =>
           'lineBreak' in r
             ? new TextRun({ break: 1 })
-            : new TextRun({ text: r.text, bold: r.bold, italics: r.italic, underline: r.underline ? { type: 'single' } : undefined }),
+            : new TextRun({
+                text: r.text,
+                bold: r.bold || undefined,
+                italics: r.italic || undefined,
+                underline: r.underline ? { type: 'single' } : undefined,
+              }),
         ),
       })
     case 'empty':
