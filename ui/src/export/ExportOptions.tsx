@@ -7,8 +7,8 @@ import { liveChaptersOf, totalWordsOf, useProjectStore } from '../stores/project
 import { fonts, uiPalette } from '../styles/palette'
 import type { ExportFormat } from './formats'
 import { kindleSizeKb } from './formats'
-import { insideMarginFor, interiorColorOptions, nearCapThreshold, profileBand, profileForTrim, profileNames, trimById, trimSizes } from './kdp'
-import type { PageBand, ProfileLetter } from './kdp'
+import { insideMarginFor, interiorColorOptions, nearCapThreshold, profileBandOrNull, profileForTrim, profileNames, findTrimSize, trimSizes } from './kdp'
+import type { PageBand, ProfileLetter, TrimSize } from './kdp'
 
 const WARNING = '#c4953a'
 export const STD_COLOR_A4 = 'Std color is not available for A4. Choose Premium color or a B&W option.'
@@ -19,14 +19,6 @@ export function profileLetterOf(trimId: string): ProfileLetter {
     return profileForTrim(trimId)
   } catch {
     return 'A'
-  }
-}
-
-function bandOrNull(letter: string, colour: InteriorColor): PageBand | null {
-  try {
-    return profileBand(letter, colour)
-  } catch {
-    return null
   }
 }
 
@@ -118,7 +110,7 @@ function Row({ name, children }: { name: string; children: ReactNode }) {
 }
 
 function TrimChoice({ trimSize, setTrimSize }: { trimSize: string; setTrimSize(id: string): void }) {
-  const row = trimById(trimSize) ?? (trimById('6x9') as NonNullable<ReturnType<typeof trimById>>)
+  const row = findTrimSize(trimSize) ?? (findTrimSize('6x9') as TrimSize)
   return (
     <Row name="Trim Size">
       <select
@@ -152,7 +144,7 @@ function FrontMatterSwitch({ on, set, onText, offText }: { on: boolean; set(on: 
 function PaperbackOptions(props: ExportOptionsProps) {
   const chapters = useProjectStore((s) => s.chapters)
   const letter = profileLetterOf(props.trimSize)
-  const band = bandOrNull(letter, props.colour)
+  const band = profileBandOrNull(letter, props.colour)
   const pages = estimatePages(chapters)
 
   const choose = (c: InteriorColor) => {

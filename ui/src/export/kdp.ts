@@ -70,7 +70,7 @@ export function colorModeLabel(colour: InteriorColor): string {
   return interiorColorOptions.find((o) => o.value === colour)?.label ?? colour
 }
 
-export function trimById(id: string): TrimSize | undefined {
+export function findTrimSize(id: string): TrimSize | undefined {
   return trimSizes.find((t) => t.id === id)
 }
 
@@ -100,7 +100,8 @@ export function profileBand(
   return band
 }
 
-function bandOrNull(letter: string, colour: InteriorColor): PageBand | null {
+// The band, or none where `profileBand` fails.
+export function profileBandOrNull(letter: string, colour: InteriorColor): PageBand | null {
   try {
     return profileBand(letter, colour)
   } catch {
@@ -113,7 +114,7 @@ export function a4StdColorIssue(letter: string, colour: InteriorColor): CheckIss
 }
 
 export function pageRangeIssue(letter: string, colour: InteriorColor, pages: number): CheckIssue | null {
-  const band = bandOrNull(letter, colour)
+  const band = profileBandOrNull(letter, colour)
   if (!band) return null
   const label = colorModeLabel(colour)
   if (pages > band.max) {
@@ -136,7 +137,7 @@ export function nearCapThreshold(max: number): number {
 }
 
 export function nearCapIssue(letter: string, colour: InteriorColor, pages: number): CheckIssue | null {
-  const band = bandOrNull(letter, colour)
+  const band = profileBandOrNull(letter, colour)
   if (!band) return null
   if (pages < band.max && pages >= nearCapThreshold(band.max)) {
     return {
