@@ -1,7 +1,6 @@
 import { act } from 'react'
-import { createRoot } from 'react-dom/client'
-import type { Root } from 'react-dom/client'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '../testing/render'
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), save: vi.fn() }))
 vi.mock('../bridge', () => ({ invoke: bridge.invoke, dialogs: { save: bridge.save } }))
@@ -11,10 +10,7 @@ import { resetUiStore, useUiStore } from '../stores/uiStore'
 import { chapter } from '../testing/fixtures'
 import { ExportModal } from './ExportModal'
 
-;(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true
-
-let host: HTMLDivElement
-let root: Root
+let unmount: () => void
 
 const dialog = () => document.querySelector('[role="dialog"]') as HTMLElement | null
 const step = () => dialog()?.dataset.step
@@ -42,16 +38,10 @@ beforeEach(() => {
     chapters: [chapter('c1', { title: 'One', content: '<p>Text.</p>', wordCount: 1 })],
   })
   useProjectStore.getState().updateMetadata({ title: 'My Book', author: 'Me' })
-  host = document.createElement('div')
-  document.body.appendChild(host)
-  root = createRoot(host)
-  act(() => root.render(<ExportModal />))
+  unmount = mount(<ExportModal />)
 })
 
-afterEach(() => {
-  act(() => root.unmount())
-  host.remove()
-})
+afterEach(() => unmount())
 
 describe('export dialog', () => {
   it('refuses a Word export of a book with pictures before any save dialog', async () => {

@@ -1,20 +1,16 @@
 import { act, useState } from 'react'
-import { createRoot } from 'react-dom/client'
-import type { Root } from 'react-dom/client'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '../testing/render'
 import type { DetectedChapter } from './detect'
 import { ReviewPanel } from './ReviewPanel'
 import { makeRows } from './review'
-
-;(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true
 
 const piece = (title: string, type: DetectedChapter['type'], confidence = 0.98): DetectedChapter => ({
   title, type, html: `<p>${title}</p>`, words: 3, confidence, source: 'heading',
 })
 const detected = makeRows([piece('Preface', 'front'), piece('One', 'body'), piece('Two', 'body', 0.85), piece('Notes', 'back')], 1)
 
-let host: HTMLDivElement
-let root: Root
+let unmount: () => void
 const onCreate = vi.fn()
 
 function Harness() {
@@ -46,16 +42,10 @@ const rowOf = (title: string) =>
 const click = (el: HTMLElement) => act(() => el.click())
 
 beforeEach(() => {
-  host = document.createElement('div')
-  document.body.appendChild(host)
-  root = createRoot(host)
-  act(() => root.render(<Harness />))
+  unmount = mount(<Harness />)
 })
 
-afterEach(() => {
-  act(() => root.unmount())
-  host.remove()
-})
+afterEach(() => unmount())
 
 describe('import review table', () => {
   it('groups rows by type with badges and merge buttons', () => {
