@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import { artefactDir, endSession, startSession, until } from './harness.mjs'
+import { answerDialog as answerDialogOf, artefactDir, endSession, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
 let home, app, page, pageErrors
@@ -13,15 +13,7 @@ const sidebarTitles = () => page.locator('[data-testid="chapter-sidebar"] [data-
 const saveStatus = () => page.getByTestId('save-status').innerText()
 const editorHtml = () => page.locator('.folivra-editor').innerHTML()
 
-// Answers the next native dialog (save, open or message box) with `value` once it is asked.
-async function answerDialog(command, value) {
-  const asked = await until(
-    async () => (await app.control('GET', '/test/dialogs')).find((d) => !d.answered && d.command === command),
-    { what: `dialog ${command}` },
-  )
-  await app.control('POST', '/test/dialog-answer', { value })
-  return asked
-}
+const answerDialog = (command, value) => answerDialogOf(app, command, value)
 
 async function openEditorOn(title) {
   await page.getByTestId('chapter-sidebar').getByText(title, { exact: true }).click()

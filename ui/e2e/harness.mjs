@@ -85,6 +85,17 @@ export async function until(check, { timeout = 10000, interval = 50, what = 'con
   }
 }
 
+// Answers the next native dialog (save, open or message box) of `app` with `value` once it is
+// asked; gives the request as the shell recorded it.
+export async function answerDialog(app, command, value) {
+  const asked = await until(
+    async () => (await app.control('GET', '/test/dialogs')).find((d) => !d.answered && d.command === command),
+    { what: `dialog ${command}` },
+  )
+  await app.control('POST', '/test/dialog-answer', { value })
+  return asked
+}
+
 // One author's session: a fresh home, the application, a browser and its page past the splash.
 // Script errors of the page are collected in `pageErrors`.
 export async function startSession(options) {

@@ -1,21 +1,24 @@
 import type { CSSProperties, ReactNode } from 'react'
 import { fonts, layers, uiPalette } from '../styles/palette'
 
+// The dimmed, blurred layer behind a dialog, over the whole window.
+export function backdropStyle(zIndex: number): CSSProperties {
+  return {
+    position: 'fixed',
+    inset: 0,
+    zIndex,
+    background: 'rgba(30,24,16,0.6)',
+    backdropFilter: 'blur(2px)',
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+  }
+}
+
 // Full-window backdrop and parchment card of the two guard dialogs.
 export function GuardModal({ width, label, children, cardStyle }: { width: number; label: string; children: ReactNode; cardStyle?: CSSProperties }) {
   return (
-    <div
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: layers.guard,
-        background: 'rgba(30,24,16,0.6)',
-        backdropFilter: 'blur(2px)',
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-      }}
-    >
+    <div style={backdropStyle(layers.guard)}>
       <div
         role="dialog"
         aria-modal="true"

@@ -4,7 +4,22 @@ import { useProjectStore } from '../stores/projectStore'
 import { uiPalette } from '../styles/palette'
 
 // One-line title editor: Enter or leaving commits a changed, non-blank title; Escape drops it.
-export function RenameField({ id, title, onClose, style }: { id: string; title: string; onClose: () => void; style?: CSSProperties }) {
+// The title goes to the chapter `id`, or to `onCommit` when one is given.
+export function RenameField({
+  id,
+  title,
+  onClose,
+  onCommit,
+  style,
+  label = 'Chapter title',
+}: {
+  id: string
+  title: string
+  onClose: () => void
+  onCommit?: (title: string) => void
+  style?: CSSProperties
+  label?: string
+}) {
   const [text, setText] = useState(title)
   const input = useRef<HTMLInputElement>(null)
   const closed = useRef(false)
@@ -18,7 +33,10 @@ export function RenameField({ id, title, onClose, style }: { id: string; title: 
     if (closed.current) return
     closed.current = true
     const next = text.trim()
-    if (commit && next !== '' && next !== title) useProjectStore.getState().updateChapterTitle(id, next)
+    if (commit && next !== '' && next !== title) {
+      if (onCommit) onCommit(next)
+      else useProjectStore.getState().updateChapterTitle(id, next)
+    }
     onClose()
   }
 
@@ -26,7 +44,7 @@ export function RenameField({ id, title, onClose, style }: { id: string; title: 
     <input
       ref={input}
       value={text}
-      aria-label="Chapter title"
+      aria-label={label}
       onChange={(e) => setText(e.target.value)}
       onClick={(e) => e.stopPropagation()}
       onDoubleClick={(e) => e.stopPropagation()}

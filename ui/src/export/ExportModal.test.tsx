@@ -1,0 +1,144 @@
+import { act } from 'react'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '../testing/render'
+
+const bridge = vi.hoisted(() => ({ invoke: vi.fn(), save: vi.fn() }))
+vi.mock('../bridge', () => ({ invoke: bridge.invoke, dialogs: { save: bridge.save } }))
+
+import { resetProjectStore, useProjectStore } from '../stores/projectStore'
+import { resetUiStore, useUiStore } from '../stores/uiStore'
+import { chapter } from '../testing/fixtures'
+import { ExportModal } from './ExportModal'
+
+let unmount: () => void
+
+const dialog = () => document.querySelector('[role="dialog"]') as HTMLElement | null
+const step = () => dialog()?.dataset.step
+const button = (text: string | RegExp) =>
+  Array.from(document.querySelectorAll('button')).find((b) => (typeof text === 'string' ? b.textContent === text : text.test(b.textContent ?? ''))) as
+    | HTMLButtonElement
+    | undefined
+const click = async (el: Element | undefined | null) => {
+  expect(el).toBeTruthy()
+  await act(async () => (el as HTMLElement).click())
+}
+const card = (id: string) => document.querySelector(`[data-testid="format-${id}"]`)
+const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)))
+
+async function open() {
+  await act(async () => useUiStore.getState().openExportModal())
+}
+
+beforeEach(() => {
+  resetProjectStore()
+  resetUiStore()
+  bridge.invoke.mockReset()
+  bridge.save.mockReset()
+  useProjectStore.setState({
+    chapters: [chapter('c1', { title: 'One', content: '<p>Text.</p>', wordCount: 1 })],
+  })
+  useProjectStore.getState().updateMetadata({ title: 'My Book', author: 'Me' })
+  unmount = mount(<ExportModal />)
+})
+
+afterEach(() => unmount())
+
+describe('export dialog', () => {
+  it('refuses a Word export of a book with pictures before any save dialog', async () => {
+    useProjectStore.setState({ chapters: [chapter('c1', { title: 'Pictured', content: '<p><img src="x"></p>' })] })
+    await open()
+    await click(card('docx'))
+    await click(button('Export Word Document'))
+    expect(step()).toBe('error')
+    expect(document.body.textContent).toContain('Chapters affected: Pictured.')
+    expect(bridge.save).not.toHaveBeenCalled()
+  })
+
+  it('returns to the cards when the save dialog is cancelled after the checks', async () => {
+    bridge.save.mockResolvedValue(null)
+    await open()
+    await click(card('kdp'))
+    await click(button('Export Kindle eBook'))
+    expect(step()).toBe('preflight')
+    expect(document.body.textContent).toContain('WARNING — No cover image. KDP requires one.')
+    await click(button('Continue Anyway'))
+    await settle()
+    expect(step()).toBe('formats')
+    expect(bridge.save).toHaveBeenCalledWith({ filters: [{ name: 'ePub', extensions: ['epub'] }], defaultPath: 'My Book-KDP.epub' })
+    expect(bridge.invoke).not.toHaveBeenCalled()
+  })
+
+  it('cannot be closed while the command runs, then shows the file and its toast', async () => {
+    let finish: (v: unknown) => void = () => undefined
+    bridge.save.mockResolvedValue('/books/My Book-KDP.epub')
+    bridge.invoke.mockImplementation(() => new Promise((resolve) => (finish = resolve)))
+    await open()
+    await click(card('kdp'))
+    await click(button('Export Kindle eBook'))
+    await click(button('Continue Anyway'))
+    await settle()
+    expect(step()).toBe('progress')
+    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })))
+    await click(document.querySelector('[data-testid="export-dialog"]'))
+    expect(step()).toBe('progress')
+    expect(bridge.invoke.mock.calls[0][0]).toBe('export_epub')
+    await act(async () => finish(null))
+    await settle()
+    expect(step()).toBe('success')
+    expect(useProjectStore.getState().lastExportedEpub).toBe('/books/My Book-KDP.epub')
+    await click(button('Close'))
+    expect(useUiStore.getState().exportModalOpen).toBe(false)
+    expect(useUiStore.getState().toast?.message).toBe('✓ Exported My Book-KDP.epub')
+  })
+
+  it('shows a failed PDF export with the back end message and keeps the remembered path', async () => {
+    bridge.save.mockResolvedValue('/books/x.pdf')
+    bridge.invoke.mockRejectedValue('PDF export is not available yet in this build')
+    await open()
+    await click(card('digital-pdf'))
+    await click(button('Export Digital PDF'))
+    await click(button('Continue'))
+    await settle()
+    expect(step()).toBe('error')
+    expect(document.querySelector('[data-testid="export-error-text"]')?.textContent).toBe('PDF export is not available yet in this build')
+    expect(useProjectStore.getState().lastExportedPdf).toBeNull()
+    const args = bridge.invoke.mock.calls[0][1]
+    expect(args).toMatchObject({ trimSize: '6x9', chapterStart: 'recto', interiorColor: 'bwWhite', exportTarget: 'digital-pdf', includeFrontMatter: true })
+    await click(button('Try Again'))
+    expect(step()).toBe('formats')
+    expect(card('digital-pdf')?.getAttribute('aria-pressed')).toBe('true')
+  })
+
+  it('counts PDF warnings and opens them on request', async () => {
+    bridge.save.mockResolvedValue('/books/x.pdf')
+    bridge.invoke.mockResolvedValue({ warnings: ['a', 'b', 'c'] })
+    await open()
+    await click(card('ingramspark'))
+    await click(button('Export IngramSpark'))
+    await click(button('Continue'))
+    await settle()
+    expect(step()).toBe('success')
+    const toggle = button(/warnings/) as HTMLButtonElement
+    expect(toggle.textContent).toBe('▸ 3 warnings — click to view')
+    expect(document.querySelector('[aria-label="3 export warnings"]')).toBeTruthy()
+    await click(toggle)
+    expect(toggle.textContent).toBe('▾ 3 warnings — click to collapse')
+    expect(useProjectStore.getState().lastExportedPdf).toBe('/books/x.pdf')
+  })
+
+  it('falls back to B&W white on A4 while the project keeps its colour', async () => {
+    const formats = useProjectStore.getState().metadata.formats
+    useProjectStore.getState().updateMetadata({
+      formats: { ...formats, paperback: { ...formats.paperback, trimSize: '8.27x11.69', interiorColor: 'stdColor' } },
+    })
+    await open()
+    await click(card('kdp-paperback'))
+    const std = document.querySelector('input[value="stdColor"]') as HTMLInputElement
+    expect(std.disabled).toBe(true)
+    expect((document.querySelector('input[value="bwWhite"]') as HTMLInputElement).checked).toBe(true)
+    expect(useProjectStore.getState().metadata.formats.paperback.interiorColor).toBe('stdColor')
+    expect(document.querySelector('[data-testid="paperback-summary"]')?.textContent).toContain('KDP Profile D (A4) · Max 780 pages')
+    await click(document.querySelector('input[value="bwCream"]'))
+    expect(useProjectStore.getState().metadata.formats.paperback.interiorColor).toBe('bwCream')
+  })
+})

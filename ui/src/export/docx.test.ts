@@ -1,0 +1,164 @@
+import { spawnSync } from 'node:child_process'
+import fs from 'node:fs'
+import path from 'node:path'
+import { describe, expect, it } from 'vitest'
+import { newProjectMetadata } from '../model/chapters'
+import { themeById } from '../model/themes'
+import type { BookMetadata, BookTheme } from '../model/types'
+import { chapter } from '../testing/fixtures'
+import { haveSoffice, officeConvert, tempDir } from '../testing/office'
+import { docxBytes } from './docxExport'
+import {
+  chapterBookmarkName,
+  copyrightYear,
+  decodeDocxEntities,
+  htmlToDocxParagraphs,
+  manuscriptParagraphs,
+  parseInlineRuns,
+} from './docxModel'
+import type { DocxParagraph } from './docxModel'
+
+const classic = themeById('classic') as BookTheme
+const meta = (over: Partial<BookMetadata> = {}): BookMetadata => ({ ...newProjectMetadata('The Book', 'Ann Author'), ...over })
+const run = (text: string, bold = false, italic = false, underline = false) => ({ text, bold, italic, underline })
+const kinds = (ps: DocxParagraph[]) => ps.map((p) => p.kind)
+
+describe('Word manuscript paragraphs', () => {
+  it('reads inline formatting, line breaks and entities', () => {
+    expect(parseInlineRuns('<p><b>bold <i>both</i></b> plain</p>')).toEqual([run('bold ', true), run('both', true, true), run(' plain')])
+    expect(parseInlineRuns('<p>a<br>b<u>c</u></p>')).toEqual([run('a'), { lineBreak: true }, run('b'), run('c', false, false, true)])
+    expect(parseInlineRuns('<p><strong class="x">kept</strong> <span class="small-caps">caps</span> <s>gone</s></p>')).toEqual([
+      run('kept'), run(' '), run('caps'), run(' '), run('gone'),
+    ])
+    expect(parseInlineRuns('<p>before <unclosed')).toEqual([run('before ')])
+    expect(decodeDocxEntities('&eacute; &hellip; &amp;lt; &nbsp;')).toBe('&eacute; … &lt;  ')
+  })
+
+  it('splits chapter HTML into paragraphs, scene breaks and headings', () => {
+    expect(htmlToDocxParagraphs('<p></p>', 3)).toEqual([{ kind: 'empty' }])
+    expect(htmlToDocxParagraphs('', null)).toEqual([{ kind: 'empty' }])
+    const html = '<h2>Part</h2><p>One\ntwo</p><hr><p class="scene-break"></p><HR class="x"><h5 id="a">Deep <em>x</em></h5><p>mentions scene-break</p>'
+    expect(htmlToDocxParagraphs(html, null)).toEqual([
+      { kind: 'heading', level: 2, text: 'Part' },
+      { kind: 'text', runs: [run('One')] },
+      { kind: 'text', runs: [run('two')] },
+      { kind: 'sceneBreak' },
+      { kind: 'sceneBreak' },
+      // An hr with attributes stays in its line, and the heading after it is then no line start.
+      { kind: 'text', runs: [run('Deep '), run('x', false, true)] },
+      { kind: 'sceneBreak' },
+    ])
+    expect(htmlToDocxParagraphs('<h4 class="c">A &amp; <b>B</b></h4>', null)).toEqual([{ kind: 'heading', level: 3, text: 'A & B' }])
+    expect(htmlToDocxParagraphs('<ul><li>a</li><li>b</li></ul>', null)).toEqual([{ kind: 'text', runs: [run('a'), run('b')] }])
+  })
+
+  it('gives the drop cap to the first character of the first text paragraph', () => {
+    const ps = htmlToDocxParagraphs('<h2>Sub</h2><p class="scene-break"></p><p>  “Quoted” start</p><p>Next</p>', 3)
+    expect(ps).toEqual([
+      { kind: 'heading', level: 2, text: 'Sub' },
+      { kind: 'sceneBreak' },
+      { kind: 'dropCap', letter: '“', lines: 3 },
+      { kind: 'text', runs: [run('Quoted” start')] },
+      { kind: 'text', runs: [run('Next')] },
+    ])
+    expect(htmlToDocxParagraphs('<p>𝒜bc</p>', 2)[0]).toEqual({ kind: 'dropCap', letter: '𝒜', lines: 2 })
+    expect(htmlToDocxParagraphs('<p>I</p>', 3)).toEqual([{ kind: 'dropCap', letter: 'I', lines: 3 }])
+  })
+
+  it('lays out the book: template pages, labels counting every body chapter, ornaments', () => {
+    const chapters = [
+      chapter('back', { title: 'About', type: 'back', content: '<p>Bio</p>' }),
+      chapter('tp', { title: 'Title Page', type: 'front', templateId: 'title-page' }),
+      chapter('c1', { title: 'One', content: '<p>Alpha</p>' }),
+      chapter('c2', { title: 'Two', content: '<p>Beta</p>', settings: { ...chapter('x').settings, showChapterNumber: false } }),
+      chapter('c3', { title: '', content: '<p>Gamma</p>' }),
+      chapter('gone', { title: 'Trashed', trashed: true }),
+    ]
+    const ps = manuscriptParagraphs(chapters, meta({ subtitle: 'Sub' }), classic)
+    expect(kinds(ps)).toEqual([
+      'chapterHeading', 'titleTitle', 'titleSubtitle', 'titleAuthor',
+      'pageBreak', 'chapterLabel', 'chapterHeading', 'ornament', 'dropCap', 'text',
+      'pageBreak', 'chapterHeading', 'ornament', 'dropCap', 'text',
+      'pageBreak', 'chapterLabel', 'chapterHeading', 'ornament', 'dropCap', 'text',
+      'pageBreak', 'chapterHeading', 'text',
+    ])
+    expect(ps.filter((p) => p.kind === 'chapterLabel')).toEqual([{ kind: 'chapterLabel', n: 1 }, { kind: 'chapterLabel', n: 3 }])
+    expect(ps[17]).toEqual({ kind: 'chapterHeading', title: 'Untitled', bookmark: '_chapter_c3' })
+    expect(chapterBookmarkName('imported-3-1700000000000')).toBe('_chapter_imported_3_1700000000000')
+    expect(chapterBookmarkName('x'.repeat(50))).toBe(`_chapter_${'x'.repeat(36)}`)
+  })
+
+  it('writes the copyright and contents pages', () => {
+    const withIsbn = meta({ publisher: 'Press', publicationDate: '2026-01-01' })
+    withIsbn.formats = {
+      ...withIsbn.formats,
+      paperback: { ...withIsbn.formats.paperback, isbn: '111' },
+      ebook: { ...withIsbn.formats.ebook, isbn: '222' },
+    }
+    const ps = manuscriptParagraphs([chapter('cr', { type: 'front', templateId: 'copyright' })], withIsbn, classic)
+    expect(ps.slice(1).map((p) => (p as { text: string }).text)).toEqual([
+      'Copyright © 2026 Ann Author', '', 'All rights reserved.', '',
+      'No part of this publication may be reproduced, distributed, or transmitted in any form without the prior written permission of the publisher.',
+      '', 'Published by Press', '', 'ISBN 111 (paperback)', 'ISBN 222 (ebook)',
+    ])
+    expect(copyrightYear('not a date', new Date(2030, 5, 1))).toBe(2030)
+    expect(copyrightYear('2026-02-30', new Date(2030, 5, 1))).toBe(2030)
+    const toc = manuscriptParagraphs([chapter('t', { type: 'front', templateId: 'toc' })], meta(), classic)
+    expect(toc).toEqual([{ kind: 'chapterHeading', title: 't', bookmark: '_chapter_t' }, { kind: 'empty' }])
+  })
+})
+
+describe('Word document file', () => {
+  const chapters = [
+    chapter('tp', { title: 'Title Page', type: 'front', templateId: 'title-page' }),
+    chapter('c1', { title: 'The Storm', content: '<p>It was a <em>dark</em> night &amp; cold.</p><p class="scene-break"></p><p>Morning came.</p>' }),
+    chapter('c2', { title: 'Calm', content: '<p>Quiet <strong>waters</strong>.</p>' }),
+  ]
+
+  it('is a deflated WordprocessingML package with the Heading 1 style and core properties', async () => {
+    const dir = tempDir('folivra-docx-')
+    try {
+      const file = path.join(dir, 'book.docx')
+      fs.writeFileSync(file, await docxBytes(chapters, meta({ description: '<p>Blurb</p>' }), classic))
+      const list = spawnSync('unzip', ['-v', file], { encoding: 'utf8' }).stdout
+      expect(list).toMatch(/Defl.*word\/document\.xml/)
+      const part = (name: string) => spawnSync('unzip', ['-p', file, name], { encoding: 'utf8' }).stdout
+      expect(part('\\[Content_Types\\].xml')).toContain('application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml')
+      const styles = part('word/styles.xml')
+      const heading1 = /<w:style [^>]*w:styleId="Heading1"[\s\S]*?<\/w:style>/.exec(styles)?.[0] ?? ''
+      expect(heading1).toContain('<w:sz w:val="36"/>')
+      expect(heading1).toContain('<w:keepNext/>')
+      expect(heading1).toContain('w:before="480"')
+      const core = part('docProps/core.xml')
+      expect(core).toContain('<dc:creator>Ann Author</dc:creator>')
+      expect(core).toContain('&lt;p&gt;Blurb&lt;/p&gt;')
+      const doc = part('word/document.xml')
+      expect(doc).toContain('w:dropCap="drop"')
+      expect(doc).toContain('w:name="_chapter_c1"')
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true })
+    }
+  }, 60_000)
+
+  it.runIf(haveSoffice)(
+    'opens in the office suite with its text',
+    async () => {
+      const dir = tempDir('folivra-docx-')
+      try {
+        const file = path.join(dir, 'book.docx')
+        fs.writeFileSync(file, await docxBytes(chapters, meta(), classic))
+        const text = fs.readFileSync(officeConvert(file, 'txt:Text', dir), 'utf8')
+        for (const expected of ['The Book', 'Ann Author', 'CHAPTER 1', 'The Storm', 'dark night & cold.', '* * *', 'Morning came.', 'CHAPTER 2', 'Quiet waters.']) {
+          expect(text.replace(/\s+/g, ' ')).toContain(expected)
+        }
+        // The drop cap stands in a frame of its own before the rest of the word.
+        expect(text).toMatch(/I\s*t was a dark night/)
+        const pdf = officeConvert(file, 'pdf', dir)
+        expect(fs.readFileSync(pdf).subarray(0, 5).toString()).toBe('%PDF-')
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true })
+      }
+    },
+    240_000,
+  )
+})

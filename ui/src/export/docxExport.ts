@@ -1,0 +1,129 @@
+// The Word export. This module and the writer it uses are loaded on the first Word export only.
+import {
+  AlignmentType,
+  Bookmark,
+  Document,
+  DropCapType,
+  FrameAnchorType,
+  HorizontalPositionAlign,
+  Packer,
+  PageBreak,
+  Paragraph,
+  TextRun,
+  VerticalPositionAlign,
+} from 'docx'
+import type { ParagraphChild } from 'docx'
+import { invoke } from '../bridge'
+import { bytesToBase64 } from '../editor/imageInsert'
+import { activeThemeOf } from '../model/themes'
+import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
+import { useProjectStore } from '../stores/projectStore'
+import { useThemeStore } from '../stores/themeStore'
+import { manuscriptParagraphs } from './docxModel'
+import type { DocxParagraph } from './docxModel'
+
+const HEADING_STYLES = { 1: 'Heading1', 2: 'Heading2', 3: 'Heading3' } as const
+
+function toParagraph(p: DocxParagraph): Paragraph {
+  const center = AlignmentType.CENTER
+  switch (p.kind) {
+    case 'pageBreak':
+      return new Paragraph({ children: [new PageBreak()] })
+    case 'chapterLabel':
+      return new Paragraph({
+        alignment: center,
+        spacing: { before: 480, after: 120 },
+        children: [new TextRun({ text: `CHAPTER ${p.n}`, smallCaps: true, size: 22, characterSpacing: 60, color: '555555' })],
+      })
+    case 'chapterHeading':
+      return new Paragraph({
+        style: 'Heading1',
+        alignment: center,
+        children: [new Bookmark({ id: p.bookmark, children: [new TextRun(p.title)] })],
+      })
+    case 'ornament':
+      return new Paragraph({
+        alignment: center,
+        spacing: { before: 120, after: 360 },
+        children: [new TextRun({ text: p.text, size: 28, color: '777777' })],
+      })
+    case 'sceneBreak':
+      return new Paragraph({ alignment: center, spacing: { before: 300, after: 300 }, children: [new TextRun('* * *')] })
+    case 'heading':
+      return new Paragraph({ style: HEADING_STYLES[p.level], spacing: { before: 300, after: 150 }, children: [new TextRun(p.text)] })
+    case 'dropCap':
+      return new Paragraph({
+        frame: {
+          type: 'alignment',
+          dropCap: DropCapType.DROP,
+          lines: p.lines,
+          width: 1200,
+          height: 1200,
+          anchor: { horizontal: FrameAnchorType.TEXT, vertical: FrameAnchorType.TEXT },
+          alignment: { x: HorizontalPositionAlign.LEFT, y: VerticalPositionAlign.TOP },
+          space: { horizontal: 60, vertical: 0 },
+        },
+        children: [new TextRun({ text: p.letter, bold: true })],
+      })
+    case 'text':
+      return new Paragraph({
+        spacing: { after: 120 },
+        children: p.runs.map((r): ParagraphChild =>
+          'lineBreak' in r
+            ? new TextRun({ break: 1 })
+            : new TextRun({
+                text: r.text,
+                bold: r.bold || undefined,
+                italics: r.italic || undefined,
+                underline: r.underline ? { type: 'single' } : undefined,
+              }),
+        ),
+      })
+    case 'empty':
+      return new Paragraph({})
+    case 'titleTitle':
+      return new Paragraph({ alignment: center, spacing: { before: 2000, after: 200 }, children: [new TextRun({ text: p.text, bold: true, size: 48 })] })
+    case 'titleSubtitle':
+      return new Paragraph({ alignment: center, spacing: { after: 400 }, children: [new TextRun({ text: p.text, italics: true, size: 28 })] })
+    case 'titleAuthor':
+      return new Paragraph({ alignment: center, spacing: { before: 400 }, children: [new TextRun({ text: p.text, size: 28 })] })
+    case 'copyright':
+      return new Paragraph({ alignment: center, spacing: { after: p.text ? 100 : 200 }, children: [new TextRun(p.text)] })
+    case 'contents':
+      return new Paragraph({ spacing: { after: 120 }, children: [new TextRun(p.text)] })
+  }
+}
+
+export function buildDocxDocument(
+  chapters: readonly ChapterRecord[],
+  metadata: BookMetadata,
+  theme: BookTheme,
+  now: Date = new Date(),
+): Document {
+  return new Document({
+    creator: metadata.author || 'Folivra',
+    title: metadata.title || 'Untitled Book',
+    ...(metadata.description ? { description: metadata.description } : {}),
+    styles: {
+      default: {
+        heading1: {
+          run: { size: 36, bold: true, color: '000000' },
+          paragraph: { alignment: AlignmentType.CENTER, spacing: { before: 480, after: 240 }, keepNext: true, outlineLevel: 0 },
+        },
+      },
+    },
+    sections: [{ children: manuscriptParagraphs(chapters, metadata, theme, now).map(toParagraph) }],
+  })
+}
+
+export async function docxBytes(chapters: readonly ChapterRecord[], metadata: BookMetadata, theme: BookTheme): Promise<Uint8Array> {
+  return new Uint8Array(await Packer.toArrayBuffer(buildDocxDocument(chapters, metadata, theme)))
+}
+
+// Builds the whole file in memory first: nothing reaches the disk unless the file is complete.
+export async function exportDocx(path: string): Promise<void> {
+  const { chapters, metadata } = useProjectStore.getState()
+  const theme = activeThemeOf(useThemeStore.getState())
+  const contents = bytesToBase64(await docxBytes(chapters, metadata, theme))
+  await invoke('save_binary_file', { path, contents })
+}

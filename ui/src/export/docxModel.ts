@@ -1,0 +1,234 @@
+// The paragraphs of the Word manuscript, described before any writer is loaded: chapter HTML
+// becomes headings, text runs, scene breaks and the template pages.
+import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
+import { DROP_CAP_FALLBACK } from '../model/themes'
+
+export type Segment = { text: string; bold: boolean; italic: boolean; underline: boolean } | { lineBreak: true }
+
+export type DocxParagraph =
+  | { kind: 'pageBreak' }
+  | { kind: 'chapterLabel'; n: number }
+  | { kind: 'chapterHeading'; title: string; bookmark: string }
+  | { kind: 'ornament'; text: string }
+  | { kind: 'sceneBreak' }
+  | { kind: 'heading'; level: 1 | 2 | 3; text: string }
+  | { kind: 'dropCap'; letter: string; lines: number }
+  | { kind: 'text'; runs: Segment[] }
+  | { kind: 'empty' }
+  | { kind: 'titleTitle'; text: string }
+  | { kind: 'titleSubtitle'; text: string }
+  | { kind: 'titleAuthor'; text: string }
+  | { kind: 'copyright'; text: string }
+  | { kind: 'contents'; text: string }
+
+const ENTITIES: Readonly<Record<string, string>> = {
+  '&amp;': '&',
+  '&lt;': '<',
+  '&gt;': '>',
+  '&quot;': '"',
+  '&#39;': "'",
+  '&nbsp;': ' ',
+  '&mdash;': '\u2014',
+  '&ndash;': '\u2013',
+  '&hellip;': '\u2026',
+  '&lsquo;': '\u2018',
+  '&rsquo;': '\u2019',
+  '&ldquo;': '\u201c',
+  '&rdquo;': '\u201d',
+}
+
+// One pass, so a decoded "&" never starts another entity.
+export function decodeDocxEntities(text: string): string {
+  return text.replace(/&(?:amp|lt|gt|quot|#39|nbsp|mdash|ndash|hellip|lsquo|rsquo|ldquo|rdquo);/g, (e) => ENTITIES[e])
+}
+
+export function chapterBookmarkName(id: string): string {
+  return `_chapter_${id.replace(/[^A-Za-z0-9_]/g, '_').slice(0, 36)}`
+}
+
+const FLAG_TAGS: Readonly<Record<string, ['bold' | 'italic' | 'underline', boolean]>> = {
+  '<strong>': ['bold', true],
+  '<b>': ['bold', true],
+  '</strong>': ['bold', false],
+  '</b>': ['bold', false],
+  '<em>': ['italic', true],
+  '<i>': ['italic', true],
+  '</em>': ['italic', false],
+  '</i>': ['italic', false],
+  '<u>': ['underline', true],
+  '</u>': ['underline', false],
+}
+const BREAK_TAGS = new Set(['<br>', '<br/>', '<br />'])
+
+export function parseInlineRuns(line: string): Segment[] {
+  const body = line.replace(/^<(?:p|div)(?:\s[^>]*)?>/i, '').replace(/<\/(?:p|div)>$/i, '')
+  const segments: Segment[] = []
+  const flags = { bold: false, italic: false, underline: false }
+  let text = ''
+  const flush = () => {
+    if (text) segments.push({ text: decodeDocxEntities(text), ...flags })
+    text = ''
+  }
+  let at = 0
+  while (at < body.length) {
+    const ch = body[at]
+    if (ch !== '<') {
+      text += ch
+      at++
+      continue
+    }
+    const end = body.indexOf('>', at)
+    if (end < 0) break
+    flush()
+    const tag = body.slice(at, end + 1).toLowerCase()
+    const flag = FLAG_TAGS[tag]
+    if (flag) flags[flag[0]] = flag[1]
+    else if (BREAK_TAGS.has(tag)) segments.push({ lineBreak: true })
+    at = end + 1
+  }
+  flush()
+  return segments
+}
+
+export function takeDropCapLetter(segments: Segment[]): string | null {
+  for (const s of segments) {
+    if ('lineBreak' in s || !s.text.trim()) continue
+    const rest = s.text.replace(/^\s+/, '')
+    const letter = String.fromCodePoint(rest.codePointAt(0) as number)
+    s.text = rest.slice(letter.length)
+    return letter
+  }
+  return null
+}
+
+const holdsSomething = (s: Segment): boolean => 'lineBreak' in s || s.text.length > 0
+
+export function htmlToDocxParagraphs(html: string, dropCapLines: number | null): DocxParagraph[] {
+  if (!html || html === '<p></p>') return [{ kind: 'empty' }]
+  const lines = html
+    .replace(/<\/(?:p|div|h[1-6])>/gi, (tag) => `${tag}\n`)
+    .replace(/<hr\s*\/?>/gi, '\n<hr>\n')
+    .split('\n')
+    .map((l) => l.trim())
+    .filter((l) => l.length > 0)
+  const out: DocxParagraph[] = []
+  let pendingDropCap = dropCapLines !== null
+  for (const line of lines) {
+    if (/scene-break/i.test(line) || line === '<hr>') {
+      out.push({ kind: 'sceneBreak' })
+      continue
+    }
+    const heading = /^<h([1-6])(?:\s[^>]*)?>([\s\S]*?)<\/h\1>/i.exec(line)
+    if (heading) {
+      const n = Number(heading[1])
+      const level = (n >= 3 ? 3 : n) as 1 | 2 | 3
+      out.push({ kind: 'heading', level, text: decodeDocxEntities(heading[2].replace(/<[^>]*>/g, '')).trim() })
+      continue
+    }
+    const segments = parseInlineRuns(line)
+    if (segments.length === 0) continue
+    if (pendingDropCap) {
+      const letter = takeDropCapLetter(segments)
+      if (letter !== null) {
+        out.push({ kind: 'dropCap', letter, lines: dropCapLines as number })
+        pendingDropCap = false
+      }
+    }
+    const runs = segments.filter(holdsSomething)
+    if (runs.length > 0) out.push({ kind: 'text', runs })
+  }
+  return out.length > 0 ? out : [{ kind: 'empty' }]
+}
+
+// ---- The whole manuscript ------------------------------------------------------------------
+
+// The calendar year as written in a stored date ("2026-01-01"), read without any time zone.
+export function copyrightYear(publicationDate: string | null | undefined, now: Date = new Date()): number {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(publicationDate ?? '')
+  if (m) {
+    const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])]
+    const probe = new Date(Date.UTC(year, month - 1, day))
+    if (probe.getUTCFullYear() === year && probe.getUTCMonth() === month - 1 && probe.getUTCDate() === day) return year
+  }
+  return now.getFullYear()
+}
+
+function titlePage(metadata: BookMetadata, withAuthor: boolean): DocxParagraph[] {
+  const out: DocxParagraph[] = [{ kind: 'titleTitle', text: metadata.title || 'Untitled' }]
+  if (metadata.subtitle) out.push({ kind: 'titleSubtitle', text: metadata.subtitle })
+  if (withAuthor && metadata.author) out.push({ kind: 'titleAuthor', text: metadata.author })
+  return out
+}
+
+function copyrightPage(metadata: BookMetadata, now: Date): DocxParagraph[] {
+  const year = copyrightYear(metadata.publicationDate, now)
+  const lines = [
+    metadata.author ? `Copyright © ${year} ${metadata.author}` : `Copyright © ${year}`,
+    '',
+    'All rights reserved.',
+    '',
+    'No part of this publication may be reproduced, distributed, or transmitted in any form without the prior written permission of the publisher.',
+  ]
+  if (metadata.publisher) lines.push('', `Published by ${metadata.publisher}`)
+  const paperback = metadata.formats?.paperback?.isbn
+  const ebook = metadata.formats?.ebook?.isbn
+  if (paperback) lines.push('', `ISBN ${paperback} (paperback)`)
+  if (ebook) lines.push(`ISBN ${ebook} (ebook)`)
+  return lines.map((text) => ({ kind: 'copyright', text }))
+}
+
+function contentsPage(chapters: readonly ChapterRecord[]): DocxParagraph[] {
+  const body = chapters.filter((c) => !c.trashed && c.type === 'body')
+  if (body.length === 0) return [{ kind: 'empty' }]
+  return body.map((c) => ({ kind: 'contents', text: c.title ?? '' }))
+}
+
+function templatePage(templateId: string, chapters: readonly ChapterRecord[], metadata: BookMetadata, now: Date): DocxParagraph[] {
+  switch (templateId) {
+    case 'title-page':
+      return titlePage(metadata, true)
+    case 'half-title':
+      return titlePage(metadata, false)
+    case 'copyright':
+      return copyrightPage(metadata, now)
+    case 'toc':
+      return contentsPage(chapters)
+    default:
+      return [{ kind: 'empty' }]
+  }
+}
+
+const TYPE_ORDER = { front: 0, body: 1, back: 2 } as const
+
+// The live chapters, front, body, back, each group in the project's order.
+export function docxChapters(chapters: readonly ChapterRecord[]): ChapterRecord[] {
+  const live = chapters.filter((c) => !c.trashed)
+  return (['front', 'body', 'back'] as const).flatMap((t) => live.filter((c) => (TYPE_ORDER[c.type] ?? 1) === TYPE_ORDER[t]))
+}
+
+export function manuscriptParagraphs(
+  chapters: readonly ChapterRecord[],
+  metadata: BookMetadata,
+  theme: BookTheme,
+  now: Date = new Date(),
+): DocxParagraph[] {
+  const out: DocxParagraph[] = []
+  let bodyCount = 0
+  docxChapters(chapters).forEach((c, index) => {
+    const isBody = c.type === 'body'
+    if (isBody) bodyCount++
+    if (index > 0) out.push({ kind: 'pageBreak' })
+    const heading: DocxParagraph = { kind: 'chapterHeading', title: c.title || 'Untitled', bookmark: chapterBookmarkName(c.id) }
+    if (c.templateId) {
+      out.push(heading, ...templatePage(c.templateId, chapters, metadata, now))
+      return
+    }
+    if (isBody && theme.chapterNumber.show && c.settings?.showChapterNumber) out.push({ kind: 'chapterLabel', n: bodyCount })
+    out.push(heading)
+    const ornament = (theme.ornament ?? '').trim()
+    if (isBody && ornament) out.push({ kind: 'ornament', text: ornament })
+    const dropCap = isBody && theme.dropCap.enabled && c.settings?.dropCap ? (theme.dropCap.lines ?? DROP_CAP_FALLBACK.lines) : null
+    out.push(...htmlToDocxParagraphs(c.content ?? '', dropCap))
+  })
+  return out
+}

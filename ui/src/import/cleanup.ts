@@ -1,0 +1,152 @@
+// The clean-up every piece of converted manuscript HTML goes through before it becomes chapter
+// content: Word's inline styling dropped, scene breaks marked, split drop caps joined, and
+// straight quotes and dashes made typographic.
+
+export const strippedStyleProperties: readonly string[] = [
+  'font-family',
+  'font-size',
+  'color',
+  'background',
+  'margin-left',
+  'margin-right',
+  'margin-top',
+  'margin-bottom',
+  'line-height',
+]
+
+export const sceneSeparatorPatterns: readonly RegExp[] = [
+  /^\*\*\*$/,
+  /^\*\s\*\s\*$/,
+  /^\*\s\*\s\*\s\*$/,
+  /^---$/,
+  /^===$/,
+  /^~~~$/,
+  /^•\s*•\s*•$/,
+  /^·\s*·\s*·$/,
+  /^#\s*#\s*#$/,
+]
+
+// U+001C–U+001E are paragraph separators to the bidirectional algorithm; inside one paragraph of
+// the editor they can only be spacing, so the import turns each into an ordinary space.
+export function mapSeparatorControls(text: string): string {
+  return text.replace(/[\u001c-\u001e]/g, ' ')
+}
+
+// The tree is built in an inert document: nothing in the manuscript runs or loads.
+export function parseFragment(html: string): HTMLDivElement {
+  const doc = new DOMParser().parseFromString('<!DOCTYPE html><html><body></body></html>', 'text/html')
+  const root = doc.createElement('div')
+  root.id = '__folivra_root'
+  root.innerHTML = html
+  doc.body.appendChild(root)
+  return root
+}
+
+export function smartTypography(text: string): string {
+  return text
+    .replace(/(?<![-\u2014])--(?![-\u2014])/g, '\u2014')
+    .replace(/\.\.\./g, '\u2026')
+    .replace(/(\w)'(\w)/g, '$1\u2019$2')
+    .replace(/(?<=^|[\s([{\u2014\u2013-])'/g, '\u2018')
+    .replace(/'/g, '\u2019')
+    .replace(/(?<=^|[\s([{\u2014\u2013-])"/g, '\u201c')
+    .replace(/"/g, '\u201d')
+}
+
+function cleanStyle(style: string): string {
+  return style
+    .split(';')
+    .map((d) => d.trim())
+    .filter((d) => {
+      if (!d) return false
+      const colon = d.indexOf(':')
+      if (colon < 0) return false
+      const name = d.slice(0, colon).trim().toLowerCase()
+      return !name.startsWith('mso-') && !strippedStyleProperties.includes(name)
+    })
+    .join('; ')
+}
+
+const isParagraph = (e: Element): boolean => e.tagName === 'P'
+const holdsImage = (e: Element): boolean => e.querySelector('img') !== null
+const isBlankParagraph = (p: Element): boolean => !(p.textContent ?? '').replace(/\u00a0/g, ' ').trim() && !holdsImage(p)
+
+function makeSceneBreak(p: Element): void {
+  p.className = 'scene-break'
+  p.replaceChildren()
+}
+
+export function markSceneBreaks(root: Element): void {
+  let run: Element[] = []
+  const close = () => {
+    if (run.length >= 3) {
+      makeSceneBreak(run[0])
+      for (const p of run.slice(1)) p.remove()
+    }
+    run = []
+  }
+  for (const p of Array.from(root.querySelectorAll('p'))) {
+    if (isBlankParagraph(p)) {
+      run.push(p)
+      continue
+    }
+    close()
+    const text = (p.textContent ?? '').trim()
+    if (!holdsImage(p) && sceneSeparatorPatterns.some((re) => re.test(text))) makeSceneBreak(p)
+  }
+  close()
+}
+
+export function repairSplitDropCaps(root: Element): void {
+  for (const child of Array.from(root.children)) {
+    if (child.parentNode !== root || !isParagraph(child)) continue
+    const raw = child.textContent ?? ''
+    const letter = raw.trim()
+    if (letter.length !== 1 || !/\p{L}/u.test(letter) || /\p{L}\s/u.test(raw)) continue
+    const next = child.nextElementSibling
+    if (!next || !isParagraph(next) || next.classList.contains('scene-break')) continue
+    if (!/^\p{Ll}/u.test(next.textContent ?? '')) continue
+    const first = next.firstChild
+    if (first && first.nodeType === Node.TEXT_NODE) first.textContent = letter + (first.textContent ?? '')
+    else next.insertBefore(next.ownerDocument.createTextNode(letter), first)
+    child.remove()
+  }
+}
+
+const LEADING_EMPTY = /^(?:\s*<p[^>]*>\s*(?:&nbsp;|<br\s*\/?>)?\s*<\/p>\s*)+/i
+const TRAILING_EMPTY = /(?:\s*<p[^>]*>\s*(?:&nbsp;|<br\s*\/?>)?\s*<\/p>\s*)+$/i
+
+export function cleanImportedHtml(html: string | null | undefined): string {
+  if (!html) return ''
+  const text = mapSeparatorControls(html)
+    .replace(/<style[^>]*>[\s\S]*?<\/style>/gi, '')
+    .replace(/<!--[\s\S]*?-->/g, '')
+    .replace(/<(\/?)b(\s[^>]*)?>/gi, '<$1strong$2>')
+    .replace(/<(\/?)i(\s[^>]*)?>/gi, '<$1em$2>')
+  const root = parseFragment(text)
+
+  for (const el of Array.from(root.querySelectorAll('*'))) {
+    el.removeAttribute('class')
+    const style = el.getAttribute('style')
+    if (style === null) continue
+    const kept = cleanStyle(style)
+    if (kept) el.setAttribute('style', kept)
+    else el.removeAttribute('style')
+  }
+  for (const span of Array.from(root.querySelectorAll('span'))) {
+    if (span.attributes.length === 0) span.replaceWith(...Array.from(span.childNodes))
+  }
+  markSceneBreaks(root)
+  repairSplitDropCaps(root)
+
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT)
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.textContent) node.textContent = smartTypography(node.textContent)
+  }
+
+  return root.innerHTML
+    .replace(/\s*style=""/g, '')
+    .replace(LEADING_EMPTY, '')
+    .replace(TRAILING_EMPTY, '')
+    .trim()
+}

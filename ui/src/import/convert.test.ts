@@ -1,0 +1,102 @@
+import { Blob as NodeBlob } from 'node:buffer'
+import fs from 'node:fs'
+import path from 'node:path'
+import { afterAll, describe, expect, it } from 'vitest'
+import { havePandoc, haveSoffice, officeConvert, pandocToDocx, tempDir } from '../testing/office'
+import { convertManuscript, isImportableFile } from './convert'
+import { detectChapters } from './detect'
+
+const dir = tempDir('folivra-import-')
+afterAll(() => fs.rmSync(dir, { recursive: true, force: true }))
+
+const blobOf = (bytes: Uint8Array) => new NodeBlob([bytes]) as unknown as Blob
+const readDocx = (file: string) => convertManuscript(blobOf(fs.readFileSync(file)))
+
+describe('import files', () => {
+  it.each([
+    ['Draft.DOCX', true],
+    ['docx', true],
+    ['book.v2.docx', true],
+    ['notes.txt', false],
+    ['book.epub', false],
+    ['book.docx.txt', false],
+  ])('%s importable: %s', (name, ok) => expect(isImportableFile(name)).toBe(ok))
+
+  it('refuses damaged and foreign files', async () => {
+    const good = path.join(dir, 'good.docx')
+    pandocToDocx('# One\n\nText.\n', good)
+    const bytes = fs.readFileSync(good)
+    const damaged = [
+      new TextEncoder().encode('plain text that only claims to be a Word file'),
+      bytes.subarray(0, Math.floor(bytes.length / 2)),
+      new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3, 4, 5]),
+      new Uint8Array(0),
+    ]
+    for (const b of damaged) await expect(convertManuscript(blobOf(b))).rejects.toBeDefined()
+    await expect(convertManuscript(blobOf(bytes), () => Promise.reject(new Error('no converter')))).rejects.toThrow('no converter')
+  }, 60_000)
+})
+
+const MANUSCRIPT_MD = `
+# Dedication
+
+For my mother.
+
+# Chapter One
+
+It was a *dark* night -- "cold," and it's late...
+
+\\* \\* \\*
+
+Morning came.
+
+# Chapter Two
+
+More **text** here.
+
+# About the Author
+
+Writes books.
+`
+
+function checkManuscript(html: string) {
+  const found = detectChapters(html)
+  expect(found.map((c) => [c.title, c.type])).toEqual([
+    ['Dedication', 'front'],
+    ['Chapter One', 'body'],
+    ['Chapter Two', 'body'],
+    ['About the Author', 'back'],
+  ])
+  const one = found[1].html
+  expect(one).toContain('<em>dark</em>')
+  expect(one).toContain('night — “cold,” and it’s late…')
+  expect(one).toContain('<p class="scene-break"></p>')
+  expect(found[2].html).toContain('<strong>text</strong>')
+  expect(found.every((c) => c.confidence >= 0.95)).toBe(true)
+}
+
+describe('manuscripts written by other programs', () => {
+  it.runIf(havePandoc)('a document made by pandoc from markdown', async () => {
+    const file = path.join(dir, 'pandoc.docx')
+    pandocToDocx(MANUSCRIPT_MD, file)
+    checkManuscript(await readDocx(file))
+  }, 60_000)
+
+  it.runIf(haveSoffice)(
+    'a document written by the office suite',
+    async () => {
+      const source = path.join(dir, 'office.html')
+      fs.writeFileSync(
+        source,
+        `<html><body>
+<h1>Dedication</h1><p>For my mother.</p>
+<h1>Chapter One</h1><p>It was a <i>dark</i> night -- "cold," and it's late...</p><p>* * *</p><p>Morning came.</p>
+<h1>Chapter Two</h1><p>More <b>text</b> here.</p>
+<h1>About the Author</h1><p>Writes books.</p>
+</body></html>`,
+      )
+      checkManuscript(await readDocx(officeConvert(source, 'docx:MS Word 2007 XML', dir)))
+    },
+    240_000,
+  )
+})

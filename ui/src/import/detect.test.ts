@@ -1,0 +1,102 @@
+import { describe, expect, it } from 'vitest'
+import { buildImportedChapters, classifySection, countImportWords, detectChapters, normalizeSectionTitle } from './detect'
+
+const summary = (html: string) => detectChapters(html).map((c) => [c.title, c.type, c.confidence, c.source])
+const p = (text: string) => `<p>${text}</p>`
+const long = (n: number) => p('word '.repeat(n).trim())
+
+describe('chapter detection', () => {
+  it('gives one piece for an empty or structureless document', () => {
+    expect(detectChapters('  ')).toEqual([{ title: 'Chapter 1', type: 'body', html: '<p></p>', words: 0, confidence: 0.5, source: 'pattern' }])
+    const single = detectChapters('<p>Just text.</p><p>* * *</p><p>More.</p>')
+    expect(single).toHaveLength(1)
+    expect(single[0]).toMatchObject({ title: 'Chapter 1', type: 'body', confidence: 0.7, source: 'pattern', words: 6 })
+    expect(single[0].html).toBe('<p>Just text.</p><p class="scene-break"></p><p>More.</p>')
+  })
+
+  it('splits at the highest heading level present and keeps lower ones', () => {
+    const html = `<h2>One</h2>${long(50)}<h3>Inner</h3>${p('x')}<h2>Two</h2>${long(50)}`
+    expect(summary(html)).toEqual([
+      ['One', 'body', 0.98, 'heading'],
+      ['Two', 'body', 0.98, 'heading'],
+    ])
+    expect(detectChapters(html)[0].html).toContain('<h3>Inner</h3>')
+  })
+
+  it('starts chapters at chapter-title lines, and titles the text before them', () => {
+    const titles = ['Chapter 12: The Storm', 'Chapter Twenty-One', 'Chapter XII', 'CHAPTER THE FIRST', 'Part IV', 'Part 4']
+    const html = p('Before.') + titles.map((t) => p(t) + long(10)).join('') + p('Chapter XII: The Storm') + p('Part Four')
+    const found = detectChapters(html)
+    expect(found.map((c) => c.title)).toEqual(['Opening', ...titles])
+    expect(found[0]).toMatchObject({ type: 'body', confidence: 0.6 })
+    expect(found[6].html).toContain('Chapter XII: The Storm')
+    expect(found[6].html).toContain('Part Four')
+  })
+
+  it('classifies front and back matter and caps their confidence unless a heading started them', () => {
+    const html = [p('Prologue'), long(5), p('Chapter 0'), long(5), '<h1>Prologue</h1>', long(5), p('Chapter 1'), long(5), p('Prologue: The Fire'), p('Epilogue'), long(5)].join('')
+    expect(summary(html)).toEqual([
+      ['Prologue', 'front', 0.9, 'pattern'],
+      ['Chapter 0', 'front', 0.9, 'pattern'],
+      ['Prologue', 'front', 0.98, 'heading'],
+      ['Chapter 1', 'body', 0.95, 'pattern'],
+      ['Epilogue', 'back', 0.9, 'pattern'],
+    ])
+    const acks = `<h1>Acknowledgments</h1>${long(50)}<h1>One</h1>${long(50)}<h1>Acknowledgments</h1>${long(50)}`
+    expect(detectChapters(acks).map((c) => c.type)).toEqual(['front', 'body', 'back'])
+  })
+
+  it('starts a piece after a page break with the paragraph as its first line', () => {
+    const text = 'A'.repeat(58) + '   ' + 'B'.repeat(14)
+    const html = `${p('Intro text.')}<p><br style="page-break-before: always"></p>${p(text)}${p('rest')}`
+    const found = detectChapters(html)
+    expect(found.map((c) => [c.title, c.source, c.confidence])).toEqual([
+      ['Opening', 'pattern', 0.6],
+      [`${'A'.repeat(58)}…`, 'pagebreak', 0.85],
+    ])
+    expect(found[1].html).toBe(`${p(text)}${p('rest')}`)
+  })
+
+  it('skips tables of contents: runs of five short headings and link blocks', () => {
+    const toc = ['One', 'Two', 'Three', 'Four', 'Five'].map((t) => `<h1>${t}</h1>${p('p. 1')}`).join('')
+    const html = `${toc}${long(30)}<h1>One</h1>${long(50)}<h1>Two</h1>${long(50)}<p><a href="#one">One</a> <a href="#two">Two</a></p>`
+    const found = detectChapters(html)
+    expect(found.map((c) => c.title)).toEqual(['Opening', 'One', 'Two'])
+    expect(found[2].html).not.toContain('href')
+    const four = ['One', 'Two', 'Three', 'Four'].map((t) => `<h1>${t}</h1>${p('p. 1')}`).join('')
+    expect(detectChapters(four)).toHaveLength(4)
+  })
+
+  it('drops empty pieces', () => {
+    expect(detectChapters('<h1></h1><h1> </h1>')).toEqual([])
+  })
+
+  it('normalises and classifies titles', () => {
+    expect(normalizeSectionTitle('Author’s  Note!')).toBe('authors note')
+    expect(classifySection('Author’s Note')).toBe('front')
+    expect(classifySection('Préface')).toBe('body')
+    expect(classifySection('Discontents')).toBe('front')
+    expect(classifySection('About the Author')).toBe('back')
+    expect(classifySection('Acknowledgements', 'pre-body')).toBe('front')
+  })
+
+  it('counts words across tags and character references', () => {
+    expect(countImportWords('<p>one&nbsp;two</p><p>three</p>')).toBe(3)
+    expect(countImportWords('<p></p>')).toBe(0)
+  })
+
+  it('builds the chapters of the new project, front, body, back', () => {
+    const rows = [
+      { title: 'A', type: 'front', html: '<p>a</p>', words: 1 },
+      { title: 'B', type: 'body', html: '<p>b</p>', words: 1 },
+      { title: 'C', type: 'back', html: '<p>c</p>', words: 1 },
+      { title: 'D', type: 'body', html: '<p>d</p>', words: 2 },
+    ] as const
+    const chapters = buildImportedChapters(rows)
+    expect(chapters.map((c) => c.title)).toEqual(['A', 'B', 'D', 'C'])
+    chapters.forEach((c, i) => expect(c.id).toMatch(new RegExp(`^imported-${i}-\\d+$`)))
+    expect(chapters.map((c) => c.settings.showChapterNumber && c.settings.dropCap && c.settings.includeInToc)).toEqual([false, true, true, false])
+    expect(chapters[2]).toMatchObject({ content: '<p>d</p>', wordCount: 2, status: 'draft', trashed: false, templateId: null, notes: '' })
+    expect(new Set(chapters.map((c) => c.modified)).size).toBe(1)
+  })
+})
