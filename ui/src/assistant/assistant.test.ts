@@ -42,6 +42,35 @@ describe('assistant replies', () => {
     expect(assistantEndpoint('http://localhost:4100')).toEqual({ url: 'http://localhost:4100/api/ai' })
   })
 
+  it('goes through the back-end command, whose time-out and failures become the shown errors', async () => {
+    const answers = [
+      { ok: true, value: { status: 200, body: '{"content":"Hello"}' } },
+      { ok: false, error: 'Assistant request timed out after 120000 ms' },
+      { ok: false, error: 'Could not reach the assistant service: Connection refused' },
+    ]
+    const calls: { url: string; body: Record<string, unknown> }[] = []
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string, init: RequestInit) => {
+        calls.push({ url, body: JSON.parse(String(init.body)) })
+        return new Response(JSON.stringify(answers[calls.length - 1]))
+      }),
+    )
+    configureAssistantClient({ baseUrl: 'https://assistant.example.com' })
+    const ask = () => callAssistant({ systemPrompt: 's', userMessage: 'u', maxTokens: 512, feature: 'blurb' })
+    expect(await ask()).toEqual({ content: 'Hello' })
+    expect(await ask()).toEqual({ content: '', error: messages.timedOut })
+    expect(await ask()).toEqual({ content: '', error: messages.unreachable })
+    expect(calls[0].url).toBe('/ipc/assistant_request')
+    expect(calls[0].body).toEqual({
+      url: 'https://assistant.example.com/api/ai',
+      body: '{"systemPrompt":"s","userMessage":"u","maxTokens":512,"feature":"blurb"}',
+      timeoutMs: 120_000,
+    })
+    vi.unstubAllGlobals()
+    resetAssistantClient()
+  })
+
   it('sends nothing while no address is set', async () => {
     const transport = vi.fn()
     configureAssistantClient({ transport, baseUrl: '' })
