@@ -3,6 +3,43 @@ import { useEffect } from 'react'
 import type { ReactNode } from 'react'
 import { fonts, layers, uiPalette } from '../styles/palette'
 import { stateColors } from '../publish/rows'
+import { groupDigits } from '../publish/listing'
+import { kShortManuscriptWords } from './prompts'
+
+// The whole-window shade under the publishing helper and the assistant dialogs.
+export const dialogBackdrop = {
+  position: 'fixed',
+  inset: 0,
+  zIndex: layers.dialog,
+  background: 'rgba(30,24,16,0.6)',
+  backdropFilter: 'blur(2px)',
+  display: 'flex',
+  justifyContent: 'center',
+} as const
+
+export function CloseButton({ onClose }: { onClose: () => void }) {
+  return (
+    <button
+      type="button"
+      aria-label="Close"
+      onClick={onClose}
+      style={{ position: 'absolute', top: 14, right: 16, border: 'none', background: 'transparent', fontSize: 16, color: uiPalette.inkLight, cursor: 'pointer' }}
+    >
+      ✕
+    </button>
+  )
+}
+
+export function useEscapeKey(active: boolean, onEscape: () => void): void {
+  useEffect(() => {
+    if (!active) return
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') onEscape()
+    }
+    window.addEventListener('keydown', onKey)
+    return () => window.removeEventListener('keydown', onKey)
+  }, [active, onEscape])
+}
 
 export function AssistantModalFrame({
   title,
@@ -19,29 +56,12 @@ export function AssistantModalFrame({
   children: ReactNode
   testId?: string
 }) {
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose()
-    }
-    window.addEventListener('keydown', onKey)
-    return () => window.removeEventListener('keydown', onKey)
-  }, [onClose])
+  useEscapeKey(true, onClose)
   return (
     <div
       data-testid={testId}
       onClick={(e) => e.target === e.currentTarget && onClose()}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: layers.dialog,
-        background: 'rgba(30,24,16,0.6)',
-        backdropFilter: 'blur(2px)',
-        overflowY: 'auto',
-        display: 'flex',
-        justifyContent: 'center',
-        alignItems: 'flex-start',
-        paddingTop: 40,
-      }}
+      style={{ ...dialogBackdrop, overflowY: 'auto', alignItems: 'flex-start', paddingTop: 40 }}
     >
       <div
         role="dialog"
@@ -60,14 +80,7 @@ export function AssistantModalFrame({
           boxSizing: 'border-box',
         }}
       >
-        <button
-          type="button"
-          aria-label="Close"
-          onClick={onClose}
-          style={{ position: 'absolute', top: 14, right: 16, border: 'none', background: 'transparent', fontSize: 16, color: uiPalette.inkLight, cursor: 'pointer' }}
-        >
-          ✕
-        </button>
+        <CloseButton onClose={onClose} />
         <h2 style={{ margin: 0, fontFamily: fonts.display, fontSize: 24, fontWeight: 500, color: uiPalette.ink }}>{title}</h2>
         <div style={{ fontStyle: 'italic', color: uiPalette.muted, fontSize: 14, marginTop: 2, marginBottom: 16 }}>{subtitle}</div>
         {children}
@@ -150,4 +163,35 @@ export function DialogButton({ children, onClick, primary, disabled }: { childre
 
 export function ButtonRow({ children }: { children: ReactNode }) {
   return <div style={{ display: 'flex', gap: 8, marginTop: 16, flexWrap: 'wrap', alignItems: 'center' }}>{children}</div>
+}
+
+export function NoticeBox({ children, color = stateColors.warning, tint = 'rgba(196,149,58,0.06)' }: { children: ReactNode; color?: string; tint?: string }) {
+  return <div style={{ border: `1px solid ${color}`, background: tint, borderRadius: 6, padding: '12px 14px', fontSize: 14 }}>{children}</div>
+}
+
+// The question a dialog asks before it sends a very short manuscript.
+export function ShortManuscriptNotice({ words, advice, adviceFirst, onCancel, onForce }: { words: number; advice: string; adviceFirst: boolean; onCancel: () => void; onForce: () => void }) {
+  const minimum = `Folivri works best with at least ${groupDigits(kShortManuscriptWords)} words.`
+  return (
+    <>
+      <NoticeBox>
+        <div>Your manuscript is very short ({groupDigits(words)} words).</div>
+        <div>{adviceFirst ? `${advice} ${minimum}` : `${minimum} ${advice}`}</div>
+      </NoticeBox>
+      <ButtonRow>
+        <DialogButton onClick={onCancel}>Cancel</DialogButton>
+        <DialogButton primary onClick={onForce}>
+          Generate Anyway
+        </DialogButton>
+      </ButtonRow>
+    </>
+  )
+}
+
+export function SaveCloseButton({ saved, onClick }: { saved: boolean; onClick: () => void }) {
+  return (
+    <DialogButton primary onClick={onClick}>
+      {saved ? 'Saved ✓' : 'Save & Close'}
+    </DialogButton>
+  )
 }

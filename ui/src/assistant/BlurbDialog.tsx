@@ -1,12 +1,11 @@
 import { useEffect, useRef } from 'react'
 import { copyToClipboard, stateColors } from '../publish/rows'
-import { groupDigits } from '../publish/listing'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, uiPalette } from '../styles/palette'
-import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, WaitingView } from './AssistantModalFrame'
+import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, SaveCloseButton, ShortManuscriptNotice, WaitingView } from './AssistantModalFrame'
 import { useBlurbFlow } from './blurbFlow'
 import { useFlash } from './DescriptionDialog'
-import { countBlurbWords, kBlurbMaxWords, kShortManuscriptWords } from './prompts'
+import { countBlurbWords, kBlurbMaxWords } from './prompts'
 
 // Paragraphs at blank lines; single line feeds inside one read as spaces.
 export const blurbParagraphs = (text: string): string[] =>
@@ -42,18 +41,13 @@ export function BlurbDialog() {
     )
   } else if (flow.phase === 'short-confirm') {
     body = (
-      <>
-        <div style={{ border: `1px solid ${stateColors.warning}`, background: 'rgba(196,149,58,0.06)', borderRadius: 6, padding: '12px 14px', fontSize: 14 }}>
-          <div>Your manuscript is very short ({groupDigits(flow.shortWords)} words).</div>
-          <div>The blurb may not accurately reflect your book. Folivri works best with at least {groupDigits(kShortManuscriptWords)} words.</div>
-        </div>
-        <ButtonRow>
-          <DialogButton onClick={flow.back}>Cancel</DialogButton>
-          <DialogButton primary onClick={() => void flow.generate(true)}>
-            Generate Anyway
-          </DialogButton>
-        </ButtonRow>
-      </>
+      <ShortManuscriptNotice
+        words={flow.shortWords}
+        advice="The blurb may not accurately reflect your book."
+        adviceFirst
+        onCancel={flow.back}
+        onForce={() => void flow.generate(true)}
+      />
     )
   } else if (flow.phase === 'generating') {
     body = <WaitingView title="Writing your blurb…" estimate="This usually takes 5–10 seconds." />
@@ -119,9 +113,7 @@ export function BlurbDialog() {
           </DialogButton>
           <DialogButton onClick={() => void flow.regenerate()}>Regenerate</DialogButton>
           <DialogButton onClick={() => (flow.editing ? flow.stopEditing() : flow.startEditing())}>{flow.editing ? 'Preview' : 'Edit'}</DialogButton>
-          <DialogButton primary onClick={flow.save}>
-            {flow.saved ? 'Saved ✓' : 'Save & Close'}
-          </DialogButton>
+          <SaveCloseButton saved={flow.saved} onClick={flow.save} />
         </ButtonRow>
       </>
     )

@@ -5,9 +5,9 @@ import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, uiPalette } from '../styles/palette'
 import { groupDigits } from '../publish/listing'
-import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, GroupLabel, WaitingView } from './AssistantModalFrame'
+import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, GroupLabel, SaveCloseButton, ShortManuscriptNotice, WaitingView } from './AssistantModalFrame'
 import { kCopyFlashMs, plainLength, useDescriptionFlow } from './descriptionFlow'
-import { descriptionLengths, descriptionTones, kDescriptionLimit, kShortManuscriptWords } from './prompts'
+import { descriptionLengths, descriptionTones, kDescriptionLimit } from './prompts'
 
 function useFlash(): [string | null, (which: string) => void] {
   const [flash, setFlash] = useState<string | null>(null)
@@ -79,18 +79,13 @@ export function DescriptionDialog() {
     )
   } else if (flow.phase === 'short-confirm') {
     body = (
-      <>
-        <div style={{ border: `1px solid ${stateColors.warning}`, background: 'rgba(196,149,58,0.06)', borderRadius: 6, padding: '12px 14px', fontSize: 14 }}>
-          <div>Your manuscript is very short ({groupDigits(flow.shortWords)} words).</div>
-          <div>Folivri works best with at least {groupDigits(kShortManuscriptWords)} words. The description may not accurately reflect your book.</div>
-        </div>
-        <ButtonRow>
-          <DialogButton onClick={flow.back}>Cancel</DialogButton>
-          <DialogButton primary onClick={() => void flow.generate(true)}>
-            Generate Anyway
-          </DialogButton>
-        </ButtonRow>
-      </>
+      <ShortManuscriptNotice
+        words={flow.shortWords}
+        advice="The description may not accurately reflect your book."
+        adviceFirst={false}
+        onCancel={flow.back}
+        onForce={() => void flow.generate(true)}
+      />
     )
   } else if (flow.phase === 'generating') {
     body = <WaitingView title="Writing your description…" estimate="This usually takes 10–20 seconds." />
@@ -138,9 +133,7 @@ export function DescriptionDialog() {
           <DialogButton onClick={() => void copy('html')}>{flash === 'html' ? 'Copied!' : 'Copy HTML'}</DialogButton>
           <DialogButton onClick={() => void copy('text')}>{flash === 'text' ? 'Copied!' : 'Copy Text'}</DialogButton>
           <DialogButton onClick={flow.regenerate}>Regenerate</DialogButton>
-          <DialogButton primary onClick={() => flow.save(shownHtml())}>
-            {flow.saved ? 'Saved ✓' : 'Save & Close'}
-          </DialogButton>
+          <SaveCloseButton saved={flow.saved} onClick={() => flow.save(shownHtml())} />
         </ButtonRow>
       </>
     )

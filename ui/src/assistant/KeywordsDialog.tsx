@@ -3,7 +3,7 @@ import { useProjectStore } from '../stores/projectStore'
 import { showToast, useUiStore } from '../stores/uiStore'
 import { fonts, uiPalette } from '../styles/palette'
 import { loadServiceSettings } from '../settings/serviceSettings'
-import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, GroupLabel, WaitingView } from './AssistantModalFrame'
+import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, GroupLabel, NoticeBox, SaveCloseButton, WaitingView } from './AssistantModalFrame'
 import { useFlash } from './DescriptionDialog'
 import { kKeywordAdvisoryLength, kKeywordSlots, useKeywordsFlow } from './keywordsFlow'
 
@@ -38,8 +38,8 @@ export function KeywordsDialog() {
     body = (
       <>
         {noDescription && (
-          <div style={{ border: `1px solid ${stateColors.warning}`, background: 'rgba(196,149,58,0.06)', borderRadius: 6, padding: '10px 12px', fontSize: 13.5, marginBottom: 10 }}>
-            {tipText}
+          <div style={{ marginBottom: 10 }}>
+            <NoticeBox>{tipText}</NoticeBox>
           </div>
         )}
         <p style={{ fontSize: 14.5, color: uiPalette.inkMid, marginTop: 0 }}>
@@ -123,9 +123,7 @@ export function KeywordsDialog() {
         </div>
         <ButtonRow>
           <DialogButton onClick={() => void flow.analyze()}>Regenerate</DialogButton>
-          <DialogButton primary onClick={flow.save}>
-            {flow.saved ? 'Saved ✓' : 'Save & Close'}
-          </DialogButton>
+          <SaveCloseButton saved={flow.saved} onClick={flow.save} />
         </ButtonRow>
       </>
     )

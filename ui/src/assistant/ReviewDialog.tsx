@@ -3,7 +3,7 @@ import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { uiPalette } from '../styles/palette'
 import { stateColors } from '../publish/rows'
-import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, GroupLabel, WaitingView } from './AssistantModalFrame'
+import { AssistantModalFrame, ButtonRow, DialogButton, ErrorView, GroupLabel, SaveCloseButton, WaitingView } from './AssistantModalFrame'
 import { choiceCardStyle } from './DescriptionDialog'
 import { offeredReviewCategories, reviewProgressLabels } from './prompts'
 import type { ReviewRating } from './review'
@@ -118,9 +118,7 @@ export function ReviewDialog() {
         <ButtonRow>
           <DialogButton onClick={() => void flow.exportText()}>Export as Text</DialogButton>
           <DialogButton onClick={flow.rerun}>Re-run Review</DialogButton>
-          <DialogButton primary onClick={flow.save}>
-            {flow.saved ? 'Saved ✓' : 'Save & Close'}
-          </DialogButton>
+          <SaveCloseButton saved={flow.saved} onClick={flow.save} />
         </ButtonRow>
       </>
     )

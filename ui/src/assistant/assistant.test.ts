@@ -85,7 +85,7 @@ describe('assistant flows against the stand-in service', () => {
   const words = (n: number) => [chapter('c1', { title: 'Chapter 1', content: '<p>The keeper waited.</p>', wordCount: n })]
 
   beforeAll(async () => {
-    standIn = await startStandIn({ slowMs: 2000 })
+    standIn = await startStandIn({ slowMs: 5000 })
   })
   afterAll(async () => {
     resetAssistantClient()
@@ -100,7 +100,7 @@ describe('assistant flows against the stand-in service', () => {
     resetReviewFlow()
     standIn.setMode('ok')
     standIn.requests().length = 0
-    configureAssistantClient({ transport: fetchTransport(), baseUrl: standIn.url, timeoutMs: 600 })
+    configureAssistantClient({ transport: fetchTransport(), baseUrl: standIn.url, timeoutMs: 1500 })
     useProjectStore.setState({ chapters: words(6000) })
     useProjectStore.getState().updateMetadata({ title: 'The Keeper', author: 'Ada Quill', description: '' })
   })

@@ -1,9 +1,8 @@
 // The state of the blurb dialog; like every assistant dialog it outlives closing.
 import { create } from 'zustand'
 import { useProjectStore } from '../stores/projectStore'
-import { useUiStore } from '../stores/uiStore'
 import { callAssistant } from './client'
-import { kSaveFlashMs, shorteningFailedMessage } from './descriptionFlow'
+import { flashSavedThenClose, shortenPass } from './flowSupport'
 import { manuscriptOpening } from './manuscript'
 import { blurbPrompt, blurbShortenMessage, blurbShortenSystemPrompt, blurbSystemPrompt, cleanBlurbReply, kShortManuscriptWords } from './prompts'
 
@@ -74,23 +73,11 @@ export const useBlurbFlow = create<BlurbFlow>()((set, get) => ({
     const current = get().blurb
     if (!current) return
     set({ shortening: true })
-    const reply = await callAssistant({
-      systemPrompt: blurbShortenSystemPrompt,
-      userMessage: blurbShortenMessage(current),
-      maxTokens: 512,
-      feature: 'blurb-shorten',
-    })
-    set({ shortening: false })
-    if (reply.error) {
-      useUiStore.getState().showToast(reply.error)
-      return
-    }
-    const blurb = cleanBlurbReply(reply.content)
-    if (!blurb) {
-      useUiStore.getState().showToast(shorteningFailedMessage)
-      return
-    }
-    set({ blurb, editing: false })
+    const blurb = await shortenPass(
+      { systemPrompt: blurbShortenSystemPrompt, userMessage: blurbShortenMessage(current), maxTokens: 512, feature: 'blurb-shorten' },
+      cleanBlurbReply,
+    )
+    set(blurb === null ? { shortening: false } : { shortening: false, blurb, editing: false })
   },
 
   startEditing: () => set({ editing: true, draft: get().blurb }),
@@ -106,11 +93,8 @@ export const useBlurbFlow = create<BlurbFlow>()((set, get) => ({
     const { editing, draft, blurb } = get()
     const text = editing ? draft : blurb
     useProjectStore.getState().updateMetadata({ backCoverBlurb: text })
-    set(editing ? { blurb: text, saved: true } : { saved: true })
-    setTimeout(() => {
-      set({ saved: false })
-      useUiStore.getState().closeAiModal()
-    }, kSaveFlashMs)
+    if (editing) set({ blurb: text })
+    flashSavedThenClose(set)
   },
 }))
 

@@ -3,8 +3,8 @@
 import { create } from 'zustand'
 import { htmlToPlainText, sanitizeDescriptionHtml } from '../panels/description'
 import { useProjectStore } from '../stores/projectStore'
-import { useUiStore } from '../stores/uiStore'
 import { callAssistant } from './client'
+import { flashSavedThenClose, shortenPass } from './flowSupport'
 import { sampleManuscript } from './manuscript'
 import {
   defaultToneForGenre,
@@ -17,8 +17,7 @@ import {
 } from './prompts'
 import type { DescriptionLength, DescriptionTone } from './prompts'
 
-export const kSaveFlashMs = 1100
-export const kCopyFlashMs = 1500
+export { kCopyFlashMs, kSaveFlashMs } from './flowSupport'
 
 export type DescriptionPhase = 'configure' | 'short-confirm' | 'generating' | 'result' | 'error'
 
@@ -46,7 +45,6 @@ export interface DescriptionFlow {
 }
 
 export const emptyDescriptionMessage = 'Folivri returned an empty description. Try regenerating.'
-export const shorteningFailedMessage = 'Shortening failed — try again.'
 
 export const plainLength = (html: string): number => htmlToPlainText(html).length
 
@@ -101,23 +99,11 @@ export const useDescriptionFlow = create<DescriptionFlow>()((set, get) => ({
     const current = get().html
     if (!current) return
     set({ shortening: true })
-    const reply = await callAssistant({
-      systemPrompt: descriptionShortenSystemPrompt,
-      userMessage: descriptionShortenMessage(current),
-      maxTokens: 2048,
-      feature: 'description-shorten',
-    })
-    set({ shortening: false })
-    if (reply.error) {
-      useUiStore.getState().showToast(reply.error)
-      return
-    }
-    const html = sanitizeDescriptionHtml(reply.content)
-    if (!html.trim()) {
-      useUiStore.getState().showToast(shorteningFailedMessage)
-      return
-    }
-    set({ html, editing: false })
+    const html = await shortenPass(
+      { systemPrompt: descriptionShortenSystemPrompt, userMessage: descriptionShortenMessage(current), maxTokens: 2048, feature: 'description-shorten' },
+      sanitizeDescriptionHtml,
+    )
+    set(html === null ? { shortening: false } : { shortening: false, html, editing: false })
   },
 
   setEditing: (editing, shownHtml) => {
@@ -130,11 +116,8 @@ export const useDescriptionFlow = create<DescriptionFlow>()((set, get) => ({
   save: (shownHtml) => {
     const html = sanitizeDescriptionHtml(shownHtml)
     useProjectStore.getState().updateMetadata({ description: html })
-    set({ html, saved: true })
-    setTimeout(() => {
-      set({ saved: false })
-      useUiStore.getState().closeAiModal()
-    }, kSaveFlashMs)
+    set({ html })
+    flashSavedThenClose(set)
   },
 }))
 

@@ -1,9 +1,8 @@
 // The state of the keyword and category dialog; rows, ticks and edits outlive closing.
 import { create } from 'zustand'
 import { useProjectStore } from '../stores/projectStore'
-import { useUiStore } from '../stores/uiStore'
 import { callAssistant } from './client'
-import { kSaveFlashMs } from './descriptionFlow'
+import { flashSavedThenClose } from './flowSupport'
 import { bodyChapterTitles, manuscriptOpening, parseJsonReply } from './manuscript'
 import { keywordsPrompt, keywordsSystemPrompt, kRetryJsonSentence } from './prompts'
 
@@ -122,11 +121,7 @@ export const useKeywordsFlow = create<KeywordsFlow>()((set, get) => ({
       .categories.map((c) => c.bisac.trim())
       .filter((c) => c !== '')
     useProjectStore.getState().updateMetadata({ keywords, bisacCodes })
-    set({ saved: true })
-    setTimeout(() => {
-      set({ saved: false })
-      useUiStore.getState().closeAiModal()
-    }, kSaveFlashMs)
+    flashSavedThenClose(set)
   },
 }))
 

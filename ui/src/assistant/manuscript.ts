@@ -1,15 +1,14 @@
 // The parts of the manuscript that the assistant's requests carry, and the JSON inside a reply.
 // Lengths are UTF-16 code units, as the service's limits are.
 import type { ChapterRecord } from '../model/types'
+import { inertHtmlRoot } from '../panels/description'
 import { useProjectStore } from '../stores/projectStore'
 
 const blockTags = new Set(['p', 'div', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'li', 'blockquote', 'pre', 'ul', 'ol', 'hr', 'figure'])
 
 // All markup dropped; blocks become paragraphs, breaks line feeds, images nothing.
 export function chapterPlainText(html: string | null | undefined): string {
-  if (!html) return ''
-  const doc = new DOMParser().parseFromString(`<div id="root">${html}</div>`, 'text/html')
-  const root = doc.getElementById('root')
+  const root = inertHtmlRoot(html)
   if (!root) return ''
   const walk = (node: Node): string => {
     let out = ''

@@ -5,7 +5,7 @@ import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { askTextFilePath, exportFailureText, saveTextFile } from '../publish/goodreads'
 import { callAssistant } from './client'
-import { kSaveFlashMs } from './descriptionFlow'
+import { flashSavedThenClose } from './flowSupport'
 import { parseJsonReply, sampleManuscript } from './manuscript'
 import { kRetryJsonSentence, offeredReviewCategories, reviewProgressLabels, reviewPrompt, reviewSystemPrompt } from './prompts'
 import { buildReview, isReviewShape, reviewText, storedReview } from './review'
@@ -139,11 +139,7 @@ export const useReviewFlow = create<ReviewFlow>()((set, get) => ({
     const review = get().review
     if (!review) return
     useProjectStore.getState().updateMetadata({ aiReview: review })
-    set({ saved: true })
-    setTimeout(() => {
-      set({ saved: false })
-      useUiStore.getState().closeAiModal()
-    }, kSaveFlashMs)
+    flashSavedThenClose(set)
   },
 
   exportText: async () => {

@@ -46,7 +46,7 @@ export interface PageProps {
   onFixExport: () => void
 }
 
-function GenerateLink({ kind }: { kind: 'description' | 'keywords' }) {
+export function GenerateLink({ kind }: { kind: 'description' | 'keywords' }) {
   return <TextLink onClick={() => useUiStore.getState().openAiModal(kind)}>Generate with Folivri →</TextLink>
 }
 

@@ -3,14 +3,14 @@ import { useState } from 'react'
 import type { KeyboardEvent } from 'react'
 import { htmlToPlainText } from '../panels/description'
 import { useProjectStore } from '../stores/projectStore'
-import { showToast, useUiStore } from '../stores/uiStore'
+import { showToast } from '../stores/uiStore'
 import { uiPalette } from '../styles/palette'
 import { estimatePages } from '../model/words'
 import { loadServiceSettings, siteUrl } from '../settings/serviceSettings'
 import { askTextFilePath, exportFailureText, exportGoodreadsFile, genreTags } from './goodreads'
 import { isoDateOnly } from './listing'
 import { languageName } from './platformSteps'
-import { coverSize, TrimSelector } from './KdpPages'
+import { coverSize, GenerateLink, TrimSelector } from './KdpPages'
 import type { PageProps } from './KdpPages'
 import { trimChoiceText } from './printMath'
 import type { PaperColor } from './printMath'
@@ -25,7 +25,6 @@ import {
   SectionHeading,
   SmallButton,
   StepGuide,
-  TextLink,
   TintBox,
   copyToClipboard,
   openExternalUrl,
@@ -40,7 +39,7 @@ function PlainDescriptionRow({ note, withLink }: { note: string; withLink: boole
         kdpLabel="Description"
         missingHint={
           withLink ? (
-            <TextLink onClick={() => useUiStore.getState().openAiModal('description')}>Generate with Folivri →</TextLink>
+            <GenerateLink kind="description" />
           ) : (
             <MutedNote>Generate a description in the Folivri tab.</MutedNote>
           )

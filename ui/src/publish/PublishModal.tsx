@@ -1,9 +1,9 @@
 // The publishing helper: one tab per platform, each headed by the pre-upload checklist.
-import { useEffect } from 'react'
 import type { PublishTab } from '../stores/uiStore'
 import { useUiStore } from '../stores/uiStore'
 import { useProjectStore } from '../stores/projectStore'
-import { fonts, layers, uiPalette } from '../styles/palette'
+import { fonts, uiPalette } from '../styles/palette'
+import { CloseButton, dialogBackdrop, useEscapeKey } from '../assistant/AssistantModalFrame'
 import { exportRequestForTab, formatForTab, publishChecklist, publishTabs, runFix } from './checklist'
 import type { PublishIssue } from './checklist'
 import { D2dPage, GoodreadsPage, IngramSparkPage } from './OtherPages'
@@ -79,14 +79,7 @@ export function PublishModal() {
   const setTab = useUiStore((s) => s.setPublishTab)
   const issues = useTabIssues(tab)
 
-  useEffect(() => {
-    if (!open) return
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') close()
-    }
-    window.addEventListener('keydown', onKey)
-    return () => window.removeEventListener('keydown', onKey)
-  }, [open, close])
+  useEscapeKey(open, close)
 
   if (!open) return null
   const Page = pages[tab]
@@ -95,16 +88,7 @@ export function PublishModal() {
     <div
       data-testid="publish-dialog"
       onClick={(e) => e.target === e.currentTarget && close()}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: layers.dialog,
-        background: 'rgba(30,24,16,0.6)',
-        backdropFilter: 'blur(2px)',
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-      }}
+      style={{ ...dialogBackdrop, alignItems: 'center' }}
     >
       <div
         role="dialog"
@@ -122,14 +106,7 @@ export function PublishModal() {
           position: 'relative',
         }}
       >
-        <button
-          type="button"
-          aria-label="Close"
-          onClick={close}
-          style={{ position: 'absolute', top: 14, right: 16, border: 'none', background: 'transparent', fontSize: 16, color: uiPalette.inkLight, cursor: 'pointer' }}
-        >
-          ✕
-        </button>
+        <CloseButton onClose={close} />
         <div style={{ padding: '22px 28px 0' }}>
           <h2 style={{ margin: 0, fontFamily: fonts.display, fontSize: 26, fontWeight: 500, color: uiPalette.ink }}>Publish Your Book</h2>
           <div style={{ fontStyle: 'italic', color: uiPalette.muted, fontSize: 14, marginTop: 2 }}>Everything you need to upload to each platform, ready to copy.</div>

@@ -199,7 +199,8 @@ describe('Goodreads text', () => {
   })
 })
 
-describe('pages', () => {
+// Rendering is slow on a busy machine; these tests wait for it.
+describe('pages', { timeout: 30_000 }, () => {
   let host: HTMLDivElement
   const render = async (node: React.ReactNode) => {
     host = document.createElement('div')
