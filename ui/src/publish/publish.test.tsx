@@ -9,6 +9,7 @@ import type { BookMetadata } from '../model/types'
 import { readExportedFiles } from '../project/projectFiles'
 import { publishChecklist, runFix } from './checklist'
 import { coverSize, ebookPricing, KdpEbookPage, KdpPaperbackPage, paperbackPricing } from './KdpPages'
+import { D2dPage, IngramSparkPage } from './OtherPages'
 import { goodreadsText } from './goodreads'
 import { isoDateOnly, kdpDisplayDate, splitAuthorName } from './listing'
 import { languageName, platformSteps } from './platformSteps'
@@ -227,6 +228,31 @@ describe('pages', { timeout: 30_000 }, () => {
     expect(host.textContent).not.toContain('Your front cover is ready')
     await act(async () => useProjectStore.getState().updateMetadata({ cover: { base64: '', mimeType: 'image/png', width: 1600, height: 2560 } }))
     expect(host.textContent).toContain('Your front cover is ready (uploaded in Metadata tab).')
+    act(() => root.unmount())
+    vi.unstubAllGlobals()
+  })
+
+  it('shows each platform its own file, and a missing one is forgotten before exporting again', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('{"ok":true,"value":false}')))
+    const p = useProjectStore.getState
+    p().rememberExportedFile({ format: 'pdf', target: 'ingramspark' }, '/books/gone-pdfx.pdf')
+    p().setLastExportedEpub('/books/kdp.epub')
+    const onFixExport = vi.fn()
+    let root = await render(<KdpPaperbackPage onFixExport={onFixExport} />)
+    expect(host.querySelector('[data-testid="exported-file"]')).toBeNull()
+    act(() => root.unmount())
+    root = await render(<D2dPage onFixExport={onFixExport} />)
+    expect(host.querySelector('[data-testid="exported-file"]')).toBeNull()
+    act(() => root.unmount())
+
+    root = await render(<IngramSparkPage onFixExport={onFixExport} />)
+    const row = host.querySelector('[data-testid="exported-file"]')!
+    expect(row.getAttribute('data-missing')).toBe('true')
+    expect(row.textContent).toContain('gone-pdfx.pdf')
+    const again = [...row.querySelectorAll('button')].find((b) => b.textContent === 'Export Now →')!
+    await act(async () => again.click())
+    expect(p().exportedFiles.pdf).toEqual({})
+    expect(onFixExport).toHaveBeenCalledOnce()
     act(() => root.unmount())
     vi.unstubAllGlobals()
   })
