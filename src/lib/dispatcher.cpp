@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "commands/assistant.h"
 #include "commands/backup.h"
 #include "commands/export.h"
 #include "commands/misc.h"
@@ -59,7 +60,7 @@ std::string describe(const Json& value) {
 // table below is the one description of the arguments: they are checked against it, in its
 // order, before a command runs (the first failure is the answer), and `folivra invoke`
 // prints it as help.
-enum class ArgType { String, Path, Boolean, ColorMode };
+enum class ArgType { String, Path, Boolean, Number, ColorMode };
 enum class Need { Required, Optional };
 struct ArgSpec {
   std::string_view key;
@@ -79,6 +80,7 @@ std::string_view expected_text(ArgType type) {
     case ArgType::String:
     case ArgType::Path: return "a string";
     case ArgType::Boolean: return "a boolean";
+    case ArgType::Number: return "a number";
     case ArgType::ColorMode: return "string or map";
   }
   return "";
@@ -110,6 +112,9 @@ std::optional<std::unexpected<std::string>> check_arg(std::string_view command, 
     case ArgType::Boolean:
       if (!value.is_boolean()) return mismatch();
       break;
+    case ArgType::Number:
+      if (!value.is_number()) return mismatch();
+      break;
     case ArgType::ColorMode:
       // The payload's own reader: the same forms and texts as the print payload.
       if (auto mode = read_color_mode(value.dump(-1, ' ', false, Json::error_handler_t::replace)); !mode) {
@@ -140,6 +145,10 @@ class Args {
   std::optional<bool> optional_boolean(std::string_view key) const {
     const Json* v = value(key, Need::Optional);
     return v ? std::optional(v->get<bool>()) : std::nullopt;
+  }
+  std::optional<double> optional_number(std::string_view key) const {
+    const Json* v = value(key, Need::Optional);
+    return v ? std::optional(v->get<double>()) : std::nullopt;
   }
   ColorMode color_mode(std::string_view key) const {
     return *read_color_mode(value(key, Need::Required)->dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -237,6 +246,16 @@ Outcome run_export_epub(const Args& args) {
   return export_epub(request);
 }
 
+// The service's answer whatever its HTTP status; the page reads the status and the body.
+Outcome run_assistant_request(const Args& args) {
+  constexpr double kDefaultMs = 120'000;
+  constexpr double kMaxMs = 600'000;
+  const double ms = std::clamp(args.optional_number("timeoutMs").value_or(kDefaultMs), 1'000.0, kMaxMs);
+  auto reply = assistant_request(args.string("url"), args.string("body"), std::chrono::milliseconds(static_cast<long long>(ms)));
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  return Json{{"status", reply->status}, {"body", std::move(reply->body)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 enum class Runs { AtOnce, Task };
 
 struct Command {
@@ -262,9 +281,12 @@ constexpr ArgSpec kExportEpubArgs[] = {
     {"metadata", ArgType::String}, {"theme", ArgType::String},
     {"coverBase64", ArgType::String, Need::Optional}, {"coverMime", ArgType::String, Need::Optional},
     {"variant", ArgType::String}};
+constexpr ArgSpec kAssistantArgs[] = {
+    {"url", ArgType::String}, {"body", ArgType::String}, {"timeoutMs", ArgType::Number, Need::Optional}};
 
-// The fourteen commands. Immediate ones run on the caller's thread and must stay short.
-constexpr std::array<Command, 14> kCommands{{
+// The fourteen commands of the shell's surface and the assistant's request. Immediate ones run
+// on the caller's thread and must stay short.
+constexpr std::array<Command, 15> kCommands{{
     {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
     {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
@@ -279,6 +301,7 @@ constexpr std::array<Command, 14> kCommands{{
     {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
     {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},
     {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub},
+    {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request},
 }};
 
 CommandAnswer answer_of(Outcome outcome) {
@@ -368,6 +391,7 @@ std::string_view type_help(ArgType type) {
     case ArgType::String: return "string";
     case ArgType::Path: return "string, a path";
     case ArgType::Boolean: return "boolean";
+    case ArgType::Number: return "number";
     case ArgType::ColorMode: return "one of \"bwWhite\", \"bwCream\", \"stdColor\", \"premiumColor\"";
   }
   return "";

@@ -18,8 +18,8 @@ import { PageDialogHost } from './PageDialogs'
 import { ImportScreen } from '../services/ImportScreen'
 import { BookGuide } from '../services/BookGuide'
 import { ExportModal } from '../services/ExportModal'
-import { PublishModal } from '../services/PublishModal'
-import { AiModals } from '../services/AiModals'
+import { PublishModal } from '../publish/PublishModal'
+import { AssistantModals } from '../assistant/AssistantModals'
 
 export const AUTO_SAVE_INTERVAL_MS = 60_000
 export const UPDATE_CHECK_DELAY_MS = 4_000
@@ -96,7 +96,7 @@ export function AppRoot() {
       {screen === 'assembly' && <BookGuide />}
       {screen === 'editor' && <EditorScreen />}
       <ExportModal />
-      <AiModals />
+      <AssistantModals />
       <PublishModal />
       <UnsavedChangesModal />
       <VersionHistoryModal />

@@ -79,6 +79,17 @@ export interface ProjectSettings {
   [key: string]: unknown
 }
 
+export type EpubVariant = 'kdp' | 'd2d'
+export type PdfTarget = 'kdp-paperback' | 'ingramspark' | 'digital-pdf'
+
+// The last exported file of each EPUB variant and PDF target: each platform needs its own.
+export interface ExportedFiles {
+  epub: Partial<Record<EpubVariant, string>>
+  pdf: Partial<Record<PdfTarget, string>>
+}
+
+export type ExportedFileKey = { format: 'epub'; variant: EpubVariant } | { format: 'pdf'; target: PdfTarget }
+
 export interface ProjectDocument {
   metadata: BookMetadata
   projectSettings: ProjectSettings
@@ -88,6 +99,7 @@ export interface ProjectDocument {
   activeThemeId: string
   lastExportedEpub: string | null
   lastExportedPdf: string | null
+  exportedFiles?: ExportedFiles
   epubIdentifier?: string
   appVersion?: string
 }

@@ -8,14 +8,14 @@ export function escapeHtmlText(text: string): string {
 }
 
 // Parsed by the inert document parser: nothing in the text runs or loads.
-function parsedRoot(html: string | null | undefined): Element | null {
+export function inertHtmlRoot(html: string | null | undefined): Element | null {
   if (!html) return null
   const doc = new DOMParser().parseFromString(`<div id="root">${html}</div>`, 'text/html')
   return doc.getElementById('root')
 }
 
 export function htmlToPlainText(html: string | null | undefined): string {
-  const root = parsedRoot(html)
+  const root = inertHtmlRoot(html)
   if (!root) return ''
   const walk = (node: Node): string => {
     let out = ''
@@ -44,7 +44,7 @@ export function plainTextToHtml(text: string): string {
 }
 
 export function sanitizeDescriptionHtml(html: string | null | undefined): string {
-  const root = parsedRoot(html)
+  const root = inertHtmlRoot(html)
   if (!root) return ''
   const rebuild = (node: Node): string => {
     let out = ''

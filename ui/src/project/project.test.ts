@@ -93,6 +93,7 @@ describe('first save: proposed file', () => {
       'activeThemeId',
       'lastExportedEpub',
       'lastExportedPdf',
+      'exportedFiles',
     ])
     expect(doc.chapterOrder).toEqual(['ch-1'])
     expect(project()).toMatchObject({ filePath: '/docs/Untitled Book.bookproject', hasUnsavedChanges: false, saveStatus: 'saved' })

@@ -3,6 +3,7 @@ import type {
   BookFormats,
   BookMetadata,
   ChapterRecord,
+  ExportedFiles,
   ChapterStatus,
   ChapterType,
   InteriorColor,
@@ -69,6 +70,7 @@ export function buildProjectDocument(): ProjectDocument {
     activeThemeId: useThemeStore.getState().activeThemeId,
     lastExportedEpub: p.lastExportedEpub,
     lastExportedPdf: p.lastExportedPdf,
+    exportedFiles: p.exportedFiles,
   }
   if (p.epubIdentifier) doc.epubIdentifier = p.epubIdentifier
   return doc
@@ -236,6 +238,24 @@ export function normalizeChapter(stored: unknown): ChapterRecord {
   }
 }
 
+// Only the known variants and targets, and only paths that are texts, are taken from a file.
+export function readExportedFiles(value: unknown): ExportedFiles | undefined {
+  if (!isObject(value)) return undefined
+  const pick = <K extends string>(from: unknown, keys: readonly K[]): Partial<Record<K, string>> => {
+    const out: Partial<Record<K, string>> = {}
+    if (!isObject(from)) return out
+    for (const k of keys) {
+      const v = (from as Record<string, unknown>)[k]
+      if (typeof v === 'string' && v) out[k] = v
+    }
+    return out
+  }
+  return {
+    epub: pick(value.epub, ['kdp', 'd2d'] as const),
+    pdf: pick(value.pdf, ['kdp-paperback', 'ingramspark', 'digital-pdf'] as const),
+  }
+}
+
 export async function loadProjectFile(path: string): Promise<boolean> {
   let doc: Record<string, unknown>
   let chapters: ChapterRecord[]
@@ -261,6 +281,7 @@ export async function loadProjectFile(path: string): Promise<boolean> {
       filePath: path,
       lastExportedEpub: strOrNull(doc.lastExportedEpub),
       lastExportedPdf: strOrNull(doc.lastExportedPdf),
+      exportedFiles: readExportedFiles(doc.exportedFiles),
       epubIdentifier:
         typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
     })

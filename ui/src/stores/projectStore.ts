@@ -5,6 +5,8 @@ import type {
   ChapterSettings,
   ChapterStatus,
   ChapterType,
+  ExportedFileKey,
+  ExportedFiles,
   GuideSection,
   ProjectSettings,
 } from '../model/types'
@@ -35,6 +37,7 @@ export interface ProjectData {
   hasUnsavedChanges: boolean
   lastExportedEpub: string | null
   lastExportedPdf: string | null
+  exportedFiles: ExportedFiles
   epubIdentifier?: string
   // Grows with every change to the book. A save remembers the revision it wrote, so a change
   // made while the save was in flight keeps the project marked unsaved.
@@ -50,6 +53,7 @@ export interface LoadedProject {
   filePath: string
   lastExportedEpub: string | null
   lastExportedPdf: string | null
+  exportedFiles?: ExportedFiles
   epubIdentifier?: string
 }
 
@@ -77,11 +81,25 @@ export interface ProjectActions {
   loadedFromDisk(project: LoadedProject): void
   setLastExportedEpub(path: string | null): void
   setLastExportedPdf(path: string | null): void
+  // Remembers (or, with null, forgets) the file of one EPUB variant or PDF target. The kdp EPUB
+  // is also the last exported EPUB, and every PDF the last exported PDF. Not a change to the book.
+  rememberExportedFile(key: ExportedFileKey, path: string | null): void
   setEpubIdentifier(identifier?: string | null): void
   markChanged(): void
 }
 
 export type ProjectState = ProjectData & ProjectActions
+
+export const noExportedFiles = (): ExportedFiles => ({ epub: {}, pdf: {} })
+
+// A loaded project without per-variant records still knows its kdp EPUB: that is what the
+// last exported EPUB always was.
+function exportedFilesOf(project: LoadedProject): ExportedFiles {
+  if (project.exportedFiles) return project.exportedFiles
+  const files = noExportedFiles()
+  if (project.lastExportedEpub) files.epub.kdp = project.lastExportedEpub
+  return files
+}
 
 function initialData(): ProjectData {
   return {
@@ -94,6 +112,7 @@ function initialData(): ProjectData {
     hasUnsavedChanges: false,
     lastExportedEpub: null,
     lastExportedPdf: null,
+    exportedFiles: noExportedFiles(),
     revision: 0,
   }
 }
@@ -276,6 +295,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         hasUnsavedChanges: true,
         lastExportedEpub: null,
         lastExportedPdf: null,
+        exportedFiles: noExportedFiles(),
         epubIdentifier: undefined,
         revision: get().revision + 1,
       }),
@@ -292,6 +312,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         hasUnsavedChanges: true,
         lastExportedEpub: null,
         lastExportedPdf: null,
+        exportedFiles: noExportedFiles(),
         epubIdentifier: undefined,
         revision: get().revision + 1,
       })
@@ -316,15 +337,45 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         filePath: project.filePath,
         lastExportedEpub: project.lastExportedEpub,
         lastExportedPdf: project.lastExportedPdf,
+        exportedFiles: exportedFilesOf(project),
         epubIdentifier: project.epubIdentifier,
         hasUnsavedChanges: false,
         saveStatus: 'saved',
         revision: get().revision + 1,
       }),
 
-    setLastExportedEpub: (path) => set({ lastExportedEpub: path }),
+    setLastExportedEpub: (path) => {
+      const files = get().exportedFiles
+      const epub = { ...files.epub }
+      if (path) epub.kdp = path
+      else delete epub.kdp
+      set({ lastExportedEpub: path, exportedFiles: { ...files, epub } })
+    },
 
     setLastExportedPdf: (path) => set({ lastExportedPdf: path }),
+
+    rememberExportedFile: (key, path) => {
+      const s = get()
+      const files: ExportedFiles = { epub: { ...s.exportedFiles.epub }, pdf: { ...s.exportedFiles.pdf } }
+      const change: Partial<ProjectData> = { exportedFiles: files }
+      if (key.format === 'epub') {
+        const before = files.epub[key.variant]
+        if (path) files.epub[key.variant] = path
+        else delete files.epub[key.variant]
+        if (key.variant === 'kdp') change.lastExportedEpub = path
+        else if (!path && before && s.lastExportedEpub === before) change.lastExportedEpub = null
+      } else {
+        const before = files.pdf[key.target]
+        if (path) {
+          files.pdf[key.target] = path
+          change.lastExportedPdf = path
+        } else {
+          delete files.pdf[key.target]
+          if (before && s.lastExportedPdf === before) change.lastExportedPdf = null
+        }
+      }
+      set(change)
+    },
 
     setEpubIdentifier: (identifier) => touch({ epubIdentifier: identifier ?? undefined }),
 

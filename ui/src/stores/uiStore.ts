@@ -7,6 +7,10 @@ export type AiModal = 'description' | 'blurb' | 'keywords' | 'review'
 export type PublishTab = 'kdp-ebook' | 'kdp-paperback' | 'd2d' | 'ingramspark' | 'goodreads'
 export type ScrollAnchor = 'metadata-top' | 'metadata-cover'
 
+// What a caller wants exported when it opens the export dialog (the publishing helper's fix
+// links name the file their platform needs); the dialog may preselect it.
+export type ExportRequest = { format: 'epub'; variant: 'kdp' | 'd2d' } | { format: 'pdf'; target: 'kdp-paperback' | 'ingramspark' | 'digital-pdf' }
+
 export interface ToastMessage {
   id: number
   message: string
@@ -21,6 +25,8 @@ export interface UiData {
   previewMode: PreviewMode
   bookGuideOpen: boolean
   exportModalOpen: boolean
+  // Set by openExportModal(request); null when the dialog was opened without one.
+  exportModalRequest: ExportRequest | null
   outlineOpen: boolean
   notesPanelOpen: boolean
   writingSidebarExpanded: boolean
@@ -41,7 +47,7 @@ export interface UiActions {
   setPreviewMode(mode: PreviewMode): void
   openBookGuide(): void
   closeBookGuide(): void
-  openExportModal(): void
+  openExportModal(request?: ExportRequest): void
   closeExportModal(): void
   openOutline(): void
   closeOutline(): void
@@ -74,6 +80,7 @@ function initialData(): UiData {
     previewMode: 'none',
     bookGuideOpen: false,
     exportModalOpen: false,
+    exportModalRequest: null,
     outlineOpen: false,
     notesPanelOpen: false,
     writingSidebarExpanded: false,
@@ -99,7 +106,7 @@ export const useUiStore = create<UiState>()((set, get) => ({
   setPreviewMode: (previewMode) => set({ previewMode }),
   openBookGuide: () => set({ bookGuideOpen: true }),
   closeBookGuide: () => set(get().screen === 'assembly' ? { bookGuideOpen: false, screen: 'editor' } : { bookGuideOpen: false }),
-  openExportModal: () => set({ exportModalOpen: true }),
+  openExportModal: (request) => set({ exportModalOpen: true, exportModalRequest: request ?? null }),
   closeExportModal: () => set({ exportModalOpen: false }),
   openOutline: () => set({ outlineOpen: true }),
   closeOutline: () => set({ outlineOpen: false }),

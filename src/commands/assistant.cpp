@@ -1,0 +1,115 @@
+#include "commands/assistant.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace folivra {
+namespace {
+
+// A request carries a manuscript sample of about 100,000 UTF-16 code units, JSON-escaped.
+constexpr std::size_t kMaxRequestBytes = 4u << 20;
+constexpr std::size_t kMaxReplyBytes = 4u << 20;
+constexpr std::string_view kEndpointPath = "/api/ai";
+
+bool curl_ready() {
+  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ok;
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool is_loopback(const std::string& host) {
+  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
+  return host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+struct UrlParts {
+  std::string scheme, host, path, query, user;
+};
+
+std::expected<UrlParts, std::string> parse_url(std::string_view url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+    return std::unexpected("not a valid address: " + std::string(url));
+  }
+  const auto part = [&](CURLUPart which) {
+    char* value = nullptr;
+    std::string out;
+    if (curl_url_get(parsed.get(), which, &value, 0) == CURLUE_OK && value) out = value;
+    curl_free(value);
+    return out;
+  };
+  return UrlParts{lower(part(CURLUPART_SCHEME)), lower(part(CURLUPART_HOST)), part(CURLUPART_PATH), part(CURLUPART_QUERY),
+                  part(CURLUPART_USER)};
+}
+
+std::size_t on_data(char* data, std::size_t size, std::size_t count, void* sink) {
+  auto* out = static_cast<std::string*>(sink);
+  const std::size_t n = size * count;
+  if (out->size() + n > kMaxReplyBytes) return 0;  // ends the transfer with a write error
+  out->append(data, n);
+  return n;
+}
+
+}  // namespace
+
+std::expected<AssistantHttpReply, std::string> assistant_request(std::string_view url, std::string_view body,
+                                                                 std::chrono::milliseconds timeout) {
+  auto parts = parse_url(url);
+  if (!parts) return std::unexpected("Could not reach the assistant service: " + parts.error());
+  // Only the service's one endpoint, so the command cannot be used to reach anything else.
+  const bool https = parts->scheme == "https";
+  if (!https && !(parts->scheme == "http" && is_loopback(parts->host))) {
+    return std::unexpected(std::string("Could not reach the assistant service: the address must use https"));
+  }
+  const std::string& path = parts->path;
+  if (path.size() < kEndpointPath.size() || path.compare(path.size() - kEndpointPath.size(), kEndpointPath.size(), kEndpointPath) != 0 ||
+      !parts->query.empty() || !parts->user.empty()) {
+    return std::unexpected("Could not reach the assistant service: not the service's endpoint: " + std::string(url));
+  }
+  if (body.size() > kMaxRequestBytes) return std::unexpected(std::string("Could not reach the assistant service: the request is too large"));
+  if (!curl_ready()) return std::unexpected(std::string("Could not reach the assistant service: the HTTP client could not start"));
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return std::unexpected(std::string("Could not reach the assistant service: the HTTP client could not start"));
+
+  const std::string target(url);
+  const std::string payload(body);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+      curl_slist_append(nullptr, "Content-Type: application/json"), &curl_slist_free_all);
+  std::string reply;
+  char error[CURL_ERROR_SIZE] = {0};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, payload.data());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<long long>(timeout.count(), 15'000)));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "Folivra-Assistant");
+  const CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OPERATION_TIMEDOUT) {
+    return std::unexpected(std::string(kAssistantTimedOut) + " after " + std::to_string(timeout.count()) + " ms");
+  }
+  if (rc != CURLE_OK) {
+    return std::unexpected("Could not reach the assistant service: " + std::string(error[0] ? error : curl_easy_strerror(rc)));
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  return AssistantHttpReply{status, std::move(reply)};
+}
+
+}  // namespace folivra
