@@ -10,7 +10,10 @@
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/introspection/counter.h"
 #include "zarvo/introspection/install.h"
+#include "zarvo/eval/eval.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/text/text_elem.h"
+#include "zarvo/text/text_world.h"
 
 namespace zarvo {
 
@@ -35,6 +38,14 @@ void check_capability_identities() {
   }
 }
 
+// The text library's show rules reach the world's fonts through the engine's tracked world.
+void install_text_fonts() noexcept {
+  install_text_world({.book = [](Engine* e) -> const FontBook* { return e->world ? &world_book_tracked(*e->world) : nullptr; },
+                      .font = [](Engine* e, std::size_t i) -> std::optional<Font> {
+                        return e->world ? world_font_tracked(*e->world, i) : std::nullopt;
+                      }});
+}
+
 }  // namespace
 
 void install_engine() noexcept {
@@ -43,6 +54,8 @@ void install_engine() noexcept {
     check_capability_identities();
     install_layout_elements();
     install_introspection();
+    install_text_element();
+    install_text_fonts();
   });
 }
 
