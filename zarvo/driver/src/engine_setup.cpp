@@ -10,11 +10,14 @@
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/introspection/counter.h"
 #include "zarvo/introspection/install.h"
+#include "zarvo/eval/eval.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/text/par_layout.h"
+#include "zarvo/text/text_elem.h"
+#include "zarvo/text/text_world.h"
 
 namespace zarvo {
 
@@ -45,6 +48,14 @@ SourceResult<Fragment> par_lines(Engine& engine, const Content& par, const Style
                     expand_x ? ExpandWidth::Yes : ExpandWidth::No);
 }
 
+// The text library's show rules reach the world's fonts through the engine's tracked world.
+void install_text_fonts() noexcept {
+  install_text_world({.book = [](Engine* e) -> const FontBook* { return e->world ? &world_book_tracked(*e->world) : nullptr; },
+                      .font = [](Engine* e, std::size_t i) -> std::optional<Font> {
+                        return e->world ? world_font_tracked(*e->world, i) : std::nullopt;
+                      }});
+}
+
 }  // namespace
 
 void install_engine() noexcept {
@@ -57,6 +68,8 @@ void install_engine() noexcept {
     register_par_layout(&par_lines);
     install_paragraph_font_loader(&world_font_tracked);
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
+    install_text_element();
+    install_text_fonts();
   });
 }
 

@@ -1,9 +1,12 @@
 // `upper` and `lower`: a string changes case now; content gets the case as a text setting.
 
+#include <atomic>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "zarvo/foundations/cast.h"
+#include "zarvo/foundations/content.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/utility_funcs.h"
 
@@ -12,6 +15,8 @@ namespace zarvo {
 namespace {
 
 enum class Case : std::uint8_t { Upper, Lower };
+
+std::atomic<Content (*)(Content, LetterCase)> content_case{nullptr};
 
 std::string convert(std::string_view text, Case c) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -41,6 +46,10 @@ SourceResult<Value> case_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY_VOID(args_finish_moved(args));
   if (text.is(Tag::Str)) return Value::str(Str(convert(text.as_str().view(), kCase)));
   // Content keeps its structure and takes the case as a setting of the text element.
+  if (auto styled = content_case.load(std::memory_order_acquire)) {
+    Content body = text.is(Tag::None) ? content_empty() : text.as_content();
+    return Value::content(styled(std::move(body), kCase == Case::Upper ? LetterCase::Upper : LetterCase::Lower));
+  }
   return not_yet_available(args, kCase == Case::Upper ? "`upper` of content" : "`lower` of content");
 }
 
@@ -51,6 +60,10 @@ ParamList case_params() {
 InputSpec returns_str_or_content() { return InputSpec::of(kStrType) | InputSpec::of(kContentType); }
 
 }  // namespace
+
+void install_content_case(Content (*styled)(Content, LetterCase)) noexcept {
+  content_case.store(styled, std::memory_order_release);
+}
 
 std::string text_to_upper(std::string_view text) { return convert(text, Case::Upper); }
 std::string text_to_lower(std::string_view text) { return convert(text, Case::Lower); }

@@ -1,6 +1,8 @@
 #include "zarvo/text/text_elem.h"
 
 #include "zarvo/text/decoration.h"
+#include "zarvo/text/shift.h"
+#include "zarvo/text/text_funcs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,6 +284,8 @@ constexpr ElementRoutines kTextRoutines{
 void install_text_element() noexcept {
   install_text_routines(kTextRoutines, &Glue::params);
   install_decoration_elements();
+  install_text_funcs();
+  install_shift_elements();
 }
 
 }  // namespace zarvo

@@ -15,6 +15,7 @@
 #include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/setting_casts.h"
+#include "zarvo/foundations/utility_funcs.h"
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/lang.h"
 #include "zarvo/visualize/paint.h"
@@ -138,11 +139,10 @@ struct CastTraits<CjkLatinSpacing> {
 // `auto` (from the language) or a horizontal direction.
 using TextDir = AutoOr<Direction>;
 
-// The letter case the paragraph converts a run to before shaping.
-enum class TextCase : std::uint8_t { Lower, Upper };
-
+// The letter case the paragraph converts a run to before shaping (`upper` and `lower` of
+// content set it).
 struct TextCaseSetting {
-  std::optional<TextCase> value;
+  std::optional<LetterCase> value;
   friend bool operator==(TextCaseSetting, TextCaseSetting) = default;
   Value into_value() const { return Value::none(); }  // internal: never shown
   void hash_into(HashSink& sink) const { sink.write_u64(value ? 1 + static_cast<std::uint64_t>(*value) : 0); }
