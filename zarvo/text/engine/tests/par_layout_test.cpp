@@ -189,11 +189,10 @@ class FontWorld final : public World {
   StrResult<Bytes> file(FileId) const override { return std::unexpected(Str("no files")); }
   const FontBook& book() const override { return test::fonts().book(); }
   Hash128 book_hash() const override { return hash_of(std::uint64_t{42}); }
+  std::optional<Font> font(std::size_t index) const override { return test::fonts().font(index); }
 };
 
 TEST(ParLayout, EntryIsMemoisedAndReplaysItsWarnings) {
-  install_paragraph_font_loader(
-      [](const Tracked<World>&, std::size_t index) { return test::fonts().font(index); });
   const FontWorld world;
   Tracer tracer;
   Engine engine(&world, nullptr);
@@ -213,7 +212,6 @@ TEST(ParLayout, EntryIsMemoisedAndReplaysItsWarnings) {
   EXPECT_TRUE((*first)[0].shares_items_with((*second)[0]));
   EXPECT_EQ(tracer.warnings().size(), 1u);
   EXPECT_EQ(later.warnings().size(), 1u);
-  install_paragraph_font_loader(nullptr);
 }
 
 }  // namespace
