@@ -7,6 +7,7 @@
 #include "par_driver.h"
 #include "par_fixture.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/text/text_elem.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_item.h"
 
@@ -259,6 +260,43 @@ TEST(ParLayout, GlyphOutlinesMapToPoints) {
   const Point p = broken.map(500, 700);
   EXPECT_DOUBLE_EQ(p.x.pt.get(), 5.0);
   EXPECT_DOUBLE_EQ(p.y.pt.get(), 0.0);
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+TEST(ParLayout, RightToLeftParagraphTakesItsSideFromTheBaseLevel) {
+  Styles styles;
+  styles.set(text::dir.property(TextDir::custom(Direction::Rtl)));
+  styles.set(text::lang.property(*Lang::parse("he")));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  const Abs width = Abs::points(300);
+  const Laid laid = prepare_and_break(words("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"), chain, width);
+  ASSERT_EQ(laid.lines.size(), 1u);
+  EXPECT_EQ(laid.par->bidi->paragraphs()[0].level, 1);
+  Engine engine;
+  auto frame = commit_line(engine, *laid.par, laid.lines[0], width, abs_inf(), true);
+  ASSERT_TRUE(frame);
+  // Start alignment in a right-to-left paragraph is the right edge.
+  EXPECT_NEAR(right_edge(*frame), 300.0, 0.01);
+}
+
+TEST(ParLayout, GermanTextHyphenatesWithItsOwnPatterns) {
+  Styles styles;
+  styles.set(par::justify.property(true));
+  styles.set(text::lang.property(*Lang::parse("de")));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  const Laid laid = prepare_and_break(
+      words("Die Donaudampfschifffahrtsgesellschaft veranstaltet eine au\u00dferordentliche Silbentrennungspr\u00fcfung"),
+      chain, Abs::points(90));
+  ASSERT_TRUE(laid.par->lang);
+  EXPECT_EQ(laid.par->lang->as_str(), "de");
+  int hyphenated = 0;
+  for (const ParLine& l : laid.lines) hyphenated += l.ends_in_dash;
+  EXPECT_GT(hyphenated, 0);
 }
 
 }  // namespace
