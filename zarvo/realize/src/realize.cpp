@@ -136,7 +136,9 @@ class Builder {
     ZARVO_TRY_VOID(interrupt_list());
     if (par_.empty()) return {};
     SpacingFinished done = par_.finish(arenas_);
-    const Content& par = arenas_.store(pack_at(ParElem{{}, {}, std::move(done.children)}, done.span));
+    ParElem elem;
+    elem.children = std::move(done.children);
+    const Content& par = arenas_.store(pack_at(std::move(elem), done.span));
     return accept(par, arenas_.store(done.trunk));
   }
 

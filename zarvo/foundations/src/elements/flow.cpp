@@ -11,11 +11,15 @@ namespace {
 constexpr auto kParDecl = element_decl<ParElem>(
     field(par::leading, "leading", "The spacing between lines."),
     field(par::justify, "justify", "Whether to justify text in its line."),
+    field(par::linebreaks, "linebreaks", "How to determine line breaks."),
+    field(par::first_line_indent, "first-line-indent", "The indent the first line of a paragraph should have."),
+    field(par::hanging_indent, "hanging-indent", "The indent all but the first line of a paragraph should have."),
     param_only({.name = "body",
                 .docs = "The contents of the paragraph.",
                 .input_fn = [] { return InputSpec::of(kContentType); },
                 .positional = true,
                 .required = true}),
+    field(par::shrink, "shrink"),
     field(par::children, "children"));
 using ParGlue = ElementGlue<kParDecl>;
 

@@ -68,6 +68,37 @@ std::vector<const Piece*> visual_order(const PreparedPar& par, const ParLine& li
   return out;
 }
 
+// The top edge at a glyph, in points above the baseline (bounds without a glyph count as 0).
+Abs top_edge_at(const TopEdge& edge, const Font& font, std::optional<std::uint16_t> glyph, Abs size) {
+  if (const Length* l = std::get_if<Length>(&edge)) return l->abs + finite_product(ev(l->em), size);
+  const FontMetrics& m = font.metrics();
+  switch (std::get<TopEdgeMetric>(edge)) {
+    case TopEdgeMetric::Ascender: return finite_product(ev(m.ascender), size);
+    case TopEdgeMetric::CapHeight: return finite_product(ev(m.cap_height), size);
+    case TopEdgeMetric::XHeight: return finite_product(ev(m.x_height), size);
+    case TopEdgeMetric::Baseline: return Abs::zero();
+    case TopEdgeMetric::Bounds: {
+      const auto b = glyph ? font.glyph_bounds(*glyph) : std::nullopt;
+      return b ? finite_product(b->y_max / font.units_per_em(), size) : Abs::zero();
+    }
+  }
+  return Abs::zero();
+}
+
+// The bottom edge, as a signed height above the baseline.
+Abs bottom_edge_at(const BottomEdge& edge, const Font& font, std::optional<std::uint16_t> glyph, Abs size) {
+  if (const Length* l = std::get_if<Length>(&edge)) return l->abs + finite_product(ev(l->em), size);
+  switch (std::get<BottomEdgeMetric>(edge)) {
+    case BottomEdgeMetric::Descender: return finite_product(ev(font.metrics().descender), size);
+    case BottomEdgeMetric::Baseline: return Abs::zero();
+    case BottomEdgeMetric::Bounds: {
+      const auto b = glyph ? font.glyph_bounds(*glyph) : std::nullopt;
+      return b ? finite_product(b->y_min / font.units_per_em(), size) : Abs::zero();
+    }
+  }
+  return Abs::zero();
+}
+
 Abs hang_amount(const RunGlyph& g, Abs size) { return finite_product(hang_factor(g.c) * ev(g.x_advance), size); }
 
 }  // namespace
@@ -83,14 +114,27 @@ double hang_factor(char32_t c) noexcept {
   }
 }
 
-Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra) {
+Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const FontSource* fonts) {
   const TextStyle& style = *run.style;
   const Abs size = run.size();
   const double sz = size.pt.get();
-  // 1. Measure: from the cap height down to the baseline.
+  // 1. Measure: the text's top and bottom edges over its glyphs.
   Abs top, bottom;
   for (const RunGlyph& g : run.glyphs()) {
-    top = abs_max(top, finite_product(ev(g.font.metrics().cap_height), size));
+    top = abs_max(top, top_edge_at(style.top_edge, g.font, g.glyph_id, size));
+    bottom = abs_max(bottom, -bottom_edge_at(style.bottom_edge, g.font, g.glyph_id, size));
+  }
+  if (run.glyphs().empty() && fonts) {
+    // An empty run still has the height of the first font its families give.
+    for (const std::string& family : style.families) {
+      const auto index = fonts->book().select(family, style.variant);
+      if (!index) continue;
+      if (auto font = fonts->font(*index)) {
+        top = top_edge_at(style.top_edge, *font, std::nullopt, size);
+        bottom = -bottom_edge_at(style.bottom_edge, *font, std::nullopt, size);
+        break;
+      }
+    }
   }
   // 2. The frame.
   Frame frame = frame_new(Size{{run.width, top + bottom}}, FrameKind::Soft);
@@ -146,7 +190,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra) {
 }
 
 SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const ParLine& line, Abs width, Abs full,
-                                bool shrink) {
+                                bool shrink, const FontSource* fonts) {
   (void)engine;
   (void)full;
   // 1. The space left.
@@ -214,7 +258,7 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
   // 7. The items.
   for (const Piece* p : visual) {
     if (p->run) {
-      Frame frame = build_shaped_text(*p->run, ratio, extra);
+      Frame frame = build_shaped_text(*p->run, ratio, extra, fonts);
       b.push(std::move(frame));
       continue;
     }
@@ -246,7 +290,7 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
 }
 
 SourceResult<Fragment> finalize_paragraph(Engine& engine, const PreparedPar& par, const std::vector<ParLine>& lines,
-                                          Size region, bool expand, bool shrink) {
+                                          Size region, bool expand, bool shrink, const FontSource* fonts) {
   // 1. Width.
   Abs width;
   const bool any_fr = std::any_of(lines.begin(), lines.end(), [](const ParLine& l) { return l.fr() != 0; });
@@ -261,7 +305,7 @@ SourceResult<Fragment> finalize_paragraph(Engine& engine, const PreparedPar& par
   Fragment frames;
   frames.reserve(lines.size());
   for (const ParLine& line : lines) {
-    auto frame = commit_line(engine, par, line, width, region.y, shrink);
+    auto frame = commit_line(engine, par, line, width, region.y, shrink, fonts);
     if (!frame) return std::unexpected(std::move(frame.error()));
     frames.push_back(std::move(*frame));
   }

@@ -14,7 +14,8 @@ double hang_factor(char32_t c) noexcept;
 
 // A shaped run of a committed line as a frame of text items, with the line's justification:
 // `ratio` in [-1, 1] of the glyphs' adjustability, `extra` after every justifiable glyph.
-Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra);
+// `fonts` gives an empty run its height (none: an empty run has none).
+Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const FontSource* fonts = nullptr);
 
 // The line's items in visual order, left to right.
 struct VisualItem {
@@ -23,8 +24,8 @@ struct VisualItem {
 };
 
 SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const ParLine& line, Abs width, Abs full,
-                                bool shrink);
+                                bool shrink, const FontSource* fonts = nullptr);
 SourceResult<Fragment> finalize_paragraph(Engine& engine, const PreparedPar& par, const std::vector<ParLine>& lines,
-                                          Size region, bool expand, bool shrink);
+                                          Size region, bool expand, bool shrink, const FontSource* fonts = nullptr);
 
 }  // namespace zarvo

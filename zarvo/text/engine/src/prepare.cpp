@@ -81,11 +81,11 @@ bool same_chain(const StyleChain* a, const StyleChain* b) {
 }
 
 // Appends a child's text as the analyses should see it, in the requested case.
-void append_text(std::string& out, std::string_view text, TextCase text_case) {
+void append_text(std::string& out, std::string_view text, std::optional<TextCase> text_case) {
   std::string converted;
-  if (text_case != TextCase::None) {
+  if (text_case) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (text_case == TextCase::Lower) u.toLower();
+    if (*text_case == TextCase::Lower) u.toLower();
     else u.toUpper();
     u.toUTF8String(converted);
     text = converted;
@@ -313,8 +313,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
         } else {
           const Rel& rel = std::get<Rel>(seg.spacing);
           const TextStyle& st = collector.style(seg.chain);
-          const Abs amount = rel.abs.abs + finite_product(rel.abs.em.v.get(), st.size) +
-                             finite_product(rel.rel.v.get(), input.region.x);
+          const Abs amount = resolve_length(rel.abs, st.size) + ratio_of(rel.rel, input.region.x);
           item.v = FixedSpacingItem{amount};
         }
         par->items.push_back(std::move(item));

@@ -14,7 +14,7 @@
 
 #include "shaping.h"
 #include "span_map.h"
-#include "text_style.h"
+#include "paragraph_styles.h"
 #include "zarvo/foundations/diag.h"
 #include "zarvo/layout/fixed_alignment.h"
 #include "zarvo/layout/frame.h"
@@ -89,6 +89,9 @@ struct PrepareInput {
   bool consecutive = false;
   Size region;
 };
+// An inline box laid out in one region of the paragraph's size, without expansion.
+SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region);
+
 SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, const FontSource& fonts,
                                                               const PrepareInput& input);
 

@@ -9,12 +9,10 @@
 #include <string>
 
 #include "zarvo/text/engine/utf16_text.h"
+#include "zarvo/text/text_style.h"
 
 namespace zarvo {
 namespace {
-
-constexpr std::string_view kFallbackFamilies[] = {"linux libertine", "twitter color emoji", "noto color emoji",
-                                                  "apple color emoji", "segoe ui emoji"};
 
 double nan0(double v) { return std::isnan(v) ? 0.0 : v; }
 Em em(double v) { return Em::of(nan0(v)); }
@@ -87,12 +85,10 @@ struct Shaper {
   // `family` is the position in the family list (own families, then the built-in fallbacks).
   void shape_with_fonts(std::uint32_t base, std::string_view text, std::size_t family) {
     if (text.find_first_not_of("\t\n") == std::string_view::npos) return;
-    const std::size_t own = style.families.size();
-    const std::size_t total = own + (style.fallback ? std::size(kFallbackFamilies) : 0);
+    const std::size_t total = style.families.size();
     std::optional<Font> font;
     while (family < total && !font) {
-      const std::string_view name = family < own ? std::string_view(style.families[family])
-                                                 : kFallbackFamilies[family - own];
+      const std::string_view name = style.families[family];
       ++family;
       if (auto f = font_of_family(name); f && !used(*f)) font = std::move(f);
     }
@@ -138,11 +134,15 @@ struct Shaper {
     hb_buffer_guess_segment_properties(buf);
     if (!script_tag) script_tag = hb_script_to_iso15924_tag(hb_buffer_get_script(buf));
     const ShapePlan plan = shape_plan_cached(font, rtl ? ShapeDirection::Rtl : ShapeDirection::Ltr, script_tag,
-                                             language, {});
+                                             language, style.features);
+    std::vector<hb_feature_t> features;
+    features.reserve(style.features.size());
+    for (const FeatureSetting& f : style.features) features.push_back({f.tag, f.value, f.start, f.end});
+    const auto n = static_cast<unsigned>(features.size());
     if (plan) {
-      hb_shape_plan_execute(plan.get(), font.hb_font(), buf, nullptr, 0);
+      hb_shape_plan_execute(plan.get(), font.hb_font(), buf, features.data(), n);
     } else {
-      hb_shape(font.hb_font(), buf, nullptr, 0);
+      hb_shape(font.hb_font(), buf, features.data(), n);
     }
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &count);
@@ -254,8 +254,6 @@ void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs)
 }
 
 }  // namespace
-
-std::span<const std::string_view> builtin_fallback_families() noexcept { return kFallbackFamilies; }
 
 CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept {
   if (lang.as_str() == "zh" && region && (region->as_str() == "TW" || region->as_str() == "HK"))
@@ -492,9 +490,6 @@ std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& s
   };
   for (const std::string& family : style.families)
     if (auto g = qualify(fonts.book().select(family, style.variant))) return g;
-  if (style.fallback)
-    for (std::string_view family : kFallbackFamilies)
-      if (auto g = qualify(fonts.book().select(family, style.variant))) return g;
   if (fallback)
     if (auto g = qualify(fonts.book().select_fallback(nullptr, style.variant, "-"))) return g;
   return std::nullopt;

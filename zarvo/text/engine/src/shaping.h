@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "span_map.h"
-#include "text_style.h"
+#include "paragraph_styles.h"
 #include "zarvo/text/font.h"
 
 namespace zarvo {
@@ -131,8 +131,5 @@ std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& s
 void push_hyphen(ShapedRun& run, const RunGlyph& hyphen);
 // The run has glyphs and its last one is of CJK script or CJK punctuation.
 bool cjk_justifiable_at_last(const ShapedRun& run) noexcept;
-
-// The built-in fallback families, tried after a run's own when fallback is on.
-std::span<const std::string_view> builtin_fallback_families() noexcept;
 
 }  // namespace zarvo

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "glyph_outline.h"
 #include "line_commit.h"
 #include "par_driver.h"
 #include "par_fixture.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/text/text_elem.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_item.h"
 
@@ -188,11 +190,10 @@ class FontWorld final : public World {
   StrResult<Bytes> file(FileId) const override { return std::unexpected(Str("no files")); }
   const FontBook& book() const override { return test::fonts().book(); }
   Hash128 book_hash() const override { return hash_of(std::uint64_t{42}); }
+  std::optional<Font> font(std::size_t index) const override { return test::fonts().font(index); }
 };
 
 TEST(ParLayout, EntryIsMemoisedAndReplaysItsWarnings) {
-  install_paragraph_font_loader(
-      [](const Tracked<World>&, std::size_t index) { return test::fonts().font(index); });
   const FontWorld world;
   Tracer tracer;
   Engine engine(&world, nullptr);
@@ -212,7 +213,90 @@ TEST(ParLayout, EntryIsMemoisedAndReplaysItsWarnings) {
   EXPECT_TRUE((*first)[0].shares_items_with((*second)[0]));
   EXPECT_EQ(tracer.warnings().size(), 1u);
   EXPECT_EQ(later.warnings().size(), 1u);
-  install_paragraph_font_loader(nullptr);
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+TEST(ParLayout, IndentsTakeDetachedSpansSoLaterSpansStayInPlace) {
+  Styles styles;
+  styles.set(par::first_line_indent.property(Length::ems(1)));
+  styles.set(par::hanging_indent.property(Length::ems(2)));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  auto children = test::words("ab cd");
+  for (std::size_t i = 0; i < children.size(); ++i) children[i].set_span(*Span::from_number(1, 100 + i));
+  Engine engine;
+  auto par = prepare_paragraph(engine, test::fonts(), PrepareInput{children, &chain, true, Size::of(200, 100)});
+  ASSERT_TRUE(par);
+  const PreparedPar& p = **par;
+  EXPECT_EQ(p.text, "  ab cd");
+  ASSERT_GE(p.items.size(), 3u);
+  EXPECT_DOUBLE_EQ(std::get<FixedSpacingItem>(p.items[0].v).amount.pt.get(), 11.0);
+  EXPECT_DOUBLE_EQ(std::get<FixedSpacingItem>(p.items[1].v).amount.pt.get(), -22.0);
+  EXPECT_DOUBLE_EQ(p.hanging_indent.pt.get(), 22.0);
+  // "a" is the first byte of the first child, "c" of the third.
+  EXPECT_EQ(p.spans.lookup(2).first, children[0].span());
+  EXPECT_EQ(p.spans.lookup(2).second, 0);
+  EXPECT_EQ(p.spans.lookup(5).first, children[2].span());
+  EXPECT_TRUE(p.spans.lookup(0).first.is_detached());
+  // Not consecutive: no first-line indent.
+  auto first = prepare_paragraph(engine, test::fonts(), PrepareInput{children, &chain, false, Size::of(200, 100)});
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)->text, " ab cd");
+}
+
+TEST(ParLayout, GlyphOutlinesMapToPoints) {
+  GlyphOutlinePath path(1000, Abs::points(10), 5);
+  path.move_to(500, 700);
+  path.close();
+  ASSERT_EQ(path.path().size(), 2u);
+  EXPECT_DOUBLE_EQ(path.path()[0].p[0].x.pt.get(), 10.0);
+  EXPECT_DOUBLE_EQ(path.path()[0].p[0].y.pt.get(), -7.0);
+  // No units per em: every quotient is infinite or NaN, which counts as 0.
+  GlyphOutlinePath broken(0, Abs::points(10), 5);
+  const Point p = broken.map(500, 700);
+  EXPECT_DOUBLE_EQ(p.x.pt.get(), 5.0);
+  EXPECT_DOUBLE_EQ(p.y.pt.get(), 0.0);
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+TEST(ParLayout, RightToLeftParagraphTakesItsSideFromTheBaseLevel) {
+  Styles styles;
+  styles.set(text::dir.property(TextDir::custom(Direction::Rtl)));
+  styles.set(text::lang.property(*Lang::parse("he")));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  const Abs width = Abs::points(300);
+  const Laid laid = prepare_and_break(words("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"), chain, width);
+  ASSERT_EQ(laid.lines.size(), 1u);
+  EXPECT_EQ(laid.par->bidi->paragraphs()[0].level, 1);
+  Engine engine;
+  auto frame = commit_line(engine, *laid.par, laid.lines[0], width, abs_inf(), true);
+  ASSERT_TRUE(frame);
+  // Start alignment in a right-to-left paragraph is the right edge.
+  EXPECT_NEAR(right_edge(*frame), 300.0, 0.01);
+}
+
+TEST(ParLayout, GermanTextHyphenatesWithItsOwnPatterns) {
+  Styles styles;
+  styles.set(par::justify.property(true));
+  styles.set(text::lang.property(*Lang::parse("de")));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  const Laid laid = prepare_and_break(
+      words("Die Donaudampfschifffahrtsgesellschaft veranstaltet eine au\u00dferordentliche Silbentrennungspr\u00fcfung"),
+      chain, Abs::points(90));
+  ASSERT_TRUE(laid.par->lang);
+  EXPECT_EQ(laid.par->lang->as_str(), "de");
+  int hyphenated = 0;
+  for (const ParLine& l : laid.lines) hyphenated += l.ends_in_dash;
+  EXPECT_GT(hyphenated, 0);
 }
 
 }  // namespace

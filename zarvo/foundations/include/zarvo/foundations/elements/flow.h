@@ -8,6 +8,7 @@
 #include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/element_fields.h"
+#include "zarvo/foundations/enum_cast.h"
 #include "zarvo/foundations/numbering.h"
 
 namespace zarvo {
@@ -21,11 +22,23 @@ struct ParElem {
   Settable<Length> leading;
   Settable<bool> justify;
   CowVec<Content> children;
+  Settable<AutoOr<Linebreaks>> linebreaks;
+  Settable<Length> first_line_indent;
+  Settable<Length> hanging_indent;
 };
 namespace par {
 inline constexpr SettableField<&ParElem::leading> leading{&ParElem::kElem, 0, [] { return Length::ems(0.65); }};
 inline constexpr SettableField<&ParElem::justify> justify{&ParElem::kElem, 1, [] { return false; }};
-inline constexpr InternalField<&ParElem::children> children{2};
+// auto: optimised when justified, else first fit.
+inline constexpr SettableField<&ParElem::linebreaks> linebreaks{&ParElem::kElem, 2,
+                                                                 [] { return AutoOr<Linebreaks>(); }};
+inline constexpr SettableField<&ParElem::first_line_indent> first_line_indent{&ParElem::kElem, 3,
+                                                                               [] { return Length::zero(); }};
+inline constexpr SettableField<&ParElem::hanging_indent> hanging_indent{&ParElem::kElem, 4,
+                                                                         [] { return Length::zero(); }};
+// Whether lines may shrink to fit (off for raw blocks); no markup name.
+inline constexpr StyleField<bool> shrink{&ParElem::kElem, 5, [] { return true; }, nullptr, true};
+inline constexpr InternalField<&ParElem::children> children{6};
 }  // namespace par
 
 // A flow of block-level items (a page's body, a container's realized content).

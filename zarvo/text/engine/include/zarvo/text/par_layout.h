@@ -4,7 +4,6 @@
 // the region's width. The flow calls it for every paragraph; math calls it for longer text.
 // Results are memoised: an unchanged paragraph in an unchanged region is not laid out again.
 
-#include <optional>
 #include <span>
 
 #include "zarvo/foundations/diag.h"
@@ -34,21 +33,8 @@ SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const Styl
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
                                      Consecutive consecutive, Size region, ExpandWidth expand);
 
-// Inline boxes are laid out by block layout, which stands beside paragraph layout in the
-// engine; it installs its routine once at start-up. Without one a box takes no room.
-using InlineBoxLayout = SourceResult<Frame> (*)(const Content& box, Engine& engine, const StyleChain& styles,
-                                                Size region);
-void install_inline_box_layout(InlineBoxLayout routine) noexcept;
-// Fonts come from the host's world: its book names the faces, and the routine the host
-// installs at start-up turns a book index into a font (none: the face cannot be loaded).
-class World;
-class Font;
-template <class T>
-class Tracked;
-using ParagraphFontLoader = std::optional<Font> (*)(const Tracked<World>& world, std::size_t index);
-void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept;
-
-// The box in one region of the given size (full height the region's), without expansion.
-SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region);
+// Makes this paragraph layout the one the flow uses (the block-layout engine's paragraph
+// routine). Call once at start-up; calling again changes nothing.
+void install_paragraph_layout() noexcept;
 
 }  // namespace zarvo

@@ -11,22 +11,24 @@
 #include "zarvo/foundations/enum_cast.h"
 #include "zarvo/foundations/geom.h"
 #include "zarvo/layout/geometry.h"
+#include "zarvo/text/font.h"
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/lang.h"
+#include "zarvo/text/text_elem.h"
 #include "zarvo/visualize/paint.h"
 
 namespace zarvo {
 
 struct StyleChain;
 
-enum class TextCase : std::uint8_t { None, Lower, Upper };
-
 struct TextStyle {
   Abs size = Abs::points(11);
-  // The font families as font-book keys (lower case), in order of preference.
+  // The font families as font-book keys (lower case), in order of preference, the built-in
+  // fallback families included when fallback is on.
   std::vector<std::string> families{"linux libertine"};
   bool fallback = true;
   FontVariant variant;
+  std::vector<FeatureSetting> features;
   Lang lang = kLangEnglish;
   std::optional<Region> region;
   std::optional<WritingScript> script;  // a fixed script; none: found from the text
@@ -38,8 +40,10 @@ struct TextStyle {
   Abs baseline;                         // shift of the baseline (positive down)
   bool overhang = true;
   bool cjk_latin_spacing = true;
-  TextCase text_case = TextCase::None;
+  std::optional<TextCase> text_case;
   Paint fill;
+  TopEdge top_edge = TopEdgeMetric::CapHeight;
+  BottomEdge bottom_edge = BottomEdgeMetric::Baseline;
 
   Direction resolved_dir() const noexcept { return dir ? *dir : lang_dir(lang); }
 };

@@ -1,0 +1,51 @@
+#include "paragraph_styles.h"
+
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/text/text_style.h"
+
+namespace zarvo {
+
+TextStyle resolve_text_style(const StyleChain& styles) {
+  TextStyle out;
+  out.size = resolve_text_size(styles);
+  out.families.clear();
+  for (std::string_view f : families_from_styles(styles)) out.families.emplace_back(f);
+  out.fallback = text::fallback.get(styles);
+  out.variant = variant_from_styles(styles);
+  out.features = features_from_styles(styles);
+  out.lang = text::lang.get(styles);
+  out.region = text::region.get(styles);
+  const AutoOr<WritingScript> script = text::script.get(styles);
+  if (script.is_custom()) out.script = script.get();
+  const TextDir dir = text::dir.get(styles);
+  if (dir.is_custom()) out.dir = dir.get();
+  const AutoOr<bool> hyphenate = text::hyphenate.get(styles);
+  if (hyphenate.is_custom()) out.hyphenate = hyphenate.get();
+  out.tracking = resolve_length(text::tracking.get(styles), out.size);
+  const Rel spacing = text::spacing.get(styles);
+  out.spacing_ratio = spacing.rel;
+  out.spacing_abs = resolve_length(spacing.abs, out.size);
+  out.baseline = resolve_length(text::baseline.get(styles), out.size);
+  out.overhang = text::overhang.get(styles);
+  out.cjk_latin_spacing = text::cjk_latin_spacing.get(styles).automatic;
+  out.text_case = text::text_case.get(styles).value;
+  out.fill = text::fill.get(styles).paint;
+  out.top_edge = text::top_edge.get(styles);
+  out.bottom_edge = text::bottom_edge.get(styles);
+  return out;
+}
+
+ParStyle resolve_par_style(const StyleChain& styles, const TextStyle& text) {
+  ParStyle out;
+  out.leading = resolve_length(par::leading.get(styles), text.size);
+  out.justify = par::justify.get(styles);
+  const AutoOr<Linebreaks> linebreaks = par::linebreaks.get(styles);
+  if (linebreaks.is_custom()) out.linebreaks = linebreaks.get();
+  out.first_line_indent = par::first_line_indent.get(styles);
+  out.hanging_indent = resolve_length(par::hanging_indent.get(styles), text.size);
+  out.shrink = par::shrink.get(styles);
+  return out;
+}
+
+}  // namespace zarvo
