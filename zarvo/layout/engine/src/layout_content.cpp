@@ -15,6 +15,7 @@
 #include "zarvo/foundations/show.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/realize/realize.h"
+#include "zarvo/visualize/pattern.h"
 
 namespace zarvo {
 
@@ -110,6 +111,7 @@ void install_layout_engine() {
     static constexpr std::array<Capability, 1> kAlignCaps{{{ShowCapability::kId, &kAlignShow}}};
     static constexpr std::span<const Capability> kAlignSpan{kAlignCaps};
     if (!AlignElem::kElem.installed_capabilities.load()) install_element_capabilities(AlignElem::kElem, &kAlignSpan);
+    install_pattern_layout(&layout_engine::pattern_tile_layout);
   });
 }
 
