@@ -4,6 +4,7 @@
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/element_decl.h"
+#include "elem_descriptor.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/show.h"
@@ -135,26 +136,16 @@ Content pack_columns(Content body, std::int64_t count, Span span) {
   return out;
 }
 
-#define CONTAINER_ELEM(Type, decl, caps, ename, etitle, edocs)                                           \
-  constinit const ElementDescriptor Type::kElem{.name = ename,                                           \
-                                                .qualified_name = Type::kKey.key,                        \
-                                                .title = etitle,                                         \
-                                                .docs = edocs,                                           \
-                                                .capabilities = caps,                                    \
-                                                .scope = Lazy(&scope_new),                               \
-                                                .routines = ElementGlue<decl>::kRoutines,                \
-                                                .params = Lazy(&ElementGlue<decl>::params)};
 
-CONTAINER_ELEM(PadElem, kPadDecl, kRegionsCapabilities, "pad", "Padding", "Adds spacing around content.")
-CONTAINER_ELEM(HideElem, kHideDecl, kHideCapabilities, "hide", "Hide", "Hides content without affecting layout.")
-CONTAINER_ELEM(StackElem, kStackDecl, kRegionsCapabilities, "stack", "Stack",
+ZARVO_LAYOUT_ELEM(PadElem, kPadDecl, kRegionsCapabilities, "pad", "Padding", "Adds spacing around content.")
+ZARVO_LAYOUT_ELEM(HideElem, kHideDecl, kHideCapabilities, "hide", "Hide", "Hides content without affecting layout.")
+ZARVO_LAYOUT_ELEM(StackElem, kStackDecl, kRegionsCapabilities, "stack", "Stack",
                "Arranges content and spacing horizontally or vertically.")
-CONTAINER_ELEM(ColumnsElem, kColumnsDecl, kRegionsCapabilities, "columns", "Columns",
+ZARVO_LAYOUT_ELEM(ColumnsElem, kColumnsDecl, kRegionsCapabilities, "columns", "Columns",
                "Separates a region into multiple equally sized columns.")
-CONTAINER_ELEM(RepeatElem, kRepeatDecl, kRegionsCapabilities, "repeat", "Repeat",
+ZARVO_LAYOUT_ELEM(RepeatElem, kRepeatDecl, kRegionsCapabilities, "repeat", "Repeat",
                "Repeats content to the available space.")
 
-#undef CONTAINER_ELEM
 
 void install_container_elements() noexcept {
   provide_element(kPadElem, PadElem::kElem);

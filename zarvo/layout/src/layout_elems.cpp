@@ -2,6 +2,7 @@
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/element_decl.h"
+#include "elem_descriptor.h"
 #include "zarvo/foundations/show.h"
 
 #include <array>
@@ -83,23 +84,13 @@ SourceResult<Styles> ScaleElem::set(Engine* engine, Arguments& args) {
 // Transforms lay out into one frame each.
 constexpr std::array<Capability, 1> kFrameCapabilities{{{kFrameLayoutCapability, nullptr}}};
 
-#define LAYOUT_ELEM(Type, decl, caps, ename, etitle, edocs)                                              \
-  constinit const ElementDescriptor Type::kElem{.name = ename,                                           \
-                                                .qualified_name = Type::kKey.key,                        \
-                                                .title = etitle,                                         \
-                                                .docs = edocs,                                           \
-                                                .capabilities = caps,                                    \
-                                                .scope = Lazy(&scope_new),                               \
-                                                .routines = ElementGlue<decl>::kRoutines,                \
-                                                .params = Lazy(&ElementGlue<decl>::params)};
 
-LAYOUT_ELEM(AlignElem, kAlignDecl, {}, "align", "Align", "Aligns content horizontally and vertically.")
-LAYOUT_ELEM(MoveElem, kMoveDecl, kFrameCapabilities, "move", "Move", "Moves content without affecting layout.")
-LAYOUT_ELEM(ScaleElem, kScaleDecl, kFrameCapabilities, "scale", "Scale", "Scales content without affecting layout.")
-LAYOUT_ELEM(RotateElem, kRotateDecl, kFrameCapabilities, "rotate", "Rotate", "Rotates content without affecting layout.")
-LAYOUT_ELEM(PagebreakElem, kPagebreakDecl, {}, "pagebreak", "Page Break", "A manual page break.")
+ZARVO_LAYOUT_ELEM(AlignElem, kAlignDecl, {}, "align", "Align", "Aligns content horizontally and vertically.")
+ZARVO_LAYOUT_ELEM(MoveElem, kMoveDecl, kFrameCapabilities, "move", "Move", "Moves content without affecting layout.")
+ZARVO_LAYOUT_ELEM(ScaleElem, kScaleDecl, kFrameCapabilities, "scale", "Scale", "Scales content without affecting layout.")
+ZARVO_LAYOUT_ELEM(RotateElem, kRotateDecl, kFrameCapabilities, "rotate", "Rotate", "Rotates content without affecting layout.")
+ZARVO_LAYOUT_ELEM(PagebreakElem, kPagebreakDecl, {}, "pagebreak", "Page Break", "A manual page break.")
 
-#undef LAYOUT_ELEM
 
 }  // namespace zarvo
 

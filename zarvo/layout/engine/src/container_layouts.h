@@ -6,6 +6,7 @@
 #include "zarvo/foundations/content.h"
 #include "zarvo/layout/frame.h"
 #include "zarvo/layout/regions.h"
+#include "zarvo/visualize/pattern.h"
 
 namespace zarvo::layout_engine {
 
@@ -25,6 +26,10 @@ SourceResult<Frame> rotate_layout(Engine& engine, const Content& rotate, const S
                                   const Regions& regions);
 // `align` lays out as its body under the folded alignment.
 SourceResult<Content> align_show(Engine* engine, const Content& align, const StyleChain& styles);
+
+// The tile of a pattern paint (installed as the pattern library's layout routine).
+SourceResult<PatternTile> pattern_tile_layout(Engine* engine, const Content& body,
+                                              std::optional<std::pair<double, double>> size);
 
 // The most columns a region is divided into: more could only make columns of no width, and
 // the heights of the column regions are listed per column.

@@ -15,6 +15,8 @@
 #include "zarvo/foundations/show.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/realize/realize.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/visualize/pattern.h"
 
 namespace zarvo {
 
@@ -93,6 +95,22 @@ SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const S
   return std::move(fragment.front());
 }
 
+namespace {
+
+// The paragraph module's layout, as the flow calls it.
+SourceResult<Fragment> paragraph_lines(Engine& engine, const Content& par, const StyleChain& styles, bool consecutive,
+                                       Size base, bool expand_x) {
+  return layout_par(par, engine, styles, consecutive ? Consecutive::Yes : Consecutive::No, base,
+                    expand_x ? ExpandWidth::Yes : ExpandWidth::No);
+}
+
+// Boxes inside lines: one region of the size the paragraph gives, without expansion.
+SourceResult<Frame> inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region) {
+  return layout_engine::box_layout(engine, box, styles, Regions::one(region, Axes<bool>{false, false}));
+}
+
+}  // namespace
+
 void install_layout_engine() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -110,6 +128,9 @@ void install_layout_engine() {
     static constexpr std::array<Capability, 1> kAlignCaps{{{ShowCapability::kId, &kAlignShow}}};
     static constexpr std::span<const Capability> kAlignSpan{kAlignCaps};
     if (!AlignElem::kElem.installed_capabilities.load()) install_element_capabilities(AlignElem::kElem, &kAlignSpan);
+    install_pattern_layout(&layout_engine::pattern_tile_layout);
+    register_par_layout(&paragraph_lines);
+    install_inline_box_layout(&inline_box);
   });
 }
 

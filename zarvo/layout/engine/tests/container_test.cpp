@@ -1,5 +1,6 @@
 #include "layout_harness.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/repr.h"
 
 namespace zarvo::layout_test {
 namespace {
@@ -156,6 +157,20 @@ TEST(TransformTest, AlignAndTransformsInAFlow) {
             "frame 10pt × 10pt soft\n"
             "  (10pt, 150pt) group\n"
             "    frame 10pt × 10pt hard\n");
+}
+
+}  // namespace
+}  // namespace zarvo::layout_test
+
+namespace zarvo::layout_test {
+namespace {
+
+TEST(PatternTest, TilesAreLaidOutByTheEngine) {
+  Laying m;
+  auto v = eval_string(m.engine, "pattern(size: (10pt, 8pt))[#v(0pt)#block(width: 3pt, height: 3pt)]", EvalMode::Code,
+                       nullptr, Span::detached(), test_file());
+  ASSERT_TRUE(v.has_value()) << v.error()[0].message.str();
+  EXPECT_EQ(value_repr(*v).str(), "pattern((10pt, 8pt), ..)");
 }
 
 }  // namespace

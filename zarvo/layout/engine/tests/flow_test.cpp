@@ -131,9 +131,8 @@ TEST(FlowTest, StickyBlockMovesWithTheParagraphAfterIt) {
   ASSERT_TRUE(frag.has_value()) << frag.error()[0].message.str();
   ASSERT_EQ(frag->size(), 2u) << frame_dump(frag->at(0));
   EXPECT_EQ(frag->at(0).item_count(), 1u) << frame_dump(frag->at(0)) << frame_dump(frag->at(1));  // the 75pt block alone
-  // The heading, then the paragraph's two lines (14pt each, empty, so inlined as nothing).
-  EXPECT_EQ(frag->at(1).item_count(), 1u);
-  EXPECT_GT(frag->at(1).height().pt.get(), 10 + 28);
+  // The heading, then the paragraph's two lines.
+  EXPECT_EQ(frag->at(1).item_count(), 3u) << frame_dump(frag->at(1));
 }
 
 TEST(FlowTest, ColumnBreakNeedsAFollowingRegion) {

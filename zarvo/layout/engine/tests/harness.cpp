@@ -21,6 +21,8 @@ SourceResult<Fragment> test_lines(Engine&, const Content& par, const StyleChain&
     const Abs width = abs_min(Abs::points(5.0 * static_cast<double>(chars)), base.x);
     Frame line = frame_new(Size{{width, Abs::points(14)}}, FrameKind::Soft);
     if (note && i == 0) frame_push(line, Point{}, FrameItem::meta(Meta{Meta::Elem{*note}}, Size{}));
+    // A visible stand-in for the glyphs, so that dumps show the lines.
+    if (!note) frame_push(line, Point{}, FrameItem::meta(Meta{Meta::Link{Destination(Str("line"))}}, line.size()));
     lines.push_back(std::move(line));
   }
   return lines;

@@ -1,7 +1,7 @@
 #pragma once
 
-// How the flow reaches paragraph layout: the paragraph module registers its routine at
-// start-up; until one is registered a paragraph lays out as no lines.
+// How the flow reaches paragraph layout: the engine's start-up registers the paragraph
+// module's layout; a host (a test, a benchmark) may put another routine in its place.
 
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
