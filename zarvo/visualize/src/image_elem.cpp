@@ -1,4 +1,5 @@
 #include "zarvo/visualize/elements/image_elem.h"
+#include "zarvo/visualize/elements/shape_elems.h"
 
 #include <atomic>
 
@@ -82,6 +83,13 @@ constinit const ElementDescriptor ImageElem::kElem{
     .routines = ImageGlue::kRoutines,
     .params = Lazy(&ImageGlue::params)};
 
-void install_visualize_elements() noexcept { provide_element(kImageElem, ImageElem::kElem); }
+void install_visualize_elements() noexcept {
+  provide_element(kImageElem, ImageElem::kElem);
+  provide_element(kRectElem, RectElem::kElem);
+  provide_element(kSquareElem, SquareElem::kElem);
+  provide_element(kEllipseElem, EllipseElem::kElem);
+  provide_element(kCircleElem, CircleElem::kElem);
+  install_strokes();
+}
 
 }  // namespace zarvo

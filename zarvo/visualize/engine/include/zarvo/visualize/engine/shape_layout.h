@@ -67,3 +67,29 @@ inline constexpr std::uint64_t kMaxRegularPolygonVertices = 100000;
 StrResult<std::vector<Axes<Length>>> regular_polygon_vertices(Length size, std::uint64_t count);
 
 }  // namespace zarvo
+
+namespace zarvo {
+
+struct RectElem;
+struct SquareElem;
+struct EllipseElem;
+struct CircleElem;
+struct StyleChain;
+struct Regions;
+
+// Lays out a shape's body padded by the inset (the content layout with a pad around it),
+// into one region of the given size expanded on the given axes.
+using PaddedBodyLayout =
+    std::function<SourceResult<Frame>(const Content& body, const Sides<RelAbs>& inset, Size region, Axes<bool> expand)>;
+
+// The layouts of the closed shape elements, from their fields and the style chain.
+SourceResult<Frame> layout_rect_elem(const RectElem& e, const StyleChain& styles, const Regions& regions, Abs text_size,
+                                     const PaddedBodyLayout& body, Span span);
+SourceResult<Frame> layout_square_elem(const SquareElem& e, const StyleChain& styles, const Regions& regions,
+                                       Abs text_size, const PaddedBodyLayout& body, Span span);
+SourceResult<Frame> layout_ellipse_elem(const EllipseElem& e, const StyleChain& styles, const Regions& regions,
+                                        Abs text_size, const PaddedBodyLayout& body, Span span);
+SourceResult<Frame> layout_circle_elem(const CircleElem& e, const StyleChain& styles, const Regions& regions,
+                                       Abs text_size, const PaddedBodyLayout& body, Span span);
+
+}  // namespace zarvo
