@@ -1,4 +1,5 @@
 #include "zarvo/visualize/elements/image_elem.h"
+#include "zarvo/visualize/elements/path_elems.h"
 #include "zarvo/visualize/elements/shape_elems.h"
 
 #include <atomic>
@@ -89,6 +90,9 @@ void install_visualize_elements() noexcept {
   provide_element(kSquareElem, SquareElem::kElem);
   provide_element(kEllipseElem, EllipseElem::kElem);
   provide_element(kCircleElem, CircleElem::kElem);
+  provide_element(kPathElem, PathElem::kElem);
+  provide_element(kPolygonElem, PolygonElem::kElem);
+  provide_element(kLineElem, LineElem::kElem);
   install_strokes();
 }
 
