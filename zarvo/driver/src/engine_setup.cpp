@@ -11,6 +11,7 @@
 #include "zarvo/introspection/counter.h"
 #include "zarvo/introspection/install.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/visualize/engine/visualize_layouts.h"
 
 namespace zarvo {
 
@@ -42,6 +43,7 @@ void install_engine() noexcept {
   std::call_once(once, [] {
     check_capability_identities();
     install_layout_elements();
+    install_visualize_layouts();
     install_introspection();
   });
 }
