@@ -18,6 +18,7 @@
 #include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_world.h"
+#include "zarvo/visualize/engine/visualize_layouts.h"
 
 namespace zarvo {
 
@@ -63,6 +64,7 @@ void install_engine() noexcept {
   std::call_once(once, [] {
     check_capability_identities();
     install_layout_elements();
+    install_visualize_layouts();
     install_introspection();
     install_layout_engine();
     register_par_layout(&par_lines);

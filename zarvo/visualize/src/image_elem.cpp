@@ -1,4 +1,6 @@
 #include "zarvo/visualize/elements/image_elem.h"
+#include "zarvo/visualize/elements/path_elems.h"
+#include "zarvo/visualize/elements/shape_elems.h"
 
 #include <atomic>
 
@@ -82,6 +84,16 @@ constinit const ElementDescriptor ImageElem::kElem{
     .routines = ImageGlue::kRoutines,
     .params = Lazy(&ImageGlue::params)};
 
-void install_visualize_elements() noexcept { provide_element(kImageElem, ImageElem::kElem); }
+void install_visualize_elements() noexcept {
+  provide_element(kImageElem, ImageElem::kElem);
+  provide_element(kRectElem, RectElem::kElem);
+  provide_element(kSquareElem, SquareElem::kElem);
+  provide_element(kEllipseElem, EllipseElem::kElem);
+  provide_element(kCircleElem, CircleElem::kElem);
+  provide_element(kPathElem, PathElem::kElem);
+  provide_element(kPolygonElem, PolygonElem::kElem);
+  provide_element(kLineElem, LineElem::kElem);
+  install_strokes();
+}
 
 }  // namespace zarvo

@@ -1,9 +1,7 @@
 #include "zarvo/visualize/engine/shape_layout.h"
 
 #include <cmath>
-#include <numbers>
 
-#include "zarvo/foundations/length_order.h"
 #include "zarvo/layout/corner_geometry.h"
 
 namespace zarvo {
@@ -164,41 +162,6 @@ SourceResult<Frame> line_frame(Point start, Point delta, FixedStroke stroke, Siz
   Frame frame = frame_new(size, FrameKind::Soft);
   frame_push(frame, start, shape_item(Shape{Geometry::line(delta), std::nullopt, std::move(stroke)}, span));
   return frame;
-}
-
-StrResult<std::vector<Axes<Length>>> regular_polygon_vertices(Length size, std::uint64_t count) {
-  if (count > kMaxRegularPolygonVertices)
-    return std::unexpected(Str("a regular polygon can have at most " + std::to_string(kMaxRegularPolygonVertices) + " vertices"));
-  auto scale = [](Length l, double f) {
-    auto part = [&](double v) {
-      const double p = v * f;
-      return std::isnan(p) ? 0.0 : p;
-    };
-    return Length{Abs::points(part(l.abs.pt.get())), Em::of(part(l.em.v.get()))};
-  };
-  auto add = [](Length a, Length b) {
-    return Length{Abs::points(a.abs.pt.get() + b.abs.pt.get()), Em::of(a.em.v.get() + b.em.v.get())};
-  };
-  auto sub = [&](Length a, Length b) { return add(a, scale(b, -1)); };
-  const Length r = scale(size, 0.5);
-  const double n = static_cast<double>(count);
-  std::vector<Axes<Length>> points;
-  points.reserve(count + 1);
-  for (std::uint64_t i = 0; i <= count; ++i) {
-    const double theta = (0.5 - 1.0 / n) * std::numbers::pi + (static_cast<double>(i) * 2 * std::numbers::pi) / n;
-    double c = std::cos(theta), s = std::sin(theta);
-    if (std::isnan(c)) c = 0;
-    if (std::isnan(s)) s = 0;
-    points.push_back({add(scale(r, c), r), add(scale(r, s), r)});
-  }
-  // The offset keeps its value where it is strictly below the point, else takes the point's.
-  Axes<Length> offset{r, r};
-  for (const Axes<Length>& p : points) {
-    if (!(length_partial_cmp(offset.x, p.x) == std::partial_ordering::less)) offset.x = p.x;
-    if (!(length_partial_cmp(offset.y, p.y) == std::partial_ordering::less)) offset.y = p.y;
-  }
-  for (Axes<Length>& p : points) p = {sub(p.x, offset.x), sub(p.y, offset.y)};
-  return points;
 }
 
 }  // namespace zarvo

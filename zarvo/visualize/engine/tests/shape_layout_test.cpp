@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zarvo/visualize/color.h"
+#include "zarvo/visualize/elements/path_elems.h"
 #include "zarvo/visualize/engine/shape_layout.h"
 
 namespace zarvo::test {

@@ -60,10 +60,45 @@ SourceResult<Frame> polygon_frame(std::span<const Point> vertices, std::optional
 // region's size.
 SourceResult<Frame> line_frame(Point start, Point delta, FixedStroke stroke, Size region, Axes<bool> expand, Span span);
 
-// The most vertices a regular polygon may have.
-inline constexpr std::uint64_t kMaxRegularPolygonVertices = 100000;
-// The corners of a regular polygon inscribed in a circle of diameter `size`, the first one
-// repeated at the end (n + 1 points), moved to touch the top and left edges.
-StrResult<std::vector<Axes<Length>>> regular_polygon_vertices(Length size, std::uint64_t count);
+}  // namespace zarvo
+
+namespace zarvo {
+
+struct RectElem;
+struct SquareElem;
+struct EllipseElem;
+struct CircleElem;
+struct StyleChain;
+struct Regions;
+
+// Lays out a shape's body padded by the inset (the content layout with a pad around it),
+// into one region of the given size expanded on the given axes.
+using PaddedBodyLayout =
+    std::function<SourceResult<Frame>(const Content& body, const Sides<RelAbs>& inset, Size region, Axes<bool> expand)>;
+
+// The layouts of the closed shape elements, from their fields and the style chain.
+SourceResult<Frame> layout_rect_elem(const RectElem& e, const StyleChain& styles, const Regions& regions, Abs text_size,
+                                     const PaddedBodyLayout& body, Span span);
+SourceResult<Frame> layout_square_elem(const SquareElem& e, const StyleChain& styles, const Regions& regions,
+                                       Abs text_size, const PaddedBodyLayout& body, Span span);
+SourceResult<Frame> layout_ellipse_elem(const EllipseElem& e, const StyleChain& styles, const Regions& regions,
+                                        Abs text_size, const PaddedBodyLayout& body, Span span);
+SourceResult<Frame> layout_circle_elem(const CircleElem& e, const StyleChain& styles, const Regions& regions,
+                                       Abs text_size, const PaddedBodyLayout& body, Span span);
+
+}  // namespace zarvo
+
+namespace zarvo {
+
+struct PathElem;
+struct PolygonElem;
+struct LineElem;
+
+SourceResult<Frame> layout_path_elem(const PathElem& e, const StyleChain& styles, const Regions& regions, Abs text_size,
+                                     Span span);
+SourceResult<Frame> layout_polygon_elem(const PolygonElem& e, const StyleChain& styles, const Regions& regions,
+                                        Abs text_size, Span span);
+SourceResult<Frame> layout_line_elem(const LineElem& e, const StyleChain& styles, const Regions& regions,
+                                     Abs text_size, Span span);
 
 }  // namespace zarvo
