@@ -75,8 +75,13 @@ std::string subset_program(const Font& font, const std::vector<std::uint16_t>& i
   return program;
 }
 
-std::shared_ptr<const std::string> subset_font(const Font& font, const std::vector<std::uint16_t>& ids) {
+SubsetCache& subset_cache() {
   static SubsetCache cache;
+  return cache;
+}
+
+std::shared_ptr<const std::string> subset_font(const Font& font, const std::vector<std::uint16_t>& ids) {
+  SubsetCache& cache = subset_cache();
   Hasher h;
   font.hash_into(h);
   h.write_size(ids.size());
@@ -268,6 +273,13 @@ float em1000(Em e) {
 }
 
 }  // namespace
+
+void clear_subset_cache() {
+  SubsetCache& cache = subset_cache();
+  std::unique_lock lock(cache.mutex);
+  cache.entries.clear();
+  cache.bytes = 0;
+}
 
 std::uint16_t glyph_cid(const Font& font, std::uint16_t glyph) {
   const CffCharset* charset = cff_cid_charset(font);

@@ -194,6 +194,8 @@ class ContentBuilder {
     fresh_ = true;
   }
   std::string& buffer() noexcept { return buf_; }
+  // After text appended to the buffer directly, ending with a line feed.
+  void mark_fresh() noexcept { fresh_ = true; }
 
  private:
   void sep() {
