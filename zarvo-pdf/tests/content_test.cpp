@@ -221,6 +221,22 @@ TEST(PdfContent, GradientsBecomeShadings) {
   EXPECT_NE(e.pdf.find("/Matrix [40 0 0 -1 0 100]"), std::string::npos);
 }
 
+TEST(PdfContent, DeepNestingIsBounded) {
+  Frame f = frame_new(Size::of(10, 10), FrameKind::Soft);
+  push_shape(f, Point::of(0, 0), Geometry::rect(Size::of(1, 1)), rgb(0, 0, 0));
+  for (int i = 0; i < 3000; ++i) {
+    Frame outer = frame_new(Size::of(10, 10), FrameKind::Soft);
+    frame_push(outer, Point::of(0, 0), FrameItem::group(GroupItem{std::move(f), Transform::identity(), Rc<Record>()}));
+    f = std::move(outer);
+  }
+  Frame p = page();
+  frame_push(p, Point::of(0, 0), FrameItem::group(GroupItem{std::move(f), Transform::identity(), Rc<Record>()}));
+  const Export e = export_frame(std::move(p));
+  expect_readers_accept(e.pdf);
+  EXPECT_EQ(e.warnings.size(), 1u);
+  EXPECT_EQ(count(e.content, "q\n"), count(e.content, "Q\n") + (e.content.ends_with("Q") ? 1 : 0));
+}
+
 TEST(PdfContent, ConicMeshesFollowTheColours) {
   GradientData same;
   same.kind = GradientKind::Conic;
