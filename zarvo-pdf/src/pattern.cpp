@@ -28,6 +28,7 @@ Hash128 PdfPattern::hash() const {
 bool pattern_tiles(const Paint& paint) {
   if (paint.kind() != PaintKind::Pattern) return true;
   const PatternData& d = paint.as_pattern();
+  if (!frame_of_record(d.tile.frame)) return false;
   const double xs = d.tile.width + d.spacing_x;
   const double ys = d.tile.height + d.spacing_y;
   return xs != 0 && ys != 0 && std::isfinite(xs) && std::isfinite(ys);

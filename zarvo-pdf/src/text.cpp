@@ -59,7 +59,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   if (!text) return;
   PdfContext& ctx = page.ctx;
   if (!pattern_tiles(text->fill) || (text->stroke && !pattern_tiles(text->stroke->paint))) {
-    ctx.warn("a tiling pattern with a zero step was left out");
+    ctx.warn("a tiling pattern without a tiling step was left out");
     return;
   }
   const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
