@@ -177,6 +177,11 @@ void write_color_space_objects(PdfContext& ctx);
 // The components of a colour for a target space (four floats; the leading ones are used).
 std::array<float, 4> encode_color(const Color& color, ColorSpace space);
 
+// Empties the process-wide tables (compressed streams, font subsets), so that the next export
+// does all its work again (for benchmarks of a first export).
+void clear_stream_cache();
+void clear_subset_cache();
+
 // Dense resource names: "F0", "Im3", ...
 std::string resource_name(ResourceKind kind, std::size_t index);
 

@@ -1,5 +1,7 @@
 #include "deflate.h"
 
+#include "context.h"
+
 #include <libdeflate.h>
 
 #include <shared_mutex>
@@ -39,6 +41,13 @@ std::string deflate_zlib(std::string_view data) {
   const std::size_t n = libdeflate_zlib_compress(comp.c, data.data(), data.size(), out.data(), out.size());
   out.resize(n);
   return out;
+}
+
+void clear_stream_cache() {
+  Table& t = table();
+  std::unique_lock lock(t.mutex);
+  t.entries.clear();
+  t.bytes = 0;
 }
 
 DeferredBytes deflate_deferred(std::string data) {

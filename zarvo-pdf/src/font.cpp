@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "cff_charset.h"
+#include "zarvo/utils/utf8.h"
 
 namespace zarvo::pdf {
 
@@ -75,8 +76,13 @@ std::string subset_program(const Font& font, const std::vector<std::uint16_t>& i
   return program;
 }
 
-std::shared_ptr<const std::string> subset_font(const Font& font, const std::vector<std::uint16_t>& ids) {
+SubsetCache& subset_cache() {
   static SubsetCache cache;
+  return cache;
+}
+
+std::shared_ptr<const std::string> subset_font(const Font& font, const std::vector<std::uint16_t>& ids) {
+  SubsetCache& cache = subset_cache();
   Hasher h;
   font.hash_into(h);
   h.write_size(ids.size());
@@ -139,24 +145,6 @@ bool is_private_use(char32_t c) {
   return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The document's own text stays with each glyph (a ligature reads as its letters, a space as
 // the space it was typed as); only glyphs without text take a character from the font.
 void fill_text_gaps(const Font& font, GlyphSet& glyphs) {
@@ -173,33 +161,11 @@ void fill_text_gaps(const Font& font, GlyphSet& glyphs) {
     auto it = glyphs.find(static_cast<std::uint16_t>(gid));
     if (it != glyphs.end() && it->second.empty()) {
       std::string s;
-      append_utf8(s, cp);
+      utf8_append(s, cp);
       it->second = s;
     }
   }
   hb_set_destroy(unicodes);
-}
-
-std::string utf16_hex(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  auto unit = [&](std::uint32_t u) {
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
-  };
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < len && i + k < utf8.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += len;
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      unit(c > 0xFFFF ? 0xFFFD : c);
-    }
-  }
-  return out;
 }
 
 std::string to_unicode_cmap(const Font& font, const GlyphSet& glyphs) {
@@ -221,7 +187,9 @@ std::string to_unicode_cmap(const Font& font, const GlyphSet& glyphs) {
     for (std::size_t k = i; k < i + n; ++k) {
       std::snprintf(code, sizeof code, "<%04X>", entries[k].first);
       c += code;
-      c += " <" + utf16_hex(*entries[k].second) + ">\n";
+      c += " <";
+      write_utf16be_hex(c, *entries[k].second);
+      c += ">\n";
     }
     c += "endbfchar\n";
   }
@@ -268,6 +236,13 @@ float em1000(Em e) {
 }
 
 }  // namespace
+
+void clear_subset_cache() {
+  SubsetCache& cache = subset_cache();
+  std::unique_lock lock(cache.mutex);
+  cache.entries.clear();
+  cache.bytes = 0;
+}
 
 std::uint16_t glyph_cid(const Font& font, std::uint16_t glyph) {
   const CffCharset* charset = cff_cid_charset(font);

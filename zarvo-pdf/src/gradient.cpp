@@ -13,10 +13,6 @@ namespace zarvo::pdf {
 
 namespace {
 
-void hash_transform(Hasher& h, const Transform& t) {
-  for (double v : {t.sx.v.get(), t.ky.v.get(), t.kx.v.get(), t.sy.v.get(), t.tx.pt.get(), t.ty.pt.get()}) h.write_f64(v);
-}
-
 Hash128 gradient_hash(const Gradient& g) {
   const GradientData& d = gradient_data(g);
   Hasher h;
@@ -221,17 +217,6 @@ std::shared_ptr<const std::string> conic_mesh(const Gradient& g, double aspect_r
   return mesh;
 }
 
-void write_matrix(Dict& d, const Transform& t) {
-  d.insert("Matrix")
-      .array()
-      .item_f32(static_cast<float>(t.sx.v.get()))
-      .item_f32(static_cast<float>(t.ky.v.get()))
-      .item_f32(static_cast<float>(t.kx.v.get()))
-      .item_f32(static_cast<float>(t.sy.v.get()))
-      .item_f32(static_cast<float>(t.tx.pt.get()))
-      .item_f32(static_cast<float>(t.ty.pt.get()));
-}
-
 }  // namespace
 
 bool PdfGradient::operator==(const PdfGradient& o) const {
@@ -293,7 +278,7 @@ void write_gradients(PdfContext& ctx) {
       }
       Dict d = ctx.pdf.indirect_dict(pattern_ref);
       d.pair_name("Type", "Pattern").pair_i32("PatternType", 2).pair_ref("Shading", shading_ref);
-      write_matrix(d, pg.transform);
+      write_transform(d.insert("Matrix"), pg.transform);
       ctx.pdf.finish_dict(d);
       continue;
     }
@@ -336,7 +321,7 @@ void write_gradients(PdfContext& ctx) {
       extend.push().boolean(true);
       extend.push().boolean(true);
     }
-    write_matrix(d, pg.transform);
+    write_transform(d.insert("Matrix"), pg.transform);
     ctx.pdf.finish_dict(d);
   }
 }

@@ -42,6 +42,8 @@ std::string PdfPageContext::use_resource(ResourceKind kind, std::size_t index) {
 
 namespace {
 
+constexpr std::size_t kMaxGroupNesting = 1024;
+
 std::uint8_t paint_opacity(const Paint* paint) {
   if (!paint || paint->kind() != PaintKind::Solid) return 255;
   const Color& c = paint->as_solid();
@@ -107,6 +109,12 @@ void write_link(PdfPageContext& page, Point pos, Size size, const Destination& d
 }  // namespace
 
 void write_frame(PdfPageContext& page, const Frame& frame) {
+  // Groups nest as deep as layout made them; far beyond that is left out rather than allowed
+  // to exhaust the stack.
+  if (page.saves.size() > kMaxGroupNesting) {
+    page.ctx.warn("content nested too deeply was left out of the PDF");
+    return;
+  }
   for (const FrameEntry& entry : frame.items()) {
     const FrameItem& item = entry.item;
     switch (item.kind()) {

@@ -13,6 +13,14 @@ namespace zarvo::pdf {
 // a · b: b first, then a.
 inline Transform pre_concat(const Transform& a, const Transform& b) { return b.then(a); }
 
+inline void write_transform(Obj obj, const Transform& t) {
+  write_matrix(obj, t.sx.v.get(), t.ky.v.get(), t.kx.v.get(), t.sy.v.get(), t.tx.pt.get(), t.ty.pt.get());
+}
+// A transform's six values fed into a hash.
+inline void hash_transform(Hasher& h, const Transform& t) {
+  for (double v : {t.sx.v.get(), t.ky.v.get(), t.kx.v.get(), t.sy.v.get(), t.tx.pt.get(), t.ty.pt.get()}) h.write_f64(v);
+}
+
 // The font last set with Tf: its index in the font remapper and the size.
 struct FontState {
   std::size_t index = 0;

@@ -71,7 +71,8 @@ void set_paint(PdfPageContext& page, Side side, const Paint& paint, OnText on_te
       if (i) {
         set_pattern_name(page, side, ResourceKind::Pattern, *i);
       } else {
-        // A pattern that cannot tile paints nothing: a fully transparent fill stands in.
+        // Shapes and text leave out patterns that cannot tile before they get here; the
+        // default paint keeps the stream valid should one arrive all the same.
         set_solid(page, side, make_luma(0, 1));
       }
       break;

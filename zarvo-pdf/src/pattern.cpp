@@ -9,14 +9,6 @@
 
 namespace zarvo::pdf {
 
-namespace {
-
-void hash_transform(Hasher& h, const Transform& t) {
-  for (double v : {t.sx.v.get(), t.ky.v.get(), t.kx.v.get(), t.sy.v.get(), t.tx.pt.get(), t.ty.pt.get()}) h.write_f64(v);
-}
-
-}  // namespace
-
 bool PdfPattern::operator==(const PdfPattern& o) const {
   return transform == o.transform && pattern_data(pattern).tile.hash == pattern_data(o.pattern).tile.hash &&
          size == o.size && spacing_x == o.spacing_x && spacing_y == o.spacing_y && *content == *o.content &&
@@ -36,6 +28,7 @@ Hash128 PdfPattern::hash() const {
 bool pattern_tiles(const Paint& paint) {
   if (paint.kind() != PaintKind::Pattern) return true;
   const PatternData& d = paint.as_pattern();
+  if (!frame_of_record(d.tile.frame)) return false;
   const double xs = d.tile.width + d.spacing_x;
   const double ys = d.tile.height + d.spacing_y;
   return xs != 0 && ys != 0 && std::isfinite(xs) && std::isfinite(ys);
@@ -104,14 +97,7 @@ void write_patterns(PdfContext& ctx) {
     const Transform flip{Ratio::of(1), Ratio{}, Ratio{}, Ratio::of(-1), Abs{}, Abs{}};
     const Transform m =
         pre_concat(pre_concat(Transform::translate(Abs{}, Abs::points(p.spacing_y)), p.transform), flip);
-    s.insert("Matrix")
-        .array()
-        .item_f32(static_cast<float>(m.sx.v.get()))
-        .item_f32(static_cast<float>(m.ky.v.get()))
-        .item_f32(static_cast<float>(m.kx.v.get()))
-        .item_f32(static_cast<float>(m.sy.v.get()))
-        .item_f32(static_cast<float>(m.tx.pt.get()))
-        .item_f32(static_cast<float>(m.ty.pt.get()));
+    write_transform(s.insert("Matrix"), m);
     s.filter_flate();
   }
 }

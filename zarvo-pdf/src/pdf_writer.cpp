@@ -112,6 +112,11 @@ void write_text_string(std::string& out, std::string_view utf8) {
     return;
   }
   out += "<FEFF";
+  write_utf16be_hex(out, utf8);
+  out += '>';
+}
+
+void write_utf16be_hex(std::string& out, std::string_view utf8) {
   auto unit = [&](std::uint32_t u) {
     out += kHex[(u >> 12) & 15];
     out += kHex[(u >> 8) & 15];
@@ -127,7 +132,16 @@ void write_text_string(std::string& out, std::string_view utf8) {
       unit(cp);
     }
   }
-  out += '>';
+}
+
+void write_matrix(Obj obj, double sx, double ky, double kx, double sy, double tx, double ty) {
+  obj.array()
+      .item_f32(static_cast<float>(sx))
+      .item_f32(static_cast<float>(ky))
+      .item_f32(static_cast<float>(kx))
+      .item_f32(static_cast<float>(sy))
+      .item_f32(static_cast<float>(tx))
+      .item_f32(static_cast<float>(ty));
 }
 
 std::string uri_to_ascii(std::string_view url) {

@@ -34,6 +34,9 @@ void write_string(std::string& out, std::string_view bytes);
 // A text string: PDFDocEncoding when every character is printable ASCII, else UTF-16BE with
 // its byte-order mark (as a hexadecimal string).
 void write_text_string(std::string& out, std::string_view utf8);
+// The UTF-16BE code units of a UTF-8 text as upper-case hexadecimal digits (a broken
+// sequence as U+FFFD).
+void write_utf16be_hex(std::string& out, std::string_view utf8);
 // 7-bit ASCII for a URI: bytes outside printable ASCII, spaces and the characters that are
 // never valid in a URI become %XX.
 std::string uri_to_ascii(std::string_view url);
@@ -107,6 +110,9 @@ class Dict {
  private:
   std::string* out_;
 };
+
+// The six values of an affine map (sx, ky, kx, sy, tx, ty) as an array.
+void write_matrix(Obj obj, double sx, double ky, double kx, double sy, double tx, double ty);
 
 // A stream's dictionary: `/Length` is written first; the data follows when it is finished.
 class StreamDict {
@@ -194,6 +200,8 @@ class ContentBuilder {
     fresh_ = true;
   }
   std::string& buffer() noexcept { return buf_; }
+  // After text appended to the buffer directly, ending with a line feed.
+  void mark_fresh() noexcept { fresh_ = true; }
 
  private:
   void sep() {

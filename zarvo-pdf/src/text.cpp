@@ -15,9 +15,11 @@ bool pattern_tiles(const Paint& paint);
 namespace {
 
 void write_tj(PdfPageContext& page, const TextItem& text) {
-  std::string out = "[";
+  page.content.raw("[");
+  std::string& out = page.content.buffer();
   double adjust = 0;  // in em
-  std::string pending;
+  thread_local std::string pending;
+  pending.clear();
   bool first = true;
   const CffCharset* charset = cff_cid_charset(text.font);
   auto element = [&] {
@@ -46,8 +48,8 @@ void write_tj(PdfPageContext& page, const TextItem& text) {
     if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
   }
   flush();
-  out += ']';
-  page.content.raw(out).op("TJ");
+  out += "] TJ\n";
+  page.content.mark_fresh();
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   if (!text) return;
   PdfContext& ctx = page.ctx;
   if (!pattern_tiles(text->fill) || (text->stroke && !pattern_tiles(text->stroke->paint))) {
-    ctx.warn("a tiling pattern with a zero step was left out");
+    ctx.warn("a tiling pattern without a tiling step was left out");
     return;
   }
   const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
@@ -67,7 +69,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   GlyphSet& glyphs = ctx.fonts->glyph_sets[font_index];
   const std::string_view all = text->text.view();
   for (const Glyph& g : text->glyphs) {
-    if (glyphs.contains(g.id)) continue;
+    if (!ctx.fonts->mark(font_index, g.id)) continue;
     const std::size_t start = std::min<std::size_t>(g.range_start, all.size());
     const std::size_t end = std::clamp<std::size_t>(g.range_end, start, all.size());
     glyphs.emplace(g.id, std::string(all.substr(start, end - start)));

@@ -221,6 +221,46 @@ TEST(PdfContent, GradientsBecomeShadings) {
   EXPECT_NE(e.pdf.find("/Matrix [40 0 0 -1 0 100]"), std::string::npos);
 }
 
+TEST(PdfContent, DeepNestingIsBounded) {
+  Frame f = frame_new(Size::of(10, 10), FrameKind::Soft);
+  push_shape(f, Point::of(0, 0), Geometry::rect(Size::of(1, 1)), rgb(0, 0, 0));
+  for (int i = 0; i < 3000; ++i) {
+    Frame outer = frame_new(Size::of(10, 10), FrameKind::Soft);
+    frame_push(outer, Point::of(0, 0), FrameItem::group(GroupItem{std::move(f), Transform::identity(), Rc<Record>()}));
+    f = std::move(outer);
+  }
+  Frame p = page();
+  frame_push(p, Point::of(0, 0), FrameItem::group(GroupItem{std::move(f), Transform::identity(), Rc<Record>()}));
+  const Export e = export_frame(std::move(p));
+  expect_readers_accept(e.pdf);
+  EXPECT_EQ(e.warnings.size(), 1u);
+  EXPECT_EQ(count(e.content, "q\n"), count(e.content, "Q\n") + (e.content.ends_with("Q") ? 1 : 0));
+}
+
+TEST(PdfContent, ConicMeshesFollowTheColours) {
+  GradientData same;
+  same.kind = GradientKind::Conic;
+  same.space = ColorSpace::Srgb;
+  same.stops = {{make_rgb(0, 1, 0), 0}, {make_rgb(0, 1, 0), 1}};
+  GradientData edge = same;
+  edge.stops = {{make_rgb(1, 0, 0), 0}, {make_rgb(1, 0, 0), 0.5}, {make_rgb(0, 0, 1), 0.5}, {make_rgb(0, 0, 1), 1}};
+  Frame f = page();
+  push_shape(f, Point::of(0, 0), Geometry::rect(Size::of(40, 40)), Paint::gradient(make_gradient(same)));
+  push_shape(f, Point::of(50, 0), Geometry::rect(Size::of(40, 40)), Paint::gradient(make_gradient(edge)));
+  const Export e = export_frame(f);
+  expect_readers_accept(e.pdf);
+  const int first = find_object(e.pdf, "/ShadingType 6");
+  // One colour over a full turn: four patches.
+  EXPECT_EQ(stream_data(e.pdf, first).size(), 4u * 73u);
+  // Two equal offsets make one zero-width patch: 2 + 1 + 2 patches of a half turn each.
+  int second = 0;
+  for (int n = first + 1; n < 200 && !second; ++n) {
+    if (object_text(e.pdf, n).find("/ShadingType 6") != std::string::npos) second = n;
+  }
+  ASSERT_NE(second, 0);
+  EXPECT_EQ(stream_data(e.pdf, second).size(), 5u * 73u);
+}
+
 // ---- text ----------------------------------------------------------------------------------
 
 std::optional<Font> load(const std::string& path) {

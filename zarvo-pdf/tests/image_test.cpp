@@ -136,3 +136,32 @@ TEST(PdfImage, OneObjectPerImageAndAltText) {
 
 }  // namespace
 }  // namespace zarvo::pdf::testing
+
+namespace zarvo::pdf::testing {
+namespace {
+
+TEST(PdfImage, SvgBecomesAFormInTheUnitSquare) {
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+      "<rect x='0' y='0' width='40' height='20' fill='#3366cc'/>"
+      "<circle cx='10' cy='10' r='8' fill='red' fill-opacity='0.5'/></svg>";
+  auto decoded = decode_svg_image(Bytes::adopt(std::string(svg)), {});
+  ASSERT_TRUE(decoded) << decoded.error().view();
+  const Image img = Image::svg(*decoded, std::nullopt);
+  const Written w = write_images_on_pages({{img}, {img}});
+  expect_readers_accept(w.pdf);
+  const int form = find_object(w.pdf, "/Subtype /Form");
+  ASSERT_NE(form, 0);
+  const std::string t = object_text(w.pdf, form);
+  EXPECT_NE(t.find("/Matrix [0.025 0 0 0.05 0 0]"), std::string::npos) << t;
+  // The shared Resources name the form as the image.
+  EXPECT_NE(w.pdf.find("/Im0 " + std::to_string(form) + " 0 R"), std::string::npos);
+  if (have_tool("pdftoppm")) {
+    // The picture is drawn: the page is not blank where it stands.
+    const ToolRun r = run_on_pdf(w.pdf, "pdftoppm -r 72 -f 1 -l 1 -x 60 -y 45 -W 1 -H 1 -gray {} | tail -c 1 | od -An -tu1");
+    EXPECT_LT(std::stoi(r.output), 200) << r.output;
+  }
+}
+
+}  // namespace
+}  // namespace zarvo::pdf::testing
