@@ -34,6 +34,7 @@
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/engine_setup.h"
+#include "zarvo/text/par_lines_report.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/pdf/pdf.h"
@@ -61,7 +62,8 @@ int usage() {
                "       zarvo eval [--timeout SECONDS] --code TEXT\n"
                "       zarvo realize [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
                "       zarvo compile [--timeout SECONDS] [--root DIR] [--packages DIR] [--fonts DIR]...\n"
-               "                     (FILE -o OUT.pdf | --frames FILE)\n";
+               "                     (FILE -o OUT.pdf | --frames FILE)\n"
+               "       zarvo lines [--width PT] [--justify] [--lang CODE] TEXT\n";
   return 1;
 }
 
@@ -281,6 +283,25 @@ int eval_command(const std::vector<std::string_view>& args, bool realize = false
   return job.status;
 }
 
+// `zarvo lines [--width PT] [--justify] [--lang CODE] TEXT`: the lines of one paragraph, in the
+// system's Libertine and DejaVu faces.
+int lines_command(const std::vector<std::string_view>& args) {
+  zarvo::LinesReportOptions options;
+  std::string_view text;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--width" && i + 1 < args.size()) options.width_pt = std::atof(std::string(args[++i]).c_str());
+    else if (args[i] == "--justify") options.justify = true;
+    else if (args[i] == "--lang" && i + 1 < args.size()) options.lang = args[++i];
+    else if (text.empty()) text = args[i];
+    else return usage();
+  }
+  zarvo::FontSet fonts;
+  fonts.add_dir("/usr/share/fonts/opentype/linux-libertine");
+  fonts.add_dir("/usr/share/fonts/truetype/dejavu");
+  std::fputs(zarvo::paragraph_lines_report(text, fonts, options).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 // ---- compile ------------------------------------------------------------------------------
@@ -404,5 +425,10 @@ int main(int argc, char** argv) {
   if (command == "eval") return eval_command(args);
   if (command == "realize") return eval_command(args, true);
   if (command == "compile") return compile_command(args);
+  if (command == "lines") return lines_command(args);
+  if (command == "compile") {
+    std::cerr << "zarvo " << command << ": not yet available\n";
+    return 1;
+  }
   return usage();
 }
