@@ -13,20 +13,11 @@
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/text/font_set.h"
+#include "zarvo/text/par_lines_report.h"
 
 namespace {
 
 using namespace zarvo;
-
-class SetFonts final : public FontSource {
- public:
-  SetFonts() { set_.add_dir("/usr/share/fonts/opentype/linux-libertine"); set_.add_dir("/usr/share/fonts/truetype/dejavu"); }
-  const FontBook& book() const override { return set_.book(); }
-  std::optional<Font> font(std::size_t index) const override { return set_.font(index); }
-
- private:
-  FontSet set_;
-};
 
 constexpr const char* kSentences[] = {
     "It was the kind of morning that made Eleanor doubt every decision she had ever made \u2014 the fog lay thick "
@@ -44,23 +35,19 @@ std::vector<std::vector<Content>> novel_paragraphs() {
   std::vector<std::vector<Content>> out;
   for (int p = 0; p < 3000; ++p) {
     std::string text = std::string(kSentences[p % 5]) + " " + kSentences[(p + 2) % 5];
-    std::vector<Content> children;
-    std::size_t at = 0;
-    while (at < text.size()) {
-      const std::size_t space = text.find(' ', at);
-      const std::size_t end = space == std::string::npos ? text.size() : space;
-      children.push_back(pack(TextElem{Str(std::string_view(text).substr(at, end - at))}));
-      if (space == std::string::npos) break;
-      children.push_back(pack_space());
-      at = space + 1;
-    }
-    out.push_back(std::move(children));
+    out.push_back(paragraph_words(text));
   }
   return out;
 }
 
 void BM_NovelParagraphs(benchmark::State& state) {
-  static const SetFonts fonts;
+  static const FontSet set = [] {
+    FontSet s;
+    s.add_dir("/usr/share/fonts/opentype/linux-libertine");
+    s.add_dir("/usr/share/fonts/truetype/dejavu");
+    return s;
+  }();
+  static const FontSetSource fonts(set);
   static const auto paragraphs = novel_paragraphs();
   Styles styles;
   styles.set(par::justify.property(true));

@@ -13,21 +13,7 @@
 #include "zarvo/text/text_elem.h"
 
 namespace zarvo {
-namespace {
-
-class SetFonts final : public FontSource {
- public:
-  explicit SetFonts(const FontSet& set) : set_(set) {}
-  const FontBook& book() const override { return set_.book(); }
-  std::optional<Font> font(std::size_t index) const override { return set_.font(index); }
-
- private:
-  const FontSet& set_;
-};
-
-}  // namespace
-
-std::string paragraph_lines_report(std::string_view text, const FontSet& set, const LinesReportOptions& options) {
+std::vector<Content> paragraph_words(std::string_view text) {
   std::vector<Content> children;
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -38,11 +24,16 @@ std::string paragraph_lines_report(std::string_view text, const FontSet& set, co
     children.push_back(pack_space());
     at = space + 1;
   }
+  return children;
+}
+
+std::string paragraph_lines_report(std::string_view text, const FontSet& set, const LinesReportOptions& options) {
+  const std::vector<Content> children = paragraph_words(text);
   Styles styles;
   styles.set(par::justify.property(options.justify));
   if (auto lang = Lang::parse(options.lang)) styles.set(text::lang.property(*lang));
   const StyleChain chain = StyleChain{}.chain(styles);
-  const SetFonts fonts(set);
+  const FontSetSource fonts(set);
   Engine engine;
   const Size region{{Abs::points(options.width_pt), Abs::points(1e6)}};
   auto par = prepare_paragraph(engine, fonts, PrepareInput{children, &chain, false, region});

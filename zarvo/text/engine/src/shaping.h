@@ -14,6 +14,7 @@
 #include "span_map.h"
 #include "paragraph_styles.h"
 #include "zarvo/text/font.h"
+#include "zarvo/text/font_set.h"
 
 namespace zarvo {
 
@@ -23,6 +24,17 @@ class FontSource {
   virtual ~FontSource() = default;
   virtual const FontBook& book() const = 0;
   virtual std::optional<Font> font(std::size_t index) const = 0;
+};
+
+// The fonts of a font set (tools, tests and benchmarks lay out without a world).
+class FontSetSource final : public FontSource {
+ public:
+  explicit FontSetSource(const FontSet& set) noexcept : set_(set) {}
+  const FontBook& book() const override { return set_.book(); }
+  std::optional<Font> font(std::size_t index) const override { return set_.font(index); }
+
+ private:
+  const FontSet& set_;
 };
 
 // How far justification may move a glyph, in em: (left, right) room to stretch and to shrink.
