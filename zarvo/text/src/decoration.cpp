@@ -14,20 +14,6 @@ namespace zarvo {
 
 namespace {
 
-bool stroke_like(const Value& v) noexcept {
-  switch (v.tag()) {
-    case Tag::Length:
-    case Tag::Color:
-    case Tag::Gradient:
-    case Tag::Pattern:
-    case Tag::Dict: return true;
-    default: return stroke_of_value(v) != nullptr;
-  }
-}
-InputSpec stroke_like_input() {
-  return InputSpec::of(kLengthType) | InputSpec::of(kColorType) | InputSpec::of(kGradientType) |
-         InputSpec::of(kPatternType) | InputSpec::of(kDictType) | InputSpec::of(kStrokeType);
-}
 void hash_stroke(HashSink& sink, const Stroke& s) { value_hash(stroke_into_value(s), sink); }
 
 }  // namespace
@@ -36,7 +22,7 @@ void LineStroke::hash_into(HashSink& sink) const {
   sink.write_bool(stroke.has_value());
   if (stroke) hash_stroke(sink, *stroke);
 }
-bool CastTraits<LineStroke>::castable(const Value& v) noexcept { return v.is(Tag::Auto) || stroke_like(v); }
+bool CastTraits<LineStroke>::castable(const Value& v) noexcept { return v.is(Tag::Auto) || stroke_like_value(v); }
 StrResult<LineStroke> CastTraits<LineStroke>::convert(Value v) {
   if (v.is(Tag::Auto)) return LineStroke{};
   auto s = stroke_from_value(v);
@@ -59,7 +45,7 @@ constexpr EntryCast<std::optional<Stroke>> kSideStrokeCast{
       if (!s) return std::unexpected(std::move(s.error()));
       return std::optional<Stroke>(std::move(*s));
     },
-    .castable = [](const Value& v) { return v.is(Tag::None) || stroke_like(v); },
+    .castable = [](const Value& v) { return v.is(Tag::None) || stroke_like_value(v); },
     .input = [] { return stroke_like_input() | InputSpec::of(kNoneType); },
     .dict_is_entry = true,
 };

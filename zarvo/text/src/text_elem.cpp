@@ -101,9 +101,8 @@ void TextStroke::hash_into(HashSink& sink) const {
   sink.write_bool(stroke.has_value());
   if (stroke) value_hash(stroke_into_value(*stroke), sink);
 }
-bool CastTraits<TextStroke>::castable(const Value& v) noexcept {
+bool stroke_like_value(const Value& v) noexcept {
   switch (v.tag()) {
-    case Tag::None:
     case Tag::Length:
     case Tag::Color:
     case Tag::Gradient:
@@ -112,16 +111,18 @@ bool CastTraits<TextStroke>::castable(const Value& v) noexcept {
     default: return stroke_of_value(v) != nullptr;
   }
 }
+InputSpec stroke_like_input() {
+  return InputSpec::of(kLengthType) | InputSpec::of(kColorType) | InputSpec::of(kGradientType) |
+         InputSpec::of(kPatternType) | InputSpec::of(kDictType) | InputSpec::of(kStrokeType);
+}
+bool CastTraits<TextStroke>::castable(const Value& v) noexcept { return v.is(Tag::None) || stroke_like_value(v); }
 StrResult<TextStroke> CastTraits<TextStroke>::convert(Value v) {
   if (v.is(Tag::None)) return TextStroke{};
   auto stroke = stroke_from_value(v);
   if (!stroke) return std::unexpected(std::move(stroke.error()));
   return TextStroke{std::move(*stroke)};
 }
-InputSpec CastTraits<TextStroke>::input() {
-  return InputSpec::of(kLengthType) | InputSpec::of(kColorType) | InputSpec::of(kGradientType) |
-         InputSpec::of(kPatternType) | InputSpec::of(kDictType) | InputSpec::of(kStrokeType) | InputSpec::of(kNoneType);
-}
+InputSpec CastTraits<TextStroke>::input() { return stroke_like_input() | InputSpec::of(kNoneType); }
 
 StrResult<TopEdge> CastTraits<TopEdge>::convert(Value v) {
   if (v.is(Tag::Length)) return TopEdge(v.as_length());

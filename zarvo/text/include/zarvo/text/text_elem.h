@@ -90,6 +90,11 @@ struct CastTraits<TextFill> {
   }
 };
 
+// What the stroke conversion takes: a length, paint, dictionary or stroke value (in the
+// order of its accepted-input list).
+bool stroke_like_value(const Value& v) noexcept;
+InputSpec stroke_like_input();
+
 // An outline around the glyphs, or none.
 struct TextStroke {
   std::optional<Stroke> stroke;
