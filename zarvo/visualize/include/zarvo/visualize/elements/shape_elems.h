@@ -125,9 +125,9 @@ ZARVO_SHAPE_FIELDS(EllipseElem, ShapeStroke, fold_shape_stroke, 4)
 ZARVO_SHAPE_FIELDS(CircleElem, ShapeStroke, fold_shape_stroke, 4)
 #undef ZARVO_SHAPE_FIELDS
 
-template <>
-struct ShapeFields<RectElem> {
-  using E = RectElem;
+// Rect and square share their fields, ids and defaults.
+template <class E>
+struct RectLikeFields {
   static constexpr SettableField<&E::width> width{&E::kElem, 0, [] { return AutoOr<Rel>(); }};
   static constexpr SettableField<&E::height> height{&E::kElem, 1, [] { return AutoOr<Rel>(); }};
   static constexpr SettableField<&E::fill> fill{&E::kElem, 2, [] { return std::optional<Paint>(); }};
@@ -138,16 +138,8 @@ struct ShapeFields<RectElem> {
   static constexpr SettableField<&E::body> body{&E::kElem, 7, [] { return std::optional<Content>(); }};
 };
 template <>
-struct ShapeFields<SquareElem> {
-  using E = SquareElem;
-  static constexpr SettableField<&E::width> width{&E::kElem, 0, [] { return AutoOr<Rel>(); }};
-  static constexpr SettableField<&E::height> height{&E::kElem, 1, [] { return AutoOr<Rel>(); }};
-  static constexpr SettableField<&E::fill> fill{&E::kElem, 2, [] { return std::optional<Paint>(); }};
-  static constexpr FoldedField<&E::stroke> stroke{&E::kElem, 3, [] { return AutoOr<RectStroke>(); }, &fold_rect_stroke};
-  static constexpr FoldedField<&E::radius> radius{&E::kElem, 4, [] { return ShapeCorners{}; }, &fold_shape_corners};
-  static constexpr FoldedField<&E::inset> inset{&E::kElem, 5, &default_shape_inset, &fold_shape_sides};
-  static constexpr FoldedField<&E::outset> outset{&E::kElem, 6, [] { return ShapeSides{}; }, &fold_shape_sides};
-  static constexpr SettableField<&E::body> body{&E::kElem, 7, [] { return std::optional<Content>(); }};
-};
+struct ShapeFields<RectElem> : RectLikeFields<RectElem> {};
+template <>
+struct ShapeFields<SquareElem> : RectLikeFields<SquareElem> {};
 
 }  // namespace zarvo
