@@ -5,6 +5,7 @@
 // pool worker that waits cannot deadlock the pool.
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@ class Deferred {
     Deferred d;
     d.state_ = std::make_shared<State>();
     d.state_->value = std::move(value);
+    d.state_->done = true;
     return d;
   }
   // A cell filled by `make` on the pool.
@@ -34,10 +36,19 @@ class Deferred {
     Deferred d;
     d.state_ = std::make_shared<State>();
     pool_spawn([s = d.state_, make = std::move(make)]() mutable {
-      T v = make();
+      // A job that fails fills its cell with the failure, which the waiter then meets.
+      std::optional<T> v;
+      std::exception_ptr error;
+      try {
+        v.emplace(make());
+      } catch (...) {
+        error = std::current_exception();
+      }
       {
         std::lock_guard lock(s->mutex);
         s->value = std::move(v);
+        s->error = error;
+        s->done = true;
       }
       s->cv.notify_all();
     });
@@ -50,13 +61,13 @@ class Deferred {
     for (;;) {
       {
         std::unique_lock lock(s.mutex);
-        if (s.value) return *s.value;
+        if (s.done) return result(s);
       }
       if (!pool_run_one()) break;
     }
     std::unique_lock lock(s.mutex);
-    s.cv.wait(lock, [&] { return s.value.has_value(); });
-    return *s.value;
+    s.cv.wait(lock, [&] { return s.done; });
+    return result(s);
   }
 
  private:
@@ -64,7 +75,13 @@ class Deferred {
     std::mutex mutex;
     std::condition_variable cv;
     std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
   };
+  static const T& result(const State& s) {
+    if (s.error) std::rethrow_exception(s.error);
+    return *s.value;
+  }
   std::shared_ptr<State> state_;
 };
 
