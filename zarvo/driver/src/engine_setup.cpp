@@ -68,7 +68,6 @@ void install_engine() noexcept {
     install_introspection();
     install_layout_engine();
     register_par_layout(&par_lines);
-    install_paragraph_font_loader(&world_font_tracked);
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
     install_text_element();
     install_text_fonts();

@@ -104,11 +104,6 @@ SourceResult<Fragment> paragraph_lines(Engine& engine, const Content& par, const
                     expand_x ? ExpandWidth::Yes : ExpandWidth::No);
 }
 
-// Boxes inside lines: one region of the size the paragraph gives, without expansion.
-SourceResult<Frame> inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region) {
-  return layout_engine::box_layout(engine, box, styles, Regions::one(region, Axes<bool>{false, false}));
-}
-
 }  // namespace
 
 void install_layout_engine() {
@@ -130,7 +125,6 @@ void install_layout_engine() {
     if (!AlignElem::kElem.installed_capabilities.load()) install_element_capabilities(AlignElem::kElem, &kAlignSpan);
     install_pattern_layout(&layout_engine::pattern_tile_layout);
     register_par_layout(&paragraph_lines);
-    install_inline_box_layout(&inline_box);
   });
 }
 

@@ -40,7 +40,7 @@ struct TextStyle {
   Abs baseline;                         // shift of the baseline (positive down)
   bool overhang = true;
   bool cjk_latin_spacing = true;
-  std::optional<TextCase> text_case;
+  std::optional<LetterCase> text_case;
   Paint fill;
   TopEdge top_edge = TopEdgeMetric::CapHeight;
   BottomEdge bottom_edge = BottomEdgeMetric::Baseline;

@@ -81,11 +81,11 @@ bool same_chain(const StyleChain* a, const StyleChain* b) {
 }
 
 // Appends a child's text as the analyses should see it, in the requested case.
-void append_text(std::string& out, std::string_view text, std::optional<TextCase> text_case) {
+void append_text(std::string& out, std::string_view text, std::optional<LetterCase> text_case) {
   std::string converted;
   if (text_case) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (*text_case == TextCase::Lower) u.toLower();
+    if (*text_case == LetterCase::Lower) u.toLower();
     else u.toUpper();
     u.toUTF8String(converted);
     text = converted;
