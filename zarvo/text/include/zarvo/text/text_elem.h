@@ -146,6 +146,7 @@ using TextDir = AutoOr<Direction>;
 
 // The letter case the paragraph converts a run to before shaping (`upper` and `lower` of
 // content set it).
+using TextCase = LetterCase;
 struct TextCaseSetting {
   std::optional<LetterCase> value;
   friend bool operator==(TextCaseSetting, TextCaseSetting) = default;
