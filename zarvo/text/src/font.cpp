@@ -319,7 +319,9 @@ ShapePlan shape_plan_cached(const Font& font, ShapeDirection dir, std::uint32_t 
 
   hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
   props.direction = dir == ShapeDirection::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
-  props.script = script != 0 ? hb_script_from_iso15924_tag(script) : HB_SCRIPT_UNKNOWN;
+  // No script is what the shaper leaves for text of no particular script (spaces, symbols): the
+  // plan must carry the same, or the shaper refuses it.
+  props.script = script != 0 ? hb_script_from_iso15924_tag(script) : HB_SCRIPT_INVALID;
   props.language = language ? hb_language_from_string(language->data(), static_cast<int>(language->size()))
                             : HB_LANGUAGE_INVALID;
   std::vector<hb_feature_t> hb_features;

@@ -1,6 +1,7 @@
 #include "zarvo/text/font.h"
 
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <cstring>
 #include <thread>
@@ -165,6 +166,25 @@ TEST(Font, ShapePlansAreBuiltOncePerSetting) {
   const ShapePlan c = shape_plan_cached(*font, ShapeDirection::Rtl, font_tag("Arab"), "ar", {});
   EXPECT_NE(a.get(), c.get());
   EXPECT_EQ(font_plan_count(*font), 2u);
+}
+
+// Text of no particular script (symbols, spaces) leaves the buffer without a script; the plan
+// for "no script" must match it, or the shaper aborts the process.
+TEST(Font, PlanWithoutScriptShapesSymbolText) {
+  auto font = load_font(kDejaVuDir / "DejaVuSans.ttf");
+  ASSERT_TRUE(font);
+  hb_buffer_t* buf = hb_buffer_create();
+  const std::string text = "\u2550\u2550 \u2726";
+  hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  hb_buffer_set_language(buf, hb_language_from_string("en", 2));
+  hb_buffer_guess_segment_properties(buf);
+  const std::uint32_t script = hb_script_to_iso15924_tag(hb_buffer_get_script(buf));
+  const ShapePlan plan = shape_plan_cached(*font, ShapeDirection::Ltr, script, "en", {});
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(hb_shape_plan_execute(plan.get(), font->hb_font(), buf, nullptr, 0));
+  EXPECT_EQ(hb_buffer_get_length(buf), 4u);
+  hb_buffer_destroy(buf);
 }
 
 // ---- damaged files ---------------------------------------------------------------------------
