@@ -67,6 +67,18 @@ TEST(CowVec, UniqueChangesInPlaceAndGrowsGeometrically) {
   EXPECT_EQ(moved[5], -1);
 }
 
+// A list that another holder shares at every append (a cache bucket while a reader holds a
+// copy) grows with its length, not by doubling its room each time.
+TEST(CowVec, SharedAppendsKeepCapacityNearSize) {
+  CowVec<int> v;
+  for (int i = 0; i < 64; ++i) {
+    const CowVec<int> reader = v;
+    v.push_back(i);
+  }
+  EXPECT_EQ(v.size(), 64u);
+  EXPECT_LE(v.capacity(), 128u);
+}
+
 TEST(CowVec, PushOfOwnItemWhileGrowing) {
   CowVec<std::string> v{"first item that is long enough"};
   for (int i = 0; i < 20; ++i) v.push_back(v[0]);  // may reallocate while reading v[0]

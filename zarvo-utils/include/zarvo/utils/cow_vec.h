@@ -210,7 +210,9 @@ class CowVec {
 
   void grow_for(std::size_t needed) {
     if (h_ && h_->rc.unique() && needed <= h_->cap) return;
-    make_unique(std::max<std::size_t>({needed, 2 * capacity(), 4}));
+    // Growth doubles what is held, not the old capacity: a vector that is shared on every
+    // append (a cache list while a reader holds a copy) must not double its room each time.
+    make_unique(std::max<std::size_t>({needed, 2 * size(), 4}));
   }
 
   Header* h_ = nullptr;
