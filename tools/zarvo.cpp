@@ -426,9 +426,5 @@ int main(int argc, char** argv) {
   if (command == "realize") return eval_command(args, true);
   if (command == "compile") return compile_command(args);
   if (command == "lines") return lines_command(args);
-  if (command == "compile") {
-    std::cerr << "zarvo " << command << ": not yet available\n";
-    return 1;
-  }
   return usage();
 }

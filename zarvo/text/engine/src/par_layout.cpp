@@ -15,14 +15,14 @@
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/styles.h"
-#include "zarvo/layout/layout_content.h"
-#include "zarvo/layout/par_hook.h"
-#include "zarvo/layout/regions.h"
 #include "zarvo/utils/memo.h"
 #include "zarvo/text/font_book.h"
 
 namespace zarvo {
 namespace {
+
+std::atomic<InlineBoxLayout> box_layout{nullptr};
+std::atomic<ParagraphFontLoader> font_loader{nullptr};
 
 // The world's fonts: its book, and its fonts by book index.
 class WorldFonts final : public FontSource {
@@ -34,18 +34,13 @@ class WorldFonts final : public FontSource {
   }
   std::optional<Font> font(std::size_t index) const override {
     if (!engine_.world) return std::nullopt;
-    return world_font_tracked(*engine_.world, index);
+    const ParagraphFontLoader loader = font_loader.load(std::memory_order_acquire);
+    return loader ? loader(*engine_.world, index) : world_font_tracked(*engine_.world, index);
   }
 
  private:
   const Engine& engine_;
 };
-
-SourceResult<Fragment> flow_paragraph(Engine& engine, const Content& par, const StyleChain& styles, bool consecutive,
-                                      Size base, bool expand_x) {
-  return layout_par(par, engine, styles, consecutive ? Consecutive::Yes : Consecutive::No, base,
-                    expand_x ? ExpandWidth::Yes : ExpandWidth::No);
-}
 
 // Children whose layout reads nothing but the world's fonts and the styles: such a paragraph
 // is memoised. Boxes, equations and metadata may read the document's introspection, which the
@@ -67,10 +62,15 @@ Hash128 paragraph_key(std::span<const Content> children, const StyleChain& style
 
 }  // namespace
 
-void install_paragraph_layout() noexcept { register_par_layout(&flow_paragraph); }
+void install_inline_box_layout(InlineBoxLayout routine) noexcept { box_layout.store(routine, std::memory_order_release); }
+void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept {
+  font_loader.store(loader, std::memory_order_release);
+}
 
 SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region) {
-  return layout_frame(engine, box, styles, Regions::one(region, Axes<bool>{false, false}));
+  const InlineBoxLayout routine = box_layout.load(std::memory_order_acquire);
+  if (!routine) return frame_new(Size{}, FrameKind::Soft);
+  return routine(box, engine, styles, region);
 }
 
 std::vector<ParLine> break_paragraph(const ShapeContext& ctx, const PreparedPar& par, Abs width) {

@@ -4,6 +4,7 @@
 // the region's width. The flow calls it for every paragraph; math calls it for longer text.
 // Results are memoised: an unchanged paragraph in an unchanged region is not laid out again.
 
+#include <optional>
 #include <span>
 
 #include "zarvo/foundations/diag.h"
@@ -33,8 +34,19 @@ SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const Styl
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
                                      Consecutive consecutive, Size region, ExpandWidth expand);
 
-// Makes this paragraph layout the one the flow uses (the block-layout engine's paragraph
-// routine). Call once at start-up; calling again changes nothing.
-void install_paragraph_layout() noexcept;
+// Inline boxes are laid out by block layout, which stands above paragraph layout in the
+// engine; it installs its routine once at start-up. Without one a box takes no room.
+using InlineBoxLayout = SourceResult<Frame> (*)(const Content& box, Engine& engine, const StyleChain& styles,
+                                                Size region);
+void install_inline_box_layout(InlineBoxLayout routine) noexcept;
+
+// Fonts come from the world (its book, and its fonts by book index). A host may install its
+// own loader of a book index instead.
+class World;
+class Font;
+template <class T>
+class Tracked;
+using ParagraphFontLoader = std::optional<Font> (*)(const Tracked<World>& world, std::size_t index);
+void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept;
 
 }  // namespace zarvo
