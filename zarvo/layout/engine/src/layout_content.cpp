@@ -72,6 +72,11 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
   }
   Engine inner = engine;
   inner.route = &link;
+  // An inline element laid out on its own (a box of a line) was realized with its paragraph.
+  if (FrameLayout layout = frame_layout_of(content)) {
+    ZARVO_TRY(frame, layout(inner, content, styles, regions));
+    return Fragment{std::move(frame)};
+  }
   RealizeArenas arenas;
   ZARVO_TRY(realized, realize_block(inner, arenas, content, styles));
   if (content_is<FlowElem>(realized.content)) {
