@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 TEST(Dispatcher, ArgumentErrors) {
   const std::string export_pdf_args =
-      R"("path":"/nonexistent/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any")";
+      R"("path":"/dev/null/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any")";
   struct Case {
     std::string name;
     std::string args;
@@ -87,7 +87,7 @@ TEST(Dispatcher, PathsWithNulAreRefused) {
 
 TEST(Dispatcher, InteriorColorTakesEveryFormOfThePayloadReader) {
   const std::string base =
-      R"("path":"/nonexistent/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any")";
+      R"("path":"/dev/null/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any")";
   for (const char* form : {R"("bwWhite")", R"({"bwWhite":null})", R"({"premiumColor":null})"}) {
     const CommandAnswer answer = invoke_command("export_pdf", "{" + base + ",\"interiorColor\":" + form + "}");
     EXPECT_FALSE(answer.body.starts_with("invalid args")) << form << ": " << answer.body;
@@ -116,14 +116,14 @@ TEST(Dispatcher, HelpListsEveryCommandWithItsArguments) {
 
 TEST(Dispatcher, OptionalArgumentsAndExtraKeys) {
   const std::string base =
-      R"("path":"/nonexistent/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any","interiorColor":"premiumColor")";
+      R"("path":"/dev/null/x.pdf","chapters":"[]","metadata":"{}","theme":"{}","trimSize":"6x9","chapterStart":"any","interiorColor":"premiumColor")";
   for (const std::string& extra : {std::string(), std::string(R"(,"exportTarget":null,"includeFrontMatter":null)"),
                                    std::string(R"(,"exportTarget":"kdp-paperback","includeFrontMatter":true,"unknown":1)")}) {
     const CommandAnswer answer = invoke_command("export_pdf", "{" + base + extra + "}");
     EXPECT_FALSE(answer.body.starts_with("invalid args")) << answer.body;
   }
   const CommandAnswer epub = invoke_command(
-      "export_epub", R"({"path":"/nonexistent/x.epub","chapters":"[]","metadata":"{}","theme":"{}","coverMime":null,"variant":"kdp"})");
+      "export_epub", R"({"path":"/dev/null/x.epub","chapters":"[]","metadata":"{}","theme":"{}","coverMime":null,"variant":"kdp"})");
   EXPECT_FALSE(epub.body.starts_with("invalid args")) << epub.body;
 
   test::TempDir dir;

@@ -238,7 +238,8 @@ TEST(PrintFonts, EmbeddedSetKeepsTheTableOrder) {
 
 TEST(PrintExport, PayloadErrorsComeFirst) {
   PdfExportRequest request;
-  request.path = "/nonexistent/never.pdf";
+  test::TempDir dir;
+  request.path = (dir / "out" / "never.pdf").string();
   request.chapters = "[";
   request.metadata = "{}";
   request.theme = "{}";
@@ -252,7 +253,63 @@ TEST(PrintExport, PayloadErrorsComeFirst) {
   request.metadata = "{}";
   request.trim_size = "7x7";
   EXPECT_FALSE(export_pdf(request));
-  EXPECT_FALSE(std::filesystem::exists("/nonexistent"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "nothing is written before the book is typeset";
+}
+
+}  // namespace
+}  // namespace folivra
+
+namespace folivra {
+namespace {
+
+PdfExportRequest small_book(const std::filesystem::path& path, const char* target) {
+  PdfExportRequest request;
+  request.path = path.string();
+  std::string body;
+  for (int i = 0; i < 12; ++i) body += "<p>The harbour lay quiet under the fog, and the gulls were still. She walked on past the chandlery.</p>";
+  request.chapters = R"([{"id":"c1","title":"The Storm","type":"body","content":")" + body +
+                     R"("},{"id":"c2","title":"Landfall","type":"body","content":"<p>Short.</p>"}])";
+  request.metadata = R"({"title":"Café Harbour","author":"A. Writer"})";
+  request.theme = "{}";
+  request.trim_size = "6x9";
+  request.chapter_start = "recto";
+  request.interior_color = "bwWhite";
+  request.export_target = target;
+  return request;
+}
+
+// The whole road: payload, markup, compilation with the embedded fonts, the PDF written
+// through its temporary sibling.
+TEST(PrintExport, BookBecomesAPdf) {
+  test::TempDir dir;
+  const auto target = dir / "books" / "harbour.pdf";
+  auto reply = export_pdf(small_book(target, "digital-pdf"));
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, R"({"warnings":[]})");
+  const std::string pdf = test::read_file(target);
+  ASSERT_TRUE(count_pdf_pages(pdf));
+  EXPECT_GE(*count_pdf_pages(pdf), 3u);
+  EXPECT_TRUE(inspect_compiled_pdf(pdf).empty()) << "every font embedded, nothing transparent";
+  EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.tmp"));
+
+  // KDP judges the typeset page count, not the estimate from the words.
+  auto kdp = export_pdf(small_book(dir / "kdp.pdf", "kdp-paperback"));
+  ASSERT_FALSE(kdp);
+  EXPECT_NE(kdp.error().find("requires at least 24 pages; this book has"), std::string::npos) << kdp.error();
+  EXPECT_FALSE(std::filesystem::exists(dir / "kdp.pdf"));
+}
+
+TEST(PrintExport, IngramSparkGetsPdfX) {
+  auto shipped = resolve_resource(kShippedGhostscript);
+  ASSERT_TRUE(shipped);
+  if (!fs::exists(shipped->parent_path().parent_path().parent_path() / "gs-wasm" / "node_modules"))
+    GTEST_SKIP() << "the shipped Ghostscript is not installed (scripts/install-deps)";
+  test::TempDir dir;
+  auto reply = export_pdf(small_book(dir / "ingram.pdf", "ingramspark"));
+  ASSERT_TRUE(reply) << reply.error();
+  const std::string pdf = test::read_file(dir / "ingram.pdf");
+  EXPECT_NE(pdf.find("PDF/X-1a:2003"), std::string::npos);
+  EXPECT_GE(count_pdf_pages(pdf).value_or(0), 3u);
 }
 
 }  // namespace
