@@ -43,13 +43,14 @@ export async function exportEpubFile(path: string, variant: EpubVariant): Promis
   // The identifier is stored by now; read the metadata as it stands after that.
   const { metadata } = useProjectStore.getState()
   await invoke('export_epub', epubExportArgs(path, variant, live, metadata, currentTheme(), identifier))
-  if (variant === 'kdp') useProjectStore.getState().setLastExportedEpub(path)
+  // Remembered per variant, so each publishing row offers the file made for it.
+  useProjectStore.getState().rememberExportedFile({ format: 'epub', variant }, path)
 }
 
 export async function exportPdfFile(path: string, options: PdfExportOptions): Promise<string[]> {
   const state = useProjectStore.getState()
   const reply = await invoke('export_pdf', pdfExportArgs(path, options, liveChaptersOf(state), state.metadata, currentTheme()))
-  useProjectStore.getState().setLastExportedPdf(path)
+  useProjectStore.getState().rememberExportedFile({ format: 'pdf', target: options.exportTarget }, path)
   return warningsOf(reply)
 }
 
