@@ -60,7 +60,9 @@ test('a first save chooses the file in the page', async () => {
 
   await page.keyboard.press('Control+s')
   await chooser().waitFor()
-  assert.equal(await page.getByTestId('chooser-folder').innerText(), path.join(home, 'Documents', 'Folivra'))
+  await until(async () => (await page.getByTestId('chooser-folder').innerText()) === path.join(home, 'Documents', 'Folivra'), {
+    what: 'the default folder',
+  })
   assert.equal(await page.getByTestId('chooser-path').inputValue(), 'Untitled Book.bookproject')
   await page.screenshot({ path: path.join(out, 'chooser-save.png') })
 
@@ -166,7 +168,8 @@ test('opening with Ctrl+O through the chooser', async () => {
 
   await page.keyboard.press('Control+o')
   await chooser().waitFor()
-  assert.equal(await page.getByTestId('chooser-folder').innerText(), home)
+  // The folder's listing arrives from the shell a moment after the chooser opens.
+  await until(async () => (await page.getByTestId('chooser-folder').innerText()) === home, { what: 'home folder' })
   await chooser().getByRole('navigation', { name: 'Places' }).getByRole('button', { name: 'Documents' }).click()
   await until(async () => (await page.getByTestId('chooser-folder').innerText()) === path.join(home, 'Documents'), { what: 'Documents' })
   await page.getByTestId('chooser-entry').filter({ hasText: 'Folivra/' }).click()
