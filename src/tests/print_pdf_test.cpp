@@ -194,20 +194,16 @@ TEST(PrintPdfx, ShippedConversion) {
     GTEST_SKIP() << "the shipped Ghostscript is not installed (scripts/install-deps)";
   test::ScopedEnv env;
   env.set("FOLIVRA_GS_PATH", nullptr);
-  auto leftovers = [] {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-      if (entry.path().filename().string().starts_with("pdfx-")) names.insert(entry.path().filename().string());
-    return names;
-  };
-  const std::set<std::string> before = leftovers();
+  // A temporary folder of its own, so other conversions running meanwhile do not count.
+  test::TempDir temp;
+  env.set("TMPDIR", temp.path().c_str());
   const std::string pdf = one_page_pdf("<< >>");
   auto converted = convert_to_pdfx(pdf, "Café");
   ASSERT_TRUE(converted) << converted.error();
   EXPECT_NE(converted->find("GTS_PDFXVersion"), std::string::npos);
   EXPECT_NE(converted->find("/OutputIntents"), std::string::npos);
   EXPECT_EQ(count_pdf_pages(*converted), 1u);
-  EXPECT_EQ(leftovers(), before) << "no temporary file is left behind";
+  EXPECT_TRUE(fs::is_empty(temp.path())) << "no temporary file is left behind";
 
   EXPECT_EQ(convert_to_pdfx("not a pdf", "x").error().rfind("Folivra could not assemble the print PDF: ", 0), 0u);
 }
