@@ -12,24 +12,6 @@ namespace folivra::fuzz {
 
 namespace syntax = zarvo::syntax;
 
-ImageHelpers print_image_helpers() {
-  ImageHelpers helpers;
-  helpers.parse_data_url = [](std::string_view url) -> std::optional<DataUrlImage> {
-    auto parsed = parse_data_url(url);
-    if (!parsed) return std::nullopt;
-    return DataUrlImage{std::string(parsed->mime), ImageBytes(parsed->bytes.begin(), parsed->bytes.end())};
-  };
-  helpers.flatten = [](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
-    auto flat = image_flatten(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
-    if (!flat) return std::unexpected(flat.error());
-    return ImageBytes(flat->begin(), flat->end());
-  };
-  helpers.file_name = [](const ImageBytes& bytes, std::string_view extension) {
-    return image_file_name(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), extension);
-  };
-  return helpers;
-}
-
 namespace {
 
 void report_errors(const syntax::SyntaxNode& root, std::string_view text) {

@@ -7,9 +7,6 @@
 
 namespace folivra::fuzz {
 
-// The print generator's image helpers wired to the real image store, as the export does.
-ImageHelpers print_image_helpers();
-
 // Nothing but plain text in `markup`'s parse: no syntax error, and every node a text, space,
 // quote or escape, so no author text turned into markup or code.
 void check_plain_markup(std::string_view markup, std::string_view expected_text);

@@ -12,12 +12,13 @@
 #include "print/page_estimate.h"
 #include "print/payload.h"
 #include "print/theme_check.h"
+#include "commands/image_store.h"
 #include "print_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace folivra;
   const std::string_view json(reinterpret_cast<const char*>(data), size);
-  static const ImageHelpers helpers = fuzz::print_image_helpers();
+  static const ImageHelpers helpers = project_image_helpers();
   static const TrimEntry trim = find_trim("6x9").value();
 
   auto chapters = read_pdf_chapters(json);

@@ -10,6 +10,7 @@
 #include "fuzz_check.h"
 #include "print/chapter_html.h"
 #include "print/markup_text.h"
+#include "commands/image_store.h"
 #include "print_helpers.h"
 #include "zarvo/syntax/ast.h"
 #include "zarvo/syntax/parser.h"
@@ -17,7 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace folivra;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  static const ImageHelpers helpers = fuzz::print_image_helpers();
+  static const ImageHelpers helpers = project_image_helpers();
 
   // Chapter HTML, with and without a pending drop cap.
   for (DropCap drop_cap : {DropCap::None, DropCap::Pending}) {

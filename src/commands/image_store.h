@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "print/image_helpers.h"
+
 namespace folivra {
 
 // Pictures in chapter HTML are <img> elements whose src is a Base64 data URL. In a project
@@ -80,5 +82,8 @@ std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& image
 // Composites a transparent PNG or WebP over white and re-encodes it in its own format;
 // JPEG and pictures without alpha come back unchanged. `mime` is a canonical mime type.
 std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime);
+
+// The print generator's image helpers wired to this store, as the print export uses them.
+ImageHelpers project_image_helpers();
 
 }  // namespace folivra

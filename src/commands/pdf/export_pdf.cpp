@@ -28,25 +28,6 @@ std::string megabytes(std::uint64_t bytes) {
   return text;
 }
 
-// What the chapter conversion needs of the project's image store.
-ImageHelpers project_image_helpers() {
-  ImageHelpers helpers;
-  helpers.parse_data_url = [](std::string_view url) -> std::optional<DataUrlImage> {
-    auto parsed = parse_data_url(url);
-    if (!parsed) return std::nullopt;
-    return DataUrlImage{std::string(parsed->mime), ImageBytes(parsed->bytes.begin(), parsed->bytes.end())};
-  };
-  helpers.flatten = [](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
-    auto flat = image_flatten(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
-    if (!flat) return std::unexpected(flat.error());
-    return ImageBytes(flat->begin(), flat->end());
-  };
-  helpers.file_name = [](const ImageBytes& bytes, std::string_view extension) {
-    return image_file_name(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), extension);
-  };
-  return helpers;
-}
-
 struct Generation {
   const std::vector<PdfChapter>& chapters;
   const PdfMetadata& metadata;
@@ -125,18 +106,19 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     // The estimate only guesses the page count from the words: the typeset count decides the
     // page-count band and the inside margin. A book whose margin band differs from the guess is
     // typeset once more with the right gutter.
-    if (const auto pages = count_pdf_pages(compiled->bytes)) {
+    std::optional<std::uint32_t> pages = count_pdf_pages(compiled->bytes);
+    if (pages) {
       const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
       const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(*pages));
       if (guessed && actual && *guessed != *actual) {
         compiled = typeset(generation, *pages);
         if (!compiled) return std::unexpected(compiled.error());
+        pages = count_pdf_pages(compiled->bytes);
       }
     }
     if (compiled->bytes.size() > kKdpFileLimit)
       return std::unexpected("Compiled PDF exceeds KDP's 650 MB file size limit (" + megabytes(compiled->bytes.size()) +
                              " MB). Reduce embedded fonts or image content.");
-    const std::optional<std::uint32_t> pages = count_pdf_pages(compiled->bytes);
     if (pages)
       if (auto range = check_page_count_range(letter, *colour, *pages); !range) return std::unexpected(range.error());
     if (auto cap = check_compiled_page_cap(pages, letter, *colour, request.trim_size); !cap) return std::unexpected(cap.error());

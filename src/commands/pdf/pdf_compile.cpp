@@ -1,29 +1,16 @@
 #include "commands/pdf/pdf_compile.h"
 
 #include <algorithm>
-#include <chrono>
-#include <mutex>
 
 #include "commands/pdf/embedded_fonts.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/engine_setup.h"
 #include "zarvo/driver/memory_world.h"
-#include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/pdf/pdf.h"
 #include "zarvo/text/font_set.h"
-#include "zarvo/text/text_elem.h"
 
 namespace folivra {
 namespace {
-
-void install_engine_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    zarvo::install_layout_elements();
-    zarvo::install_engine();
-    zarvo::install_text_element();
-  });
-}
 
 // "[Zarvo] Error: message", with the hints on lines of their own; no position is shown.
 std::string failure_text(const zarvo::DiagList& list) {
@@ -53,7 +40,7 @@ void add_warnings(std::vector<std::string>& out, const auto& list) {
 }  // namespace
 
 std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images) {
-  install_engine_once();
+  zarvo::install_engine();  // once per process
   zarvo::MemoryWorld world("/main.zvo");
   world.add_file("/main.zvo", zarvo::Bytes::adopt(std::move(markup)));
   for (const auto& [path, bytes] : images)
