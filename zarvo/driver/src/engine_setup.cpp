@@ -15,6 +15,8 @@
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
 #include "zarvo/layout/par_hook.h"
+#include "zarvo/model/engine/install.h"
+#include "zarvo/model/install.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_world.h"
@@ -64,9 +66,11 @@ void install_engine() noexcept {
   std::call_once(once, [] {
     check_capability_identities();
     install_layout_elements();
+    install_model_elements();
     install_visualize_layouts();
     install_introspection();
     install_layout_engine();
+    install_model_layouts();
     register_par_layout(&par_lines);
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
     install_text_element();
