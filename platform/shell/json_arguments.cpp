@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "print/json_records.h"
+
 namespace folivra::shell {
 namespace {
 
@@ -61,6 +63,9 @@ std::expected<std::string, std::string> accept_json_arguments(std::string text, 
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return std::string("{}");
   if (text[first] != '{') return std::unexpected("the body must be one JSON object");
+  // What the user interface sends passes the quick check; anything else goes through the JSON
+  // library, which words the fault.
+  if (json_records::is_well_formed(text, bounds.max_depth, bounds.max_values)) return text;
   BoundedCheck check(bounds);
   if (!json::sax_parse(text, &check)) {
     return std::unexpected(check.refusal.empty() ? std::string("the body is not valid JSON") : check.refusal);

@@ -82,11 +82,9 @@ std::string megabytes(std::size_t bytes) {
   return buffer;
 }
 
-std::vector<Chapter> live_chapters(const std::vector<Chapter>& chapters) {
-  std::vector<Chapter> live;
-  for (const Chapter& c : chapters)
-    if (!c.trashed) live.push_back(c);
-  return live;
+std::vector<Chapter> live_chapters(std::vector<Chapter> chapters) {
+  std::erase_if(chapters, [](const Chapter& c) { return c.trashed; });
+  return chapters;
 }
 
 std::vector<ChapterEntry> chapter_entries(std::vector<Chapter> live) {
@@ -151,9 +149,9 @@ std::string package_identifier(const Metadata& m) {
   return "urn:uuid:" + random_uuid();
 }
 
-std::expected<std::string, std::string> build_epub(const EpubInput& in) {
+std::expected<std::string, std::string> build_epub(EpubInput in) {
   // 1. Live chapters. A book with none has nothing a reading system could open.
-  std::vector<Chapter> live = live_chapters(in.chapters);
+  std::vector<Chapter> live = live_chapters(std::move(in.chapters));
   if (live.empty()) return std::unexpected(std::string("The book has no chapters to export."));
 
   // 2. Pictures out of the chapter HTML, one file per distinct picture.

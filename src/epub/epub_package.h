@@ -23,9 +23,9 @@ struct EpubInput {
 };
 
 // The package bytes, or one message.
-std::expected<std::string, std::string> build_epub(const EpubInput& input);
+std::expected<std::string, std::string> build_epub(EpubInput input);
 
-std::vector<Chapter> live_chapters(const std::vector<Chapter>& chapters);
+std::vector<Chapter> live_chapters(std::vector<Chapter> chapters);
 std::vector<ChapterEntry> chapter_entries(std::vector<Chapter> live);
 bool is_cmyk_jpeg(std::string_view bytes);
 

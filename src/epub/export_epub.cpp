@@ -27,7 +27,7 @@ std::expected<std::string, std::string> export_epub(const EpubExportRequest& req
   input.variant = request.variant;
 
   // The whole package is built before anything touches the disk.
-  auto package = epub::build_epub(input);
+  auto package = epub::build_epub(std::move(input));
   if (!package) return std::unexpected(package.error());
 
   const fs::path target(request.path);

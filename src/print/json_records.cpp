@@ -224,7 +224,11 @@ std::string debug_quoted(std::string_view text) {
 class FastEvents {
  public:
   FastEvents(std::string_view text, Dialect dialect, std::vector<Event>& events)
-      : text_(text), dialect_(dialect), events_(events) {}
+      : text_(text), dialect_(dialect), events_(&events) {}
+  // Checks only: no event is kept and no string copied, and the nesting and the number of
+  // values and member names are bounded.
+  FastEvents(std::string_view text, std::size_t max_depth, std::uint64_t max_values)
+      : text_(text), max_depth_(max_depth), max_values_(max_values) {}
 
   bool run() {
     if (!value(0)) return false;
@@ -239,7 +243,7 @@ class FastEvents {
   }
 
   Event& add(EventKind kind, std::size_t offset) {
-    Event& event = events_.emplace_back();
+    Event& event = events_ ? events_->emplace_back() : scratch_;
     event.kind = kind;
     event.offset = offset;
     return event;
@@ -251,9 +255,11 @@ class FastEvents {
     return true;
   }
 
+  bool counted() { return ++values_ <= max_values_; }
+
   bool value(std::size_t depth) {
     skip_space();
-    if (at_ >= text_.size()) return false;
+    if (at_ >= text_.size() || !counted()) return false;
     switch (text_[at_]) {
       case '{': return object(depth + 1);
       case '[': return array(depth + 1);
@@ -280,7 +286,7 @@ class FastEvents {
   }
 
   bool object(std::size_t depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > max_depth_) return false;
     ++at_;
     add(EventKind::BeginObject, at_);
     skip_space();
@@ -291,7 +297,7 @@ class FastEvents {
     }
     for (;;) {
       skip_space();
-      if (at_ >= text_.size() || text_[at_] != '"') return false;
+      if (at_ >= text_.size() || text_[at_] != '"' || !counted()) return false;
       Event& key = add(EventKind::Key, 0);
       if (!string(key.text)) return false;
       key.offset = at_;
@@ -312,7 +318,7 @@ class FastEvents {
   }
 
   bool array(std::size_t depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > max_depth_) return false;
     ++at_;
     add(EventKind::BeginArray, at_);
     skip_space();
@@ -378,12 +384,14 @@ class FastEvents {
 
   bool string(std::string& out) {
     ++at_;  // the opening quote
+    const bool keep = events_ != nullptr;
+    if (!keep) out.clear();  // only the escapes pass through the scratch text
     std::size_t run = at_;
     for (;;) {
       if (at_ >= text_.size()) return false;
       const auto c = static_cast<unsigned char>(text_[at_]);
       if (c == '"') {
-        out.append(text_.data() + run, at_ - run);
+        if (keep) out.append(text_.data() + run, at_ - run);
         ++at_;
         return true;
       }
@@ -398,7 +406,7 @@ class FastEvents {
         ++at_;
         continue;
       }
-      out.append(text_.data() + run, at_ - run);
+      if (keep) out.append(text_.data() + run, at_ - run);
       if (++at_ >= text_.size()) return false;
       const char e = text_[at_++];
       switch (e) {
@@ -486,7 +494,11 @@ class FastEvents {
 
   std::string_view text_;
   Dialect dialect_;
-  std::vector<Event>& events_;
+  std::vector<Event>* events_ = nullptr;  // none when only checking
+  Event scratch_;
+  std::size_t max_depth_ = kMaxDepth;
+  std::uint64_t max_values_ = UINT64_MAX;
+  std::uint64_t values_ = 0;
   std::size_t at_ = 0;
 };
 
@@ -495,6 +507,10 @@ class FastEvents {
 bool read_well_formed_events(std::string_view text, std::vector<Event>& events, Dialect dialect) {
   events.clear();
   return FastEvents(text, dialect, events).run();
+}
+
+bool is_well_formed(std::string_view text, std::size_t max_depth, std::uint64_t max_values) {
+  return FastEvents(text, max_depth, max_values).run();
 }
 
 Reader::Reader(std::string_view text, Dialect dialect) : text_(text) {

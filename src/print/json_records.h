@@ -75,6 +75,10 @@ class Reader {
 // included, leaving `events` unspecified: the full reader then reads the text and words the
 // fault.
 bool read_well_formed_events(std::string_view text, std::vector<Event>& events, Dialect dialect = {});
+// Whether the text is one well-formed JSON value, nested at most `max_depth` deep and holding
+// at most `max_values` values and member names together: one pass that builds nothing. The
+// test is the same as the one above, so a text it accepts reads fast there too.
+bool is_well_formed(std::string_view text, std::size_t max_depth, std::uint64_t max_values);
 
 // Reads one top-level value with `read` and checks that nothing follows it; the error text
 // carries its position.
