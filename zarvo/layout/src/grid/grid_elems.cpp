@@ -30,7 +30,16 @@ StrResult<VLinePosition> CastTraits<VLinePosition>::convert(Value v) {
   return fail("expected `start`, `left`, `right`, or `end`, found " + std::string(alignment_repr(*a).view()));
 }
 
-ZARVO_GRID_FAMILY_DESCRIPTORS(GridFamily, {})
+namespace {
+// Laid out into regions by the layout engine, which registers the routine.
+constexpr Capability kGridCapabilities[] = {{kRegionsLayoutCapability, nullptr}};
+}  // namespace
+
+ZARVO_GRID_FAMILY_DESCRIPTORS(GridFamily, kGridCapabilities)
+
+SourceResult<CellGrid> resolve_grid_cells(const Content& grid, Engine* engine, const StyleChain& styles) {
+  return grid_impl::resolve_container<GridFamily>(grid, engine, styles);
+}
 
 void install_grid_elements() noexcept { provide_element(kGridElem, GridElem::kElem); }
 

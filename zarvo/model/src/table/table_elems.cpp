@@ -9,7 +9,7 @@ namespace zarvo {
 
 namespace {
 
-constexpr Capability kTableCapabilities[] = {{kFigureContentCapability, nullptr}};
+constexpr Capability kTableCapabilities[] = {{kRegionsLayoutCapability, nullptr}, {kFigureContentCapability, nullptr}};
 
 // Greek and Ukrainian answer to their standard codes (el, uk) as well as to gr and ua.
 constexpr std::pair<std::string_view, std::string_view> kTableNames[] = {
@@ -33,6 +33,10 @@ std::string_view table_local_name(std::string_view lang) noexcept {
     }
   }
   return "Table";
+}
+
+SourceResult<CellGrid> resolve_table_cells(const Content& table, Engine* engine, const StyleChain& styles) {
+  return grid_impl::resolve_container<TableFamily>(table, engine, styles);
 }
 
 void install_grid_and_table_elements() noexcept {

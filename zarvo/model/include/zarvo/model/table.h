@@ -70,6 +70,9 @@ inline constexpr CapabilityId kFigureContentCapability = capability_id("FigureCo
 // The word for "Table" in a two-letter language code; "Table" for any code not listed.
 std::string_view table_local_name(std::string_view lang) noexcept;
 
+// The cell grid of a `table` element under the styles of its layout (as for grids).
+SourceResult<CellGrid> resolve_table_cells(const Content& table, Engine* engine, const StyleChain& styles);
+
 // Supplies the real grid and table records in place of the library's placeholders.
 void install_grid_and_table_elements() noexcept;
 

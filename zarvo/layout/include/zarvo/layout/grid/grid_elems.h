@@ -291,6 +291,10 @@ const ElementDescriptor GridHeaderT<GridFamily>::kElem;
 template <>
 const ElementDescriptor GridFooterT<GridFamily>::kElem;
 
+// The cell grid of a `grid` element under the styles of its layout: its children placed, its
+// per-cell settings evaluated and its lines checked; the first error otherwise.
+SourceResult<CellGrid> resolve_grid_cells(const Content& grid, Engine* engine, const StyleChain& styles);
+
 // Supplies the real grid records in place of the library's placeholder.
 void install_grid_elements() noexcept;
 
