@@ -1,7 +1,11 @@
 #include "zarvo/model/install.h"
 
+#include "zarvo/model/table.h"
+
 namespace zarvo {
 
-void install_model_elements() noexcept {}
+void install_model_elements() noexcept {
+  install_grid_and_table_elements();
+}
 
 }  // namespace zarvo
