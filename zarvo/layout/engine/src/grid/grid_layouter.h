@@ -134,6 +134,8 @@ inline void subtract_from_end(std::vector<Abs>& sizes, Abs h) {
 class GridLayouter {
  public:
   GridLayouter(const CellGrid& grid, const Regions& regions, const StyleChain& styles, Span span);
+  // The grid is borrowed for the layouter's life.
+  GridLayouter(CellGrid&& grid, const Regions& regions, const StyleChain& styles, Span span) = delete;
   SourceResult<Fragment> run(Engine& engine);
 
   // ---- set-up and columns (layouter.cpp) ----

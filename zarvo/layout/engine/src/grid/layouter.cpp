@@ -322,7 +322,9 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
     }
   }
   const Abs frame_width = abs_min(width, initial.x);
-  const Abs frame_height = fr_total > 0.0 && finite(initial.y) ? initial.y : abs_min(used, initial.y);
+  // Never below 0: a header and footer taller than the region leave a negative height.
+  const Abs frame_height =
+      abs_max(fr_total > 0.0 && finite(initial.y) ? initial.y : abs_min(used, initial.y), Abs::zero());
   Frame output = frame_new(Size{{frame_width, frame_height}}, FrameKind::Soft);
   RegionRows placed;
 
@@ -367,7 +369,13 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
 void GridLayouter::push_region(Frame frame, RegionRows rows) {
   finished.push_back(std::move(frame));
   finished_rows.push_back(std::move(rows));
-  regions.next();
+  if (regions.backlog.empty() && !regions.last) {
+    // Past the last region the grid overflows into one more region like it, not into what
+    // the rows left of it.
+    regions.size.y = regions.full;
+  } else {
+    regions.next();
+  }
   initial = regions.size;
 }
 

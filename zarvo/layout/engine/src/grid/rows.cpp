@@ -173,6 +173,8 @@ SourceResult<AutoRowMeasure> GridLayouter::auto_row_heights(Engine& engine, std:
     // footer.
     regions_minus_header_footer(measure);
     Regions& r = measure.regions;
+    // A header and footer taller than the region leave it no room, never less.
+    r.size.y = abs_max(r.size.y, Abs::zero());
     r.size.x = spanned_width(x, view.colspan(*cell));
     r.expand = regions.expand;
     auto unbreakable_region = [&](Abs first) {
@@ -213,7 +215,7 @@ SourceResult<AutoRowMeasure> GridLayouter::auto_row_heights(Engine& engine, std:
         r.last = last;
         k = pending->heights.size();
       } else if (breakable) {
-        r.size.y = spanned + regions.size.y;
+        r.size.y = spanned + abs_max(regions.size.y, Abs::zero());
       } else {
         unbreakable_region(abs_inf());
       }
