@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -141,6 +142,10 @@ class GridLayouter {
   // ---- set-up and columns (layouter.cpp) ----
   SourceResult<void> measure_columns(Engine& engine);
   SourceResult<Frame> layout_single_row(Engine& engine, Abs height, std::size_t y);
+  // The cells of row y laid out over the given heights, one row frame per height; `full` is
+  // the full height the cells see.
+  SourceResult<std::vector<Frame>> layout_row_pieces(Engine& engine, std::span<const Abs> heights, std::size_t y,
+                                                     Abs full);
   void push_row(Frame frame, std::size_t y, bool last_piece);
 
   // ---- regions (layouter.cpp) ----

@@ -199,24 +199,39 @@ SourceResult<void> GridLayouter::measure_columns(Engine& engine) {
 SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, Abs height, std::size_t y) {
   if (!finite(width)) return std::unexpected(message_at_span(span, "cannot create grid with infinite width"));
   if (!finite(height)) return std::unexpected(message_at_span(span, "cannot create grid with infinite height"));
-  Frame out = frame_new(Size{{width, height}}, FrameKind::Soft);
-  const bool auto_row = view.row_is_auto(y);
+  const Abs full = view.row_is_auto(y) && unbreakable_rows_left == 0 ? regions.full : height;
+  const Abs heights[] = {height};
+  ZARVO_TRY(pieces, layout_row_pieces(engine, heights, y, full));
+  return std::move(pieces.front());
+}
+
+SourceResult<std::vector<Frame>> GridLayouter::layout_row_pieces(Engine& engine, std::span<const Abs> heights,
+                                                                 std::size_t y, Abs full) {
+  if (!finite(width)) return std::unexpected(message_at_span(span, "cannot create grid with infinite width"));
+  std::vector<Frame> pieces;
+  pieces.reserve(heights.size());
+  for (Abs h : heights) pieces.push_back(frame_new(Size{{width, h}}, FrameKind::Soft));
+  if (heights.empty()) return pieces;
   Abs dx;
   for (std::size_t i = 0; i < view.cols(); ++i) {
     const std::size_t x = visual_column(i);
     const ResolvedCell* cell = view.cell(x, y);
+    // Cells spanning several rows are laid out on their own.
     if (cell && view.rowspan(*cell) == 1) {
       const Abs cell_width = spanned_width(x, view.colspan(*cell));
-      Regions r = Regions::one(Size{{cell_width, height}}, Axes<bool>{true, true});
-      if (auto_row && unbreakable_rows_left == 0) r.full = regions.full;
+      Regions r = Regions::one(Size{{cell_width, heights.front()}}, Axes<bool>{true, true});
+      r.backlog = heights.subspan(1);
+      r.full = full;
       ZARVO_TRY(fragment, layout_fragment(engine, cell->body, styles, r));
-      if (fragment.size() != 1) throw LayoutFault("a grid cell of a single-region row gave other than one frame");
+      // A colspan of a right-to-left grid extends leftwards from its first column.
       const Abs px = rtl ? dx + rcols[x] - cell_width : dx;
-      frame_push_frame(out, Point{{px, Abs::zero()}}, std::move(fragment.front()));
+      for (std::size_t k = 0; k < std::min(fragment.size(), pieces.size()); ++k) {
+        frame_push_frame(pieces[k], Point{{px, Abs::zero()}}, std::move(fragment[k]));
+      }
     }
     dx = dx + rcols[x];
   }
-  return out;
+  return pieces;
 }
 
 void GridLayouter::push_row(Frame frame, std::size_t y, bool last_piece) {

@@ -107,28 +107,7 @@ SourceResult<void> GridLayouter::layout_row(Engine& engine, std::size_t y) {
         const Abs room = i > 0 ? *region - (header_height + footer_height) : *region;
         heights[i] = abs_max(heights[i], room);
       }
-      if (!abs_is_finite(width)) return std::unexpected(message_at_span(span, "cannot create grid with infinite width"));
-      std::vector<Frame> pieces;
-      pieces.reserve(heights.size());
-      for (Abs h : heights) pieces.push_back(frame_new(Size{{width, h}}, FrameKind::Soft));
-      std::vector<Abs> rest(heights.begin() + 1, heights.end());
-      Abs dx;
-      for (std::size_t i = 0; i < view.cols(); ++i) {
-        const std::size_t x = visual_column(i);
-        const ResolvedCell* cell = view.cell(x, y);
-        if (cell && view.rowspan(*cell) == 1) {
-          const Abs cell_width = spanned_width(x, view.colspan(*cell));
-          Regions r = Regions::one(Size{{cell_width, heights.front()}}, Axes<bool>{true, true});
-          r.backlog = rest;
-          r.full = regions.full;
-          ZARVO_TRY(fragment, layout_fragment(engine, cell->body, styles, r));
-          const Abs px = rtl ? dx + rcols[x] - cell_width : dx;
-          for (std::size_t k = 0; k < std::min(fragment.size(), pieces.size()); ++k) {
-            frame_push_frame(pieces[k], Point{{px, Abs::zero()}}, std::move(fragment[k]));
-          }
-        }
-        dx = dx + rcols[x];
-      }
+      ZARVO_TRY(pieces, layout_row_pieces(engine, heights, y, regions.full));
       for (std::size_t k = 0; k < pieces.size(); ++k) {
         const bool last = k + 1 == pieces.size();
         push_row(std::move(pieces[k]), y, last);
