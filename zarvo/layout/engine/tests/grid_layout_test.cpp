@@ -6,6 +6,7 @@
 #include "grid/grid_layouter.h"
 #include "layout_harness.h"
 #include "zarvo/layout/grid_layout.h"
+#include "zarvo/text/text_elem.h"
 #include "zarvo/visualize/shape.h"
 
 namespace zarvo::layout_test {
@@ -269,6 +270,73 @@ TEST(GridRowsTest, RepeatedHeaderAndFooterOnEveryPage) {
       }
       EXPECT_EQ((*out)[i].height(), Abs::points(footer ? 95 : 80));
     }
+  }
+}
+
+// A page with room for the header only gives it up: a frame of zero height, and the header and
+// the first data row start the next page.
+TEST(GridRowsTest, LoneHeaderMovesToTheNextPage) {
+  Laying l;
+  std::vector<Abs> backlog{Abs::points(100), Abs::points(100)};
+  Regions r = Regions::one(Size::of(100, 50), Axes<bool>{false, false});
+  r.backlog = backlog;
+  const CellGrid g = grid_of({{auto_track()}, {}}, entries_of({block(l, 10, 20), block(l, 10, 40), block(l, 10, 40)}),
+                             HeaderRows{1, true});
+  grid::GridLayouter layouter(g, r, l.root, Span::detached());
+  auto out = layouter.run(l.engine);
+  ASSERT_TRUE(out.has_value());
+  ASSERT_EQ(out->size(), 2u);
+  EXPECT_EQ((*out)[0].height(), Abs::zero());
+  EXPECT_TRUE(layouter.finished_rows[0].empty());
+  ASSERT_EQ(layouter.finished_rows[1].size(), 3u);
+  EXPECT_EQ((*out)[1].height(), Abs::points(100));
+}
+
+// A gutter row never ends a page: dropped there, and the next page starts with content.
+TEST(GridRowsTest, GutterRowAtThePageEndIsDropped) {
+  Laying l;
+  std::vector<Abs> backlog;
+  std::vector<ResolvedCell> cells;
+  for (int i = 0; i < 4; ++i) cells.push_back(block(l, 10, 40));
+  const CellGrid g = grid_of({{auto_track()}, {}, {}, {pt(10)}}, entries_of(std::move(cells)));
+  grid::GridLayouter layouter(g, pages(100, 100, backlog, 3), l.root, Span::detached());
+  auto out = layouter.run(l.engine);
+  ASSERT_TRUE(out.has_value());
+  ASSERT_EQ(out->size(), 2u);
+  EXPECT_EQ((*out)[0].height(), Abs::points(90));
+  ASSERT_EQ(layouter.finished_rows[0].size(), 3u);
+  EXPECT_EQ(layouter.finished_rows[1].front().y, 4u);
+}
+
+// Right-to-left text mirrors the columns: column 0 (and its fill) at the right edge.
+TEST(GridLayoutTest, RightToLeftMirrorsTheColumns) {
+  Laying l;
+  struct Case {
+    std::optional<Direction> dir;
+    const char* lang;
+    double first_x;
+  };
+  const Case cases[] = {{Direction::Rtl, "en", 30}, {std::nullopt, "ar", 30}, {std::nullopt, "en", 0}};
+  for (const Case& c : cases) {
+    Styles styles;
+    if (c.dir) styles.set(text::dir.property(TextDir::custom(*c.dir)));
+    styles.set(text::lang.property(*Lang::parse(c.lang)));
+    const StyleChain chain = StyleChain{}.chain(styles);
+    ResolvedCell first = block(l, 10, 10);
+    first.fill = Paint();
+    const CellGrid g = grid_of({{pt(50), pt(30)}, {}}, entries_of({std::move(first), block(l, 20, 10)}));
+    auto out = layout_cell_grid(l.engine, g, chain, Regions::one(Size::of(200, 100), Axes<bool>{false, false}),
+                                Span::detached());
+    ASSERT_TRUE(out.has_value());
+    const std::vector<Leaf> ls = leaves(out->front());
+    ASSERT_EQ(ls.size(), 2u);
+    for (const Leaf& leaf : ls) {
+      // Column 0 holds the 10pt block, column 1 the 20pt one.
+      EXPECT_EQ(leaf.x, leaf.w == 10 ? c.first_x : (c.first_x == 0 ? 50 : 0)) << c.lang;
+    }
+    const std::vector<Drawn> drawn = shapes(out->front());
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front().pos.x.pt.get(), c.first_x) << c.lang;
   }
 }
 
