@@ -286,14 +286,17 @@ SourceResult<Fragment> GridLayouter::run(Engine& engine) {
 
 SourceResult<std::size_t> GridLayouter::finish_until_fits(Engine& engine, Abs needed) {
   std::size_t count = 0;
+  std::optional<std::pair<Abs, std::size_t>> after_last_finish;
   while (!fits(regions.size.y, needed) && may_progress()) {
-    const Abs before = regions.size.y;
-    const std::size_t backlog_before = regions.backlog.size();
-    const bool had_rows = !lrows.empty();
     ZARVO_TRY_VOID(finish_region(engine, false));
     ++count;
-    // Nothing was given up and the next region is the same: finishing again gains nothing.
-    if (!had_rows && regions.backlog.size() == backlog_before && !differs(before, regions.size.y)) break;
+    // Two finishes in a row that lead to the same fresh region gain nothing: the next one
+    // would not either.
+    const std::pair<Abs, std::size_t> now{regions.size.y, regions.backlog.size()};
+    if (after_last_finish && after_last_finish->second == now.second && !differs(after_last_finish->first, now.first)) {
+      break;
+    }
+    after_last_finish = now;
   }
   return count;
 }
