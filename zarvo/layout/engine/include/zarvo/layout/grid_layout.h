@@ -1,0 +1,28 @@
+#pragma once
+
+// Lays a resolved cell grid out into regions: the column widths are measured once for the
+// whole grid, then the rows are placed top to bottom, region after region, with repeated
+// headers and footers, rowspans, fills and lines. One soft frame per region used comes back.
+//
+// Grids and tables call it after resolving their children; lists and enumerations call it
+// with a grid built from ready cells. The grid is borrowed for the call only. Measuring a
+// cell never claims element locations: it lays the cell out with a locator chained to the
+// engine's and thrown away afterwards, so the real layout of that cell gets the locations it
+// would get without the measurement.
+
+#include "zarvo/foundations/diag.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/layout/regions.h"
+
+namespace zarvo {
+
+struct Engine;
+struct CellGrid;
+
+// `span` is reported with the layouter's own errors ("cannot create grid with infinite
+// width" / "... height"); errors of laying out cell bodies come back unchanged.
+SourceResult<Fragment> layout_cell_grid(Engine& engine, const CellGrid& grid, const StyleChain& styles,
+                                        const Regions& regions, Span span);
+
+}  // namespace zarvo
