@@ -55,6 +55,24 @@ TEST(Compile, ContentsListShowsEachHeadingsRealPage) {
   EXPECT_TRUE(out.tracer.warnings().empty());
 }
 
+TEST(Compile, DecorationsAreDrawnWithTheTextTheyMark) {
+  Outcome out;
+  run(out, "#set page(width: 3in, height: 1.5in)\n#underline[gypsy] #strike[struck] #highlight[marked] plain");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  const auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = dump.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  // The underline of "gypsy" evades the descenders of g, y, p and y: three pieces. The strike
+  // is one line; the highlight is a rectangle drawn beneath its text.
+  EXPECT_EQ(count("geometry: Line("), 4u) << dump;
+  EXPECT_EQ(count("geometry: Rect("), 1u) << dump;
+  EXPECT_LT(dump.find("geometry: Rect("), dump.find("\"marked\"")) << dump;
+  EXPECT_EQ(dump.find("fill: None, stroke: None"), std::string::npos) << dump;
+}
+
 TEST(Compile, ForwardReferencesAreDelayedUntilTheyResolve) {
   Outcome out;
   run(out, "#context [at #locate(<end>).page()]\n#pagebreak()\n#metadata(none) <end>");

@@ -181,8 +181,17 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
       item.glyphs.push_back(out);
     }
     const Point pos{{x, top + shift - finite_product(ev(glyphs[i].y_offset), size)}};
-    frame_push(frame, pos, make_text_frame_item(std::move(item)));
-    x = x + finite_product(nan0(item_width_em), size);
+    const Abs item_width = finite_product(nan0(item_width_em), size);
+    if (style.deco.list.empty()) {
+      frame_push(frame, pos, make_text_frame_item(std::move(item)));
+    } else {
+      // Underlines, strikes, overlines and highlights follow the item they mark; each one
+      // puts itself above the text or beneath everything.
+      const TextItem marked = item;
+      frame_push(frame, pos, make_text_frame_item(std::move(item)));
+      for (const Decoration& deco : style.deco.list) draw_decoration(frame, deco, marked, item_width, shift, pos);
+    }
+    x = x + item_width;
     i = j;
   }
   frame.set_size(Size{{run.width + grown, top + bottom}});

@@ -31,6 +31,7 @@ TextStyle resolve_text_style(const StyleChain& styles) {
   out.cjk_latin_spacing = text::cjk_latin_spacing.get(styles).automatic;
   out.text_case = text::text_case.get(styles).value;
   out.fill = text::fill.get(styles).paint;
+  out.deco = text::deco.get(styles);
   out.top_edge = text::top_edge.get(styles);
   out.bottom_edge = text::bottom_edge.get(styles);
   return out;

@@ -12,6 +12,7 @@
 #include "zarvo/foundations/geom.h"
 #include "zarvo/layout/geometry.h"
 #include "zarvo/text/font.h"
+#include "zarvo/text/decoration.h"
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/lang.h"
 #include "zarvo/text/text_elem.h"
@@ -42,6 +43,7 @@ struct TextStyle {
   bool cjk_latin_spacing = true;
   std::optional<LetterCase> text_case;
   Paint fill;
+  Decorations deco;  // outermost first
   TopEdge top_edge = TopEdgeMetric::CapHeight;
   BottomEdge bottom_edge = BottomEdgeMetric::Baseline;
 
