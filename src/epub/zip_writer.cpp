@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "lib/worker_pool.h"
 
 namespace folivra::epub {
 namespace {
@@ -89,6 +92,11 @@ void pack(const ZipEntry& entry, Packed& out, libdeflate_compressor* compressor)
   out.bytes = out.deflated;
 }
 
+WorkerPool& deflate_helpers() {
+  static WorkerPool pool(kMaxThreads - 1);
+  return pool;
+}
+
 void pack_all(const std::vector<ZipEntry>& entries, std::vector<Packed>& packed) {
   std::size_t to_deflate = 0;
   for (const ZipEntry& e : entries)
@@ -102,9 +110,17 @@ void pack_all(const std::vector<ZipEntry>& entries, std::vector<Packed>& packed)
       pack(entries[i], packed[i], compressor.get());
     compressor_pool().give_back(std::move(compressor));
   };
-  std::vector<std::jthread> helpers;
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  // The helpers come from a pool that outlives the export; a helper that starts after the
+  // others have taken every entry finds nothing to do.
+  std::latch helpers_done(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) {
+    deflate_helpers().post([&] {
+      work();
+      helpers_done.count_down();
+    });
+  }
   work();
+  helpers_done.wait();
 }
 
 void put16(std::string& out, std::uint16_t v) {
