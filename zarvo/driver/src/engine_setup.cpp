@@ -12,6 +12,7 @@
 #include "zarvo/introspection/install.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/layout/grid_layout.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
 #include "zarvo/layout/par_hook.h"
@@ -70,6 +71,8 @@ void install_engine() noexcept {
     install_visualize_layouts();
     install_introspection();
     install_layout_engine();
+    install_grid_layouts();
+    install_inline_box_layout([](const Content& box, Engine& e, const StyleChain& s, Size region) { return layout_frame(e, box, s, Regions::one(region, Axes<bool>{false, false})); });
     install_model_layouts();
     register_par_layout(&par_lines);
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
