@@ -112,5 +112,89 @@ TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
   ASSERT_FALSE(beyond.result);  // an error, not a crash
 }
 
+// Grids and tables in a compiled document: the print document's drop cap stands beside its
+// paragraph, a table's cells side by side; a resolution error raised in another file is traced
+// to the grid, one in the grid's own text is not.
+TEST(Compile, GridDropCapStandsBesideItsParagraph) {
+  Outcome out;
+  run(out,
+      "#set page(width: 5in, height: 4in)\n#set par(justify: true)\n"
+      "#let dropcap(letter, body) = grid(columns: (auto, 1fr), column-gutter: 0.1em, align: top + start,\n"
+      "  box(text(size: 3em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]), par(first-line-indent: 0pt, body))\n"
+      "#dropcap[O][nce upon a time the harbour lay quiet under the fog, and the gulls were still. She walked on "
+      "past the chandlery and the rope walk, down to where the boats were drawn up on the shingle.]\n\n"
+      "After.\n\n#table(columns: 2, [Cee], [Dee])");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  struct Placed {
+    std::string repr;
+    double x, y;
+  };
+  std::vector<Placed> texts;
+  const auto walk = [&](const auto& self, const Frame& frame, Point at) -> void {
+    for (const FrameEntry& e : frame.items()) {
+      const Point p = at + e.pos;
+      if (e.item.kind() == FrameItemKind::Group) self(self, e.item.as_group().frame, p);
+      if (e.item.kind() == FrameItemKind::Text) {
+        texts.push_back({std::string(std::string_view(e.item.payload().ops->repr(e.item.payload()))), p.x.pt.get(),
+                         p.y.pt.get()});
+      }
+    }
+  };
+  const std::vector<Frame> pages = document_frames(out.result->paged);
+  ASSERT_EQ(pages.size(), 1u);
+  walk(walk, pages[0], Point{});
+  const auto find = [&](std::string_view start) -> const Placed* {
+    for (const Placed& t : texts) {
+      if (t.repr.starts_with(start)) return &t;
+    }
+    return nullptr;
+  };
+  const Placed* letter = find("\"O\"");
+  const Placed* first = find("\"nce");
+  const Placed* after = find("\"After.\"");
+  ASSERT_TRUE(letter && first && after) << out.dump();
+  const double letter_width = std::stod(letter->repr.substr(letter->repr.find("width ") + 6));
+  // Every line of the paragraph starts right of the letter, the first above the letter's
+  // baseline (the letter is three lines of text tall), and all of them above what follows.
+  std::size_t lines = 0;
+  double last_y = 0;
+  for (const Placed& t : texts) {
+    if (&t == letter || t.y >= after->y) continue;
+    EXPECT_GT(t.x, letter->x + letter_width) << t.repr;
+    if (t.y > last_y) ++lines;
+    last_y = std::max(last_y, t.y);
+  }
+  EXPECT_GE(lines, 3u);
+  EXPECT_LT(first->y, letter->y);
+  EXPECT_NEAR(after->x, letter->x, 1e-6);
+  const Placed* c = find("\"Cee\"");
+  const Placed* d = find("\"Dee\"");
+  ASSERT_TRUE(c && d) << out.dump();
+  EXPECT_EQ(c->y, d->y);
+  EXPECT_GT(d->x, c->x + 10);
+  EXPECT_GT(c->y, after->y);
+
+  const auto traced_to_grid = [](const SourceResult<Document>& result) {
+    if (result) return false;
+    for (const TracePoint& t : result.error()[0].trace) {
+      if (t.what.view() == "grid") return true;
+    }
+    return false;
+  };
+  MemoryWorld world;
+  world.add_file("/lib.zvo", Bytes::copy_of(std::string("#let shade(x, y) = if y == 1 { 1 + \"a\" } else { none }")));
+  world.add_file("/main.zvo", Bytes::copy_of(std::string("#import \"lib.zvo\": shade\n#grid(fill: shade, [a], [b])")));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  const SourceResult<Document> elsewhere = compile(world, tracer);
+  ASSERT_FALSE(elsewhere);
+  EXPECT_TRUE(traced_to_grid(elsewhere)) << diagnostics_text(elsewhere.error());
+  Outcome own;
+  run(own, "#grid(columns: 2, grid.cell(x: 5)[a])");
+  ASSERT_FALSE(own.result);
+  EXPECT_EQ(own.result.error()[0].message.view(), "cell could not be placed at invalid column 5");
+  EXPECT_FALSE(traced_to_grid(own.result));
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -238,7 +238,8 @@ TEST(GridResolveTest, HugePositionsAndSpansAreRefusedWithoutAllocating) {
 // ---- in the flow of a document -------------------------------------------------------------
 
 // What a page shows, at absolute positions: the test paragraph's lines ("L x,y w") and the
-// rectangles and lines drawn ("R x,y wxh", "- x,y"), in drawing order.
+// rectangles and lines drawn ("R x,y wxh", "- x,y thickness" or "| x,y thickness" for a
+// horizontal or vertical line), in drawing order.
 void collect(const Frame& frame, Point at, std::vector<std::string>& out) {
   auto num = [](Abs v) {
     std::string s = std::to_string(std::round(v.pt.get() * 100) / 100);
@@ -257,8 +258,9 @@ void collect(const Frame& frame, Point at, std::vector<std::string>& out) {
       if (shape->geometry.kind() == GeometryKind::Rect) {
         const Size size = shape->geometry.as_rect();
         out.push_back("R " + pos + " " + num(size.x) + "x" + num(size.y));
-      } else {
-        out.push_back("- " + pos);
+      } else if (shape->stroke) {
+        const bool vertical = shape->geometry.as_line().x.is_zero();
+        out.push_back(std::string(vertical ? "| " : "- ") + pos + " " + num(shape->stroke->thickness));
       }
     }
   }
@@ -275,7 +277,7 @@ std::string page_items(std::string_view markup, bool lines_too = true) {
     collect(page, Point{}, items);
     std::string line;
     for (const std::string& item : items) {
-      if (!lines_too && item[0] == '-') continue;
+      if (!lines_too && (item[0] == '-' || item[0] == '|')) continue;
       line += (line.empty() ? "" : " | ") + item;
     }
     out += line + "\n";
@@ -295,9 +297,11 @@ TEST(GridFlowTest, GridsAndTablesLayOutTheirCellsInTheFlow) {
   EXPECT_EQ(page_items(std::string(kPage) + "#grid(columns: (50pt, 50pt), inset: 2pt, [AA], [BBB])", false),
             "L 12,12 10 | L 62,12 15\n");
   // The table's default stroke: the two horizontal and three vertical borders of two cells.
-  const std::string stroked = page_items(std::string(kPage) + "#table(columns: (50pt, 50pt), [AA], [BBB])");
-  std::size_t drawn = stroked.starts_with("- ") ? 1 : 0;
-  for (std::size_t at = 0; (at = stroked.find("| - ", at)) != std::string::npos; ++at) ++drawn;
+  const std::string stroked = " | " + page_items(std::string(kPage) + "#table(columns: (50pt, 50pt), [AA], [BBB])");
+  std::size_t drawn = 0;
+  for (const char* kind : {" | - ", " | | "}) {
+    for (std::size_t at = 0; (at = stroked.find(kind, at)) != std::string::npos; ++at) ++drawn;
+  }
   EXPECT_EQ(drawn, 5u) << stroked;
   // Set rules reach the fields; a fill paints every cell.
   EXPECT_EQ(page_items(std::string(kPage) + "#set grid(columns: (30pt, 30pt), fill: red)\n#grid([A], [B])", false),
@@ -353,6 +357,37 @@ TEST(GridFlowTest, FilledRowspanContinuesOverPages) {
             "R 10,10 20x60 | L 30,10 5 | L 30,40 5 | L 10,10 5\n"
             "R 10,10 20x60 | L 30,10 5 | L 30,40 5\n"
             "R 10,10 20x60 | L 30,10 5 | L 30,40 5\n");
+}
+
+// The strokes at row borders over pages: the grid's top border repeats at the top of every
+// page, every page but the last closes with the grid's bottom border, and below a repeated
+// header the header's bottom stroke wins over the top stroke of the row that follows it there.
+TEST(GridFlowTest, RowBorderStrokesOverPages) {
+  const std::string out = page_items(
+      std::string(kPage) +
+      "#table(inset: 0pt, stroke: (x, y) => (x: none, top: if y == 0 { 2pt } else { 0.5pt },\n"
+      "  bottom: if y == 0 { 3pt } else if y == 5 { 4pt } else { 0.5pt }), table.header([H]),\n"
+      "  ..range(5).map(i => block(breakable: false, height: 30pt)[r]))");
+  std::string lines;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = out.find('\n', at);
+    std::string page;
+    for (std::size_t i = at; i < end;) {
+      const std::size_t next = std::min(out.find(" | ", i), end);
+      if (out.compare(i, 2, "- ") == 0) page += (page.empty() ? "" : " ") + out.substr(i + 2, next - i - 2);
+      i = next == end ? end : next + 3;
+    }
+    lines += page + "\n";
+    at = end + 1;
+  }
+  // Page 1: the top border, under the header the next row's top (no rows were skipped), the
+  // border between the rows, and the grid's bottom border. Page 2: the header repeated, its
+  // own bottom stroke under it. Page 3 ends with the last row's own bottom stroke. Thinner
+  // lines are drawn first.
+  EXPECT_EQ(lines,
+            "9.75,24 0.5 9.75,54 0.5 9,10 2 8,84 4\n"
+            "9.75,54 0.5 9,10 2 8.5,24 3 8,84 4\n"
+            "9,10 2 8.5,24 3 8,54 4\n");
 }
 
 TEST(TableLocalNameTest, TwoLetterCodesAndTheGreekAndUkrainianAliases) {
