@@ -231,6 +231,10 @@ TEST(GridResolveTest, HugePositionsAndSpansAreRefusedWithoutAllocating) {
       {"grid(columns: 2, grid.cell(y: 9223372036854775807)[a])", "error: cell position too large @ grid.cell(y: 922"},
       {"grid(grid.header(grid.cell(y: 20000000)[a]))", "error: cell position too large @ grid.cell(y: 200"},
       {"grid(columns: 100000000)", "error: too many tracks were specified @ 100000000"},
+      // The bound holds for all slots together, far below what would exhaust memory.
+      {"grid(columns: 300000)", "error: too many tracks were specified @ 300000"},
+      {"grid(columns: 1000, rows: 1000)", "error: too many rows were specified @ grid(columns: 10"},
+      {"grid(columns: 600, grid.cell(y: 500)[a])", "error: cell position too large @ grid.cell(y: 500"},
   };
   check_all(cases);
 }
