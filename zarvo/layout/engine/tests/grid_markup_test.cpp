@@ -394,6 +394,56 @@ TEST(GridFlowTest, RowBorderStrokesOverPages) {
             "9,10 2 8.5,24 3 8,54 4\n");
 }
 
+// Rows that fit on no page, and headers and footers that leave no room (heights chosen so that
+// sums of them are not exact in floating point): each ends after a bounded number of pages,
+// with the content overflowing instead of empty pages pushed for ever.
+TEST(GridFlowTest, RowsThatFitNowhereEndTheDocument) {
+  const struct {
+    std::string_view markup;
+    std::size_t at_most_pages;
+  } cases[] = {
+      {"#grid(grid.header(block(height: 1.4pt)), grid.cell(breakable: false, block(breakable: false, "
+       "height: 95.1pt)), [a], grid.footer(block(height: 1.8pt)))",
+       3},
+      {"#grid(grid.header(block(breakable: false, height: 50.3pt)), ..range(3).map(i => [r]), "
+       "grid.footer(block(breakable: false, height: 40.1pt)))",
+       5},
+      {"#grid(grid.header(block(breakable: false, height: 90pt)), [a], grid.footer(block(breakable: false, "
+       "height: 90pt)))",
+       3},
+      {"#grid(rows: (1fr, 100pt, 1fr), [a], [b], [c])", 3},
+      {"#grid(grid.cell(rowspan: 3, breakable: false)[s], block(breakable: false, height: 70.7pt), "
+       "block(breakable: false, height: 70.7pt), block(breakable: false, height: 0.1pt))",
+       3},
+  };
+  for (const auto& c : cases) {
+    const std::string out = page_items(std::string(kPage) + std::string(c.markup));
+    EXPECT_FALSE(out.starts_with("error")) << out;
+    const auto pages = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+    EXPECT_GE(pages, 1u) << c.markup;
+    EXPECT_LE(pages, c.at_most_pages) << c.markup << "\n" << out;
+  }
+}
+
+// Where no later region gives more room, a row that does not fit overflows at its natural
+// height: the rows after it and a repeated footer stand below it, not over it.
+TEST(GridFlowTest, RowsThatDoNotFitOverflowBelowEachOther) {
+  Laying l;
+  auto out = l.fragment("#grid([a], [bb], [ccc], [dddd])", Regions::one(Size::of(100, 20), Axes<bool>{false, false}));
+  ASSERT_TRUE(out.has_value());
+  ASSERT_EQ(out->size(), 1u);
+  std::vector<std::string> items;
+  collect(out->front(), Point{}, items);
+  EXPECT_EQ(items, (std::vector<std::string>{"L 0,0 5", "L 0,14 10", "L 0,28 15", "L 0,42 20"}));
+  // A header and a footer that leave a page no room: each page still shows its row between
+  // them.
+  EXPECT_EQ(page_items(std::string(kPage) + "#grid(grid.header(block(breakable: false, height: 50pt)[HH]), [a], "
+                                            "[bb], grid.footer(block(breakable: false, height: 50pt)[FFF]))"),
+            "L 10,10 10 | L 10,60 15\n"
+            "L 10,10 10 | L 10,60 5 | L 10,74 15\n"
+            "L 10,10 10 | L 10,60 10 | L 10,74 15\n");
+}
+
 TEST(TableLocalNameTest, TwoLetterCodesAndTheGreekAndUkrainianAliases) {
   EXPECT_EQ(table_local_name("de"), "Tabelle");
   EXPECT_EQ(table_local_name("gr"), "Πίνακας");
