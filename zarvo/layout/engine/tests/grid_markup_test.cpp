@@ -307,6 +307,14 @@ TEST(GridFlowTest, GridsAndTablesLayOutTheirCellsInTheFlow) {
     for (std::size_t at = 0; (at = stroked.find(kind, at)) != std::string::npos; ++at) ++drawn;
   }
   EXPECT_EQ(drawn, 5u) << stroked;
+  // The inset folds over the set rules and the table's default: only the left side changes.
+  EXPECT_EQ(page_items(std::string(kPage) + "#set table(inset: (left: 1pt))\n#table(columns: (50pt, 50pt), [AA], [BBB])",
+                       false),
+            "L 11,15 10 | L 61,15 15\n");
+  // The stroke folds too: a later thickness keeps an earlier paint.
+  Laying l;
+  const std::string folded = l.pages(std::string(kPage) + "#set table(stroke: red)\n#set table(stroke: 2pt)\n#table([A])");
+  EXPECT_NE(folded.find("FixedStroke(rgb(\"#ff4136\"), 2pt)"), std::string::npos) << folded;
   // Set rules reach the fields; a fill paints every cell.
   EXPECT_EQ(page_items(std::string(kPage) + "#set grid(columns: (30pt, 30pt), fill: red)\n#grid([A], [B])", false),
             "R 10,10 30x14 | R 40,10 30x14 | L 10,10 5 | L 40,10 5\n");
