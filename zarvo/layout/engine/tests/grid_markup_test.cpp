@@ -210,9 +210,22 @@ TEST(GridResolveTest, EveryRefusalWithItsHintAndSpan) {
        "to 'start' or place it at a smaller 'x' index @ grid.vline(x: 2,"},
       // The horizontal lines are checked before the vertical ones, all after the cells.
       {"grid(grid.vline(x: 5), grid.hline(y: 5))", "error: cannot place horizontal line at invalid row 5 @ grid.hline(y: 5)"},
-      // The other family's elements are refused by name.
+      // The other family's elements are refused by name, and headers and footers do not nest.
       {"table(grid.cell[a])",
        "error: cannot use `grid.cell` as a table cell; use `table.cell` instead @ grid.cell[a]"},
+      {"table(grid.vline())", "error: cannot use `grid.vline` as a table line; use `table.vline` instead @ grid.vline()"},
+      {"grid(table.header[a])",
+       "error: cannot use `table.header` as a grid header; use `grid.header` instead @ table.header[a]"},
+      {"grid(grid.header(table.header[a]))",
+       "error: cannot place a table header within another header or footer @ table.header[a]"},
+      {"grid(grid.header(grid.footer[a]))",
+       "error: cannot place a grid footer within another footer or header @ grid.footer[a]"},
+      // Field values out of range.
+      {"grid(columns: 0)", "error: number must be positive @ 0"},
+      {"grid(grid.cell(x: -1)[a])", "error: number must be at least zero @ -1"},
+      {"grid(grid.cell(colspan: 0)[a])", "error: number must be positive @ 0"},
+      {"grid(grid.hline(position: horizon))", "error: expected `top` or `bottom`, found horizon @ horizon"},
+      {"grid(grid.vline(position: top))", "error: expected `start`, `left`, `right`, or `end`, found top @ top"},
   };
   check_all(cases);
 }
