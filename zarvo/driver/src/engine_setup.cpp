@@ -70,9 +70,9 @@ void install_engine() noexcept {
     install_model_elements();
     install_visualize_layouts();
     install_introspection();
+    install_inline_box_layout([](const Content& box, Engine& e, const StyleChain& s, Size region) { return layout_frame(e, box, s, Regions::one(region, Axes<bool>{false, false})); });
     install_layout_engine();
     install_grid_layouts();
-    install_inline_box_layout([](const Content& box, Engine& e, const StyleChain& s, Size region) { return layout_frame(e, box, s, Regions::one(region, Axes<bool>{false, false})); });
     install_model_layouts();
     register_par_layout(&par_lines);
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
