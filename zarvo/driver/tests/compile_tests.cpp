@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "compile_loop.h"
 #include "zarvo/driver/memory_world.h"
@@ -110,6 +112,80 @@ TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
   Outcome beyond;
   run(beyond, nest + "#nest(80)");
   ASSERT_FALSE(beyond.result);  // an error, not a crash
+}
+
+// The text of one page of the outcome.
+std::string page_dump(const Outcome& out, std::size_t page) {
+  const std::vector<Frame> frames = document_frames(out.result->paged);
+  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
+}
+
+TEST(Compile, HeadingsStepTheirCounterByLevel) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.a\")\n= One\n== Sub\n== Next\n= Two\n= Plain <p>\n"
+      "#context [at #counter(heading).get().len() #counter(heading).display()]\n"
+      "#set heading(numbering: none)\n= Unnumbered\n#context [end #counter(heading).get()]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"\"1\"", "\"1.a\"", "\"1.b\"", "\"2\"", "\"3\"", "\"at 1 3\"", "\"end (3,)\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  // An unnumbered heading takes no step.
+  EXPECT_EQ(dump.find("\"4\""), std::string::npos) << dump;
+}
+
+TEST(Compile, FiguresAreNumberedByKind) {
+  Outcome out;
+  run(out,
+      "#figure([A], caption: [first])\n#figure(table([x]), caption: [tab])\n"
+      "#figure([B], caption: [second])\n#figure(table([y]), caption: [tab two])\n"
+      "#figure([C], kind: \"poem\", supplement: [Poem], caption: [verse])");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"Figure\u00A01: first", "Table\u00A01: tab", "Figure\u00A02: second",
+                           "Table\u00A02: tab two", "Poem\u00A01: verse"}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+
+  Outcome custom;
+  run(custom, "#figure([C], kind: \"poem\", caption: [verse])");
+  ASSERT_FALSE(custom.result);
+  EXPECT_EQ(custom.result.error()[0].message.view(), "please specify the figure's supplement");
+}
+
+TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
+  Outcome out;
+  run(out,
+      "#set page(width: 3in, height: 3in)\n"
+      "First#footnote[Alpha]\n#pagebreak()\nSecond#footnote[Beta] again#footnote(<beta>)\n"
+      "and#footnote[Gamma] <beta>\n#pagebreak()\nLast#footnote[Delta]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  ASSERT_EQ(out.result->paged.pages.size(), 3u);
+  const std::string first = page_dump(out, 0), second = page_dump(out, 1), third = page_dump(out, 2);
+  EXPECT_NE(first.find("\"Alpha\""), std::string::npos) << first;
+  EXPECT_EQ(first.find("\"Beta\""), std::string::npos) << first;
+  EXPECT_NE(second.find("\"Beta\""), std::string::npos) << second;
+  EXPECT_NE(second.find("\"Gamma\""), std::string::npos) << second;
+  EXPECT_NE(third.find("\"Delta\""), std::string::npos) << third;
+  // A reference to another footnote shows that one's number and takes no number of its own.
+  EXPECT_NE(third.find("\"4\""), std::string::npos) << third;
+  EXPECT_EQ(third.find("\"5\""), std::string::npos) << third;
+}
+
+// A footnote whose label chain comes back to itself is an error at the footnote, not an
+// endless walk.
+TEST(Compile, FootnoteThatRefersBackToItselfIsAnError) {
+  for (const char* source : {"Text#footnote(<a>) <a>", "A#footnote(<b>) <a> B#footnote(<a>) <b>"}) {
+    Outcome out;
+    run(out, source);
+    ASSERT_FALSE(out.result) << source;
+    EXPECT_EQ(out.result.error()[0].message.view(), "footnote refers to itself through its labels") << source;
+  }
+  Outcome heading;
+  run(heading, "= Title <h>\nText#footnote(<h>)");
+  ASSERT_FALSE(heading.result);
+  EXPECT_EQ(heading.result.error()[0].message.view(), "referenced element should be a footnote");
 }
 
 }  // namespace

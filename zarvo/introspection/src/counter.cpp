@@ -90,6 +90,9 @@ const CounterKey* counter_of(const Value& v) {
 
 }  // namespace
 
+Value counter_into_value(CounterKey key) { return counter_value(std::move(key)); }
+const CounterKey* counter_key_of(const Value& value) noexcept { return counter_of(value); }
+
 void counter_state_step(CounterState& state, std::size_t level, std::uint64_t amount) {
   if (state.size() >= level) {
     std::uint64_t& at = state[level - 1];

@@ -131,13 +131,13 @@ TEST(NumberingKind, CountsInEachSystem) {
 TEST(NumberingKind, HugeNumbersFallBackToDigits) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(numbering_kind_apply(NumberingKind::Roman, 2000000, NumberingCase::Upper).view(), "2000000");
-  EXPECT_EQ(numbering_kind_apply(NumberingKind::Roman, 1999999, NumberingCase::Upper).view().substr(0, 4),
+  EXPECT_EQ(numbering_kind_apply(NumberingKind::Roman, 1999999, NumberingCase::Upper).view().substr(0, 6),
             "M\u0305D\u0305");
   for (NumberingKind kind : {NumberingKind::Roman, NumberingKind::Symbol, NumberingKind::Hebrew}) {
     EXPECT_EQ(numbering_kind_apply(kind, kMax, NumberingCase::Lower).view(), std::to_string(kMax));
   }
   EXPECT_EQ(numbering_kind_apply(NumberingKind::Symbol, 6 * kMaxSymbolRepeats, NumberingCase::Lower).size(),
-            2 * kMaxSymbolRepeats);  // ‖ is two bytes
+            3 * kMaxSymbolRepeats);  // ‖ takes three bytes
   EXPECT_EQ(numbering_kind_apply(NumberingKind::Symbol, 6 * kMaxSymbolRepeats + 1, NumberingCase::Lower).view(),
             std::to_string(6 * kMaxSymbolRepeats + 1));
   EXPECT_EQ(numbering_kind_apply(NumberingKind::Hebrew, kMaxHebrewNumber + 1, NumberingCase::Lower).view(),

@@ -38,6 +38,9 @@ void counter_state_step(CounterState& state, std::size_t level, std::uint64_t am
 Value counter_state_to_array(const CounterState& state);
 
 extern const TypeDescriptor kRealCounterType;
+// The `counter` value of a key, and the key of a `counter` value (null for another value).
+Value counter_into_value(CounterKey key);
+const CounterKey* counter_key_of(const Value& value) noexcept;
 
 // The counter's state at the location (the element there included); the page counter always
 // reads one level.
