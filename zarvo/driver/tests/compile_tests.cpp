@@ -135,6 +135,29 @@ TEST(Compile, HeadingsStepTheirCounterByLevel) {
   EXPECT_EQ(dump.find("\"4\""), std::string::npos) << dump;
 }
 
+// Each level of a counter holds a number, so a very deep heading or step would take memory
+// without end: both are refused with an error.
+TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {
+  struct Case {
+    const char* source;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"#heading(level: 300)[Deep]", "heading level must be at most 256"},
+      {"#set heading(offset: 9223372036854775807)\n== Beyond", "heading level must be at most 256"},
+      {"#counter(\"x\").step(level: 9223372036854775807)", "counter level must be at most 256"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result) << c.source;
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message) << c.source;
+  }
+  Outcome deepest;
+  run(deepest, "#set heading(numbering: \"1.1\")\n#heading(level: 256)[Deep]");
+  ASSERT_TRUE(deepest.result) << diagnostics_text(deepest.result.error());
+}
+
 TEST(Compile, FiguresAreNumberedByKind) {
   Outcome out;
   run(out,
@@ -143,8 +166,8 @@ TEST(Compile, FiguresAreNumberedByKind) {
       "#figure([C], kind: \"poem\", supplement: [Poem], caption: [verse])");
   ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
   const std::string dump = out.dump();
-  for (const char* text : {"Figure\u00A01: first", "Table\u00A01: tab", "Figure\u00A02: second",
-                           "Table\u00A02: tab two", "Poem\u00A01: verse"}) {
+  for (const char* text : {"Figure\\u{a0}1: first", "Table\\u{a0}1: tab", "Figure\\u{a0}2: second",
+                           "Table\\u{a0}2: tab two", "Poem\\u{a0}1: verse"}) {
     EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
   }
 
@@ -168,9 +191,15 @@ TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
   EXPECT_NE(second.find("\"Beta\""), std::string::npos) << second;
   EXPECT_NE(second.find("\"Gamma\""), std::string::npos) << second;
   EXPECT_NE(third.find("\"Delta\""), std::string::npos) << third;
-  // A reference to another footnote shows that one's number and takes no number of its own.
-  EXPECT_NE(third.find("\"4\""), std::string::npos) << third;
-  EXPECT_EQ(third.find("\"5\""), std::string::npos) << third;
+  // A reference to another footnote shows that one's number and takes no number of its own:
+  // the marker and the entry of the last footnote both show 4.
+  const auto count = [](const std::string& dump, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = dump.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(second, "\"\u00B3\""), 3u) << second;
+  EXPECT_EQ(count(third, "\"\u2074\""), 2u) << third;
 }
 
 // A footnote whose label chain comes back to itself is an error at the footnote, not an

@@ -30,6 +30,8 @@ struct CounterKey {
 
 // The levels of a counter, the top level first.
 using CounterState = std::vector<std::uint64_t>;
+// A step may go at most this deep: each level down is a number in every state that follows.
+inline constexpr std::size_t kMaxCounterDepth = 256;
 
 // Steps the level (1 is the top) by the amount, saturating, drops the deeper levels and fills
 // missing levels with 1.
