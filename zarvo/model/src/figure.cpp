@@ -131,7 +131,7 @@ constexpr auto kCaptionDecl = element_decl<FigureCaption>(
     field(figure_caption::separator, "separator", "The separator which will appear between the number and body."),
     field(figure_caption::body, "body", "The caption's body."), field(figure_caption::kind, "kind"),
     field(figure_caption::supplement, "supplement"), field(figure_caption::numbering, "numbering"),
-    field(figure_caption::counter, "counter"));
+    field(figure_caption::counter, "counter"), field(figure_caption::figure_location, "figure-location"));
 
 Scope figure_scope_real() {
   Scope scope = scope_new_marked();

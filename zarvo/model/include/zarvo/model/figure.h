@@ -97,6 +97,7 @@ inline constexpr SynthesizedField<&FigureCaption::kind> kind{3};
 inline constexpr SynthesizedField<&FigureCaption::supplement> supplement{4};
 inline constexpr SynthesizedField<&FigureCaption::numbering> numbering{5};
 inline constexpr SynthesizedField<&FigureCaption::counter> counter{6};
+inline constexpr InternalField<&FigureCaption::figure_location> figure_location{7};
 }  // namespace figure_caption
 
 // The counter of the figures of one kind (the `figure` selector filtered by `kind`).
