@@ -171,6 +171,18 @@ TEST(Compile, FiguresAreNumberedByKind) {
     EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
   }
 
+  // A supplement function receives the element of the figure's kind; none leaves the number
+  // out although the figure is still counted.
+  Outcome supplements;
+  run(supplements,
+      "#figure(box(table([x])), supplement: it => [T-#repr(it.func())], caption: [first])\n"
+      "#figure(table([y]), supplement: none, caption: [second])\n#figure(table([z]), caption: [third])");
+  ASSERT_TRUE(supplements.result) << diagnostics_text(supplements.result.error());
+  const std::string with = supplements.dump();
+  for (const char* text : {"T-table\\u{a0}1: first", "\"second\"", "Table\\u{a0}3: third"}) {
+    EXPECT_NE(with.find(text), std::string::npos) << text << "\n" << with;
+  }
+
   Outcome custom;
   run(custom, "#figure([C], kind: \"poem\", caption: [verse])");
   ASSERT_FALSE(custom.result);

@@ -4,10 +4,12 @@
 
 #include <limits>
 
+#include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/model/refable.h"
 #include "zarvo/model/structure.h"
+#include "zarvo/text/text_elem.h"
 
 namespace zarvo {
 namespace {
@@ -86,6 +88,30 @@ TEST(HeadingSynthesis, RefusesLevelsBeyondTheBound) {
   }
   Content at_bound = pack(heading_with(static_cast<std::int64_t>(kMaxHeadingLevel), std::nullopt, std::nullopt));
   EXPECT_TRUE(synthesize(at_bound));
+}
+
+TEST(HeadingShowStyles, ScaleAndSpacingByLevel) {
+  install_structure_elements();
+  struct Case {
+    std::int64_t level;
+    double size, above, below;
+  };
+  const Case cases[] = {{1, 1.4, 1.8 / 1.4, 0.75 / 1.4}, {2, 1.2, 1.2, 0.625}, {3, 1.0, 1.44, 0.75}, {7, 1.0, 1.44, 0.75}};
+  for (const Case& c : cases) {
+    Content heading = pack(heading_with(c.level, std::nullopt, std::nullopt));
+    const Styles styles = content_capability<ShowStylesCapability>(heading)->show_set(heading, StyleChain{});
+    ASSERT_EQ(styles.size(), 5u);
+    const StyleChain chain = StyleChain{}.chain(styles);
+    EXPECT_EQ(text::weight.get(chain).value, 700);
+    EXPECT_TRUE(block::sticky.get(chain));
+    const BlockSpacing above = block::above.get(chain), below = block::below.get(chain);
+    EXPECT_EQ(above.weakness, 3);
+    EXPECT_NEAR(std::get<Rel>(above.amount).abs.em.v.get(), c.above, 1e-9) << c.level;
+    EXPECT_NEAR(std::get<Rel>(below.amount).abs.em.v.get(), c.below, 1e-9) << c.level;
+    // The size is relative to the enclosing one (11pt by default).
+    const Length size = text::size.get(chain).length;
+    EXPECT_NEAR(size.abs.pt.get() + 11 * size.em.v.get(), 11 * c.size, 1e-9) << c.level;
+  }
 }
 
 TEST(HeadingBookmark, DecisionAndPlainTextTitle) {
