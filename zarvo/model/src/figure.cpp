@@ -285,7 +285,7 @@ SourceResult<void> synthesize_figure(Engine* engine, Content& e, const StyleChai
 
   const FigureCounter counter{figure_counter_of_kind(kind)};
   std::optional<Content> caption = figure::caption.get(f, styles);
-  if (caption) {
+  if (caption && content_is<FigureCaption>(*caption)) {
     FigureCaption& c = content_payload_mut<FigureCaption>(*caption);
     c.kind.set(kind);
     c.supplement.set(supplement);
@@ -307,7 +307,7 @@ SourceResult<void> synthesize_figure(Engine* engine, Content& e, const StyleChai
 SourceResult<Content> show_figure(Engine*, const Content& e, const StyleChain& styles) {
   const FigureElem& f = as_figure(e);
   Content realized = f.body;
-  if (const std::optional<Content> caption = figure::caption.get(f, styles)) {
+  if (const std::optional<Content> caption = figure::caption.get(f, styles); caption && content_is<FigureCaption>(*caption)) {
     const Length gap = figure::gap.get(f, styles);
     Content spacing = pack_v(Spacing(Rel{Ratio{}, gap}), 1);
     const Alignment position = figure_caption::position.get(*content_to<FigureCaption>(*caption), styles);
@@ -371,7 +371,9 @@ SourceResult<std::optional<Content>> figure_outline_body(Engine* engine, const C
   const FigureElem& f = as_figure(e);
   const bool* outlined = f.outlined.get();
   const auto* caption = f.caption.get();
-  if ((outlined && !*outlined) || !caption || !*caption) return std::optional<Content>();
+  if ((outlined && !*outlined) || !caption || !*caption || !content_is<FigureCaption>(**caption)) {
+    return std::optional<Content>();
+  }
   const FigureCaption& c = *content_to<FigureCaption>(**caption);
   const SupplementSetting* s = f.supplement.get();
   const Content* supplement = s && s->is_custom() && s->get() ? std::get_if<Content>(&s->get()->v) : nullptr;

@@ -216,6 +216,7 @@ SourceResult<Content> show_footnote(Engine* engine, const Content& e, const Styl
 
 SourceResult<Content> show_footnote_entry(Engine* engine, const Content& e, const StyleChain& styles) {
   const FootnoteEntry& entry = *content_to<FootnoteEntry>(e);
+  if (!content_is<FootnoteElem>(entry.note)) return error_at(e.span(), "footnote entry must hold a footnote");
   const FootnoteElem& note = *content_to<FootnoteElem>(entry.note);
   const Numbering& numbering = style_get_ref<footnote::numbering>(note, styles);
   const auto& location = entry.note.record()->location;
