@@ -367,7 +367,7 @@ std::optional<Numbering> figure_numbering(const Content& e, const StyleChain&) {
   return figure::numbering.get(as_figure(e), kNoStyles);
 }
 
-SourceResult<std::optional<Content>> figure_outline_body(Engine* engine, const Content& e, const StyleChain&) {
+SourceResult<std::optional<Content>> figure_outline_body(Engine* engine, const Content& e, const StyleChain& styles) {
   const FigureElem& f = as_figure(e);
   const bool* outlined = f.outlined.get();
   const auto* caption = f.caption.get();
@@ -383,7 +383,9 @@ SourceResult<std::optional<Content>> figure_outline_body(Engine* engine, const C
   if (!supplement || !counter || !*counter || !numbering || !*numbering || !location) {
     return std::optional<Content>(c.body);
   }
-  ZARVO_TRY(numbers, counter_display_at_loc((*counter)->key, engine, *location, kNoStyles, **numbering, e.span()));
+  ZARVO_TRY(numbers, counter_display_at_loc((*counter)->key, engine, *location, styles, **numbering, e.span()));
+  // The caption's own separator, else the default language's: the outline's styles are not
+  // the figure's.
   return std::optional<Content>(
       numbered_caption(*supplement, std::move(numbers), resolve_caption_separator(c, kNoStyles), c.body));
 }
