@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "zarvo/foundations/elements/text.h"
-#include "zarvo/model/structure.h"
 #include "zarvo/model/table.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/visualize/elements/image_elem.h"

@@ -8,7 +8,6 @@
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/model/refable.h"
-#include "zarvo/model/structure.h"
 #include "zarvo/text/text_elem.h"
 
 namespace zarvo {
@@ -57,7 +56,7 @@ TEST(HeadingLevel, ExplicitLevelWinsOverOffsetAndDepth) {
 }
 
 SourceResult<void> synthesize(Content& c) {
-  install_structure_elements();
+  install_heading_element();
   const auto* cap = content_capability<SynthesizeCapability>(c);
   EXPECT_NE(cap, nullptr);
   return cap->synthesize(nullptr, c, StyleChain{});
@@ -91,7 +90,7 @@ TEST(HeadingSynthesis, RefusesLevelsBeyondTheBound) {
 }
 
 TEST(HeadingShowStyles, ScaleAndSpacingByLevel) {
-  install_structure_elements();
+  install_heading_element();
   struct Case {
     std::int64_t level;
     double size, above, below;
