@@ -151,7 +151,8 @@ SourceResult<Location> footnote_declaration_location(const Content& note, Engine
   std::vector<Location> passed;
   const Content* at = &note;
   Content found;
-  for (;;) {
+  for (std::size_t steps = 0;; ++steps) {
+    if (steps > kMaxFootnoteChain) return error_at(note.span(), "footnote refers to too many footnotes");
     const FootnoteElem& f = *content_to<FootnoteElem>(*at);
     const auto& location = at->record()->location;
     if (std::holds_alternative<Content>(f.body.v)) {
@@ -164,7 +165,6 @@ SourceResult<Location> footnote_declaration_location(const Content& note, Engine
       }
       passed.push_back(*location);
     }
-    if (passed.size() > kMaxFootnoteChain) return error_at(note.span(), "footnote refers to too many footnotes");
     const Tracked<Introspector> index = engine && engine->introspector
                                             ? *engine->introspector
                                             : Tracked<Introspector>(introspector_empty());
