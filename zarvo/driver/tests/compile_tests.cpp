@@ -198,7 +198,8 @@ TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
   ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
   ASSERT_EQ(out.result->paged.pages.size(), 3u);
   const std::string first = page_dump(out, 0), second = page_dump(out, 1), third = page_dump(out, 2);
-  EXPECT_NE(first.find("\"Alpha\""), std::string::npos) << first;
+  // Entries are set at 0.85 of the text size.
+  EXPECT_NE(first.find("\"Alpha\" Linux Libertine O 9.35pt"), std::string::npos) << first;
   EXPECT_EQ(first.find("\"Beta\""), std::string::npos) << first;
   EXPECT_NE(second.find("\"Beta\""), std::string::npos) << second;
   EXPECT_NE(second.find("\"Gamma\""), std::string::npos) << second;
