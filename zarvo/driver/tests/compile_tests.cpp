@@ -230,5 +230,18 @@ TEST(Compile, FootnoteThatRefersBackToItselfIsAnError) {
   EXPECT_EQ(heading.result.error()[0].message.view(), "referenced element should be a footnote");
 }
 
+// The document's date travels with its other metadata: none asks for no date at all.
+TEST(Compile, DocumentDateIsKept) {
+  Outcome none, automatic;
+  run(none, "#set document(title: [A *bold* title], date: none)\nText");
+  run(automatic, "Text");
+  ASSERT_TRUE(none.result) << diagnostics_text(none.result.error());
+  ASSERT_TRUE(automatic.result) << diagnostics_text(automatic.result.error());
+  EXPECT_EQ(none.result->paged.info.title, std::optional<Str>(Str("A bold title")));
+  ASSERT_TRUE(none.result->paged.info.date.is_custom());
+  EXPECT_FALSE(none.result->paged.info.date.get().has_value());
+  EXPECT_TRUE(automatic.result->paged.info.date.is_auto());
+}
+
 }  // namespace
 }  // namespace zarvo
