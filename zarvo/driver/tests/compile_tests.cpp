@@ -228,6 +228,11 @@ TEST(Compile, FootnoteThatRefersBackToItselfIsAnError) {
   run(heading, "= Title <h>\nText#footnote(<h>)");
   ASSERT_FALSE(heading.result);
   EXPECT_EQ(heading.result.error()[0].message.view(), "referenced element should be a footnote");
+  // An entry written by hand holds a footnote that was never laid out.
+  Outcome entry;
+  run(entry, "Text #footnote.entry[x]");
+  ASSERT_FALSE(entry.result);
+  EXPECT_EQ(entry.result.error()[0].message.view(), "footnote entry must have a location");
 }
 
 // The document's date travels with its other metadata: none asks for no date at all.
