@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "compile_loop.h"
 #include "zarvo/driver/memory_world.h"
@@ -194,6 +196,138 @@ TEST(Compile, GridDropCapStandsBesideItsParagraph) {
   ASSERT_FALSE(own.result);
   EXPECT_EQ(own.result.error()[0].message.view(), "cell could not be placed at invalid column 5");
   EXPECT_FALSE(traced_to_grid(own.result));
+// The text of one page of the outcome.
+std::string page_dump(const Outcome& out, std::size_t page) {
+  const std::vector<Frame> frames = document_frames(out.result->paged);
+  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
+}
+
+TEST(Compile, HeadingsStepTheirCounterByLevel) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.a\")\n= One\n== Sub\n== Next\n= Two\n= Plain <p>\n"
+      "#context [at #counter(heading).get().len() #counter(heading).display()]\n"
+      "#set heading(numbering: none)\n= Unnumbered\n#context [end #counter(heading).get()]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"\"1\"", "\"1.a\"", "\"1.b\"", "\"2\"", "\"3\"", "\"at 1 3\"", "\"end (3,)\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  // An unnumbered heading takes no step.
+  EXPECT_EQ(dump.find("\"4\""), std::string::npos) << dump;
+}
+
+// Each level of a counter holds a number, so a very deep heading or step would take memory
+// without end: both are refused with an error.
+TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {
+  struct Case {
+    const char* source;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"#heading(level: 300)[Deep]", "heading level must be at most 256"},
+      {"#set heading(offset: 9223372036854775807)\n== Beyond", "heading level must be at most 256"},
+      {"#counter(\"x\").step(level: 9223372036854775807)", "counter level must be at most 256"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result) << c.source;
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message) << c.source;
+  }
+  Outcome deepest;
+  run(deepest, "#set heading(numbering: \"1.1\")\n#heading(level: 256)[Deep]");
+  ASSERT_TRUE(deepest.result) << diagnostics_text(deepest.result.error());
+}
+
+TEST(Compile, FiguresAreNumberedByKind) {
+  Outcome out;
+  run(out,
+      "#figure([A], caption: [first])\n#figure(table([x]), caption: [tab])\n"
+      "#figure([B], caption: [second])\n#figure(table([y]), caption: [tab two])\n"
+      "#figure([C], kind: \"poem\", supplement: [Poem], caption: [verse])");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"Figure\\u{a0}1: first", "Table\\u{a0}1: tab", "Figure\\u{a0}2: second",
+                           "Table\\u{a0}2: tab two", "Poem\\u{a0}1: verse"}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+
+  // A supplement function receives the element of the figure's kind; none leaves the number
+  // out although the figure is still counted.
+  Outcome supplements;
+  run(supplements,
+      "#figure(box(table([x])), supplement: it => [T-#repr(it.func())], caption: [first])\n"
+      "#figure(table([y]), supplement: none, caption: [second])\n#figure(table([z]), caption: [third])");
+  ASSERT_TRUE(supplements.result) << diagnostics_text(supplements.result.error());
+  const std::string with = supplements.dump();
+  for (const char* text : {"T-table\\u{a0}1: first", "\"second\"", "Table\\u{a0}3: third"}) {
+    EXPECT_NE(with.find(text), std::string::npos) << text << "\n" << with;
+  }
+
+  Outcome custom;
+  run(custom, "#figure([C], kind: \"poem\", caption: [verse])");
+  ASSERT_FALSE(custom.result);
+  EXPECT_EQ(custom.result.error()[0].message.view(), "please specify the figure's supplement");
+}
+
+TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
+  Outcome out;
+  run(out,
+      "#set page(width: 3in, height: 3in)\n"
+      "First#footnote[Alpha]\n#pagebreak()\nSecond#footnote[Beta] again#footnote(<beta>)\n"
+      "and#footnote[Gamma] <beta>\n#pagebreak()\nLast#footnote[Delta]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  ASSERT_EQ(out.result->paged.pages.size(), 3u);
+  const std::string first = page_dump(out, 0), second = page_dump(out, 1), third = page_dump(out, 2);
+  // Entries are set at 0.85 of the text size.
+  EXPECT_NE(first.find("\"Alpha\" Linux Libertine O 9.35pt"), std::string::npos) << first;
+  EXPECT_EQ(first.find("\"Beta\""), std::string::npos) << first;
+  EXPECT_NE(second.find("\"Beta\""), std::string::npos) << second;
+  EXPECT_NE(second.find("\"Gamma\""), std::string::npos) << second;
+  EXPECT_NE(third.find("\"Delta\""), std::string::npos) << third;
+  // A reference to another footnote shows that one's number and takes no number of its own:
+  // the marker and the entry of the last footnote both show 4.
+  const auto count = [](const std::string& dump, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = dump.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(second, "\"\u00B3\""), 3u) << second;
+  EXPECT_EQ(count(third, "\"\u2074\""), 2u) << third;
+}
+
+// A footnote whose label chain comes back to itself is an error at the footnote, not an
+// endless walk.
+TEST(Compile, FootnoteThatRefersBackToItselfIsAnError) {
+  for (const char* source : {"Text#footnote(<a>) <a>", "A#footnote(<b>) <a> B#footnote(<a>) <b>"}) {
+    Outcome out;
+    run(out, source);
+    ASSERT_FALSE(out.result) << source;
+    EXPECT_EQ(out.result.error()[0].message.view(), "footnote refers to itself through its labels") << source;
+  }
+  Outcome heading;
+  run(heading, "= Title <h>\nText#footnote(<h>)");
+  ASSERT_FALSE(heading.result);
+  EXPECT_EQ(heading.result.error()[0].message.view(), "referenced element should be a footnote");
+  // An entry written by hand holds a footnote that was never laid out.
+  Outcome entry;
+  run(entry, "Text #footnote.entry[x]");
+  ASSERT_FALSE(entry.result);
+  EXPECT_EQ(entry.result.error()[0].message.view(), "footnote entry must have a location");
+}
+
+// The document's date travels with its other metadata: none asks for no date at all.
+TEST(Compile, DocumentDateIsKept) {
+  Outcome none, automatic;
+  run(none, "#set document(title: [A *bold* title], date: none)\nText");
+  run(automatic, "Text");
+  ASSERT_TRUE(none.result) << diagnostics_text(none.result.error());
+  ASSERT_TRUE(automatic.result) << diagnostics_text(automatic.result.error());
+  EXPECT_EQ(none.result->paged.info.title, std::optional<Str>(Str("A bold title")));
+  ASSERT_TRUE(none.result->paged.info.date.is_custom());
+  EXPECT_FALSE(none.result->paged.info.date.get().has_value());
+  EXPECT_TRUE(automatic.result->paged.info.date.is_auto());
 }
 
 }  // namespace

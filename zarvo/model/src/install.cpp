@@ -1,11 +1,19 @@
 #include "zarvo/model/install.h"
 
+#include "zarvo/model/emph.h"
+#include "zarvo/model/figure.h"
+#include "zarvo/model/footnote.h"
+#include "zarvo/model/heading.h"
 #include "zarvo/model/table.h"
 
 namespace zarvo {
 
 void install_model_elements() noexcept {
   install_grid_and_table_elements();
+  install_heading_element();
+  install_emph_and_strong();
+  install_footnote_elements();
+  install_figure_elements();
 }
 
 }  // namespace zarvo
