@@ -114,3 +114,99 @@ TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// The texts of the dump's text items, in order.
+std::vector<std::string> dump_texts(const std::string& dump) {
+  std::vector<std::string> out;
+  for (std::size_t at = dump.find("text \""); at != std::string::npos; at = dump.find("text \"", at + 1)) {
+    const std::size_t start = at + 6;
+    const std::size_t end = dump.find('"', start);
+    if (end == std::string::npos) break;
+    out.push_back(dump.substr(start, end - start));
+  }
+  return out;
+}
+
+TEST(CompileLists, NumbersContinueAfterNestedListsAndExplicitNumbers) {
+  Outcome out;
+  run(out, "+ a\n+ b\n  + x\n  + y\n+ c\n2. d\n4. e\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::vector<std::string> numbers;
+  for (const std::string& t : dump_texts(out.dump())) {
+    if (t.size() == 2 && t[1] == '.') numbers.push_back(t);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1.", "2.", "1.", "2.", "3.", "2.", "4."})) << out.dump();
+}
+
+TEST(CompileLists, BulletMarkersFollowTheDepthAndLabelsSitBeforeBodies) {
+  Outcome out;
+  run(out, "- outer\n  - inner\n- second\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<std::string> texts = dump_texts(out.dump());
+  EXPECT_EQ(texts, (std::vector<std::string>{"\u2022", "outer", "\u2023", "inner", "\u2022", "second"})) << out.dump();
+
+  Outcome failing;
+  run(failing, "#list(marker: d => 1 / d)[a]");
+  ASSERT_FALSE(failing.result);
+  EXPECT_EQ(failing.result.error()[0].message.view(), "cannot divide by zero");
+}
+
+TEST(CompileLists, TermListsShowTermSeparatorAndDescription) {
+  Outcome out;
+  run(out, "#set terms(separator: [: ])\n/ Term: described\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) joined += t;
+  EXPECT_EQ(joined, "Term: described") << out.dump();
+  // The list is inset by the hanging indent (2em at 11pt); the first line is pulled back by it.
+  EXPECT_NE(out.dump().find("(22pt, 0pt) group"), std::string::npos) << out.dump();
+  EXPECT_NE(out.dump().find("(-22pt, "), std::string::npos) << out.dump();
+}
+
+TEST(CompileQuotes, InlineQuotesAlternateAndBlockQuotesCarryTheirAttribution) {
+  Outcome out;
+  run(out, "#quote[a #quote[b #quote[c]]]\n\n#quote(block: true, attribution: [Plato])[wise]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) {
+    for (char c : t) {
+      if (c != ' ') joined += c;
+    }
+  }
+  EXPECT_EQ(joined, "\u201ca\u2018b\u201cc\u201d\u2019\u201dwise\u2014Plato") << out.dump();
+}
+
+TEST(CompileLinks, LabelTargetsMustExistOnce) {
+  Outcome missing;
+  run(missing, "#link(<nowhere>)[x]");
+  ASSERT_FALSE(missing.result);
+  EXPECT_EQ(missing.result.error()[0].message.view(), "label `<nowhere>` does not exist in the document");
+
+  Outcome twice;
+  run(twice, "#link(<t>)[x]\n= A <t>\n= B <t>");
+  ASSERT_FALSE(twice.result);
+  EXPECT_EQ(twice.result.error()[0].message.view(), "label `<t>` occurs multiple times in the document");
+
+  Outcome once;
+  run(once, "#link(<t>)[x]\n= A <t>");
+  ASSERT_TRUE(once.result) << diagnostics_text(once.result.error());
+}
+
+TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of("#set text(lang: \"de\")\n#cite(<b>)\n#bibliography(\"refs.bib\")"));
+  world.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n@article{b, title={B}}\n"));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  auto result = compile(world, tracer);
+  ASSERT_TRUE(result) << diagnostics_text(result.error());
+  const std::string dump = pages_dump(document_frames(result->paged));
+  EXPECT_NE(dump.find("Bibliographie"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("[1]"), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,11 +1,19 @@
 #include "zarvo/model/install.h"
 
+#include "zarvo/model/bibliography.h"
+#include "zarvo/model/link.h"
+#include "zarvo/model/list.h"
+#include "zarvo/model/quote.h"
 #include "zarvo/model/table.h"
 
 namespace zarvo {
 
 void install_model_elements() noexcept {
   install_grid_and_table_elements();
+  install_list_elements();
+  install_quote_element();
+  install_link_element();
+  install_bibliography_element();
 }
 
 }  // namespace zarvo

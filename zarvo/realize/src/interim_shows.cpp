@@ -26,7 +26,6 @@ SourceResult<Content> heading_show(Engine*, const Content& e, const StyleChain&)
 }
 SourceResult<Content> strong_show(Engine*, const Content& e, const StyleChain&) { return content_to<StrongElem>(e)->body; }
 SourceResult<Content> emph_show(Engine*, const Content& e, const StyleChain&) { return content_to<EmphElem>(e)->body; }
-SourceResult<Content> link_show(Engine*, const Content& e, const StyleChain&) { return content_to<LinkElem>(e)->body; }
 SourceResult<Content> ref_show(Engine*, const Content& e, const StyleChain&) {
   Content text = pack_text(Str(std::string("@") + std::string(pico_str_resolve(content_to<RefElem>(e)->target.name))));
   text.set_span(e.span());
@@ -57,7 +56,7 @@ struct ShowOf {
   static constexpr std::span<const Capability> kSpan{kList};
 };
 
-// Equations on their own line and lists lay out as blocks.
+// Equations on their own line lay out as blocks.
 constexpr std::array<Capability, 1> kBlockLevel{{{kRegionsLayoutCapability, nullptr}}};
 constexpr std::span<const Capability> kBlockLevelSpan{kBlockLevel};
 
@@ -70,15 +69,11 @@ void install_interim_shows() {
   install(HeadingElem::kElem, &ShowOf<&heading_show>::kSpan);
   install(StrongElem::kElem, &ShowOf<&strong_show>::kSpan);
   install(EmphElem::kElem, &ShowOf<&emph_show>::kSpan);
-  install(LinkElem::kElem, &ShowOf<&link_show>::kSpan);
   install(RefElem::kElem, &ShowOf<&ref_show>::kSpan);
   install(RawElem::kElem, &ShowOf<&raw_show>::kSpan);
   install(ContextElem::kElem, &ShowOf<&context_show>::kSpan);
   install(CiteGroupElem::kElem, &ShowOf<&cite_group_show>::kSpan);
   install(EquationElem::kElem, &kBlockLevelSpan);
-  install(ListElem::kElem, &kBlockLevelSpan);
-  install(EnumElem::kElem, &kBlockLevelSpan);
-  install(TermsElem::kElem, &kBlockLevelSpan);
 }
 
 }  // namespace zarvo
