@@ -2,7 +2,6 @@
 
 #include "zarvo/model/bibliography.h"
 #include "zarvo/model/link.h"
-#include "zarvo/model/list.h"
 #include "zarvo/model/quote.h"
 #include "zarvo/model/table.h"
 
@@ -10,7 +9,6 @@ namespace zarvo {
 
 void install_model_elements() noexcept {
   install_grid_and_table_elements();
-  install_list_elements();
   install_quote_element();
   install_link_element();
   install_bibliography_element();

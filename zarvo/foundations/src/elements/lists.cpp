@@ -5,6 +5,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/show.h"
 
 namespace zarvo {
 
@@ -155,6 +156,9 @@ SourceResult<Content> list_construct(Engine* engine, Arguments& args, StrResult<
   return list;
 }
 
+// Lists lay out into regions (their layouts are registered by the document-structure module).
+constexpr Capability kListCapabilities[] = {{kRegionsLayoutCapability, nullptr}};
+
 // Citations are located so that the bibliography can find them.
 constexpr LocatableCapability kLocatable{};
 constexpr Capability kCiteCapabilities[] = {{LocatableCapability::kId, &kLocatable}};
@@ -182,15 +186,15 @@ SourceResult<Content> TermsElem::construct(Engine* engine, Arguments& args) {
 
 constinit const ElementDescriptor ListElem::kElem{
     .name = "list", .qualified_name = ListElem::kKey.key, .title = "Bullet List", .docs = "A bullet list.",
-    .scope = Lazy(&list_scope), .routines = ElementGlue<kListDecl>::kRoutines,
+    .capabilities = kListCapabilities, .scope = Lazy(&list_scope), .routines = ElementGlue<kListDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kListDecl>::params)};
 constinit const ElementDescriptor EnumElem::kElem{
     .name = "enum", .qualified_name = EnumElem::kKey.key, .title = "Numbered List", .docs = "A numbered list.",
-    .scope = Lazy(&enum_scope), .routines = ElementGlue<kEnumDecl>::kRoutines,
+    .capabilities = kListCapabilities, .scope = Lazy(&enum_scope), .routines = ElementGlue<kEnumDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kEnumDecl>::params)};
 constinit const ElementDescriptor TermsElem::kElem{
     .name = "terms", .qualified_name = TermsElem::kKey.key, .title = "Term List",
-    .docs = "A list of terms and their descriptions.", .scope = Lazy(&terms_scope),
+    .docs = "A list of terms and their descriptions.", .capabilities = kListCapabilities, .scope = Lazy(&terms_scope),
     .routines = ElementGlue<kTermsDecl>::kRoutines, .params = Lazy(&ElementGlue<kTermsDecl>::params)};
 constinit const ElementDescriptor CiteElem::kElem{
     .name = "cite", .qualified_name = CiteElem::kKey.key, .title = "Cite", .docs = "Cite a work from the bibliography.",

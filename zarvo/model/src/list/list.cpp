@@ -7,7 +7,6 @@
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/repr.h"
-#include "zarvo/foundations/show.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/text/text_elem.h"
 
@@ -128,14 +127,6 @@ SourceResult<std::vector<EnumRow>> enum_rows(const EnumElem& elem, Engine* engin
     else running = n;
   }
   return rows;
-}
-
-void install_list_elements() noexcept {
-  static constexpr Capability kListCapabilities[] = {{kRegionsLayoutCapability, nullptr}};
-  static constexpr std::span<const Capability> kSpan{kListCapabilities};
-  install_element_capabilities(ListElem::kElem, &kSpan);
-  install_element_capabilities(EnumElem::kElem, &kSpan);
-  install_element_capabilities(TermsElem::kElem, &kSpan);
 }
 
 }  // namespace zarvo

@@ -46,7 +46,4 @@ struct EnumRow {
 // never wraps; a failing numbering function fails the whole list.
 SourceResult<std::vector<EnumRow>> enum_rows(const EnumElem& elem, Engine* engine, const StyleChain& styles);
 
-// Installs the bullet, numbered and term lists' capabilities (they lay out into regions).
-void install_list_elements() noexcept;
-
 }  // namespace zarvo
