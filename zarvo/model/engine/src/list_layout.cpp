@@ -46,6 +46,8 @@ struct ListRow {
 
 SourceResult<Fragment> layout_rows(Engine& engine, const StyleChain& styles, const Regions& regions, Span span,
                                    Abs indent, Abs body_indent, Sizing gap, std::vector<ListRow> rows) {
+  // Four slots per item: a list the grid could not hold is refused before anything is allocated.
+  if (rows.size() > kMaxGridSlots / 4) return error_at(span, "too many list items");
   std::vector<ResolvedCell> cells;
   cells.reserve(rows.size() * 4);
   const auto cell = [](Content body) {
