@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "compile_loop.h"
 #include "zarvo/driver/memory_world.h"
@@ -112,6 +114,109 @@ TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
   ASSERT_FALSE(beyond.result);  // an error, not a crash
 }
 
+// The text of one page of the outcome.
+std::string page_dump(const Outcome& out, std::size_t page) {
+  const std::vector<Frame> frames = document_frames(out.result->paged);
+  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
+}
+
+TEST(Compile, HeadingsStepTheirCounterByLevel) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.a\")\n= One\n== Sub\n== Next\n= Two\n= Plain <p>\n"
+      "#context [at #counter(heading).get().len() #counter(heading).display()]\n"
+      "#set heading(numbering: none)\n= Unnumbered\n#context [end #counter(heading).get()]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"\"1\"", "\"1.a\"", "\"1.b\"", "\"2\"", "\"3\"", "\"at 1 3\"", "\"end (3,)\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  // An unnumbered heading takes no step.
+  EXPECT_EQ(dump.find("\"4\""), std::string::npos) << dump;
+}
+
+// Each level of a counter holds a number, so a very deep heading or step would take memory
+// without end: both are refused with an error.
+TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {
+  struct Case {
+    const char* source;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"#heading(level: 300)[Deep]", "heading level must be at most 256"},
+      {"#set heading(offset: 9223372036854775807)\n== Beyond", "heading level must be at most 256"},
+      {"#counter(\"x\").step(level: 9223372036854775807)", "counter level must be at most 256"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result) << c.source;
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message) << c.source;
+  }
+  Outcome deepest;
+  run(deepest, "#set heading(numbering: \"1.1\")\n#heading(level: 256)[Deep]");
+  ASSERT_TRUE(deepest.result) << diagnostics_text(deepest.result.error());
+}
+
+TEST(Compile, FiguresAreNumberedByKind) {
+  Outcome out;
+  run(out,
+      "#figure([A], caption: [first])\n#figure(table([x]), caption: [tab])\n"
+      "#figure([B], caption: [second])\n#figure(table([y]), caption: [tab two])\n"
+      "#figure([C], kind: \"poem\", supplement: [Poem], caption: [verse])");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"Figure\\u{a0}1: first", "Table\\u{a0}1: tab", "Figure\\u{a0}2: second",
+                           "Table\\u{a0}2: tab two", "Poem\\u{a0}1: verse"}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+
+  Outcome custom;
+  run(custom, "#figure([C], kind: \"poem\", caption: [verse])");
+  ASSERT_FALSE(custom.result);
+  EXPECT_EQ(custom.result.error()[0].message.view(), "please specify the figure's supplement");
+}
+
+TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
+  Outcome out;
+  run(out,
+      "#set page(width: 3in, height: 3in)\n"
+      "First#footnote[Alpha]\n#pagebreak()\nSecond#footnote[Beta] again#footnote(<beta>)\n"
+      "and#footnote[Gamma] <beta>\n#pagebreak()\nLast#footnote[Delta]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  ASSERT_EQ(out.result->paged.pages.size(), 3u);
+  const std::string first = page_dump(out, 0), second = page_dump(out, 1), third = page_dump(out, 2);
+  EXPECT_NE(first.find("\"Alpha\""), std::string::npos) << first;
+  EXPECT_EQ(first.find("\"Beta\""), std::string::npos) << first;
+  EXPECT_NE(second.find("\"Beta\""), std::string::npos) << second;
+  EXPECT_NE(second.find("\"Gamma\""), std::string::npos) << second;
+  EXPECT_NE(third.find("\"Delta\""), std::string::npos) << third;
+  // A reference to another footnote shows that one's number and takes no number of its own:
+  // the marker and the entry of the last footnote both show 4.
+  const auto count = [](const std::string& dump, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = dump.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(second, "\"\u00B3\""), 3u) << second;
+  EXPECT_EQ(count(third, "\"\u2074\""), 2u) << third;
+}
+
+// A footnote whose label chain comes back to itself is an error at the footnote, not an
+// endless walk.
+TEST(Compile, FootnoteThatRefersBackToItselfIsAnError) {
+  for (const char* source : {"Text#footnote(<a>) <a>", "A#footnote(<b>) <a> B#footnote(<a>) <b>"}) {
+    Outcome out;
+    run(out, source);
+    ASSERT_FALSE(out.result) << source;
+    EXPECT_EQ(out.result.error()[0].message.view(), "footnote refers to itself through its labels") << source;
+  }
+  Outcome heading;
+  run(heading, "= Title <h>\nText#footnote(<h>)");
+  ASSERT_FALSE(heading.result);
+  EXPECT_EQ(heading.result.error()[0].message.view(), "referenced element should be a footnote");
+}
+
 }  // namespace
 }  // namespace zarvo
 
@@ -206,6 +311,103 @@ TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
   const std::string dump = pages_dump(document_frames(result->paged));
   EXPECT_NE(dump.find("Bibliographie"), std::string::npos) << dump;
   EXPECT_NE(dump.find("[1]"), std::string::npos) << dump;
+}
+
+// The texts of one page, trimmed, without fill dots.
+std::vector<std::string> page_texts(const Outcome& out, std::size_t page) {
+  std::vector<std::string> texts;
+  for (std::string t : dump_texts(page_dump(out, page))) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.find_first_not_of('.') == std::string::npos) continue;
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+TEST(CompileOutline, EntriesShowTheirRealPageNumbers) {
+  Outcome out;
+  run(out, "#outline()\n= Intro\nHello.\n#pagebreak()\n= Middle\n== Sub\n#pagebreak()\n= End\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<std::string> texts = page_texts(out, 0);
+  const std::vector<std::string> expected{"Contents", "Intro", "1", "Middle", "2", "Sub", "2", "End", "3", "Intro",
+                                          "Hello."};
+  EXPECT_EQ(texts, expected) << out.dump();
+}
+
+TEST(CompileOutline, NestedEntriesAreIndentedAndDepthLeavesLevelsOut) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.1\")\n#outline(title: none, depth: 2, indent: 2em, fill: none)\n"
+      "= A\n== B\n=== C\n= D\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<std::string> texts = page_texts(out, 0);
+  ASSERT_GE(texts.size(), 6u) << out.dump();
+  const std::vector<std::string> entries(texts.begin(), texts.begin() + 6);
+  EXPECT_EQ(entries, (std::vector<std::string>{"1 A", "1", "1.1 B", "1", "2 D", "1"})) << out.dump();
+  // One ancestor: 2em (22pt) from the margin at 70.87pt; a top-level entry starts at the margin.
+  const std::string dump = out.dump();
+  EXPECT_NE(dump.find("(92.87pt, 92.49pt) text \"1.1 B\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(70.87pt, 106.88pt) text \"2 D\""), std::string::npos) << dump;
+
+  Outcome german;
+  run(german, "#set text(lang: \"de\")\n#outline()\n");
+  ASSERT_TRUE(german.result) << diagnostics_text(german.result.error());
+  EXPECT_EQ(page_texts(german, 0), (std::vector<std::string>{"Inhaltsverzeichnis"}));
+}
+
+TEST(CompileReferences, NumberedElementsShowSupplementAndNumber) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.\")\n= A\n= B\n= C <c>\nSee @c, @c[Part] and #ref(<c>, supplement: none).\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) joined += t;
+  // The dump writes the no-break space as \u{a0}; each reference is one run of text.
+  EXPECT_NE(joined.find("See Section\\u{a0}3, Part\\u{a0}3 and 3."), std::string::npos) << out.dump();
+}
+
+TEST(CompileReferences, UnreferenceableTargetsAreErrors) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"= A <a>\n@a", "cannot reference heading without numbering"},
+      {"#table[x] <t>\n@t", "cannot reference table directly, try putting it into a figure"},
+      {"#metadata(1) <m>\n@m", "cannot reference metadata"},
+      {"@nowhere", "label `<nowhere>` does not exist in the document"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result) << c.source;
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message) << c.source;
+  }
+  Outcome hinted;
+  run(hinted, "= A <a>\n@a");
+  ASSERT_FALSE(hinted.result);
+  ASSERT_EQ(hinted.result.error()[0].hints.size(), 1u);
+  EXPECT_EQ(hinted.result.error()[0].hints[0].view(), "you can enable heading numbering with `#set heading(numbering: \"1.\")`");
+}
+
+TEST(CompileReferences, BibliographyKeysBecomeCitations) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of("See @knuth.\n#bibliography(\"refs.bib\")"));
+  world.add_file("/refs.bib", Bytes::copy_of("@book{knuth, title={T}}\n"));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  auto result = compile(world, tracer);
+  ASSERT_TRUE(result) << diagnostics_text(result.error());
+  EXPECT_NE(pages_dump(document_frames(result->paged)).find("[knuth]"), std::string::npos);
+
+  MemoryWorld both;
+  both.add_file("/main.zvo", Bytes::copy_of("= K <knuth>\n@knuth\n#bibliography(\"refs.bib\")"));
+  both.add_file("/refs.bib", Bytes::copy_of("@book{knuth, title={T}}\n"));
+  both.set_fonts(test_fonts());
+  Tracer tracer2;
+  auto failed = compile(both, tracer2);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error()[0].message.view(), "label occurs in the document and its bibliography");
 }
 
 }  // namespace

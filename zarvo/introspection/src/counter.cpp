@@ -90,6 +90,9 @@ const CounterKey* counter_of(const Value& v) {
 
 }  // namespace
 
+Value counter_into_value(CounterKey key) { return counter_value(std::move(key)); }
+const CounterKey* counter_key_of(const Value& value) noexcept { return counter_of(value); }
+
 void counter_state_step(CounterState& state, std::size_t level, std::uint64_t amount) {
   if (state.size() >= level) {
     std::uint64_t& at = state[level - 1];
@@ -504,9 +507,15 @@ Value update_content(const CounterKey& key, Value update, Span span) {
   return Value::content(std::move(element));
 }
 
+StrResult<PositiveInt> step_level_from_value(Value v) {
+  ZARVO_TRY(level, positive_int_from_value(std::move(v)));
+  if (static_cast<std::uint64_t>(level.v) > kMaxCounterDepth) return fail("counter level must be at most 256");
+  return level;
+}
+
 SourceResult<Value> step_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(key, args_expect(args, "self", self_key));
-  ZARVO_TRY(level, args_named(args, "level", positive_int_from_value));
+  ZARVO_TRY(level, args_named(args, "level", step_level_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
   return update_content(key, Value::integer(level ? level->v : 1), args.span);
 }

@@ -2,16 +2,22 @@
 
 #include "zarvo/model/bibliography.h"
 #include "zarvo/model/link.h"
+#include "zarvo/model/outline.h"
 #include "zarvo/model/quote.h"
+#include "zarvo/model/reference.h"
+#include "zarvo/model/structure.h"
 #include "zarvo/model/table.h"
 
 namespace zarvo {
 
 void install_model_elements() noexcept {
   install_grid_and_table_elements();
+  install_structure_elements();
   install_quote_element();
   install_link_element();
   install_bibliography_element();
+  install_outline_element();
+  install_ref_element();
 }
 
 }  // namespace zarvo

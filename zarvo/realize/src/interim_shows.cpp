@@ -21,16 +21,6 @@ Content as_block(Content body, Span span) {
   return block;
 }
 
-SourceResult<Content> heading_show(Engine*, const Content& e, const StyleChain&) {
-  return as_block(content_to<HeadingElem>(e)->body, e.span());
-}
-SourceResult<Content> strong_show(Engine*, const Content& e, const StyleChain&) { return content_to<StrongElem>(e)->body; }
-SourceResult<Content> emph_show(Engine*, const Content& e, const StyleChain&) { return content_to<EmphElem>(e)->body; }
-SourceResult<Content> ref_show(Engine*, const Content& e, const StyleChain&) {
-  Content text = pack_text(Str(std::string("@") + std::string(pico_str_resolve(content_to<RefElem>(e)->target.name))));
-  text.set_span(e.span());
-  return text;
-}
 SourceResult<Content> raw_show(Engine*, const Content& e, const StyleChain& styles) {
   const RawElem& raw = *content_to<RawElem>(e);
   Content text = pack_text(raw.text.text());
@@ -66,10 +56,6 @@ void install_interim_shows() {
   const auto install = [](const ElementDescriptor& e, const std::span<const Capability>* list) {
     if (!e.installed_capabilities.load()) install_element_capabilities(e, list);
   };
-  install(HeadingElem::kElem, &ShowOf<&heading_show>::kSpan);
-  install(StrongElem::kElem, &ShowOf<&strong_show>::kSpan);
-  install(EmphElem::kElem, &ShowOf<&emph_show>::kSpan);
-  install(RefElem::kElem, &ShowOf<&ref_show>::kSpan);
   install(RawElem::kElem, &ShowOf<&raw_show>::kSpan);
   install(ContextElem::kElem, &ShowOf<&context_show>::kSpan);
   install(CiteGroupElem::kElem, &ShowOf<&cite_group_show>::kSpan);

@@ -1,8 +1,6 @@
 #include "zarvo/model/list.h"
 
-#include <algorithm>
 #include <limits>
-#include <string>
 
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/func_call.h"
@@ -39,19 +37,6 @@ SourceResult<Content> call_for_content(Engine* engine, const StyleChain& styles,
   Context context(known);
   ZARVO_TRY(value, func_call(engine, &context, func, std::move(args)));
   return value_display(value);
-}
-
-// The first piece's prefix, the number counted as piece k counts (the last piece past the end),
-// then the suffix.
-Str apply_kth(const NumberingPattern& pattern, std::size_t k, std::uint64_t n) {
-  if (pattern.pieces.empty()) return Str(std::to_string(n));
-  const NumberingPiece& counted = pattern.pieces[std::min(k, pattern.pieces.size() - 1)];
-  NumberingPattern one;
-  one.pieces.push_back(NumberingPiece{pattern.pieces[0].prefix, counted.kind, counted.letter_case});
-  one.suffix = pattern.suffix;
-  one.trimmed = pattern.trimmed;
-  const std::uint64_t numbers[] = {n};
-  return numbering_pattern_apply(one, numbers);
 }
 
 }  // namespace
@@ -112,7 +97,7 @@ SourceResult<std::vector<EnumRow>> enum_rows(const EnumElem& elem, Engine* engin
       }
       parents.pop_back();
     } else if (const auto* pattern = std::get_if<NumberingPattern>(&numbering.v)) {
-      label = pack_text(apply_kth(*pattern, parents.size(), n));
+      label = pack_text(numbering_pattern_apply_kth(*pattern, parents.size(), n));
     } else {
       const Function& func = std::get<Function>(numbering.v);
       const std::uint64_t one[] = {n};

@@ -30,6 +30,8 @@ struct CounterKey {
 
 // The levels of a counter, the top level first.
 using CounterState = std::vector<std::uint64_t>;
+// A step may go at most this deep: each level down is a number in every state that follows.
+inline constexpr std::size_t kMaxCounterDepth = 256;
 
 // Steps the level (1 is the top) by the amount, saturating, drops the deeper levels and fills
 // missing levels with 1.
@@ -38,6 +40,9 @@ void counter_state_step(CounterState& state, std::size_t level, std::uint64_t am
 Value counter_state_to_array(const CounterState& state);
 
 extern const TypeDescriptor kRealCounterType;
+// The `counter` value of a key, and the key of a `counter` value (null for another value).
+Value counter_into_value(CounterKey key);
+const CounterKey* counter_key_of(const Value& value) noexcept;
 
 // The counter's state at the location (the element there included); the page counter always
 // reads one level.
