@@ -376,6 +376,9 @@ TEST(CompileReferences, UnreferenceableTargetsAreErrors) {
       {"#table[x] <t>\n@t", "cannot reference table directly, try putting it into a figure"},
       {"#metadata(1) <m>\n@m", "cannot reference metadata"},
       {"@nowhere", "label `<nowhere>` does not exist in the document"},
+      {"#outline.entry(1, heading[A], [A], none, [1])", "heading must have a location"},
+      {"#outline.entry(1, [A], [A], none, [1])", "cannot outline text"},
+      {"#outline(target: <m>)\n#metadata(1) <m>", "cannot outline metadata"},
   };
   for (const Case& c : cases) {
     Outcome out;
@@ -388,6 +391,16 @@ TEST(CompileReferences, UnreferenceableTargetsAreErrors) {
   ASSERT_FALSE(hinted.result);
   ASSERT_EQ(hinted.result.error()[0].hints.size(), 1u);
   EXPECT_EQ(hinted.result.error()[0].hints[0].view(), "you can enable heading numbering with `#set heading(numbering: \"1.\")`");
+}
+
+TEST(CompileReferences, FootnoteReferencesAreFurtherMarksOfTheirNote) {
+  Outcome out;
+  run(out, "Text#footnote[Note] <fn> again@fn.\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::size_t marks = 0;
+  for (const std::string& t : dump_texts(out.dump())) marks += t == "\u00b9" ? 1 : 0;
+  // Two marks in the text and the number of the one entry.
+  EXPECT_EQ(marks, 3u) << out.dump();
 }
 
 TEST(CompileReferences, BibliographyKeysBecomeCitations) {
