@@ -310,7 +310,28 @@ TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
   ASSERT_TRUE(result) << diagnostics_text(result.error());
   const std::string dump = pages_dump(document_frames(result->paged));
   EXPECT_NE(dump.find("Bibliographie"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("[1]"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("[1] b"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("[2]"), std::string::npos) << dump;
+
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"#bibliography(\"missing.bib\")", "file not found"},
+      {"#bibliography((\"refs.bib\", \"refs.bib\"))", "duplicate bibliography keys: a"},
+      {"#bibliography(())", "must specify at least one bibliography file"},
+  };
+  for (const Case& c : cases) {
+    MemoryWorld failing;
+    failing.add_file("/main.zvo", Bytes::copy_of(c.source));
+    failing.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n"));
+    failing.set_fonts(test_fonts());
+    Tracer t;
+    auto r = compile(failing, t);
+    ASSERT_FALSE(r) << c.source;
+    EXPECT_NE(std::string(r.error()[0].message.view()).find(c.message), std::string::npos)
+        << c.source << ": " << r.error()[0].message.view();
+  }
 }
 
 // The texts of one page, trimmed, without fill dots.
