@@ -371,6 +371,14 @@ TEST(CompileOutline, NestedEntriesAreIndentedAndDepthLeavesLevelsOut) {
   EXPECT_NE(dump.find("(92.87pt, 92.49pt) text \"1.1 B\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("(70.87pt, 106.88pt) text \"2 D\""), std::string::npos) << dump;
 
+  Outcome roman;
+  run(roman, "#set page(numbering: \"i\")\n#outline(title: none, fill: none)\n#pagebreak()\n#pagebreak()\n= A\n");
+  ASSERT_TRUE(roman.result) << diagnostics_text(roman.result.error());
+  const std::vector<std::string> first_page = page_texts(roman, 0);
+  ASSERT_GE(first_page.size(), 2u) << roman.dump();
+  EXPECT_EQ(first_page[0], "A");
+  EXPECT_EQ(first_page[1], "iii");
+
   Outcome german;
   run(german, "#set text(lang: \"de\")\n#outline()\n");
   ASSERT_TRUE(german.result) << diagnostics_text(german.result.error());
