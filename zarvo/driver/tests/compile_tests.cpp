@@ -284,6 +284,18 @@ TEST(CompileQuotes, InlineQuotesAlternateAndBlockQuotesCarryTheirAttribution) {
   EXPECT_EQ(joined, "\u201ca\u2018b\u201cc\u201d\u2019\u201dwise\u2014Plato") << out.dump();
 }
 
+TEST(CompileLinks, LinkedTextCarriesLinkAreas) {
+  Outcome out;
+  run(out, "Go #link(\"https://a.org\")[here] now.\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The link area covers the linked text only.
+  const std::size_t area = dump.find("meta link \"https://a.org\"");
+  ASSERT_NE(area, std::string::npos) << dump;
+  EXPECT_EQ(dump.find("meta link", area + 1), std::string::npos) << dump;
+  EXPECT_NE(dump.find("text \"here\"", area), std::string::npos) << dump;
+}
+
 TEST(CompileLinks, LabelTargetsMustExistOnce) {
   Outcome missing;
   run(missing, "#link(<nowhere>)[x]");
