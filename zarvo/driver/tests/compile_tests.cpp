@@ -296,6 +296,16 @@ TEST(CompileLinks, LinkedTextCarriesLinkAreas) {
   EXPECT_NE(dump.find("text \"here\"", area), std::string::npos) << dump;
 }
 
+TEST(CompileHide, HiddenTextTakesItsPlaceWithoutBeingDrawn) {
+  Outcome out;
+  run(out, "Shown #hide[secret] shown.\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  EXPECT_EQ(out.dump().find("secret"), std::string::npos) << out.dump();
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) joined += t;
+  EXPECT_EQ(joined, "Shown  shown.") << out.dump();
+}
+
 TEST(CompileLinks, LabelTargetsMustExistOnce) {
   Outcome missing;
   run(missing, "#link(<nowhere>)[x]");

@@ -45,7 +45,8 @@ struct TextStyle {
   std::optional<LetterCase> text_case;
   Paint fill;
   Decorations deco;  // outermost first
-  CowVec<Meta> links;  // the links in force (`meta.data`), made link areas over the text
+  // The links and the hide mark in force (`meta.data`): link areas over the text, or hidden text.
+  CowVec<Meta> links;
   TopEdge top_edge = TopEdgeMetric::CapHeight;
   BottomEdge bottom_edge = BottomEdgeMetric::Baseline;
 
