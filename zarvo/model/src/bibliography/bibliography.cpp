@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "../link/link_access.h"
+#include "link/link_access.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/lists.h"

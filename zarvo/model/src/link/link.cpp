@@ -1,6 +1,6 @@
 #include "zarvo/model/link.h"
 
-#include "link_access.h"
+#include "link/link_access.h"
 #include "zarvo/text/text_elem.h"
 
 namespace zarvo {

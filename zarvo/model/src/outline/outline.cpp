@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "../link/link_access.h"
+#include "link/link_access.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/element_decl.h"

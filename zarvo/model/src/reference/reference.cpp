@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../link/link_access.h"
+#include "link/link_access.h"
 #include "zarvo/foundations/elements/lists.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/sequence.h"
