@@ -195,6 +195,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     i = j;
   }
   frame.set_size(Size{{run.width + grown, top + bottom}});
+  if (!style.links.empty()) frame_prepend_multiple(frame, style.links.as_span());
   return frame;
 }
 
