@@ -228,6 +228,59 @@ TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {
       {"#heading(level: 300)[Deep]", "heading level must be at most 256"},
       {"#set heading(offset: 9223372036854775807)\n== Beyond", "heading level must be at most 256"},
       {"#counter(\"x\").step(level: 9223372036854775807)", "counter level must be at most 256"},
+TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
+  // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
+  // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
+  // Each level is laid out a bounded number of times (an auto-width block measures its body
+  // and then places it, and both meet the same inner layouts), so this finishes at once.
+  auto nest = [](int depth, std::string_view wrap) {
+    return "#let wrap(i, c) = " + std::string(wrap) + "\n#let c = [deep]\n#for i in range(" + std::to_string(depth) +
+           ") { c = wrap(i, c) }\n#c";
+  };
+  Outcome within;
+  run(within, nest(70, "block(c)"));
+  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
+  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
+  Outcome beyond;
+  run(beyond, nest(71, "block(c)"));
+  ASSERT_FALSE(beyond.result);
+  EXPECT_EQ(beyond.result.error()[0].message.view(), "maximum layout depth exceeded");
+  // Boxes and blocks in turn, under a show rule.
+  Outcome mixed;
+  run(mixed, "#show block: it => it\n" + nest(30, "if calc.rem(i, 2) == 0 { block(c) } else { box(c) }"));
+  ASSERT_TRUE(mixed.result) << diagnostics_text(mixed.result.error());
+  EXPECT_NE(mixed.dump().find("\"deep\""), std::string::npos);
+}
+
+TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
+      "#block(height: 100pt)\n"
+      "#layout(size => [w #size.width h #size.height])\n"
+      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #m.width #m.height] }\n"
+      "#box(width: 50pt, layout(size => [in #size.width]))");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The full height of the region, not what is left of it.
+  for (const char* text : {"\"w 180pt h 280pt\"", "\"m 30pt 12pt\"", "\"in 50pt\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  Outcome outside;
+  run(outside, "#measure([x])");
+  ASSERT_FALSE(outside.result);
+  EXPECT_EQ(outside.result.error()[0].message.view(), "can only be used when context is known");
+}
+
+TEST(Compile, PapersStrokesAndDecodedImages) {
+  struct Case {
+    std::string source;
+    double width, height;  // of the first page
+  };
+  const Case cases[] = {
+      {"#set page(\"a7\")\nx", 74 * 2.83465, 105 * 2.83465},
+      {"#set page(paper: \"a7\", height: 100pt)\nx", 74 * 2.83465, 100},
+      {"#page(\"us-business-card\", flipped: true)[x]", 50.8 * 2.83465, 88.9 * 2.83465},
   };
   for (const Case& c : cases) {
     Outcome out;
@@ -585,6 +638,26 @@ TEST(CompileReferences, BibliographyKeysBecomeCitations) {
   auto failed = compile(both, tracer2);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error()[0].message.view(), "label occurs in the document and its bibliography");
+    ASSERT_TRUE(out.result) << c.source << ": " << diagnostics_text(out.result.error());
+    const Size size = document_frames(out.result->paged).front().size();
+    EXPECT_NEAR(size.x.pt.get(), c.width, 1e-6) << c.source;
+    EXPECT_NEAR(size.y.pt.get(), c.height, 1e-6) << c.source;
+  }
+  Outcome strokes;
+  run(strokes,
+      "#set page(width: 200pt, height: 100pt)\n"
+      "#let s = stroke(thickness: 2pt, dash: \"dashed\")\n"
+      "t #s.thickness #s.paint #(stroke(1pt + red) == 1pt + red)\n"
+      "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'/>\", width: 30pt)");
+  ASSERT_TRUE(strokes.result) << diagnostics_text(strokes.result.error());
+  const std::string dump = strokes.dump();
+  EXPECT_NE(dump.find("\"t 2pt auto true\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("30pt × 60pt"), std::string::npos) << dump;
+  for (const char* bad : {"#stroke(red, thickness: 2pt)", "#stroke(thickness: \"2pt\")", "#image.decode(1)"}) {
+    Outcome out;
+    run(out, bad);
+    EXPECT_FALSE(out.result) << bad;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "interim_shows.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/lists.h"
 #include "zarvo/foundations/elements/math_base.h"

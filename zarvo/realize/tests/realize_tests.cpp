@@ -8,6 +8,7 @@
 
 #include "realize_harness.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/property.h"

@@ -7,6 +7,7 @@
 #include "style_reads.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/show.h"

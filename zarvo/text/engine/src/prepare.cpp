@@ -10,6 +10,7 @@
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
