@@ -228,17 +228,18 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
   // 3. The hanging indent.
   if (!starts_rtl) b.offset = b.offset + par.hanging_indent;
 
-  // 4.-5. Hanging punctuation.
+  // 4.-5. Hanging punctuation. A run may have no glyphs at all (no font could draw its text):
+  // nothing of it hangs.
   const bool several = visual.size() > 1;
   if (!visual.empty()) {
-    if (const ShapedRun* run = visual.front()->run;
-        run && run->rtl && run->style->overhang && (several || run->glyphs().size() > 1)) {
+    if (const ShapedRun* run = visual.front()->run; run && run->rtl && run->style->overhang && !run->empty() &&
+                                                    (several || run->glyphs().size() > 1)) {
       const Abs amount = hang_amount(run->glyphs().front(), run->size());
       b.offset = b.offset - amount;
       remaining = remaining + amount;
     }
-    if (const ShapedRun* run = visual.back()->run;
-        run && !run->rtl && run->style->overhang && (several || run->glyphs().size() > 1)) {
+    if (const ShapedRun* run = visual.back()->run; run && !run->rtl && run->style->overhang && !run->empty() &&
+                                                   (several || run->glyphs().size() > 1)) {
       remaining = remaining + hang_amount(run->glyphs().back(), run->size());
     }
   }

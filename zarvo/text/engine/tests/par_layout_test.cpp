@@ -167,6 +167,36 @@ TEST(ParLayout, TextWithoutAnyFontWarns) {
   EXPECT_NE(tracer.warnings()[0].message.view().find("no font"), std::string_view::npos);
 }
 
+// A line of several runs whose text no font can draw: the runs have no glyphs, and hanging
+// punctuation at either end of the line must not look for one (it read past an empty list).
+TEST(ParLayout, RunsWithoutGlyphsAtLineEndsDoNotHang) {
+  class NoFonts final : public FontSource {
+   public:
+    const FontBook& book() const override { return book_; }
+    std::optional<Font> font(std::size_t) const override { return std::nullopt; }
+
+   private:
+    FontBook book_;
+  } none;
+  Styles larger;
+  larger.set(text::size.property(TextSize{Length::points(20)}));
+  Styles rtl;
+  rtl.set(text::dir.property(TextDir::custom(Direction::Rtl)));
+  for (const bool right_to_left : {false, true}) {
+    Tracer tracer;
+    Engine engine;
+    engine.tracer.emplace(tracer);
+    std::vector<Content> children = words("lost words");
+    children.push_back(pack_space());
+    children.push_back(content_styled_with_list(pack(TextElem{Str("elsewhere")}), larger));
+    const StyleChain chain = right_to_left ? StyleChain{}.chain(rtl) : StyleChain{};
+    auto fragment = layout_paragraph(children, engine, none, chain, false, Size::of(100, 100), false);
+    ASSERT_TRUE(fragment) << right_to_left;
+    EXPECT_EQ(fragment->size(), 1u);
+    EXPECT_FALSE(tracer.warnings().empty()) << "the lost text is reported";
+  }
+}
+
 TEST(ParLayout, DocumentBidiControlsLayOutAsSpaces) {
   const auto children = words("one\x1ctwo\x1dthree\x1e\u05d0\u05d1 four");
   const Laid laid = prepare_and_break(children, StyleChain{}, Abs::points(40));
