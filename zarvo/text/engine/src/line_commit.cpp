@@ -121,8 +121,8 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   // 1. Measure: the text's top and bottom edges over its glyphs.
   Abs top, bottom;
   for (const RunGlyph& g : run.glyphs()) {
-    top = abs_max(top, top_edge_at(style.top_edge, g.font, g.glyph_id, size));
-    bottom = abs_max(bottom, -bottom_edge_at(style.bottom_edge, g.font, g.glyph_id, size));
+    top = abs_max(top, top_edge_at(style.top_edge, *g.font, g.glyph_id, size));
+    bottom = abs_max(bottom, -bottom_edge_at(style.bottom_edge, *g.font, g.glyph_id, size));
   }
   if (run.glyphs().empty() && fonts) {
     // An empty run still has the height of the first font its families give.
@@ -148,7 +148,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   const auto glyphs = run.glyphs();
   for (std::size_t i = 0; i < glyphs.size();) {
     std::size_t j = i + 1;
-    while (j < glyphs.size() && font_eq(glyphs[j].font, glyphs[i].font) &&
+    while (j < glyphs.size() && (glyphs[j].font == glyphs[i].font || font_eq(*glyphs[j].font, *glyphs[i].font)) &&
            glyphs[j].y_offset == glyphs[i].y_offset)
       ++j;
     std::uint32_t lo = glyphs[i].start, hi = glyphs[i].end;
@@ -156,7 +156,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
       lo = std::min(lo, glyphs[k].start);
       hi = std::max(hi, glyphs[k].end);
     }
-    TextItem item{glyphs[i].font, size, style.fill, std::nullopt, style.lang, Str(), {}};
+    TextItem item{*glyphs[i].font, size, style.fill, std::nullopt, style.lang, Str(), {}};
     const std::size_t text_lo = std::clamp<std::size_t>(lo - run.base, 0, run.text.size());
     const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));

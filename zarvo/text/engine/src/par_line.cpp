@@ -200,7 +200,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
           auto it = std::find_if(par.hyphens.begin(), par.hyphens.end(),
                                  [&](const auto& h) { return h.first == run->style; });
           if (it == par.hyphens.end()) {
-            par.hyphens.emplace_back(run->style, hyphen_glyph(ctx.fonts, *run->style, par.fallback));
+            par.hyphens.emplace_back(run->style, hyphen_glyph(ctx, *run->style, par.fallback));
             it = par.hyphens.end() - 1;
           }
           edge.hyphen = it->second ? &*it->second : nullptr;

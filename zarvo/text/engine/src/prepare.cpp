@@ -300,7 +300,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
   par->bidi = std::make_unique<BidiAnalysis>(text, base_of(dir));
 
   // 2. Items.
-  const ShapeContext ctx{fonts, par->spans, &par->missing};
+  const ShapeContext ctx{fonts, par->spans, &par->missing, &par->pins};
   par->items.reserve(collected->segments.size());
   std::uint32_t cursor = 0;
   for (const Segment& seg : collected->segments) {

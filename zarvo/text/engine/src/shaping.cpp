@@ -218,11 +218,12 @@ struct Shaper {
 
   void tofus(std::uint32_t base, std::string_view text) {
     const Font& font = in_use.front();
+    const Font* pinned = ctx.pin(font);
     const Em advance = font.x_advance(0).value_or(Em::zero());
     std::vector<RunGlyph> chars;
     for (std::size_t i = 0; i < text.size();) {
       const auto [c, len] = decode_utf8_at(text, i);
-      RunGlyph g(font);
+      RunGlyph g(pinned);
       g.glyph_id = 0;
       g.x_advance = advance;
       g.start = base + static_cast<std::uint32_t>(i);
@@ -317,6 +318,7 @@ struct Shaper {
     }
     const auto count = static_cast<unsigned>(info.size());
     glyphs.reserve(glyphs.size() + count);
+    const Font* pinned = ctx.pin(font);
     const double upem = font.units_per_em();
     const auto cluster_end = [&](std::size_t i) -> std::uint32_t {
       if (!rtl) return i + 1 < count ? info[i + 1].cluster : static_cast<std::uint32_t>(text.size());
@@ -324,7 +326,7 @@ struct Shaper {
     };
     for (std::size_t i = 0; i < count; ++i) {
       if (info[i].codepoint != 0) {
-        RunGlyph& g = glyphs.emplace_back(font);
+        RunGlyph& g = glyphs.emplace_back(pinned);
         g.glyph_id = static_cast<std::uint16_t>(info[i].codepoint);
         g.start = base + info[i].cluster;
         g.end = base + cluster_end(i);
@@ -367,10 +369,10 @@ void apply_tracking_and_spacing(const ShapeContext&, const TextStyle& style, std
     RunGlyph& g = glyphs[i];
     if (g.c == U'\u00A0') {
       // A no-break space is exactly as wide as a space of its font.
-      const auto nbsp = g.font.glyph_of(U'\u00A0');
-      const auto space = g.font.glyph_of(U' ');
+      const auto nbsp = g.font->glyph_of(U'\u00A0');
+      const auto space = g.font->glyph_of(U' ');
       if (nbsp && space) {
-        const auto a = g.font.x_advance(*nbsp), b = g.font.x_advance(*space);
+        const auto a = g.font->x_advance(*nbsp), b = g.font->x_advance(*space);
         if (a && b) g.x_advance = em(ev(g.x_advance) - (ev(*a) - ev(*b)));
       }
     }
@@ -469,6 +471,18 @@ bool is_cjk_center_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) n
 bool is_cjk_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept {
   return is_cjk_left_aligned_punctuation(g, style) || is_cjk_right_aligned_punctuation(g) ||
          is_cjk_center_aligned_punctuation(g, style);
+}
+
+const Font* FontPins::pin(const Font& font) {
+  for (const Font& f : fonts_)
+    if (Font::ptr_eq(f, font)) return &f;
+  return &fonts_.emplace_back(font);
+}
+
+const Font* ShapeContext::pin(const Font& font) const {
+  if (pins) return pins->pin(font);
+  thread_local FontPins fallback;
+  return fallback.pin(font);
 }
 
 std::vector<RunGlyph>& ShapedRun::glyphs_mut() {
@@ -637,7 +651,8 @@ ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint3
   return shape_text(ctx, start, text, *run.style, run.rtl);
 }
 
-std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& style, bool fallback) {
+std::optional<RunGlyph> hyphen_glyph(const ShapeContext& ctx, const TextStyle& style, bool fallback) {
+  const FontSource& fonts = ctx.fonts;
   auto qualify = [&](std::optional<std::size_t> index) -> std::optional<RunGlyph> {
     if (!index) return std::nullopt;
     auto font = fonts.font(*index);
@@ -646,7 +661,7 @@ std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& s
     if (!id) return std::nullopt;
     const auto advance = font->x_advance(*id);
     if (!advance) return std::nullopt;
-    RunGlyph g(*font);
+    RunGlyph g(ctx.pin(*font));
     g.glyph_id = *id;
     g.x_advance = *advance;
     g.c = U'-';

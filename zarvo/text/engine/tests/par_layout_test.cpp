@@ -33,7 +33,7 @@ Laid prepare_and_break(const std::vector<Content>& children, const StyleChain& c
   EXPECT_TRUE(par.has_value());
   Laid out;
   out.par = std::move(*par);
-  const ShapeContext ctx{fonts(), out.par->spans, nullptr};
+  const ShapeContext ctx{fonts(), out.par->spans, nullptr, &out.par->pins};
   out.lines = break_paragraph(ctx, *out.par, width);
   return out;
 }
@@ -216,7 +216,7 @@ TEST(ParLayout, ShapingWordByWordGivesTheGlyphsOfTheWholeRun) {
       ASSERT_EQ(laid.par->items.size(), 1u) << family;
       const ShapedRun& run = *laid.par->items[0].text();
       ASSERT_FALSE(run.empty()) << family;
-      const Font font = run.glyphs()[0].font;
+      const Font font = *run.glyphs()[0].font;
       hb_buffer_t* buf = hb_buffer_create();
       hb_buffer_add_utf8(buf, laid.par->text.data(), static_cast<int>(laid.par->text.size()), 0, -1);
       hb_buffer_set_language(buf, hb_language_from_string("en", -1));
@@ -232,7 +232,9 @@ TEST(ParLayout, ShapingWordByWordGivesTheGlyphsOfTheWholeRun) {
         EXPECT_EQ(g.start, info[i].cluster) << family << " glyph " << i;
         EXPECT_EQ(g.safe_to_break, !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK))
             << family << " glyph " << i;
-        if (g.c != U' ') EXPECT_DOUBLE_EQ(g.x_advance.v.get(), pos[i].x_advance / font.units_per_em()) << family << " glyph " << i;
+        if (g.c != U' ') {
+          EXPECT_DOUBLE_EQ(g.x_advance.v.get(), pos[i].x_advance / font.units_per_em()) << family << " glyph " << i;
+        }
       }
       hb_buffer_destroy(buf);
     }
