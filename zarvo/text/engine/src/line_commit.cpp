@@ -120,7 +120,15 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   const double sz = size.pt.get();
   // 1. Measure: the text's top and bottom edges over its glyphs.
   Abs top, bottom;
+  // Edges from the font's metrics are the same for every glyph of a font.
+  const auto* top_metric = std::get_if<TopEdgeMetric>(&style.top_edge);
+  const auto* bottom_metric = std::get_if<BottomEdgeMetric>(&style.bottom_edge);
+  const bool per_glyph = (top_metric && *top_metric == TopEdgeMetric::Bounds) ||
+                         (bottom_metric && *bottom_metric == BottomEdgeMetric::Bounds);
+  const Font* measured = nullptr;
   for (const RunGlyph& g : run.glyphs()) {
+    if (!per_glyph && g.font == measured) continue;
+    measured = g.font;
     top = abs_max(top, top_edge_at(style.top_edge, *g.font, g.glyph_id, size));
     bottom = abs_max(bottom, -bottom_edge_at(style.bottom_edge, *g.font, g.glyph_id, size));
   }
@@ -161,6 +169,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));
     double item_width_em = 0;
+    item.glyphs.reserve(j - i);
     for (std::size_t k = i; k < j; ++k) {
       const RunGlyph& g = glyphs[k];
       // 5. Justification of one glyph.

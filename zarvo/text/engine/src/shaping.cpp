@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "script_code.h"
 #include "zarvo/text/engine/utf16_text.h"
 #include "zarvo/text/text_style.h"
 
@@ -24,13 +25,13 @@ double ev(Em e) { return e.v.get(); }
 
 bool is_space(char32_t c) { return c == U' ' || c == U'\u00A0' || c == U'\u3000'; }
 
-std::int16_t script_of(char32_t c) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &status);
-  return static_cast<std::int16_t>(U_FAILURE(status) ? USCRIPT_UNKNOWN : s);
-}
+std::int16_t script_of(char32_t c) { return script_code(c); }
+
+// Below the middle dot no character is CJK punctuation or of a CJK script.
+bool below_cjk(char32_t c) { return c < U'\u00B7'; }
 
 bool justifiable_glyph(const RunGlyph& g) {
+  if (below_cjk(g.c)) return g.c == U' ' || g.c == U'\u00A0';
   return is_space(g.c) || is_cjk_script(g) || is_cjk_left_aligned_punctuation(g, CjkPunctStyle::ChineseMainland) ||
          is_cjk_right_aligned_punctuation(g) || is_cjk_center_aligned_punctuation(g, CjkPunctStyle::ChineseMainland);
 }
@@ -393,6 +394,8 @@ void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs)
     if (is_space(g.c)) {
       a.stretch_right = em(w / 2);
       a.shrink_right = em(w / 3);
+    } else if (below_cjk(g.c)) {
+      continue;
     } else if (is_cjk_left_aligned_punctuation(g, cjk)) {
       a.shrink_right = em(w / 2);
     } else if (is_cjk_right_aligned_punctuation(g)) {
@@ -405,6 +408,7 @@ void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs)
   // Two CJK punctuation marks in a row share the space of one.
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     RunGlyph& g = glyphs[i];
+    if (below_cjk(g.c) || below_cjk(glyphs[i + 1].c)) continue;
     if (cjk == CjkPunctStyle::ChineseTraditional && is_cjk_punctuation(g, cjk)) continue;
     RunGlyph& next = glyphs[i + 1];
     if (!is_cjk_punctuation(g, cjk) || !is_cjk_punctuation(next, cjk)) continue;
