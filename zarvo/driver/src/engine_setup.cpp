@@ -75,6 +75,7 @@ void install_engine() noexcept {
     install_grid_layouts();
     install_model_layouts();
     register_par_layout(&par_lines);
+    register_par_prefetch(&prefetch_paragraphs);
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
     install_text_element();
     install_text_fonts();
