@@ -8,6 +8,7 @@
 // failure is the full message the document sees ("failed to parse JSON (...)").
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "zarvo/foundations/diag.h"
@@ -32,5 +33,10 @@ StrResult<Value> toml_decode(std::string_view data);
 StrResult<Str> toml_encode(const Value& value, bool pretty);
 StrResult<Value> csv_decode(std::string_view data, char delimiter, CsvRowType row_type);
 StrResult<Value> xml_decode(std::string_view data);
+
+// A plugin value for a WebAssembly module, loaded once per distinct content; and a call of
+// one of its functions with byte buffers (memoised on the plugin, the name and the buffers).
+StrResult<Value> plugin_load(Bytes module);
+StrResult<Bytes> plugin_call(const Value& plugin, std::string_view name, std::span<const Bytes> args);
 
 }  // namespace zarvo
