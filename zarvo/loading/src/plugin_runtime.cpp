@@ -34,6 +34,7 @@ constexpr std::string_view kHostModule = "zarvo_env";
 constexpr std::string_view kWriteArgs = "wasm_minimal_protocol_write_args_to_buffer";
 constexpr std::string_view kSendResult = "wasm_minimal_protocol_send_result_to_host";
 constexpr int kSlice = 100'000;
+constexpr std::uint64_t kMaxTableElements = 1 << 20;
 
 struct MemoryFault {
   std::uint64_t offset;
@@ -145,6 +146,15 @@ PluginLoad plugin_runtime_load(std::string_view bytes, const PluginLimits& limit
     if (!l.has_max || l.max > limits.pages) {
       l.has_max = true;
       l.max = limits.pages;
+    }
+  }
+  // Tables are capped like memory: their elements are allocated when the module starts.
+  for (interp::TableDesc& t : desc.tables) {
+    wabt::Limits& l = t.type.limits;
+    if (l.initial > kMaxTableElements) return fail("plugin table is too large (at most 1048576 elements)");
+    if (!l.has_max || l.max > kMaxTableElements) {
+      l.has_max = true;
+      l.max = kMaxTableElements;
     }
   }
   // The start function runs below, bounded like a call, rather than inside instantiation.

@@ -58,6 +58,7 @@ TEST(Plugin, Loading) {
   EXPECT_EQ(load_error("system_import"), "unknown import `wasi_snapshot_preview1::fd_write`");
   EXPECT_TRUE(load_error("bad_signature").find("import") != std::string::npos) << load_error("bad_signature");
   EXPECT_EQ(load_error("huge_memory"), "plugin memory is too large (at most 4 MiB)");
+  EXPECT_EQ(load_error("huge_table"), "plugin table is too large (at most 1048576 elements)");
 }
 
 TEST(Plugin, SameBytesShareOneInstance) {
