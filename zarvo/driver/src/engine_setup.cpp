@@ -15,6 +15,7 @@
 #include "zarvo/layout/grid_layout.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
+#include "zarvo/loading/loading.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/model/engine/install.h"
 #include "zarvo/model/install.h"
@@ -79,6 +80,7 @@ void install_engine() noexcept {
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
     install_text_element();
     install_text_fonts();
+    install_loading();
   });
 }
 
