@@ -63,8 +63,6 @@ class SyntaxDefinition {
 enum class CheckRegexes { Yes, No };
 std::expected<SyntaxRef, std::string> parse_syntax(std::string_view text, CheckRegexes check);
 
-// Every reference of every grammar of the set resolves; else the first that does not.
-std::optional<std::string> unresolved_reference(const SyntaxSet& set);
 // The syntax and context a reference names, seen from `from`.
 std::pair<const SyntaxDefinition*, const Context*> resolve_ref(const SyntaxSet& set, const SyntaxDefinition& from,
                                                                 const ContextRef& ref);

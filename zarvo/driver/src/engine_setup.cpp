@@ -18,6 +18,7 @@
 #include "zarvo/model/engine/install.h"
 #include "zarvo/model/install.h"
 #include "zarvo/text/par_layout.h"
+#include "zarvo/text/raw_install.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_world.h"
 #include "zarvo/visualize/engine/visualize_layouts.h"
@@ -75,6 +76,7 @@ void install_engine() noexcept {
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
     install_text_element();
     install_text_fonts();
+    install_raw_text();
   });
 }
 

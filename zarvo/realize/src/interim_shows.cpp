@@ -32,12 +32,6 @@ SourceResult<Content> ref_show(Engine*, const Content& e, const StyleChain&) {
   text.set_span(e.span());
   return text;
 }
-SourceResult<Content> raw_show(Engine*, const Content& e, const StyleChain& styles) {
-  const RawElem& raw = *content_to<RawElem>(e);
-  Content text = pack_text(raw.text.text());
-  text.set_span(e.span());
-  return raw::block.get(raw, styles) ? as_block(std::move(text), e.span()) : text;
-}
 SourceResult<Content> cite_group_show(Engine*, const Content& e, const StyleChain&) {
   std::string out = "[";
   for (const Content& cite : content_to<CiteGroupElem>(e)->children) {
@@ -72,7 +66,6 @@ void install_interim_shows() {
   install(EmphElem::kElem, &ShowOf<&emph_show>::kSpan);
   install(LinkElem::kElem, &ShowOf<&link_show>::kSpan);
   install(RefElem::kElem, &ShowOf<&ref_show>::kSpan);
-  install(RawElem::kElem, &ShowOf<&raw_show>::kSpan);
   install(ContextElem::kElem, &ShowOf<&context_show>::kSpan);
   install(CiteGroupElem::kElem, &ShowOf<&cite_group_show>::kSpan);
   install(EquationElem::kElem, &kBlockLevelSpan);

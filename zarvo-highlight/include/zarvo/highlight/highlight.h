@@ -128,6 +128,10 @@ class SyntaxSet {
   std::vector<SyntaxRef> syntaxes_;
 };
 
+// Every context that a grammar of the set includes, pushes or sets exists; else a message
+// naming the first that does not.
+std::optional<std::string> unresolved_reference(const SyntaxSet& set);
+
 class SyntaxSetBuilder {
  public:
   void add(SyntaxRef syntax) { syntaxes_.push_back(std::move(syntax)); }
