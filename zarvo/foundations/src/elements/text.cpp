@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
 #include "src/builtins.h"
 
@@ -53,6 +54,7 @@ constexpr PlainTextCapability kTextPlainText{&text_plain_text};
 constexpr Capability kTextCapabilities[] = {{PlainTextCapability::kId, &kTextPlainText}};
 
 StrResult<Alignment> raw_align_cast(Value v) {
+  if (!CastTraits<Alignment>::castable(v)) return mismatch_type(kAlignmentType, v);
   auto a = CastTraits<Alignment>::convert(std::move(v));
   if (!a) return std::unexpected(std::move(a.error()));
   auto h = halign_from_alignment(*a);
@@ -62,6 +64,7 @@ StrResult<Alignment> raw_align_cast(Value v) {
 InputSpec raw_align_input() { return InputSpec::of(kAlignmentType); }
 
 StrResult<NonNegInt> raw_tab_size_cast(Value v) {
+  if (!v.is(Tag::Int)) return mismatch_type(kIntType, v);
   auto n = nonneg_checked(v.as_int());
   if (n && n->v > kMaxRawTabSize) return std::unexpected(Str("number must be at most " + std::to_string(kMaxRawTabSize)));
   return n;
