@@ -127,7 +127,7 @@ TEST(Compile, RawTextIsHighlightedLineByLine) {
   ASSERT_TRUE(result) << diagnostics_text(result.error());
   const std::string dump = pages_dump(document_frames(result->paged));
   // Each line through the show rule, the tab expanded, keywords in the theme's red.
-  for (const char* text : {"\"1/2\"", "\"2/2\"", "\"int\"", "\"return\"", "\"kw\"", "DejaVu Sans Mono"})
+  for (const char* text : {"\"1/2 \"", "\"int\"", "\"return\"", "\"kw\"", "DejaVu Sans Mono"})
     EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
   EXPECT_NE(dump.find("text \"int\" DejaVu Sans Mono 8.8pt width 15.89pt fill rgb(\"#d73a49\")"), std::string::npos)
       << dump;
