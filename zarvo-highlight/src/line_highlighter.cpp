@@ -17,6 +17,9 @@ struct FlatRule {
   const SyntaxDefinition* syntax;
 };
 constexpr std::size_t kMaxFlatRules = 4096;
+// All flattened lists of one highlighter together: a grammar with very many contexts that
+// each include much cannot fill the memory.
+constexpr std::size_t kMaxFlatTotal = std::size_t{1} << 20;
 
 struct Frame {
   const SyntaxDefinition* syntax;
@@ -66,6 +69,7 @@ struct LineHighlighter::State {
   ThemeHighlighter theme;
   std::vector<Frame> stack;
   std::unordered_map<const Context*, std::vector<FlatRule>> flat;
+  std::size_t flat_total = 0;
   std::unordered_map<std::string, Style> styles;
 
   State(const SyntaxSet& s, const SyntaxDefinition& syn, const Theme& t) : set(&s), syntax(&syn), theme(t) {
@@ -88,15 +92,18 @@ struct LineHighlighter::State {
     }
   }
 
-  const std::vector<FlatRule>& rules_of(const Frame& f) {
+  // The rules of a frame's context, includes resolved; null past the memory bound.
+  const std::vector<FlatRule>* rules_of(const Frame& f) {
     auto it = flat.find(f.ctx);
-    if (it != flat.end()) return it->second;
+    if (it != flat.end()) return &it->second;
+    if (flat_total > kMaxFlatTotal) return nullptr;
     std::vector<FlatRule> out;
     std::vector<const Context*> seen;
     const Context* proto = f.syntax->context("prototype");
     if (f.ctx->include_prototype && proto && proto != f.ctx) flatten(*f.syntax, *proto, out, 0, seen);
     flatten(*f.syntax, *f.ctx, out, 0, seen);
-    return flat.emplace(f.ctx, std::move(out)).first->second;
+    flat_total += out.size() + 1;
+    return &flat.emplace(f.ctx, std::move(out)).first->second;
   }
 
   // The scopes of the stack; `content_of_top` false leaves out the top's content scope.
@@ -172,7 +179,9 @@ std::expected<std::vector<ScopedRegion>, std::string> LineHighlighter::State::sc
   const std::size_t max_steps = 2048 + 8 * text.size();
   for (std::size_t steps = 0; pos < text.size(); ++steps) {
     if (steps > max_steps) return std::unexpected(std::string("too many steps on one line"));
-    const std::vector<FlatRule>& rules = rules_of(st.back());
+    const std::vector<FlatRule>* rules_ptr = rules_of(st.back());
+    if (!rules_ptr) return std::unexpected(std::string("the grammar is too large to highlight with"));
+    const std::vector<FlatRule>& rules = *rules_ptr;
     std::optional<Found> best;
     std::size_t best_start = 0;
     for (std::size_t i = 0; i < rules.size(); ++i) {
