@@ -92,7 +92,7 @@ std::string expand_tabs(std::string_view text, std::size_t tab_size) {
 
 }  // namespace
 
-CowVec<RawLine> raw_lines(const RawContent& content, const StyleChain& styles, Span span) {
+CowVec<RawLine> raw_lines(const RawContent& content, const StyleChain& styles, Span span, const NonNegInt* own_tab_size) {
   if (const auto* lines = std::get_if<CowVec<RawLine>>(&content.v)) {
     bool tabs = false;
     for (const RawLine& l : *lines) tabs = tabs || l.text.view().find('\t') != std::string_view::npos;
@@ -102,7 +102,7 @@ CowVec<RawLine> raw_lines(const RawContent& content, const StyleChain& styles, S
   std::string expanded;
   std::string_view text = whole.view();
   if (text.find('\t') != std::string_view::npos) {
-    const auto tab_size = static_cast<std::size_t>(raw::tab_size.get(styles).v);
+    const auto tab_size = static_cast<std::size_t>(raw::tab_size.lookup(own_tab_size, styles).v);
     expanded = expand_tabs(text, tab_size);
     text = expanded;
   }

@@ -271,7 +271,7 @@ SharedTheme raw_theme(const RawElem& e, const StyleChain& styles) {
 
 CowVec<Content> highlight_raw_uncached(const Content& element, const StyleChain& styles) {
   const RawElem& e = *content_to<RawElem>(element);
-  const CowVec<RawLine> lines = raw_lines(e.text, styles, element.span());
+  const CowVec<RawLine> lines = raw_lines(e.text, styles, element.span(), e.tab_size.get());
   const std::optional<Str> lang = raw::lang.get(e, styles);
   const std::string token = lang ? text_to_lower(lang->view()) : std::string("txt");
 

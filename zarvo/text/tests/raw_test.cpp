@@ -147,6 +147,12 @@ TEST(RawLines, SplitAndExpandTabs) {
   }
 }
 
+TEST(RawLines, TheElementsOwnTabSizeCounts) {
+  const auto own = lines_of(R"(raw("a\tb", tab-size: 4))");
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(content_to<RawLineElem>(own[0])->text.str(), "a   b");
+}
+
 TEST(RawLines, BacktickLinesKeepTheirSpansUnlessReSplit) {
   const FileId file = test_file();
   const Span s1 = *Span::from_number(file, 10), s2 = *Span::from_number(file, 11), whole = *Span::from_number(file, 5);
@@ -223,6 +229,9 @@ TEST(HighlightRaw, LanguagesGiveGoldenPieces) {
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(pieces(c[0]), (std::vector<std::string>{"int#d73a49", " x ", "=#d73a49", " ", "0#b60157", "; ",
                                                      "// c#8a8a8a"}));
+  const auto esc = lines_of(R"(raw("f(\"a\\n\");", lang: "c"))");
+  ASSERT_EQ(esc.size(), 1u);
+  EXPECT_EQ(pieces(esc[0]), (std::vector<std::string>{"f#4b69c6", "(", "\"a#298e0d", "\\n#1d6c76", "\"#298e0d", ");"}));
   const auto py = lines_of(R"(raw("def f(s='x'):\n  pass", lang: "Python"))");
   ASSERT_EQ(py.size(), 2u);
   EXPECT_EQ(pieces(py[0]), (std::vector<std::string>{"def#d73a49", " ", "f#4b69c6", "(s", "=#d73a49", "'x'#298e0d",

@@ -33,9 +33,11 @@ inline constexpr RequiredField<&RawLineElem::text> text{2};
 inline constexpr RequiredField<&RawLineElem::body> body{3};
 }  // namespace raw_line
 
-// The lines of raw text with tabs expanded to the `tab-size` in effect. Lines given with
-// their own spans and without tabs pass unchanged; re-split lines carry `span`.
-CowVec<RawLine> raw_lines(const RawContent& text, const StyleChain& styles, Span span);
+// The lines of raw text with tabs expanded to the `tab-size` in effect (the element's own
+// when given, else the chain's). Lines given with their own spans and without tabs pass
+// unchanged; re-split lines carry `span`.
+CowVec<RawLine> raw_lines(const RawContent& text, const StyleChain& styles, Span span,
+                          const NonNegInt* own_tab_size = nullptr);
 
 // The word for a code listing in the language ("Listing" when none is known).
 std::string_view raw_local_name(Lang lang, std::optional<Region> region) noexcept;
