@@ -70,6 +70,7 @@ struct LineHighlighter::State {
   std::vector<Frame> stack;
   std::unordered_map<const Context*, std::vector<FlatRule>> flat;
   std::size_t flat_total = 0;
+  std::size_t failed_lines = 0;
   std::unordered_map<std::string, Style> styles;
 
   State(const SyntaxSet& s, const SyntaxDefinition& syn, const Theme& t) : set(&s), syntax(&syn), theme(t) {
@@ -119,10 +120,16 @@ struct LineHighlighter::State {
     return out;
   }
 
-  std::expected<std::vector<ScopedRegion>, std::string> scope_line(std::string_view line);
+  std::expected<std::vector<ScopedRegion>, std::string> scope_line(std::string_view line) {
+    if (failed_lines >= kMaxFailedLines) return std::unexpected(std::string("too many lines failed to highlight"));
+    auto r = parse_line(line);
+    if (!r) ++failed_lines;
+    return r;
+  }
+  std::expected<std::vector<ScopedRegion>, std::string> parse_line(std::string_view line);
 };
 
-std::expected<std::vector<ScopedRegion>, std::string> LineHighlighter::State::scope_line(std::string_view line) {
+std::expected<std::vector<ScopedRegion>, std::string> LineHighlighter::State::parse_line(std::string_view line) {
   if (line.size() > kMaxLineBytes) return std::unexpected(std::string("line too long to highlight"));
   if (!valid_utf8(line)) return std::unexpected(std::string("line is not valid UTF-8"));
   const std::string text = std::string(line) + "\n";

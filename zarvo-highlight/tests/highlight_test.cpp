@@ -224,6 +224,15 @@ TEST(HostileGrammars, EndWithALineErrorOrForcedProgress) {
   }
 }
 
+TEST(HostileGrammars, AHighlighterStopsAfterManyFailedLines) {
+  std::shared_ptr<const SyntaxSet> set;
+  auto h = user_highlighter(set, "scope: source.t\ncontexts:\n  main:\n    - match: '(a|aa)+$'\n      scope: x\n");
+  ASSERT_TRUE(h);
+  const std::string bad = std::string(40, 'a') + "b";
+  for (std::size_t i = 0; i < kMaxFailedLines; ++i) EXPECT_FALSE(h->scope_line(bad).has_value());
+  EXPECT_FALSE(h->scope_line("b").has_value());  // given up
+}
+
 TEST(HostileGrammars, LongLinesAndBadUtf8AreLineErrors) {
   auto h = builtin_highlighter("c");
   EXPECT_FALSE(h.scope_line(std::string(kMaxLineBytes + 1, 'x')).has_value());

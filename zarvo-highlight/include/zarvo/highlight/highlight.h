@@ -147,6 +147,9 @@ class SyntaxSetBuilder {
 inline constexpr std::size_t kMaxLineBytes = 16 * 1024;
 inline constexpr std::size_t kMaxContextDepth = 128;
 inline constexpr std::size_t kMaxIncludeDepth = 32;
+// After this many lines have failed, a highlighter takes no more lines: a grammar that reaches
+// a limit on every line would otherwise cost that limit once per line.
+inline constexpr std::size_t kMaxFailedLines = 16;
 
 struct ScopedRegion {
   ScopeStack scopes;
