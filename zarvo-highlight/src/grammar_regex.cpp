@@ -43,7 +43,41 @@ struct Regex::Compiled {
   }
 };
 
-Regex::Regex(std::string source) : source_(std::move(source)) {}
+Regex::Regex(std::string source) : source_(std::move(source)) {
+  for (std::size_t i = 0; i + 1 < source_.size(); ++i) {
+    if (source_[i] != '\\') continue;
+    if (source_[i + 1] >= '1' && source_[i + 1] <= '9') refers_back_ = true;
+    ++i;
+  }
+}
+
+std::string Regex::with_groups(const std::vector<std::string>& groups) const {
+  std::string out;
+  for (std::size_t i = 0; i < source_.size(); ++i) {
+    const char c = source_[i];
+    if (c == '\\' && i + 1 < source_.size()) {
+      const char d = source_[i + 1];
+      if (d >= '1' && d <= '9') {
+        const auto n = static_cast<std::size_t>(d - '0');
+        if (n < groups.size()) {
+          for (char g : groups[n]) {
+            const bool word = (g >= '0' && g <= '9') || (g >= 'A' && g <= 'Z') || (g >= 'a' && g <= 'z') ||
+                              static_cast<unsigned char>(g) >= 0x80;
+            if (!word) out += '\\';
+            out += g;
+          }
+        }
+      } else {
+        out += c;
+        out += d;
+      }
+      ++i;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
 Regex::~Regex() = default;
 
 void Regex::compile() const {

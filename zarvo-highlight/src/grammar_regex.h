@@ -33,11 +33,16 @@ class Regex {
   SearchOutcome search(std::string_view text, std::size_t start, Groups& groups) const;
   // Whether the pattern anchors at the search start (\G), so results cannot be reused.
   bool anchored_at_start() const { return source_.find("\\G") != std::string::npos; }
+  // Whether it refers to groups of the match that pushed its context (\1 to \9).
+  bool refers_back() const { return refers_back_; }
+  // The pattern with each such reference replaced by that group's text, escaped.
+  std::string with_groups(const std::vector<std::string>& groups) const;
 
  private:
   struct Compiled;
   void compile() const;
   std::string source_;
+  bool refers_back_ = false;
   mutable std::once_flag once_;
   mutable std::unique_ptr<Compiled> compiled_;
   mutable std::string error_;

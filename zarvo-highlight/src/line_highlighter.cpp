@@ -21,12 +21,21 @@ constexpr std::size_t kMaxFlatRules = 4096;
 // each include much cannot fill the memory.
 constexpr std::size_t kMaxFlatTotal = std::size_t{1} << 20;
 
+using GroupTexts = std::shared_ptr<const std::vector<std::string>>;
+
 struct Frame {
   const SyntaxDefinition* syntax;
   const Context* ctx;
   bool syntax_scope;  // the frame entered another grammar: its top scope applies
-  friend bool operator==(const Frame&, const Frame&) = default;
+  GroupTexts groups;  // the texts of the groups of the match that pushed it
+  friend bool operator==(const Frame& a, const Frame& b) {
+    if (a.syntax != b.syntax || a.ctx != b.ctx || a.syntax_scope != b.syntax_scope) return false;
+    if (!a.groups || !b.groups) return !a.groups && !b.groups;
+    return *a.groups == *b.groups;
+  }
 };
+// Patterns made from references to a pushing match, per highlighter.
+constexpr std::size_t kMaxDerivedRegexes = 4096;
 
 struct Found {
   std::size_t index;  // in the flattened list
@@ -71,10 +80,24 @@ struct LineHighlighter::State {
   std::unordered_map<const Context*, std::vector<FlatRule>> flat;
   std::size_t flat_total = 0;
   std::size_t failed_lines = 0;
+  std::unordered_map<std::string, std::unique_ptr<Regex>> derived;
+
+  // The pattern as searched in a frame: with the frame's group texts when it refers to them.
+  const Regex* regex_for(const Regex& re, const Frame& f) {
+    if (!re.refers_back() || !f.groups) return &re;
+    std::string source = re.with_groups(*f.groups);
+    auto it = derived.find(source);
+    if (it != derived.end()) return it->second.get();
+    if (derived.size() >= kMaxDerivedRegexes) return nullptr;
+    auto made = std::make_unique<Regex>(source);
+    const Regex* out = made.get();
+    derived.emplace(std::move(source), std::move(made));
+    return out;
+  }
   std::unordered_map<std::string, Style> styles;
 
   State(const SyntaxSet& s, const SyntaxDefinition& syn, const Theme& t) : set(&s), syntax(&syn), theme(t) {
-    stack.push_back(Frame{&syn, syn.context("main"), false});
+    stack.push_back(Frame{&syn, syn.context("main"), false, nullptr});
   }
 
   void flatten(const SyntaxDefinition& syn, const Context& ctx, std::vector<FlatRule>& out, std::size_t depth,
@@ -192,7 +215,9 @@ std::expected<std::vector<ScopedRegion>, std::string> LineHighlighter::State::pa
     std::optional<Found> best;
     std::size_t best_start = 0;
     for (std::size_t i = 0; i < rules.size(); ++i) {
-      const Regex& re = *rules[i].rule->regex;
+      const Regex* derived_re = regex_for(*rules[i].rule->regex, st.back());
+      if (!derived_re) return std::unexpected(std::string("too many patterns made from earlier matches"));
+      const Regex& re = *derived_re;
       Cached* c = nullptr;
       if (!re.anchored_at_start()) {
         auto it = cache.find(&re);
@@ -257,15 +282,18 @@ std::expected<std::vector<ScopedRegion>, std::string> LineHighlighter::State::pa
       case Action::Push:
       case Action::Set: {
         std::vector<Frame> pushed;
+        auto texts = std::make_shared<std::vector<std::string>>();
+        for (const auto& [a, b] : best->groups)
+          texts->push_back(a < 0 ? std::string() : text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
         for (const ContextRef& ref : rule.targets) {
           auto [s2, c2] = resolve_ref(*set, owner, ref);
           if (!c2) continue;
-          pushed.push_back(Frame{s2, c2, s2 != &owner && ref.kind != ContextRef::Kind::Anonymous});
+          pushed.push_back(Frame{s2, c2, s2 != &owner && ref.kind != ContextRef::Kind::Anonymous, texts});
         }
         if (rule.action == Action::Set && !pushed.empty()) st.pop_back();
         if (st.size() + pushed.size() > kMaxContextDepth) return std::unexpected(std::string("contexts nest too deeply"));
         st.insert(st.end(), pushed.begin(), pushed.end());
-        if (st.empty()) st.push_back(Frame{syntax, syntax->context("main"), false});
+        if (st.empty()) st.push_back(Frame{syntax, syntax->context("main"), false, nullptr});
         emit_match(rule, best->groups, scopes(st, false));
         break;
       }

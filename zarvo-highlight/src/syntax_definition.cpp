@@ -26,15 +26,6 @@ ScopeStack split_scopes(std::string_view text) {
   return out;
 }
 
-bool has_backref(std::string_view p) {
-  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-    if (p[i] != '\\') continue;
-    if (p[i + 1] >= '1' && p[i + 1] <= '9') return true;
-    ++i;
-  }
-  return false;
-}
-
 struct Reader {
   SyntaxDefinition& syntax;
   CheckRegexes check;
@@ -136,7 +127,7 @@ struct Reader {
     if (check == CheckRegexes::Yes) {
       std::string e = re->check();
       // A pattern that refers back to the match that pushed its context cannot be checked alone.
-      const bool backref = has_backref(re->source());
+      const bool backref = re->refers_back();
       if (!e.empty() && !backref) return fail(std::move(e)), nullptr;
     }
     return re;

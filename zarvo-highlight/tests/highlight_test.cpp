@@ -33,6 +33,16 @@ LineHighlighter builtin_highlighter(std::string_view token) {
   return LineHighlighter(SyntaxSet::builtin(), *s, empty_theme());
 }
 
+std::unique_ptr<LineHighlighter> user_highlighter_for_tests(std::shared_ptr<const SyntaxSet>& keep, std::string_view yaml) {
+  auto s = parse_syntax_definition(yaml);
+  EXPECT_TRUE(s.has_value()) << (s ? "" : s.error());
+  if (!s) return nullptr;
+  SyntaxSetBuilder b;
+  b.add(*s);
+  keep = std::move(b).build();
+  return std::make_unique<LineHighlighter>(*keep, *keep->syntaxes()[0], empty_theme());
+}
+
 TEST(BuiltinGrammars, PlainTextFirstAndEveryReferenceAndPatternValid) {
   const SyntaxSet& set = SyntaxSet::builtin();
   ASSERT_FALSE(set.syntaxes().empty());
@@ -43,7 +53,9 @@ TEST(BuiltinGrammars, PlainTextFirstAndEveryReferenceAndPatternValid) {
     for (const Context& ctx : s->contexts)
       for (const Rule& rule : ctx.rules)
         if (const MatchRule* m = std::get_if<MatchRule>(&rule.v)) {
-          EXPECT_EQ(m->regex->check(), "") << s->name;
+          // A pattern that refers to its pushing match is checked with empty group texts.
+          const Regex filled(m->regex->with_groups(std::vector<std::string>(10)));
+          EXPECT_EQ(m->regex->refers_back() ? filled.check() : m->regex->check(), "") << s->name;
         }
   }
 }
@@ -153,6 +165,23 @@ TEST(Highlighting, EmbeddedGrammarsThroughScopeReferences) {
   bool saw_js = false;
   for (const auto& [text, scope] : p) saw_js = saw_js || (text == "var" && scope == "storage.type.js");
   EXPECT_TRUE(saw_js);
+}
+
+TEST(Highlighting, PopPatternsReferToThePushingMatch) {
+  std::shared_ptr<const SyntaxSet> keep;
+  auto h = user_highlighter_for_tests(keep,
+                                      "scope: source.t\ncontexts:\n  main:\n    - match: '<<(\\w+)'\n      push:\n"
+                                      "        - meta_scope: string.heredoc\n        - match: '^\\1$'\n          pop: true\n");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(scoped(*h, "x <<END.x"), (Pieces{{"x ", "source.t"}, {"<<END.x", "string.heredoc"}}));
+  EXPECT_EQ(scoped(*h, "EN"), (Pieces{{"EN", "string.heredoc"}}));
+  EXPECT_EQ(scoped(*h, "END"), (Pieces{{"END", "string.heredoc"}}));
+  EXPECT_EQ(scoped(*h, "after"), (Pieces{{"after", "source.t"}}));
+  // C++ raw strings end only at their own delimiter.
+  auto cpp = builtin_highlighter("cpp");
+  const Pieces p = scoped(cpp, "R\"x(a)\" b)x\" c");
+  ASSERT_GE(p.size(), 2u);
+  EXPECT_EQ(p.back(), (std::pair<std::string, std::string>{" c", "source.c++"}));
 }
 
 TEST(Highlighting, StylesComeFromTheThemeAndEqualNeighboursMerge) {
