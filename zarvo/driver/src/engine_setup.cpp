@@ -20,6 +20,7 @@
 #include "zarvo/model/engine/install.h"
 #include "zarvo/model/install.h"
 #include "zarvo/text/par_layout.h"
+#include "zarvo/text/raw_install.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_world.h"
 #include "zarvo/visualize/engine/visualize_layouts.h"
@@ -81,6 +82,7 @@ void install_engine() noexcept {
     install_text_element();
     install_text_fonts();
     install_loading();
+    install_raw_text();
   });
 }
 

@@ -540,6 +540,15 @@ TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
   MemoryWorld world;
   world.add_file("/main.zvo", Bytes::copy_of("#set text(lang: \"de\")\n#cite(<b>)\n#bibliography(\"refs.bib\")"));
   world.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n@article{b, title={B}}\n"));
+TEST(Compile, RawTextIsHighlightedLineByLine) {
+  MemoryWorld world;
+  world.add_file("/lang.sublime-syntax",
+                 Bytes::copy_of("name: Mine\nfile_extensions: [mine]\nscope: source.mine\ncontexts:\n  main:\n"
+                                "    - match: \\bkw\\b\n      scope: keyword\n"));
+  world.add_file("/main.zvo", Bytes::copy_of("#set page(width: 4in, height: 3in)\n"
+                                             "#show raw.line: it => [#it.number/#it.count #it.body]\n"
+                                             "```c\nint x;\n\treturn 0;\n```\n"
+                                             "#raw(\"kw other\", lang: \"mine\", syntaxes: \"lang.sublime-syntax\")"));
   world.set_fonts(test_fonts());
   Tracer tracer;
   auto result = compile(world, tracer);
@@ -706,6 +715,24 @@ TEST(CompileReferences, BibliographyKeysBecomeCitations) {
     run(out, bad);
     EXPECT_FALSE(out.result) << bad;
   }
+  // Each line through the show rule, the tab expanded, keywords in the theme's red.
+  for (const char* text : {"\"1/2 \"", "\"int\"", "\"return\"", "\"kw\"", "DejaVu Sans Mono"})
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  EXPECT_NE(dump.find("text \"int\" DejaVu Sans Mono 8.8pt width 15.89pt fill rgb(\"#d73a49\")"), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\"2/2   \""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("text \"kw\" DejaVu Sans Mono 8.8pt width 10.6pt fill rgb(\"#d73a49\")"), std::string::npos)
+      << dump;
+
+  MemoryWorld bad;
+  bad.add_file("/t.tmTheme", Bytes::copy_of("<plist><dict>"));
+  bad.add_file("/main.zvo", Bytes::copy_of("#raw(\"x\", theme: \"t.tmTheme\")"));
+  bad.set_fonts(test_fonts());
+  Tracer t2;
+  auto failed = compile(bad, t2);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error()[0].message.view().starts_with("failed to parse theme file `t.tmTheme` ("))
+      << failed.error()[0].message.view();
 }
 
 }  // namespace

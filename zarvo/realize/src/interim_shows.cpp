@@ -25,12 +25,6 @@ Content as_block(Content body, Span span) {
 SourceResult<Content> heading_show(Engine*, const Content& e, const StyleChain&) {
   return as_block(content_to<HeadingElem>(e)->body, e.span());
 }
-SourceResult<Content> raw_show(Engine*, const Content& e, const StyleChain& styles) {
-  const RawElem& raw = *content_to<RawElem>(e);
-  Content text = pack_text(raw.text.text());
-  text.set_span(e.span());
-  return raw::block.get(raw, styles) ? as_block(std::move(text), e.span()) : text;
-}
 SourceResult<Content> cite_group_show(Engine*, const Content& e, const StyleChain&) {
   std::string out = "[";
   for (const Content& cite : content_to<CiteGroupElem>(e)->children) {
@@ -61,7 +55,6 @@ void install_interim_shows() {
     if (!e.installed_capabilities.load()) install_element_capabilities(e, list);
   };
   install(HeadingElem::kElem, &ShowOf<&heading_show>::kSpan);
-  install(RawElem::kElem, &ShowOf<&raw_show>::kSpan);
   install(ContextElem::kElem, &ShowOf<&context_show>::kSpan);
   install(CiteGroupElem::kElem, &ShowOf<&cite_group_show>::kSpan);
   install(EquationElem::kElem, &kBlockLevelSpan);
