@@ -112,5 +112,86 @@ TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
   ASSERT_FALSE(beyond.result);  // an error, not a crash
 }
 
+std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+TEST(Compile, LocateWithAFunctionShowsItsResultAtItsOwnPlace) {
+  Outcome out;
+  run(out,
+      "First\n#pagebreak()\n"
+      "#locate(loc => [at #loc.page() of #counter(page).at(loc).first()])\n"
+      "#locate((..args) => [args #args.pos().len()])\n"
+      "#let f = loc => none\n#(locate(f).func == f)");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"\"at 2 of 2\"", "\"args 1\"", "true\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  // A location still resolves at once, and a string is no locatable selector.
+  Outcome text;
+  run(text, "#locate(\"x\")");
+  ASSERT_FALSE(text.result);
+  EXPECT_EQ(text.result.error()[0].message.view(), "text is not locatable");
+}
+
+TEST(Compile, PageCounterUpdatesByFunctionNumberThePages) {
+  Outcome out;
+  run(out,
+      "#set page(numbering: \"1\")\nA\n#counter(page).update(n => n + 10)\n#pagebreak()\n"
+      "B #context counter(page).get().first()\n#pagebreak()\n#counter(page).update(n => (n * 2, 5))\nC");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const auto& pages = out.result->paged.pages;
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].number, 11u);
+  EXPECT_EQ(pages[1].number, 12u);
+  EXPECT_EQ(pages[2].number, 26u);  // only the first level counts for pages
+  // The footers show the numbers, and the counter reads the same number on the page.
+  const std::string dump = out.dump();
+  EXPECT_EQ(count_of(dump, "text \"11\""), 1u) << dump;
+  EXPECT_EQ(count_of(dump, "text \"12\""), 2u) << dump;
+  EXPECT_EQ(count_of(dump, "text \"26\""), 1u) << dump;
+
+  Outcome bad;
+  run(bad, "#counter(page).update(n => \"x\")\nA");
+  ASSERT_FALSE(bad.result);
+  EXPECT_EQ(bad.result.error()[0].message.view(), "expected integer or array, found string");
+}
+
+TEST(Compile, CounterLevelsAreBounded) {
+  const std::string too_large = "counter level is too large (at most 256)";
+  for (const char* source : {"#counter(\"c\").step(level: 1000000000000)", "#counter(\"c\").update(range(257))",
+                             "#counter(\"c\").update(n => range(100000))\n#context counter(\"c\").get()"}) {
+    SCOPED_TRACE(source);
+    Outcome out;
+    run(out, source);
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error()[0].message.view(), too_large);
+  }
+  Outcome deep;
+  run(deep, "#counter(\"c\").step(level: 256)\n#context counter(\"c\").get().len()");
+  ASSERT_TRUE(deep.result) << diagnostics_text(deep.result.error());
+  EXPECT_NE(deep.dump().find("\"256\""), std::string::npos);
+}
+
+// Text never changes its face or vanishes without a word: an unknown family and characters
+// that no font has are warnings, and the text is still set.
+TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
+  Outcome out;
+  run(out, "#set text(font: (\"Nonexistent Family\", \"DejaVu Sans\"))\nHello\n\n"
+           "#text(font: \"Linux Libertine\", fallback: false)[\xF4\x8F\xBF\xBD]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  EXPECT_NE(out.dump().find("\"Hello\""), std::string::npos) << out.dump();
+  std::string messages;
+  for (const Diagnostic& w : out.tracer.warnings()) messages += std::string(w.message.view()) + "\n";
+  EXPECT_EQ(count_of(messages, "unknown font family: nonexistent family\n"), 1u) << messages;
+  EXPECT_EQ(count_of(messages, "unknown font family"), 1u) << messages;  // the alias name is known
+  EXPECT_EQ(count_of(messages, "no font could be found for some characters"), 1u) << messages;
+  EXPECT_EQ(out.tracer.warnings().size(), 2u) << messages;
+}
+
 }  // namespace
 }  // namespace zarvo
+
