@@ -192,6 +192,32 @@ TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
   EXPECT_EQ(out.tracer.warnings().size(), 2u) << messages;
 }
 
+// Track lists of grids and tables: a count that no grid could hold is refused at its argument
+// before anything is allocated, as are the other values the track cast does not take.
+TEST(Compile, TrackArgumentsAreCheckedAtTheirArgument) {
+  struct Case {
+    const char* columns;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"100000000000", "too many tracks were specified"},
+      {"0", "number must be positive"},
+      {"-2", "number must be positive"},
+      {"(1fr, \"a\")", "expected auto, relative length, or fraction, found string"},
+      {"1.5", "expected auto, relative length, fraction, integer, or array, found float"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Outcome out;
+    run(out, std::string("#grid(columns: ") + c.columns + ")[a]");
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message);
+  }
+  Outcome three;
+  run(three, "#grid(columns: 3)[a][b][c]");
+  ASSERT_TRUE(three.result) << diagnostics_text(three.result.error());
+}
+
 }  // namespace
 }  // namespace zarvo
 
