@@ -154,6 +154,14 @@ TEST(Compile, PageCounterUpdatesByFunctionNumberThePages) {
   EXPECT_EQ(count_of(dump, "text \"12\""), 2u) << dump;
   EXPECT_EQ(count_of(dump, "text \"26\""), 1u) << dump;
 
+  // An update that leaves no level restarts the numbers at 1.
+  Outcome empty;
+  run(empty, "A\n#pagebreak()\n#counter(page).update(n => ())\nB\n#pagebreak()\nC");
+  ASSERT_TRUE(empty.result) << diagnostics_text(empty.result.error());
+  ASSERT_EQ(empty.result->paged.pages.size(), 3u);
+  EXPECT_EQ(empty.result->paged.pages[1].number, 1u);
+  EXPECT_EQ(empty.result->paged.pages[2].number, 2u);
+
   Outcome bad;
   run(bad, "#counter(page).update(n => \"x\")\nA");
   ASSERT_FALSE(bad.result);
