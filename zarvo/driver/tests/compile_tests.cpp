@@ -226,6 +226,25 @@ TEST(Compile, TrackArgumentsAreCheckedAtTheirArgument) {
   ASSERT_TRUE(three.result) << diagnostics_text(three.result.error());
 }
 
+// Each compilation drops what the last few did not use, so the caches of a host that compiles
+// again and again stay bounded; what is used again stays.
+TEST(Compile, CachesDropWhatFewCompilationsUsed) {
+  static Memo<int> unused("compile_test_unused");
+  static Memo<int> used("compile_test_used");
+  const Hash128 key = hash_of(std::string_view("entry"));
+  (void)unused.call(key, [] { return 1; });
+  (void)used.call(key, [] { return 2; });
+  for (std::uint64_t i = 0; i <= kMemoMaxAge; ++i) {
+    EXPECT_EQ(unused.stats().entries, 1u) << i;
+    Outcome out;
+    run(out, "Compilation " + std::to_string(i));
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_EQ(used.call(key, [] { return 3; }), 2);  // still there, and used once more
+  }
+  EXPECT_EQ(unused.stats().entries, 0u);
+  EXPECT_EQ(used.stats().entries, 1u);
+}
+
 }  // namespace
 }  // namespace zarvo
 
