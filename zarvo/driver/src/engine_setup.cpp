@@ -59,6 +59,11 @@ void install_text_fonts() noexcept {
   install_text_world({.book = [](Engine* e) -> const FontBook* { return e->world ? &world_book_tracked(*e->world) : nullptr; },
                       .font = [](Engine* e, std::size_t i) -> std::optional<Font> {
                         return e->world ? world_font_tracked(*e->world, i) : std::nullopt;
+                      },
+                      .warn = [](Engine* e, Span span, std::string_view message, std::string_view hint) {
+                        if (!e->tracer) return;
+                        tracer_warn_tracked(*e->tracer, hint.empty() ? warning_at(span, message)
+                                                                     : warning_at(span, message, {hint}));
                       }});
 }
 

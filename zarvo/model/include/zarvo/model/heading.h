@@ -17,7 +17,7 @@ namespace zarvo {
 
 // Levels beyond this are refused ("heading level must be at most 256"): every level of the
 // heading counter holds a number, so a deeper heading would cost memory in proportion.
-inline constexpr std::uint64_t kMaxHeadingLevel = kMaxCounterDepth;
+inline constexpr std::uint64_t kMaxHeadingLevel = kMaxCounterLevels;
 
 // The explicit `level`, else `offset` + `depth` (unsigned, never below 1; not bounded here).
 std::uint64_t resolve_heading_level(const HeadingElem& heading, const StyleChain& styles);
