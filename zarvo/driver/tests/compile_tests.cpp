@@ -213,7 +213,7 @@ TEST(Compile, HeadingsStepTheirCounterByLevel) {
   run(out,
       "#set heading(numbering: \"1.a\")\n= One\n== Sub\n== Next\n= Two\n= Plain <p>\n"
       "#context [at #counter(heading).get().len() #counter(heading).display()]\n"
-      "#set heading(numbering: none)\n= Unnumbered\n#context [end #counter(heading).get()]");
+      "#set heading(numbering: none)\n= Unnumbered\n#context [end #repr(counter(heading).get())]");
   ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
   const std::string dump = out.dump();
   for (const char* text : {"\"1\"", "\"1.a\"", "\"1.b\"", "\"2\"", "\"3\"", "\"at 1 3\"", "\"end (3,)\""}) {
@@ -622,9 +622,9 @@ TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
   run(out,
       "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
       "#block(height: 100pt)\n"
-      "#layout(size => [w #size.width h #size.height])\n"
-      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #m.width #m.height] }\n"
-      "#box(width: 50pt, layout(size => [in #size.width]))");
+      "#layout(size => [w #repr(size.width) h #repr(size.height)])\n"
+      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #repr(m.width) #repr(m.height)] }\n"
+      "#box(width: 50pt, layout(size => [in #repr(size.width)]))");
   ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
   const std::string dump = out.dump();
   // The full height of the region, not what is left of it.
@@ -665,7 +665,7 @@ TEST(Compile, PapersStrokesAndDecodedImages) {
   run(strokes,
       "#set page(width: 200pt, height: 100pt)\n"
       "#let s = stroke(thickness: 2pt, dash: \"dashed\")\n"
-      "t #s.thickness #s.paint #(stroke(1pt + red) == 1pt + red)\n"
+      "t #repr(s.thickness) #repr(s.paint) #repr(stroke(1pt + red) == 1pt + red)\n"
       "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'/>\", width: 30pt)");
   ASSERT_TRUE(strokes.result) << diagnostics_text(strokes.result.error());
   const std::string dump = strokes.dump();
