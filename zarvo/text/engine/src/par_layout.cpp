@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "line_commit.h"
@@ -135,6 +137,30 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
 
 namespace zarvo {
 
+namespace {
+
+// The paragraphs laid out ahead, by compilation (the identity of its world handle): true the
+// first time a paragraph is offered in a compilation.
+bool prefetched_first(std::uint64_t compilation, const Hash128& key) {
+  struct Seen {
+    std::uint64_t compilation;
+    Hash128 key;
+    bool operator==(const Seen&) const = default;
+  };
+  struct SeenHash {
+    std::size_t operator()(const Seen& s) const noexcept {
+      return Hash128Hasher{}(s.key) ^ (s.compilation * 0xC2B2AE3D27D4EB4Full);
+    }
+  };
+  static std::mutex mutex;
+  static std::unordered_set<Seen, SeenHash> seen;
+  std::lock_guard lock(mutex);
+  if (seen.size() >= (std::size_t{1} << 16)) seen.clear();
+  return seen.insert(Seen{compilation, key}).second;
+}
+
+}  // namespace
+
 void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
                          bool expand_x) {
   // Only what the memo keeps: paragraphs of plain children, in a compilation without a
@@ -175,8 +201,13 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
   // recorded calls against the flow's handle when the flow asks), and a tracer whose warnings
   // the memo keeps and gives to the flow's tracer with the result.
   const World& world = engine.world->untracked();
+  const std::uint64_t compilation = engine.world->identity();
   par_pool_run(jobs.size(), [&](std::size_t i) {
     const Job& job = jobs[i];
+    // A later layout attempt of the same compilation finds its paragraphs in the memo: the
+    // flow asks it itself, and asking twice would only cost.
+    const Hash128 key = paragraph_key(job.par->children.as_span(), *job.styles, job.consecutive, base, expand_x);
+    if (!prefetched_first(compilation, key)) return;
     try {
       Tracer tracer;
       Engine ahead;
