@@ -83,6 +83,7 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   const auto compile_once = [&](bool ahead) {
     install_engine();
     memo_evict(0);
+    forget_paragraphs_laid_out_ahead();
     register_par_prefetch(ahead ? &prefetch_paragraphs : nullptr);
     const std::uint64_t before = paragraph_hits();
     Outcome out;

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
-#include <unordered_set>
+#include <array>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "line_commit.h"
@@ -139,24 +141,40 @@ namespace zarvo {
 
 namespace {
 
-// The paragraphs laid out ahead, by compilation (the identity of its world handle): true the
-// first time a paragraph is offered in a compilation.
-bool prefetched_first(std::uint64_t compilation, const Hash128& key) {
-  struct Seen {
-    std::uint64_t compilation;
-    Hash128 key;
-    bool operator==(const Seen&) const = default;
-  };
-  struct SeenHash {
-    std::size_t operator()(const Seen& s) const noexcept {
-      return Hash128Hasher{}(s.key) ^ (s.compilation * 0xC2B2AE3D27D4EB4Full);
-    }
-  };
-  static std::mutex mutex;
-  static std::unordered_set<Seen, SeenHash> seen;
-  std::lock_guard lock(mutex);
-  if (seen.size() >= (std::size_t{1} << 16)) seen.clear();
-  return seen.insert(Seen{compilation, key}).second;
+// Which paragraphs to lay out ahead. One already offered in this compilation (a later layout
+// attempt), or in one of the last few (an export after an edit elsewhere in the book), is in
+// the memo, and asking it from here too would only cost: the flow asks it itself. One last
+// seen longer ago, when the memo has likely dropped it, is laid out ahead again.
+class AheadLog {
+ public:
+  bool wanted(std::uint64_t compilation, const Hash128& key) {
+    std::lock_guard lock(mutex_);
+    if (std::find(recent_.begin(), recent_.end(), compilation) == recent_.end())
+      recent_[next_++ % recent_.size()] = compilation;
+    if (last_.size() >= kMaxKeys) last_.clear();
+    auto [it, fresh] = last_.try_emplace(key, compilation);
+    if (fresh) return true;
+    const std::uint64_t before = std::exchange(it->second, compilation);
+    return std::find(recent_.begin(), recent_.end(), before) == recent_.end();
+  }
+  void forget() {
+    std::lock_guard lock(mutex_);
+    last_.clear();
+    recent_.fill(0);
+  }
+
+ private:
+  static constexpr std::size_t kMaxKeys = std::size_t{1} << 16;
+  std::mutex mutex_;
+  std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> last_;
+  // As many compilations as the memo keeps unused entries for.
+  std::array<std::uint64_t, 3> recent_{};
+  std::size_t next_ = 0;
+};
+
+AheadLog& ahead_log() {
+  static AheadLog log;
+  return log;
 }
 
 }  // namespace
@@ -204,10 +222,8 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
   const std::uint64_t compilation = engine.world->identity();
   par_pool_run(jobs.size(), [&](std::size_t i) {
     const Job& job = jobs[i];
-    // A later layout attempt of the same compilation finds its paragraphs in the memo: the
-    // flow asks it itself, and asking twice would only cost.
     const Hash128 key = paragraph_key(job.par->children.as_span(), *job.styles, job.consecutive, base, expand_x);
-    if (!prefetched_first(compilation, key)) return;
+    if (!ahead_log().wanted(compilation, key)) return;
     try {
       Tracer tracer;
       Engine ahead;
@@ -221,5 +237,11 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
     }
   });
 }
+
+}  // namespace zarvo
+
+namespace zarvo {
+
+void forget_paragraphs_laid_out_ahead() { ahead_log().forget(); }
 
 }  // namespace zarvo
