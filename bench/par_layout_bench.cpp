@@ -1,11 +1,13 @@
 // Paragraph layout of a whole novel: about 100,000 words in 3,000 justified, hyphenated
-// paragraphs at the measure of a 6 x 9 in book, laid out one by one on one core.
+// paragraphs at the measure of a 6 x 9 in book, laid out one by one on one core, and on the
+// pool that lays out a flow's paragraphs ahead.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "par_driver.h"
+#include "par_pool.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -68,5 +70,33 @@ void BM_NovelParagraphs(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_NovelParagraphs)->Unit(benchmark::kMillisecond);
+
+void BM_NovelParagraphsOnThePool(benchmark::State& state) {
+  static const FontSet set = [] {
+    FontSet s;
+    s.add_dir("/usr/share/fonts/opentype/linux-libertine");
+    s.add_dir("/usr/share/fonts/truetype/dejavu");
+    return s;
+  }();
+  static const FontSetSource fonts(set);
+  static const auto paragraphs = novel_paragraphs();
+  Styles styles;
+  styles.set(par::justify.property(true));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  const Size region{{Abs::points(4.75 * 72), Abs::points(7.5 * 72)}};
+  std::vector<std::size_t> lines(paragraphs.size());
+  for (auto _ : state) {
+    par_pool_run(paragraphs.size(), [&](std::size_t i) {
+      Engine engine;
+      auto fragment = layout_paragraph(paragraphs[i], engine, fonts, chain, true, region, false);
+      lines[i] = fragment ? fragment->size() : 0;
+    });
+  }
+  std::size_t total = 0;
+  for (std::size_t n : lines) total += n;
+  state.counters["paragraphs"] = static_cast<double>(paragraphs.size());
+  state.counters["frames"] = static_cast<double>(total);
+}
+BENCHMARK(BM_NovelParagraphsOnThePool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "epub_novel.h"
 #include "lib/dispatcher.h"
 #include "context.h"  // the PDF writer's process-wide tables
+#include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
 
 namespace {
@@ -81,6 +82,7 @@ void print_export_cold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     zarvo::memo_evict(0);
+    zarvo::forget_paragraphs_laid_out_ahead();
     zarvo::pdf::clear_stream_cache();
     zarvo::pdf::clear_subset_cache();
     state.ResumeTiming();

@@ -1,7 +1,11 @@
 // Text items: one text object per shaped run, glyphs shown by their two-byte codes, and the
 // record of what each glyph stands for.
 
+#include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "cff_charset.h"
 #include "font.h"
@@ -14,6 +18,49 @@ bool pattern_tiles(const Paint& paint);
 
 namespace {
 
+// The advances of one font's glyphs as its tables give them, looked up once each: a page of
+// text asks for the same few dozen glyphs over and over.
+class AdvanceTable {
+ public:
+  std::optional<double> of(const Font& font, std::uint16_t glyph) {
+    if (!font_ || !Font::ptr_eq(*font_, font)) {
+      font_.emplace(font);
+      advances_.assign(font.glyph_count() + std::size_t{1}, kUnknown);
+    }
+    if (glyph >= advances_.size()) return lookup(font, glyph);
+    double& slot = advances_[glyph];
+    if (slot == kUnknown) {
+      const auto advance = lookup(font, glyph);
+      slot = advance ? *advance : kNone;
+    }
+    if (slot == kNone) return std::nullopt;
+    return slot;
+  }
+
+ bool holds(const Font& font) const { return font_ && Font::ptr_eq(*font_, font); }
+
+ private:
+  static std::optional<double> lookup(const Font& font, std::uint16_t glyph) {
+    const std::optional<Em> advance = font.x_advance(glyph);
+    if (!advance) return std::nullopt;
+    return advance->v.get();
+  }
+  // Markers no advance takes (advances are finite).
+  static constexpr double kUnknown = std::numeric_limits<double>::infinity();
+  static constexpr double kNone = -std::numeric_limits<double>::infinity();
+  std::optional<Font> font_;
+  std::vector<double> advances_;
+};
+
+AdvanceTable& advance_table(const Font& font) {
+  // A few tables per thread, one per font last seen, so runs that alternate fonts keep theirs.
+  thread_local std::array<AdvanceTable, 4> tables;
+  thread_local std::size_t next = 0;
+  for (AdvanceTable& t : tables)
+    if (t.holds(font)) return t;
+  return tables[next++ % tables.size()];
+}
+
 void write_tj(PdfPageContext& page, const TextItem& text) {
   page.content.raw("[");
   std::string& out = page.content.buffer();
@@ -22,6 +69,7 @@ void write_tj(PdfPageContext& page, const TextItem& text) {
   pending.clear();
   bool first = true;
   const CffCharset* charset = cff_cid_charset(text.font);
+  AdvanceTable& advances = advance_table(text.font);
   auto element = [&] {
     if (!first) out += ' ';
     first = false;
@@ -43,7 +91,7 @@ void write_tj(PdfPageContext& page, const TextItem& text) {
     const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
     pending += static_cast<char>(code >> 8);
     pending += static_cast<char>(code & 0xFF);
-    if (const std::optional<Em> advance = text.font.x_advance(g.id)) adjust += g.x_advance.v.get() - advance->v.get();
+    if (const std::optional<double> advance = advances.of(text.font, g.id)) adjust += g.x_advance.v.get() - *advance;
     adjust -= g.x_offset.v.get();
     if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
   }

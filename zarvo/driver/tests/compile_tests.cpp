@@ -61,6 +61,51 @@ TEST(Compile, ContentsListShowsEachHeadingsRealPage) {
   EXPECT_TRUE(out.tracer.warnings().empty());
 }
 
+// The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
+// document must come out exactly as when every paragraph is laid out by the flow itself, its
+// warnings (glyphs no font has) included.
+TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
+  std::string source =
+      "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
+      "= Heading\n";
+  for (int p = 0; p < 24; ++p) {
+    source += "Paragraph " + std::to_string(p) +
+              " of the unchanging and considerably hyphenatable demonstration text, whose lines the "
+              "optimising breaker balances";
+    if (p % 7 == 3) source += " with a glyph nobody has: \\u{10FFFD}";
+    if (p % 5 == 1) source += " #emph[and some emphasis] for another style";
+    source += ".\n\n";
+  }
+  const auto paragraph_hits = [] {
+    for (const MemoStats& m : memo_stats())
+      if (m.name == "layout_par") return m.hits;
+    return std::uint64_t{0};
+  };
+  std::uint64_t hits[2] = {};
+  const auto compile_once = [&](bool ahead) {
+    install_engine();
+    memo_evict(0);
+    forget_paragraphs_laid_out_ahead();
+    register_par_prefetch(ahead ? &prefetch_paragraphs : nullptr);
+    const std::uint64_t before = paragraph_hits();
+    Outcome out;
+    run(out, source);
+    hits[ahead] = paragraph_hits() - before;
+    register_par_prefetch(&prefetch_paragraphs);
+    std::vector<std::string> warnings;
+    for (const Diagnostic& d : out.tracer.warnings()) warnings.emplace_back(d.message.view());
+    return std::pair{out.dump(), warnings};
+  };
+  const auto alone = compile_once(false);
+  const auto ahead = compile_once(true);
+  EXPECT_GE(hits[1], hits[0] + 24) << "the flow found the paragraphs laid out";
+  ASSERT_FALSE(alone.first.empty());
+  EXPECT_GT(alone.first.find("Paragraph 23"), alone.first.find("Paragraph 0"));
+  EXPECT_EQ(ahead.first, alone.first);
+  EXPECT_EQ(ahead.second, alone.second);
+  EXPECT_FALSE(alone.second.empty()) << "the missing glyph is reported";
+}
+
 TEST(Compile, DecorationsAreDrawnWithTheTextTheyMark) {
   Outcome out;
   run(out, "#set page(width: 3in, height: 1.5in)\n#underline[gypsy] #strike[struck] #highlight[marked] plain");
@@ -676,50 +721,6 @@ TEST(Compile, PapersStrokesAndDecodedImages) {
     run(out, bad);
     EXPECT_FALSE(out.result) << bad;
   }
-}
-
-// The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
-// document must come out exactly as when every paragraph is laid out by the flow itself, its
-// warnings (glyphs no font has) included.
-TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
-  std::string source =
-      "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
-      "= Heading\n";
-  for (int p = 0; p < 24; ++p) {
-    source += "Paragraph " + std::to_string(p) +
-              " of the unchanging and considerably hyphenatable demonstration text, whose lines the "
-              "optimising breaker balances";
-    if (p % 7 == 3) source += " with a glyph nobody has: \\u{10FFFD}";
-    if (p % 5 == 1) source += " #emph[and some emphasis] for another style";
-    source += ".\n\n";
-  }
-  const auto paragraph_hits = [] {
-    for (const MemoStats& m : memo_stats())
-      if (m.name == "layout_par") return m.hits;
-    return std::uint64_t{0};
-  };
-  std::uint64_t hits[2] = {};
-  const auto compile_once = [&](bool ahead) {
-    install_engine();
-    memo_evict(0);
-    register_par_prefetch(ahead ? &prefetch_paragraphs : nullptr);
-    const std::uint64_t before = paragraph_hits();
-    Outcome out;
-    run(out, source);
-    hits[ahead] = paragraph_hits() - before;
-    register_par_prefetch(&prefetch_paragraphs);
-    std::vector<std::string> warnings;
-    for (const Diagnostic& d : out.tracer.warnings()) warnings.emplace_back(d.message.view());
-    return std::pair{out.dump(), warnings};
-  };
-  const auto alone = compile_once(false);
-  const auto ahead = compile_once(true);
-  EXPECT_GE(hits[1], hits[0] + 24) << "the flow found the paragraphs laid out";
-  ASSERT_FALSE(alone.first.empty());
-  EXPECT_GT(alone.first.find("Paragraph 23"), alone.first.find("Paragraph 0"));
-  EXPECT_EQ(ahead.first, alone.first);
-  EXPECT_EQ(ahead.second, alone.second);
-  EXPECT_FALSE(alone.second.empty()) << "the missing glyph is reported";
 }
 
 TEST(Compile, RawTextIsHighlightedLineByLine) {

@@ -1,6 +1,7 @@
 #include "zarvo/text/engine/bidi.h"
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 
@@ -28,6 +29,32 @@ struct LineHandle {
   }
 };
 
+// Text the algorithm leaves wholly at level 0 in a left-to-right or automatic paragraph: no
+// right-to-left letter or Arabic digit, no embedding, override or isolate, and no paragraph
+// separator. Most paragraphs are such text, and need not be copied to UTF-16 and analysed.
+bool plain_left_to_right(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte == 0x0A || byte == 0x0D || (byte >= 0x1C && byte <= 0x1E)) return false;
+      ++i;
+      continue;
+    }
+    const auto [c, len] = decode_utf8_at(text, i);
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+      case U_RIGHT_TO_LEFT: case U_RIGHT_TO_LEFT_ARABIC: case U_ARABIC_NUMBER: case U_BLOCK_SEPARATOR:
+      case U_LEFT_TO_RIGHT_EMBEDDING: case U_LEFT_TO_RIGHT_OVERRIDE: case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE: case U_POP_DIRECTIONAL_FORMAT: case U_FIRST_STRONG_ISOLATE:
+      case U_LEFT_TO_RIGHT_ISOLATE: case U_RIGHT_TO_LEFT_ISOLATE: case U_POP_DIRECTIONAL_ISOLATE:
+        return false;
+      default:
+        break;
+    }
+    i += std::max<std::size_t>(len, 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 BidiAnalysis::BidiAnalysis(std::string_view text, BaseDirection base)
@@ -41,6 +68,10 @@ BidiAnalysis::BidiAnalysis(std::string_view text, BaseDirection base)
   };
   if (text.empty()) {
     paragraphs_.push_back({0, 0, fallback_level});
+    return;
+  }
+  if (base != BaseDirection::Rtl && plain_left_to_right(text)) {
+    one_paragraph();
     return;
   }
   icu_ = std::make_unique<Icu>(text);

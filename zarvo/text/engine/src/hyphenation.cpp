@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "hyphen_patterns.h"
 #include "zarvo/text/engine/utf16_text.h"
@@ -32,6 +33,8 @@ constexpr std::size_t kPatternCount = sizeof(kPatterns) / sizeof(kPatterns[0]) -
 
 // Longer words are left whole: no real word is this long, and the matcher's work grows with it.
 constexpr std::size_t kMaxWordBytes = 256;
+// The words remembered per thread before the memory starts afresh.
+constexpr std::size_t kMaxCachedWords = std::size_t{1} << 15;
 
 struct LoadedPatterns {
   std::once_flag once;
@@ -92,6 +95,10 @@ const HyphenPatterns* patterns_for(std::string_view lang) {
 
 }  // namespace
 
+namespace {
+std::vector<std::size_t> points_of(const HyphenPatterns& patterns, std::string_view word);
+}  // namespace
+
 bool hyphenation_knows(std::string_view lang) {
   std::size_t index = 0;
   return find_entry(lang, &index) != nullptr;
@@ -107,6 +114,24 @@ std::vector<std::size_t> hyphenation_points(std::string_view word, std::string_v
   if (word.empty() || word.size() > kMaxWordBytes) return {};
   const HyphenPatterns* patterns = patterns_for(lang);
   if (!patterns) return {};
+  // Text repeats its words: each (language, word) is worked out once per thread.
+  struct Cache {
+    std::string key;
+    std::unordered_map<std::string, std::vector<std::size_t>> points;
+  };
+  thread_local Cache cache;
+  cache.key.assign(lang);
+  cache.key += '\0';
+  cache.key += word;
+  if (auto it = cache.points.find(cache.key); it != cache.points.end()) return it->second;
+  if (cache.points.size() >= kMaxCachedWords) cache.points.clear();
+  std::vector<std::size_t> points = points_of(*patterns, word);
+  cache.points.emplace(cache.key, points);
+  return points;
+}
+
+namespace {
+std::vector<std::size_t> points_of(const HyphenPatterns& patterns, std::string_view word) {
   // The patterns are lower case. A letter whose lower case has another length would shift
   // the offsets; such a word is left whole.
   std::string lower;
@@ -118,7 +143,9 @@ std::vector<std::size_t> hyphenation_points(std::string_view word, std::string_v
     if (lower.size() - before != len) return {};
     i += len;
   }
-  return hyphenate_with(*patterns, lower);
+  return hyphenate_with(patterns, lower);
 }
+
+}  // namespace
 
 }  // namespace zarvo

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <mutex>
+#include <array>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "line_commit.h"
@@ -135,6 +139,46 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
 
 namespace zarvo {
 
+namespace {
+
+// Which paragraphs to lay out ahead. One already offered in this compilation (a later layout
+// attempt), or in one of the last few (an export after an edit elsewhere in the book), is in
+// the memo, and asking it from here too would only cost: the flow asks it itself. One last
+// seen longer ago, when the memo has likely dropped it, is laid out ahead again.
+class AheadLog {
+ public:
+  bool wanted(std::uint64_t compilation, const Hash128& key) {
+    std::lock_guard lock(mutex_);
+    if (std::find(recent_.begin(), recent_.end(), compilation) == recent_.end())
+      recent_[next_++ % recent_.size()] = compilation;
+    if (last_.size() >= kMaxKeys) last_.clear();
+    auto [it, fresh] = last_.try_emplace(key, compilation);
+    if (fresh) return true;
+    const std::uint64_t before = std::exchange(it->second, compilation);
+    return std::find(recent_.begin(), recent_.end(), before) == recent_.end();
+  }
+  void forget() {
+    std::lock_guard lock(mutex_);
+    last_.clear();
+    recent_.fill(0);
+  }
+
+ private:
+  static constexpr std::size_t kMaxKeys = std::size_t{1} << 16;
+  std::mutex mutex_;
+  std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> last_;
+  // As many compilations as the memo keeps unused entries for.
+  std::array<std::uint64_t, 3> recent_{};
+  std::size_t next_ = 0;
+};
+
+AheadLog& ahead_log() {
+  static AheadLog log;
+  return log;
+}
+
+}  // namespace
+
 void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
                          bool expand_x) {
   // Only what the memo keeps: paragraphs of plain children, in a compilation without a
@@ -175,8 +219,11 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
   // recorded calls against the flow's handle when the flow asks), and a tracer whose warnings
   // the memo keeps and gives to the flow's tracer with the result.
   const World& world = engine.world->untracked();
+  const std::uint64_t compilation = engine.world->identity();
   par_pool_run(jobs.size(), [&](std::size_t i) {
     const Job& job = jobs[i];
+    const Hash128 key = paragraph_key(job.par->children.as_span(), *job.styles, job.consecutive, base, expand_x);
+    if (!ahead_log().wanted(compilation, key)) return;
     try {
       Tracer tracer;
       Engine ahead;
@@ -190,5 +237,11 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
     }
   });
 }
+
+}  // namespace zarvo
+
+namespace zarvo {
+
+void forget_paragraphs_laid_out_ahead() { ahead_log().forget(); }
 
 }  // namespace zarvo

@@ -20,9 +20,14 @@ constexpr char32_t kEndPunctuation[] = {U'\u201D', U'\u2019', U'\uFF0C', U'\uFF0
 constexpr char32_t kOpeningMarks[] = {U'\u201C', U'\u2018', U'\u300A', U'\u3008', U'\uFF08', U'\u300E',
                                       U'\u300C', U'\u3010', U'\u3016', U'\u3014', U'\uFF3B', U'\uFF5B'};
 
-bool one_of(char32_t c, std::span<const char32_t> set) { return std::find(set.begin(), set.end(), c) != set.end(); }
+// Both sets above start at U+2018: text below it (most of it) is answered at once.
+bool one_of(char32_t c, std::span<const char32_t> set) {
+  return c >= U'\u2018' && std::find(set.begin(), set.end(), c) != set.end();
+}
 
 bool is_cjk_char(char32_t c) {
+  // No character before the CJK radicals is of these scripts.
+  if (c < U'\u2E80') return false;
   const std::int16_t s = script_code(c);
   return s == USCRIPT_HAN || s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || c == U'\u30FC';
 }

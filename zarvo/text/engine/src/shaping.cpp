@@ -695,6 +695,7 @@ bool cjk_justifiable_at_last(const ShapedRun& run) noexcept {
   const auto glyphs = run.glyphs();
   if (glyphs.empty()) return false;
   const RunGlyph& g = glyphs.back();
+  if (below_cjk(g.c)) return false;
   return is_cjk_script(g) || is_cjk_punctuation(g, cjk_punct_style(run.style->lang, run.style->region));
 }
 

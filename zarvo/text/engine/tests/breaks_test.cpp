@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +167,32 @@ TEST(Bidi, LevelsParagraphsAndVisualRuns) {
   const auto rruns = rtl.visual_runs(0, rtl.text().size());
   ASSERT_EQ(rruns.size(), 2u);
   EXPECT_EQ(rruns[0].start, 5u);  // "abc" is leftmost
+}
+
+// Left-to-right text without a right-to-left letter, Arabic digit, control or separator is
+// answered without the Unicode library; anything else still goes through it.
+TEST(Bidi, PlainLeftToRightTextAndWhatLeavesLevelZero) {
+  struct Case {
+    const char* text;
+    BaseDirection base;
+    std::vector<std::uint8_t> distinct;  // the levels the text's bytes take, in order of first use
+  };
+  const Case cases[] = {
+      {"caf\u00e9 \u2014 \u201cquoted,\u201d 1,234.5% \u00b7 na\u0308ive", BaseDirection::Ltr, {0}},
+      {"123 + ... !", BaseDirection::Auto, {0}},
+      {"abc \u0661\u0662", BaseDirection::Ltr, {0, 2}},   // Arabic digits
+      {"abc \u200f!", BaseDirection::Ltr, {0, 1}},        // a right-to-left mark alone
+      {"abc \u2067x\u2069", BaseDirection::Ltr, {0, 2}},   // a right-to-left isolate
+      {"abc", BaseDirection::Rtl, {2}},
+  };
+  for (const Case& c : cases) {
+    BidiAnalysis bidi(c.text, c.base);
+    std::vector<std::uint8_t> seen;
+    for (std::uint8_t level : bidi.levels())
+      if (std::find(seen.begin(), seen.end(), level) == seen.end()) seen.push_back(level);
+    EXPECT_EQ(seen, c.distinct) << c.text;
+    EXPECT_EQ(bidi.paragraphs().size(), 1u) << c.text;
+  }
 }
 
 TEST(Bidi, SeparatorsSplitParagraphsButTheDocumentControlsDoNot) {

@@ -38,6 +38,8 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
 // of `layout_par` (the flow's prefetch routine). `base` is the region's width and full height.
 void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
                          bool expand_x);
+// For a host that empties the memo (memo_evict(0)): paragraphs are laid out ahead again.
+void forget_paragraphs_laid_out_ahead();
 
 // Inline boxes are laid out by block layout, which stands above paragraph layout in the
 // engine; it installs its routine once at start-up. Without one a box takes no room.
