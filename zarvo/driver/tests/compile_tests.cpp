@@ -154,6 +154,12 @@ TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
   run(outside, "#measure([x])");
   ASSERT_FALSE(outside.result);
   EXPECT_EQ(outside.result.error()[0].message.view(), "can only be used when context is known");
+  // Content that would fill the unbounded region of a measurement is an error in the document.
+  Outcome unbounded;
+  run(unbounded, "#context measure(layout(size => block(width: 5pt, height: size.height)[x]))");
+  ASSERT_FALSE(unbounded.result);
+  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot expand into infinite height");
+  EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
 }
 
 TEST(Compile, PapersStrokesAndDecodedImages) {

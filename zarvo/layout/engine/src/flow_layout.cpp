@@ -413,12 +413,16 @@ SourceResult<void> layout_child(FlowLayoutState& state, Engine& engine, const Co
 
 SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const StyleChain& styles,
                                    const Regions& regions) {
-  if (!abs_is_finite(regions.size.x) && regions.expand.x) {
-    return error_at(flow.span(), "cannot expand into infinite width");
-  }
-  if (!abs_is_finite(regions.size.y) && regions.expand.y) {
-    return error_at(flow.span(), "cannot expand into infinite height");
-  }
+  // A flow made by realization has no span of its own: the error points at its first child
+  // that has one.
+  auto where = [&] {
+    if (!flow.span().is_detached()) return flow.span();
+    for (const Content& child : content_to<FlowElem>(flow)->children)
+      if (!child.span().is_detached()) return child.span();
+    return flow.span();
+  };
+  if (!abs_is_finite(regions.size.x) && regions.expand.x) return error_at(where(), "cannot expand into infinite width");
+  if (!abs_is_finite(regions.size.y) && regions.expand.y) return error_at(where(), "cannot expand into infinite height");
   FlowLayoutState state = flow_state_new(regions, styles);
   for (const Content& child : content_to<FlowElem>(flow)->children) {
     ZARVO_TRY_VOID(layout_child(state, engine, child, styles));
