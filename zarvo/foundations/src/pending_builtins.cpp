@@ -244,7 +244,7 @@ Scope figure_scope() { return scope_of_elems({&kFigureCaptionElem}); }
 
 PENDING_ELEM_FULL(kRawLineElem, "line", "raw.line", "Raw Text / Code Line", "A highlighted line of raw text.", scope_new, raw_line_params)
 
-Scope raw_scope_init() { return scope_of_elems({&kRawLineElem}); }
+Scope raw_scope_init() { return scope_of_elems({&provided_element(kRawLineElem)}); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "zarvo/foundations/elements/page_paper.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 
@@ -164,12 +165,15 @@ constinit const ElementDescriptor ParElem::kElem{
     .routines = ParGlue::kRoutines, .params = Lazy(&ParGlue::params)};
 
 SourceResult<Content> ParElem::construct(Engine* engine, Arguments& args) {
+  // The settings are read first, so a wrong one is reported before a missing body.
+  auto settings = ParGlue::generated_set(engine, args);
+  if (!settings) return std::unexpected(std::move(settings.error()));
   auto body = args_expect<Content>(args, "body");
   if (!body) return std::unexpected(std::move(body.error()));
-  auto made = ParGlue::generated_construct(engine, args);
-  if (!made) return made;
-  content_payload_mut<ParElem>(*made).children = CowVec<Content>{std::move(*body)};
-  return made;
+  // The body forms paragraphs of its own under the settings, apart from the text around it.
+  return content_sequence(CowVec<Content>{pack(ParbreakElem{}),
+                                          content_styled_with_list(std::move(*body), std::move(*settings)),
+                                          pack(ParbreakElem{})});
 }
 
 constinit const ElementDescriptor FlowElem::kElem{

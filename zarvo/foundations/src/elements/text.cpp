@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
 #include "src/builtins.h"
 
@@ -52,12 +53,50 @@ void text_plain_text(const ElementRecord& r, std::string& out) { out += TextGlue
 constexpr PlainTextCapability kTextPlainText{&text_plain_text};
 constexpr Capability kTextCapabilities[] = {{PlainTextCapability::kId, &kTextPlainText}};
 
-constexpr auto kRawDecl =
-    element_decl<RawElem>(field(raw::text, "text", "The raw text."),
-                          field(raw::block, "block", "Whether the raw text is displayed as a separate block."),
-                          field(raw::lang, "lang", "The language to syntax-highlight in."));
+StrResult<Alignment> raw_align_cast(Value v) {
+  if (!CastTraits<Alignment>::castable(v)) return mismatch_type(kAlignmentType, v);
+  auto a = CastTraits<Alignment>::convert(std::move(v));
+  if (!a) return std::unexpected(std::move(a.error()));
+  auto h = halign_from_alignment(*a);
+  if (!h) return std::unexpected(std::move(h.error()));
+  return align_h(*h);
+}
+InputSpec raw_align_input() { return InputSpec::of(kAlignmentType); }
+
+StrResult<NonNegInt> raw_tab_size_cast(Value v) {
+  if (!v.is(Tag::Int)) return mismatch_type(kIntType, v);
+  auto n = nonneg_checked(v.as_int());
+  if (n && n->v > kMaxRawTabSize) return std::unexpected(Str("number must be at most " + std::to_string(kMaxRawTabSize)));
+  return n;
+}
+
+Value raw_syntaxes_into(const CowVec<Str>& paths) {
+  Array out;
+  for (const Str& p : paths) out.push_back(Value::str(p));
+  return Value::array(std::move(out));
+}
+InputSpec raw_syntaxes_input() { return InputSpec::of(kStrType) | InputSpec::of(kArrayType); }
+InputSpec raw_theme_input() { return InputSpec::of(kNoneType) | InputSpec::of(kStrType); }
+
+constexpr auto kRawDecl = element_decl<RawElem>(
+    field(raw::text, "text", "The raw text."),
+    field(raw::block, "block", "Whether the raw text is displayed as a separate block."),
+    field(raw::lang, "lang", "The language to syntax-highlight in."),
+    field(raw::align, "align", "The horizontal alignment that each line in a raw block should have.")
+        .cast(&raw_align_cast)
+        .input(&raw_align_input),
+    field(raw::syntaxes, "syntaxes", "Additional syntax definitions to load.")
+        .input(&raw_syntaxes_input)
+        .into(&raw_syntaxes_into),
+    field(raw::syntaxes_data, "syntaxes-data"),
+    field(raw::theme, "theme", "The theme to use for syntax highlighting.").input(&raw_theme_input),
+    field(raw::theme_data, "theme-data"),
+    field(raw::tab_size, "tab-size", "The size for a tab stop in spaces.").cast(&raw_tab_size_cast),
+    field(raw::lines, "lines", "The stylized lines of raw text."));
 
 using RawGlue = ElementGlue<kRawDecl>;
+
+std::atomic<RawFileArgsReader> raw_file_args_reader{nullptr};
 
 void raw_plain_text(const ElementRecord& r, std::string& out) { out += RawGlue::elem(r).text.text().view(); }
 constexpr PlainTextCapability kRawPlainText{&raw_plain_text};
@@ -96,6 +135,69 @@ constinit const ElementDescriptor RawElem::kElem{
     .routines = RawGlue::kRoutines,
     .params = Lazy(&RawGlue::params),
 };
+
+Value RawFileData::into_value() const {
+  Array out;
+  for (const Bytes& b : files) out.push_back(Value::bytes(b));
+  return Value::array(std::move(out));
+}
+void RawFileData::hash_into(HashSink& sink) const {
+  sink.write_size(files.size());
+  for (const Bytes& b : files) {
+    const Hash128 h = b.digest();
+    sink.write_u64(h.hi);
+    sink.write_u64(h.lo);
+  }
+}
+bool operator==(const RawFileData& a, const RawFileData& b) {
+  if (a.files.size() != b.files.size()) return false;
+  for (std::size_t i = 0; i < a.files.size(); ++i)
+    if (!a.files[i].same_buffer(b.files[i]) && a.files[i].digest() != b.files[i].digest()) return false;
+  return true;
+}
+
+void install_raw_file_args(RawFileArgsReader reader) noexcept {
+  raw_file_args_reader.store(reader, std::memory_order_release);
+}
+
+SourceResult<Content> RawElem::construct(Engine* engine, Arguments& args) {
+  RawFileArgs files;
+  if (const RawFileArgsReader reader = raw_file_args_reader.load(std::memory_order_acquire)) {
+    ZARVO_TRY(read, reader(engine, args));
+    files = std::move(read);
+  }
+  ZARVO_TRY(made, RawGlue::generated_construct(engine, args));
+  if (!files.syntaxes && !files.theme) return made;
+  RawElem& e = content_payload_mut<RawElem>(made);
+  if (files.syntaxes) {
+    e.syntaxes.set(std::move(files.syntaxes->first));
+    e.syntaxes_data.set(std::move(files.syntaxes->second));
+  }
+  if (files.theme) {
+    e.theme.set(std::move(files.theme->first));
+    e.theme_data.set(std::move(files.theme->second));
+  }
+  return made;
+}
+
+SourceResult<Styles> RawElem::set(Engine* engine, Arguments& args) {
+  RawFileArgs files;
+  if (const RawFileArgsReader reader = raw_file_args_reader.load(std::memory_order_acquire)) {
+    ZARVO_TRY(read, reader(engine, args));
+    files = std::move(read);
+  }
+  ZARVO_TRY(styles, RawGlue::generated_set(engine, args));
+  // A file-naming argument always gives two properties: the paths and their bytes.
+  if (files.syntaxes) {
+    styles.set(raw::syntaxes.property(std::move(files.syntaxes->first)));
+    styles.set(property_new(RawElem::kElem, raw::syntaxes_data.id, std::move(files.syntaxes->second)));
+  }
+  if (files.theme) {
+    styles.set(raw::theme.property(std::move(files.theme->first)));
+    styles.set(property_new(RawElem::kElem, raw::theme_data.id, std::move(files.theme->second)));
+  }
+  return styles;
+}
 
 Str TextElem::repr(const TextElem& e) { return Str("[" + e.text.str() + "]"); }
 

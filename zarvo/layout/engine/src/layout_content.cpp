@@ -35,6 +35,7 @@ LayoutTable& layout_table() {
   return table;
 }
 std::atomic<ParLayout> g_par_layout{nullptr};
+std::atomic<ParPrefetch> g_par_prefetch{nullptr};
 
 }  // namespace
 
@@ -63,6 +64,13 @@ SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, cons
   ParLayout layout = g_par_layout.load();
   if (!layout) return Fragment{};
   return layout(engine, par, styles, consecutive, base, expand_x);
+}
+
+void register_par_prefetch(ParPrefetch prefetch) noexcept { g_par_prefetch.store(prefetch); }
+
+void prefetch_par_lines(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
+                        bool expand_x) {
+  if (ParPrefetch prefetch = g_par_prefetch.load()) prefetch(engine, children, styles, base, expand_x);
 }
 
 namespace {

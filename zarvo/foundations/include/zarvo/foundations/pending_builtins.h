@@ -29,7 +29,7 @@ extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootno
     kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
     kPolygonElem, kPathElem, kMidElem, kScriptsElem, kLimitsElem,
     kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
-    kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kClassElem;
+    kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kClassElem, kRawLineElem;
 
 // Supplies the real record of a placeholder element; call once per kind, before the first
 // library is built (the application's start-up, a tool's main).
