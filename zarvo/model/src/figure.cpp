@@ -20,6 +20,7 @@
 #include "zarvo/model/supplement.h"
 #include "zarvo/model/table.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/visualize/elements/image_elem.h"
 
 namespace zarvo {

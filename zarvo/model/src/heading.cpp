@@ -12,6 +12,7 @@
 #include "zarvo/model/refable.h"
 #include "zarvo/model/supplement.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/visualize/elements/block_elems.h"
 
 namespace zarvo {
 
