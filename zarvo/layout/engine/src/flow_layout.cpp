@@ -37,16 +37,22 @@ bool out_of_flow(const FlowItem& item) noexcept {
 }
 
 // A frame too tall for the last region overflows it; the author hears of it once per flow.
+// The span of the first item that has one, groups searched depth first.
+Span first_item_span(const Frame& frame) {
+  for (const FrameEntry& e : frame.items()) {
+    if (!e.item.span().is_detached()) return e.item.span();
+    if (e.item.kind() == FrameItemKind::Group) {
+      const Span inner = first_item_span(e.item.as_group().frame);
+      if (!inner.is_detached()) return inner;
+    }
+  }
+  return Span::detached();
+}
+
 void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
   if (state.overflow_warned || !engine.tracer) return;
   state.overflow_warned = true;
-  Span span = Span::detached();
-  for (const FrameEntry& e : frame.items()) {
-    if (!e.item.span().is_detached()) {
-      span = e.item.span();
-      break;
-    }
-  }
+  const Span span = first_item_span(frame);
   tracer_warn_tracked(*engine.tracer, warning_at(span, "content is taller than the region and overflows it"));
 }
 
