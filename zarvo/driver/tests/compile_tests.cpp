@@ -211,7 +211,7 @@ TEST(Compile, HeadingsStepTheirCounterByLevel) {
   run(out,
       "#set heading(numbering: \"1.a\")\n= One\n== Sub\n== Next\n= Two\n= Plain <p>\n"
       "#context [at #counter(heading).get().len() #counter(heading).display()]\n"
-      "#set heading(numbering: none)\n= Unnumbered\n#context [end #counter(heading).get()]");
+      "#set heading(numbering: none)\n= Unnumbered\n#context [end #repr(counter(heading).get())]");
   ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
   const std::string dump = out.dump();
   for (const char* text : {"\"1\"", "\"1.a\"", "\"1.b\"", "\"2\"", "\"3\"", "\"at 1 3\"", "\"end (3,)\""}) {
@@ -663,11 +663,11 @@ TEST(Compile, PapersStrokesAndDecodedImages) {
   run(strokes,
       "#set page(width: 200pt, height: 100pt)\n"
       "#let s = stroke(thickness: 2pt, dash: \"dashed\")\n"
-      "t #repr((s.thickness, s.paint, stroke(1pt + red) == 1pt + red))\n"
+      "t #repr(s.thickness) #repr(s.paint) #repr(stroke(1pt + red) == 1pt + red)\n"
       "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'/>\", width: 30pt)");
   ASSERT_TRUE(strokes.result) << diagnostics_text(strokes.result.error());
   const std::string dump = strokes.dump();
-  EXPECT_NE(dump.find("\"t (2pt, auto, true)\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"t 2pt auto true\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("30pt × 60pt"), std::string::npos) << dump;
   for (const char* bad : {"#stroke(red, thickness: 2pt)", "#stroke(thickness: \"2pt\")", "#image.decode(1)"}) {
     Outcome out;
@@ -676,6 +676,9 @@ TEST(Compile, PapersStrokesAndDecodedImages) {
   }
 }
 
+// The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
+// document must come out exactly as when every paragraph is laid out by the flow itself, its
+// warnings (glyphs no font has) included.
 TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   std::string source =
       "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"

@@ -9,7 +9,6 @@
 #include "zarvo/model/outline.h"
 #include "zarvo/model/quote.h"
 #include "zarvo/model/reference.h"
-#include "zarvo/model/structure.h"
 #include "zarvo/model/table.h"
 
 namespace zarvo {
@@ -20,7 +19,6 @@ void install_model_elements() noexcept {
   install_emph_and_strong();
   install_footnote_elements();
   install_figure_elements();
-  install_structure_elements();
   install_quote_element();
   install_link_element();
   install_bibliography_element();

@@ -1,4 +1,5 @@
 #include "zarvo/model/heading.h"
+#include "zarvo/visualize/elements/block_elems.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/geometry.h"
 #include "zarvo/layout/grid/cell_grid.h"

@@ -18,6 +18,7 @@
 #include "zarvo/foundations/selector_type.h"
 #include "zarvo/introspection/counter.h"
 #include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/model/link.h"
 #include "zarvo/model/refable.h"
 #include "zarvo/text/text_elem.h"

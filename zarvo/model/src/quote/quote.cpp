@@ -8,6 +8,7 @@
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/text/smart_quotes.h"
 #include "zarvo/text/text_elem.h"
