@@ -148,8 +148,6 @@ TEST(Compile, SelfFeedingStateWarnsAndKeepsTheFifthLayout) {
 
 TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
   // Blocks nested through calls and a show rule; beyond the layout bound an error, not a crash.
-  // (Deeper nesting within the bound is slow in block layout today: each level costs twice the
-  // one inside it.)
   const std::string nest =
       "#show block: it => it\n"
       "#let nest(n) = if n == 0 { [deep] } else { block(nest(n - 1)) }\n";

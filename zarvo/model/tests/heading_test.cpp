@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/model/refable.h"

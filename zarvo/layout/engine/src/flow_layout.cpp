@@ -37,16 +37,22 @@ bool out_of_flow(const FlowItem& item) noexcept {
 }
 
 // A frame too tall for the last region overflows it; the author hears of it once per flow.
+// The span of the first item that has one, groups searched depth first.
+Span first_item_span(const Frame& frame) {
+  for (const FrameEntry& e : frame.items()) {
+    if (!e.item.span().is_detached()) return e.item.span();
+    if (e.item.kind() == FrameItemKind::Group) {
+      const Span inner = first_item_span(e.item.as_group().frame);
+      if (!inner.is_detached()) return inner;
+    }
+  }
+  return Span::detached();
+}
+
 void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
   if (state.overflow_warned || !engine.tracer) return;
   state.overflow_warned = true;
-  Span span = Span::detached();
-  for (const FrameEntry& e : frame.items()) {
-    if (!e.item.span().is_detached()) {
-      span = e.item.span();
-      break;
-    }
-  }
+  const Span span = first_item_span(frame);
   tracer_warn_tracked(*engine.tracer, warning_at(span, "content is taller than the region and overflows it"));
 }
 
@@ -413,12 +419,16 @@ SourceResult<void> layout_child(FlowLayoutState& state, Engine& engine, const Co
 
 SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const StyleChain& styles,
                                    const Regions& regions) {
-  if (!abs_is_finite(regions.size.x) && regions.expand.x) {
-    return error_at(flow.span(), "cannot expand into infinite width");
-  }
-  if (!abs_is_finite(regions.size.y) && regions.expand.y) {
-    return error_at(flow.span(), "cannot expand into infinite height");
-  }
+  // A flow made by realization has no span of its own: the error points at its first child
+  // that has one.
+  auto where = [&] {
+    if (!flow.span().is_detached()) return flow.span();
+    for (const Content& child : content_to<FlowElem>(flow)->children)
+      if (!child.span().is_detached()) return child.span();
+    return flow.span();
+  };
+  if (!abs_is_finite(regions.size.x) && regions.expand.x) return error_at(where(), "cannot expand into infinite width");
+  if (!abs_is_finite(regions.size.y) && regions.expand.y) return error_at(where(), "cannot expand into infinite height");
   FlowLayoutState state = flow_state_new(regions, styles);
   prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(), styles,
                      Size{{regions.size.x, regions.full}}, regions.expand.x);

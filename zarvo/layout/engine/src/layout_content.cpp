@@ -108,8 +108,8 @@ SourceResult<Fragment> layout_fragment_fresh(Engine& engine, const Content& cont
 }
 
 // What a layout's result depends on besides its tracked inputs: the content, the styles, every
-// field of the regions, the nesting around it (depth and the files being evaluated) and the
-// depth of show rules.
+// field of the regions, the nesting around it (depth and the files being evaluated), the
+// depth of show rules and the deadline.
 Hash128 layout_key(const Engine& engine, const Content& content, const StyleChain& styles, const Regions& regions) {
   Hasher h;
   hash_fields(h, content_hash128(content), style_chain_hash128(styles));
@@ -124,6 +124,10 @@ Hash128 layout_key(const Engine& engine, const Content& content, const StyleChai
     if (r->id) hash_fields(h, *r->id);
   }
   hash_fields(h, depth, engine.show_depth);
+  // A result cut short by a deadline is served only under that same deadline (within its own
+  // compilation), never to a later one.
+  hash_fields(h, engine.deadline.has_value(),
+              engine.deadline ? static_cast<std::int64_t>(engine.deadline->time_since_epoch().count()) : 0);
   return h.finish();
 }
 
@@ -135,9 +139,8 @@ std::size_t fragment_bytes(const SourceResult<Fragment>& result) {
 
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const StyleChain& styles,
                                        const Regions& regions) {
-  // Without a world there is nothing to track; with a deadline a result cut short must not be
-  // served later.
-  if (!engine.world || engine.deadline) return layout_fragment_fresh(engine, content, styles, regions);
+  // Without a world there is nothing to track.
+  if (!engine.world) return layout_fragment_fresh(engine, content, styles, regions);
   // The body hands out locations from a locator of its own, chained to the caller's; the
   // caller's counts then move past what the frames hold, whether the body ran or was reused.
   static Memo<SourceResult<Fragment>, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>
@@ -172,6 +175,13 @@ SourceResult<Fragment> layout_fragment_chained(Engine& engine, const Content& co
   Engine inner = engine;
   inner.locator = &chained;
   return layout_fragment(inner, content, styles, regions);
+}
+
+SourceResult<Frame> layout_frame_uncached(Engine& engine, const Content& content, const StyleChain& styles,
+                                          const Regions& regions) {
+  ZARVO_TRY(fragment, layout_fragment_fresh(engine, content, styles, regions));
+  if (fragment.size() != 1) throw LayoutFault("expected exactly one frame");
+  return std::move(fragment.front());
 }
 
 SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const StyleChain& styles,
