@@ -13,11 +13,11 @@
 #include "compile_loop.h"
 #include "zarvo/driver/engine_setup.h"
 #include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/frame_dump.h"
 #include "zarvo/layout/par_hook.h"
+#include "zarvo/text/font_set.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
-#include "zarvo/layout/frame_dump.h"
-#include "zarvo/text/font_set.h"
 
 namespace zarvo {
 namespace {
@@ -59,50 +59,6 @@ TEST(Compile, ContentsListShowsEachHeadingsRealPage) {
     EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
   }
   EXPECT_TRUE(out.tracer.warnings().empty());
-}
-
-// The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
-// document must come out exactly as when every paragraph is laid out by the flow itself, its
-// warnings (glyphs no font has) included.
-TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
-  std::string source =
-      "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
-      "= Heading\n";
-  for (int p = 0; p < 24; ++p) {
-    source += "Paragraph " + std::to_string(p) +
-              " of the unchanging and considerably hyphenatable demonstration text, whose lines the "
-              "optimising breaker balances";
-    if (p % 7 == 3) source += " with a glyph nobody has: \\u{10FFFD}";
-    if (p % 5 == 1) source += " #emph[and some emphasis] for another style";
-    source += ".\n\n";
-  }
-  const auto paragraph_hits = [] {
-    for (const MemoStats& m : memo_stats())
-      if (m.name == "layout_par") return m.hits;
-    return std::uint64_t{0};
-  };
-  std::uint64_t hits[2] = {};
-  const auto compile_once = [&](bool ahead) {
-    install_engine();
-    memo_evict(0);
-    register_par_prefetch(ahead ? &prefetch_paragraphs : nullptr);
-    const std::uint64_t before = paragraph_hits();
-    Outcome out;
-    run(out, source);
-    hits[ahead] = paragraph_hits() - before;
-    register_par_prefetch(&prefetch_paragraphs);
-    std::vector<std::string> warnings;
-    for (const Diagnostic& d : out.tracer.warnings()) warnings.emplace_back(d.message.view());
-    return std::pair{out.dump(), warnings};
-  };
-  const auto alone = compile_once(false);
-  const auto ahead = compile_once(true);
-  EXPECT_GE(hits[1], hits[0] + 24) << "the flow found the paragraphs laid out";
-  ASSERT_FALSE(alone.first.empty());
-  EXPECT_GT(alone.first.find("Paragraph 23"), alone.first.find("Paragraph 0"));
-  EXPECT_EQ(ahead.first, alone.first);
-  EXPECT_EQ(ahead.second, alone.second);
-  EXPECT_FALSE(alone.second.empty()) << "the missing glyph is reported";
 }
 
 TEST(Compile, DecorationsAreDrawnWithTheTextTheyMark) {
@@ -244,6 +200,8 @@ TEST(Compile, GridDropCapStandsBesideItsParagraph) {
   ASSERT_FALSE(own.result);
   EXPECT_EQ(own.result.error()[0].message.view(), "cell could not be placed at invalid column 5");
   EXPECT_FALSE(traced_to_grid(own.result));
+}
+
 // The text of one page of the outcome.
 std::string page_dump(const Outcome& out, std::size_t page) {
   const std::vector<Frame> frames = document_frames(out.result->paged);
@@ -276,59 +234,6 @@ TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {
       {"#heading(level: 300)[Deep]", "heading level must be at most 256"},
       {"#set heading(offset: 9223372036854775807)\n== Beyond", "heading level must be at most 256"},
       {"#counter(\"x\").step(level: 9223372036854775807)", "counter level is too large (at most 256)"},
-TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
-  // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
-  // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
-  // Each level is laid out a bounded number of times (an auto-width block measures its body
-  // and then places it, and both meet the same inner layouts), so this finishes at once.
-  auto nest = [](int depth, std::string_view wrap) {
-    return "#let wrap(i, c) = " + std::string(wrap) + "\n#let c = [deep]\n#for i in range(" + std::to_string(depth) +
-           ") { c = wrap(i, c) }\n#c";
-  };
-  Outcome within;
-  run(within, nest(70, "block(c)"));
-  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
-  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
-  Outcome beyond;
-  run(beyond, nest(71, "block(c)"));
-  ASSERT_FALSE(beyond.result);
-  EXPECT_EQ(beyond.result.error()[0].message.view(), "maximum layout depth exceeded");
-  // Boxes and blocks in turn, under a show rule.
-  Outcome mixed;
-  run(mixed, "#show block: it => it\n" + nest(30, "if calc.rem(i, 2) == 0 { block(c) } else { box(c) }"));
-  ASSERT_TRUE(mixed.result) << diagnostics_text(mixed.result.error());
-  EXPECT_NE(mixed.dump().find("\"deep\""), std::string::npos);
-}
-
-TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
-  Outcome out;
-  run(out,
-      "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
-      "#block(height: 100pt)\n"
-      "#layout(size => [w #size.width h #size.height])\n"
-      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #m.width #m.height] }\n"
-      "#box(width: 50pt, layout(size => [in #size.width]))");
-  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
-  const std::string dump = out.dump();
-  // The full height of the region, not what is left of it.
-  for (const char* text : {"\"w 180pt h 280pt\"", "\"m 30pt 12pt\"", "\"in 50pt\""}) {
-    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
-  }
-  Outcome outside;
-  run(outside, "#measure([x])");
-  ASSERT_FALSE(outside.result);
-  EXPECT_EQ(outside.result.error()[0].message.view(), "can only be used when context is known");
-}
-
-TEST(Compile, PapersStrokesAndDecodedImages) {
-  struct Case {
-    std::string source;
-    double width, height;  // of the first page
-  };
-  const Case cases[] = {
-      {"#set page(\"a7\")\nx", 74 * 2.83465, 105 * 2.83465},
-      {"#set page(paper: \"a7\", height: 100pt)\nx", 74 * 2.83465, 100},
-      {"#page(\"us-business-card\", flipped: true)[x]", 50.8 * 2.83465, 88.9 * 2.83465},
   };
   for (const Case& c : cases) {
     Outcome out;
@@ -540,15 +445,6 @@ TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
   MemoryWorld world;
   world.add_file("/main.zvo", Bytes::copy_of("#set text(lang: \"de\")\n#cite(<b>)\n#bibliography(\"refs.bib\")"));
   world.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n@article{b, title={B}}\n"));
-TEST(Compile, RawTextIsHighlightedLineByLine) {
-  MemoryWorld world;
-  world.add_file("/lang.sublime-syntax",
-                 Bytes::copy_of("name: Mine\nfile_extensions: [mine]\nscope: source.mine\ncontexts:\n  main:\n"
-                                "    - match: \\bkw\\b\n      scope: keyword\n"));
-  world.add_file("/main.zvo", Bytes::copy_of("#set page(width: 4in, height: 3in)\n"
-                                             "#show raw.line: it => [#it.number/#it.count #it.body]\n"
-                                             "```c\nint x;\n\treturn 0;\n```\n"
-                                             "#raw(\"kw other\", lang: \"mine\", syntaxes: \"lang.sublime-syntax\")"));
   world.set_fonts(test_fonts());
   Tracer tracer;
   auto result = compile(world, tracer);
@@ -695,6 +591,71 @@ TEST(CompileReferences, BibliographyKeysBecomeCitations) {
   auto failed = compile(both, tracer2);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error()[0].message.view(), "label occurs in the document and its bibliography");
+}
+
+TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
+  // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
+  // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
+  // Each level is laid out a bounded number of times (an auto-width block measures its body
+  // and then places it, and both meet the same inner layouts), so this finishes at once.
+  auto nest = [](int depth, std::string_view wrap) {
+    return "#let wrap(i, c) = " + std::string(wrap) + "\n#let c = [deep]\n#for i in range(" + std::to_string(depth) +
+           ") { c = wrap(i, c) }\n#c";
+  };
+  Outcome within;
+  run(within, nest(70, "block(c)"));
+  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
+  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
+  Outcome beyond;
+  run(beyond, nest(71, "block(c)"));
+  ASSERT_FALSE(beyond.result);
+  EXPECT_EQ(beyond.result.error()[0].message.view(), "maximum layout depth exceeded");
+  // Boxes and blocks in turn, under a show rule.
+  Outcome mixed;
+  run(mixed, "#show block: it => it\n" + nest(30, "if calc.rem(i, 2) == 0 { block(c) } else { box(c) }"));
+  ASSERT_TRUE(mixed.result) << diagnostics_text(mixed.result.error());
+  EXPECT_NE(mixed.dump().find("\"deep\""), std::string::npos);
+}
+
+TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
+      "#block(height: 100pt)\n"
+      "#layout(size => [w #repr(size.width) h #repr(size.height)])\n"
+      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #repr(m.width) #repr(m.height)] }\n"
+      "#box(width: 50pt, layout(size => [in #repr(size.width)]))");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The full height of the region, not what is left of it.
+  for (const char* text : {"\"w 180pt h 280pt\"", "\"m 30pt 12pt\"", "\"in 50pt\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  Outcome outside;
+  run(outside, "#measure([x])");
+  ASSERT_FALSE(outside.result);
+  EXPECT_EQ(outside.result.error()[0].message.view(), "can only be used when context is known");
+  // Content that would fill the unbounded region of a measurement is an error in the document.
+  Outcome unbounded;
+  run(unbounded, "#context measure(layout(size => block(width: 5pt, height: size.height)[x]))");
+  ASSERT_FALSE(unbounded.result);
+  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot expand into infinite height");
+  EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
+}
+
+TEST(Compile, PapersStrokesAndDecodedImages) {
+  struct Case {
+    std::string source;
+    double width, height;  // of the first page
+  };
+  const Case cases[] = {
+      {"#set page(\"a7\")\nx", 74 * 2.83465, 105 * 2.83465},
+      {"#set page(paper: \"a7\", height: 100pt)\nx", 74 * 2.83465, 100},
+      {"#page(\"us-business-card\", flipped: true)[x]", 50.8 * 2.83465, 88.9 * 2.83465},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
     ASSERT_TRUE(out.result) << c.source << ": " << diagnostics_text(out.result.error());
     const Size size = document_frames(out.result->paged).front().size();
     EXPECT_NEAR(size.x.pt.get(), c.width, 1e-6) << c.source;
@@ -704,17 +665,74 @@ TEST(CompileReferences, BibliographyKeysBecomeCitations) {
   run(strokes,
       "#set page(width: 200pt, height: 100pt)\n"
       "#let s = stroke(thickness: 2pt, dash: \"dashed\")\n"
-      "t #s.thickness #s.paint #(stroke(1pt + red) == 1pt + red)\n"
+      "t #repr((s.thickness, s.paint, stroke(1pt + red) == 1pt + red))\n"
       "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'/>\", width: 30pt)");
   ASSERT_TRUE(strokes.result) << diagnostics_text(strokes.result.error());
   const std::string dump = strokes.dump();
-  EXPECT_NE(dump.find("\"t 2pt auto true\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"t (2pt, auto, true)\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("30pt × 60pt"), std::string::npos) << dump;
   for (const char* bad : {"#stroke(red, thickness: 2pt)", "#stroke(thickness: \"2pt\")", "#image.decode(1)"}) {
     Outcome out;
     run(out, bad);
     EXPECT_FALSE(out.result) << bad;
   }
+}
+
+TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
+  std::string source =
+      "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
+      "= Heading\n";
+  for (int p = 0; p < 24; ++p) {
+    source += "Paragraph " + std::to_string(p) +
+              " of the unchanging and considerably hyphenatable demonstration text, whose lines the "
+              "optimising breaker balances";
+    if (p % 7 == 3) source += " with a glyph nobody has: \\u{10FFFD}";
+    if (p % 5 == 1) source += " #emph[and some emphasis] for another style";
+    source += ".\n\n";
+  }
+  const auto paragraph_hits = [] {
+    for (const MemoStats& m : memo_stats())
+      if (m.name == "layout_par") return m.hits;
+    return std::uint64_t{0};
+  };
+  std::uint64_t hits[2] = {};
+  const auto compile_once = [&](bool ahead) {
+    install_engine();
+    memo_evict(0);
+    register_par_prefetch(ahead ? &prefetch_paragraphs : nullptr);
+    const std::uint64_t before = paragraph_hits();
+    Outcome out;
+    run(out, source);
+    hits[ahead] = paragraph_hits() - before;
+    register_par_prefetch(&prefetch_paragraphs);
+    std::vector<std::string> warnings;
+    for (const Diagnostic& d : out.tracer.warnings()) warnings.emplace_back(d.message.view());
+    return std::pair{out.dump(), warnings};
+  };
+  const auto alone = compile_once(false);
+  const auto ahead = compile_once(true);
+  EXPECT_GE(hits[1], hits[0] + 24) << "the flow found the paragraphs laid out";
+  ASSERT_FALSE(alone.first.empty());
+  EXPECT_GT(alone.first.find("Paragraph 23"), alone.first.find("Paragraph 0"));
+  EXPECT_EQ(ahead.first, alone.first);
+  EXPECT_EQ(ahead.second, alone.second);
+  EXPECT_FALSE(alone.second.empty()) << "the missing glyph is reported";
+}
+
+TEST(Compile, RawTextIsHighlightedLineByLine) {
+  MemoryWorld world;
+  world.add_file("/lang.sublime-syntax",
+                 Bytes::copy_of("name: Mine\nfile_extensions: [mine]\nscope: source.mine\ncontexts:\n  main:\n"
+                                "    - match: \\bkw\\b\n      scope: keyword\n"));
+  world.add_file("/main.zvo", Bytes::copy_of("#set page(width: 4in, height: 3in)\n"
+                                             "#show raw.line: it => [#it.number/#it.count #it.body]\n"
+                                             "```c\nint x;\n\treturn 0;\n```\n"
+                                             "#raw(\"kw other\", lang: \"mine\", syntaxes: \"lang.sublime-syntax\")"));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  auto result = compile(world, tracer);
+  ASSERT_TRUE(result) << diagnostics_text(result.error());
+  const std::string dump = pages_dump(document_frames(result->paged));
   // Each line through the show rule, the tab expanded, keywords in the theme's red.
   for (const char* text : {"\"1/2 \"", "\"int\"", "\"return\"", "\"kw\"", "DejaVu Sans Mono"})
     EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
@@ -733,6 +751,8 @@ TEST(CompileReferences, BibliographyKeysBecomeCitations) {
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error()[0].message.view().starts_with("failed to parse theme file `t.tmTheme` ("))
       << failed.error()[0].message.view();
+}
+
 std::size_t count_of(const std::string& text, std::string_view what) {
   std::size_t n = 0;
   for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
@@ -868,4 +888,3 @@ TEST(Compile, CachesDropWhatFewCompilationsUsed) {
 
 }  // namespace
 }  // namespace zarvo
-

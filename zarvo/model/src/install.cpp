@@ -1,15 +1,14 @@
 #include "zarvo/model/install.h"
 
+#include "zarvo/model/bibliography.h"
 #include "zarvo/model/emph.h"
 #include "zarvo/model/figure.h"
 #include "zarvo/model/footnote.h"
 #include "zarvo/model/heading.h"
-#include "zarvo/model/bibliography.h"
 #include "zarvo/model/link.h"
 #include "zarvo/model/outline.h"
 #include "zarvo/model/quote.h"
 #include "zarvo/model/reference.h"
-#include "zarvo/model/structure.h"
 #include "zarvo/model/table.h"
 
 namespace zarvo {
@@ -20,7 +19,6 @@ void install_model_elements() noexcept {
   install_emph_and_strong();
   install_footnote_elements();
   install_figure_elements();
-  install_structure_elements();
   install_quote_element();
   install_link_element();
   install_bibliography_element();

@@ -19,6 +19,7 @@
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/model/list.h"
 #include "zarvo/text/text_style.h"
+#include "zarvo/visualize/elements/block_elems.h"
 
 namespace zarvo {
 

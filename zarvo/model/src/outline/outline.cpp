@@ -21,6 +21,7 @@
 #include "zarvo/model/link.h"
 #include "zarvo/model/refable.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/visualize/elements/block_elems.h"
 
 namespace zarvo {
 

@@ -11,6 +11,7 @@
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/text/smart_quotes.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/visualize/elements/block_elems.h"
 
 namespace zarvo {
 
