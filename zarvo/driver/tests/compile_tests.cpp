@@ -245,12 +245,6 @@ TEST(Compile, GridDropCapStandsBesideItsParagraph) {
   EXPECT_FALSE(traced_to_grid(own.result));
 }
 
-// The text of one page of the outcome.
-std::string page_dump(const Outcome& out, std::size_t page) {
-  const std::vector<Frame> frames = document_frames(out.result->paged);
-  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
-}
-
 TEST(Compile, HeadingsStepTheirCounterByLevel) {
   Outcome out;
   run(out,
@@ -287,6 +281,67 @@ TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {
   Outcome deepest;
   run(deepest, "#set heading(numbering: \"1.1\")\n#heading(level: 256)[Deep]");
   ASSERT_TRUE(deepest.result) << diagnostics_text(deepest.result.error());
+}
+
+TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
+      "#block(height: 100pt)\n"
+      "#layout(size => [w #repr(size.width) h #repr(size.height)])\n"
+      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #repr(m.width) #repr(m.height)] }\n"
+      "#box(width: 50pt, layout(size => [in #repr(size.width)]))");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The full height of the region, not what is left of it.
+  for (const char* text : {"\"w 180pt h 280pt\"", "\"m 30pt 12pt\"", "\"in 50pt\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  Outcome outside;
+  run(outside, "#measure([x])");
+  ASSERT_FALSE(outside.result);
+  EXPECT_EQ(outside.result.error()[0].message.view(), "can only be used when context is known");
+  // Content that would fill the unbounded region of a measurement is an error in the document.
+  Outcome unbounded;
+  run(unbounded, "#context measure(layout(size => block(width: 5pt, height: size.height)[x]))");
+  ASSERT_FALSE(unbounded.result);
+  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot expand into infinite height");
+  EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
+}
+
+TEST(Compile, PapersStrokesAndDecodedImages) {
+  struct Case {
+    std::string source;
+    double width, height;  // of the first page
+  };
+  const Case cases[] = {
+      {"#set page(\"a7\")\nx", 74 * 2.83465, 105 * 2.83465},
+      {"#set page(paper: \"a7\", height: 100pt)\nx", 74 * 2.83465, 100},
+      {"#page(\"us-business-card\", flipped: true)[x]", 50.8 * 2.83465, 88.9 * 2.83465},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_TRUE(out.result) << c.source << ": " << diagnostics_text(out.result.error());
+    const Size size = document_frames(out.result->paged).front().size();
+    EXPECT_NEAR(size.x.pt.get(), c.width, 1e-6) << c.source;
+    EXPECT_NEAR(size.y.pt.get(), c.height, 1e-6) << c.source;
+  }
+  Outcome strokes;
+  run(strokes,
+      "#set page(width: 200pt, height: 100pt)\n"
+      "#let s = stroke(thickness: 2pt, dash: \"dashed\")\n"
+      "t #repr(s.thickness) #repr(s.paint) #repr(stroke(1pt + red) == 1pt + red)\n"
+      "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'/>\", width: 30pt)");
+  ASSERT_TRUE(strokes.result) << diagnostics_text(strokes.result.error());
+  const std::string dump = strokes.dump();
+  EXPECT_NE(dump.find("\"t 2pt auto true\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("30pt × 60pt"), std::string::npos) << dump;
+  for (const char* bad : {"#stroke(red, thickness: 2pt)", "#stroke(thickness: \"2pt\")", "#image.decode(1)"}) {
+    Outcome out;
+    run(out, bad);
+    EXPECT_FALSE(out.result) << bad;
+  }
 }
 
 TEST(Compile, FiguresAreNumberedByKind) {
@@ -636,131 +691,6 @@ TEST(CompileReferences, BibliographyKeysBecomeCitations) {
   EXPECT_EQ(failed.error()[0].message.view(), "label occurs in the document and its bibliography");
 }
 
-TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
-  // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
-  // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
-  // Each level is laid out a bounded number of times (an auto-width block measures its body
-  // and then places it, and both meet the same inner layouts), so this finishes at once.
-  auto nest = [](int depth, std::string_view wrap) {
-    return "#let wrap(i, c) = " + std::string(wrap) + "\n#let c = [deep]\n#for i in range(" + std::to_string(depth) +
-           ") { c = wrap(i, c) }\n#c";
-  };
-  Outcome within;
-  run(within, nest(70, "block(c)"));
-  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
-  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
-  Outcome beyond;
-  run(beyond, nest(71, "block(c)"));
-  ASSERT_FALSE(beyond.result);
-  EXPECT_EQ(beyond.result.error()[0].message.view(), "maximum layout depth exceeded");
-  // Boxes and blocks in turn, under a show rule.
-  Outcome mixed;
-  run(mixed, "#show block: it => it\n" + nest(30, "if calc.rem(i, 2) == 0 { block(c) } else { box(c) }"));
-  ASSERT_TRUE(mixed.result) << diagnostics_text(mixed.result.error());
-  EXPECT_NE(mixed.dump().find("\"deep\""), std::string::npos);
-}
-
-TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
-  Outcome out;
-  run(out,
-      "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
-      "#block(height: 100pt)\n"
-      "#layout(size => [w #repr(size.width) h #repr(size.height)])\n"
-      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #repr(m.width) #repr(m.height)] }\n"
-      "#box(width: 50pt, layout(size => [in #repr(size.width)]))");
-  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
-  const std::string dump = out.dump();
-  // The full height of the region, not what is left of it.
-  for (const char* text : {"\"w 180pt h 280pt\"", "\"m 30pt 12pt\"", "\"in 50pt\""}) {
-    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
-  }
-  Outcome outside;
-  run(outside, "#measure([x])");
-  ASSERT_FALSE(outside.result);
-  EXPECT_EQ(outside.result.error()[0].message.view(), "can only be used when context is known");
-  // Content that would fill the unbounded region of a measurement is an error in the document.
-  Outcome unbounded;
-  run(unbounded, "#context measure(layout(size => block(width: 5pt, height: size.height)[x]))");
-  ASSERT_FALSE(unbounded.result);
-  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot expand into infinite height");
-  EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
-}
-
-TEST(Compile, PapersStrokesAndDecodedImages) {
-  struct Case {
-    std::string source;
-    double width, height;  // of the first page
-  };
-  const Case cases[] = {
-      {"#set page(\"a7\")\nx", 74 * 2.83465, 105 * 2.83465},
-      {"#set page(paper: \"a7\", height: 100pt)\nx", 74 * 2.83465, 100},
-      {"#page(\"us-business-card\", flipped: true)[x]", 50.8 * 2.83465, 88.9 * 2.83465},
-  };
-  for (const Case& c : cases) {
-    Outcome out;
-    run(out, c.source);
-    ASSERT_TRUE(out.result) << c.source << ": " << diagnostics_text(out.result.error());
-    const Size size = document_frames(out.result->paged).front().size();
-    EXPECT_NEAR(size.x.pt.get(), c.width, 1e-6) << c.source;
-    EXPECT_NEAR(size.y.pt.get(), c.height, 1e-6) << c.source;
-  }
-  Outcome strokes;
-  run(strokes,
-      "#set page(width: 200pt, height: 100pt)\n"
-      "#let s = stroke(thickness: 2pt, dash: \"dashed\")\n"
-      "t #repr(s.thickness) #repr(s.paint) #repr(stroke(1pt + red) == 1pt + red)\n"
-      "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'/>\", width: 30pt)");
-  ASSERT_TRUE(strokes.result) << diagnostics_text(strokes.result.error());
-  const std::string dump = strokes.dump();
-  EXPECT_NE(dump.find("\"t 2pt auto true\""), std::string::npos) << dump;
-  EXPECT_NE(dump.find("30pt × 60pt"), std::string::npos) << dump;
-  for (const char* bad : {"#stroke(red, thickness: 2pt)", "#stroke(thickness: \"2pt\")", "#image.decode(1)"}) {
-    Outcome out;
-    run(out, bad);
-    EXPECT_FALSE(out.result) << bad;
-  }
-}
-
-TEST(Compile, RawTextIsHighlightedLineByLine) {
-  MemoryWorld world;
-  world.add_file("/lang.sublime-syntax",
-                 Bytes::copy_of("name: Mine\nfile_extensions: [mine]\nscope: source.mine\ncontexts:\n  main:\n"
-                                "    - match: \\bkw\\b\n      scope: keyword\n"));
-  world.add_file("/main.zvo", Bytes::copy_of("#set page(width: 4in, height: 3in)\n"
-                                             "#show raw.line: it => [#it.number/#it.count #it.body]\n"
-                                             "```c\nint x;\n\treturn 0;\n```\n"
-                                             "#raw(\"kw other\", lang: \"mine\", syntaxes: \"lang.sublime-syntax\")"));
-  world.set_fonts(test_fonts());
-  Tracer tracer;
-  auto result = compile(world, tracer);
-  ASSERT_TRUE(result) << diagnostics_text(result.error());
-  const std::string dump = pages_dump(document_frames(result->paged));
-  // Each line through the show rule, the tab expanded, keywords in the theme's red.
-  for (const char* text : {"\"1/2 \"", "\"int\"", "\"return\"", "\"kw\"", "DejaVu Sans Mono"})
-    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
-  EXPECT_NE(dump.find("text \"int\" DejaVu Sans Mono 8.8pt width 15.89pt fill rgb(\"#d73a49\")"), std::string::npos)
-      << dump;
-  EXPECT_NE(dump.find("\"2/2   \""), std::string::npos) << dump;
-  EXPECT_NE(dump.find("text \"kw\" DejaVu Sans Mono 8.8pt width 10.6pt fill rgb(\"#d73a49\")"), std::string::npos)
-      << dump;
-
-  MemoryWorld bad;
-  bad.add_file("/t.tmTheme", Bytes::copy_of("<plist><dict>"));
-  bad.add_file("/main.zvo", Bytes::copy_of("#raw(\"x\", theme: \"t.tmTheme\")"));
-  bad.set_fonts(test_fonts());
-  Tracer t2;
-  auto failed = compile(bad, t2);
-  ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error()[0].message.view().starts_with("failed to parse theme file `t.tmTheme` ("))
-      << failed.error()[0].message.view();
-}
-
-std::size_t count_of(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
-  return n;
-}
-
 TEST(Compile, LocateWithAFunctionShowsItsResultAtItsOwnPlace) {
   Outcome out;
   run(out,
@@ -888,5 +818,76 @@ TEST(Compile, CachesDropWhatFewCompilationsUsed) {
   EXPECT_EQ(used.stats().entries, 1u);
 }
 
+// The text of one page of the outcome.
+std::string page_dump(const Outcome& out, std::size_t page) {
+  const std::vector<Frame> frames = document_frames(out.result->paged);
+  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
+}
+
+TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
+  // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
+  // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
+  // Each level is laid out a bounded number of times (an auto-width block measures its body
+  // and then places it, and both meet the same inner layouts), so this finishes at once.
+  auto nest = [](int depth, std::string_view wrap) {
+    return "#let wrap(i, c) = " + std::string(wrap) + "\n#let c = [deep]\n#for i in range(" + std::to_string(depth) +
+           ") { c = wrap(i, c) }\n#c";
+  };
+  Outcome within;
+  run(within, nest(70, "block(c)"));
+  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
+  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
+  Outcome beyond;
+  run(beyond, nest(71, "block(c)"));
+  ASSERT_FALSE(beyond.result);
+  EXPECT_EQ(beyond.result.error()[0].message.view(), "maximum layout depth exceeded");
+  // Boxes and blocks in turn, under a show rule.
+  Outcome mixed;
+  run(mixed, "#show block: it => it\n" + nest(30, "if calc.rem(i, 2) == 0 { block(c) } else { box(c) }"));
+  ASSERT_TRUE(mixed.result) << diagnostics_text(mixed.result.error());
+  EXPECT_NE(mixed.dump().find("\"deep\""), std::string::npos);
+}
+
+TEST(Compile, RawTextIsHighlightedLineByLine) {
+  MemoryWorld world;
+  world.add_file("/lang.sublime-syntax",
+                 Bytes::copy_of("name: Mine\nfile_extensions: [mine]\nscope: source.mine\ncontexts:\n  main:\n"
+                                "    - match: \\bkw\\b\n      scope: keyword\n"));
+  world.add_file("/main.zvo", Bytes::copy_of("#set page(width: 4in, height: 3in)\n"
+                                             "#show raw.line: it => [#it.number/#it.count #it.body]\n"
+                                             "```c\nint x;\n\treturn 0;\n```\n"
+                                             "#raw(\"kw other\", lang: \"mine\", syntaxes: \"lang.sublime-syntax\")"));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  auto result = compile(world, tracer);
+  ASSERT_TRUE(result) << diagnostics_text(result.error());
+  const std::string dump = pages_dump(document_frames(result->paged));
+  // Each line through the show rule, the tab expanded, keywords in the theme's red.
+  for (const char* text : {"\"1/2 \"", "\"int\"", "\"return\"", "\"kw\"", "DejaVu Sans Mono"})
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  EXPECT_NE(dump.find("text \"int\" DejaVu Sans Mono 8.8pt width 15.89pt fill rgb(\"#d73a49\")"), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\"2/2   \""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("text \"kw\" DejaVu Sans Mono 8.8pt width 10.6pt fill rgb(\"#d73a49\")"), std::string::npos)
+      << dump;
+
+  MemoryWorld bad;
+  bad.add_file("/t.tmTheme", Bytes::copy_of("<plist><dict>"));
+  bad.add_file("/main.zvo", Bytes::copy_of("#raw(\"x\", theme: \"t.tmTheme\")"));
+  bad.set_fonts(test_fonts());
+  Tracer t2;
+  auto failed = compile(bad, t2);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error()[0].message.view().starts_with("failed to parse theme file `t.tmTheme` ("))
+      << failed.error()[0].message.view();
+}
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
 }  // namespace
 }  // namespace zarvo
+

@@ -1,10 +1,10 @@
 #include "zarvo/model/install.h"
 
+#include "zarvo/model/bibliography.h"
 #include "zarvo/model/emph.h"
 #include "zarvo/model/figure.h"
 #include "zarvo/model/footnote.h"
 #include "zarvo/model/heading.h"
-#include "zarvo/model/bibliography.h"
 #include "zarvo/model/link.h"
 #include "zarvo/model/outline.h"
 #include "zarvo/model/quote.h"

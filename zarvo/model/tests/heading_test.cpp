@@ -11,6 +11,7 @@
 #include "zarvo/foundations/show.h"
 #include "zarvo/model/refable.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/visualize/elements/block_elems.h"
 
 namespace zarvo {
 namespace {
