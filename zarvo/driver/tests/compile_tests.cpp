@@ -45,6 +45,48 @@ void run(Outcome& out, std::string source) {
   out.result = compile(world, out.tracer);
 }
 
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// The text of one page of the outcome.
+std::string page_dump(const Outcome& out, std::size_t page) {
+  const std::vector<Frame> frames = document_frames(out.result->paged);
+  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
+}
+
+// The texts of the dump's text items, in order.
+std::vector<std::string> dump_texts(const std::string& dump) {
+  std::vector<std::string> out;
+  for (std::size_t at = dump.find("text \""); at != std::string::npos; at = dump.find("text \"", at + 1)) {
+    const std::size_t start = at + 6;
+    const std::size_t end = dump.find('"', start);
+    if (end == std::string::npos) break;
+    out.push_back(dump.substr(start, end - start));
+  }
+  return out;
+}
+
+// The texts of one page, trimmed, without fill dots.
+std::vector<std::string> page_texts(const Outcome& out, std::size_t page) {
+  std::vector<std::string> texts;
+  for (std::string t : dump_texts(page_dump(out, page))) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.find_first_not_of('.') == std::string::npos) continue;
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
 TEST(Compile, ContentsListShowsEachHeadingsRealPage) {
   Outcome out;
   run(out,
@@ -434,24 +476,6 @@ TEST(Compile, DocumentDateIsKept) {
   EXPECT_TRUE(automatic.result->paged.info.date.is_auto());
 }
 
-}  // namespace
-}  // namespace zarvo
-
-namespace zarvo {
-namespace {
-
-// The texts of the dump's text items, in order.
-std::vector<std::string> dump_texts(const std::string& dump) {
-  std::vector<std::string> out;
-  for (std::size_t at = dump.find("text \""); at != std::string::npos; at = dump.find("text \"", at + 1)) {
-    const std::size_t start = at + 6;
-    const std::size_t end = dump.find('"', start);
-    if (end == std::string::npos) break;
-    out.push_back(dump.substr(start, end - start));
-  }
-  return out;
-}
-
 TEST(CompileLists, NumbersContinueAfterNestedListsAndExplicitNumbers) {
   Outcome out;
   run(out, "+ a\n+ b\n  + x\n  + y\n+ c\n2. d\n4. e\n");
@@ -571,18 +595,6 @@ TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
     EXPECT_NE(std::string(r.error()[0].message.view()).find(c.message), std::string::npos)
         << c.source << ": " << r.error()[0].message.view();
   }
-}
-
-// The texts of one page, trimmed, without fill dots.
-std::vector<std::string> page_texts(const Outcome& out, std::size_t page) {
-  std::vector<std::string> texts;
-  for (std::string t : dump_texts(page_dump(out, page))) {
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-    if (t.find_first_not_of('.') == std::string::npos) continue;
-    texts.push_back(t);
-  }
-  return texts;
 }
 
 TEST(CompileOutline, EntriesShowTheirRealPageNumbers) {
@@ -818,12 +830,6 @@ TEST(Compile, CachesDropWhatFewCompilationsUsed) {
   EXPECT_EQ(used.stats().entries, 1u);
 }
 
-// The text of one page of the outcome.
-std::string page_dump(const Outcome& out, std::size_t page) {
-  const std::vector<Frame> frames = document_frames(out.result->paged);
-  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
-}
-
 TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
   // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
   // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
@@ -880,12 +886,6 @@ TEST(Compile, RawTextIsHighlightedLineByLine) {
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error()[0].message.view().starts_with("failed to parse theme file `t.tmTheme` ("))
       << failed.error()[0].message.view();
-}
-
-std::size_t count_of(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
-  return n;
 }
 
 }  // namespace
