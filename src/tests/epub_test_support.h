@@ -32,8 +32,15 @@ inline std::filesystem::path source_dir() {
   return dir ? std::filesystem::path(dir) : std::filesystem::current_path().parent_path();
 }
 
+// A fixture that cannot be read stops the run with its path: the tests run from the build
+// folder (or with FOLIVRA_SOURCE_DIR set), and an empty fixture would only fail far away.
 inline std::string fixture(std::string_view name) {
-  return read_file(source_dir() / "src/tests/epub_fixtures" / name);
+  const std::filesystem::path path = source_dir() / "src/tests/epub_fixtures" / name;
+  if (!std::filesystem::is_regular_file(path)) {
+    std::fprintf(stderr, "missing test fixture %s (set FOLIVRA_SOURCE_DIR to the source tree)\n", path.c_str());
+    std::abort();
+  }
+  return read_file(path);
 }
 
 inline std::string base64(std::string_view bytes) { return base64_encode(bytes); }

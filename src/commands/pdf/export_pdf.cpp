@@ -106,15 +106,15 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     // The estimate only guesses the page count from the words: the typeset count decides the
     // page-count band and the inside margin. A book whose margin band differs from the guess is
     // typeset once more with the right gutter.
-    std::optional<std::uint32_t> pages = count_pdf_pages(compiled->bytes);
-    if (pages) {
-      const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
-      const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(*pages));
-      if (guessed && actual && *guessed != *actual) {
-        compiled = typeset(generation, *pages);
-        if (!compiled) return std::unexpected(compiled.error());
-        pages = count_pdf_pages(compiled->bytes);
-      }
+    // The page count comes from the layout itself: the PDF holds one page for each laid-out page,
+    // so it need not be read back.
+    std::optional<std::uint32_t> pages = compiled->pages;
+    const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
+    const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(*pages));
+    if (guessed && actual && *guessed != *actual) {
+      compiled = typeset(generation, *pages);
+      if (!compiled) return std::unexpected(compiled.error());
+      pages = compiled->pages;
     }
     if (compiled->bytes.size() > kKdpFileLimit)
       return std::unexpected("Compiled PDF exceeds KDP's 650 MB file size limit (" + megabytes(compiled->bytes.size()) +

@@ -52,7 +52,7 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
   if (!document) return std::unexpected(failure_text(document.error()));
   auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
   if (!pdf) return std::unexpected(failure_text(pdf.error()));
-  CompiledPdf out{std::move(pdf->bytes), {}};
+  CompiledPdf out{std::move(pdf->bytes), {}, static_cast<std::uint32_t>(document->paged.pages.size())};
   add_warnings(out.warnings, tracer.warnings());
   add_warnings(out.warnings, pdf->warnings);
   return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ namespace folivra {
 struct CompiledPdf {
   std::string bytes;
   std::vector<std::string> warnings;
+  std::uint32_t pages = 0;  // as laid out: the PDF has one page for each
 };
 
 // Compiles the generated markup as "/main.zvo" with the given pictures and the embedded font

@@ -12,8 +12,10 @@
 #include "zarvo/introspection/install.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/layout/grid_layout.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
+#include "zarvo/loading/loading.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/model/engine/install.h"
 #include "zarvo/model/install.h"
@@ -57,6 +59,11 @@ void install_text_fonts() noexcept {
   install_text_world({.book = [](Engine* e) -> const FontBook* { return e->world ? &world_book_tracked(*e->world) : nullptr; },
                       .font = [](Engine* e, std::size_t i) -> std::optional<Font> {
                         return e->world ? world_font_tracked(*e->world, i) : std::nullopt;
+                      },
+                      .warn = [](Engine* e, Span span, std::string_view message, std::string_view hint) {
+                        if (!e->tracer) return;
+                        tracer_warn_tracked(*e->tracer, hint.empty() ? warning_at(span, message)
+                                                                     : warning_at(span, message, {hint}));
                       }});
 }
 
@@ -70,12 +77,16 @@ void install_engine() noexcept {
     install_model_elements();
     install_visualize_layouts();
     install_introspection();
+    install_inline_box_layout([](const Content& box, Engine& e, const StyleChain& s, Size region) { return layout_frame(e, box, s, Regions::one(region, Axes<bool>{false, false})); });
     install_layout_engine();
+    install_grid_layouts();
     install_model_layouts();
     register_par_layout(&par_lines);
+    register_par_prefetch(&prefetch_paragraphs);
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
     install_text_element();
     install_text_fonts();
+    install_loading();
     install_raw_text();
   });
 }

@@ -5,6 +5,7 @@
 
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/text/font_set.h"
+#include "zarvo/foundations/standard_library.h"
 #include "zarvo/foundations/str.h"
 
 namespace zarvo {
@@ -53,6 +54,13 @@ Hash128 MemoryWorld::book_hash() const { return fonts_ ? fonts_hash_ : World::bo
 std::optional<Font> MemoryWorld::font(std::size_t index) const {
   return fonts_ ? fonts_->font(index) : std::nullopt;
 }
+void MemoryWorld::set_library(std::shared_ptr<const Library> library) {
+  library_ = std::move(library);
+  library_hash_ = library_ ? zarvo::library_hash(*library_) : Hash128{};
+}
+const Library& MemoryWorld::library() const { return library_ ? *library_ : World::library(); }
+Hash128 MemoryWorld::library_hash() const { return library_ ? library_hash_ : World::library_hash(); }
+
 std::optional<Datetime> MemoryWorld::today(std::optional<std::int64_t> offset) const {
   return today_ ? today_ : host_today(offset);
 }

@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "compile_loop.h"
+#include "zarvo/driver/engine_setup.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/frame_dump.h"
+#include "zarvo/layout/par_hook.h"
 #include "zarvo/text/font_set.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo {
 namespace {
@@ -112,6 +118,610 @@ TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
   ASSERT_FALSE(beyond.result);  // an error, not a crash
 }
 
+// Grids and tables in a compiled document: the print document's drop cap stands beside its
+// paragraph, a table's cells side by side; a resolution error raised in another file is traced
+// to the grid, one in the grid's own text is not.
+TEST(Compile, GridDropCapStandsBesideItsParagraph) {
+  Outcome out;
+  run(out,
+      "#set page(width: 5in, height: 4in)\n#set par(justify: true)\n"
+      "#let dropcap(letter, body) = grid(columns: (auto, 1fr), column-gutter: 0.1em, align: top + start,\n"
+      "  box(text(size: 3em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]), par(first-line-indent: 0pt, body))\n"
+      "#dropcap[O][nce upon a time the harbour lay quiet under the fog, and the gulls were still. She walked on "
+      "past the chandlery and the rope walk, down to where the boats were drawn up on the shingle.]\n\n"
+      "After.\n\n#table(columns: 2, [Cee], [Dee])");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  struct Placed {
+    std::string repr;
+    double x, y;
+  };
+  std::vector<Placed> texts;
+  const auto walk = [&](const auto& self, const Frame& frame, Point at) -> void {
+    for (const FrameEntry& e : frame.items()) {
+      const Point p = at + e.pos;
+      if (e.item.kind() == FrameItemKind::Group) self(self, e.item.as_group().frame, p);
+      if (e.item.kind() == FrameItemKind::Text) {
+        texts.push_back({std::string(std::string_view(e.item.payload().ops->repr(e.item.payload()))), p.x.pt.get(),
+                         p.y.pt.get()});
+      }
+    }
+  };
+  const std::vector<Frame> pages = document_frames(out.result->paged);
+  ASSERT_EQ(pages.size(), 1u);
+  walk(walk, pages[0], Point{});
+  const auto find = [&](std::string_view start) -> const Placed* {
+    for (const Placed& t : texts) {
+      if (t.repr.starts_with(start)) return &t;
+    }
+    return nullptr;
+  };
+  const Placed* letter = find("\"O\"");
+  const Placed* first = find("\"nce");
+  const Placed* after = find("\"After.\"");
+  ASSERT_TRUE(letter && first && after) << out.dump();
+  const double letter_width = std::stod(letter->repr.substr(letter->repr.find("width ") + 6));
+  // Every line of the paragraph starts right of the letter, the first above the letter's
+  // baseline (the letter is three lines of text tall), and all of them above what follows.
+  std::size_t lines = 0;
+  double last_y = 0;
+  for (const Placed& t : texts) {
+    if (&t == letter || t.y >= after->y) continue;
+    EXPECT_GT(t.x, letter->x + letter_width) << t.repr;
+    if (t.y > last_y) ++lines;
+    last_y = std::max(last_y, t.y);
+  }
+  EXPECT_GE(lines, 3u);
+  EXPECT_LT(first->y, letter->y);
+  EXPECT_NEAR(after->x, letter->x, 1e-6);
+  const Placed* c = find("\"Cee\"");
+  const Placed* d = find("\"Dee\"");
+  ASSERT_TRUE(c && d) << out.dump();
+  EXPECT_EQ(c->y, d->y);
+  EXPECT_GT(d->x, c->x + 10);
+  EXPECT_GT(c->y, after->y);
+
+  const auto traced_to_grid = [](const SourceResult<Document>& result) {
+    if (result) return false;
+    for (const TracePoint& t : result.error()[0].trace) {
+      if (t.what.view() == "grid") return true;
+    }
+    return false;
+  };
+  MemoryWorld world;
+  world.add_file("/lib.zvo", Bytes::copy_of(std::string("#let shade(x, y) = if y == 1 { 1 + \"a\" } else { none }")));
+  world.add_file("/main.zvo", Bytes::copy_of(std::string("#import \"lib.zvo\": shade\n#grid(fill: shade, [a], [b])")));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  const SourceResult<Document> elsewhere = compile(world, tracer);
+  ASSERT_FALSE(elsewhere);
+  EXPECT_TRUE(traced_to_grid(elsewhere)) << diagnostics_text(elsewhere.error());
+  Outcome own;
+  run(own, "#grid(columns: 2, grid.cell(x: 5)[a])");
+  ASSERT_FALSE(own.result);
+  EXPECT_EQ(own.result.error()[0].message.view(), "cell could not be placed at invalid column 5");
+  EXPECT_FALSE(traced_to_grid(own.result));
+}
+
+// The text of one page of the outcome.
+std::string page_dump(const Outcome& out, std::size_t page) {
+  const std::vector<Frame> frames = document_frames(out.result->paged);
+  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
+}
+
+TEST(Compile, HeadingsStepTheirCounterByLevel) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.a\")\n= One\n== Sub\n== Next\n= Two\n= Plain <p>\n"
+      "#context [at #counter(heading).get().len() #counter(heading).display()]\n"
+      "#set heading(numbering: none)\n= Unnumbered\n#context [end #repr(counter(heading).get())]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"\"1\"", "\"1.a\"", "\"1.b\"", "\"2\"", "\"3\"", "\"at 1 3\"", "\"end (3,)\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  // An unnumbered heading takes no step.
+  EXPECT_EQ(dump.find("\"4\""), std::string::npos) << dump;
+}
+
+// Each level of a counter holds a number, so a very deep heading or step would take memory
+// without end: both are refused with an error.
+TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {
+  struct Case {
+    const char* source;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"#heading(level: 300)[Deep]", "heading level must be at most 256"},
+      {"#set heading(offset: 9223372036854775807)\n== Beyond", "heading level must be at most 256"},
+      {"#counter(\"x\").step(level: 9223372036854775807)", "counter level is too large (at most 256)"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result) << c.source;
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message) << c.source;
+  }
+  Outcome deepest;
+  run(deepest, "#set heading(numbering: \"1.1\")\n#heading(level: 256)[Deep]");
+  ASSERT_TRUE(deepest.result) << diagnostics_text(deepest.result.error());
+}
+
+TEST(Compile, FiguresAreNumberedByKind) {
+  Outcome out;
+  run(out,
+      "#figure([A], caption: [first])\n#figure(table([x]), caption: [tab])\n"
+      "#figure([B], caption: [second])\n#figure(table([y]), caption: [tab two])\n"
+      "#figure([C], kind: \"poem\", supplement: [Poem], caption: [verse])");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"Figure\\u{a0}1: first", "Table\\u{a0}1: tab", "Figure\\u{a0}2: second",
+                           "Table\\u{a0}2: tab two", "Poem\\u{a0}1: verse"}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+
+  // A supplement function receives the element of the figure's kind; none leaves the number
+  // out although the figure is still counted.
+  Outcome supplements;
+  run(supplements,
+      "#figure(box(table([x])), supplement: it => [T-#repr(it.func())], caption: [first])\n"
+      "#figure(table([y]), supplement: none, caption: [second])\n#figure(table([z]), caption: [third])");
+  ASSERT_TRUE(supplements.result) << diagnostics_text(supplements.result.error());
+  const std::string with = supplements.dump();
+  for (const char* text : {"T-table\\u{a0}1: first", "\"second\"", "Table\\u{a0}3: third"}) {
+    EXPECT_NE(with.find(text), std::string::npos) << text << "\n" << with;
+  }
+
+  Outcome custom;
+  run(custom, "#figure([C], kind: \"poem\", caption: [verse])");
+  ASSERT_FALSE(custom.result);
+  EXPECT_EQ(custom.result.error()[0].message.view(), "please specify the figure's supplement");
+}
+
+TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
+  Outcome out;
+  run(out,
+      "#set page(width: 3in, height: 3in)\n"
+      "First#footnote[Alpha]\n#pagebreak()\nSecond#footnote[Beta] again#footnote(<beta>)\n"
+      "and#footnote[Gamma] <beta>\n#pagebreak()\nLast#footnote[Delta]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  ASSERT_EQ(out.result->paged.pages.size(), 3u);
+  const std::string first = page_dump(out, 0), second = page_dump(out, 1), third = page_dump(out, 2);
+  // Entries are set at 0.85 of the text size.
+  EXPECT_NE(first.find("\"Alpha\" Linux Libertine O 9.35pt"), std::string::npos) << first;
+  EXPECT_EQ(first.find("\"Beta\""), std::string::npos) << first;
+  EXPECT_NE(second.find("\"Beta\""), std::string::npos) << second;
+  EXPECT_NE(second.find("\"Gamma\""), std::string::npos) << second;
+  EXPECT_NE(third.find("\"Delta\""), std::string::npos) << third;
+  // A reference to another footnote shows that one's number and takes no number of its own:
+  // the marker and the entry of the last footnote both show 4.
+  const auto count = [](const std::string& dump, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = dump.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(second, "\"\u00B3\""), 3u) << second;
+  EXPECT_EQ(count(third, "\"\u2074\""), 2u) << third;
+}
+
+// A footnote whose label chain comes back to itself is an error at the footnote, not an
+// endless walk.
+TEST(Compile, FootnoteThatRefersBackToItselfIsAnError) {
+  for (const char* source : {"Text#footnote(<a>) <a>", "A#footnote(<b>) <a> B#footnote(<a>) <b>"}) {
+    Outcome out;
+    run(out, source);
+    ASSERT_FALSE(out.result) << source;
+    EXPECT_EQ(out.result.error()[0].message.view(), "footnote refers to itself through its labels") << source;
+  }
+  Outcome heading;
+  run(heading, "= Title <h>\nText#footnote(<h>)");
+  ASSERT_FALSE(heading.result);
+  EXPECT_EQ(heading.result.error()[0].message.view(), "referenced element should be a footnote");
+  // An entry written by hand holds a footnote that was never laid out.
+  Outcome entry;
+  run(entry, "Text #footnote.entry[x]");
+  ASSERT_FALSE(entry.result);
+  EXPECT_EQ(entry.result.error()[0].message.view(), "footnote entry must have a location");
+}
+
+// The document's date travels with its other metadata: none asks for no date at all.
+TEST(Compile, DocumentDateIsKept) {
+  Outcome none, automatic;
+  run(none, "#set document(title: [A *bold* title], date: none)\nText");
+  run(automatic, "Text");
+  ASSERT_TRUE(none.result) << diagnostics_text(none.result.error());
+  ASSERT_TRUE(automatic.result) << diagnostics_text(automatic.result.error());
+  EXPECT_EQ(none.result->paged.info.title, std::optional<Str>(Str("A bold title")));
+  ASSERT_TRUE(none.result->paged.info.date.is_custom());
+  EXPECT_FALSE(none.result->paged.info.date.get().has_value());
+  EXPECT_TRUE(automatic.result->paged.info.date.is_auto());
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// The texts of the dump's text items, in order.
+std::vector<std::string> dump_texts(const std::string& dump) {
+  std::vector<std::string> out;
+  for (std::size_t at = dump.find("text \""); at != std::string::npos; at = dump.find("text \"", at + 1)) {
+    const std::size_t start = at + 6;
+    const std::size_t end = dump.find('"', start);
+    if (end == std::string::npos) break;
+    out.push_back(dump.substr(start, end - start));
+  }
+  return out;
+}
+
+TEST(CompileLists, NumbersContinueAfterNestedListsAndExplicitNumbers) {
+  Outcome out;
+  run(out, "+ a\n+ b\n  + x\n  + y\n+ c\n2. d\n4. e\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::vector<std::string> numbers;
+  for (const std::string& t : dump_texts(out.dump())) {
+    if (t.size() == 2 && t[1] == '.') numbers.push_back(t);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1.", "2.", "1.", "2.", "3.", "2.", "4."})) << out.dump();
+}
+
+TEST(CompileLists, BulletMarkersFollowTheDepthAndLabelsSitBeforeBodies) {
+  Outcome out;
+  run(out, "- outer\n  - inner\n- second\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<std::string> texts = dump_texts(out.dump());
+  EXPECT_EQ(texts, (std::vector<std::string>{"\u2022", "outer", "\u2023", "inner", "\u2022", "second"})) << out.dump();
+
+  Outcome failing;
+  run(failing, "#list(marker: d => 1 / d)[a]");
+  ASSERT_FALSE(failing.result);
+  EXPECT_EQ(failing.result.error()[0].message.view(), "cannot divide by zero");
+}
+
+TEST(CompileLists, TermListsShowTermSeparatorAndDescription) {
+  Outcome out;
+  run(out, "#set terms(separator: [: ])\n/ Term: described\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) joined += t;
+  EXPECT_EQ(joined, "Term: described") << out.dump();
+  // The list is inset by the hanging indent (2em at 11pt); the first line is pulled back by it.
+  EXPECT_NE(out.dump().find("(22pt, 0pt) group"), std::string::npos) << out.dump();
+  EXPECT_NE(out.dump().find("(-22pt, "), std::string::npos) << out.dump();
+}
+
+TEST(CompileQuotes, InlineQuotesAlternateAndBlockQuotesCarryTheirAttribution) {
+  Outcome out;
+  run(out, "#quote[a #quote[b #quote[c]]]\n\n#quote(block: true, attribution: [Plato])[wise]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) {
+    for (char c : t) {
+      if (c != ' ') joined += c;
+    }
+  }
+  EXPECT_EQ(joined, "\u201ca\u2018b\u201cc\u201d\u2019\u201dwise\u2014Plato") << out.dump();
+}
+
+TEST(CompileLinks, LinkedTextCarriesLinkAreas) {
+  Outcome out;
+  run(out, "Go #link(\"https://a.org\")[here] now.\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The link area covers the linked text only.
+  const std::size_t area = dump.find("meta link \"https://a.org\"");
+  ASSERT_NE(area, std::string::npos) << dump;
+  EXPECT_EQ(dump.find("meta link", area + 1), std::string::npos) << dump;
+  EXPECT_NE(dump.find("text \"here\"", area), std::string::npos) << dump;
+}
+
+TEST(CompileHide, HiddenTextTakesItsPlaceWithoutBeingDrawn) {
+  Outcome out;
+  run(out, "Shown #hide[secret] shown.\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  EXPECT_EQ(out.dump().find("secret"), std::string::npos) << out.dump();
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) joined += t;
+  EXPECT_EQ(joined, "Shown  shown.") << out.dump();
+}
+
+TEST(CompileLinks, LabelTargetsMustExistOnce) {
+  Outcome missing;
+  run(missing, "#link(<nowhere>)[x]");
+  ASSERT_FALSE(missing.result);
+  EXPECT_EQ(missing.result.error()[0].message.view(), "label `<nowhere>` does not exist in the document");
+
+  Outcome twice;
+  run(twice, "#link(<t>)[x]\n= A <t>\n= B <t>");
+  ASSERT_FALSE(twice.result);
+  EXPECT_EQ(twice.result.error()[0].message.view(), "label `<t>` occurs multiple times in the document");
+
+  Outcome once;
+  run(once, "#link(<t>)[x]\n= A <t>");
+  ASSERT_TRUE(once.result) << diagnostics_text(once.result.error());
+}
+
+TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of("#set text(lang: \"de\")\n#cite(<b>)\n#bibliography(\"refs.bib\")"));
+  world.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n@article{b, title={B}}\n"));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  auto result = compile(world, tracer);
+  ASSERT_TRUE(result) << diagnostics_text(result.error());
+  const std::string dump = pages_dump(document_frames(result->paged));
+  EXPECT_NE(dump.find("Bibliographie"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("[1] b"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("[2]"), std::string::npos) << dump;
+
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"#bibliography(\"missing.bib\")", "file not found"},
+      {"#bibliography((\"refs.bib\", \"refs.bib\"))", "duplicate bibliography keys: a"},
+      {"#bibliography(())", "must specify at least one bibliography file"},
+  };
+  for (const Case& c : cases) {
+    MemoryWorld failing;
+    failing.add_file("/main.zvo", Bytes::copy_of(c.source));
+    failing.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n"));
+    failing.set_fonts(test_fonts());
+    Tracer t;
+    auto r = compile(failing, t);
+    ASSERT_FALSE(r) << c.source;
+    EXPECT_NE(std::string(r.error()[0].message.view()).find(c.message), std::string::npos)
+        << c.source << ": " << r.error()[0].message.view();
+  }
+}
+
+// The texts of one page, trimmed, without fill dots.
+std::vector<std::string> page_texts(const Outcome& out, std::size_t page) {
+  std::vector<std::string> texts;
+  for (std::string t : dump_texts(page_dump(out, page))) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.find_first_not_of('.') == std::string::npos) continue;
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+TEST(CompileOutline, EntriesShowTheirRealPageNumbers) {
+  Outcome out;
+  run(out, "#outline()\n= Intro\nHello.\n#pagebreak()\n= Middle\n== Sub\n#pagebreak()\n= End\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<std::string> texts = page_texts(out, 0);
+  const std::vector<std::string> expected{"Contents", "Intro", "1", "Middle", "2", "Sub", "2", "End", "3", "Intro",
+                                          "Hello."};
+  EXPECT_EQ(texts, expected) << out.dump();
+}
+
+TEST(CompileOutline, NestedEntriesAreIndentedAndDepthLeavesLevelsOut) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.1\")\n#outline(title: none, depth: 2, indent: 2em, fill: none)\n"
+      "= A\n== B\n=== C\n= D\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<std::string> texts = page_texts(out, 0);
+  ASSERT_GE(texts.size(), 6u) << out.dump();
+  const std::vector<std::string> entries(texts.begin(), texts.begin() + 6);
+  EXPECT_EQ(entries, (std::vector<std::string>{"1 A", "1", "1.1 B", "1", "2 D", "1"})) << out.dump();
+  // One ancestor: 2em (22pt) from the margin at 70.87pt; a top-level entry starts at the margin.
+  const std::string dump = out.dump();
+  EXPECT_NE(dump.find("(92.87pt, 92.49pt) text \"1.1 B\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(70.87pt, 106.88pt) text \"2 D\""), std::string::npos) << dump;
+
+  Outcome roman;
+  run(roman, "#set page(numbering: \"i\")\n#outline(title: none, fill: none)\n#pagebreak()\n#pagebreak()\n= A\n");
+  ASSERT_TRUE(roman.result) << diagnostics_text(roman.result.error());
+  const std::vector<std::string> first_page = page_texts(roman, 0);
+  ASSERT_GE(first_page.size(), 2u) << roman.dump();
+  EXPECT_EQ(first_page[0], "A");
+  EXPECT_EQ(first_page[1], "iii");
+
+  Outcome german;
+  run(german, "#set text(lang: \"de\")\n#outline()\n");
+  ASSERT_TRUE(german.result) << diagnostics_text(german.result.error());
+  EXPECT_EQ(page_texts(german, 0), (std::vector<std::string>{"Inhaltsverzeichnis"}));
+}
+
+TEST(CompileReferences, NumberedElementsShowSupplementAndNumber) {
+  Outcome out;
+  run(out,
+      "#set heading(numbering: \"1.\")\n= A\n= B\n= C <c>\nSee @c, @c[Part] and #ref(<c>, supplement: none).\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::string joined;
+  for (const std::string& t : dump_texts(out.dump())) joined += t;
+  // The dump writes the no-break space as \u{a0}; each reference is one run of text.
+  EXPECT_NE(joined.find("See Section\\u{a0}3, Part\\u{a0}3 and 3."), std::string::npos) << out.dump();
+}
+
+TEST(CompileReferences, UnreferenceableTargetsAreErrors) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"= A <a>\n@a", "cannot reference heading without numbering"},
+      {"#table[x] <t>\n@t", "cannot reference table directly, try putting it into a figure"},
+      {"#metadata(1) <m>\n@m", "cannot reference metadata"},
+      {"@nowhere", "label `<nowhere>` does not exist in the document"},
+      {"#outline.entry(1, heading[A], [A], none, [1])", "heading must have a location"},
+      {"#outline.entry(1, [A], [A], none, [1])", "cannot outline text"},
+      {"#outline(target: <m>)\n#metadata(1) <m>", "cannot outline metadata"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result) << c.source;
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message) << c.source;
+  }
+  Outcome hinted;
+  run(hinted, "= A <a>\n@a");
+  ASSERT_FALSE(hinted.result);
+  ASSERT_EQ(hinted.result.error()[0].hints.size(), 1u);
+  EXPECT_EQ(hinted.result.error()[0].hints[0].view(), "you can enable heading numbering with `#set heading(numbering: \"1.\")`");
+}
+
+TEST(CompileReferences, FootnoteReferencesAreFurtherMarksOfTheirNote) {
+  Outcome out;
+  run(out, "Text#footnote[Note] <fn> again@fn.\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::size_t marks = 0;
+  for (const std::string& t : dump_texts(out.dump())) marks += t == "\u00b9" ? 1 : 0;
+  // Two marks in the text and the number of the one entry.
+  EXPECT_EQ(marks, 3u) << out.dump();
+}
+
+TEST(CompileReferences, BibliographyKeysBecomeCitations) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of("See @knuth.\n#bibliography(\"refs.bib\")"));
+  world.add_file("/refs.bib", Bytes::copy_of("@book{knuth, title={T}}\n"));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  auto result = compile(world, tracer);
+  ASSERT_TRUE(result) << diagnostics_text(result.error());
+  EXPECT_NE(pages_dump(document_frames(result->paged)).find("[knuth]"), std::string::npos);
+
+  MemoryWorld both;
+  both.add_file("/main.zvo", Bytes::copy_of("= K <knuth>\n@knuth\n#bibliography(\"refs.bib\")"));
+  both.add_file("/refs.bib", Bytes::copy_of("@book{knuth, title={T}}\n"));
+  both.set_fonts(test_fonts());
+  Tracer tracer2;
+  auto failed = compile(both, tracer2);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error()[0].message.view(), "label occurs in the document and its bibliography");
+}
+
+TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
+  // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
+  // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
+  // Each level is laid out a bounded number of times (an auto-width block measures its body
+  // and then places it, and both meet the same inner layouts), so this finishes at once.
+  auto nest = [](int depth, std::string_view wrap) {
+    return "#let wrap(i, c) = " + std::string(wrap) + "\n#let c = [deep]\n#for i in range(" + std::to_string(depth) +
+           ") { c = wrap(i, c) }\n#c";
+  };
+  Outcome within;
+  run(within, nest(70, "block(c)"));
+  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
+  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
+  Outcome beyond;
+  run(beyond, nest(71, "block(c)"));
+  ASSERT_FALSE(beyond.result);
+  EXPECT_EQ(beyond.result.error()[0].message.view(), "maximum layout depth exceeded");
+  // Boxes and blocks in turn, under a show rule.
+  Outcome mixed;
+  run(mixed, "#show block: it => it\n" + nest(30, "if calc.rem(i, 2) == 0 { block(c) } else { box(c) }"));
+  ASSERT_TRUE(mixed.result) << diagnostics_text(mixed.result.error());
+  EXPECT_NE(mixed.dump().find("\"deep\""), std::string::npos);
+}
+
+TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
+      "#block(height: 100pt)\n"
+      "#layout(size => [w #repr(size.width) h #repr(size.height)])\n"
+      "#context { let m = measure(block(width: 30pt, height: 12pt)); [m #repr(m.width) #repr(m.height)] }\n"
+      "#box(width: 50pt, layout(size => [in #repr(size.width)]))");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The full height of the region, not what is left of it.
+  for (const char* text : {"\"w 180pt h 280pt\"", "\"m 30pt 12pt\"", "\"in 50pt\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  Outcome outside;
+  run(outside, "#measure([x])");
+  ASSERT_FALSE(outside.result);
+  EXPECT_EQ(outside.result.error()[0].message.view(), "can only be used when context is known");
+  // Content that would fill the unbounded region of a measurement is an error in the document.
+  Outcome unbounded;
+  run(unbounded, "#context measure(layout(size => block(width: 5pt, height: size.height)[x]))");
+  ASSERT_FALSE(unbounded.result);
+  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot expand into infinite height");
+  EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
+}
+
+TEST(Compile, PapersStrokesAndDecodedImages) {
+  struct Case {
+    std::string source;
+    double width, height;  // of the first page
+  };
+  const Case cases[] = {
+      {"#set page(\"a7\")\nx", 74 * 2.83465, 105 * 2.83465},
+      {"#set page(paper: \"a7\", height: 100pt)\nx", 74 * 2.83465, 100},
+      {"#page(\"us-business-card\", flipped: true)[x]", 50.8 * 2.83465, 88.9 * 2.83465},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_TRUE(out.result) << c.source << ": " << diagnostics_text(out.result.error());
+    const Size size = document_frames(out.result->paged).front().size();
+    EXPECT_NEAR(size.x.pt.get(), c.width, 1e-6) << c.source;
+    EXPECT_NEAR(size.y.pt.get(), c.height, 1e-6) << c.source;
+  }
+  Outcome strokes;
+  run(strokes,
+      "#set page(width: 200pt, height: 100pt)\n"
+      "#let s = stroke(thickness: 2pt, dash: \"dashed\")\n"
+      "t #repr(s.thickness) #repr(s.paint) #repr(stroke(1pt + red) == 1pt + red)\n"
+      "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'/>\", width: 30pt)");
+  ASSERT_TRUE(strokes.result) << diagnostics_text(strokes.result.error());
+  const std::string dump = strokes.dump();
+  EXPECT_NE(dump.find("\"t 2pt auto true\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("30pt × 60pt"), std::string::npos) << dump;
+  for (const char* bad : {"#stroke(red, thickness: 2pt)", "#stroke(thickness: \"2pt\")", "#image.decode(1)"}) {
+    Outcome out;
+    run(out, bad);
+    EXPECT_FALSE(out.result) << bad;
+  }
+}
+
+// The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
+// document must come out exactly as when every paragraph is laid out by the flow itself, its
+// warnings (glyphs no font has) included.
+TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
+  std::string source =
+      "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
+      "= Heading\n";
+  for (int p = 0; p < 24; ++p) {
+    source += "Paragraph " + std::to_string(p) +
+              " of the unchanging and considerably hyphenatable demonstration text, whose lines the "
+              "optimising breaker balances";
+    if (p % 7 == 3) source += " with a glyph nobody has: \\u{10FFFD}";
+    if (p % 5 == 1) source += " #emph[and some emphasis] for another style";
+    source += ".\n\n";
+  }
+  const auto paragraph_hits = [] {
+    for (const MemoStats& m : memo_stats())
+      if (m.name == "layout_par") return m.hits;
+    return std::uint64_t{0};
+  };
+  std::uint64_t hits[2] = {};
+  const auto compile_once = [&](bool ahead) {
+    install_engine();
+    memo_evict(0);
+    register_par_prefetch(ahead ? &prefetch_paragraphs : nullptr);
+    const std::uint64_t before = paragraph_hits();
+    Outcome out;
+    run(out, source);
+    hits[ahead] = paragraph_hits() - before;
+    register_par_prefetch(&prefetch_paragraphs);
+    std::vector<std::string> warnings;
+    for (const Diagnostic& d : out.tracer.warnings()) warnings.emplace_back(d.message.view());
+    return std::pair{out.dump(), warnings};
+  };
+  const auto alone = compile_once(false);
+  const auto ahead = compile_once(true);
+  EXPECT_GE(hits[1], hits[0] + 24) << "the flow found the paragraphs laid out";
+  ASSERT_FALSE(alone.first.empty());
+  EXPECT_GT(alone.first.find("Paragraph 23"), alone.first.find("Paragraph 0"));
+  EXPECT_EQ(ahead.first, alone.first);
+  EXPECT_EQ(ahead.second, alone.second);
+  EXPECT_FALSE(alone.second.empty()) << "the missing glyph is reported";
+}
+
 TEST(Compile, RawTextIsHighlightedLineByLine) {
   MemoryWorld world;
   world.add_file("/lang.sublime-syntax",
@@ -144,6 +754,139 @@ TEST(Compile, RawTextIsHighlightedLineByLine) {
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error()[0].message.view().starts_with("failed to parse theme file `t.tmTheme` ("))
       << failed.error()[0].message.view();
+}
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+TEST(Compile, LocateWithAFunctionShowsItsResultAtItsOwnPlace) {
+  Outcome out;
+  run(out,
+      "First\n#pagebreak()\n"
+      "#locate(loc => [at #loc.page() of #counter(page).at(loc).first()])\n"
+      "#locate((..args) => [args #args.pos().len()])\n"
+      "#let f = loc => none\n#(locate(f).func == f)");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  for (const char* text : {"\"at 2 of 2\"", "\"args 1\"", "true\""}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  }
+  // A location still resolves at once, and a string is no locatable selector.
+  Outcome text;
+  run(text, "#locate(\"x\")");
+  ASSERT_FALSE(text.result);
+  EXPECT_EQ(text.result.error()[0].message.view(), "text is not locatable");
+}
+
+TEST(Compile, PageCounterUpdatesByFunctionNumberThePages) {
+  Outcome out;
+  run(out,
+      "#set page(numbering: \"1\")\nA\n#counter(page).update(n => n + 10)\n#pagebreak()\n"
+      "B #context counter(page).get().first()\n#pagebreak()\n#counter(page).update(n => (n * 2, 5))\nC");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const auto& pages = out.result->paged.pages;
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].number, 11u);
+  EXPECT_EQ(pages[1].number, 12u);
+  EXPECT_EQ(pages[2].number, 26u);  // only the first level counts for pages
+  // The footers show the numbers, and the counter reads the same number on the page.
+  const std::string dump = out.dump();
+  EXPECT_EQ(count_of(dump, "text \"11\""), 1u) << dump;
+  EXPECT_EQ(count_of(dump, "text \"12\""), 2u) << dump;
+  EXPECT_EQ(count_of(dump, "text \"26\""), 1u) << dump;
+
+  // An update that leaves no level restarts the numbers at 1.
+  Outcome empty;
+  run(empty, "A\n#pagebreak()\n#counter(page).update(n => ())\nB\n#pagebreak()\nC");
+  ASSERT_TRUE(empty.result) << diagnostics_text(empty.result.error());
+  ASSERT_EQ(empty.result->paged.pages.size(), 3u);
+  EXPECT_EQ(empty.result->paged.pages[1].number, 1u);
+  EXPECT_EQ(empty.result->paged.pages[2].number, 2u);
+
+  Outcome bad;
+  run(bad, "#counter(page).update(n => \"x\")\nA");
+  ASSERT_FALSE(bad.result);
+  EXPECT_EQ(bad.result.error()[0].message.view(), "expected integer or array, found string");
+}
+
+TEST(Compile, CounterLevelsAreBounded) {
+  const std::string too_large = "counter level is too large (at most 256)";
+  for (const char* source : {"#counter(\"c\").step(level: 1000000000000)", "#counter(\"c\").update(range(257))",
+                             "#counter(\"c\").update(n => range(100000))\n#context counter(\"c\").get()"}) {
+    SCOPED_TRACE(source);
+    Outcome out;
+    run(out, source);
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error()[0].message.view(), too_large);
+  }
+  Outcome deep;
+  run(deep, "#counter(\"c\").step(level: 256)\n#context counter(\"c\").get().len()");
+  ASSERT_TRUE(deep.result) << diagnostics_text(deep.result.error());
+  EXPECT_NE(deep.dump().find("\"256\""), std::string::npos);
+}
+
+// Text never changes its face or vanishes without a word: an unknown family and characters
+// that no font has are warnings, and the text is still set.
+TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
+  Outcome out;
+  run(out, "#set text(font: (\"Nonexistent Family\", \"DejaVu Sans\"))\nHello\n\n"
+           "#text(font: \"Linux Libertine\", fallback: false)[\xF4\x8F\xBF\xBD]");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  EXPECT_NE(out.dump().find("\"Hello\""), std::string::npos) << out.dump();
+  std::string messages;
+  for (const Diagnostic& w : out.tracer.warnings()) messages += std::string(w.message.view()) + "\n";
+  EXPECT_EQ(count_of(messages, "unknown font family: nonexistent family\n"), 1u) << messages;
+  EXPECT_EQ(count_of(messages, "unknown font family"), 1u) << messages;  // the alias name is known
+  EXPECT_EQ(count_of(messages, "no font could be found for some characters"), 1u) << messages;
+  EXPECT_EQ(out.tracer.warnings().size(), 2u) << messages;
+}
+
+// Track lists of grids and tables: a count that no grid could hold is refused at its argument
+// before anything is allocated, as are the other values the track cast does not take.
+TEST(Compile, TrackArgumentsAreCheckedAtTheirArgument) {
+  struct Case {
+    const char* columns;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"100000000000", "too many tracks were specified"},
+      {"0", "number must be positive"},
+      {"-2", "number must be positive"},
+      {"(1fr, \"a\")", "expected auto, relative length, or fraction, found string"},
+      {"1.5", "expected auto, relative length, fraction, integer, or array, found float"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Outcome out;
+    run(out, std::string("#grid(columns: ") + c.columns + ")[a]");
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message);
+  }
+  Outcome three;
+  run(three, "#grid(columns: 3)[a][b][c]");
+  ASSERT_TRUE(three.result) << diagnostics_text(three.result.error());
+}
+
+// Each compilation drops what the last few did not use, so the caches of a host that compiles
+// again and again stay bounded; what is used again stays.
+TEST(Compile, CachesDropWhatFewCompilationsUsed) {
+  static Memo<int> unused("compile_test_unused");
+  static Memo<int> used("compile_test_used");
+  const Hash128 key = hash_of(std::string_view("entry"));
+  (void)unused.call(key, [] { return 1; });
+  (void)used.call(key, [] { return 2; });
+  for (std::uint64_t i = 0; i <= kMemoMaxAge; ++i) {
+    EXPECT_EQ(unused.stats().entries, 1u) << i;
+    Outcome out;
+    run(out, "Compilation " + std::to_string(i));
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_EQ(used.call(key, [] { return 3; }), 2);  // still there, and used once more
+  }
+  EXPECT_EQ(unused.stats().entries, 0u);
+  EXPECT_EQ(used.stats().entries, 1u);
 }
 
 }  // namespace

@@ -1,6 +1,18 @@
 // The worlds and the reporting helpers of the driver.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zarvo/driver/compile.h"
+#include "zarvo/foundations/standard_library.h"
+#include "zarvo/layout/frame_dump.h"
+#include "zarvo/text/font_set.h"
 
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/memory_world.h"
@@ -53,5 +65,56 @@ TEST(Diagnostics, DeduplicatesBySpanAndMessage) {
   EXPECT_EQ(list[1].message.view(), "b");
 }
 
+std::string compiled_text(MemoryWorld& world, std::string_view source) {
+  static const std::shared_ptr<const FontSet> fonts = [] {
+    auto set = std::make_shared<FontSet>();
+    (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
+    return std::shared_ptr<const FontSet>(std::move(set));
+  }();
+  world.add_file("/main.zvo", Bytes::copy_of(source));
+  world.set_fonts(fonts);
+  Tracer tracer;
+  auto result = compile(world, tracer);
+  if (!result) return "error: " + diagnostics_text(result.error());
+  return pages_dump(document_frames(result->paged));
+}
+
+TEST(MemoryWorld, EvaluatesWithItsOwnLibrary) {
+  const std::string source = "#sys.inputs.at(\"edition\", default: \"none\")";
+  Dict inputs;
+  inputs.insert(Str("edition"), Value::str(Str("second")));
+  MemoryWorld with_inputs;
+  with_inputs.set_library(std::make_shared<const Library>(build_standard_library(inputs)));
+  EXPECT_NE(compiled_text(with_inputs, source).find("\"second\""), std::string::npos);
+  // Without one, the engine's library, whose inputs are empty; the memoised evaluation of the
+  // same file is not reused across the two libraries.
+  MemoryWorld plain;
+  EXPECT_NE(compiled_text(plain, source).find("\"none\""), std::string::npos);
+  EXPECT_EQ(plain.library_hash(), MemoryWorld().library_hash());
+  EXPECT_NE(with_inputs.library_hash(), plain.library_hash());
+}
+
+TEST(Worlds, ListTheirPackages) {
+  MemoryWorld memory;
+  EXPECT_TRUE(memory.packages().empty());
+  const PackageEntry entry{syntax::PackageSpec{Str("preview"), Str("tools"), {1, 2, 3}}, Str("Small tools.")};
+  memory.set_packages({entry});
+  EXPECT_EQ(memory.packages(), std::vector<PackageEntry>{entry});
+  // A directory world lists the versions under namespace/name/ and passes over anything else.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zarvo-packages-" + std::to_string(::getpid()));
+  for (const char* sub : {"preview/tools/1.2.3", "preview/tools/0.1.0", "preview/tools/latest", "local/my-pkg/2.0.0",
+                          "bad name/x/1.0.0"}) {
+    std::filesystem::create_directories(dir / sub);
+  }
+  std::ofstream(dir / "preview" / "stray.txt") << "x";
+  DirWorld disk("/tmp", dir.string());
+  std::vector<std::string> found;
+  for (const PackageEntry& p : disk.packages()) found.push_back(syntax::package_spec_display(p.spec));
+  EXPECT_EQ(found, (std::vector<std::string>{"@local/my-pkg:2.0.0", "@preview/tools:0.1.0", "@preview/tools:1.2.3"}));
+  EXPECT_TRUE(DirWorld("/tmp").packages().empty());
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zarvo
+

@@ -182,8 +182,10 @@ SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, cons
   const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
   const Hash128 key = hash_of(closure_digest(rec), func.span().raw(), arguments_key(args), route_key(engine.route));
   // The index of the previous layout is an input too: a body that counts or queries answers
-  // differently once the document has changed.
-  static Memo<SourceResult<Value>, Tracked<World>, TrackedMut<Tracer>, Tracked<TrackedContext>, Tracked<Introspector>>
+  // differently once the document has changed. The inputs are checked in this order, so the
+  // context (the location, which tells apart the entries of a header shown on every page)
+  // comes before the tracer, whose reads are replayed afresh for every entry.
+  static Memo<SourceResult<Value>, Tracked<World>, Tracked<TrackedContext>, Tracked<Introspector>, TrackedMut<Tracer>>
       cache("closure_call", std::size_t{128} << 20);
   const TrackedContext nothing_known;
   const Tracked<TrackedContext> known = context ? context->tracked : Tracked<TrackedContext>(nothing_known);
@@ -191,8 +193,8 @@ SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, cons
       engine.introspector ? *engine.introspector : Tracked<Introspector>(introspector_empty());
   auto result = cache.call(
       key,
-      [&](Tracked<World> world, TrackedMut<Tracer> tracer, Tracked<TrackedContext> tracked,
-          Tracked<Introspector> introspector) {
+      [&](Tracked<World> world, Tracked<TrackedContext> tracked, Tracked<Introspector> introspector,
+          TrackedMut<Tracer> tracer) {
         Engine inner = engine;
         inner.world.emplace(world);
         inner.tracer.emplace(tracer);
@@ -200,7 +202,7 @@ SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, cons
         Context call_context(tracked);
         return closure_call(inner, &call_context, func, args);
       },
-      *engine.world, *engine.tracer, known, index);
+      *engine.world, known, index, *engine.tracer);
   args.items = {};
   return result;
 }

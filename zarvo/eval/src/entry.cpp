@@ -1,6 +1,7 @@
 // The entry points (files and texts), the route, the tracked world reads, the directory world
 // and the standard definitions.
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -120,6 +121,13 @@ const Library& eval_library() {
 }
 
 namespace {
+// The world's library when there is a world (its read recorded), else the engine's own.
+const Library& library_of(const Engine& engine) {
+  return engine.world ? world_library_tracked(*engine.world) : eval_library();
+}
+}  // namespace
+
+namespace {
 
 SourceResult<Value> eval_string_fresh(const Engine& engine, std::string_view text, EvalMode mode, const Scope* scope,
                                       Span span, std::optional<FileId> id) {
@@ -138,7 +146,7 @@ SourceResult<Value> eval_string_fresh(const Engine& engine, std::string_view tex
   Tracer tracer;
   inner.tracer.emplace(tracer);
   // Names resolve in the text's own definitions, then the given scope, then the library.
-  Evaluator ev{inner, ScopeStack(&eval_library(), scope ? *scope : Scope()), std::nullopt, nullptr, std::nullopt};
+  Evaluator ev{inner, ScopeStack(&library_of(inner), scope ? *scope : Scope()), std::nullopt, nullptr, std::nullopt};
   ev.scopes.enter();
   return eval_in(ev, root, mode);
 }
@@ -194,6 +202,8 @@ Hash128 Tracking<World>::replay(const World& world, const Call& call) {
     case WorldCall::Op::Book: return world.book_hash();
     case WorldCall::Op::Font: return font_result_hash(world.font(static_cast<std::size_t>(call.offset.value_or(0))));
     case WorldCall::Op::Today: return today_result_hash(world.today(call.offset));
+    case WorldCall::Op::Library: return world.library_hash();
+    case WorldCall::Op::Packages: return packages_result_hash(world.packages());
   }
   return {};
 }
@@ -230,7 +240,7 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
   Route route{engine.route, id, 1};
   Engine inner = engine;
   inner.route = &route;
-  Evaluator ev{inner, ScopeStack(&eval_library()), std::nullopt, nullptr, inspect_for(inner, root.span())};
+  Evaluator ev{inner, ScopeStack(&library_of(inner)), std::nullopt, nullptr, inspect_for(inner, root.span())};
   // A file being inspected (an editor asking for a value) is evaluated despite its errors,
   // which the markup walk skips.
   if (root.erroneous() && !ev.inspected) return std::unexpected(syntax_errors(root, std::nullopt));
@@ -331,6 +341,40 @@ StrResult<std::string> DirWorld::read(FileId id, std::uintmax_t limit) const {
   // that leads out of its package.
   if (!lies_under(dir, packages_dir)) return fail("failed to load file (access denied)");
   return read_confined(dir, rel, spec + std::string(syntax::file_id_path(id).rooted()), limit);
+}
+
+std::vector<PackageEntry> DirWorld::packages() const {
+  // A packages directory may hold anything: the walk looks at a bounded number of entries and
+  // keeps the directories whose three levels are an identifier, an identifier and a version.
+  constexpr std::size_t kMaxEntries = 100000;
+  std::vector<PackageEntry> out;
+  if (!packages_) return out;
+  std::size_t seen = 0;
+  std::error_code ec;
+  const auto dirs = [&](const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end && seen < kMaxEntries; it.increment(ec)) {
+      ++seen;
+      std::error_code type_ec;
+      if (it->is_directory(type_ec)) found.push_back(it->path());
+    }
+    ec.clear();
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (const fs::path& ns : dirs(fs::path(*packages_))) {
+    if (!syntax::is_ident(ns.filename().string())) continue;
+    for (const fs::path& name : dirs(ns)) {
+      if (!syntax::is_ident(name.filename().string())) continue;
+      for (const fs::path& version : dirs(name)) {
+        auto parsed = syntax::package_version_parse(version.filename().string());
+        if (!parsed) continue;
+        out.push_back(PackageEntry{syntax::PackageSpec{Str(ns.filename().string()), Str(name.filename().string()), *parsed},
+                                   std::nullopt});
+      }
+    }
+  }
+  return out;
 }
 
 StrResult<syntax::SourceFile> DirWorld::source(FileId id) const {

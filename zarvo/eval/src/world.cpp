@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/foundations/standard_library.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/text/font.h"
 #include "zarvo/text/font_book.h"
@@ -31,6 +32,11 @@ Hash128 font_book_hash(const FontBook& book) {
 FileId World::main() const {
   static const FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/main.zvo"));
   return id;
+}
+const Library& World::library() const { return eval_library(); }
+Hash128 World::library_hash() const {
+  static const Hash128 hash = zarvo::library_hash(eval_library());
+  return hash;
 }
 const FontBook& World::book() const { return empty_book(); }
 Hash128 World::book_hash() const { return hash_of(std::string_view("empty font book")); }
@@ -84,6 +90,30 @@ Hash128 font_result_hash(const std::optional<Font>& font) {
   hash_into(h, font.has_value());
   if (font) font->hash_into(h);
   return h.finish();
+}
+
+Hash128 packages_result_hash(const std::vector<PackageEntry>& packages) {
+  Hasher h;
+  hash_into(h, static_cast<std::uint64_t>(packages.size()));
+  for (const PackageEntry& p : packages) {
+    hash_fields(h, p.spec.namespace_.view(), p.spec.name.view(), p.spec.version.major, p.spec.version.minor,
+                p.spec.version.patch, p.description.has_value());
+    if (p.description) hash_into(h, p.description->view());
+  }
+  return h.finish();
+}
+
+const Library& world_library_tracked(const Tracked<World>& world) {
+  const World& w = world.untracked();
+  world.record_with(WorldCall{WorldCall::Op::Library, FileId{}, std::nullopt}, [&] { return w.library_hash(); });
+  return w.library();
+}
+
+std::vector<PackageEntry> world_packages_tracked(const Tracked<World>& world) {
+  std::vector<PackageEntry> packages = world.untracked().packages();
+  world.record_with(WorldCall{WorldCall::Op::Packages, FileId{}, std::nullopt},
+                    [&] { return packages_result_hash(packages); });
+  return packages;
 }
 
 const FontBook& world_book_tracked(const Tracked<World>& world) {

@@ -146,7 +146,10 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
     case Tag::Version: return version_eq(a.as_version(), b.as_version());
     case Tag::Str: return a.as_str() == b.as_str();
     case Tag::Bytes:
-      return a.as_bytes().same_buffer(b.as_bytes()) || a.as_bytes().digest() == b.as_bytes().digest();
+      // Equal digests are not proof of equal bytes; they only spare the comparison when they differ.
+      return a.as_bytes().same_buffer(b.as_bytes()) ||
+             (a.as_bytes().size() == b.as_bytes().size() && a.as_bytes().digest() == b.as_bytes().digest() &&
+              a.as_bytes().view() == b.as_bytes().view());
     case Tag::Label: return a.as_label() == b.as_label();
     case Tag::Datetime: return a.as_datetime() == b.as_datetime();
     case Tag::Duration: return a.as_duration() == b.as_duration();

@@ -145,6 +145,8 @@ PENDING_ELEM(kStackElem, "stack", "stack", "Stack", "Arranges content and spacin
 PENDING_ELEM_WITH(kGridElem, "grid", "grid", "Grid", "Arranges content in a grid.", grid_scope)
 PENDING_ELEM(kColumnsElem, "columns", "columns", "Columns", "Separates a region into multiple equally sized columns.")
 PENDING_ELEM(kAlignElem, "align", "align", "Align", "Aligns content horizontally and vertically.")
+PENDING_ELEM(kBoxElem, "box", "box", "Box", "An inline-level container that sizes content.")
+PENDING_ELEM(kBlockElem, "block", "block", "Block", "A block-level container.")
 PENDING_ELEM(kPadElem, "pad", "pad", "Padding", "Adds spacing around content.")
 PENDING_ELEM(kRepeatElem, "repeat", "repeat", "Repeat", "Repeats content to the available space.")
 PENDING_ELEM(kMoveElem, "move", "move", "Move", "Moves content without affecting layout.")

@@ -58,7 +58,7 @@ constexpr const TypeDescriptor* kLayoutTypes[] = {
     &kLengthType, &kAngleType, &kRatioType, &kRelativeType, &kFractionType, &kDirectionType, &kAlignmentType,
 };
 constexpr const ElementDescriptor* kLayoutElements[] = {
-    &PageElem::kElem, &kPagebreakElem, &VElem::kElem, &HElem::kElem, &BoxElem::kElem, &BlockElem::kElem, &kStackElem, &kGridElem,
+    &PageElem::kElem, &kPagebreakElem, &VElem::kElem, &HElem::kElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
     &kColumnsElem, &ColbreakElem::kElem, &PlaceElem::kElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
     &kRotateElem, &kHideElem,
 };

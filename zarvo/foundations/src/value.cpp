@@ -69,6 +69,12 @@ constexpr int kDropDepth = 64;
 }  // namespace
 
 void Value::destroy_slow() noexcept {
+  // A payload kept inline (a short string) owns nothing; parking it would also re-enter the
+  // parking list while that list moves its items.
+  if (is_plain()) {
+    header_ = 0;
+    return;
+  }
   DropState& state = drop_state;
   if (state.depth >= kDropDepth) {
     state.parked.push_back(std::move(*this));

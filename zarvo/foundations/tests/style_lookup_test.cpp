@@ -42,7 +42,7 @@ TEST(StyleLookup, CopiedReferencedFoldedAndDefaults) {
       {"later entry of a list wins", {{leading(1), leading(2)}}, std::nullopt, 2, ""},
       {"inner list wins", {{leading(1)}, {leading(3)}}, std::nullopt, 3, ""},
       {"own value wins", {{leading(1)}}, 5.0, 5, ""},
-      {"same field id of another kind is ignored", {{block::breakable.property(false)}}, std::nullopt, 0.65, ""},
+      {"same field id of another kind is ignored", {{colbreak::weak.property(true)}}, std::nullopt, 0.65, ""},
       {"folded values: outer items first", {{meta_prop({"a"})}, {meta_prop({"b", "c"})}}, std::nullopt, 0.65, "abc"},
       {"empty lists change nothing", {{}, {leading(4)}, {}}, std::nullopt, 4, ""},
   };

@@ -90,6 +90,12 @@ const CounterKey* counter_of(const Value& v) {
 
 }  // namespace
 
+Value counter_into_value(CounterKey key) { return counter_value(std::move(key)); }
+const CounterKey* counter_key_of(const Value& value) noexcept { return counter_of(value); }
+std::string counter_levels_error() {
+  return "counter level is too large (at most " + std::to_string(kMaxCounterLevels) + ")";
+}
+
 void counter_state_step(CounterState& state, std::size_t level, std::uint64_t amount) {
   if (state.size() >= level) {
     std::uint64_t& at = state[level - 1];
@@ -121,6 +127,7 @@ StrResult<CounterState> counter_state_from_value(const Value& v) {
     return CounterState{n};
   }
   if (v.is(Tag::Array)) {
+    if (v.as_array().size() > kMaxCounterLevels) return fail(counter_levels_error());
     CounterState state;
     for (const Value& item : v.as_array()) {
       ZARVO_TRY(n, nonneg_int_from_value(item));
@@ -165,8 +172,12 @@ struct SeqEntry {
   std::uint64_t page = 1;
 };
 
-SourceResult<void> apply_update(CounterState& state, const Value& update, Engine* engine) {
+SourceResult<void> apply_update(CounterState& state, const Value& update, Engine* engine, Span span) {
   if (update.is(Tag::Int)) {
+    // Elements step at their own level (a heading at its depth), which no argument bounded.
+    if (update.as_int() < 1 || static_cast<std::uint64_t>(update.as_int()) > kMaxCounterLevels) {
+      return std::unexpected(message_at_span(span, counter_levels_error()));
+    }
     counter_state_step(state, static_cast<std::size_t>(update.as_int()), 1);
     return {};
   }
@@ -182,7 +193,7 @@ SourceResult<void> apply_update(CounterState& state, const Value& update, Engine
     return {};
   }
   auto set = counter_state_from_value(update);
-  if (!set) return std::unexpected(message_at_span(Span::detached(), set.error().view()));
+  if (!set) return std::unexpected(message_at_span(span, set.error().view()));
   state = std::move(*set);
   return {};
 }
@@ -211,7 +222,7 @@ SourceResult<std::vector<SeqEntry>> counter_sequence(const CounterKey& key, Engi
         previous = page;
       }
     }
-    if (std::optional<Value> update = element_update(element)) ZARVO_TRY_VOID(apply_update(state, *update, engine));
+    if (std::optional<Value> update = element_update(element)) ZARVO_TRY_VOID(apply_update(state, *update, engine, element.span()));
     seq.push_back({state, previous});
   }
   return seq;
@@ -391,18 +402,16 @@ Content page_number_display_content(const Numbering& numbering, bool both, Span 
   return element;
 }
 
-SourceResult<void> page_counter_visit_frame(const Frame& frame, std::uint64_t& logical) {
+SourceResult<void> page_counter_visit_frame(Engine& engine, const Frame& frame, std::uint64_t& logical) {
   const Value page_key = CounterKey{CounterKey::Page{}}.into_value();
   return frame_visit_elems(frame, [&](const Content& element) -> SourceResult<void> {
     const CounterUpdateElem* update = content_to<CounterUpdateElem>(element);
     if (!update || !value_equal(update->key, page_key)) return {};
-    if (update->update.is(Tag::Int)) {
-      if (update->update.as_int() == 1 && logical < std::numeric_limits<std::uint64_t>::max()) ++logical;
-    } else if (update->update.is(Tag::Array)) {
-      const Array& levels = update->update.as_array();
-      // Levels were checked to be whole numbers of at least zero when the update was made.
-      logical = levels.empty() ? 1 : static_cast<std::uint64_t>(levels[0].is(Tag::Int) ? levels[0].as_int() : 0);
-    }
+    // The page counter has one level: the update applies to it, and its first level is the
+    // new number (an update that leaves no level restarts at 1).
+    CounterState state{logical};
+    ZARVO_TRY_VOID(apply_update(state, update->update, &engine, element.span()));
+    logical = state.empty() ? 1 : state[0];
     return {};
   });
 }
@@ -504,9 +513,15 @@ Value update_content(const CounterKey& key, Value update, Span span) {
   return Value::content(std::move(element));
 }
 
+StrResult<PositiveInt> counter_level_from_value(Value v) {
+  ZARVO_TRY(level, positive_int_from_value(std::move(v)));
+  if (static_cast<std::uint64_t>(level.v) > kMaxCounterLevels) return fail(counter_levels_error());
+  return level;
+}
+
 SourceResult<Value> step_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(key, args_expect(args, "self", self_key));
-  ZARVO_TRY(level, args_named(args, "level", positive_int_from_value));
+  ZARVO_TRY(level, args_named(args, "level", counter_level_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
   return update_content(key, Value::integer(level ? level->v : 1), args.span);
 }

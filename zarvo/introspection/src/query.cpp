@@ -1,11 +1,14 @@
 // The functions `query` and `locate`, the `metadata` element and the methods of locations.
 
 #include <string>
+#include <variant>
 
 #include "engine_access.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/func_call.h"
+#include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/input_spec.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/scope_define.h"
@@ -42,10 +45,30 @@ SourceResult<Value> query_call(Engine* engine, Context* context, Arguments& args
   return Value::array(std::move(out));
 }
 
+// What `locate` was given: a selector to resolve, or (the older form) a function to call with
+// the location of the content it returns.
+using LocateInput = std::variant<Selector, Function>;
+
+StrResult<LocateInput> locate_input_from_value(Value v) {
+  if (v.is(Tag::Func) || v.is(Tag::Type)) {
+    ZARVO_TRY(func, func_from_value(std::move(v)));
+    if (func.element_desc() == nullptr) return LocateInput(std::move(func));
+    ZARVO_TRY(selector, locatable_selector_from_value(Value::func(std::move(func))));
+    return LocateInput(std::move(selector));
+  }
+  ZARVO_TRY(selector, locatable_selector_from_value(std::move(v)));
+  return LocateInput(std::move(selector));
+}
+
 SourceResult<Value> locate_call(Engine* engine, Context* context, Arguments& args) {
-  ZARVO_TRY(selector, args_expect(args, "selector", locatable_selector_from_value));
+  ZARVO_TRY(input, args_expect(args, "selector", locate_input_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  ZARVO_TRY(location, selector_resolve_unique(selector, engine, context, args.span));
+  if (auto* func = std::get_if<Function>(&input)) {
+    Content element = pack(LocateElem{Value::func(std::move(*func))});
+    element.set_span(args.span);
+    return Value::content(std::move(element));
+  }
+  ZARVO_TRY(location, selector_resolve_unique(std::get<Selector>(input), engine, context, args.span));
   return location_value(location);
 }
 
@@ -57,8 +80,11 @@ ParamList query_params() {
                                       InputSpec::of(kLocationType) | InputSpec::of(kNoneType))});
 }
 ParamList locate_params() {
-  return param_list({param_positional("selector", "A selector that should match exactly one element.",
-                                      locatable_selector_input())});
+  return param_list({param_positional("selector",
+                                      "A selector that should match exactly one element. A function that is "
+                                      "no element function is called with the location of the content that "
+                                      "`locate` returns.",
+                                      InputSpec::of(kFuncType) | locatable_selector_input())});
 }
 
 }  // namespace
@@ -113,6 +139,56 @@ constinit const ElementDescriptor MetadataElem::kElem{
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kMetadataDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kMetadataDecl>::params),
+};
+
+// ---- the locate element ---------------------------------------------------------------------------
+
+namespace locate_elem {
+inline constexpr RequiredField<&LocateElem::func> func{0};
+}  // namespace locate_elem
+
+namespace {
+
+StrResult<Value> function_value(Value v) {
+  ZARVO_TRY(func, func_from_value(std::move(v)));
+  return Value::func(std::move(func));
+}
+InputSpec function_input() { return InputSpec::of(kFuncType); }
+
+constexpr auto kLocateDecl = element_decl<LocateElem>(
+    field(locate_elem::func, "func", "The function to call with the location.").cast(&function_value).input(&function_input));
+
+// Calls the function with the element's own location, in a context that knows it and the
+// styles in force, and shows what it returns.
+SourceResult<Content> locate_show(Engine* engine, const Content& element, const StyleChain& styles) {
+  const LocateElem* elem = content_to<LocateElem>(element);
+  const std::optional<Location>& location = element.record()->location;
+  if (!elem || !location) return error_at(element.span(), "a shown locate element has no location");
+  const TrackedContext known{location, &styles};
+  Context context(known);
+  const Function& func = elem->func.as_func();
+  CowVec<ArgItem> items;
+  items.push_back(ArgItem{func.span(), std::nullopt, location_value(*location), func.span()});
+  auto value = func_call(engine, &context, func, Arguments(func.span(), std::move(items)));
+  if (!value) return std::unexpected(std::move(value.error()));
+  return value_display(*value);
+}
+
+constexpr ShowCapability kLocateShow{&locate_show};
+constexpr Capability kLocateCaps[] = {{LocatableCapability::kId, &kLocatable},
+                                      {ShowCapability::kId, &kLocateShow}};
+
+}  // namespace
+
+constinit const ElementDescriptor LocateElem::kElem{
+    .name = "locate",
+    .qualified_name = LocateElem::kKey.key,
+    .title = "Locate",
+    .docs = "Executes a `locate` call.",
+    .capabilities = kLocateCaps,
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kLocateDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kLocateDecl>::params),
 };
 
 // ---- the methods of locations --------------------------------------------------------------------

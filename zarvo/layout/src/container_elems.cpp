@@ -6,6 +6,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "elem_descriptor.h"
 #include "zarvo/foundations/elements/meta.h"
+#include "zarvo/foundations/input_spec.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/show.h"
 
@@ -92,6 +93,22 @@ constexpr auto kColumnsDecl = element_decl<ColumnsElem>(
     field(columns::gutter, "gutter", "The size of the gutter space between each column."),
     field(columns::body, "body", "The content that should be layouted into the columns."));
 
+StrResult<Value> func_only(Value v) {
+  if (!v.is(Tag::Func)) return std::unexpected(input_spec_error(InputSpec::of(kFuncType), v));
+  return v;
+}
+InputSpec func_input() { return InputSpec::of(kFuncType); }
+
+constexpr auto kLayoutDecl = element_decl<LayoutElem>(
+    field(layout_elem::func, "func",
+          "A function that is called with the dimensions of the region the content is laid out in: a dictionary "
+          "with the keys `width` and `height`.")
+        .cast(&func_only)
+        .input(&func_input));
+constexpr LocatableCapability kLocatable{};
+constexpr std::array<Capability, 2> kLayoutCapabilities{
+    {{kRegionsLayoutCapability, nullptr}, {LocatableCapability::kId, &kLocatable}}};
+
 constexpr auto kRepeatDecl = element_decl<RepeatElem>(field(repeat::body, "body", "The content to repeat."));
 
 }  // namespace
@@ -143,6 +160,8 @@ ZARVO_LAYOUT_ELEM(StackElem, kStackDecl, kRegionsCapabilities, "stack", "Stack",
                "Arranges content and spacing horizontally or vertically.")
 ZARVO_LAYOUT_ELEM(ColumnsElem, kColumnsDecl, kRegionsCapabilities, "columns", "Columns",
                "Separates a region into multiple equally sized columns.")
+ZARVO_LAYOUT_ELEM(LayoutElem, kLayoutDecl, kLayoutCapabilities, "layout", "Layout",
+               "Provides access to the current outer container's size.")
 ZARVO_LAYOUT_ELEM(RepeatElem, kRepeatDecl, kRegionsCapabilities, "repeat", "Repeat",
                "Repeats content to the available space.")
 

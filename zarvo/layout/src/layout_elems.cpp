@@ -3,6 +3,7 @@
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/element_decl.h"
 #include "elem_descriptor.h"
+#include "zarvo/layout/paper.h"
 #include "zarvo/foundations/show.h"
 
 #include <array>
@@ -106,6 +107,7 @@ void install_layout_elements() noexcept {
   provide_element(kRotateElem, RotateElem::kElem);
   provide_element(kPagebreakElem, PagebreakElem::kElem);
   install_container_elements();
+  install_page_papers();
 }
 
 }  // namespace zarvo

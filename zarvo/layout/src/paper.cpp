@@ -1,5 +1,7 @@
 #include "zarvo/layout/paper.h"
 
+#include "zarvo/foundations/elements/page_paper.h"
+
 #include "zarvo/foundations/cast_traits.h"
 
 namespace zarvo {
@@ -143,6 +145,17 @@ InputSpec paper_input_spec() {
                                  .value = Value::str(Str(p.name)),
                                  .docs = "Produces a paper of the respective size."});
   return spec;
+}
+
+void install_page_papers() noexcept {
+  install_paper_lookup(PaperLookup{
+      .is_paper_name = &is_paper_name,
+      .paper_size = [](Value v) -> StrResult<std::pair<Length, Length>> {
+        ZARVO_TRY(paper, paper_from_value(std::move(v)));
+        const Size size = paper.size();
+        return std::pair<Length, Length>{Length{size.x, Em{}}, Length{size.y, Em{}}};
+      },
+      .input = &paper_input_spec});
 }
 
 StrResult<Paper> paper_from_value(Value v) {

@@ -21,16 +21,9 @@ Content as_block(Content body, Span span) {
   return block;
 }
 
+// Headings as plain blocks where the model module is not linked (this module's own tests).
 SourceResult<Content> heading_show(Engine*, const Content& e, const StyleChain&) {
   return as_block(content_to<HeadingElem>(e)->body, e.span());
-}
-SourceResult<Content> strong_show(Engine*, const Content& e, const StyleChain&) { return content_to<StrongElem>(e)->body; }
-SourceResult<Content> emph_show(Engine*, const Content& e, const StyleChain&) { return content_to<EmphElem>(e)->body; }
-SourceResult<Content> link_show(Engine*, const Content& e, const StyleChain&) { return content_to<LinkElem>(e)->body; }
-SourceResult<Content> ref_show(Engine*, const Content& e, const StyleChain&) {
-  Content text = pack_text(Str(std::string("@") + std::string(pico_str_resolve(content_to<RefElem>(e)->target.name))));
-  text.set_span(e.span());
-  return text;
 }
 SourceResult<Content> cite_group_show(Engine*, const Content& e, const StyleChain&) {
   std::string out = "[";
@@ -51,7 +44,7 @@ struct ShowOf {
   static constexpr std::span<const Capability> kSpan{kList};
 };
 
-// Equations on their own line and lists lay out as blocks.
+// Equations on their own line lay out as blocks.
 constexpr std::array<Capability, 1> kBlockLevel{{{kRegionsLayoutCapability, nullptr}}};
 constexpr std::span<const Capability> kBlockLevelSpan{kBlockLevel};
 
@@ -62,16 +55,9 @@ void install_interim_shows() {
     if (!e.installed_capabilities.load()) install_element_capabilities(e, list);
   };
   install(HeadingElem::kElem, &ShowOf<&heading_show>::kSpan);
-  install(StrongElem::kElem, &ShowOf<&strong_show>::kSpan);
-  install(EmphElem::kElem, &ShowOf<&emph_show>::kSpan);
-  install(LinkElem::kElem, &ShowOf<&link_show>::kSpan);
-  install(RefElem::kElem, &ShowOf<&ref_show>::kSpan);
   install(ContextElem::kElem, &ShowOf<&context_show>::kSpan);
   install(CiteGroupElem::kElem, &ShowOf<&cite_group_show>::kSpan);
   install(EquationElem::kElem, &kBlockLevelSpan);
-  install(ListElem::kElem, &kBlockLevelSpan);
-  install(EnumElem::kElem, &kBlockLevelSpan);
-  install(TermsElem::kElem, &kBlockLevelSpan);
 }
 
 }  // namespace zarvo

@@ -8,6 +8,7 @@
 #include "interim_shows.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/lists.h"
 #include "zarvo/foundations/elements/math_base.h"
@@ -132,44 +133,62 @@ class Builder {
     return accept(page, *chain);
   }
 
+  // A group's show output may hold content of the same kind again (a paragraph rule that gives
+  // inline text, a list rule that gives list items), which gathers into a new group in turn:
+  // it is finished again, and a rule that never stops doing so is an error at the group, never
+  // content left behind in a builder.
+  static constexpr std::size_t kMaxGroupingRounds = 512;
+  static std::unexpected<DiagList> grouping_error(Span span) {
+    return std::unexpected(hinted_error_at_span(
+        span, HintedError{Str("maximum grouping depth exceeded"),
+                          CowVec<Str>{Str("check whether the show rule gives content of the kind it shows")}}));
+  }
+
   SourceResult<void> interrupt_par() {
     ZARVO_TRY_VOID(interrupt_list());
-    if (par_.empty()) return {};
-    SpacingFinished done = par_.finish(arenas_);
-    ParElem elem;
-    elem.children = std::move(done.children);
-    const Content& par = arenas_.store(pack_at(std::move(elem), done.span));
-    return accept(par, arenas_.store(done.trunk));
+    for (std::size_t round = 0; !par_.empty(); ++round) {
+      SpacingFinished done = par_.finish(arenas_);
+      if (round == kMaxGroupingRounds) return grouping_error(done.span);
+      ParElem elem;
+      elem.children = std::move(done.children);
+      const Content& par = arenas_.store(pack_at(std::move(elem), done.span));
+      ZARVO_TRY_VOID(accept(par, arenas_.store(done.trunk)));
+    }
+    return {};
   }
 
   SourceResult<void> interrupt_list() {
     ZARVO_TRY_VOID(interrupt_cites());
-    if (list_.items.empty()) return {};
-    std::vector<Item> staged = std::exchange(list_.staged, {});
-    const bool tight = std::exchange(list_.tight, true);
-    const Content& first = *list_.items.items().front().content;
-    SpacingFinished done = list_.items.finish(arenas_);
-    CowVec<Content> items;
-    items.reserve(done.children.size());
-    for (const Content& child : done.children) items.push_back(item_with_local_styles(child));
-    Content list = content_is<ListItemElem>(first)   ? pack_at(ListElem{tight, std::move(items)}, done.span)
-                   : content_is<EnumItemElem>(first) ? pack_at(EnumElem{tight, std::move(items)}, done.span)
-                                                     : pack_at(TermsElem{tight, std::move(items)}, done.span);
-    ZARVO_TRY_VOID(accept(arenas_.store(std::move(list)), arenas_.store(done.trunk)));
-    for (const Item& item : staged) ZARVO_TRY_VOID(accept(*item.content, *item.styles));
+    for (std::size_t round = 0; !list_.items.empty(); ++round) {
+      std::vector<Item> staged = std::exchange(list_.staged, {});
+      const bool tight = std::exchange(list_.tight, true);
+      const Content& first = *list_.items.items().front().content;
+      SpacingFinished done = list_.items.finish(arenas_);
+      if (round == kMaxGroupingRounds) return grouping_error(done.span);
+      CowVec<Content> items;
+      items.reserve(done.children.size());
+      for (const Content& child : done.children) items.push_back(item_with_local_styles(child));
+      Content list = content_is<ListItemElem>(first)   ? pack_at(ListElem{tight, std::move(items)}, done.span)
+                     : content_is<EnumItemElem>(first) ? pack_at(EnumElem{tight, std::move(items)}, done.span)
+                                                       : pack_at(TermsElem{tight, std::move(items)}, done.span);
+      ZARVO_TRY_VOID(accept(arenas_.store(std::move(list)), arenas_.store(done.trunk)));
+      for (const Item& item : staged) ZARVO_TRY_VOID(accept(*item.content, *item.styles));
+    }
     return {};
   }
 
   SourceResult<void> interrupt_cites() {
-    if (cites_.items.empty()) return {};
-    std::vector<const Content*> items = std::exchange(cites_.items, {});
-    std::vector<Item> staged = std::exchange(cites_.staged, {});
-    const StyleChain* styles = std::exchange(cites_.styles, nullptr);
-    CowVec<Content> children;
-    for (const Content* c : items) children.push_back(*c);
-    const Span span = items.front()->span();
-    ZARVO_TRY_VOID(accept(arenas_.store(pack_at(CiteGroupElem{std::move(children)}, span)), *styles));
-    for (const Item& item : staged) ZARVO_TRY_VOID(accept(*item.content, *item.styles));
+    for (std::size_t round = 0; !cites_.items.empty(); ++round) {
+      std::vector<const Content*> items = std::exchange(cites_.items, {});
+      std::vector<Item> staged = std::exchange(cites_.staged, {});
+      const StyleChain* styles = std::exchange(cites_.styles, nullptr);
+      const Span span = items.front()->span();
+      if (round == kMaxGroupingRounds) return grouping_error(span);
+      CowVec<Content> children;
+      for (const Content* c : items) children.push_back(*c);
+      ZARVO_TRY_VOID(accept(arenas_.store(pack_at(CiteGroupElem{std::move(children)}, span)), *styles));
+      for (const Item& item : staged) ZARVO_TRY_VOID(accept(*item.content, *item.styles));
+    }
     return {};
   }
 

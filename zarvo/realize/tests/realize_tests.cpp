@@ -8,6 +8,7 @@
 
 #include "realize_harness.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/property.h"
@@ -31,6 +32,11 @@ TEST(Realize, BuilderAndShowRuleErrors) {
       {"Text\n#set document(title: [T])\nmore", "document set rules must appear before any content"},
       {"#page[x]", "page is not allowed here", false},
       {"#show heading: it => heading(it.body)\n= A", "maximum show rule depth exceeded"},
+      // Output that gathers into a new group of the kind shown, without end, is no silent loss.
+      {"#show par: it => [P]\nHello\n\nWorld", "maximum grouping depth exceeded"},
+      {"#show par: it => [P]\nHello", "maximum grouping depth exceeded", false},
+      {"#show list: it => [- x]\n- a", "maximum grouping depth exceeded"},
+      {"#show enum: it => [+ x]\n+ a", "maximum grouping depth exceeded", false},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(std::string(c.source));
@@ -40,6 +46,10 @@ TEST(Realize, BuilderAndShowRuleErrors) {
   // A document set rule before any content is fine.
   Realizing run;
   EXPECT_EQ(run.root_tree("#set document(title: [T])\nx").find("error"), std::string::npos);
+  // A group's rule whose output settles once is finished again, its content kept.
+  const std::string once = run.root_tree("#show list: it => if it.children.len() > 1 [- x] else { it }\n- a\n- b");
+  EXPECT_NE(once.find("text \"x\""), std::string::npos) << once;
+  EXPECT_EQ(once.find("text \"a\""), std::string::npos) << once;
 }
 
 TEST(Realize, ShowRuleDepthHasItsHint) {

@@ -3,6 +3,7 @@
 #include "zarvo/text/decoration.h"
 #include "zarvo/text/shift.h"
 #include "zarvo/text/text_funcs.h"
+#include "zarvo/text/text_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,20 +242,37 @@ constexpr auto kTextDecl = element_decl<TextElem>(
 
 using Glue = ElementGlue<kTextDecl>;
 
-// The last `fill` argument given, before the set rule's reading removes it.
-const ArgItem* last_fill(const Arguments& args) {
+// The last argument of that name, before the set rule's reading removes it.
+const ArgItem* last_named(const Arguments& args, std::string_view name) {
   const ArgItem* found = nullptr;
   for (const ArgItem& item : args.items) {
-    if (item.name && item.name->view() == "fill") found = &item;
+    if (item.name && item.name->view() == name) found = &item;
   }
   return found;
 }
 
+// A family the world's fonts do not have would leave its text to the fallback, or to no font
+// at all: each one is a warning at the `font` argument, so that text never changes its face
+// or vanishes silently.
+void warn_unknown_families(Engine* engine, const Arguments& args) {
+  const ArgItem* font = last_named(args, "font");
+  if (!font || !CastTraits<FontList>::castable(font->value)) return;
+  const FontBook* book = text_world_book(engine);
+  if (!book) return;
+  auto list = CastTraits<FontList>::convert(font->value);
+  if (!list) return;
+  for (const FontFamily& family : list->families) {
+    if (book->select(family.name.view(), FontVariant{})) continue;
+    text_world_warn(engine, font->value_span, "unknown font family: " + std::string(family.name.view()));
+  }
+}
+
 SourceResult<Styles> text_set(Engine* engine, Arguments& args) {
+  warn_unknown_families(engine, args);
   // A gradient or pattern fill must be placed relative to the parent (the line), not to
   // each glyph run.
   std::optional<std::pair<Span, std::string_view>> bad_fill;
-  if (const ArgItem* fill = last_fill(args); fill && CastTraits<TextFill>::castable(fill->value)) {
+  if (const ArgItem* fill = last_named(args, "fill"); fill && CastTraits<TextFill>::castable(fill->value)) {
     if (auto paint = paint_from_value(fill->value)) {
       if (auto error = text_fill_relativity_error(*paint)) bad_fill.emplace(fill->value_span, *error);
     }

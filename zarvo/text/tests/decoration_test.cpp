@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "font_fixture.h"
 #include "zarvo/foundations/element_check.h"
 #include "zarvo/foundations/elements/sequence.h"
@@ -86,6 +89,26 @@ TEST(Decoration, UnderlineEvadesDescendersOfGypsy) {
   Frame shifted = frame_new(Size::of(200, 50), FrameKind::Soft);
   draw_decoration(shifted, line(DecorationKind::Underline, false), item, w, Abs::points(-5), Point::of(10, 25));
   EXPECT_NEAR(shifted.items()[0].pos.y.pt.get(), entry.pos.y.pt.get(), 1e-9);
+}
+
+// Glyphs placed at a position that is not finite give crossings that are no numbers: they are
+// dropped before the crossings are sorted, and every piece of the line is finite.
+TEST(Decoration, NonFiniteCrossingsAreDropped) {
+  auto font = test::load_font(test::kDejaVuDir / "DejaVuSans.ttf");
+  ASSERT_TRUE(font);
+  TextItem item = item_of(*font, "gypsy", 20);
+  const Abs w = item.width();
+  item.glyphs[0].x_offset = Em::of(std::numeric_limits<double>::infinity());
+  item.glyphs[2].x_offset = Em::of(-std::numeric_limits<double>::infinity());
+  Frame frame = frame_new(Size::of(200, 50), FrameKind::Soft);
+  draw_decoration(frame, line(DecorationKind::Underline, true), item, w, Abs::zero(), Point::of(10, 30));
+  const auto pieces = segments(frame);
+  ASSERT_FALSE(pieces.empty());
+  for (auto [x, width] : pieces) {
+    EXPECT_TRUE(std::isfinite(x) && std::isfinite(width)) << x << " " << width;
+    EXPECT_GE(x, 10 - 1e-9);
+    EXPECT_LE(x + width, 10 + w.pt.get() + 1e-9);
+  }
 }
 
 TEST(Decoration, HighlightBoxAndBounds) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/syntax/file_id.h"
@@ -220,5 +223,25 @@ TEST(TextStyle, Resolution) {
   EXPECT_EQ(variant_from_styles(StyleChain().chain(oblique).chain(emph)).style, FontStyle::Normal);
 }
 
+// Em parts against the text size: zero adds nothing, a part or product that is no finite
+// number counts as 0, and a size that folds to no finite number is 0 too.
+TEST(TextStyle, EmPartsThatAreNoNumbersCountAsZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Styles ten = set_of({{"size", "10pt"}});
+  const StyleChain at_ten = StyleChain().chain(ten);
+  struct Case {
+    double em;
+    double expected;
+  };
+  for (const Case& c : {Case{0.5, 5}, Case{0, 0}, Case{std::nan(""), 0}, Case{inf, 0}, Case{-inf, 0}}) {
+    EXPECT_EQ(resolve_text_em(Em::of(c.em), at_ten), Abs::points(c.expected)) << c.em;
+  }
+  Styles huge = set_of({{"size", "1e308 * 1pt"}}), twice = set_of({{"size", "10em"}});
+  const StyleChain overflowing = StyleChain().chain(huge).chain(twice);
+  EXPECT_EQ(resolve_text_size(overflowing), Abs::zero());
+  EXPECT_EQ(resolve_text_em(Em::of(1e10), StyleChain().chain(huge)), Abs::zero());
+}
+
 }  // namespace
 }  // namespace zarvo
+

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "font_fixture.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/elements/sequence.h"
@@ -127,6 +130,40 @@ TEST(Shift, ShowsCharactersOrSynthesizes) {
   // Without a world there is no font, and so no font can draw the characters.
   install_text_world({});
   EXPECT_EQ(show(SubElem::kElem, "2", std::nullopt), "styled(child: [2], ..)");
+}
+
+// A family the fonts do not have is a warning at the `font` argument, once per family, and
+// the set rule still applies; without a book nothing can be judged and nothing is said.
+std::vector<std::string> g_warnings;
+
+TEST(TextElement, UnknownFontFamiliesWarn) {
+  install_text_world({.book = [](Engine*) { return &dejavu().book(); },
+                      .font = [](Engine*, std::size_t i) { return dejavu().font(i); },
+                      .warn = [](Engine*, Span, std::string_view message, std::string_view) {
+                        g_warnings.emplace_back(message);
+                      }});
+  Route root;
+  Engine engine{nullptr, &root};
+  const auto set = [&](std::string_view font) {
+    g_warnings.clear();
+    auto value = eval_string(engine, font, EvalMode::Code, nullptr, Span::detached(), test_file());
+    EXPECT_TRUE(value);
+    Arguments args(Span::detached());
+    args.items.push_back(ArgItem{Span::detached(), Str("font"), *value, Span::detached()});
+    return TextElem::kElem.routines.set(&engine, args).has_value();
+  };
+  EXPECT_TRUE(set("(\"DejaVu Sans\", \"No Such Family\", \"DEJAVU SERIF\", \"Other\")"));
+  EXPECT_EQ(g_warnings, (std::vector<std::string>{"unknown font family: no such family", "unknown font family: other"}));
+  EXPECT_TRUE(set("\"DejaVu Sans Mono\""));
+  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_FALSE(set("(1, 2)"));  // the cast's own error; no warning besides it
+  EXPECT_TRUE(g_warnings.empty());
+  install_text_world({.warn = [](Engine*, Span, std::string_view message, std::string_view) {
+    g_warnings.emplace_back(message);
+  }});
+  EXPECT_TRUE(set("\"No Such Family\""));
+  EXPECT_TRUE(g_warnings.empty());
+  install_text_world({});
 }
 
 }  // namespace

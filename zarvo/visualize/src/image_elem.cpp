@@ -1,11 +1,15 @@
 #include "zarvo/visualize/elements/image_elem.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/visualize/elements/path_elems.h"
 #include "zarvo/visualize/elements/shape_elems.h"
 
 #include <atomic>
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/input_spec.h"
+#include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/show.h"
 
 namespace zarvo {
@@ -37,6 +41,54 @@ constexpr auto kImageDecl = element_decl<ImageElem>(
 using ImageGlue = ElementGlue<kImageDecl>;
 
 constexpr Capability kImageCapabilities[] = {{kFrameLayoutCapability, nullptr}};
+
+StrResult<Value> image_data_cast(Value v) {
+  if (v.is(Tag::Str) || v.is(Tag::Bytes)) return v;
+  return std::unexpected(input_spec_error(InputSpec::of(kStrType) | InputSpec::of(kBytesType), v));
+}
+
+// `image.decode(data, ..)`: the element with an empty path and the given data; nothing is
+// decoded until it is laid out.
+SourceResult<Value> image_decode_call(Engine* engine, Context*, Arguments& args) {
+  ZARVO_TRY(data, args_expect(args, "data", &image_data_cast));
+  // The generated constructor reads the named settings and an empty path in its place.
+  args.items.insert(0, ArgItem{args.span, std::nullopt, Value::str(Str()), args.span});
+  ZARVO_TRY(made, ImageGlue::generated_construct(engine, args));
+  ZARVO_TRY_VOID(args_finish_moved(args));
+  content_payload_mut<ImageElem>(made).data = std::move(data);
+  made.set_span(args.span);
+  return Value::content(std::move(made));
+}
+
+ParamList image_decode_params() {
+  ParamList list;
+  for (ParamSpec p : ImageGlue::params()) {
+    if (p.name == "path") {
+      p.name = "data";
+      p.docs = "The data to decode as an image. Can be a string for SVGs.";
+      p.input = InputSpec::of(kStrType) | InputSpec::of(kBytesType);
+    }
+    p.settable = false;
+    list.push_back(std::move(p));
+  }
+  return list;
+}
+InputSpec returns_content() { return InputSpec::of(kContentType); }
+
+const FuncDescriptor kImageDecodeFunc{.call = &image_decode_call,
+                                      .name = "decode",
+                                      .qualified_name = "image.decode",
+                                      .title = "Decode Image",
+                                      .docs = "Decode a raster or vector graphic from bytes or a string.",
+                                      .scope = Lazy(&scope_new),
+                                      .params = Lazy(&image_decode_params),
+                                      .returns = Lazy(&returns_content)};
+
+Scope image_scope() {
+  Scope scope = scope_new();
+  scope_define_func(scope, kImageDecodeFunc);
+  return scope;
+}
 
 }  // namespace
 
@@ -80,7 +132,7 @@ constinit const ElementDescriptor ImageElem::kElem{
     .title = "Image",
     .docs = "A raster or vector graphic.\n\nSupported formats are PNG, JPEG, GIF and SVG.",
     .capabilities = kImageCapabilities,
-    .scope = Lazy(&scope_new),
+    .scope = Lazy(&image_scope),
     .routines = ImageGlue::kRoutines,
     .params = Lazy(&ImageGlue::params)};
 
@@ -94,6 +146,7 @@ void install_visualize_elements() noexcept {
   provide_element(kPolygonElem, PolygonElem::kElem);
   provide_element(kLineElem, LineElem::kElem);
   install_strokes();
+  install_block_elements();
 }
 
 }  // namespace zarvo

@@ -6,6 +6,7 @@
 #include "zarvo/foundations/dictionary.h"
 #include "zarvo/foundations/field.h"
 #include "zarvo/foundations/input_spec.h"
+#include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/repr.h"
@@ -435,6 +436,82 @@ StrResult<Value> stroke_field(const Stroke& s, std::string_view name) {
   return std::unexpected(field_not_found_error(kStrokeType, name));
 }
 
-void install_strokes() noexcept { install_stroke_from_pair(&stroke_from_pair); }
+namespace {
+
+// `stroke(value)` converts one value; otherwise each part comes from its named argument.
+SourceResult<Value> stroke_call(Engine*, Context*, Arguments& args) {
+  if (args_first_positional(args)) {
+    ZARVO_TRY(given, args_eat(args, [](Value v) { return stroke_from_value(v); }));
+    ZARVO_TRY_VOID(args_finish_moved(args));
+    return stroke_into_value(std::move(*given));
+  }
+  Stroke out;
+  // Every argument of the name is removed and cast in written order; the last one counts.
+  auto part = [&](std::string_view name, auto&& cast, auto& into) -> SourceResult<void> {
+    std::size_t i = 0;
+    while (i < args.items.size()) {
+      if (!args.items[i].name || args.items[i].name->view() != name) {
+        ++i;
+        continue;
+      }
+      const ArgItem item = args_take(args, i);
+      auto r = cast(item.value);
+      if (!r) return error_at(item.value_span, r.error());
+      into = std::move(*r);
+    }
+    return {};
+  };
+  ZARVO_TRY_VOID(part("paint", smart_paint, out.paint));
+  ZARVO_TRY_VOID(part("thickness", smart_thickness, out.thickness));
+  ZARVO_TRY_VOID(part("cap", smart_enum<LineCap>, out.cap));
+  ZARVO_TRY_VOID(part("join", smart_enum<LineJoin>, out.join));
+  ZARVO_TRY_VOID(part("dash", smart_dash, out.dash));
+  ZARVO_TRY_VOID(part("miter-limit", smart_miter, out.miter_limit));
+  ZARVO_TRY_VOID(args_finish_moved(args));
+  return stroke_into_value(std::move(out));
+}
+
+ParamList stroke_params() {
+  return param_list({
+      param_named("paint", "The color or gradient to use for the stroke. If set to `{auto}`, the value is inherited, "
+                           "defaulting to `{black}`.",
+                  paint_spec() | auto_spec()),
+      param_named("thickness", "The stroke's thickness. If set to `{auto}`, the value is inherited, defaulting to "
+                               "`{1pt}`.",
+                  InputSpec::of(kLengthType) | auto_spec()),
+      param_named("cap", "How the ends of the stroke are rendered. If set to `{auto}`, the value is inherited, "
+                         "defaulting to `{\"butt\"}`.",
+                  CastTraits<LineCap>::input() | auto_spec()),
+      param_named("join", "How sharp turns are rendered. If set to `{auto}`, the value is inherited, defaulting to "
+                          "`{\"miter\"}`.",
+                  CastTraits<LineJoin>::input() | auto_spec()),
+      param_named("dash", "The dash pattern to use. If set to `{auto}`, the value is inherited, defaulting to "
+                          "`{none}`.",
+                  dash_pattern_spec() | InputSpec::of(kNoneType) | auto_spec()),
+      param_named("miter-limit", "Number at which protruding sharp bends are rendered with a bevel instead of a "
+                                 "miter join. If set to `{auto}`, the value is inherited, defaulting to `{4.0}`.",
+                  InputSpec::of(kFloatType) | auto_spec()),
+  });
+}
+InputSpec returns_stroke() { return InputSpec::of(kStrokeType); }
+
+const FuncDescriptor kStrokeConstructor{.call = &stroke_call,
+                                        .name = "stroke",
+                                        .qualified_name = "stroke",
+                                        .title = "Construct",
+                                        .docs = "Converts a value to a stroke or constructs a stroke with the given "
+                                                "parameters.\n\n```example\n#line(length: 100%, stroke: stroke("
+                                                "paint: blue, thickness: 2pt, dash: \"dashed\"))\n```",
+                                        .scope = Lazy(&scope_new),
+                                        .params = Lazy(&stroke_params),
+                                        .returns = Lazy(&returns_stroke)};
+const FuncDescriptor* stroke_constructor() { return &kStrokeConstructor; }
+
+}  // namespace
+
+void install_strokes() noexcept {
+  install_stroke_from_pair(&stroke_from_pair);
+  kStrokeType.constructor.install(&stroke_constructor);
+}
 
 }  // namespace zarvo

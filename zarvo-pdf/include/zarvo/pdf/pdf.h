@@ -82,7 +82,7 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
 std::unique_ptr<PdfIntrospection> pdf_introspection(const Introspector& introspector);
 
 // The writer's view of a paged document (pages with `frame`, `numbering` and `number`, and
-// `info` with `title`, `author` and `keywords`); the document must outlive the view.
+// `info` with `title`, `author`, `keywords` and `date`); the document must outlive the view.
 template <class Paged>
 PdfDocument pdf_document_view(const Paged& paged, const PdfIntrospection* introspection) {
   PdfDocument doc;
@@ -93,6 +93,15 @@ PdfDocument pdf_document_view(const Paged& paged, const PdfIntrospection* intros
   doc.info.title = paged.info.title;
   doc.info.authors = paged.info.author;
   doc.info.keywords = paged.info.keywords;
+  if constexpr (requires { paged.info.date.is_custom(); }) {
+    if (paged.info.date.is_custom()) {
+      if (const auto& date = paged.info.date.get()) {
+        doc.info.date = *date;
+      } else {
+        doc.info.date = std::monostate{};
+      }
+    }
+  }
   doc.introspection = introspection;
   return doc;
 }

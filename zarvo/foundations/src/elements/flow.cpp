@@ -1,6 +1,12 @@
 #include "zarvo/foundations/elements/flow.h"
 
+#include <atomic>
+
+#include "zarvo/foundations/args_typed.h"
+#include "zarvo/foundations/elements/page_paper.h"
+
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 
@@ -56,6 +62,48 @@ constexpr auto kPageDecl = element_decl<PageElem>(
     field(page::foreground, "foreground", "Content in the page's foreground."),
     field(page::body, "body", "The contents of the page(s)."), field(page::clear_to, "clear-to"));
 
+using PageGlue = ElementGlue<kPageDecl>;
+
+std::atomic<const PaperLookup*> g_paper_lookup{nullptr};
+
+// `paper` (named, the last one winning; else the first positional paper name) stands for
+// whichever of `width` and `height` is not given itself.
+SourceResult<void> spread_paper(Arguments& args) {
+  const PaperLookup* lookup = g_paper_lookup.load(std::memory_order_acquire);
+  if (!lookup) return {};
+  auto cast = [&](Value v) { return lookup->paper_size(std::move(v)); };
+  ZARVO_TRY(size, args_named_or_find(args, "paper", lookup->is_paper_name, cast));
+  if (!size) return {};
+  bool width_given = false, height_given = false;
+  for (const ArgItem& item : args.items) {
+    width_given = width_given || (item.name && item.name->view() == "width");
+    height_given = height_given || (item.name && item.name->view() == "height");
+  }
+  if (!width_given) args.items.push_back(ArgItem{args.span, Str("width"), Value::length(size->first), args.span});
+  if (!height_given) args.items.push_back(ArgItem{args.span, Str("height"), Value::length(size->second), args.span});
+  return {};
+}
+SourceResult<Content> page_construct(Engine* engine, Arguments& args) {
+  ZARVO_TRY_VOID(spread_paper(args));
+  return PageGlue::generated_construct(engine, args);
+}
+SourceResult<Styles> page_set(Engine* engine, Arguments& args) {
+  ZARVO_TRY_VOID(spread_paper(args));
+  return PageGlue::generated_set(engine, args);
+}
+ParamList page_params() {
+  ParamList list;
+  const PaperLookup* lookup = g_paper_lookup.load(std::memory_order_acquire);
+  list.push_back({.name = "paper",
+                  .docs = "A standard paper size to set width and height.",
+                  .input = lookup ? lookup->input() : InputSpec::of(kStrType),
+                  .default_value = [] { return Value::str(Str("a4")); },
+                  .named = true,
+                  .settable = true});
+  for (const ParamSpec& p : PageGlue::params()) list.push_back(p);
+  return list;
+}
+
 constexpr auto kVDecl = element_decl<VElem>(
     field(v_elem::amount, "amount", "How much spacing to insert."),
     param_only({.name = "weak",
@@ -78,29 +126,6 @@ constexpr auto kPlaceDecl = element_decl<PlaceElem>(
     field(place::dx, "dx", "The horizontal displacement of the placed content."),
     field(place::dy, "dy", "The vertical displacement of the placed content."),
     field(place::body, "body", "The content to place."));
-
-constexpr auto kBlockDecl = element_decl<BlockElem>(
-    field(block::width, "width", "The block's width."), field(block::height, "height", "The block's height."),
-    field(block::breakable, "breakable", "Whether the block can be broken and continue on the next page."),
-    reserved(3, "fill"), reserved(4, "stroke"), reserved(5, "radius"), reserved(6, "inset"), reserved(7, "outset"),
-    param_only({.name = "spacing",
-                .docs = "The spacing around this block.",
-                .input_fn = [] { return CastTraits<Spacing>::input(); },
-                .default_value = [] { return Value::length(Length::ems(1.2)); },
-                .named = true,
-                .settable = true}),
-    field(block::above, "above", "The spacing between this block and its predecessor."),
-    field(block::below, "below", "The spacing between this block and its successor."),
-    field(block::clip, "clip", "Whether to clip the content inside the block."),
-    field(block::body, "body", "The contents of the block.").positional(), reserved(12, "sticky"));
-using BlockGlue = ElementGlue<kBlockDecl>;
-
-constexpr auto kBoxDecl = element_decl<BoxElem>(
-    field(box::width, "width", "The width of the box."), field(box::height, "height", "The height of the box."),
-    field(box::baseline, "baseline", "An amount to shift the box's baseline by."), reserved(3, "fill"),
-    reserved(4, "stroke"), reserved(5, "radius"), reserved(6, "inset"), reserved(7, "outset"),
-    field(box::clip, "clip", "Whether to clip the content inside the box."),
-    field(box::body, "body", "The contents of the box.").positional());
 
 // Spacing behaviours: fractions take all remaining space and so swallow weak spacing; weak
 // spacing collapses; other spacing is kept but looked through.
@@ -129,15 +154,8 @@ SpacingBehaviour place_behaviour(const ElementRecord&) { return SpacingBehaviour
 constexpr SpacingBehaviourCapability kPlaceSpacing{&place_behaviour, nullptr};
 constexpr Capability kPlaceCapabilities[] = {{SpacingBehaviourCapability::kId, &kPlaceSpacing}};
 
-bool args_has_named(const Arguments& args, std::string_view name) {
-  for (const ArgItem& item : args.items)
-    if (item.name && std::string_view(*item.name) == name) return true;
-  return false;
-}
-
-// Blocks lay out into regions; boxes into one frame inside a line.
+// A flow lays out into regions.
 constexpr Capability kBlockCapabilities[] = {{kRegionsLayoutCapability, nullptr}};
-constexpr Capability kBoxCapabilities[] = {{kFrameLayoutCapability, nullptr}};
 
 }  // namespace
 
@@ -147,12 +165,15 @@ constinit const ElementDescriptor ParElem::kElem{
     .routines = ParGlue::kRoutines, .params = Lazy(&ParGlue::params)};
 
 SourceResult<Content> ParElem::construct(Engine* engine, Arguments& args) {
+  // The settings are read first, so a wrong one is reported before a missing body.
+  auto settings = ParGlue::generated_set(engine, args);
+  if (!settings) return std::unexpected(std::move(settings.error()));
   auto body = args_expect<Content>(args, "body");
   if (!body) return std::unexpected(std::move(body.error()));
-  auto made = ParGlue::generated_construct(engine, args);
-  if (!made) return made;
-  content_payload_mut<ParElem>(*made).children = CowVec<Content>{std::move(*body)};
-  return made;
+  // The body forms paragraphs of its own under the settings, apart from the text around it.
+  return content_sequence(CowVec<Content>{pack(ParbreakElem{}),
+                                          content_styled_with_list(std::move(*body), std::move(*settings)),
+                                          pack(ParbreakElem{})});
 }
 
 constinit const ElementDescriptor FlowElem::kElem{
@@ -163,7 +184,19 @@ constinit const ElementDescriptor FlowElem::kElem{
 constinit const ElementDescriptor PageElem::kElem{
     .name = "page", .qualified_name = PageElem::kKey.key, .title = "Page",
     .docs = "Layouts its child onto one or multiple pages.", .scope = Lazy(&scope_new),
-    .routines = ElementGlue<kPageDecl>::kRoutines, .params = Lazy(&ElementGlue<kPageDecl>::params)};
+    .routines = [] {
+      ElementRoutines r = PageGlue::kRoutines;
+      r.construct = &page_construct;
+      r.set = &page_set;
+      return r;
+    }(),
+    .params = Lazy(&page_params)};
+
+void install_paper_lookup(const PaperLookup& lookup) noexcept {
+  static PaperLookup stored;
+  stored = lookup;
+  g_paper_lookup.store(&stored, std::memory_order_release);
+}
 
 constinit const ElementDescriptor VElem::kElem{
     .name = "v", .qualified_name = VElem::kKey.key, .title = "Spacing (V)",
@@ -194,54 +227,10 @@ constinit const ElementDescriptor PlaceElem::kElem{
     .scope = Lazy(&scope_new), .routines = ElementGlue<kPlaceDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kPlaceDecl>::params)};
 
-constinit const ElementDescriptor BlockElem::kElem{
-    .name = "block", .qualified_name = BlockElem::kKey.key, .title = "Block", .docs = "A block-level container.",
-    .capabilities = kBlockCapabilities, .scope = Lazy(&scope_new), .routines = BlockGlue::kRoutines,
-    .params = Lazy(&BlockGlue::params)};
-
-constinit const ElementDescriptor BoxElem::kElem{
-    .name = "box", .qualified_name = BoxElem::kKey.key, .title = "Box",
-    .docs = "An inline-level container that sizes content.", .capabilities = kBoxCapabilities,
-    .scope = Lazy(&scope_new), .routines = ElementGlue<kBoxDecl>::kRoutines,
-    .params = Lazy(&ElementGlue<kBoxDecl>::params)};
-
-// `spacing` stands for whichever of `above` and `below` is not given itself, with the weakness
-// of a default so that an explicit setting of either wins where two blocks meet.
-static SourceResult<std::optional<Spacing>> take_block_spacing(Arguments& args) { return args_named<Spacing>(args, "spacing"); }
-
-SourceResult<Content> BlockElem::construct(Engine* engine, Arguments& args) {
-  ZARVO_TRY(spacing, take_block_spacing(args));
-  ZARVO_TRY(made, BlockGlue::generated_construct(engine, args));
-  if (spacing) {
-    BlockElem& b = content_payload_mut<BlockElem>(made);
-    if (!b.above.is_set()) b.above = Settable<BlockSpacing>(BlockSpacing{*spacing, 4});
-    if (!b.below.is_set()) b.below = Settable<BlockSpacing>(BlockSpacing{*spacing, 4});
-  }
-  return made;
-}
-
-SourceResult<Styles> BlockElem::set(Engine* engine, Arguments& args) {
-  ZARVO_TRY(spacing, take_block_spacing(args));
-  const bool above_given = args_has_named(args, "above");
-  const bool below_given = args_has_named(args, "below");
-  ZARVO_TRY(styles, BlockGlue::generated_set(engine, args));
-  if (spacing) {
-    if (!above_given) styles.push(Style(block::above.property(BlockSpacing{*spacing, 4})));
-    if (!below_given) styles.push(Style(block::below.property(BlockSpacing{*spacing, 4})));
-  }
-  return styles;
-}
-
 Content pack_page(Content body) {
   PageElem p;
   p.body = std::move(body);
   return pack(std::move(p));
-}
-
-Content pack_block(Content body) {
-  BlockElem b;
-  b.body = Settable<std::optional<Content>>(std::optional<Content>(std::move(body)));
-  return pack(std::move(b));
 }
 
 Value BlockSpacing::into_value() const { return FieldOps<Spacing>::into(amount); }

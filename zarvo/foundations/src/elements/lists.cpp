@@ -1,23 +1,163 @@
 #include "zarvo/foundations/elements/lists.h"
 
+#include "zarvo/foundations/cast.h"
+#include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/list_items.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/show.h"
 
 namespace zarvo {
+
+// ---- bullet markers --------------------------------------------------------------------------
+
+Value BulletMarker::into_value() const {
+  if (const Function* f = std::get_if<Function>(&v)) return Value::func(*f);
+  const CowVec<Content>& list = std::get<CowVec<Content>>(v);
+  if (list.size() == 1) return Value::content(list[0]);
+  Array out;
+  out.reserve(list.size());
+  for (const Content& c : list) out.push_back(Value::content(c));
+  return Value::array(std::move(out));
+}
+
+void BulletMarker::hash_into(HashSink& sink) const {
+  sink.write_u64(v.index());
+  if (const Function* f = std::get_if<Function>(&v)) {
+    FieldOps<Function>::hash(sink, *f);
+  } else {
+    FieldOps<CowVec<Content>>::hash(sink, std::get<CowVec<Content>>(v));
+  }
+}
+
+bool BulletMarker::equals(const BulletMarker& other, ContentPairs& deferred) const {
+  if (v.index() != other.v.index()) return false;
+  if (const Function* f = std::get_if<Function>(&v)) {
+    return FieldOps<Function>::eq(*f, std::get<Function>(other.v), deferred);
+  }
+  return FieldOps<CowVec<Content>>::eq(std::get<CowVec<Content>>(v), std::get<CowVec<Content>>(other.v), deferred);
+}
+
+void BulletMarker::visit_content(ContentVisitor visit) const {
+  if (const auto* list = std::get_if<CowVec<Content>>(&v)) {
+    for (const Content& c : *list) visit(c);
+  }
+}
+
+StrResult<BulletMarker> bullet_marker_from_value(Value v) {
+  ZARVO_TRY(marker, list_marker_from_value(std::move(v)));
+  return BulletMarker{std::move(marker)};
+}
+
+BulletMarker default_bullet_marker() {
+  static const BulletMarker marker{CowVec<Content>{pack_text(Str("\u2022")), pack_text(Str("\u2023")),
+                                                   pack_text(Str("\u2013"))}};
+  return marker;
+}
+
+Numbering default_enum_numbering() {
+  static const Numbering numbering{*numbering_pattern_from_str("1.")};
+  return numbering;
+}
+
+Content terms::default_separator() {
+  static const Content separator = pack(HElem{Spacing(Rel{Ratio{}, Length::ems(0.6)}), Settable<bool>(true)});
+  return separator;
+}
+
+// ---- list children ---------------------------------------------------------------------------
+
+namespace {
+
+// An item stays as it is; an array of a number and a body makes an item; other content
+// becomes the body of an item without number.
+StrResult<Content> enum_item_from_value(Value v) {
+  if (v.is(Tag::Array)) {
+    const Array& entries = v.as_array();
+    if (entries.size() != 2) return fail("array must contain exactly two entries");
+    ZARVO_TRY(number, optional_nonneg_int_from_value(entries[0]));
+    ZARVO_TRY(body, content_from_value(entries[1]));
+    EnumItemElem item;
+    item.number.set(number);
+    item.body = std::move(body);
+    return pack(std::move(item));
+  }
+  if (!CastTraits<Content>::castable(v)) return mismatch(InputSpec::of(kArrayType) | InputSpec::of(kContentType), v);
+  ZARVO_TRY(c, content_from_value(std::move(v)));
+  if (content_is<EnumItemElem>(c)) return c;
+  EnumItemElem item;
+  item.body = std::move(c);
+  return pack(std::move(item));
+}
+
+}  // namespace
+
+StrResult<Content> terms_item_from_value(Value v) {
+  if (v.is(Tag::Content) && content_is<TermItemElem>(v.as_content())) return v.as_content();
+  if (CastTraits<Content>::castable(v)) return fail("expected term item or array");
+  if (v.is(Tag::Array)) {
+    const Array& entries = v.as_array();
+    if (entries.size() != 2) return fail("array must contain exactly two entries");
+    ZARVO_TRY(term, content_from_value(entries[0]));
+    ZARVO_TRY(description, content_from_value(entries[1]));
+    return pack(TermItemElem{std::move(term), std::move(description)});
+  }
+  return mismatch(InputSpec::of(kContentType) | InputSpec::of(kArrayType), v);
+}
 
 namespace {
 
 constexpr auto kListDecl = element_decl<ListElem>(
     field(list::tight, "tight", "Whether the items are spaced like a paragraph's lines."),
-    field(list::children, "children", "The bullet list's children.").variadic());
+    field(list::marker, "marker", "The marker which introduces each item."),
+    field(list::indent, "indent", "The indent of each item."),
+    field(list::body_indent, "body-indent", "The spacing between the marker and the body of each item."),
+    field(list::spacing, "spacing", "The spacing between the items of the list."),
+    field(list::children, "children", "The bullet list's children.").variadic(), reserved(list::kDepthId, "depth"));
 constexpr auto kEnumDecl = element_decl<EnumElem>(
     field(enum_list::tight, "tight", "Whether the items are spaced like a paragraph's lines."),
-    field(enum_list::children, "children", "The numbered list's children.").variadic());
+    field(enum_list::numbering, "numbering", "How to number the enumeration."),
+    field(enum_list::start, "start", "Which number to start the enumeration with."),
+    field(enum_list::full, "full", "Whether to display the full numbering, including the numbers of all parent enumerations."),
+    field(enum_list::indent, "indent", "The indentation of each item."),
+    field(enum_list::body_indent, "body-indent", "The space between the numbering and the body of each item."),
+    field(enum_list::spacing, "spacing", "The spacing between the items of the list."),
+    field(enum_list::number_align, "number-align", "The alignment that enum numbers should have."),
+    field(enum_list::children, "children", "The numbered list's children.").variadic(),
+    reserved(enum_list::kParentsId, "parents"));
 constexpr auto kTermsDecl = element_decl<TermsElem>(
     field(terms::tight, "tight", "Whether the items are spaced like a paragraph's lines."),
+    field(terms::separator, "separator", "The separator between the item and the description."),
+    field(terms::indent, "indent", "The indentation of each item."),
+    field(terms::hanging_indent, "hanging-indent", "The hanging indent of the description."),
+    field(terms::spacing, "spacing", "The spacing between the items of the list."),
     field(terms::children, "children", "The term list's children.").variadic());
-constexpr auto kCiteDecl = element_decl<CiteElem>(field(cite::key, "key", "The citation key that identifies the entry."));
+constexpr auto kCiteDecl = element_decl<CiteElem>(
+    field(cite::key, "key", "The citation key that identifies the entry."),
+    field(cite::supplement, "supplement", "A supplement for the citation such as page or chapter number."),
+    field(cite::form, "form", "The kind of citation to produce."), field(cite::style, "style", "The citation style."),
+    field(cite::lang, "lang"), field(cite::region, "region"));
 constexpr auto kCiteGroupDecl = element_decl<CiteGroupElem>(field(cite_group::children, "children"));
+
+// Named settings through the generated routine, then every positional argument as a child,
+// cast by `item`.
+template <const auto& Decl, class E>
+SourceResult<Content> list_construct(Engine* engine, Arguments& args, StrResult<Content> (*item)(Value)) {
+  Arguments positional(args.span);
+  CowVec<ArgItem> named;
+  for (const ArgItem& a : args.items) (a.name ? named : positional.items).push_back(a);
+  args.items = std::move(named);
+  ZARVO_TRY(list, ElementGlue<Decl>::generated_construct(engine, args));
+  ZARVO_TRY(children, args_all(positional, item));
+  CowVec<Content> items;
+  items.reserve(children.size());
+  for (auto& child : children) items.push_back(std::move(child.v));
+  content_payload_mut<E>(list).children = std::move(items);
+  return list;
+}
+
+// Lists lay out into regions (their layouts are registered by the document-structure module).
+constexpr Capability kListCapabilities[] = {{kRegionsLayoutCapability, nullptr}};
 
 // Citations are located so that the bibliography can find them.
 constexpr LocatableCapability kLocatable{};
@@ -34,17 +174,27 @@ Scope terms_scope() { return scope_of_item(TermItemElem::kElem); }
 
 }  // namespace
 
+SourceResult<Content> ListElem::construct(Engine* engine, Arguments& args) {
+  return list_construct<kListDecl, ListElem>(engine, args, &list_item_from_value);
+}
+SourceResult<Content> EnumElem::construct(Engine* engine, Arguments& args) {
+  return list_construct<kEnumDecl, EnumElem>(engine, args, &enum_item_from_value);
+}
+SourceResult<Content> TermsElem::construct(Engine* engine, Arguments& args) {
+  return list_construct<kTermsDecl, TermsElem>(engine, args, &terms_item_from_value);
+}
+
 constinit const ElementDescriptor ListElem::kElem{
     .name = "list", .qualified_name = ListElem::kKey.key, .title = "Bullet List", .docs = "A bullet list.",
-    .scope = Lazy(&list_scope), .routines = ElementGlue<kListDecl>::kRoutines,
+    .capabilities = kListCapabilities, .scope = Lazy(&list_scope), .routines = ElementGlue<kListDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kListDecl>::params)};
 constinit const ElementDescriptor EnumElem::kElem{
     .name = "enum", .qualified_name = EnumElem::kKey.key, .title = "Numbered List", .docs = "A numbered list.",
-    .scope = Lazy(&enum_scope), .routines = ElementGlue<kEnumDecl>::kRoutines,
+    .capabilities = kListCapabilities, .scope = Lazy(&enum_scope), .routines = ElementGlue<kEnumDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kEnumDecl>::params)};
 constinit const ElementDescriptor TermsElem::kElem{
     .name = "terms", .qualified_name = TermsElem::kKey.key, .title = "Term List",
-    .docs = "A list of terms and their descriptions.", .scope = Lazy(&terms_scope),
+    .docs = "A list of terms and their descriptions.", .capabilities = kListCapabilities, .scope = Lazy(&terms_scope),
     .routines = ElementGlue<kTermsDecl>::kRoutines, .params = Lazy(&ElementGlue<kTermsDecl>::params)};
 constinit const ElementDescriptor CiteElem::kElem{
     .name = "cite", .qualified_name = CiteElem::kKey.key, .title = "Cite", .docs = "Cite a work from the bibliography.",

@@ -17,6 +17,11 @@ SourceResult<Fragment> columns_layout(Engine& engine, const Content& columns, co
                                       const Regions& regions);
 SourceResult<Fragment> repeat_layout(Engine& engine, const Content& repeat, const StyleChain& styles,
                                      const Regions& regions);
+// `layout`: the content its function returns for the region's size.
+SourceResult<Fragment> layout_element_layout(Engine& engine, const Content& layout, const StyleChain& styles,
+                                             const Regions& regions);
+// Supplies the `layout` and `measure` functions in the place of the library's placeholders.
+void install_measure_funcs() noexcept;
 
 // `move`, `scale` and `rotate`: one frame each.
 SourceResult<Frame> move_layout(Engine& engine, const Content& move, const StyleChain& styles, const Regions& regions);

@@ -59,6 +59,7 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   }
   for (const Str& name : document::author.get(realized.styles).names) doc.info.author.push_back(name);
   for (const Str& word : document::keywords.get(realized.styles).words) doc.info.keywords.push_back(word);
+  doc.info.date = document::date.get(realized.styles);
   return doc;
 }
 

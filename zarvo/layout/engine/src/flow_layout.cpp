@@ -7,6 +7,7 @@
 #include "style_reads.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/show.h"
@@ -419,6 +420,8 @@ SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const St
     return error_at(flow.span(), "cannot expand into infinite height");
   }
   FlowLayoutState state = flow_state_new(regions, styles);
+  prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(), styles,
+                     Size{{regions.size.x, regions.full}}, regions.expand.x);
   for (const Content& child : content_to<FlowElem>(flow)->children) {
     ZARVO_TRY_VOID(layout_child(state, engine, child, styles));
   }

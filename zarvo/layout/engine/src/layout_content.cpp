@@ -11,7 +11,10 @@
 #include "zarvo/layout/elements/layout_elems.h"
 #include "flow_layout.h"
 #include "zarvo/eval/tracer.h"
+#include "zarvo/introspection/introspector.h"
+#include "zarvo/introspection/locator.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/realize/realize.h"
@@ -32,6 +35,7 @@ LayoutTable& layout_table() {
   return table;
 }
 std::atomic<ParLayout> g_par_layout{nullptr};
+std::atomic<ParPrefetch> g_par_prefetch{nullptr};
 
 }  // namespace
 
@@ -62,8 +66,18 @@ SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, cons
   return layout(engine, par, styles, consecutive, base, expand_x);
 }
 
-SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const StyleChain& styles,
-                                       const Regions& regions) {
+void register_par_prefetch(ParPrefetch prefetch) noexcept { g_par_prefetch.store(prefetch); }
+
+void prefetch_par_lines(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
+                        bool expand_x) {
+  if (ParPrefetch prefetch = g_par_prefetch.load()) prefetch(engine, children, styles, base, expand_x);
+}
+
+namespace {
+
+// The body of a content layout: the depth guard, realization and the layout of what it gives.
+SourceResult<Fragment> layout_fragment_fresh(Engine& engine, const Content& content, const StyleChain& styles,
+                                             const Regions& regions) {
   // Each content layout is one link of the route, so nesting is bounded with calls.
   const Route link{engine.route, std::nullopt, 1};
   if (!link.within(kMaxLayoutDepth)) {
@@ -93,6 +107,73 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
   return Fragment{frame_new(Size{{regions.expand.x ? regions.size.x : Abs::zero(), Abs::zero()}}, FrameKind::Soft)};
 }
 
+// What a layout's result depends on besides its tracked inputs: the content, the styles, every
+// field of the regions, the nesting around it (depth and the files being evaluated) and the
+// depth of show rules.
+Hash128 layout_key(const Engine& engine, const Content& content, const StyleChain& styles, const Regions& regions) {
+  Hasher h;
+  hash_fields(h, content_hash128(content), style_chain_hash128(styles));
+  hash_fields(h, regions.size.x.pt.get(), regions.size.y.pt.get(), regions.full.pt.get());
+  h.write_u64(regions.backlog.size());
+  for (Abs b : regions.backlog) hash_fields(h, b.pt.get());
+  hash_fields(h, regions.last.has_value(), regions.last ? regions.last->pt.get() : 0.0);
+  hash_fields(h, regions.expand.x, regions.expand.y, regions.root);
+  std::size_t depth = 0;
+  for (const Route* r = engine.route; r; r = r->outer) {
+    depth += r->len;
+    if (r->id) hash_fields(h, *r->id);
+  }
+  hash_fields(h, depth, engine.show_depth);
+  return h.finish();
+}
+
+std::size_t fragment_bytes(const SourceResult<Fragment>& result) {
+  return result ? result->size() * sizeof(Frame) : sizeof(DiagList);
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const StyleChain& styles,
+                                       const Regions& regions) {
+  // Without a world there is nothing to track; with a deadline a result cut short must not be
+  // served later.
+  if (!engine.world || engine.deadline) return layout_fragment_fresh(engine, content, styles, regions);
+  // The body hands out locations from a locator of its own, chained to the caller's; the
+  // caller's counts then move past what the frames hold, whether the body ran or was reused.
+  static Memo<SourceResult<Fragment>, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>
+      cache("layout_content", std::size_t{256} << 20, &fragment_bytes);
+  Tracer dropped;
+  const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
+  const Tracked<Introspector> index =
+      engine.introspector ? *engine.introspector : Tracked<Introspector>(introspector_empty());
+  Locator root;
+  Locator& caller = engine.locator ? *engine.locator : root;
+  SourceResult<Fragment> result = cache.call(
+      layout_key(engine, content, styles, regions),
+      [&](Tracked<World> world, TrackedMut<Tracer> t, Tracked<Introspector> introspector, Tracked<Locator> outer) {
+        Locator chained(outer);
+        Engine inner = engine;
+        inner.world.emplace(world);
+        inner.tracer.emplace(t);
+        inner.introspector.emplace(introspector);
+        inner.locator = &chained;
+        return layout_fragment_fresh(inner, content, styles, regions);
+      },
+      *engine.world, tracer, index, caller.track());
+  if (result && engine.locator)
+    for (const Frame& frame : *result) engine.locator->visit_frame(frame);
+  return result;
+}
+
+SourceResult<Fragment> layout_fragment_chained(Engine& engine, const Content& content, const StyleChain& styles,
+                                               const Regions& regions) {
+  if (!engine.locator) return layout_fragment(engine, content, styles, regions);
+  Locator chained(engine.locator->track());
+  Engine inner = engine;
+  inner.locator = &chained;
+  return layout_fragment(inner, content, styles, regions);
+}
+
 SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const StyleChain& styles,
                                  const Regions& regions) {
   ZARVO_TRY(fragment, layout_fragment(engine, content, styles, regions));
@@ -109,6 +190,11 @@ SourceResult<Fragment> paragraph_lines(Engine& engine, const Content& par, const
                     expand_x ? ExpandWidth::Yes : ExpandWidth::No);
 }
 
+// A box inside a paragraph: one region of the paragraph's size, not expanded.
+SourceResult<Frame> inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region) {
+  return layout_engine::box_layout(engine, box, styles, Regions::one(region, Axes<bool>{false, false}));
+}
+
 }  // namespace
 
 void install_layout_engine() {
@@ -121,6 +207,8 @@ void install_layout_engine() {
     register_regions_layout(StackElem::kElem, &layout_engine::stack_layout);
     register_regions_layout(ColumnsElem::kElem, &layout_engine::columns_layout);
     register_regions_layout(RepeatElem::kElem, &layout_engine::repeat_layout);
+    register_regions_layout(LayoutElem::kElem, &layout_engine::layout_element_layout);
+    layout_engine::install_measure_funcs();
     register_frame_layout(MoveElem::kElem, &layout_engine::move_layout);
     register_frame_layout(ScaleElem::kElem, &layout_engine::scale_layout);
     register_frame_layout(RotateElem::kElem, &layout_engine::rotate_layout);
@@ -130,6 +218,7 @@ void install_layout_engine() {
     if (!AlignElem::kElem.installed_capabilities.load()) install_element_capabilities(AlignElem::kElem, &kAlignSpan);
     install_pattern_layout(&layout_engine::pattern_tile_layout);
     register_par_layout(&paragraph_lines);
+    install_inline_box_layout(&inline_box);
   });
 }
 

@@ -27,10 +27,10 @@ std::optional<Content> page_number_display(const Numbering& numbering, Span span
   return hooks->number_display(numbering, numbering_wants_both(numbering), span);
 }
 
-SourceResult<void> page_counter_visit(const Frame& frame, std::uint64_t& logical) {
+SourceResult<void> page_counter_visit(Engine& engine, const Frame& frame, std::uint64_t& logical) {
   const PageHooks* hooks = g_hooks.load();
   if (!hooks || !hooks->counter_visit) return {};
-  return hooks->counter_visit(frame, logical);
+  return hooks->counter_visit(engine, frame, logical);
 }
 
 

@@ -120,7 +120,7 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
     }
     // 4. The fill lies under everything, the background included.
     if (s.fill) frame_insert(frame, 0, Point{}, shape_item(Shape{Geometry::rect(frame.size()), *s.fill, std::nullopt}, page.span()));
-    ZARVO_TRY_VOID(page_counter_visit(frame, counter.logical));
+    ZARVO_TRY_VOID(page_counter_visit(engine, frame, counter.logical));
     Page out;
     out.frame = std::move(frame);
     out.fill = s.fill;

@@ -1,6 +1,8 @@
 #include "block_layout.h"
 #include "layout_harness.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
+#include "zarvo/visualize/shape.h"
 
 namespace zarvo::layout_test {
 namespace {
@@ -71,6 +73,101 @@ TEST(BoxTest, WidthsAndBaseline) {
   auto natural = layout_engine::box_layout(l.engine, l.eval("#box[#v(0pt)#block(width: 7pt, height: 3pt)]"), l.root, r);
   ASSERT_TRUE(natural.has_value());
   EXPECT_EQ(natural->size(), Size::of(7, 3));
+}
+
+// The shapes a container drew beneath its body: position and size of each.
+struct Drawn {
+  Point pos;
+  Size size;
+  bool filled = false;
+  bool stroked = false;
+};
+std::vector<Drawn> drawn(const Frame& frame) {
+  std::vector<Drawn> out;
+  for (const FrameEntry& e : frame.items()) {
+    const Shape* shape = frame_item_shape(e.item);
+    if (!shape) continue;
+    out.push_back({e.pos, bounding_size(shape->geometry), shape->fill.has_value(), shape->stroke.has_value()});
+  }
+  return out;
+}
+
+TEST(BlockTest, FillStrokeInsetAndOutset) {
+  Laying l;
+  const Regions r = Regions::one(Size::of(100, 100), Axes<bool>{false, false});
+  // The background is enlarged by the outset and starts at (-2pt, -2pt); the frame keeps its
+  // size; the body is padded by the inset.
+  auto frag = l.fragment("#block(width: 50pt, height: 20pt, fill: red, outset: 2pt, inset: 5pt)"
+                         "[#block(width: 100%, height: 100%, fill: blue)]",
+                         r);
+  ASSERT_TRUE(frag.has_value()) << frag.error()[0].message.str();
+  const Frame& block = frag->front();
+  EXPECT_EQ(block.size(), Size::of(50, 20));
+  // The background first, beneath the body; the body padded to 40pt × 10pt at (5pt, 5pt).
+  const std::vector<Drawn> shapes = drawn(block);
+  ASSERT_EQ(shapes.size(), 2u) << frame_dump(block);
+  EXPECT_EQ(shapes[0].pos, Point::of(-2, -2));
+  EXPECT_EQ(shapes[0].size, Size::of(54, 24));
+  EXPECT_TRUE(shapes[0].filled);
+  EXPECT_EQ(shapes[1].pos, Point::of(5, 5));
+  EXPECT_EQ(shapes[1].size, Size::of(40, 10));
+
+  // Nothing to draw: no shapes, and an all-zero inset leaves the body unwrapped.
+  auto bare = l.fragment("#block(width: 50pt, height: 20pt, inset: 0pt, stroke: none)[#v(0pt)]", r);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_TRUE(drawn(bare->front()).empty());
+
+  // Set rules fold per side: the inner rule's top stroke and the outer's other sides.
+  auto folded = l.fragment(
+      "#set block(stroke: 1pt)\n#set block(stroke: (top: 3pt))\n#block(width: 40pt, height: 10pt)", r);
+  ASSERT_TRUE(folded.has_value());
+  // Strokes of unequal widths are one outline: 3pt across the top, 1pt elsewhere.
+  const std::string dump = frame_dump(folded->front());
+  EXPECT_NE(dump.find("MoveTo(0.5pt, 1.5pt), LineTo(-0.5pt, -1.5pt), LineTo(40.5pt, -1.5pt)"), std::string::npos)
+      << dump;
+}
+
+TEST(BlockTest, BrokenBlocksAreDecoratedPerFragment) {
+  Laying l;
+  Regions r = Regions::one(Size::of(100, 30), Axes<bool>{false, false});
+  const std::vector<Abs> backlog{Abs::points(30), Abs::points(30)};
+  r.backlog = backlog;
+  // Each fragment gets its own background; a first fragment left empty (the body moved on
+  // whole) gets none.
+  auto frag = l.fragment("#block(width: 50pt, fill: blue)[#block(width: 10pt, height: 25pt)"
+                         "#block(width: 10pt, height: 25pt)]",
+                         r);
+  ASSERT_TRUE(frag.has_value()) << frag.error()[0].message.str();
+  ASSERT_GE(frag->size(), 2u);
+  for (const Frame& piece : *frag) {
+    ASSERT_EQ(drawn(piece).size(), 1u) << frame_dump(piece);
+    EXPECT_EQ(drawn(piece)[0].size, piece.size());
+  }
+  // A clipped block: its body in a group with a clip path, the background outside it.
+  auto clipped = l.fragment("#block(width: 20pt, height: 10pt, clip: true, fill: red)"
+                            "[#block(width: 40pt, height: 40pt, fill: blue)]",
+                            Regions::one(Size::of(100, 100), Axes<bool>{false, false}));
+  ASSERT_TRUE(clipped.has_value());
+  const Frame& c = clipped->front();
+  ASSERT_EQ(c.item_count(), 2u) << frame_dump(c);
+  EXPECT_EQ(c.items()[0].item.kind(), FrameItemKind::Shape);
+  ASSERT_EQ(c.items()[1].item.kind(), FrameItemKind::Group);
+  EXPECT_NE(clip_path_of(c.items()[1].item.as_group().clip_path), nullptr);
+}
+
+TEST(BoxTest, InsetKeepsAGivenWidth) {
+  Laying l;
+  const Regions r = Regions::one(Size::of(200, 100), Axes<bool>{false, false});
+  auto frame = layout_engine::box_layout(
+      l.engine, l.eval("#box(width: 100pt, inset: 5pt, stroke: 1pt)[#block(width: 100%, height: 8pt)]"),
+      l.root, r);
+  ASSERT_TRUE(frame.has_value()) << frame.error()[0].message.str();
+  EXPECT_EQ(frame->width().pt.get(), 100);
+  EXPECT_EQ(frame->height().pt.get(), 18);
+  const std::vector<Drawn> shapes = drawn(*frame);
+  ASSERT_EQ(shapes.size(), 1u) << frame_dump(*frame);
+  EXPECT_TRUE(shapes[0].stroked);
+  EXPECT_EQ(shapes[0].size, Size::of(100, 18));
 }
 
 }  // namespace

@@ -120,9 +120,17 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   const double sz = size.pt.get();
   // 1. Measure: the text's top and bottom edges over its glyphs.
   Abs top, bottom;
+  // Edges from the font's metrics are the same for every glyph of a font.
+  const auto* top_metric = std::get_if<TopEdgeMetric>(&style.top_edge);
+  const auto* bottom_metric = std::get_if<BottomEdgeMetric>(&style.bottom_edge);
+  const bool per_glyph = (top_metric && *top_metric == TopEdgeMetric::Bounds) ||
+                         (bottom_metric && *bottom_metric == BottomEdgeMetric::Bounds);
+  const Font* measured = nullptr;
   for (const RunGlyph& g : run.glyphs()) {
-    top = abs_max(top, top_edge_at(style.top_edge, g.font, g.glyph_id, size));
-    bottom = abs_max(bottom, -bottom_edge_at(style.bottom_edge, g.font, g.glyph_id, size));
+    if (!per_glyph && g.font == measured) continue;
+    measured = g.font;
+    top = abs_max(top, top_edge_at(style.top_edge, *g.font, g.glyph_id, size));
+    bottom = abs_max(bottom, -bottom_edge_at(style.bottom_edge, *g.font, g.glyph_id, size));
   }
   if (run.glyphs().empty() && fonts) {
     // An empty run still has the height of the first font its families give.
@@ -148,7 +156,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   const auto glyphs = run.glyphs();
   for (std::size_t i = 0; i < glyphs.size();) {
     std::size_t j = i + 1;
-    while (j < glyphs.size() && font_eq(glyphs[j].font, glyphs[i].font) &&
+    while (j < glyphs.size() && (glyphs[j].font == glyphs[i].font || font_eq(*glyphs[j].font, *glyphs[i].font)) &&
            glyphs[j].y_offset == glyphs[i].y_offset)
       ++j;
     std::uint32_t lo = glyphs[i].start, hi = glyphs[i].end;
@@ -156,11 +164,12 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
       lo = std::min(lo, glyphs[k].start);
       hi = std::max(hi, glyphs[k].end);
     }
-    TextItem item{glyphs[i].font, size, style.fill, std::nullopt, style.lang, Str(), {}};
+    TextItem item{*glyphs[i].font, size, style.fill, std::nullopt, style.lang, Str(), {}};
     const std::size_t text_lo = std::clamp<std::size_t>(lo - run.base, 0, run.text.size());
     const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));
     double item_width_em = 0;
+    item.glyphs.reserve(j - i);
     for (std::size_t k = i; k < j; ++k) {
       const RunGlyph& g = glyphs[k];
       // 5. Justification of one glyph.
@@ -195,6 +204,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     i = j;
   }
   frame.set_size(Size{{run.width + grown, top + bottom}});
+  if (!style.links.empty()) frame_prepend_multiple(frame, style.links.as_span());
   return frame;
 }
 
@@ -228,17 +238,18 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
   // 3. The hanging indent.
   if (!starts_rtl) b.offset = b.offset + par.hanging_indent;
 
-  // 4.-5. Hanging punctuation.
+  // 4.-5. Hanging punctuation. A run may have no glyphs at all (no font could draw its text):
+  // nothing of it hangs.
   const bool several = visual.size() > 1;
   if (!visual.empty()) {
-    if (const ShapedRun* run = visual.front()->run;
-        run && run->rtl && run->style->overhang && (several || run->glyphs().size() > 1)) {
+    if (const ShapedRun* run = visual.front()->run; run && run->rtl && run->style->overhang && !run->empty() &&
+                                                    (several || run->glyphs().size() > 1)) {
       const Abs amount = hang_amount(run->glyphs().front(), run->size());
       b.offset = b.offset - amount;
       remaining = remaining + amount;
     }
-    if (const ShapedRun* run = visual.back()->run;
-        run && !run->rtl && run->style->overhang && (several || run->glyphs().size() > 1)) {
+    if (const ShapedRun* run = visual.back()->run; run && !run->rtl && run->style->overhang && !run->empty() &&
+                                                   (several || run->glyphs().size() > 1)) {
       remaining = remaining + hang_amount(run->glyphs().back(), run->size());
     }
   }

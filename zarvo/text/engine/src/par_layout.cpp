@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <vector>
 
 #include "line_commit.h"
 #include "par_driver.h"
+#include "par_pool.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
@@ -90,7 +94,7 @@ SourceResult<Fragment> layout_paragraph(std::span<const Content> children, Engin
   // 4. The width of the lines.
   const Abs width = region.x - par.hanging_indent;
   // 5. Break.
-  const ShapeContext ctx{fonts, par.spans, nullptr};
+  const ShapeContext ctx{fonts, par.spans, nullptr, &par.pins};
   const std::vector<ParLine> lines = break_paragraph(ctx, par, width);
   // 6.-7. Finalize.
   return finalize_paragraph(engine, par, lines, region, expand, par.shrink, &fonts);
@@ -125,6 +129,66 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
         return layout_paragraph(children, inner, fonts, styles, cons, region, exp);
       },
       *engine.world, tracer);
+}
+
+}  // namespace zarvo
+
+namespace zarvo {
+
+void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
+                         bool expand_x) {
+  // Only what the memo keeps: paragraphs of plain children, in a compilation without a
+  // deadline. A guess that proves wrong (the flow finds the paragraph consecutive after all,
+  // or in another region) costs the work done ahead, never the result.
+  if (!engine.world || engine.deadline || children.size() < 4) return;
+  struct Job {
+    const ParElem* par;
+    const StyleChain* styles;
+    bool consecutive;
+  };
+  std::deque<StyleChain> chains;  // stable addresses: a chain points at the one around it
+  std::vector<Job> jobs;
+  bool last_was_par = false;
+  const auto visit = [&](auto& self, const Content& child, const StyleChain* chain) -> void {
+    if (const StyledElem* styled = content_to<StyledElem>(child)) {
+      chains.push_back(chain->chain(styled->styles));
+      self(self, styled->child, &chains.back());
+      return;
+    }
+    if (const ParElem* par = content_to<ParElem>(child)) {
+      const std::span<const Content> inline_children = par->children.as_span();
+      if (std::all_of(inline_children.begin(), inline_children.end(), plain_child))
+        jobs.push_back({par, chain, last_was_par});
+      last_was_par = true;
+      return;
+    }
+    // Vertical spacing and metadata leave the flow's memory of the last child alone.
+    if (content_is<VElem>(child) || content_is<MetaElem>(child) || content_is<PlaceElem>(child) ||
+        content_is<ColbreakElem>(child))
+      return;
+    last_was_par = false;
+  };
+  for (const Content& child : children) visit(visit, child, &styles);
+  if (jobs.size() < 4) return;
+
+  // Each job has an engine of its own: a fresh handle of the same world (the memo checks the
+  // recorded calls against the flow's handle when the flow asks), and a tracer whose warnings
+  // the memo keeps and gives to the flow's tracer with the result.
+  const World& world = engine.world->untracked();
+  par_pool_run(jobs.size(), [&](std::size_t i) {
+    const Job& job = jobs[i];
+    try {
+      Tracer tracer;
+      Engine ahead;
+      ahead.world.emplace(world);
+      ahead.tracer.emplace(tracer);
+      (void)layout_inline(job.par->children.as_span(), ahead, *job.styles,
+                          job.consecutive ? Consecutive::Yes : Consecutive::No, base,
+                          expand_x ? ExpandWidth::Yes : ExpandWidth::No);
+    } catch (...) {
+      // The flow lays the paragraph out itself and meets the fault where it can report it.
+    }
+  });
 }
 
 }  // namespace zarvo

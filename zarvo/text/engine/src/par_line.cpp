@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "script_code.h"
 #include "zarvo/text/engine/utf16_text.h"
 
 namespace zarvo {
@@ -22,8 +23,7 @@ constexpr char32_t kOpeningMarks[] = {U'\u201C', U'\u2018', U'\u300A', U'\u3008'
 bool one_of(char32_t c, std::span<const char32_t> set) { return std::find(set.begin(), set.end(), c) != set.end(); }
 
 bool is_cjk_char(char32_t c) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &status);
+  const std::int16_t s = script_code(c);
   return s == USCRIPT_HAN || s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || c == U'\u30FC';
 }
 
@@ -200,7 +200,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
           auto it = std::find_if(par.hyphens.begin(), par.hyphens.end(),
                                  [&](const auto& h) { return h.first == run->style; });
           if (it == par.hyphens.end()) {
-            par.hyphens.emplace_back(run->style, hyphen_glyph(ctx.fonts, *run->style, par.fallback));
+            par.hyphens.emplace_back(run->style, hyphen_glyph(ctx, *run->style, par.fallback));
             it = par.hyphens.end() - 1;
           }
           edge.hyphen = it->second ? &*it->second : nullptr;

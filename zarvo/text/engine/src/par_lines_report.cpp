@@ -38,7 +38,7 @@ std::string paragraph_lines_report(std::string_view text, const FontSet& set, co
   const Size region{{Abs::points(options.width_pt), Abs::points(1e6)}};
   auto par = prepare_paragraph(engine, fonts, PrepareInput{children, &chain, false, region});
   if (!par) return "error: " + std::string(par.error().empty() ? "" : par.error()[0].message.view()) + "\n";
-  const ShapeContext ctx{fonts, (*par)->spans, nullptr};
+  const ShapeContext ctx{fonts, (*par)->spans, nullptr, &(*par)->pins};
   const std::vector<ParLine> lines = break_paragraph(ctx, **par, region.x - (*par)->hanging_indent);
   std::string out;
   char buf[160];

@@ -32,6 +32,9 @@ TextStyle resolve_text_style(const StyleChain& styles) {
   out.text_case = text::text_case.get(styles).value;
   out.fill = text::fill.get(styles).paint;
   out.deco = text::deco.get(styles);
+  for (const Meta& m : meta::data.get(styles)) {
+    if (!std::holds_alternative<Meta::Elem>(m.v)) out.links.push_back(m);
+  }
   out.top_edge = text::top_edge.get(styles);
   out.bottom_edge = text::bottom_edge.get(styles);
   return out;

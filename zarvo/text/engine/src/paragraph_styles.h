@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zarvo/foundations/direction.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/enum_cast.h"
 #include "zarvo/foundations/geom.h"
 #include "zarvo/layout/geometry.h"
@@ -44,6 +45,8 @@ struct TextStyle {
   std::optional<LetterCase> text_case;
   Paint fill;
   Decorations deco;  // outermost first
+  // The links and the hide mark in force (`meta.data`): link areas over the text, or hidden text.
+  CowVec<Meta> links;
   TopEdge top_edge = TopEdgeMetric::CapHeight;
   BottomEdge bottom_edge = BottomEdgeMetric::Baseline;
 

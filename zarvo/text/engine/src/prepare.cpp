@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "prepared_par.h"
+#include "script_code.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
@@ -224,16 +226,11 @@ class Collector {
   bool expect_opening_ = true;
 };
 
-std::int16_t script_at(std::string_view text, std::size_t i) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UScriptCode s = uscript_getScript(static_cast<UChar32>(decode_utf8_at(text, i).c), &status);
-  return static_cast<std::int16_t>(U_FAILURE(status) ? USCRIPT_UNKNOWN : s);
-}
+std::int16_t script_at(std::string_view text, std::size_t i) { return script_code(decode_utf8_at(text, i).c); }
 bool generic(std::int16_t s) { return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_UNKNOWN; }
 
 bool is_letter_or_number(const RunGlyph& g) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UScriptCode s = uscript_getScript(static_cast<UChar32>(g.c), &status);
+  const std::int16_t s = script_code(g.c);
   return s == USCRIPT_LATIN || s == USCRIPT_GREEK || s == USCRIPT_CYRILLIC || g.c == U'#' || g.c == U'$' ||
          g.c == U'%' || g.c == U'&' || (g.c >= U'0' && g.c <= U'9');
 }
@@ -300,7 +297,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
   par->bidi = std::make_unique<BidiAnalysis>(text, base_of(dir));
 
   // 2. Items.
-  const ShapeContext ctx{fonts, par->spans, &par->missing};
+  const ShapeContext ctx{fonts, par->spans, &par->missing, &par->pins};
   par->items.reserve(collected->segments.size());
   std::uint32_t cursor = 0;
   for (const Segment& seg : collected->segments) {

@@ -74,6 +74,8 @@ struct PreparedPar {
   mutable std::deque<std::pair<const TextStyle*, std::optional<RunGlyph>>> hyphens;
   // Characters no font could draw.
   std::vector<char32_t> missing;
+  // The fonts of the glyphs (kept with the paragraph: reshaping at line ends adds to them).
+  mutable FontPins pins;
 
   // The one checked accessor of the text: a byte range outside it, or not on character
   // boundaries, is an internal fault.

@@ -1,13 +1,18 @@
 #include "shaping.h"
 
+#include <hb-ot.h>
 #include <hb.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
+#include "script_code.h"
 #include "zarvo/text/engine/utf16_text.h"
 #include "zarvo/text/text_style.h"
 
@@ -20,13 +25,13 @@ double ev(Em e) { return e.v.get(); }
 
 bool is_space(char32_t c) { return c == U' ' || c == U'\u00A0' || c == U'\u3000'; }
 
-std::int16_t script_of(char32_t c) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &status);
-  return static_cast<std::int16_t>(U_FAILURE(status) ? USCRIPT_UNKNOWN : s);
-}
+std::int16_t script_of(char32_t c) { return script_code(c); }
+
+// Below the middle dot no character is CJK punctuation or of a CJK script.
+bool below_cjk(char32_t c) { return c < U'\u00B7'; }
 
 bool justifiable_glyph(const RunGlyph& g) {
+  if (below_cjk(g.c)) return g.c == U' ' || g.c == U'\u00A0';
   return is_space(g.c) || is_cjk_script(g) || is_cjk_left_aligned_punctuation(g, CjkPunctStyle::ChineseMainland) ||
          is_cjk_right_aligned_punctuation(g) || is_cjk_center_aligned_punctuation(g, CjkPunctStyle::ChineseMainland);
 }
@@ -40,6 +45,160 @@ hb_buffer_t* thread_buffer() {
   } holder;
   hb_buffer_clear_contents(holder.buf);
   return holder.buf;
+}
+
+
+// ---- shaping word by word ------------------------------------------------------------------
+// Body text repeats its words over and over. Where no lookup of the font can reach across a
+// space (none of its substitutions or positionings involves the space glyph), shaping a run
+// gives the same glyphs as shaping each of its words (with the spaces after it) on its own,
+// with the run's direction, script and language; so the words are shaped once each and
+// served from a table of the thread.
+
+constexpr std::size_t kMaxCachedWords = 1 << 16;
+constexpr std::size_t kMaxCachedWordBytes = 64;
+
+bool lookups_touch_glyph(hb_face_t* face, hb_tag_t table, hb_codepoint_t glyph) {
+  const unsigned count = hb_ot_layout_table_get_lookup_count(face, table);
+  hb_set_t* sets[4] = {hb_set_create(), hb_set_create(), hb_set_create(), hb_set_create()};
+  bool touched = false;
+  for (unsigned i = 0; i < count && !touched; ++i) {
+    for (hb_set_t* set : sets) hb_set_clear(set);
+    hb_ot_layout_lookup_collect_glyphs(face, table, i, sets[0], sets[1], sets[2], sets[3]);
+    for (hb_set_t* set : sets) touched = touched || hb_set_has(set, glyph);
+  }
+  for (hb_set_t* set : sets) hb_set_destroy(set);
+  return touched;
+}
+
+// Whether the font's tables let a run be shaped word by word (worked out once per font).
+bool font_shapes_words_alone(const Font& font) {
+  static std::mutex mutex;
+  static std::vector<std::pair<Font, bool>> known;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& [f, ok] : known)
+      if (Font::ptr_eq(f, font)) return ok;
+  }
+  bool ok = false;
+  if (const auto space = font.glyph_of(U' ')) {
+    hb_face_t* face = font.hb_face();
+    const bool gpos = font.has_table(HB_TAG('G', 'P', 'O', 'S'));
+    // Tables the check below does not read: legacy kerning (used without positioning
+    // lookups) and the state-machine layouts.
+    const bool other = font.has_table(HB_TAG('m', 'o', 'r', 'x')) || font.has_table(HB_TAG('m', 'o', 'r', 't')) ||
+                       font.has_table(HB_TAG('k', 'e', 'r', 'x')) || font.has_table(HB_TAG('t', 'r', 'a', 'k')) ||
+                       (!gpos && font.has_table(HB_TAG('k', 'e', 'r', 'n')));
+    ok = !other && !lookups_touch_glyph(face, HB_OT_TAG_GSUB, *space) && !lookups_touch_glyph(face, HB_OT_TAG_GPOS, *space);
+  }
+  std::lock_guard lock(mutex);
+  if (known.size() < 256) known.emplace_back(font, ok);
+  return ok;
+}
+
+bool word_shaping_applies(const Font& font, hb_buffer_t* buf) {
+  if (hb_buffer_get_direction(buf) != HB_DIRECTION_LTR) return false;
+  // Scripts whose shaping needs no context beyond the word (no joining, no reordering).
+  switch (hb_buffer_get_script(buf)) {
+    case HB_SCRIPT_LATIN: case HB_SCRIPT_GREEK: case HB_SCRIPT_CYRILLIC: case HB_SCRIPT_COMMON:
+    case HB_SCRIPT_INVALID:
+      break;
+    default:
+      return false;
+  }
+  return font_shapes_words_alone(font);
+}
+
+struct ShapedWord {
+  std::vector<hb_glyph_info_t> info;  // clusters from the word's start
+  std::vector<hb_glyph_position_t> position;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+struct WordTable {
+  Font font;
+  hb_segment_properties_t props;
+  std::vector<hb_feature_t> features;
+  std::unordered_map<std::string, ShapedWord, StringHash, std::equal_to<>> words;
+};
+
+struct WordTables {
+  std::vector<std::unique_ptr<WordTable>> tables;
+  std::size_t words = 0;
+};
+
+WordTables& word_tables() {
+  thread_local WordTables tables;
+  return tables;
+}
+
+bool same_features(const std::vector<hb_feature_t>& a, const std::vector<hb_feature_t>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const hb_feature_t& x, const hb_feature_t& y) {
+           return x.tag == y.tag && x.value == y.value && x.start == y.start && x.end == y.end;
+         });
+}
+
+WordTable& word_table(const Font& font, const hb_segment_properties_t& props, const std::vector<hb_feature_t>& features) {
+  WordTables& tables = word_tables();
+  if (tables.words > kMaxCachedWords) {
+    tables.tables.clear();
+    tables.words = 0;
+  }
+  for (const auto& t : tables.tables)
+    if (Font::ptr_eq(t->font, font) && hb_segment_properties_equal(&t->props, &props) && same_features(t->features, features))
+      return *t;
+  tables.tables.push_back(std::make_unique<WordTable>(WordTable{font, props, features, {}}));
+  ++tables.words;  // the tables count against the bound too
+  return *tables.tables.back();
+}
+
+void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, const ShapePlan& plan,
+                    const std::vector<hb_feature_t>& features, std::vector<hb_glyph_info_t>& info,
+                    std::vector<hb_glyph_position_t>& position) {
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(buf, &props);
+  WordTable& table = word_table(font, props, features);
+  info.reserve(text.size());
+  position.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A word and the spaces after it.
+    std::size_t end = text.find(' ', at);
+    end = end == std::string_view::npos ? text.size() : text.find_first_not_of(' ', end);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    const ShapedWord* shaped = nullptr;
+    ShapedWord fresh;
+    auto it = table.words.find(word);
+    if (it != table.words.end()) {
+      shaped = &it->second;
+    } else {
+      hb_buffer_clear_contents(buf);
+      hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0, static_cast<int>(word.size()));
+      hb_buffer_set_segment_properties(buf, &props);
+      hb_shape_plan_execute(plan.get(), font.hb_font(), buf, features.data(), static_cast<unsigned>(features.size()));
+      unsigned got = 0;
+      const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &got);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &got);
+      fresh.info.assign(infos, infos + got);
+      fresh.position.assign(pos, pos + got);
+      if (word.size() <= kMaxCachedWordBytes) {
+        shaped = &table.words.emplace(std::string(word), std::move(fresh)).first->second;
+        ++word_tables().words;
+      } else {
+        shaped = &fresh;
+      }
+    }
+    const std::size_t from = info.size();
+    info.insert(info.end(), shaped->info.begin(), shaped->info.end());
+    position.insert(position.end(), shaped->position.begin(), shaped->position.end());
+    for (std::size_t i = from; i < info.size(); ++i) info[i].cluster += static_cast<std::uint32_t>(at);
+    at = end;
+  }
 }
 
 struct Shaper {
@@ -60,11 +219,12 @@ struct Shaper {
 
   void tofus(std::uint32_t base, std::string_view text) {
     const Font& font = in_use.front();
+    const Font* pinned = ctx.pin(font);
     const Em advance = font.x_advance(0).value_or(Em::zero());
     std::vector<RunGlyph> chars;
     for (std::size_t i = 0; i < text.size();) {
       const auto [c, len] = decode_utf8_at(text, i);
-      RunGlyph g(font);
+      RunGlyph g(pinned);
       g.glyph_id = 0;
       g.x_advance = advance;
       g.start = base + static_cast<std::uint32_t>(i);
@@ -139,26 +299,35 @@ struct Shaper {
     features.reserve(style.features.size());
     for (const FeatureSetting& f : style.features) features.push_back({f.tag, f.value, f.start, f.end});
     const auto n = static_cast<unsigned>(features.size());
-    if (plan) {
-      hb_shape_plan_execute(plan.get(), font.hb_font(), buf, features.data(), n);
-    } else {
-      hb_shape(font.hb_font(), buf, features.data(), n);
-    }
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
-    const double upem = font.units_per_em();
     // The shaper's output is copied out first: shaping the uncovered text below reuses the
     // thread's buffer.
-    const std::vector<hb_glyph_info_t> info(infos, infos + count);
-    const std::vector<hb_glyph_position_t> position(pos, pos + count);
+    std::vector<hb_glyph_info_t> info;
+    std::vector<hb_glyph_position_t> position;
+    if (plan && word_shaping_applies(font, buf)) {
+      shape_by_words(buf, text, font, plan, features, info, position);
+    } else {
+      if (plan) {
+        hb_shape_plan_execute(plan.get(), font.hb_font(), buf, features.data(), n);
+      } else {
+        hb_shape(font.hb_font(), buf, features.data(), n);
+      }
+      unsigned got = 0;
+      const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &got);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &got);
+      info.assign(infos, infos + got);
+      position.assign(pos, pos + got);
+    }
+    const auto count = static_cast<unsigned>(info.size());
+    glyphs.reserve(glyphs.size() + count);
+    const Font* pinned = ctx.pin(font);
+    const double upem = font.units_per_em();
     const auto cluster_end = [&](std::size_t i) -> std::uint32_t {
       if (!rtl) return i + 1 < count ? info[i + 1].cluster : static_cast<std::uint32_t>(text.size());
       return i > 0 ? info[i - 1].cluster : static_cast<std::uint32_t>(text.size());
     };
     for (std::size_t i = 0; i < count; ++i) {
       if (info[i].codepoint != 0) {
-        RunGlyph g(font);
+        RunGlyph& g = glyphs.emplace_back(pinned);
         g.glyph_id = static_cast<std::uint16_t>(info[i].codepoint);
         g.start = base + info[i].cluster;
         g.end = base + cluster_end(i);
@@ -170,7 +339,6 @@ struct Shaper {
         std::tie(g.span, g.span_offset) = ctx.spans.lookup(g.start);
         g.script = script_of(g.c);
         g.justifiable = justifiable_glyph(g);
-        glyphs.push_back(g);
         continue;
       }
       // A sequence of missing glyphs: its text goes to the next fonts.
@@ -202,10 +370,10 @@ void apply_tracking_and_spacing(const ShapeContext&, const TextStyle& style, std
     RunGlyph& g = glyphs[i];
     if (g.c == U'\u00A0') {
       // A no-break space is exactly as wide as a space of its font.
-      const auto nbsp = g.font.glyph_of(U'\u00A0');
-      const auto space = g.font.glyph_of(U' ');
+      const auto nbsp = g.font->glyph_of(U'\u00A0');
+      const auto space = g.font->glyph_of(U' ');
       if (nbsp && space) {
-        const auto a = g.font.x_advance(*nbsp), b = g.font.x_advance(*space);
+        const auto a = g.font->x_advance(*nbsp), b = g.font->x_advance(*space);
         if (a && b) g.x_advance = em(ev(g.x_advance) - (ev(*a) - ev(*b)));
       }
     }
@@ -226,6 +394,8 @@ void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs)
     if (is_space(g.c)) {
       a.stretch_right = em(w / 2);
       a.shrink_right = em(w / 3);
+    } else if (below_cjk(g.c)) {
+      continue;
     } else if (is_cjk_left_aligned_punctuation(g, cjk)) {
       a.shrink_right = em(w / 2);
     } else if (is_cjk_right_aligned_punctuation(g)) {
@@ -238,6 +408,7 @@ void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs)
   // Two CJK punctuation marks in a row share the space of one.
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     RunGlyph& g = glyphs[i];
+    if (below_cjk(g.c) || below_cjk(glyphs[i + 1].c)) continue;
     if (cjk == CjkPunctStyle::ChineseTraditional && is_cjk_punctuation(g, cjk)) continue;
     RunGlyph& next = glyphs[i + 1];
     if (!is_cjk_punctuation(g, cjk) || !is_cjk_punctuation(next, cjk)) continue;
@@ -304,6 +475,18 @@ bool is_cjk_center_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) n
 bool is_cjk_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept {
   return is_cjk_left_aligned_punctuation(g, style) || is_cjk_right_aligned_punctuation(g) ||
          is_cjk_center_aligned_punctuation(g, style);
+}
+
+const Font* FontPins::pin(const Font& font) {
+  for (const Font& f : fonts_)
+    if (Font::ptr_eq(f, font)) return &f;
+  return &fonts_.emplace_back(font);
+}
+
+const Font* ShapeContext::pin(const Font& font) const {
+  if (pins) return pins->pin(font);
+  thread_local FontPins fallback;
+  return fallback.pin(font);
 }
 
 std::vector<RunGlyph>& ShapedRun::glyphs_mut() {
@@ -472,7 +655,8 @@ ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint3
   return shape_text(ctx, start, text, *run.style, run.rtl);
 }
 
-std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& style, bool fallback) {
+std::optional<RunGlyph> hyphen_glyph(const ShapeContext& ctx, const TextStyle& style, bool fallback) {
+  const FontSource& fonts = ctx.fonts;
   auto qualify = [&](std::optional<std::size_t> index) -> std::optional<RunGlyph> {
     if (!index) return std::nullopt;
     auto font = fonts.font(*index);
@@ -481,7 +665,7 @@ std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& s
     if (!id) return std::nullopt;
     const auto advance = font->x_advance(*id);
     if (!advance) return std::nullopt;
-    RunGlyph g(*font);
+    RunGlyph g(ctx.pin(*font));
     g.glyph_id = *id;
     g.x_advance = *advance;
     g.c = U'-';

@@ -5,6 +5,7 @@
 // justification (CJK punctuation included).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,9 +43,19 @@ struct Adjustability {
   Em stretch_left, stretch_right, shrink_left, shrink_right;
 };
 
+// The fonts the glyphs of one paragraph point at, held for as long as the paragraph: a
+// counted handle per glyph would cost two atomic operations each, shared by every thread.
+class FontPins {
+ public:
+  const Font* pin(const Font& font);
+
+ private:
+  std::deque<Font> fonts_;
+};
+
 struct RunGlyph {
-  explicit RunGlyph(Font f) noexcept : font(std::move(f)) {}
-  Font font;
+  explicit RunGlyph(const Font* f) noexcept : font(f) {}
+  const Font* font;  // held by the paragraph's pins
   std::uint16_t glyph_id = 0;  // 0: the missing glyph (tofu)
   Em x_advance;
   Em x_offset;
@@ -125,6 +136,10 @@ struct ShapeContext {
   const SpanMap& spans;
   // Characters no font could draw: warnings of the paragraph (one per run is enough).
   std::vector<char32_t>* missing = nullptr;
+  // Where the glyphs' fonts are held (the paragraph's); none: a table of the thread's.
+  FontPins* pins = nullptr;
+
+  const Font* pin(const Font& font) const;
 };
 
 // Shapes the text (at offset `base` of the paragraph text) in one direction.
@@ -138,7 +153,7 @@ ShapedRun reshape_text(const ShapeContext& ctx, const ShapedRun& run, std::uint3
 std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start,
                                                 Reshape mode = Reshape::Exact);
 // The glyph of '-' in the first font of the run's families (then fallback) that has one.
-std::optional<RunGlyph> hyphen_glyph(const FontSource& fonts, const TextStyle& style, bool fallback);
+std::optional<RunGlyph> hyphen_glyph(const ShapeContext& ctx, const TextStyle& style, bool fallback);
 // Appends a hyphen glyph at the run's end.
 void push_hyphen(ShapedRun& run, const RunGlyph& hyphen);
 // The run has glyphs and its last one is of CJK script or CJK punctuation.

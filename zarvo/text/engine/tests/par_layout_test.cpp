@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <cmath>
 
@@ -32,7 +33,7 @@ Laid prepare_and_break(const std::vector<Content>& children, const StyleChain& c
   EXPECT_TRUE(par.has_value());
   Laid out;
   out.par = std::move(*par);
-  const ShapeContext ctx{fonts(), out.par->spans, nullptr};
+  const ShapeContext ctx{fonts(), out.par->spans, nullptr, &out.par->pins};
   out.lines = break_paragraph(ctx, *out.par, width);
   return out;
 }
@@ -165,6 +166,79 @@ TEST(ParLayout, TextWithoutAnyFontWarns) {
   ASSERT_TRUE(fragment);
   ASSERT_EQ(tracer.warnings().size(), 1u);
   EXPECT_NE(tracer.warnings()[0].message.view().find("no font"), std::string_view::npos);
+}
+
+// A line of several runs whose text no font can draw: the runs have no glyphs, and hanging
+// punctuation at either end of the line must not look for one (it read past an empty list).
+TEST(ParLayout, RunsWithoutGlyphsAtLineEndsDoNotHang) {
+  class NoFonts final : public FontSource {
+   public:
+    const FontBook& book() const override { return book_; }
+    std::optional<Font> font(std::size_t) const override { return std::nullopt; }
+
+   private:
+    FontBook book_;
+  } none;
+  Styles larger;
+  larger.set(text::size.property(TextSize{Length::points(20)}));
+  Styles rtl;
+  rtl.set(text::dir.property(TextDir::custom(Direction::Rtl)));
+  for (const bool right_to_left : {false, true}) {
+    Tracer tracer;
+    Engine engine;
+    engine.tracer.emplace(tracer);
+    std::vector<Content> children = words("lost words");
+    children.push_back(pack_space());
+    children.push_back(content_styled_with_list(pack(TextElem{Str("elsewhere")}), larger));
+    const StyleChain chain = right_to_left ? StyleChain{}.chain(rtl) : StyleChain{};
+    auto fragment = layout_paragraph(children, engine, none, chain, false, Size::of(100, 100), false);
+    ASSERT_TRUE(fragment) << right_to_left;
+    EXPECT_EQ(fragment->size(), 1u);
+    EXPECT_FALSE(tracer.warnings().empty()) << "the lost text is reported";
+  }
+}
+
+// Words are shaped one by one and served from a table where the font lets no lookup reach
+// across a space; the glyphs must be exactly those of shaping the whole run at once.
+TEST(ParLayout, ShapingWordByWordGivesTheGlyphsOfTheWholeRun) {
+  const std::string text =
+      "AVAST, Tom! \u201cWaffles,\u201d she said \u2014 office fluffy affix. To Va, ff fi fl 1/2 "
+      "caf\u00e9 AVAST, Tom! office";
+  for (const char* family : {"Linux Libertine O", "DejaVu Serif", "DejaVu Sans"}) {
+    Styles styles;
+    FontList list;
+    list.families.push_back(font_family_new(family));
+    styles.set(text::font.property(list));
+    const StyleChain chain = StyleChain{}.chain(styles);
+    // Twice: the second time every word comes from the table.
+    for (int round = 0; round < 2; ++round) {
+      const Laid laid = prepare_and_break(words(text), chain, Abs::points(1000));
+      ASSERT_EQ(laid.par->items.size(), 1u) << family;
+      const ShapedRun& run = *laid.par->items[0].text();
+      ASSERT_FALSE(run.empty()) << family;
+      const Font font = *run.glyphs()[0].font;
+      hb_buffer_t* buf = hb_buffer_create();
+      hb_buffer_add_utf8(buf, laid.par->text.data(), static_cast<int>(laid.par->text.size()), 0, -1);
+      hb_buffer_set_language(buf, hb_language_from_string("en", -1));
+      hb_buffer_guess_segment_properties(buf);
+      hb_shape(font.hb_font(), buf, nullptr, 0);
+      unsigned n = 0;
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+      ASSERT_EQ(run.glyphs().size(), n) << family;
+      for (unsigned i = 0; i < n; ++i) {
+        const RunGlyph& g = run.glyphs()[i];
+        EXPECT_EQ(g.glyph_id, info[i].codepoint) << family << " glyph " << i;
+        EXPECT_EQ(g.start, info[i].cluster) << family << " glyph " << i;
+        EXPECT_EQ(g.safe_to_break, !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK))
+            << family << " glyph " << i;
+        if (g.c != U' ') {
+          EXPECT_DOUBLE_EQ(g.x_advance.v.get(), pos[i].x_advance / font.units_per_em()) << family << " glyph " << i;
+        }
+      }
+      hb_buffer_destroy(buf);
+    }
+  }
 }
 
 TEST(ParLayout, DocumentBidiControlsLayOutAsSpaces) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A world held in memory: the files of one project by path, the main file among them, a font
-// set and a fixed or local date. The application's print world is built on it; it reaches no
+// set, a fixed or local date, optionally a library of its own (with the host's inputs) and a
+// list of packages. The application's print world is built on it; it reaches no
 // file system, so its errors carry no hint about a project root.
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zarvo/eval/eval.h"
 
@@ -24,6 +26,9 @@ class MemoryWorld : public World {
   void set_fonts(std::shared_ptr<const FontSet> fonts);
   // A fixed date for `today` (reproducible output); without one the host's date.
   void set_today(std::optional<Datetime> today) { today_ = today; }
+  // A library of the host's (for example one with `sys.inputs`); none: the engine's own.
+  void set_library(std::shared_ptr<const Library> library);
+  void set_packages(std::vector<PackageEntry> packages) { packages_ = std::move(packages); }
 
   FileId main() const override { return main_; }
   StrResult<syntax::SourceFile> source(FileId id) const override;
@@ -32,6 +37,9 @@ class MemoryWorld : public World {
   Hash128 book_hash() const override;
   std::optional<Font> font(std::size_t index) const override;
   std::optional<Datetime> today(std::optional<std::int64_t> offset) const override;
+  const Library& library() const override;
+  Hash128 library_hash() const override;
+  std::vector<PackageEntry> packages() const override { return packages_; }
 
  private:
   FileId main_;
@@ -39,6 +47,9 @@ class MemoryWorld : public World {
   std::shared_ptr<const FontSet> fonts_;
   Hash128 fonts_hash_{};
   std::optional<Datetime> today_;
+  std::shared_ptr<const Library> library_;
+  Hash128 library_hash_{};
+  std::vector<PackageEntry> packages_;
 };
 
 }  // namespace zarvo

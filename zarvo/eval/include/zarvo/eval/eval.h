@@ -18,6 +18,7 @@
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/value.h"
 #include "zarvo/syntax/node.h"
+#include "zarvo/syntax/package.h"
 #include "zarvo/syntax/source.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/text/font.h"
@@ -28,6 +29,14 @@ namespace zarvo {
 class FontSet;
 class Introspector;
 class Locator;
+struct Library;
+
+// A package the host has: its specification and, when the host knows one, its description.
+struct PackageEntry {
+  syntax::PackageSpec spec;
+  std::optional<Str> description;
+  friend bool operator==(const PackageEntry&, const PackageEntry&) = default;
+};
 
 // How many closure bodies and file evaluations may enclose a call.
 inline constexpr std::size_t kMaxCallDepth = 80;
@@ -51,6 +60,10 @@ struct Route {
 class World {
  public:
   virtual ~World() = default;
+  // The standard library evaluation starts from, and its hash (computed once by the host).
+  // The default is the engine's own library, the same for every world.
+  virtual const Library& library() const;
+  virtual Hash128 library_hash() const;
   // The file a compilation evaluates ("/main.zvo" unless the world says otherwise).
   virtual FileId main() const;
   // The same id must give the same answer for as long as one handle of the world is in use.
@@ -65,6 +78,8 @@ class World {
   // Today's date at the offset from UTC in hours (none: the host's local offset); none when
   // the host cannot tell. The default cannot tell.
   virtual std::optional<Datetime> today(std::optional<std::int64_t> offset) const;
+  // The packages available to the host. The default has none.
+  virtual std::vector<PackageEntry> packages() const { return {}; }
   // The hints that go with an error about a file outside the project, for hosts whose user
   // chooses the project root (a tool's `--root`). The default gives none.
   virtual std::vector<std::string> access_denied_hints() const { return {}; }
@@ -97,6 +112,8 @@ class DirWorld : public World {
   std::optional<Datetime> today(std::optional<std::int64_t> offset) const override;
   StrResult<syntax::SourceFile> source(FileId id) const override;
   StrResult<Bytes> file(FileId id) const override;
+  // The versions found under PACKAGES/namespace/name/ (a bounded walk; no descriptions).
+  std::vector<PackageEntry> packages() const override;
   std::vector<std::string> access_denied_hints() const override;
 
  private:
@@ -110,7 +127,7 @@ class DirWorld : public World {
 
 // One read of the world, as memoised evaluation records it.
 struct WorldCall {
-  enum class Op : std::uint8_t { Source, File, Book, Font, Today };
+  enum class Op : std::uint8_t { Source, File, Book, Font, Today, Library, Packages };
   Op op;
   FileId id{};
   std::optional<std::int64_t> offset;  // of `today`; the index of `font`
@@ -132,6 +149,7 @@ std::optional<Datetime> host_today(std::optional<std::int64_t> offset);
 // The hashes of answers of `today` and `font`, as recorded.
 Hash128 today_result_hash(const std::optional<Datetime>& today);
 Hash128 font_result_hash(const std::optional<Font>& font);
+Hash128 packages_result_hash(const std::vector<PackageEntry>& packages);
 
 // The world's reads made through a tracked handle (recorded when memoised work runs).
 StrResult<syntax::SourceFile> world_source_tracked(const Tracked<World>& world, FileId id);
@@ -139,6 +157,8 @@ StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id);
 const FontBook& world_book_tracked(const Tracked<World>& world);
 std::optional<Font> world_font_tracked(const Tracked<World>& world, std::size_t index);
 std::optional<Datetime> world_today_tracked(const Tracked<World>& world, std::optional<std::int64_t> offset);
+const Library& world_library_tracked(const Tracked<World>& world);
+std::vector<PackageEntry> world_packages_tracked(const Tracked<World>& world);
 
 struct Engine {
   Engine() = default;
@@ -179,8 +199,8 @@ SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode 
 // deterministic, so the text's tree is rebuilt to find it).
 std::optional<syntax::ByteRange> text_span_range(std::string_view text, EvalMode mode, FileId id, Span span);
 
-// The standard definitions every evaluation sees (built once).
-struct Library;
+// The engine's own standard definitions (built once): the default library of worlds, and the
+// library of evaluations without a world.
 const Library& eval_library();
 
 // Runs `work` on a thread with a large stack, as every whole evaluation should: evaluation

@@ -53,10 +53,23 @@ StrResult<NumberingPattern> numbering_pattern_from_str(std::string_view text);
 Str numbering_pattern_to_str(const NumberingPattern& pattern);
 
 // The numbers formatted by the pattern: each number with its piece's prefix and counting
-// symbol (numbers beyond the pieces take the last piece), then the suffix; a trimmed pattern
-// leaves out the first prefix and the suffix. Arabic, letters, Roman numerals and symbols are
-// counted in their own systems; the other systems count in Arabic digits for now.
+// symbol; numbers beyond the pieces take the last piece (after its prefix, or after the suffix
+// when that prefix is empty); pieces beyond the numbers are dropped; then the suffix. A trimmed
+// pattern leaves out the first prefix and the final suffix.
 Str numbering_pattern_apply(const NumberingPattern& pattern, std::span<const std::uint64_t> numbers);
+// One level only (as enumerations show their items): the first prefix, the number in the kind
+// of piece k (the last piece when k is beyond them), the suffix.
+Str numbering_pattern_apply_kth(const NumberingPattern& pattern, std::size_t k, std::uint64_t number);
+
+// Numbers whose written form would grow with their size (Roman from here on, repeated symbols,
+// Hebrew letters) are written in Arabic digits instead, so every text stays short.
+inline constexpr std::uint64_t kMaxRomanNumber = 1'999'999;
+inline constexpr std::uint64_t kMaxHebrewNumber = 999'999;
+inline constexpr std::uint64_t kMaxSymbolRepeats = 64;
+
+// One number in a counting system. Zero and a number beyond the system's bound have fixed
+// answers, so this never fails.
+Str numbering_kind_apply(NumberingKind kind, std::uint64_t n, NumberingCase letter_case);
 
 // A pattern, or a function that receives the numbers.
 struct Numbering {
@@ -66,6 +79,9 @@ struct Numbering {
   void hash_into(HashSink& sink) const;
   bool equals(const Numbering& other, ContentPairs&) const;
 };
+
+// A pattern numbering with the trimmed flag set; a function numbering unchanged.
+Numbering numbering_trimmed(Numbering numbering);
 
 // A string or symbol is parsed as a pattern; a function (or a type, for its constructor) is
 // kept; anything else is a type mismatch over string and function.

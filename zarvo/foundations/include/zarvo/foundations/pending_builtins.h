@@ -24,7 +24,7 @@ extern const FuncDescriptor kNumberingFunc, kSmallcapsFunc, kLoremFunc, kMeasure
 // Element kinds.
 extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootnoteElem, kQuoteElem, kBibliographyElem,
     kTableElem, kSubElem, kSuperElem, kUnderlineElem, kOverlineElem, kStrikeElem, kHighlightElem,
-    kPagebreakElem, kStackElem, kGridElem,
+    kPagebreakElem, kBoxElem, kBlockElem, kStackElem, kGridElem,
     kColumnsElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
     kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
     kPolygonElem, kPathElem, kMidElem, kScriptsElem, kLimitsElem,

@@ -5,6 +5,7 @@
 // own: its states along the document come from the index of the previous layout attempt.
 
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct CounterKey {
 
 // The levels of a counter, the top level first.
 using CounterState = std::vector<std::uint64_t>;
+// The deepest level a counter may have: steps, updates and the states that functions return
+// beyond it fail with "counter level is too large (at most 256)", so that no document makes a
+// counter allocate without bound.
+inline constexpr std::size_t kMaxCounterLevels = 256;
+std::string counter_levels_error();
 
 // Steps the level (1 is the top) by the amount, saturating, drops the deeper levels and fills
 // missing levels with 1.
@@ -38,6 +44,9 @@ void counter_state_step(CounterState& state, std::size_t level, std::uint64_t am
 Value counter_state_to_array(const CounterState& state);
 
 extern const TypeDescriptor kRealCounterType;
+// The `counter` value of a key, and the key of a `counter` value (null for another value).
+Value counter_into_value(CounterKey key);
+const CounterKey* counter_key_of(const Value& value) noexcept;
 
 // The counter's state at the location (the element there included); the page counter always
 // reads one level.
@@ -54,9 +63,9 @@ SourceResult<Value> numbering_apply(const Numbering& numbering, const CounterSta
 // The content that shows the page counter where it is laid out (page numbers of marginals).
 Content page_number_display_content(const Numbering& numbering, bool both, Span span);
 // Applies the page counter updates among the frame's located elements to a page's logical
-// number: a set takes its first number, a step of the top level adds one (saturating);
-// updates by function need the engine and are left to the counter's own reads.
-SourceResult<void> page_counter_visit_frame(const Frame& frame, std::uint64_t& logical);
+// number: a set takes its first number, a step of the top level adds one (saturating), a
+// function is called with the number and gives the new one.
+SourceResult<void> page_counter_visit_frame(Engine& engine, const Frame& frame, std::uint64_t& logical);
 
 // The `counter-update` element: one explicit update of a counter, shown as nothing.
 struct CounterUpdateElem {

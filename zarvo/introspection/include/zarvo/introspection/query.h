@@ -16,6 +16,14 @@ struct MetadataElem {
   Value value;
 };
 
+// What `locate` with a function that is no element function gives: content that, once shown,
+// calls the function with its own location and shows the result.
+struct LocateElem {
+  static constexpr ElementKey kKey = element_key("locate");
+  static const ElementDescriptor kElem;
+  Value func;  // a function value
+};
+
 // The scope of the `location` type: `page`, `position` and `page-numbering`.
 Scope location_methods_scope();
 

@@ -200,8 +200,19 @@ SourceResult<AutoRowMeasure> GridLayouter::auto_row_heights(Engine& engine, std:
       }
     }
 
-    ZARVO_TRY(fragment, measure_cell(engine, *cell, r));
-    if (can_skip && breakable && k < fragment.size() && !fragment[k].has_items() &&
+    ZARVO_TRY(measured, measure_cell(engine, *cell, r));
+    Fragment fragment = std::move(measured);
+    // Where no later region gives more room, a cell that does not fit is placed here at its
+    // natural height, overflowing: measured in the region it would only be cut to the room
+    // left (none, under a header and footer taller than the page), and the rows after it
+    // would be drawn over it.
+    if (breakable && k == 0 && fragment.size() == 1 && !may_progress() && abs_is_finite(r.size.y) &&
+        !(fragment.front().height().pt.get() + kFitTolerance < r.size.y.pt.get())) {
+      const Regions natural_regions = Regions::one(Size{{r.size.x, abs_inf()}}, r.expand);
+      ZARVO_TRY(natural, measure_cell(engine, *cell, natural_regions));
+      if (!natural.empty() && !fits(r.size.y, natural.front().height())) fragment = std::move(natural);
+    }
+    if (can_skip && breakable && may_progress() && k < fragment.size() && !fragment[k].has_items() &&
         std::any_of(fragment.begin() + static_cast<std::ptrdiff_t>(k) + 1, fragment.end(),
                     [](const Frame& f) { return f.has_items(); })) {
       out.skip_region = true;

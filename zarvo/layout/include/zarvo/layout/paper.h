@@ -28,5 +28,7 @@ bool is_paper_name(const Value& v) noexcept;
 // Every name as an accepted string value ("Produces a paper of the respective size.").
 InputSpec paper_input_spec();
 StrResult<Paper> paper_from_value(Value v);
+// Gives `page` its `paper` argument; called with the other layout installers.
+void install_page_papers() noexcept;
 
 }  // namespace zarvo

@@ -169,52 +169,8 @@ struct CastTraits<BlockSpacing> {
   static InputSpec input() { return CastTraits<Spacing>::input(); }
 };
 
-// The block-level container. Fill, stroke, corner radius, inset and outset are numbered
-// names until their values are declared with the shapes.
-struct BlockElem {
-  static constexpr ElementKey kKey = element_key("block");
-  static const ElementDescriptor kElem;
-  static SourceResult<Content> construct(Engine* engine, Arguments& args);
-  static SourceResult<Styles> set(Engine* engine, Arguments& args);
-  Settable<AutoOr<Rel>> width;
-  Settable<AutoOr<Rel>> height;
-  Settable<bool> breakable;
-  Settable<BlockSpacing> above;
-  Settable<BlockSpacing> below;
-  Settable<bool> clip;
-  Settable<std::optional<Content>> body;
-};
-namespace block {
-inline BlockSpacing default_spacing() { return BlockSpacing{Rel{Ratio{}, Length::ems(1.2)}, 4}; }
-inline constexpr SettableField<&BlockElem::width> width{&BlockElem::kElem, 0, [] { return AutoOr<Rel>(); }};
-inline constexpr SettableField<&BlockElem::height> height{&BlockElem::kElem, 1, [] { return AutoOr<Rel>(); }};
-inline constexpr SettableField<&BlockElem::breakable> breakable{&BlockElem::kElem, 2, [] { return true; }};
-inline constexpr SettableField<&BlockElem::above> above{&BlockElem::kElem, 8, &default_spacing};
-inline constexpr SettableField<&BlockElem::below> below{&BlockElem::kElem, 9, &default_spacing};
-inline constexpr SettableField<&BlockElem::clip> clip{&BlockElem::kElem, 10, [] { return false; }};
-inline constexpr SettableField<&BlockElem::body> body{&BlockElem::kElem, 11, [] { return std::optional<Content>(); }};
-// Written by show-set rules of headings only: the block stays in the region of what follows.
-inline constexpr StyleField<bool> sticky{&BlockElem::kElem, 12, [] { return false; }, nullptr, true};
-}  // namespace block
-// A block around the body, every other field unset.
+// A block around the body, every other field unset. The containers `block` and `box` are
+// declared with the shapes, whose values their background and border are.
 Content pack_block(Content body);
-
-// The inline container: one frame of a given or natural size.
-struct BoxElem {
-  static constexpr ElementKey kKey = element_key("box");
-  static const ElementDescriptor kElem;
-  Settable<Sizing> width;
-  Settable<AutoOr<Rel>> height;
-  Settable<Rel> baseline;
-  Settable<bool> clip;
-  Settable<std::optional<Content>> body;
-};
-namespace box {
-inline constexpr SettableField<&BoxElem::width> width{&BoxElem::kElem, 0, [] { return Sizing{SizingAuto{}}; }};
-inline constexpr SettableField<&BoxElem::height> height{&BoxElem::kElem, 1, [] { return AutoOr<Rel>(); }};
-inline constexpr SettableField<&BoxElem::baseline> baseline{&BoxElem::kElem, 2, [] { return Rel{}; }};
-inline constexpr SettableField<&BoxElem::clip> clip{&BoxElem::kElem, 8, [] { return false; }};
-inline constexpr SettableField<&BoxElem::body> body{&BoxElem::kElem, 9, [] { return std::optional<Content>(); }};
-}  // namespace box
 
 }  // namespace zarvo

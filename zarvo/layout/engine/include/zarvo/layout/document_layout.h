@@ -35,6 +35,8 @@ struct DocumentInfo {
   std::optional<Str> title;
   std::vector<Str> author;
   std::vector<Str> keywords;
+  // auto: the export's timestamp; none: no date.
+  AutoOr<std::optional<Datetime>> date;
 };
 
 struct PagedDocument {

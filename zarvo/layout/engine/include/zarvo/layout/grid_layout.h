@@ -10,6 +10,8 @@
 // engine's and thrown away afterwards, so the real layout of that cell gets the locations it
 // would get without the measurement.
 
+#include <string_view>
+
 #include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/layout/frame.h"
@@ -19,10 +21,25 @@ namespace zarvo {
 
 struct Engine;
 struct CellGrid;
+class Content;
 
 // `span` is reported with the layouter's own errors ("cannot create grid with infinite
 // width" / "... height"); errors of laying out cell bodies come back unchanged.
 SourceResult<Fragment> layout_cell_grid(Engine& engine, const CellGrid& grid, const StyleChain& styles,
                                         const Regions& regions, Span span);
+
+// Resolves a grid-like element's children into a cell grid under the element's styles.
+using CellGridResolution = SourceResult<CellGrid> (*)(const Content& element, Engine* engine,
+                                                      const StyleChain& styles);
+
+// The layout of a grid-like element: its cell grid resolved with `resolve`, then laid out.
+// Resolution errors raised outside the element's own source text get a trace point with
+// `name` at the element's span; errors of the layout come back unchanged.
+SourceResult<Fragment> layout_grid_container(Engine& engine, const Content& element, const StyleChain& styles,
+                                             const Regions& regions, CellGridResolution resolve,
+                                             std::string_view name);
+
+// Registers the layouts of `grid` and `table`; the driver calls it once at start-up.
+void install_grid_layouts() noexcept;
 
 }  // namespace zarvo

@@ -25,6 +25,10 @@ inline constexpr std::size_t kMaxLayoutDepth = 72;
 // One frame per region used, or the diagnostics of the first failure.
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const StyleChain& styles,
                                        const Regions& regions);
+// The same with a locator of its own, chained to the caller's, whose counts it leaves alone:
+// for a measurement whose frames are not placed.
+SourceResult<Fragment> layout_fragment_chained(Engine& engine, const Content& content, const StyleChain& styles,
+                                               const Regions& regions);
 // The same for one region: the single frame.
 SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const StyleChain& styles,
                                  const Regions& regions);

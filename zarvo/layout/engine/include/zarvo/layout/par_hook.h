@@ -3,6 +3,8 @@
 // How the flow reaches paragraph layout: the engine's start-up registers the paragraph
 // module's layout; a host (a test, a benchmark) may put another routine in its place.
 
+#include <span>
+
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/styles.h"
@@ -19,5 +21,14 @@ void register_par_layout(ParLayout layout) noexcept;
 // The registered routine's lines (none without one).
 SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, const StyleChain& styles, bool consecutive,
                                         Size base, bool expand_x);
+
+// The children of a flow about to be laid out in a region of width and full height `base`:
+// the paragraph module may lay out those paragraphs ahead, in parallel, into its memo, so
+// that the flow then finds them done. It leaves nothing behind but memoised results.
+using ParPrefetch = void (*)(const Engine& engine, std::span<const Content> children, const StyleChain& styles,
+                             Size base, bool expand_x);
+void register_par_prefetch(ParPrefetch prefetch) noexcept;
+void prefetch_par_lines(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
+                        bool expand_x);
 
 }  // namespace zarvo

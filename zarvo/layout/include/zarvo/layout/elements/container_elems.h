@@ -95,6 +95,18 @@ namespace repeat {
 inline constexpr RequiredField<&RepeatElem::body> body{0};
 }  // namespace repeat
 
+// Content laid out by a user function from the size of the region it is placed in: the
+// function receives a dictionary with "width" (the region's) and "height" (the region's full
+// height). Located, so that the function knows where it was placed.
+struct LayoutElem {
+  static constexpr ElementKey kKey = element_key("layout");
+  static const ElementDescriptor kElem;
+  Value func;  // a function value
+};
+namespace layout_elem {
+inline constexpr RequiredField<&LayoutElem::func> func{0};
+}  // namespace layout_elem
+
 // Supplies these records in the place of the library's placeholders (with the others of
 // install_layout_elements).
 void install_container_elements() noexcept;

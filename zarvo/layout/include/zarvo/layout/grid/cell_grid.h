@@ -180,7 +180,8 @@ CellGrid cell_grid_new(TrackPair tracks, TrackPair gutter, std::vector<std::vect
 CellGrid cell_grid_from_cells(TrackPair tracks, TrackPair gutter, std::vector<ResolvedCell> cells);
 
 // The most slots, tracks or lines one grid may have; larger grids are refused with an error
-// instead of being allocated.
-inline constexpr std::size_t kMaxGridSlots = std::size_t{1} << 24;
+// instead of being allocated. Every slot becomes a resolved cell of its own (an empty one
+// costs about 2 KiB), so the bound keeps the worst document near half a gigabyte.
+inline constexpr std::size_t kMaxGridSlots = std::size_t{1} << 18;
 
 }  // namespace zarvo

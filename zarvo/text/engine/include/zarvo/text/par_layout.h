@@ -34,6 +34,11 @@ SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const Styl
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
                                      Consecutive consecutive, Size region, ExpandWidth expand);
 
+// Lays out the plain paragraphs among a flow's children ahead, in parallel, into the memo
+// of `layout_par` (the flow's prefetch routine). `base` is the region's width and full height.
+void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
+                         bool expand_x);
+
 // Inline boxes are laid out by block layout, which stands above paragraph layout in the
 // engine; it installs its routine once at start-up. Without one a box takes no room.
 using InlineBoxLayout = SourceResult<Frame> (*)(const Content& box, Engine& engine, const StyleChain& styles,

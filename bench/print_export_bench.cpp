@@ -1,0 +1,143 @@
+// The print export of a whole novel (about 100,000 words in 47 chapters at 6 x 9 in), in-process
+// through the dispatcher, as the user interface asks for it: payload reading, markup
+// generation, compilation with the embedded fonts, the KDP checks and the file written.
+//   cold       every cache emptied first: a first export in a fresh process;
+//   edited     one word of one chapter changed before each export: the memo serves the rest;
+//   unchanged  the same book exported again.
+//
+//   print_export_bench --write-request FILE TARGET [EXPORT_TARGET]
+//       writes the command's argument object (exporting to TARGET) to FILE, for timing whole
+//       processes: build/bin/folivra invoke export_pdf - < FILE
+//   print_export_bench --memo-stats
+//       one cold export, then the use of every memo cache.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "epub_novel.h"
+#include "lib/dispatcher.h"
+#include "context.h"  // the PDF writer's process-wide tables
+#include "zarvo/utils/memo.h"
+
+namespace {
+
+using namespace folivra;
+
+// The chapters with one word of body chapter 20 replaced by `word`.
+std::string edited_chapters(const bench::EpubNovel& novel, const std::string& word) {
+  nlohmann::json list = nlohmann::json::parse(novel.chapters);
+  std::string& content = list[23]["content"].get_ref<std::string&>();
+  const std::size_t at = content.find("harbour");
+  content.replace(at, 7, word);
+  return list.dump();
+}
+
+// The print theme as the user interface flattens it.
+constexpr const char* kPrintTheme =
+    R"({"bodyFamily":"EB Garamond","headingFamily":"Cormorant Garamond","headingAlign":"center",)"
+    R"("headingWeight":600,"bodyLineHeight":1.8,"paragraphIndent":"1.5em","sceneBreak":"\u2726 \u2726 \u2726",)"
+    R"("ornament":"\u2726","runningHeader":true,"dropCapSize":3,"dropCapColor":"#a35e40",)"
+    R"("dropCapFamily":"Cormorant Garamond"})";
+
+std::string pdf_request(const bench::EpubNovel& novel, const std::string& chapters, const std::string& path,
+                        const std::string& target = "kdp-paperback") {
+  return nlohmann::json{{"path", path},
+                        {"chapters", chapters},
+                        {"metadata", novel.metadata},
+                        {"theme", kPrintTheme},
+                        {"trimSize", "6x9"},
+                        {"chapterStart", "recto"},
+                        {"interiorColor", "bwWhite"},
+                        {"exportTarget", target},
+                        {"includeFrontMatter", true}}
+      .dump();
+}
+
+struct Scratch {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("folivra-print-bench-" + std::to_string(::getpid()));
+  std::string file() const { return (dir / "novel.pdf").string(); }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+bool run(benchmark::State& state, const std::string& args) {
+  const CommandAnswer answer = invoke_command("export_pdf", args);
+  if (!answer.ok) state.SkipWithError(answer.body.c_str());
+  return answer.ok;
+}
+
+void print_export_cold(benchmark::State& state) {
+  const bench::EpubNovel novel;
+  const Scratch scratch;
+  const std::string args = pdf_request(novel, novel.chapters, scratch.file());
+  for (auto _ : state) {
+    state.PauseTiming();
+    zarvo::memo_evict(0);
+    zarvo::pdf::clear_stream_cache();
+    zarvo::pdf::clear_subset_cache();
+    state.ResumeTiming();
+    if (!run(state, args)) break;
+  }
+}
+BENCHMARK(print_export_cold)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void print_export_edited(benchmark::State& state) {
+  const bench::EpubNovel novel;
+  const Scratch scratch;
+  if (!run(state, pdf_request(novel, novel.chapters, scratch.file()))) return;
+  int edit = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A word never used before, of the same length, so the pages stay as they are.
+    const std::string args = pdf_request(novel, edited_chapters(novel, "hx" + std::to_string(10000 + ++edit)),
+                                         scratch.file());
+    state.ResumeTiming();
+    if (!run(state, args)) break;
+  }
+}
+BENCHMARK(print_export_edited)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void print_export_unchanged(benchmark::State& state) {
+  const bench::EpubNovel novel;
+  const Scratch scratch;
+  const std::string args = pdf_request(novel, novel.chapters, scratch.file());
+  if (!run(state, args)) return;
+  for (auto _ : state)
+    if (!run(state, args)) break;
+}
+BENCHMARK(print_export_unchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--write-request") == 0) {
+    const folivra::bench::EpubNovel novel;
+    std::ofstream(argv[2], std::ios::binary)
+        << pdf_request(novel, novel.chapters, argv[3], argc == 5 ? argv[4] : "kdp-paperback");
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--memo-stats") == 0) {
+    // One cold export, then what each cache holds and how often it served.
+    const folivra::bench::EpubNovel novel;
+    const Scratch scratch;
+    const CommandAnswer answer = invoke_command("export_pdf", pdf_request(novel, novel.chapters, scratch.file()));
+    std::printf("%s\n", answer.body.c_str());
+    for (const zarvo::MemoStats& m : zarvo::memo_stats())
+      std::printf("%-28s entries %7zu  bytes %10zu  hits %8llu  misses %8llu\n", m.name.c_str(), m.entries, m.bytes,
+                  static_cast<unsigned long long>(m.hits), static_cast<unsigned long long>(m.misses));
+    return answer.ok ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

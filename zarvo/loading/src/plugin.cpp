@@ -1,0 +1,171 @@
+// The plugin value: a loaded WebAssembly module shared by every value and cache entry that
+// holds it, its constructor `plugin(path)`, and calls of its functions. Loading and calls are
+// memoised process-wide on the module's (and the arguments') content hashes.
+
+#include <list>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "data_rules.h"
+#include "frame.h"
+#include "plugin_runtime.h"
+#include "zarvo/foundations/cast_named.h"
+#include "zarvo/foundations/descriptors.h"
+#include "zarvo/foundations/native_frame.h"
+#include "zarvo/foundations/record.h"
+#include "zarvo/foundations/scope.h"
+#include "zarvo/loading/loading.h"
+
+namespace zarvo {
+
+namespace {
+
+using namespace loading;
+
+struct PluginRecord final : Record {
+  PluginRecord(Bytes module, std::shared_ptr<PluginRuntime> runtime)
+      : Record(&kOps), module(std::move(module)), runtime(std::move(runtime)) {}
+  Bytes module;
+  std::shared_ptr<PluginRuntime> runtime;
+  static const RecordOps kOps;
+};
+
+const RecordOps PluginRecord::kOps{
+    .kind = "plugin",
+    .destroy = &destroy_record<PluginRecord>,
+    .hash =
+        [](const Record& r, HashSink& sink) {
+          const Hash128 h = static_cast<const PluginRecord&>(r).module.digest();
+          sink.write_u64(h.hi);
+          sink.write_u64(h.lo);
+        },
+    .repr = [](const Record&) { return Str("plugin(..)"); },
+    .equals =
+        [](const Record& a, const Record& b) {
+          const Bytes& x = static_cast<const PluginRecord&>(a).module;
+          const Bytes& y = static_cast<const PluginRecord&>(b).module;
+          return x.same_buffer(y) || x.view() == y.view();
+        },
+};
+
+// A process-wide table of outcomes with a bound on its entries; the oldest go first.
+template <class Key, class Outcome>
+class OutcomeCache {
+ public:
+  explicit OutcomeCache(std::size_t capacity) : capacity_(capacity) {}
+  std::optional<Outcome> get(const Key& key) {
+    const std::lock_guard guard(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+  void put(const Key& key, Outcome outcome) {
+    const std::lock_guard guard(mutex_);
+    if (entries_.emplace(key, std::move(outcome)).second) order_.push_back(key);
+    while (order_.size() > capacity_) {
+      entries_.erase(order_.front());
+      order_.pop_front();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t capacity_;
+  std::map<Key, Outcome> entries_;
+  std::list<Key> order_;
+};
+
+using HashKey = std::pair<std::uint64_t, std::uint64_t>;
+HashKey key_of(Hash128 h) { return {h.hi, h.lo}; }
+
+OutcomeCache<HashKey, StrResult<Value>>& load_cache() {
+  static OutcomeCache<HashKey, StrResult<Value>> cache(64);
+  return cache;
+}
+OutcomeCache<std::vector<std::uint64_t>, StrResult<Bytes>>& call_cache() {
+  static OutcomeCache<std::vector<std::uint64_t>, StrResult<Bytes>> cache(4096);
+  return cache;
+}
+
+StrResult<Value> load_uncached(Bytes module, const PluginLimits& limits) {
+  PluginLoad load = plugin_runtime_load(module.view(), limits);
+  if (!load.runtime) return std::unexpected(Str(load.error));
+  return Value::plugin(Rc<PluginRecord>::make(std::move(module), std::move(load.runtime)));
+}
+
+SourceResult<Value> construct_call(Engine* engine, Context*, Arguments& args) {
+  ZARVO_TRY(path, args_expect_spanned(args, "path", &str_or_symbol_from_value));
+  ZARVO_TRY_VOID(args_finish_moved(args));
+  ZARVO_TRY(bytes, load_file(engine, path));
+  auto plugin = plugin_load(std::move(bytes));
+  if (!plugin) return error_at(path.span, plugin.error().view());
+  return std::move(*plugin);
+}
+
+ParamList construct_params() {
+  return param_list({param_positional("path", "Path to a WebAssembly file.", InputSpec::of(kStrType))});
+}
+InputSpec returns_plugin() { return InputSpec::of(kPluginType); }
+
+const FuncDescriptor kConstruct{.call = &construct_call,
+                                .name = "plugin",
+                                .qualified_name = "plugin",
+                                .title = "Construct",
+                                .docs = "Creates a new plugin from a WebAssembly file.",
+                                .scope = Lazy(&scope_new),
+                                .params = Lazy(&construct_params),
+                                .returns = Lazy(&returns_plugin)};
+
+const FuncDescriptor* plugin_constructor() { return &kConstruct; }
+
+}  // namespace
+
+// As plugin_load, with other limits (tests use small ones).
+StrResult<Value> plugin_load_limited(Bytes module, const PluginLimits& limits);
+
+StrResult<Value> plugin_load_limited(Bytes module, const PluginLimits& limits) {
+  const HashKey key = key_of(module.digest());
+  if (auto hit = load_cache().get(key)) return std::move(*hit);
+  StrResult<Value> outcome = load_uncached(std::move(module), limits);
+  load_cache().put(key, outcome);
+  return outcome;
+}
+
+StrResult<Value> plugin_load(Bytes module) { return plugin_load_limited(std::move(module), PluginLimits{}); }
+
+StrResult<Bytes> plugin_call(const Value& plugin, std::string_view name, std::span<const Bytes> args) {
+  if (!plugin.is(Tag::Plugin) || plugin.record()->ops != &PluginRecord::kOps) {
+    return std::unexpected(Str("expected plugin"));
+  }
+  const auto& record = static_cast<const PluginRecord&>(*plugin.record());
+  // The key: the module, the name, then every argument's content hash.
+  std::vector<std::uint64_t> key;
+  const Hash128 m = record.module.digest();
+  key.insert(key.end(), {m.hi, m.lo, name.size()});
+  for (char c : name) key.push_back(static_cast<unsigned char>(c));
+  key.push_back(args.size());
+  for (const Bytes& b : args) {
+    const Hash128 h = b.digest();
+    key.insert(key.end(), {h.hi, h.lo});
+  }
+  if (auto hit = call_cache().get(key)) return std::move(*hit);
+  std::vector<std::string_view> views;
+  for (const Bytes& b : args) views.push_back(b.view());
+  PluginCallOutcome call = plugin_runtime_call(*record.runtime, name, views);
+  StrResult<Bytes> outcome = std::unexpected(Str(""));
+  switch (call.kind) {
+    case PluginCallOutcome::Kind::Ok: outcome = Bytes::adopt(std::move(call.data)); break;
+    case PluginCallOutcome::Kind::Errored:
+      outcome = std::unexpected(Str(valid_utf8(call.data) ? "plugin errored with: " + call.data
+                                                          : "plugin errored, but did not return a valid error message"));
+      break;
+    case PluginCallOutcome::Kind::Failed: outcome = std::unexpected(Str(call.data)); break;
+  }
+  call_cache().put(key, outcome);
+  return outcome;
+}
+
+void install_plugin_type() noexcept { kPluginType.constructor.install(&plugin_constructor); }
+
+}  // namespace zarvo

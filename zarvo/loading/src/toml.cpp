@@ -1,0 +1,410 @@
+// TOML: read with toml++ (entries put back in document order from their source positions),
+// written by our own writer, which builds the document's tables before rendering them.
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data_rules.h"
+#include "zarvo/foundations/serialize.h"
+#include "zarvo/loading/loading.h"
+
+namespace zarvo {
+
+namespace {
+
+using namespace loading;
+
+constexpr std::string_view kTomlDatetimeKey = "$__toml_private_datetime";
+
+std::string two(int v) {
+  std::string s = std::to_string(v);
+  return s.size() < 2 ? "0" + s : s;
+}
+
+std::string date_text(const toml::date& d) {
+  std::string y = std::to_string(d.year);
+  while (y.size() < 4) y.insert(y.begin(), '0');
+  return y + "-" + two(d.month) + "-" + two(d.day);
+}
+std::string time_text(const toml::time& t) {
+  std::string s = two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+  if (t.nanosecond != 0) {
+    std::string frac = std::to_string(t.nanosecond);
+    while (frac.size() < 9) frac.insert(frac.begin(), '0');
+    while (frac.back() == '0') frac.pop_back();
+    s += "." + frac;
+  }
+  return s;
+}
+std::string offset_text(const toml::time_offset& o) {
+  if (o.minutes == 0) return "Z";
+  const int m = o.minutes < 0 ? -o.minutes : o.minutes;
+  return std::string(o.minutes < 0 ? "-" : "+") + two(m / 60) + ":" + two(m % 60);
+}
+
+Value datetime_item(std::string text) {
+  Dict d;
+  d.insert(Str(kTomlDatetimeKey), Value::str(Str(text)));
+  return value_from_map(std::move(d));
+}
+
+bool before(const toml::source_region& a, const toml::source_region& b) {
+  if (a.begin.line != b.begin.line) return a.begin.line < b.begin.line;
+  return a.begin.column < b.begin.column;
+}
+
+// Dotted keys and headers nest tables too, so the conversion counts levels itself.
+struct Convert {
+  std::size_t depth = 0;
+  bool too_deep = false;
+};
+
+Value item_to_value(const toml::node& node, Convert& c);
+
+Value table_to_value(const toml::table& table, Convert& c) {
+  if (++c.depth > kTextNestingLimit) {
+    c.too_deep = true;
+    --c.depth;
+    return Value::none();
+  }
+  std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+  for (const auto& [key, node] : table) entries.emplace_back(&key, &node);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return before(a.first->source(), b.first->source()); });
+  Dict dict;
+  for (const auto& [key, node] : entries) {
+    dict.insert(Str(key->str()), item_to_value(*node, c));
+    if (c.too_deep) break;
+  }
+  --c.depth;
+  return value_from_map(std::move(dict));
+}
+
+Value item_to_value(const toml::node& node, Convert& c) {
+  if (const auto* t = node.as_table()) return table_to_value(*t, c);
+  if (const auto* a = node.as_array()) {
+    if (++c.depth > kTextNestingLimit) {
+      c.too_deep = true;
+      --c.depth;
+      return Value::none();
+    }
+    Array items;
+    for (const toml::node& item : *a) {
+      items.push_back(item_to_value(item, c));
+      if (c.too_deep) break;
+    }
+    --c.depth;
+    return Value::array(std::move(items));
+  }
+  if (const auto* s = node.as_string()) return Value::str(Str(s->get()));
+  if (const auto* i = node.as_integer()) return Value::integer(i->get());
+  if (const auto* f = node.as_floating_point()) return Value::float_(f->get());
+  if (const auto* b = node.as_boolean()) return Value::boolean(b->get());
+  if (const auto* d = node.as_date()) return datetime_item(date_text(d->get()));
+  if (const auto* t = node.as_time()) return datetime_item(time_text(t->get()));
+  if (const auto* dt = node.as_date_time()) {
+    const toml::date_time& v = dt->get();
+    std::string text = date_text(v.date) + "T" + time_text(v.time);
+    if (v.offset) text += offset_text(*v.offset);
+    return datetime_item(std::move(text));
+  }
+  return Value::none();
+}
+
+// Nesting of TOML values before toml++ reads them: arrays and inline tables opened and not
+// yet closed, outside strings and comments. toml++ recurses per level, so deeper input is
+// refused here.
+std::optional<std::size_t> too_deep_at(std::string_view s) {
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '#') {
+      while (i < s.size() && s[i] != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      const bool triple = s.substr(i, 3) == std::string(3, c);
+      const std::string_view close = triple ? s.substr(i, 3) : s.substr(i, 1);
+      std::size_t j = i + close.size();
+      while (j < s.size() && s.substr(j, close.size()) != close) j += (c == '"' && s[j] == '\\') ? 2 : 1;
+      i = j + close.size() - 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kTextNestingLimit) return i;
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    } else if (c == '\n') {
+      // Table headers open and close on one line; values may span lines inside brackets.
+    }
+  }
+  return std::nullopt;
+}
+
+std::string parse_failure(std::string_view description, std::size_t line, std::size_t column) {
+  return "failed to parse TOML (" + std::string(description) + " at line " + std::to_string(line) + " column " +
+         std::to_string(column) + ")";
+}
+
+// ---- the writer ----------------------------------------------------------------------------
+
+// A value as the writer received it.
+struct TomlNode {
+  enum class Kind : std::uint8_t { Null, Bool, Int, Float, Str, Seq, Map } kind = Kind::Null;
+  bool b = false;
+  std::int64_t i = 0;
+  double f = 0;
+  std::string s;
+  std::vector<TomlNode> items;                             // of a sequence
+  std::vector<std::pair<std::string, TomlNode>> entries;  // of a map
+
+  static TomlNode of(Kind kind) {
+    TomlNode n;
+    n.kind = kind;
+    return n;
+  }
+};
+
+class TomlCollector final : public DataWriter {
+ public:
+  TomlNode root;
+  StrResult<void> write_null() override { return put(TomlNode{}); }
+  StrResult<void> write_bool(bool v) override {
+    TomlNode n = TomlNode::of(TomlNode::Kind::Bool);
+    n.b = v;
+    return put(std::move(n));
+  }
+  StrResult<void> write_int(std::int64_t v) override {
+    TomlNode n = TomlNode::of(TomlNode::Kind::Int);
+    n.i = v;
+    return put(std::move(n));
+  }
+  StrResult<void> write_float(double v) override {
+    TomlNode n = TomlNode::of(TomlNode::Kind::Float);
+    n.f = v;
+    return put(std::move(n));
+  }
+  StrResult<void> write_char(char32_t c) override {
+    std::string s;
+    const auto cp = static_cast<std::uint32_t>(c);
+    if (cp < 0x80) s += static_cast<char>(cp);
+    else if (cp < 0x800) s += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    else if (cp < 0x10000)
+      s += {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    else
+      s += {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    return write_str(s);
+  }
+  StrResult<void> write_str(std::string_view s) override {
+    TomlNode n = TomlNode::of(TomlNode::Kind::Str);
+    n.s = std::string(s);
+    return put(std::move(n));
+  }
+  StrResult<void> begin_seq(std::size_t) override { return open(TomlNode::Kind::Seq); }
+  StrResult<void> end_seq() override { return close(); }
+  StrResult<void> begin_map(std::size_t) override { return open(TomlNode::Kind::Map); }
+  StrResult<void> write_key(std::string_view key) override {
+    key_ = std::string(key);
+    return {};
+  }
+  StrResult<void> end_map() override { return close(); }
+
+ private:
+  std::vector<TomlNode*> stack_;
+  std::string key_;
+  bool started_ = false;
+
+  TomlNode* place(TomlNode node) {
+    if (stack_.empty()) {
+      root = std::move(node);
+      started_ = true;
+      return &root;
+    }
+    TomlNode& top = *stack_.back();
+    if (top.kind == TomlNode::Kind::Seq) {
+      top.items.push_back(std::move(node));
+      return &top.items.back();
+    }
+    top.entries.emplace_back(std::move(key_), std::move(node));
+    return &top.entries.back().second;
+  }
+  StrResult<void> put(TomlNode node) {
+    place(std::move(node));
+    return {};
+  }
+  StrResult<void> open(TomlNode::Kind kind) {
+    if (stack_.size() >= kWriteNestingLimit) return std::unexpected(Str(kRecursionLimit));
+    stack_.push_back(place(TomlNode::of(kind)));
+    return {};
+  }
+  StrResult<void> close() {
+    stack_.pop_back();
+    return {};
+  }
+};
+
+bool bare_key(std::string_view k) {
+  if (k.empty()) return false;
+  for (char c : k)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  return true;
+}
+
+std::string quoted(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          out += "\\u00";
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string key_text(std::string_view k) { return bare_key(k) ? std::string(k) : quoted(k); }
+
+constexpr std::string_view kNoneMessage = "unsupported None value";
+
+class TomlRenderer {
+ public:
+  explicit TomlRenderer(bool pretty) : pretty_(pretty) {}
+  std::string out;
+
+  StrResult<void> document(const TomlNode& root) { return table(root, ""); }
+
+ private:
+  bool pretty_;
+
+  static bool is_table(const TomlNode& n) { return n.kind == TomlNode::Kind::Map; }
+  static bool is_table_array(const TomlNode& n) {
+    if (n.kind != TomlNode::Kind::Seq || n.items.empty()) return false;
+    return std::all_of(n.items.begin(), n.items.end(), [](const TomlNode& i) { return is_table(i); });
+  }
+
+  StrResult<void> inline_value(const TomlNode& n, std::string& o) {
+    switch (n.kind) {
+      case TomlNode::Kind::Null: return std::unexpected(Str(kNoneMessage));
+      case TomlNode::Kind::Bool: o += n.b ? "true" : "false"; return {};
+      case TomlNode::Kind::Int: o += std::to_string(n.i); return {};
+      case TomlNode::Kind::Float:
+        if (n.f != n.f) o += "nan";
+        else if (n.f - n.f != 0) o += n.f > 0 ? "inf" : "-inf";
+        else o += float_text(n.f, ExponentStyle::Json);
+        return {};
+      case TomlNode::Kind::Str: o += quoted(n.s); return {};
+      case TomlNode::Kind::Seq: {
+        const bool multiline = pretty_ && n.items.size() >= 2;
+        o += '[';
+        for (std::size_t k = 0; k < n.items.size(); ++k) {
+          if (multiline) {
+            o += "\n    ";
+          } else if (k > 0) {
+            o += ", ";
+          }
+          ZARVO_TRY_VOID(inline_value(n.items[k], o));
+          if (multiline) o += ',';
+        }
+        if (multiline) o += '\n';
+        o += ']';
+        return {};
+      }
+      case TomlNode::Kind::Map: {
+        o += '{';
+        bool first = true;
+        for (const auto& [k, v] : n.entries) {
+          if (v.kind == TomlNode::Kind::Null) continue;
+          o += first ? " " : ", ";
+          first = false;
+          o += key_text(k) + " = ";
+          ZARVO_TRY_VOID(inline_value(v, o));
+        }
+        o += first ? "}" : " }";
+        return {};
+      }
+    }
+    return {};
+  }
+
+  StrResult<void> table(const TomlNode& t, const std::string& path) {
+    for (const auto& [k, v] : t.entries) {
+      if (v.kind == TomlNode::Kind::Null || is_table(v) || is_table_array(v)) continue;
+      std::string line = key_text(k) + " = ";
+      ZARVO_TRY_VOID(inline_value(v, line));
+      out += line + "\n";
+    }
+    for (const auto& [k, v] : t.entries) {
+      const std::string sub = path.empty() ? key_text(k) : path + "." + key_text(k);
+      if (is_table(v)) {
+        const bool plain_entries = std::any_of(v.entries.begin(), v.entries.end(), [](const auto& e) {
+          return e.second.kind != TomlNode::Kind::Null && !is_table(e.second) && !is_table_array(e.second);
+        });
+        if (plain_entries || v.entries.empty()) {
+          if (!out.empty()) out += "\n";
+          out += "[" + sub + "]\n";
+        }
+        ZARVO_TRY_VOID(table(v, sub));
+      } else if (is_table_array(v)) {
+        for (const TomlNode& item : v.items) {
+          if (!out.empty()) out += "\n";
+          out += "[[" + sub + "]]\n";
+          ZARVO_TRY_VOID(table(item, sub));
+        }
+      }
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+StrResult<Value> toml_decode(std::string_view data) {
+  if (!valid_utf8(data)) return std::unexpected(Str("file is not valid utf-8"));
+  if (auto at = too_deep_at(data)) {
+    const std::string_view head = data.substr(0, *at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n'));
+    const std::size_t line_start = head.rfind('\n') == std::string_view::npos ? 0 : head.rfind('\n') + 1;
+    std::size_t column = 1;
+    for (std::size_t i = line_start; i < head.size(); ++i) column += (static_cast<unsigned char>(head[i]) & 0xC0) != 0x80;
+    return std::unexpected(Str(parse_failure(kRecursionLimit, line, column)));
+  }
+  try {
+    const toml::table doc = toml::parse(data);
+    Convert c;
+    Value v = table_to_value(doc, c);
+    if (c.too_deep) return std::unexpected(Str("failed to parse TOML (" + std::string(kRecursionLimit) + ")"));
+    return v;
+  } catch (const toml::parse_error& e) {
+    return std::unexpected(Str(parse_failure(e.description(), e.source().begin.line, e.source().begin.column)));
+  } catch (const std::exception& e) {
+    return std::unexpected(Str("failed to parse TOML (" + std::string(e.what()) + ")"));
+  }
+}
+
+StrResult<Str> toml_encode(const Value& value, bool pretty) {
+  const auto failed = [](std::string_view detail) {
+    return std::unexpected(Str("failed to encode value as TOML (" + std::string(detail) + ")"));
+  };
+  TomlCollector collector;
+  if (auto r = value_serialize(value, collector); !r) return failed(r.error().view());
+  if (collector.root.kind == TomlNode::Kind::Null) return failed(kNoneMessage);
+  if (collector.root.kind != TomlNode::Kind::Map) return failed("only a dictionary can be written as a TOML document");
+  TomlRenderer renderer(pretty);
+  if (auto r = renderer.document(collector.root); !r) return failed(r.error().view());
+  return Str(renderer.out);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,273 @@
+// CBOR, CSV, XML, YAML and TOML: per format a table of good and bad inputs, with the exact
+// messages and the argument they are reported at.
+
+#include <gtest/gtest.h>
+
+#include "loading_harness.h"
+#include "zarvo/loading/loading.h"
+
+namespace zarvo {
+namespace {
+
+using namespace loading_test;
+
+TEST(Cbor, EncodesItems) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"none", "f6"},
+      {"true", "f5"},
+      {"0", "00"},
+      {"23", "17"},
+      {"24", "18 18"},
+      {"255", "18 ff"},
+      {"-1", "20"},
+      {"1.0", "f9 3c 00"},
+      {"1.5", "f9 3e 00"},
+      {"100000.0", "fa 47 c3 50 00"},
+      {"0.1", "fb 3f b9 99 99 99 99 99 9a"},
+      {"\"ab\"", "62 61 62"},
+      {"(1, 2)", "82 01 02"},
+      {"(a: 1)", "a1 61 61 01"},
+      {"bytes(\"abc\")", "43 61 62 63"},
+  };
+  for (const auto& [code, bytes] : cases) {
+    // The expected bytes as the repr of the array of their values.
+    std::string expect = "(";
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      if (i > 0) expect += ", ";
+      expect += std::to_string(std::stoi(std::string(bytes.substr(i, 2)), nullptr, 16));
+    }
+    expect += bytes.size() == 2 ? ",)" : ")";
+    EXPECT_EQ(eval_code("array(cbor.encode(" + std::string(code) + "))").repr, expect) << code;
+  }
+}
+
+TEST(Cbor, DecodeCases) {
+  check_cases({
+      {"cbor.decode(bytes((0xfb, 0x3f, 0xf8, 0, 0, 0, 0, 0, 0)))", "1.5"},
+      {"cbor.decode(bytes((0xf7,)))", "none"},
+      {"cbor.decode(bytes((0x1b, 255, 255, 255, 255, 255, 255, 255, 255)))", "1.8446744073709552e19"},
+      {"cbor.decode(bytes((0x3b, 0x80, 0, 0, 0, 0, 0, 0, 0)))",
+       "failed to parse CBOR (Semantic(None, \"invalid type: integer `-9223372036854775809` as i128, expected a zarvo value\"))"},
+      {"cbor.decode(bytes(()))", "failed to parse CBOR (Io(unexpected end of input))", "bytes(())"},
+      {"cbor.decode(bytes((0xf0,)))",
+       "failed to parse CBOR (Semantic(None, \"invalid type: simple, expected known simple value\"))"},
+      {"cbor.decode(bytes((0xc1, 0x01)))", "failed to parse CBOR (Semantic(None, \"invalid type: enum, expected a zarvo value\"))"},
+      {"cbor.decode(bytes((0xa1, 0x01, 0x02)))",
+       "failed to parse CBOR (Semantic(None, \"invalid type: integer `1`, expected str\"))"},
+      {"cbor.decode(bytes((0x5a, 255, 255, 255, 255)))", "failed to parse CBOR (Io(unexpected end of input))"},
+      {"cbor.decode(bytes((0x9b, 255, 255, 255, 255, 255, 255, 255, 255)))", "failed to parse CBOR (Io(unexpected end of input))"},
+      {"cbor.decode(bytes((0x1c,)))", "failed to parse CBOR (Syntax(0))"},
+      {"cbor.decode(bytes((0x9f, 1, 2, 0xff)))", "(1, 2)"},
+      {"cbor.decode(bytes((0x7f, 0x61, 0x61, 0x61, 0x62, 0xff)))", "\"ab\""},
+      {"cbor.decode(\"abc\")", "expected bytes, found string", "\"abc\""},
+      {"cbor.decode(cbor.encode((a: 1)) + bytes((1, 2, 3)))", "(a: 1)"},
+      {"let v = (none, true, 1, -7, 2.5, \"s\", bytes((1, 2)), (a: (1,), b: (:))); cbor.decode(cbor.encode(v)) == v",
+       "true"},
+  });
+}
+
+TEST(Cbor, NestingIsBounded) {
+  const std::string ok = std::string(256, '\x81') + '\x00';
+  const std::string deep = std::string(257, '\x81') + '\x00';
+  EXPECT_TRUE(cbor_decode(ok).has_value());
+  EXPECT_EQ(cbor_decode(deep).error().view(), "failed to parse CBOR (RecursionLimitExceeded)");
+  EXPECT_FALSE(cbor_decode(std::string(1'000'000, '\x81')).has_value());
+}
+
+TEST(Csv, Cases) {
+  check_cases({
+      {"csv.decode(\"a,b\\n1,2\")", "((\"a\", \"b\"), (\"1\", \"2\"))"},
+      {"csv.decode(\"a,b\\n1,2\", row-type: dictionary)", "((a: \"1\", b: \"2\"),)"},
+      {"csv.decode(\"a,b\\n1\")", "failed to parse CSV (found 1 instead of 2 fields in line 2)", "\"a,b\\n1\""},
+      {"csv.decode(\"a,b\\n1\", row-type: dictionary)", "failed to parse CSV (found 1 instead of 2 fields in line 2)"},
+      {"csv.decode(\"a,b\\n1,2\\n3\")", "failed to parse CSV (found 1 instead of 2 fields in line 3)"},
+      {"csv.decode(\"a,b\\n1,2\\n3\", row-type: dictionary)", "failed to parse CSV (found 1 instead of 2 fields in line 3)"},
+      {"csv.decode(\"a;b,c\", delimiter: \";\")", "((\"a\", \"b,c\"),)"},
+      {"csv.decode(\"a\\tb\", delimiter: \"\\t\")", "((\"a\", \"b\"),)"},
+      {"csv.decode(\"a\", delimiter: \"\")", "delimiter must not be empty", "\"\""},
+      {"csv.decode(\"a\", delimiter: \";;\")", "delimiter must be a single character", "\";;\""},
+      {"csv.decode(\"a\", delimiter: \"é\")", "delimiter must be an ASCII character", "\"é\""},
+      {"csv.decode(\"a\", row-type: \"array\")", "expected type, found string", "\"array\""},
+      {"csv.decode(\"a\", row-type: str)", "expected `array` or `dictionary`", "str"},
+      {"csv.decode(\"\\\"x \\\"\\\"y\\\"\\\"\\\",\\\"1\\n2\\\"\\n3\")",
+       "failed to parse CSV (found 1 instead of 2 fields in line 2)"},
+      {"csv.decode(\"\\\"x \\\"\\\"y\\\"\\\"\\\",\\\"1\\n2\\\"\")", "((\"x \\\"y\\\"\", \"1\\n2\"),)"},
+      {"csv.decode(\"\")", "()"},
+      {"csv.decode(\"a,b\\r\\n1,2\\r\\n\")", "((\"a\", \"b\"), (\"1\", \"2\"))"},
+      {"csv.decode(bytes((0x61, 0xff)))", "file is not valid utf-8"},
+  });
+}
+
+TEST(Xml, Cases) {
+  check_cases({
+      {"xml.decode(\"<a/>\")", "((tag: \"a\", attrs: (:), children: ()),)"},
+      {"xml.decode(\"<a>\\n  <b/>\\n</a>\").first().children",
+       "(\"\\n  \", (tag: \"b\", attrs: (:), children: ()), \"\\n\")"},
+      {"xml.decode(\"<!-- c --><a/>\").first()", "(tag: \"\", attrs: (:), children: ())"},
+      {"xml.decode(\"<p:a xmlns:p='u' p:k='1' j='2'/>\")",
+       "((tag: \"a\", attrs: (k: \"1\", j: \"2\"), children: ()),)"},
+      {"xml.decode(\"<a x='1\\n2'>&lt;&#65;</a>\")", "((tag: \"a\", attrs: (x: \"1 2\"), children: (\"<A\",)),)"},
+      {"xml.decode(\"<a><b></a>\")", "failed to parse XML (found closing tag 'a' instead of 'b' in line 1)",
+       "\"<a><b></a>\""},
+      {"xml.decode(\"<a>\\n&foo;</a>\")", "failed to parse XML (unknown entity 'foo' in line 2)"},
+      {"xml.decode(\"<a x='1' x='2'/>\")", "failed to parse XML (duplicate attribute 'x' in line 1)"},
+      {"xml.decode(\"<!-- only -->\")", "failed to parse XML (missing root node)"},
+      {"xml.decode(\"\")", "failed to parse XML (missing root node)"},
+      {"xml.decode(\"<a>\")", "failed to parse XML (the root node was opened but never closed)"},
+      {"xml.decode(bytes((60, 97, 62, 0xff, 60, 47, 97, 62)))", "file is not valid utf-8"},
+      {"xml.decode(\"<!DOCTYPE a [<!ENTITY e 'v'>]><a>&e;</a>\").first().children", "(\"v\",)"},
+  });
+}
+
+TEST(Xml, NestingIsBounded) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  EXPECT_EQ(xml_decode(deep).error().view(), "failed to parse XML (recursion limit exceeded)");
+  std::string fine;
+  for (int i = 0; i < 256; ++i) fine += "<a>";
+  for (int i = 0; i < 256; ++i) fine += "</a>";
+  EXPECT_TRUE(xml_decode(fine).has_value());
+}
+
+TEST(Xml, EntityExpansionIsBounded) {
+  std::string laughs = "<!DOCTYPE a [<!ENTITY l0 'lol'>";
+  for (int i = 1; i < 10; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+    laughs += "'>";
+  }
+  laughs += "]><a>&l9;</a>";
+  auto r = xml_decode(laughs);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().view().starts_with("failed to parse XML (")) << r.error().view();
+}
+
+TEST(Yaml, DecodeCases) {
+  check_cases({
+      {"yaml.decode(\"a: 1\\nb: [x, 2.5, ~, true]\")", "(a: 1, b: (\"x\", 2.5, none, true))"},
+      {"yaml.decode(\"1: a\")", "(\"1\": \"a\")"},
+      {"yaml.decode(\"5\")", "5"},
+      {"yaml.decode(\"hello\")", "\"hello\""},
+      {"yaml.decode(\"0123\")", "\"0123\""},
+      {"yaml.decode(\"0x1F\")", "31"},
+      {"yaml.decode(\"-.inf\")", "-inf"},
+      {"yaml.decode(\"18446744073709551615\")", "1.8446744073709552e19"},
+      {"yaml.decode(\"!!str 5\")", "\"5\""},
+      {"yaml.decode(\"'true'\")", "\"true\""},
+      {"yaml.decode(\"a: &x 1\\nb: *x\")", "(a: 1, b: 1)"},
+      {"yaml.decode(\"!custom 5\")",
+       "failed to parse YAML (invalid type: enum, expected a zarvo value at line 1 column 1)"},
+      {"yaml.decode(\"\")", "failed to parse YAML (EOF while parsing a value)", "\"\""},
+      {"yaml.decode(\"# only a comment\\n\")", "failed to parse YAML (EOF while parsing a value)"},
+      {"yaml.decode(\"a: 1\\n---\\nb: 2\")",
+       "failed to parse YAML (deserializing from YAML containing more than one document is not supported)"},
+      {"yaml.decode(\"a: [1\\n---\\nb: 2\")",
+       "failed to parse YAML (did not find expected ',' or ']' at line 2 column 1, while parsing a flow sequence at line "
+       "1 column 4)"},
+      {"yaml.decode(\"170141183460469231731687303715884105728\")",
+       "failed to parse YAML (invalid type: integer `170141183460469231731687303715884105728` as u128, expected a "
+       "zarvo value at line 1 column 1)"},
+      {"yaml.decode(\"x: *nope\")", "failed to parse YAML (unknown anchor at line 1 column 4)"},
+      {"yaml.decode(bytes(\"a: 1\")) == yaml.decode(\"a: 1\")", "true"},
+      {"yaml.encode(1, pretty: true)", "unexpected argument: pretty", "pretty: true"},
+  });
+}
+
+TEST(Yaml, Limits) {
+  const std::string deep = std::string(129, '[') + std::string(129, ']');
+  EXPECT_EQ(yaml_decode(deep).error().view(), "failed to parse YAML (recursion limit exceeded at line 1 column 129)");
+  EXPECT_TRUE(yaml_decode(std::string(128, '[') + std::string(128, ']')).has_value());
+  // Each level repeats the previous one nine times: nine to the ninth nodes.
+  std::string laughs = "a: &a [x, x, x, x, x, x, x, x, x]\n";
+  for (char c = 'b'; c <= 'j'; ++c) {
+    laughs += std::string(1, c) + ": &" + c + " [";
+    for (int k = 0; k < 9; ++k) laughs += std::string(k ? ", *" : "*") + static_cast<char>(c - 1);
+    laughs += "]\n";
+  }
+  auto r = yaml_decode(laughs);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().view().starts_with("failed to parse YAML (document holds more than 1000000 nodes"))
+      << r.error().view();
+}
+
+TEST(Yaml, EncodeCases) {
+  check_cases({
+      {"yaml.encode(\"true\")", "\"'true'\\n\""},
+      {"yaml.encode(\"0123\")", "\"'0123'\\n\""},
+      {"yaml.encode(\"a\\nb\")", "\"|-\\n  a\\n  b\\n\""},
+      {"yaml.encode(1e308 * 10)", "\".inf\\n\""},
+      {"yaml.encode(none)", "\"null\\n\""},
+      {"yaml.encode(1e16)", "\"1e16\\n\""},
+      {"yaml.encode((a: 1, b: (1, 2), c: (d: \"x\"), e: ()))",
+       "\"a: 1\\nb:\\n- 1\\n- 2\\nc:\\n  d: x\\ne: []\\n\""},
+      {"yaml.encode(((a: 1, b: 2), (3, 4)))", "\"- a: 1\\n  b: 2\\n- - 3\\n  - 4\\n\""},
+      {"let v = (a: (1, \"x y\", \"\", \"- z\", \"k: v\", 2.5, none, true, \"l1\\nl2\\n\"), b: (c: (d: (1,))));"
+       " yaml.decode(yaml.encode(v)) == v",
+       "true"},
+  });
+}
+
+TEST(Toml, DecodeCases) {
+  check_cases({
+      {"toml.decode(\"b = 1\\na = 1.0\\nc = '1'\")", "(b: 1, a: 1.0, c: \"1\")"},
+      {"toml.decode(\"d = 1979-05-27\")", "(d: datetime(year: 1979, month: 5, day: 27))"},
+      {"toml.decode(\"d = 1979-05-27T07:32:00Z\").d",
+       "datetime(\n  year: 1979,\n  month: 5,\n  day: 27,\n  hour: 7,\n  minute: 32,\n  second: 0,\n)"},
+      {"toml.decode(\"d = 1979-05-27T00:32:00-07:00\").d",
+       "(\n  \"$__toml_private_datetime\": \"1979-05-27T00:32:00-07:00\",\n)"},
+      {"toml.decode(\"[[t]]\\nx = 1\\n[[t]]\\nx = 2\")", "(t: ((x: 1), (x: 2)))"},
+      {"toml.decode(\"z = 1\\n[s]\\nb = 2\\na = 3\")", "(z: 1, s: (b: 2, a: 3))"},
+      {"toml.decode(\"=\")",
+       "failed to parse TOML (Error while parsing root table: expected keys, tables, whitespace or comments, saw '=' "
+       "at line 1 column 1)",
+       "\"=\""},
+      {"toml.decode(bytes((0x61, 0xff)))", "file is not valid utf-8"},
+  });
+}
+
+TEST(Toml, ErrorPositions) {
+  auto r = toml_decode("a = 1\nb = 2\n=");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().view().find(" at line 3 column 1)"), std::string_view::npos) << r.error().view();
+  r = toml_decode("a = 1\r\nb = 2\r\nabcd");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().view().find(" at line 3 column"), std::string_view::npos) << r.error().view();
+  EXPECT_EQ(toml_decode(std::string(200, '[')).error().view(),
+            "failed to parse TOML (recursion limit exceeded at line 1 column 129)");
+  EXPECT_EQ(toml_decode("a = " + std::string(200, '[')).error().view(),
+            "failed to parse TOML (recursion limit exceeded at line 1 column 133)");
+}
+
+TEST(Toml, DatetimesAreWrittenAsTheirRepr) {
+  Dict d;
+  Datetime date;
+  date.year = 2024;
+  date.month = 1;
+  date.day = 2;
+  d.insert(Str("d"), Value::datetime(date));
+  auto text = toml_encode(Value::dict(d), true);
+  ASSERT_TRUE(text.has_value());
+  auto back = toml_decode(text->view());
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(back->as_dict().value_at(0).is(Tag::Str)) << text->view();
+}
+
+TEST(Toml, EncodeCases) {
+  check_cases({
+      {"toml.encode((a: 1, b: none))", "\"a = 1\\n\""},
+      {"toml.encode(none)", "failed to encode value as TOML (unsupported None value)", "none"},
+      {"toml.encode(1)", "failed to encode value as TOML (only a dictionary can be written as a TOML document)"},
+      {"toml.encode((a: (1, none)))", "failed to encode value as TOML (unsupported None value)"},
+      {"toml.encode((a: (1, 2)))", "\"a = [\\n    1,\\n    2,\\n]\\n\""},
+      {"toml.encode((a: (1, 2)), pretty: false)", "\"a = [1, 2]\\n\""},
+      {"toml.encode((a: (1,)))", "\"a = [1]\\n\""},
+      {"toml.encode((x: 1, s: (k: \"v\"), t: ((n: 1), (n: 2))))",
+       "\"x = 1\\n\\n[s]\\nk = \\\"v\\\"\\n\\n[[t]]\\nn = 1\\n\\n[[t]]\\nn = 2\\n\""},
+      {"let v = (x: 1, \"a b\": \"q\\\"\", s: (k: 2.5, u: (w: true)), t: ((n: 1), (n: 2)), l: ((1, 2), (a: 1)));"
+       " toml.decode(toml.encode(v)) == v",
+       "true"},
+  });
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,4 @@
+(module
+  (memory (export "memory") 1)
+  (func $start (unreachable))
+  (start $start))

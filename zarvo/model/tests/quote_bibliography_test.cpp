@@ -1,0 +1,82 @@
+// Quotes and the minimal bibliography: the quote's output shapes and show styles, the entry
+// keys read from bibliography files, and the localized titles.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/model/bibliography.h"
+#include "zarvo/model/quote.h"
+
+namespace zarvo {
+namespace {
+
+Content quote_of(bool block, std::optional<Attribution> attribution) {
+  QuoteElem q;
+  q.block.set(block);
+  if (attribution) q.attribution.set(std::move(attribution));
+  q.body = pack_text(Str("said"));
+  return pack(std::move(q));
+}
+
+Label label(std::string_view name) { return Label{pico_str_intern(name)}; }
+
+TEST(Quotes, InlineQuotesGetMarksAndCiteTheirLabel) {
+  auto shown = show_quote(nullptr, quote_of(false, Attribution{label("src")}), StyleChain());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(content_plain_text(*shown).view(), "\u201csaid\u201d ");
+  // The citation after the closing mark, in the citation's default form.
+  const SequenceElem* seq = content_to<SequenceElem>(*shown);
+  ASSERT_TRUE(seq);
+  const CiteElem* cite = content_to<CiteElem>(seq->children.back());
+  ASSERT_TRUE(cite);
+  EXPECT_FALSE(cite->form.is_set());
+
+  // An inline quote never shows a content attribution.
+  auto plain = show_quote(nullptr, quote_of(false, Attribution{pack_text(Str("Plato"))}), StyleChain());
+  EXPECT_EQ(content_plain_text(*plain).view(), "\u201csaid\u201d");
+}
+
+TEST(Quotes, BlockQuotesArePaddedBlocksWithoutMarks) {
+  auto shown = show_quote(nullptr, quote_of(true, Attribution{label("src")}), StyleChain());
+  ASSERT_TRUE(shown);
+  const PadElem* pad = content_to<PadElem>(*shown);
+  ASSERT_TRUE(pad);
+  EXPECT_FALSE(pad->left.is_set());
+  EXPECT_EQ(content_plain_text(*shown).view(), "said\u2014 ");
+  const Styles styles = quote_show_styles(*shown, StyleChain());
+  EXPECT_EQ(styles.size(), 4u);
+}
+
+TEST(Bibliography, KeysOfBibAndYamlFiles) {
+  const auto keys = [](std::string_view path, std::string_view text) {
+    std::vector<std::string> out;
+    for (const Str& k : bibliography_keys(path, text)) out.emplace_back(k.view());
+    return out;
+  };
+  EXPECT_EQ(keys("refs.bib", "@comment{x}\n@String{s = \"t\"}\n@Book{knuth84,\n title={T}}\n@article{ a1 ,}"),
+            (std::vector<std::string>{"knuth84", "a1"}));
+  EXPECT_EQ(keys("refs.yml", "first:\n  type: book\n\"second\":\n  title: x\n# c: no\n"),
+            (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(keys("refs.bib", "@book{").empty());
+}
+
+TEST(Bibliography, TitlesByLanguage) {
+  struct Case {
+    const char* lang;
+    std::optional<std::string_view> region;
+    const char* title;
+  } cases[] = {
+      {"de", std::nullopt, "Bibliographie"}, {"gr", std::nullopt, "Βιβλιογραφία"}, {"el", std::nullopt, "Βιβλιογραφία"},
+      {"ua", std::nullopt, "Бібліографія"}, {"uk", std::nullopt, "Бібліографія"}, {"zh", "TW", "書目"},
+      {"zh", std::nullopt, "参考文献"},      {"deu", std::nullopt, "Bibliography"},  {"en", std::nullopt, "Bibliography"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bibliography_local_name(c.lang, c.region), c.title) << c.lang;
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,108 @@
+#include "par_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+// More threads gain little: a flow's paragraphs are few dozen at a time, and the host runs
+// other work beside the compilation.
+constexpr unsigned kMaxWorkers = 3;
+
+class ParPool {
+ public:
+  ParPool() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = std::min(kMaxWorkers, cores > 1 ? cores - 1 : 0u);
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  }
+  ~ParPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  ParPool(const ParPool&) = delete;
+  ParPool& operator=(const ParPool&) = delete;
+
+  void run(std::size_t count, FunctionRef<void(std::size_t)> job) {
+    // One batch at a time; a second caller meanwhile does its own work alone.
+    std::unique_lock batch(batch_, std::try_to_lock);
+    if (threads_.empty() || count < 2 || !batch.owns_lock()) {
+      for (std::size_t i = 0; i < count; ++i) job(i);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      count_ = count;
+      next_.store(0, std::memory_order_relaxed);
+      ++generation_;
+    }
+    wake_.notify_all();
+    take(job, count);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void take(FunctionRef<void(std::size_t)> job, std::size_t count) {
+    for (std::size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next_.fetch_add(1, std::memory_order_relaxed))
+      job(i);
+  }
+
+  void work() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const FunctionRef<void(std::size_t)>* job = nullptr;
+      std::size_t count = 0;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        if (!job_) continue;  // the batch ended before this thread woke
+        job = job_;
+        count = count_;
+        ++busy_;
+      }
+      take(*job, count);
+      {
+        std::lock_guard lock(mutex_);
+        --busy_;
+      }
+      done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex batch_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const FunctionRef<void(std::size_t)>* job_ = nullptr;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::size_t busy_ = 0;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job) {
+  static ParPool pool;
+  pool.run(count, job);
+}
+
+}  // namespace zarvo
