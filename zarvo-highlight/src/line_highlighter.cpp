@@ -135,6 +135,7 @@ struct LineHighlighter::State {
     ScopeStack out{st.front().syntax->scope};
     for (std::size_t i = 0; i < st.size(); ++i) {
       const Frame& f = st[i];
+      out.resize(out.size() - std::min(out.size(), f.ctx->clear_scopes));
       if (f.syntax_scope) out.push_back(f.syntax->scope);
       out.insert(out.end(), f.ctx->meta_scope.begin(), f.ctx->meta_scope.end());
       if (content_of_top || i + 1 < st.size())

@@ -222,6 +222,18 @@ struct Reader {
       if (const YamlNode* m = item.get("meta_scope")) ctx.meta_scope = split_scopes(m->scalar);
       if (const YamlNode* m = item.get("meta_content_scope")) ctx.meta_content_scope = split_scopes(m->scalar);
       if (const YamlNode* m = item.get("meta_include_prototype")) ctx.include_prototype = m->scalar != "false";
+      if (const YamlNode* m = item.get("clear_scopes")) {
+        if (m->scalar == "true") {
+          ctx.clear_scopes = kMaxContextDepth * 8;
+        } else {
+          std::size_t n = 0;
+          for (char c : m->scalar) {
+            if (c < '0' || c > '9' || n > kMaxContextDepth) return fail("clear_scopes must be true or a number"), std::nullopt;
+            n = n * 10 + static_cast<std::size_t>(c - '0');
+          }
+          ctx.clear_scopes = n;
+        }
+      }
       if (const YamlNode* m = item.get("match")) {
         if (!m->is_scalar()) return fail("match must be a string"), std::nullopt;
         if (!read_match(item, ctx, depth)) return std::nullopt;

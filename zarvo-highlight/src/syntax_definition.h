@@ -42,6 +42,7 @@ struct Context {
   ScopeStack meta_scope;
   ScopeStack meta_content_scope;
   bool include_prototype = true;
+  std::size_t clear_scopes = 0;  // scopes of the stack below that this context hides
   std::vector<Rule> rules;
 };
 

@@ -33,12 +33,13 @@ const SyntaxDefinition* SyntaxSet::find_by_token(std::string_view token) const {
 const SyntaxDefinition* SyntaxSet::find_by_scope(std::string_view scope) const {
   for (auto it = syntaxes_.rbegin(); it != syntaxes_.rend(); ++it)
     if ((*it)->scope == scope) return it->get();
-  return nullptr;
+  return base_ ? base_->find_by_scope(scope) : nullptr;
 }
 
-std::shared_ptr<const SyntaxSet> SyntaxSetBuilder::build() && {
+std::shared_ptr<const SyntaxSet> SyntaxSetBuilder::build(const SyntaxSet* base) && {
   auto set = std::make_shared<SyntaxSet>();
   set->syntaxes_ = std::move(syntaxes_);
+  set->base_ = base;
   return set;
 }
 

@@ -184,6 +184,28 @@ TEST(Highlighting, PopPatternsReferToThePushingMatch) {
   EXPECT_EQ(p.back(), (std::pair<std::string, std::string>{" c", "source.c++"}));
 }
 
+TEST(Highlighting, ClearedScopesAndEmbeddedBuiltinGrammars) {
+  auto own = parse_syntax_definition(
+      "scope: text.t\ncontexts:\n  main:\n    - match: '<c>'\n      push: c\n    - match: '\\['\n      push: flat\n"
+      "  c:\n    - meta_content_scope: meta.c\n    - match: '</c>'\n      pop: true\n    - include: scope:source.c\n"
+      "  flat:\n    - clear_scopes: 1\n    - meta_scope: flat\n    - match: '\\]'\n      pop: true\n");
+  ASSERT_TRUE(own) << own.error();
+  SyntaxSetBuilder b;
+  b.add(*own);
+  auto set = std::move(b).build(&SyntaxSet::builtin());
+  EXPECT_EQ(unresolved_reference(*set), std::nullopt);
+  LineHighlighter h(*set, *set->syntaxes()[0], empty_theme());
+  auto r = h.scope_line("<c>int</c>[x]");
+  ASSERT_TRUE(r);
+  bool saw_int = false, saw_flat = false;
+  for (const ScopedRegion& p : *r) {
+    if (p.text == "int") saw_int = p.scopes == ScopeStack{"text.t", "meta.c", "storage.type.c"};
+    if (p.text == "[x]") saw_flat = p.scopes == ScopeStack{"flat"};  // the scopes below are cleared
+  }
+  EXPECT_TRUE(saw_int);
+  EXPECT_TRUE(saw_flat);
+}
+
 TEST(Highlighting, StylesComeFromTheThemeAndEqualNeighboursMerge) {
   Theme theme;
   theme.items.push_back({*ScopeSelectors::parse("keyword"), {Rgba{1, 2, 3, 255}, std::nullopt, kBold}});

@@ -63,7 +63,7 @@ std::expected<SharedSyntaxSet, Str> load_syntaxes(std::span<const Str> paths, st
         return std::unexpected(Str(quoted_reason("failed to parse syntax file ", paths[i].view(), syntax.error())));
       builder.add(std::move(*syntax));
     }
-    SharedSyntaxSet set = std::move(builder).build();
+    SharedSyntaxSet set = std::move(builder).build(&highlight::SyntaxSet::builtin());
     // A reference to a context that no file of the set defines is a fault of the files, found
     // here rather than left to fail silently while highlighting.
     if (auto missing = highlight::unresolved_reference(*set))

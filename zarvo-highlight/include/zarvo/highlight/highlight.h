@@ -116,7 +116,8 @@ class SyntaxSet {
  public:
   // By file extension first, then by name, ASCII case ignored, the last added first.
   const SyntaxDefinition* find_by_token(std::string_view token) const;
-  // By top-level scope ("source.c"), the last added first.
+  // By top-level scope ("source.c"), the last added first, then in the set this one was built
+  // over (so that grammars of one's own can embed built-in ones).
   const SyntaxDefinition* find_by_scope(std::string_view scope) const;
   std::span<const SyntaxRef> syntaxes() const { return syntaxes_; }
 
@@ -126,6 +127,7 @@ class SyntaxSet {
  private:
   friend class SyntaxSetBuilder;
   std::vector<SyntaxRef> syntaxes_;
+  const SyntaxSet* base_ = nullptr;
 };
 
 // Every context that a grammar of the set includes, pushes or sets exists; else a message
@@ -135,7 +137,8 @@ std::optional<std::string> unresolved_reference(const SyntaxSet& set);
 class SyntaxSetBuilder {
  public:
   void add(SyntaxRef syntax) { syntaxes_.push_back(std::move(syntax)); }
-  std::shared_ptr<const SyntaxSet> build() &&;
+  // `base`, when given, must outlive the set; it answers scope references the set cannot.
+  std::shared_ptr<const SyntaxSet> build(const SyntaxSet* base = nullptr) &&;
 
  private:
   std::vector<SyntaxRef> syntaxes_;
