@@ -7,6 +7,7 @@
 #include "zarvo/model/figure.h"
 #include "zarvo/model/heading.h"
 #include "zarvo/model/table.h"
+#include "zarvo/text/raw.h"
 #include "zarvo/visualize/elements/image_elem.h"
 
 namespace zarvo {
@@ -22,14 +23,6 @@ constexpr NameRow kImageNames[] = {
     {"nl", "Figuur"}, {"nn", "Figur"},   {"pl", "Rysunek"}, {"pt", "Figura"},  {"ro", "Figura"},
     {"ru", "Рис."},   {"sl", "Slika"},   {"sq", "Figurë"},  {"sr", "Слика"},   {"sv", "Figur"},
     {"tl", "Pigura"}, {"tr", "Şekil"},   {"ua", "Рисунок"}, {"uk", "Рисунок"}, {"vi", "Hình"},
-};
-
-constexpr NameRow kRawNames[] = {
-    {"ar", "قائمة"},    {"ca", "Llistat"},  {"cs", "Seznam"},   {"da", "Liste"},    {"el", "Παράθεση"},
-    {"es", "Listado"},  {"et", "List"},     {"fi", "Listaus"},  {"fr", "Liste"},    {"gr", "Παράθεση"},
-    {"it", "Codice"},   {"ja", "リスト"},   {"nb", "Utskrift"}, {"nn", "Utskrift"}, {"pl", "Program"},
-    {"ro", "Listă"},    {"ru", "Листинг"},  {"sl", "Program"},  {"sq", "List"},     {"sr", "Програм"},
-    {"tl", "Listahan"}, {"tr", "Liste"},    {"ua", "Лістинг"},  {"uk", "Лістинг"},  {"vi", "Chương trình"},
 };
 
 std::string_view lookup(std::span<const NameRow> rows, std::string_view code, std::string_view fallback) {
@@ -53,8 +46,7 @@ std::optional<std::string_view> figure_kind_local_name(const ElementDescriptor& 
     return lookup(kImageNames, code, "Figure");
   }
   if (name == RawElem::kKey.key) {
-    if (code == "zh") return is_taiwan(region) ? "程式" : "代码";
-    return lookup(kRawNames, code, "Listing");
+    return raw_local_name(lang, region);
   }
   if (name == TableFamily::kContainerKey) return table_local_name(code);
   if (name == HeadingElem::kKey.key) return heading_local_name(lang, region);

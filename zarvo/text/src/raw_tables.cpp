@@ -14,13 +14,14 @@ struct LocalName {
   std::string_view lang;
   std::string_view name;
 };
-// Greek is keyed "gr" and Ukrainian "ua", as in every local-name table of the engine.
+// Greek and Ukrainian answer to their standard codes (el, uk) as well as to gr and ua, as in
+// every local-name table of the engine.
 constexpr LocalName kRawLocalNames[] = {
-    {"ar", "قائمة"},  {"ca", "Llistat"},  {"cs", "Seznam"},   {"da", "Liste"},   {"es", "Listado"},
-    {"et", "List"},   {"fi", "Listaus"},  {"fr", "Liste"},    {"gr", "Παράθεση"}, {"it", "Codice"},
+    {"ar", "قائمة"},  {"ca", "Llistat"},  {"cs", "Seznam"},   {"da", "Liste"},   {"el", "Παράθεση"},
+    {"es", "Listado"}, {"et", "List"},    {"fi", "Listaus"},  {"fr", "Liste"},    {"gr", "Παράθεση"}, {"it", "Codice"},
     {"ja", "リスト"}, {"nb", "Utskrift"}, {"nn", "Utskrift"}, {"pl", "Program"}, {"ro", "Listă"},
     {"ru", "Листинг"}, {"sl", "Program"}, {"sq", "List"},     {"sr", "Програм"}, {"tl", "Listahan"},
-    {"tr", "Liste"},  {"ua", "Лістинг"}, {"vi", "Chương trình"},
+    {"tr", "Liste"},  {"ua", "Лістинг"}, {"uk", "Лістинг"}, {"vi", "Chương trình"},
 };
 
 struct ThemeRow {

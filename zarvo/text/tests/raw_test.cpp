@@ -188,9 +188,9 @@ TEST(RawTables, LocalNames) {
   EXPECT_EQ(name("nn"), "Utskrift");
   EXPECT_EQ(name("no"), "Listing");
   EXPECT_EQ(name("gr"), "Παράθεση");
-  EXPECT_EQ(name("el"), "Listing");
+  EXPECT_EQ(name("el"), "Παράθεση");
   EXPECT_EQ(name("ua"), "Лістинг");
-  EXPECT_EQ(name("uk"), "Listing");
+  EXPECT_EQ(name("uk"), "Лістинг");
 }
 
 TEST(RawTables, BuiltinTheme) {
