@@ -3,6 +3,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 #include "prepared_par.h"
@@ -107,11 +108,14 @@ class Collector {
             std::vector<std::pair<const StyleChain*, const TextStyle*>>& style_of)
       : in_(in), chains_(chains), styles_(styles), style_of_(style_of) {}
 
+  // The text style of a chain, resolved once per distinct chain. A long highlighted listing
+  // has thousands of styled pieces, so chains are found by their parts, not by a scan.
   const TextStyle& style(const StyleChain* chain) {
-    for (const auto& [c, s] : style_of_)
-      if (same_chain(c, chain)) return *s;
+    const ChainKey key = chain ? ChainKey{chain->head, chain->len, chain->tail} : ChainKey{};
+    if (const auto it = index_.find(key); it != index_.end()) return *it->second;
     styles_.push_back(resolve_text_style(*chain));
     style_of_.emplace_back(chain, &styles_.back());
+    index_.emplace(key, &styles_.back());
     return styles_.back();
   }
 
@@ -222,6 +226,21 @@ class Collector {
   std::deque<StyleChain>& chains_;
   std::deque<TextStyle>& styles_;
   std::vector<std::pair<const StyleChain*, const TextStyle*>>& style_of_;
+  struct ChainKey {
+    const StyleEntry* head = nullptr;
+    std::size_t len = 0;
+    const StyleChain* tail = nullptr;
+    bool operator==(const ChainKey&) const = default;
+  };
+  struct ChainKeyHash {
+    std::size_t operator()(const ChainKey& k) const noexcept {
+      std::size_t h = std::hash<const void*>{}(k.head);
+      h ^= std::hash<std::size_t>{}(k.len) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h ^= std::hash<const void*>{}(k.tail) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      return h;
+    }
+  };
+  std::unordered_map<ChainKey, const TextStyle*, ChainKeyHash> index_;
   Collected out_;
   bool expect_opening_ = true;
 };
