@@ -8,6 +8,11 @@
 
 #include "loading_harness.h"
 #include "plugin_runtime.h"
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/layout/frame_dump.h"
+#include "zarvo/text/font_set.h"
 #include "zarvo/loading/loading.h"
 
 namespace zarvo {
@@ -181,6 +186,31 @@ TEST(Plugin, CallsFromCode) {
   const Outcome temporary = eval_in(world, "plugin(\"p.wasm\").push(bytes(\"a\"))");
   EXPECT_FALSE(temporary.ok);
   EXPECT_NE(temporary.repr, "plugin does not contain a function called push");
+}
+
+// A whole document that calls a plugin and moves a date: the text reaches the page.
+TEST(Plugin, CompiledDocument) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of("#let p = plugin(\"p.wasm\")\n"
+                                            "#str(p.join(bytes(\"plug\"), bytes(\"in\")))\n"
+                                            "#(datetime(year: 2024, month: 1, day: 31) + duration(days: 1)).display()\n"));
+  world.add_file("/p.wasm", wasm("protocol"));
+  auto fonts = std::make_shared<FontSet>();
+  (void)fonts->add_dir("/usr/share/fonts/truetype/dejavu");
+  world.set_fonts(std::move(fonts));
+  Tracer tracer;
+  auto doc = compile(world, tracer);
+  ASSERT_TRUE(doc) << diagnostics_text(doc.error());
+  const std::string dump = pages_dump(document_frames(doc->paged));
+  EXPECT_NE(dump.find("plugin"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("2024-02-01"), std::string::npos) << dump;
+  // A failing call stops the document with the call's message.
+  world.add_file("/main.zvo", Bytes::copy_of("#let p = plugin(\"p.wasm\")\n#p.errored()\n"));
+  Tracer again;
+  auto failed = compile(world, again);
+  ASSERT_FALSE(failed);
+  EXPECT_NE(diagnostics_text(failed.error()).find("plugin errored with: bad"), std::string::npos)
+      << diagnostics_text(failed.error());
 }
 
 }  // namespace
