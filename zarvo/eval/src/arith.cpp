@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "zarvo/foundations/array.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/regex.h"
+#include "zarvo/foundations/time_arith.h"
 
 namespace zarvo::eval_detail {
 
@@ -57,6 +59,13 @@ bool is_zero(const Value& v) {
   }
 }
 
+template <class T>
+StrResult<Value> time_value(StrResult<T> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  if constexpr (std::is_same_v<T, Datetime>) return Value::datetime(*result);
+  else return Value::duration(*result);
+}
+
 }  // namespace
 
 StrResult<Value> op_pos(Value a) {
@@ -77,11 +86,7 @@ StrResult<Value> op_pos(Value a) {
 StrResult<Value> op_neg(Value a) {
   if (a.is(Tag::Int) && a.as_int() == INT64_MIN) return fail("value is too large");
   if (auto v = negate(a)) return *v;
-  if (a.is(Tag::Duration)) {
-    const Duration d = a.as_duration();
-    if (d.seconds == INT64_MIN) return fail("overflow when negating duration");
-    return Value::duration(Duration{-d.seconds, -d.nanoseconds});
-  }
+  if (a.is(Tag::Duration)) return time_value(duration_neg(a.as_duration()));
   if (a.is(Tag::Datetime)) return fail("cannot apply unary '-' to " + long_name(a));
   return fail("cannot apply '-' to " + long_name(a));
 }
@@ -94,6 +99,9 @@ StrResult<Value> op_sub(Value a, Value b) {
     return Value::integer(out);
   }
   if (is_number(a) && is_number(b)) return Value::float_(number_of(a) - number_of(b));
+  if (a.is(Tag::Duration) && b.is(Tag::Duration)) return time_value(duration_sub(a.as_duration(), b.as_duration()));
+  if (a.is(Tag::Datetime) && b.is(Tag::Duration)) return time_value(datetime_sub_duration(a.as_datetime(), b.as_duration()));
+  if (a.is(Tag::Datetime) && b.is(Tag::Datetime)) return time_value(datetime_difference(a.as_datetime(), b.as_datetime()));
   // Everything else is a + (-b), for kinds that negate; none is not neutral here.
   if (a.is_none() || b.is_none()) return fail(message);
   auto nb = negate(b);
@@ -121,6 +129,7 @@ StrResult<Value> op_div(Value a, Value b) {
       case Tag::Ratio: return Value::ratio(Ratio{a.as_ratio().v / d});
       case Tag::Relative: return Value::relative(Rel{Ratio{a.as_relative().rel.v / d}, divide(a.as_relative().abs, d)});
       case Tag::Fraction: return Value::fraction(Fr{a.as_fraction().v / d});
+      case Tag::Duration: return time_value(duration_div(a.as_duration(), number_of(b)));
       default: return fail(message);
     }
   }
@@ -135,6 +144,8 @@ StrResult<Value> op_div(Value a, Value b) {
       if (b.as_relative().abs.is_zero()) return Value::float_(a.as_ratio().v.get() / b.as_relative().rel.v.get());
       return fail(message);
     case Tag::Fraction: return Value::float_(a.as_fraction().v.get() / b.as_fraction().v.get());
+    case Tag::Duration:
+      return Value::float_(duration_total_seconds(a.as_duration()) / duration_total_seconds(b.as_duration()));
     case Tag::Relative: {
       const Rel& r = a.as_relative();
       if (b.is(Tag::Length)) {

@@ -1,6 +1,7 @@
 // Calls: argument lists, method calls (those that change a collection in place among them) and
 // calls of any function value.
 
+#include <atomic>
 #include <string>
 
 #include "evaluator.h"
@@ -11,6 +12,17 @@
 #include "zarvo/foundations/field.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/inplace.h"
+#include "zarvo/eval/plugin_hook.h"
+
+namespace zarvo {
+
+namespace {
+std::atomic<PluginCallHook> plugin_call_hook{nullptr};
+}  // namespace
+
+void install_plugin_call(PluginCallHook call) noexcept { plugin_call_hook.store(call, std::memory_order_release); }
+
+}  // namespace zarvo
 
 namespace zarvo::eval_detail {
 
@@ -123,6 +135,11 @@ SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
       ZARVO_TRY(evaluated, eval_args(ev, call.args()));
       evaluated.span = span;
       args = std::move(evaluated);
+    }
+    // A plugin's functions are called by name, before any method or field lookup.
+    if (target.is(Tag::Plugin)) {
+      if (const PluginCallHook call_plugin = plugin_call_hook.load(std::memory_order_acquire))
+        return call_plugin(target, name, args, span);
     }
     ZARVO_TRY(c, method_callee(std::move(target), *access, args));
     callee = std::move(c);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/array.h"
@@ -13,6 +14,7 @@
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/str.h"
+#include "zarvo/foundations/time_arith.h"
 
 namespace zarvo {
 
@@ -158,6 +160,25 @@ StrResult<Value> repeat_content(Content content, Value count) {
   return Value::content(std::move(*out));
 }
 
+// Sums with datetimes and durations; nothing when neither operand is one.
+std::optional<StrResult<Value>> add_time(const Value& a, const Value& b) {
+  const auto wrap = [](auto result) -> StrResult<Value> {
+    if (!result) return std::unexpected(std::move(result.error()));
+    if constexpr (std::is_same_v<std::decay_t<decltype(*result)>, Datetime>) return Value::datetime(*result);
+    else return Value::duration(*result);
+  };
+  if (a.is(Tag::Duration) && b.is(Tag::Duration)) return wrap(duration_add(a.as_duration(), b.as_duration()));
+  if (a.is(Tag::Datetime) && b.is(Tag::Duration)) return wrap(datetime_add_duration(a.as_datetime(), b.as_duration()));
+  if (a.is(Tag::Duration) && b.is(Tag::Datetime)) return wrap(datetime_add_duration(b.as_datetime(), a.as_duration()));
+  return std::nullopt;
+}
+
+StrResult<Value> scale_duration(const Duration& d, const Value& factor) {
+  auto scaled = duration_scale(d, number_of(factor));
+  if (!scaled) return std::unexpected(std::move(scaled.error()));
+  return Value::duration(*scaled);
+}
+
 std::atomic<StrokeFromPair> stroke_from_pair{nullptr};
 
 bool is_paint(const Value& v) { return v.is(Tag::Color) || v.is(Tag::Gradient) || v.is(Tag::Pattern); }
@@ -176,6 +197,7 @@ StrResult<Value> op_add(Value a, Value b) {
   }
   if (is_number(a) && is_number(b)) return Value::float_(number_of(a) + number_of(b));
   if (auto sum = add_geometry(a, b)) return std::move(*sum);
+  if (auto sum = add_time(a, b)) return std::move(*sum);
   if (auto joined = concat(a, b)) return std::move(*joined);
   if (const StrokeFromPair make = stroke_from_pair.load(std::memory_order_acquire)) {
     if (a.is(Tag::Length) && is_paint(b)) return make(std::move(a), std::move(b));
@@ -203,6 +225,8 @@ StrResult<Value> op_mul(Value a, Value b) {
   if (is_number(b)) {
     if (auto s = scaled(a, factor_of(b))) return std::move(*s);
   }
+  if (a.is(Tag::Duration) && is_number(b)) return scale_duration(a.as_duration(), b);
+  if (is_number(a) && b.is(Tag::Duration)) return scale_duration(b.as_duration(), a);
   if (a.is(Tag::Ratio)) {
     if (auto s = scaled(b, a.as_ratio().v.get())) return std::move(*s);
   }

@@ -1,9 +1,8 @@
 #include "zarvo/foundations/serialize.h"
 
-#include <cctype>
-
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/time_arith.h"
 
 namespace zarvo {
 
@@ -57,89 +56,7 @@ namespace {
 
 constexpr std::string_view kTomlDatetimeKey = "$__toml_private_datetime";
 
-bool read_digits(std::string_view& s, std::size_t n, int& out) {
-  if (s.size() < n) return false;
-  int v = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  out = v;
-  s.remove_prefix(n);
-  return true;
-}
-
-bool eat(std::string_view& s, char c) {
-  if (s.empty() || s.front() != c) return false;
-  s.remove_prefix(1);
-  return true;
-}
-
-bool valid_date(int y, int m, int d) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return false;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-bool read_time(std::string_view& s, Datetime& dt) {
-  int h, mi, se = 0;
-  if (!read_digits(s, 2, h) || !eat(s, ':') || !read_digits(s, 2, mi)) return false;
-  if (eat(s, ':') && !read_digits(s, 2, se)) return false;
-  if (h > 23 || mi > 59 || se > 60) return false;
-  dt.hour = static_cast<std::uint8_t>(h);
-  dt.minute = static_cast<std::uint8_t>(mi);
-  dt.second = static_cast<std::uint8_t>(std::min(se, 59));
-  if (eat(s, '.')) {
-    std::uint32_t nanos = 0;
-    int digits = 0;
-    while (!s.empty() && std::isdigit(static_cast<unsigned char>(s.front()))) {
-      if (digits < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(s.front() - '0');
-      ++digits;
-      s.remove_prefix(1);
-    }
-    if (digits == 0) return false;
-    for (int i = digits; i < 9; ++i) nanos *= 10;
-    dt.nanosecond = nanos;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::optional<Datetime> datetime_from_toml_text(std::string_view s) {
-  Datetime dt;
-  int y, m, d;
-  std::string_view probe = s;
-  if (read_digits(probe, 4, y) && eat(probe, '-')) {
-    if (!read_digits(probe, 2, m) || !eat(probe, '-') || !read_digits(probe, 2, d) || !valid_date(y, m, d)) {
-      return std::nullopt;
-    }
-    dt.year = y;
-    dt.month = static_cast<std::uint8_t>(m);
-    dt.day = static_cast<std::uint8_t>(d);
-    if (probe.empty()) {
-      dt.kind = Datetime::Kind::Date;
-      return dt;
-    }
-    if (!eat(probe, 'T') && !eat(probe, 't') && !eat(probe, ' ')) return std::nullopt;
-    if (!read_time(probe, dt)) return std::nullopt;
-    // An offset is accepted and not kept: the datetime value has no time zone.
-    if (eat(probe, 'Z') || eat(probe, 'z')) {
-    } else if (!probe.empty() && (probe.front() == '+' || probe.front() == '-')) {
-      probe.remove_prefix(1);
-      int oh, om;
-      if (!read_digits(probe, 2, oh) || !eat(probe, ':') || !read_digits(probe, 2, om)) return std::nullopt;
-    }
-    if (!probe.empty()) return std::nullopt;
-    dt.kind = Datetime::Kind::DateTime;
-    return dt;
-  }
-  probe = s;
-  if (!read_time(probe, dt) || !probe.empty()) return std::nullopt;
-  dt.kind = Datetime::Kind::Time;
-  return dt;
-}
 
 StrResult<Value> toml_table_to_value(DataTableReader& reader) {
   Dict dict;
@@ -148,7 +65,7 @@ StrResult<Value> toml_table_to_value(DataTableReader& reader) {
     dict.insert(std::move(*key), std::move(value));
   }
   if (dict.size() == 1 && dict.key_at(0) == kTomlDatetimeKey && dict.value_at(0).is(Tag::Str)) {
-    if (auto dt = datetime_from_toml_text(dict.value_at(0).as_str())) return Value::datetime(*dt);
+    if (auto dt = datetime_from_data_text(dict.value_at(0).as_str().view())) return Value::datetime(*dt);
   }
   return Value::dict(std::move(dict));
 }

@@ -3,6 +3,7 @@
 #include "tests/test_util.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/serialize.h"
+#include "zarvo/foundations/time_arith.h"
 
 namespace zarvo {
 namespace {
@@ -105,13 +106,42 @@ TEST(Serialize, TomlTables) {
   EXPECT_EQ(value_repr(*toml_table_to_value(table)), "(z: 3, a: 2)");
   FakeTable date({{"$__toml_private_datetime", S("1979-05-27")}});
   EXPECT_EQ(value_repr(*toml_table_to_value(date)), "datetime(year: 1979, month: 5, day: 27)");
-  FakeTable stamp({{"$__toml_private_datetime", S("1979-05-27T07:32:00-08:00")}});
+  FakeTable stamp({{"$__toml_private_datetime", S("1979-05-27T07:32:00Z")}});
   EXPECT_EQ(toml_table_to_value(stamp)->as_datetime().kind, Datetime::Kind::DateTime);
+  // A numeric offset has no datetime form: the table keeps its one key.
+  FakeTable offset({{"$__toml_private_datetime", S("1979-05-27T07:32:00-08:00")}});
+  EXPECT_TRUE(toml_table_to_value(offset)->is(Tag::Dict));
   FakeTable bad({{"a", I(1)}, {"b", std::unexpected(Str("broken item"))}, {"c", I(3)}});
   EXPECT_EQ(toml_table_to_value(bad).error(), "broken item");
-  EXPECT_EQ(datetime_from_toml_text("07:32:00.5")->nanosecond, 500000000u);
-  EXPECT_FALSE(datetime_from_toml_text("2023-02-29").has_value());
-  EXPECT_FALSE(datetime_from_toml_text("1979-05-27T").has_value());
+}
+
+// The one rule by which decoded data becomes a datetime: whole texts of four forms only.
+TEST(Serialize, DatetimeFromDataText) {
+  const auto dt = [](int y, int mo, int d, int h, int mi, int s) {
+    Datetime out{};
+    out.kind = y < 0 ? Datetime::Kind::Time : h < 0 ? Datetime::Kind::Date : Datetime::Kind::DateTime;
+    if (y >= 0) {
+      out.year = y;
+      out.month = static_cast<std::uint8_t>(mo);
+      out.day = static_cast<std::uint8_t>(d);
+    }
+    if (h >= 0) {
+      out.hour = static_cast<std::uint8_t>(h);
+      out.minute = static_cast<std::uint8_t>(mi);
+      out.second = static_cast<std::uint8_t>(s);
+    }
+    return out;
+  };
+  EXPECT_EQ(datetime_from_data_text("1979-05-27T07:32:00Z"), dt(1979, 5, 27, 7, 32, 0));
+  EXPECT_EQ(datetime_from_data_text("1979-05-27T07:32:00"), dt(1979, 5, 27, 7, 32, 0));
+  EXPECT_EQ(datetime_from_data_text("2024-02-29"), dt(2024, 2, 29, -1, 0, 0));
+  EXPECT_EQ(datetime_from_data_text("0000-02-29"), dt(0, 2, 29, -1, 0, 0));
+  EXPECT_EQ(datetime_from_data_text("23:59:59"), dt(-1, 0, 0, 23, 59, 59));
+  for (const char* text : {"07:32:00.5", "1979-05-27T07:32:00-08:00", "1979-05-27 07:32:00", "1979-05-27t07:32:00",
+                           "1979-05-27T07:32", "07:32", "07:32:60", "24:00:00", "2023-02-29", "2024-13-01",
+                           "1979-05-27T", "1979-05-27Z", "979-05-27", "+1979-05-27", "1979-5-27", " 07:32:00", ""}) {
+    EXPECT_FALSE(datetime_from_data_text(text).has_value()) << text;
+  }
 }
 
 }  // namespace

@@ -3,85 +3,19 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "zarvo/foundations/time_arith.h"
+
 namespace zarvo::loading {
 
 namespace {
 
 constexpr std::string_view kTomlDatetimeKey = "$__toml_private_datetime";
 
-bool digits(std::string_view& s, std::size_t n, int& out) {
-  if (s.size() < n) return false;
-  int v = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  out = v;
-  s.remove_prefix(n);
-  return true;
-}
-
-bool eat(std::string_view& s, char c) {
-  if (s.empty() || s.front() != c) return false;
-  s.remove_prefix(1);
-  return true;
-}
-
-bool real_date(int y, int m, int d) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return false;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-// year "-" month "-" day, exactly.
-bool read_date(std::string_view& s, Datetime& dt) {
-  int y, m, d;
-  if (!digits(s, 4, y) || !eat(s, '-') || !digits(s, 2, m) || !eat(s, '-') || !digits(s, 2, d)) return false;
-  if (!real_date(y, m, d)) return false;
-  dt.year = y;
-  dt.month = static_cast<std::uint8_t>(m);
-  dt.day = static_cast<std::uint8_t>(d);
-  return true;
-}
-
-// hour ":" minute ":" second, without a fraction.
-bool read_time(std::string_view& s, Datetime& dt) {
-  int h, mi, se;
-  if (!digits(s, 2, h) || !eat(s, ':') || !digits(s, 2, mi) || !eat(s, ':') || !digits(s, 2, se)) return false;
-  if (h > 23 || mi > 59 || se > 59) return false;
-  dt.hour = static_cast<std::uint8_t>(h);
-  dt.minute = static_cast<std::uint8_t>(mi);
-  dt.second = static_cast<std::uint8_t>(se);
-  return true;
-}
-
-std::optional<Datetime> datetime_of_text(std::string_view text) {
-  Datetime dt;
-  std::string_view s = text;
-  if (read_date(s, dt)) {
-    if (s.empty()) {
-      dt.kind = Datetime::Kind::Date;
-      return dt;
-    }
-    if (!eat(s, 'T') || !read_time(s, dt)) return std::nullopt;
-    eat(s, 'Z');  // accepted and dropped: the value keeps no offset
-    if (!s.empty()) return std::nullopt;
-    dt.kind = Datetime::Kind::DateTime;
-    return dt;
-  }
-  s = text;
-  dt = Datetime{};
-  if (!read_time(s, dt) || !s.empty()) return std::nullopt;
-  dt.kind = Datetime::Kind::Time;
-  return dt;
-}
-
 }  // namespace
 
 Value value_from_map(Dict dict) {
   if (dict.size() == 1 && dict.key_at(0).view() == kTomlDatetimeKey && dict.value_at(0).is(Tag::Str)) {
-    if (auto dt = datetime_of_text(dict.value_at(0).as_str().view())) return Value::datetime(*dt);
+    if (auto dt = datetime_from_data_text(dict.value_at(0).as_str().view())) return Value::datetime(*dt);
   }
   return Value::dict(std::move(dict));
 }

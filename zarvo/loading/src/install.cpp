@@ -287,6 +287,7 @@ LOADING_FUNC(kLoadXmlFunc, &file_call<xml_decode>, "xml", "xml", "XML", "Reads s
 }  // namespace
 
 void install_bytes_type() noexcept;
+void install_label_type() noexcept;
 void install_plugin_type() noexcept;
 void install_time_types() noexcept;
 
@@ -301,6 +302,7 @@ void install_loading() noexcept {
     provide_func(kCsvFunc, kLoadCsvFunc);
     provide_func(kXmlFunc, kLoadXmlFunc);
     install_bytes_type();
+    install_label_type();
     install_plugin_type();
     install_time_types();
   });

@@ -14,7 +14,9 @@
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/record.h"
+#include "zarvo/foundations/args.h"
 #include "zarvo/foundations/scope.h"
+#include "zarvo/eval/plugin_hook.h"
 #include "zarvo/loading/loading.h"
 
 namespace zarvo {
@@ -119,6 +121,19 @@ const FuncDescriptor kConstruct{.call = &construct_call,
 
 const FuncDescriptor* plugin_constructor() { return &kConstruct; }
 
+// `plugin.name(..)`: every positional argument must be bytes (all mismatches reported
+// together), no named argument is allowed; the call's own messages go to the whole call.
+SourceResult<Value> call_from_code(const Value& plugin, std::string_view name, Arguments& args, Span call_span) {
+  ZARVO_TRY(buffers, args_all(args, &bytes_from_value));
+  ZARVO_TRY_VOID(args_finish(args));
+  std::vector<Bytes> bytes;
+  bytes.reserve(buffers.size());
+  for (auto& b : buffers) bytes.push_back(std::move(b.v));
+  auto result = plugin_call(plugin, name, bytes);
+  if (!result) return error_at(call_span, result.error().view());
+  return Value::bytes(std::move(*result));
+}
+
 }  // namespace
 
 // As plugin_load, with other limits (tests use small ones).
@@ -166,6 +181,9 @@ StrResult<Bytes> plugin_call(const Value& plugin, std::string_view name, std::sp
   return outcome;
 }
 
-void install_plugin_type() noexcept { kPluginType.constructor.install(&plugin_constructor); }
+void install_plugin_type() noexcept {
+  kPluginType.constructor.install(&plugin_constructor);
+  install_plugin_call(&call_from_code);
+}
 
 }  // namespace zarvo

@@ -8,6 +8,11 @@
 
 #include "loading_harness.h"
 #include "plugin_runtime.h"
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/layout/frame_dump.h"
+#include "zarvo/text/font_set.h"
 #include "zarvo/loading/loading.h"
 
 namespace zarvo {
@@ -139,6 +144,73 @@ TEST(Plugin, Constructor) {
   const Outcome bad = eval_in(world, "plugin(\"bad.wasm\")");
   EXPECT_TRUE(bad.repr.starts_with("failed to load WebAssembly module (")) << bad.repr;
   EXPECT_EQ(bad.under, "\"bad.wasm\"");
+}
+
+// Calls written in code: `plugin.name(..)` with bytes, the argument errors at the arguments
+// and the call's own messages at the whole call.
+TEST(Plugin, CallsFromCode) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of(""));
+  world.add_file("/p.wasm", wasm("protocol"));
+  check_cases(world, {
+      {"str(plugin(\"p.wasm\").echo(bytes(\"hello\")))", "\"hello\""},
+      {"let p = plugin(\"p.wasm\"); str(p.join(bytes(\"ab\"), bytes(\"cd\")))", "\"abcd\""},
+      {"let p = plugin(\"p.wasm\"); let args = (bytes(\"x\"), bytes(\"y\")); str(p.join(..args))", "\"xy\""},
+      {"type(plugin(\"p.wasm\").nothing())", "bytes"},
+      {"plugin(\"p.wasm\").nothing().len()", "0"},
+      {"plugin(\"p.wasm\").echo(\"hello\")", "expected bytes, found string", "\"hello\""},
+      {"plugin(\"p.wasm\").join(bytes(\"a\"), 2)", "expected bytes, found integer", "2"},
+      {"plugin(\"p.wasm\").echo(bytes(\"a\"), mode: 1)", "unexpected argument: mode", "mode: 1"},
+      {"plugin(\"p.wasm\").missing()", "plugin does not contain a function called missing",
+       "plugin(\"p.wasm\").missing()"},
+      {"plugin(\"p.wasm\").errored()", "plugin errored with: bad", "plugin(\"p.wasm\").errored()"},
+      {"plugin(\"p.wasm\").echo()", "plugin function takes 1 argument, but 0 were given"},
+      {"plugin(\"p.wasm\").trap()", "plugin panicked: unreachable executed"},
+      {"let p = plugin(\"p.wasm\"); p.write_past_end(bytes(\"0123456789\"))",
+       "plugin tried to write out of bounds: pointer 0xfffa is out of bounds for write of length 10"},
+      // A name that is also a method or field of other values is still the plugin's.
+      {"plugin(\"p.wasm\").len()", "plugin does not contain a function called len"},
+      // The names that change a collection in place take the target as a place first.
+      {"let p = plugin(\"p.wasm\"); p.push(bytes(\"a\"))", "plugin does not contain a function called push"},
+  });
+  // Both argument errors of one call are reported together.
+  Route root;
+  Engine engine{&world, &root};
+  install_engine();
+  auto r = eval_string(engine, "plugin(\"p.wasm\").join(1, \"b\")", EvalMode::Code, nullptr, Span::detached(),
+                       main_file());
+  ASSERT_FALSE(r);
+  ASSERT_EQ(r.error().size(), 2u);
+  EXPECT_EQ(r.error()[1].message.view(), "expected bytes, found string");
+  // A temporary plugin is no place for an in-place call.
+  const Outcome temporary = eval_in(world, "plugin(\"p.wasm\").push(bytes(\"a\"))");
+  EXPECT_FALSE(temporary.ok);
+  EXPECT_NE(temporary.repr, "plugin does not contain a function called push");
+}
+
+// A whole document that calls a plugin and moves a date: the text reaches the page.
+TEST(Plugin, CompiledDocument) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of("#let p = plugin(\"p.wasm\")\n"
+                                            "#str(p.join(bytes(\"plug\"), bytes(\"in\")))\n"
+                                            "#(datetime(year: 2024, month: 1, day: 31) + duration(days: 1)).display()\n"));
+  world.add_file("/p.wasm", wasm("protocol"));
+  auto fonts = std::make_shared<FontSet>();
+  (void)fonts->add_dir("/usr/share/fonts/truetype/dejavu");
+  world.set_fonts(std::move(fonts));
+  Tracer tracer;
+  auto doc = compile(world, tracer);
+  ASSERT_TRUE(doc) << diagnostics_text(doc.error());
+  const std::string dump = pages_dump(document_frames(doc->paged));
+  EXPECT_NE(dump.find("plugin"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("2024-02-01"), std::string::npos) << dump;
+  // A failing call stops the document with the call's message.
+  world.add_file("/main.zvo", Bytes::copy_of("#let p = plugin(\"p.wasm\")\n#p.errored()\n"));
+  Tracer again;
+  auto failed = compile(world, again);
+  ASSERT_FALSE(failed);
+  EXPECT_NE(diagnostics_text(failed.error()).find("plugin errored with: bad"), std::string::npos)
+      << diagnostics_text(failed.error());
 }
 
 }  // namespace

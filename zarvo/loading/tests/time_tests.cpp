@@ -166,5 +166,79 @@ TEST(TimeArithmetic, DurationSums) {
   EXPECT_EQ(*duration_scale(secs(3), 0.5), (Duration{1, 500'000'000}));
 }
 
+// The operators on datetimes and durations, as documents write them.
+TEST(TimeArithmetic, Operators) {
+  check_cases({
+      {"datetime(year: 2024, month: 1, day: 31) + duration(days: 1)", "datetime(year: 2024, month: 2, day: 1)"},
+      {"duration(hours: 23) + datetime(year: 2024, month: 1, day: 31)", "datetime(year: 2024, month: 1, day: 31)"},
+      {"datetime(year: 2024, month: 1, day: 31) - duration(seconds: 1)", "datetime(year: 2024, month: 1, day: 31)"},
+      {"datetime(year: 2024, month: 1, day: 31) + duration(hours: -36)", "datetime(year: 2024, month: 1, day: 30)"},
+      {"datetime(hour: 23, minute: 30, second: 0) + duration(hours: 1)", "datetime(hour: 0, minute: 30, second: 0)"},
+      {"datetime(hour: 0, minute: 10, second: 0) - duration(minutes: 20)", "datetime(hour: 23, minute: 50, second: 0)"},
+      {"(datetime(year: 2024, month: 2, day: 28, hour: 23, minute: 0, second: 0) + duration(hours: 2)).display()",
+       "\"2024-02-29 01:00:00\""},
+      {"datetime(year: 2024, month: 3, day: 1) - datetime(year: 2024, month: 2, day: 1)", "duration(weeks: 4, days: 1)"},
+      {"(datetime(hour: 10, minute: 0, second: 0) - datetime(hour: 12, minute: 30, second: 0)).hours()", "-2.5"},
+      {"datetime(year: 2024, month: 3, day: 1) - datetime(hour: 1, minute: 0, second: 0)",
+       "cannot subtract time from date"},
+      {"datetime(year: 2024, month: 1, day: 1) == datetime(hour: 0, minute: 0, second: 0)", "false"},
+      {"datetime(year: 2024, month: 1, day: 1) < datetime(hour: 0, minute: 0, second: 0)",
+       "cannot compare date and time"},
+      {"datetime(year: 2024, month: 1, day: 1) < datetime(year: 2024, month: 1, day: 2)", "true"},
+      {"-datetime(year: 2024, month: 1, day: 1)", "cannot apply unary '-' to datetime"},
+      {"+datetime(year: 2024, month: 1, day: 1)", "cannot apply unary '+' to datetime"},
+      {"datetime(year: 2024, month: 1, day: 1) + datetime(year: 2024, month: 1, day: 1)",
+       "cannot add datetime and datetime"},
+      {"datetime(year: 2024, month: 1, day: 1) * 2", "cannot multiply datetime with integer"},
+      {"datetime(year: 2024, month: 1, day: 1) - 1", "cannot subtract integer from datetime"},
+      {"duration(days: 1) - datetime(year: 2024, month: 1, day: 1)", "cannot subtract datetime from duration"},
+      {"duration(days: 1) / datetime(year: 2024, month: 1, day: 1)", "cannot divide duration by datetime"},
+      {"duration(days: 1) + 1", "cannot add duration and integer"},
+      {"duration(minutes: 1) + duration(seconds: 30)", "duration(minutes: 1, seconds: 30)"},
+      {"duration(minutes: 1) - duration(seconds: 90)", "duration(seconds: -30)"},
+      {"-duration(seconds: 90)", "duration(minutes: -1, seconds: -30)"},
+      {"+duration(seconds: 90)", "cannot apply '+' to duration"},
+      {"duration(hours: 1) / duration(minutes: 30)", "2.0"},
+      {"duration(seconds: 10) / 4", "duration(seconds: 2)"},
+      {"(duration(seconds: 10) / 4).seconds()", "2.5"},
+      // Each step rounds to the nanosecond.
+      {"(duration(seconds: 1) / 3 * 3).seconds()", "0.999999999"},
+      {"duration(seconds: 1) * 3", "duration(seconds: 3)"},
+      {"3 * duration(seconds: 1)", "duration(seconds: 3)"},
+      {"(duration(seconds: 3) * 0.5).seconds()", "1.5"},
+      {"(0.5 * duration(seconds: 3)).seconds()", "1.5"},
+      {"duration(seconds: 1) < duration(seconds: 1) * 1.5", "true"},
+      {"duration(seconds: 1) * duration(seconds: 1)", "cannot multiply duration with duration"},
+      {"duration(seconds: 1) / 0", "cannot divide by zero"},
+      {"duration(seconds: 1) / 0.0", "cannot divide by zero"},
+      {"duration(seconds: 1) / -0.0", "cannot divide by zero"},
+      {"duration(seconds: 1) / duration()", "cannot divide by zero"},
+      {"(datetime(year: 2024, month: 3, day: 1) + duration(seconds: 1) * 86400.4).day()", "2"},
+  });
+}
+
+// Results beyond the range of the values are errors with their own texts, never wrapped.
+TEST(TimeArithmetic, OperatorOverflow) {
+  check_cases({
+      {"datetime(year: 9999, month: 12, day: 31) + duration(days: 1)", "overflow adding duration to date"},
+      {"datetime(year: -9999, month: 1, day: 1) - duration(days: 1)", "overflow subtracting duration from date"},
+      {"datetime(year: 2024, month: 1, day: 1) + duration(seconds: 9223372036854775807)",
+       "overflow adding duration to date"},
+      {"datetime(year: 2024, month: 1, day: 1) - duration(seconds: -9223372036854775807 - 1)",
+       "overflow subtracting duration from date"},
+      {"datetime(year: 9999, month: 12, day: 31, hour: 23, minute: 0, second: 0) + duration(hours: 1)",
+       "resulting value is out of range"},
+      {"datetime(hour: 1, minute: 0, second: 0) + duration(seconds: 9223372036854775807)",
+       "datetime(hour: 16, minute: 30, second: 7)"},
+      {"duration(seconds: 9223372036854775807) + duration(seconds: 1)", "overflow when adding durations"},
+      {"duration(seconds: -9223372036854775807) - duration(seconds: 2)", "overflow when subtracting durations"},
+      {"duration(seconds: -1) - duration(seconds: -9223372036854775807 - 1)",
+       "duration(\n  weeks: 15250284452471,\n  days: 3,\n  hours: 15,\n  minutes: 30,\n  seconds: 7,\n)"},
+      {"-duration(seconds: -9223372036854775807 - 1)", "overflow when negating duration"},
+      {"duration(seconds: 9223372036854775807) * 2", "overflow when multiplying duration"},
+      {"duration(seconds: 9223372036854775807) / 0.5", "overflow when dividing duration"},
+  });
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -19,8 +19,8 @@ StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b);
 
 // The `+` and `*` of the language and the joining of the values of code blocks, loops and the
 // array method `join`, for the kinds this library holds; none is neutral in `+` and in joining.
-// The rules of kinds that later modules own (strokes from a length and a paint, alignments,
-// dates and durations, repeated content) are theirs to add here.
+// Sums and products of dates and durations are checked (an overflow is an error). The rules
+// of kinds that later modules own (strokes from a length and a paint) are theirs to add here.
 StrResult<Value> op_add(Value a, Value b);
 StrResult<Value> op_mul(Value a, Value b);
 StrResult<Value> op_join(Value a, Value b);

@@ -62,12 +62,8 @@ class DataArrayReader {
 };
 
 // A dictionary in the file's key order (a repeated key replaces the earlier value in place),
-// or a datetime when the table is the TOML reader's date-time form.
+// or a datetime when the table is the TOML reader's date-time form (datetime_from_data_text).
 StrResult<Value> toml_table_to_value(DataTableReader& reader);
 StrResult<Value> toml_array_to_value(DataArrayReader& reader);
-
-// The datetime of a TOML date, time or date-time text ("1979-05-27", "07:32:00",
-// "1979-05-27T07:32:00Z"), if it is one.
-std::optional<Datetime> datetime_from_toml_text(std::string_view text);
 
 }  // namespace zarvo

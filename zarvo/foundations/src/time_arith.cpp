@@ -1,11 +1,11 @@
-// Calendar arithmetic on the proleptic Gregorian calendar (year 0 exists) with <chrono>, and
-// durations of whole seconds and nanoseconds with checked sums.
+// Calendar arithmetic on the proleptic Gregorian calendar (year 0 exists) with <chrono>,
+// durations of whole seconds and nanoseconds with checked sums, and the date texts of data.
 
 #include <chrono>
 #include <cmath>
 #include <string>
 
-#include "zarvo/loading/time.h"
+#include "zarvo/foundations/time_arith.h"
 
 namespace zarvo {
 
@@ -162,10 +162,13 @@ StrResult<Duration> duration_add(const Duration& a, const Duration& b) {
 }
 
 StrResult<Duration> duration_sub(const Duration& a, const Duration& b) {
-  if (b.seconds == INT64_MIN) return std::unexpected(Str("overflow when subtracting durations"));
-  auto r = duration_add(a, Duration{-b.seconds, -b.nanoseconds});
-  if (!r) return std::unexpected(Str("overflow when subtracting durations"));
-  return r;
+  std::int64_t s;
+  if (__builtin_sub_overflow(a.seconds, b.seconds, &s)) return std::unexpected(Str("overflow when subtracting durations"));
+  const std::int64_t ns = static_cast<std::int64_t>(a.nanoseconds) - b.nanoseconds;
+  if ((ns >= kNanos && s == INT64_MAX) || (ns <= -kNanos && s == INT64_MIN)) {
+    return std::unexpected(Str("overflow when subtracting durations"));
+  }
+  return *normalise(s, ns);
 }
 
 StrResult<Duration> duration_neg(const Duration& a) {
@@ -177,15 +180,86 @@ double duration_total_seconds(const Duration& a) {
   return static_cast<double>(a.seconds) + static_cast<double>(a.nanoseconds) / 1e9;
 }
 
-StrResult<Duration> duration_scale(const Duration& a, double factor) {
-  const long double total = static_cast<long double>(duration_total_seconds(a)) * factor;
-  // Beyond the second count (or not a number) there is no duration.
-  if (!std::isfinite(static_cast<double>(total)) || std::fabs(static_cast<double>(total)) >= 9.2e18) {
-    return std::unexpected(Str("overflow when multiplying duration"));
-  }
+namespace {
+
+// A total of seconds as a duration, rounded to the nearest nanosecond (ties to even); beyond
+// the second count, or not a number, there is none.
+StrResult<Duration> duration_of_total(long double total, std::string_view overflow) {
+  if (!std::isfinite(total) || std::fabs(total) >= 9.2e18L) return std::unexpected(Str(overflow));
   const long double whole = std::trunc(total);
   const long double frac = std::nearbyint((total - whole) * 1e9L);
   return *normalise(static_cast<std::int64_t>(whole), static_cast<std::int64_t>(frac));
+}
+
+}  // namespace
+
+StrResult<Duration> duration_scale(const Duration& a, double factor) {
+  const double total = duration_total_seconds(a) * factor;
+  return duration_of_total(total, "overflow when multiplying duration");
+}
+
+StrResult<Duration> duration_div(const Duration& a, double divisor) {
+  const double total = duration_total_seconds(a) / divisor;
+  return duration_of_total(total, "overflow when dividing duration");
+}
+
+namespace {
+
+// Exactly n decimal digits.
+bool digits(std::string_view& s, std::size_t n, int& out) {
+  if (s.size() < n) return false;
+  int v = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  out = v;
+  s.remove_prefix(n);
+  return true;
+}
+
+bool eat(std::string_view& s, char c) {
+  if (s.empty() || s.front() != c) return false;
+  s.remove_prefix(1);
+  return true;
+}
+
+// year "-" month "-" day, a day the calendar has.
+std::optional<Datetime> read_date(std::string_view& s) {
+  int y, m, d;
+  if (!digits(s, 4, y) || !eat(s, '-') || !digits(s, 2, m) || !eat(s, '-') || !digits(s, 2, d)) return std::nullopt;
+  return datetime_from_ymd(y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d));
+}
+
+// hour ":" minute ":" second, without a fraction.
+bool read_time(std::string_view& s, Datetime& dt) {
+  int h, mi, se;
+  if (!digits(s, 2, h) || !eat(s, ':') || !digits(s, 2, mi) || !eat(s, ':') || !digits(s, 2, se)) return false;
+  if (h > 23 || mi > 59 || se > 59) return false;
+  dt.hour = static_cast<std::uint8_t>(h);
+  dt.minute = static_cast<std::uint8_t>(mi);
+  dt.second = static_cast<std::uint8_t>(se);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Datetime> datetime_from_data_text(std::string_view text) {
+  std::string_view s = text;
+  if (auto date = read_date(s)) {
+    Datetime dt = *date;
+    if (s.empty()) return dt;
+    if (!eat(s, 'T') || !read_time(s, dt)) return std::nullopt;
+    eat(s, 'Z');  // accepted and dropped: the value keeps no offset
+    if (!s.empty()) return std::nullopt;
+    dt.kind = Datetime::Kind::DateTime;
+    return dt;
+  }
+  s = text;
+  Datetime dt;
+  if (!read_time(s, dt) || !s.empty()) return std::nullopt;
+  dt.kind = Datetime::Kind::Time;
+  return dt;
 }
 
 }  // namespace zarvo
