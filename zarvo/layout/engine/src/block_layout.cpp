@@ -121,8 +121,12 @@ SourceResult<Fragment> block_layout(Engine& engine, const Content& content, cons
   if (block::breakable.get(elem, styles)) {
     // 4.1 An automatic width is measured first, so that every region gets the same width.
     if (!expand.x) {
+      // Its warnings are not the document's: a body taller than one region overflows the
+      // measuring region, and the layout into the real regions says what is really wrong.
       const Regions measure = Regions::one(size, Axes<bool>{false, false});
-      ZARVO_TRY(measured, layout_fragment_chained(engine, body, styles, measure));
+      Engine measuring = engine;
+      measuring.tracer.reset();
+      ZARVO_TRY(measured, layout_fragment_chained(measuring, body, styles, measure));
       if (measured.size() != 1) throw LayoutFault("expected exactly one frame");
       size.x = measured.front().width();
       expand.x = true;

@@ -155,6 +155,19 @@ TEST(BlockTest, BrokenBlocksAreDecoratedPerFragment) {
   EXPECT_NE(clip_path_of(c.items()[1].item.as_group().clip_path), nullptr);
 }
 
+// An auto-width block is measured in one region before it is laid out; a body taller than
+// that region still splits over the real ones, and the measurement warns of no overflow.
+TEST(BlockTest, MeasuringATallBodyDoesNotWarn) {
+  Laying l;
+  Regions r = Regions::one(Size::of(100, 30), Axes<bool>{false, false});
+  const std::vector<Abs> backlog{Abs::points(30), Abs::points(30)};
+  r.backlog = backlog;
+  auto frag = l.fragment("#block(fill: blue)[#block(width: 10pt, height: 25pt)#block(width: 10pt, height: 25pt)]", r);
+  ASSERT_TRUE(frag.has_value()) << frag.error()[0].message.str();
+  EXPECT_GE(frag->size(), 2u);
+  EXPECT_TRUE(l.tracer.warnings().empty()) << l.tracer.warnings()[0].message.str();
+}
+
 TEST(BoxTest, InsetKeepsAGivenWidth) {
   Laying l;
   const Regions r = Regions::one(Size::of(200, 100), Axes<bool>{false, false});
