@@ -86,38 +86,12 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "  width: " + shortest(request.trim.width_in) + "in,");
   line(out, "  height: " + shortest(request.trim.height_in) + "in,");
   line(out, "  margin: (top: 0.75in, bottom: 0.75in, outside: 0.625in, inside: " + inside + "in),");
-  const std::string mark(kChapterMark);
-  if (digital) {
-    line(out, "  footer: context {");
-    line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
-    line(out, "  },");
-  } else {
-    // The front matter before the first chapter is numbered in roman numbers, the rest in
-    // arabic numbers from 1.
-    line(out, "  footer: context {");
-    line(out, "    let marks = query(" + mark + ")");
-    line(out, "    let front = marks.len() > 0 and here().page() < marks.first().location().page()");
-    line(out, "    let n = counter(page).get().first()");
-    line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#numbering(if front { \"i\" } else { \"1\" }, n)]]");
-    line(out, "  },");
-  }
-  // 2. Running header: the title on recto pages, the author on verso pages; none in the front
-  // matter and none on the page where a chapter opens.
-  if (theme.running_header && !digital) {
-    line(out, "  header: context {");
-    line(out, "    let n = counter(page).get().first()");
-    line(out, "    let here-page = here().page()");
-    line(out, "    let marks = query(" + mark + ")");
-    line(out, "    let opening = marks.any(m => m.location().page() == here-page)");
-    line(out, "    if marks.len() > 0 and marks.first().location().page() < here-page and not opening {");
-    line(out, "      if calc.odd(n) {");
-    line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
-    line(out, "      } else {");
-    line(out, "        align(left)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + author + "]]");
-    line(out, "      }");
-    line(out, "    }");
-    line(out, "  },");
-  }
+  // The front matter is numbered in roman numbers and has no running header; the footer and
+  // header of the chapters are set where the arabic numbers start.
+  line(out, "  footer: context {");
+  line(out, std::string("    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"") +
+                (digital ? "1" : "i") + "\")]]");
+  line(out, "  },");
   // 3. Text and paragraph settings.
   line(out, ")");
   line(out);
@@ -210,8 +184,30 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     const bool more = std::any_of(request.chapters.begin(), request.chapters.end(),
                                   [](const PdfChapter& c) { return c.type == "body" || c.type == "back"; });
     if (more) line(out, page_break == "pagebreak()" ? "#pagebreak(weak: true)" : "#" + page_break);
-    line(out, "#counter(page).update(1)");
+    // The page rules come before the counter update: an update placed first would open the
+    // page and keep the front matter's footer on it.
     line(out, "#set page(numbering: \"1\")");
+    line(out, "#set page(");
+    line(out, "  footer: context {");
+    line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
+    line(out, "  },");
+    // Running header: the title on recto pages, the author on verso pages; none on the page
+    // where a chapter opens.
+    if (theme.running_header) {
+      line(out, "  header: context {");
+      line(out, "    let n = counter(page).get().first()");
+      line(out, "    let here-page = here().page()");
+      line(out, "    if not query(" + std::string(kChapterMark) + ").any(m => m.location().page() == here-page) {");
+      line(out, "      if calc.odd(n) {");
+      line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
+      line(out, "      } else {");
+      line(out, "        align(left)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + author + "]]");
+      line(out, "      }");
+      line(out, "    }");
+      line(out, "  },");
+    }
+    line(out, ")");
+    line(out, "#counter(page).update(1)");
     line(out);
   }
   // 9. Body chapters, numbered whether or not the number is shown.

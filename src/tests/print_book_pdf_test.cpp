@@ -183,9 +183,10 @@ TEST(PrintContentsPage, PageNumbersAreWhereTheChaptersStart) {
       // Arabic numbers count from the first chapter's page (from the first page for digital).
       const int shown = static_cast<int>(page) + 1 - (digital ? 0 : static_cast<int>(starts["Harbour A"]));
       EXPECT_EQ(listed[title], shown) << title << " starts on page " << page + 1 << ":\n" << pages[page];
-      const std::string number = " " + std::to_string(shown);
-      EXPECT_TRUE(pages[page].ends_with(number) || pages[page].find(number + " ") != std::string::npos)
-          << "the footer shows " << shown << ":\n" << pages[page];
+      EXPECT_TRUE(pages[page].ends_with(" " + std::to_string(shown))) << "the footer shows " << shown << ":\n" << pages[page];
+      // No running header where a chapter opens; the next page of a long chapter has one.
+      EXPECT_EQ(pages[page].find("Ann Lee"), std::string::npos) << pages[page];
+      EXPECT_EQ(pages[page].find("The Long Road"), std::string::npos) << pages[page];
       if (c.chapter_start == "recto" && !digital) {
         EXPECT_EQ(page % 2, 0u) << title << " starts on a recto page";
       }
@@ -195,6 +196,10 @@ TEST(PrintContentsPage, PageNumbersAreWhereTheChaptersStart) {
     }
     if (!digital) {
       EXPECT_EQ(listed["Harbour A"], 1) << "the first chapter is page 1";
+      EXPECT_TRUE(pages[contents].ends_with(" v")) << "the front matter has roman numbers:\n" << pages[contents];
+      const std::string& next = pages[starts["Harbour E"] + 1];
+      // The title on odd page numbers, the author on even ones.
+      EXPECT_NE(next.find((listed["Harbour E"] + 1) % 2 ? "The Long Road" : "Ann Lee"), std::string::npos) << next;
     }
   }
 }
