@@ -164,6 +164,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     line(out, "    par(first-line-indent: 0pt, body),");
     line(out, "  )");
     line(out, "}");
+    line(out, "#let dropcap-indent() = h(" + theme.paragraph_indent + ")");
     line(out);
   }
   // 6. Front-matter numbering.

@@ -107,7 +107,11 @@ TEST(PrintChapterHtml, DropCaps) {
       {"<p>* * *</p><p>Then.</p>", "\\* \\* \\*\n\n#dropcap[T][hen.]\n\n"},
       {"<p></p><p>Ab</p>", "\n\n#dropcap[A][b]\n\n"},
       {"<p>  <span> </span>&nbsp;Late</p>", "#dropcap[L][ate]\n\n"},
-      {"<p>Once</p><p>Twice</p>", "#dropcap[O][nce]\n\nTwice\n\n"},
+      // The paragraph right after the drop-cap paragraph is indented; one after a break is not.
+      {"<p>Once</p><p>Twice</p><p>(Thrice)</p>", "#dropcap[O][nce]\n\n#dropcap-indent()Twice\n\n(Thrice)\n\n"},
+      {"<p>Once</p> <p>[x]</p>", "#dropcap[O][nce]\n\n #dropcap-indent()\\[x\\]\n\n"},
+      {"<p>Once</p><hr class=\"scene-break\"><p>After</p>", "#dropcap[O][nce]\n\n\n#scene-break()\n\nAfter\n\n"},
+      {"<p>Once</p><h2>Next</h2><p>After</p>", "#dropcap[O][nce]\n\n\n== Next\n\nAfter\n\n"},
       // Punctuation without a letter after it takes no drop cap; the next paragraph may.
       {"<p>(1984) was</p><p>Yes</p>", "(1984) was\n\n#dropcap[Y][es]\n\n"},
       {"<p>- x</p>", "\\- x\n\n"},
