@@ -34,6 +34,15 @@ std::string quoted_family(std::string_view css_list) {
   return escape_string_literal(primary_font_family(css_list));
 }
 
+// The theme's drop-cap size is the number of lines the letter drops through. Lines stand one
+// cap height and the leading apart (the text's top edge is its cap height), so the letter's cap
+// height spans from the first line's cap height down to the last line's baseline. The cap height
+// is taken as two thirds of the size, near that of every theme face.
+double drop_cap_em(double lines, double leading_em) {
+  constexpr double kCapHeight = 0.66;
+  return ((std::max(lines, 1.0) - 1) * (kCapHeight + leading_em) + kCapHeight) / kCapHeight;
+}
+
 }  // namespace
 
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers) {
@@ -77,20 +86,12 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "  width: " + shortest(request.trim.width_in) + "in,");
   line(out, "  height: " + shortest(request.trim.height_in) + "in,");
   line(out, "  margin: (top: 0.75in, bottom: 0.75in, outside: 0.625in, inside: " + inside + "in),");
+  // The front matter is numbered in roman numbers and has no running header; the footer and
+  // header of the chapters are set where the arabic numbers start.
   line(out, "  footer: context {");
-  line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
+  line(out, std::string("    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"") +
+                (digital ? "1" : "i") + "\")]]");
   line(out, "  },");
-  // 2. Running header: the title on recto pages, the author on verso pages.
-  if (theme.running_header && !digital) {
-    line(out, "  header: context {");
-    line(out, "    let n = counter(page).get().first()");
-    line(out, "    if calc.odd(n) {");
-    line(out, "      align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
-    line(out, "    } else {");
-    line(out, "      align(left)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + author + "]]");
-    line(out, "    }");
-    line(out, "  },");
-  }
   // 3. Text and paragraph settings.
   line(out, ")");
   line(out);
@@ -114,17 +115,18 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out);
   line(out, "#let chapter-heading(number: none, title: \"\", subtitle: none) = {");
   line(out, "  " + page_break);
+  line(out, "  [#metadata(number) " + std::string(kChapterMark) + "]");
   line(out, "  v(1.8in)");
   line(out, "  if number != none {");
   line(out, "    " + align + "[#text(size: 10pt, tracking: 0.18em, fill: luma(140))[#upper[Chapter #number]]]");
   line(out, "    v(0.3em)");
   line(out, "  }");
-  line(out, "  " + align + "[#par(leading: 0.75em)[#text(font: \"" + heading_font + "\", size: " + size +
+  line(out, "  " + align + "[#par(leading: 0.75em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: " + size +
                 "pt, weight: " + weight +
                 ")[#title.split(\"\\n\").map(line => [#line]).join([#linebreak()])]]]");
   line(out, "  if subtitle != none and subtitle != \"\" {");
   line(out, "    v(0.3em)");
-  line(out, "    " + align + "[#par(leading: 0.40em)[#text(font: \"" + heading_font + "\", size: (" + size +
+  line(out, "    " + align + "[#par(leading: 0.40em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: (" + size +
                 "pt * 0.6), style: \"italic\")[#subtitle.split(\"\\n\").map(line => [#line]).join([#linebreak()])]]]");
   line(out, "  }");
   line(out, "  " + eyebrow);
@@ -156,11 +158,13 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     line(out, "    columns: (auto, 1fr),");
     line(out, "    column-gutter: 0.1em,");
     line(out, "    align: top + start,");
-    line(out, "    box(text(font: \"" + font + "\", size: " + fixed(*theme.drop_cap_size, 2) + "em, fill: rgb(\"" +
+    line(out, "    box(text(font: \"" + font + "\", size: " + fixed(drop_cap_em(*theme.drop_cap_size, leading), 2) +
+                  "em, fill: rgb(\"" +
                   theme.drop_cap_color.value_or("#a35e40") + "\"), weight: 400)[#letter]),");
     line(out, "    par(first-line-indent: 0pt, body),");
     line(out, "  )");
     line(out, "}");
+    line(out, "#let dropcap-indent() = h(" + theme.paragraph_indent + ")");
     line(out);
   }
   // 6. Front-matter numbering.
@@ -168,7 +172,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out);
 
   const BookContext context{request.metadata, theme.drop_cap_size ? DropCaps::On : DropCaps::Off, request.chapters,
-                            target, book.images, image_helpers};
+                            target, book.images, image_helpers, book.warnings};
   // 7. Front matter.
   if (request.front_matter == FrontMatter::Include)
     for (const PdfChapter& chapter : request.chapters)
@@ -176,8 +180,35 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // 8. Arabic numbers from the first body chapter.
   if (!digital) {
     line(out);
-    line(out, "#counter(page).update(1)");
+    // The counter starts again on the first page of the first chapter, not on the last page of
+    // the front matter: the chapter's own page break is taken first.
+    const bool more = std::any_of(request.chapters.begin(), request.chapters.end(),
+                                  [](const PdfChapter& c) { return c.type == "body" || c.type == "back"; });
+    if (more) line(out, page_break == "pagebreak()" ? "#pagebreak(weak: true)" : "#" + page_break);
+    // The page rules come before the counter update: an update placed first would open the
+    // page and keep the front matter's footer on it.
     line(out, "#set page(numbering: \"1\")");
+    line(out, "#set page(");
+    line(out, "  footer: context {");
+    line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
+    line(out, "  },");
+    // Running header: the title on recto pages, the author on verso pages; none on the page
+    // where a chapter opens.
+    if (theme.running_header) {
+      line(out, "  header: context {");
+      line(out, "    let n = counter(page).get().first()");
+      line(out, "    let here-page = here().page()");
+      line(out, "    if not query(" + std::string(kChapterMark) + ").any(m => m.location().page() == here-page) {");
+      line(out, "      if calc.odd(n) {");
+      line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
+      line(out, "      } else {");
+      line(out, "        align(left)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + author + "]]");
+      line(out, "      }");
+      line(out, "    }");
+      line(out, "  },");
+    }
+    line(out, ")");
+    line(out, "#counter(page).update(1)");
     line(out);
   }
   // 9. Body chapters, numbered whether or not the number is shown.

@@ -34,7 +34,7 @@ struct BookMarkupRequest {
 struct GeneratedBook {
   std::string markup;
   ImageFileMap images;                // the images the document names, for the compilation
-  std::vector<std::string> warnings;  // theme values that were refused
+  std::vector<std::string> warnings;  // theme values that were refused, pictures left out
 };
 
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers);
@@ -47,7 +47,12 @@ struct BookContext {
   std::optional<std::string_view> export_target;
   ImageFileMap& images;
   const ImageHelpers& image_helpers;
+  std::vector<std::string>& warnings;  // of the export: pictures that were left out
 };
+
+// The label of the invisible mark at the start of every body chapter; the contents page reads
+// the chapters' page numbers from these marks.
+inline constexpr std::string_view kChapterMark = "<folivra-chapter>";
 
 // Appends one chapter: a built-in page template, or a heading and the converted text.
 void generate_book_content_markup(std::string& out, const PdfChapter& chapter, ChapterNumber number_display,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "print/image_helpers.h"
 
@@ -18,9 +19,10 @@ enum class DropCap : std::uint8_t { None, Pending };
 // and, when `drop_cap` is pending, the drop cap of the first paragraph that takes one.
 // Text always comes out escaped, and the markup that comes out is balanced whatever the HTML
 // holds: a closing tag without its opening one produces nothing, and what is left open at
-// the end is closed.
+// the end is closed. A picture that cannot be printed is left out, and the reason is added to
+// `dropped_images` (each reason once) when it is given.
 std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,
-                                   DropCap drop_cap);
+                                   DropCap drop_cap, std::vector<std::string>* dropped_images = nullptr);
 
 // Whether the paragraph text from `start` (up to "</p>" or the end) is a short ornament such
 // as "* * *": one to three visible characters, none of them a letter.

@@ -68,11 +68,18 @@ void contents_page(std::string& out, const BookContext& book) {
   line(out, "#align(center)[#text(size: 18pt, tracking: 0.2em)[#upper[Contents]]]");
   line(out);
   line(out, "#v(1.5em)");
+  // Each row ends with the page on which its chapter starts: the page counter at the k-th chapter
+  // mark, as the page footers show it (the marks settle over the repeated layout).
+  line(out, "#let chapter-page(k) = context {");
+  line(out, "  let marks = query(" + std::string(kChapterMark) + ")");
+  line(out, "  if k <= marks.len() { str(counter(page).at(marks.at(k - 1).location()).first()) }");
+  line(out, "}");
   std::uint32_t k = 0;
   for (const PdfChapter& chapter : book.chapters) {
     if (chapter.type != "body") continue;
-    line(out, "#box(width: 100%)[#text(size: 11pt)[Chapter " + std::to_string(++k) + "  \u2014  " +
-                  escape_markup_content(chapter.title) + "]]\\");
+    const std::string n = std::to_string(++k);
+    line(out, "#box(width: 100%)[#text(size: 11pt)[Chapter " + n + "  \u2014  " + escape_markup_content(chapter.title) +
+                  "#h(1fr)#chapter-page(" + n + ")]]\\");
   }
   line(out);
 }
@@ -149,10 +156,17 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
                                   std::uint32_t number, const BookContext& book) {
   if (chapter.template_id) {
     const std::string_view id = *chapter.template_id;
-    if (id == "toc") return contents_page(out, book);
-    if (id == "title-page") return title_page(out, book);
-    if (id == "half-title") return half_title_page(out, book);
-    if (id == "copyright") return copyright_page(out, book);
+    void (*page)(std::string&, const BookContext&) = nullptr;
+    if (id == "toc") page = contents_page;
+    if (id == "title-page") page = title_page;
+    if (id == "half-title") page = half_title_page;
+    if (id == "copyright") page = copyright_page;
+    if (page) {
+      page(out, book);
+      // A body chapter shown as a template page keeps its row of the contents page right.
+      if (chapter.type == "body") line(out, "#metadata(none) " + std::string(kChapterMark));
+      return;
+    }
   }
   // 1. Heading.
   const std::string title = escape_string_literal(chapter.title);
@@ -176,8 +190,11 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
   const bool drop_cap = chapter.type == "body" && book.drop_caps == DropCaps::On &&
                         (!chapter.settings || chapter.settings->drop_cap.value_or(true));
   // 3. Body text.
+  std::vector<std::string> dropped;
   const std::string body = chapter_html_to_markup(chapter.content, book.images, book.image_helpers,
-                                                  drop_cap ? DropCap::Pending : DropCap::None);
+                                                  drop_cap ? DropCap::Pending : DropCap::None, &dropped);
+  for (const std::string& reason : dropped)
+    book.warnings.push_back("A picture in \u201c" + chapter.title + "\u201d was left out of the print PDF: " + reason + ".");
   out += trim_white_space(body);
   out += "\n\n";
 }

@@ -266,7 +266,8 @@ TEST(PrintBookMarkup, TemplatePages) {
     {"title": "t", "type": "back", "templateId": "toc"}])",
                         R"({"author": "Ann Lee", "publicationDate": "15-03-2024"})", "{}", "6x9");
   const std::string markup = generate(book).markup;
-  EXPECT_TRUE(has_line(markup, "#box(width: 100%)[#text(size: 11pt)[Chapter 1  \u2014  Fish\\_and \\#Chips]]\\"));
+  EXPECT_TRUE(has_line(markup,
+                       "#box(width: 100%)[#text(size: 11pt)[Chapter 1  \u2014  Fish\\_and \\#Chips#h(1fr)#chapter-page(1)]]\\"));
   EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 1, title: \"Fish_and #Chips\")"));
   EXPECT_TRUE(has_line(markup, "#section-heading(title: \"t\")"));  // "TOC" is no template
   EXPECT_TRUE(has_line(markup, "Copyright \u00a9 Ann Lee\\"));
@@ -351,11 +352,11 @@ TEST(PrintBookMarkup, ThemeValuesReachingCode) {
       {R"({"headingSize": 28, "headingWeight": 4294967295})",
        "  align(center)[#text(font: \"Cormorant Garamond\", size: 21.0pt, weight: 4294967295)[#title]]", 0},
       {R"({"dropCapSize": 2.5, "dropCapColor": "#ABC"})",
-       "    box(text(font: \"Cormorant Garamond\", size: 2.50em, fill: rgb(\"#ABC\"), weight: 400)[#letter]),", 0},
+       "    box(text(font: \"Cormorant Garamond\", size: 5.16em, fill: rgb(\"#ABC\"), weight: 400)[#letter]),", 0},
       {R"({"dropCapSize": 3, "dropCapColor": "12345678", "dropCapFamily": "'Lato', serif"})",
-       "    box(text(font: \"Lato\", size: 3.00em, fill: rgb(\"12345678\"), weight: 400)[#letter]),", 0},
+       "    box(text(font: \"Lato\", size: 6.55em, fill: rgb(\"12345678\"), weight: 400)[#letter]),", 0},
       {R"({"dropCapSize": 3, "dropCapColor": "red"})",
-       "    box(text(font: \"Cormorant Garamond\", size: 3.00em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]),", 1},
+       "    box(text(font: \"Cormorant Garamond\", size: 6.55em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]),", 1},
       {R"({"dropCapSize": 0})", "#set page(numbering: \"i\")", 1},
   };
   for (const ThemeValueCase& c : cases) {

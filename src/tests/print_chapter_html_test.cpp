@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "print/chapter_html.h"
 #include "print/unicode_text.h"
@@ -76,7 +77,10 @@ TEST(PrintChapterHtml, Conversion) {
       {"&nbsp;", "~"},
       {"x&#160;y", "x~y"},
       {"&mdash;&ndash;&hellip;&quot;&apos;&gt;", "\u2014\u2013\u2026\"'\\>"},
-      {"&copy; 2024", "&copy; 2024"},
+      // Named and numeric references of pasted text become their characters; others stay.
+      {"&copy; 2024 &ldquo;Caf&eacute;&rdquo; &Ouml;", "\u00a9 2024 \u201cCaf\u00e9\u201d \u00d6"},
+      {"&#8217;&#x2019;&#X2019;&#233;&#x1F600;", "\u2019\u2019\u2019\u00e9\U0001F600"},
+      {"&#0;&#xD800;&#1114112;&#x;&#12a;&bogus;", "&\\#0;&\\#xD800;&\\#1114112;&\\#x;&\\#12a;&bogus;"},
       {"& alone", "& alone"},
       {"keep <b>this</b> < and drop", "keep #strong[this] "},
       {"<P>Upper</P>", "Upper\n\n"},
@@ -103,7 +107,11 @@ TEST(PrintChapterHtml, DropCaps) {
       {"<p>* * *</p><p>Then.</p>", "\\* \\* \\*\n\n#dropcap[T][hen.]\n\n"},
       {"<p></p><p>Ab</p>", "\n\n#dropcap[A][b]\n\n"},
       {"<p>  <span> </span>&nbsp;Late</p>", "#dropcap[L][ate]\n\n"},
-      {"<p>Once</p><p>Twice</p>", "#dropcap[O][nce]\n\nTwice\n\n"},
+      // The paragraph right after the drop-cap paragraph is indented; one after a break is not.
+      {"<p>Once</p><p>Twice</p><p>(Thrice)</p>", "#dropcap[O][nce]\n\n#dropcap-indent()Twice\n\n(Thrice)\n\n"},
+      {"<p>Once</p> <p>[x]</p>", "#dropcap[O][nce]\n\n #dropcap-indent()\\[x\\]\n\n"},
+      {"<p>Once</p><hr class=\"scene-break\"><p>After</p>", "#dropcap[O][nce]\n\n\n#scene-break()\n\nAfter\n\n"},
+      {"<p>Once</p><h2>Next</h2><p>After</p>", "#dropcap[O][nce]\n\n\n== Next\n\nAfter\n\n"},
       // Punctuation without a letter after it takes no drop cap; the next paragraph may.
       {"<p>(1984) was</p><p>Yes</p>", "(1984) was\n\n#dropcap[Y][es]\n\n"},
       {"<p>- x</p>", "\\- x\n\n"},
@@ -113,6 +121,7 @@ TEST(PrintChapterHtml, DropCaps) {
        "\n\n#image(\"/img/abc.png\", width: auto)\n\nHello\n\n#dropcap[N][ext]\n\n"},
       {"<p><b>Bold start</p><p>x</b></p>", "#strong[Bold start\n\nx]\n\n"},
       {"<p>Done</p>", "#dropcap[D][one]\n\n"},
+      {"<p>&ldquo;Quiet&rdquo;</p>", "#dropcap[\u201cQ][uiet\u201d]\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.html, DropCap::Pending), c.markup) << c.html;
 }
@@ -129,12 +138,17 @@ TEST(PrintChapterHtml, SceneBreakText) {
 TEST(PrintChapterHtml, Images) {
   ImageFileMap images;
   const ImageHelpers helpers = fake_image_helpers();
+  std::vector<std::string> dropped;
   const std::string markup = chapter_html_to_markup(
       "<img src=\"data:image/png;base64,one\"><img alt=x SRC = 'data:image/jpeg;base64,two'>"
       "<img src=\"data:image/png;base64,one\"><img src=\"https://example.org/x.png\">"
       "<img src=\"data:image/gif;base64,three\"><img data-src=\"data:image/png;base64,no\">"
       "<img src=\"/tmp/x.png\"><img src=\"data:\">",
-      images, helpers, DropCap::None);
+      images, helpers, DropCap::None, &dropped);
+  // Every picture left out says why, each reason once.
+  EXPECT_EQ(dropped, (std::vector<std::string>{"the picture is not stored in the book",
+                                               "image_flatten: unsupported mime image/gif",
+                                               "its data cannot be read"}));
   EXPECT_EQ(markup,
             "\n\n#image(\"/img/one.png\", width: auto)\n\n"
             "\n\n#image(\"/img/two.jpg\", width: auto)\n\n"

@@ -1,0 +1,256 @@
+// The typeset print interior as a reader sees it: the fonts every built-in theme names are in
+// the embedded set, the contents page shows the pages on which the chapters really start, and
+// the export's warnings and KDP checks follow the typeset book.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/export.h"
+#include "commands/image_store.h"
+#include "commands/pdf/embedded_fonts.h"
+#include "commands/pdf/pdf_compile.h"
+#include "commands/pdf/pdf_inspect.h"
+#include "print/book_markup.h"
+#include "print/kdp_rules.h"
+#include "print/payload.h"
+#include "test_support.h"
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/driver/engine_setup.h"
+#include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/frame_dump.h"
+#include "zarvo/text/font_set.h"
+
+namespace folivra {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path source_dir() {
+  if (const char* root = std::getenv("FOLIVRA_SOURCE_DIR")) return root;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every family that a built-in theme of the user interface names (body, headings, chapter
+// numbers, drop caps), from the theme table itself, so that a theme added later is covered.
+std::set<std::string> theme_families() {
+  std::ifstream in(source_dir() / "ui/src/model/themes.ts");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  std::set<std::string> families;
+  const std::regex family(R"(family: "'([^']+)')");
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), family); it != std::sregex_iterator(); ++it)
+    families.insert((*it)[1].str());
+  return families;
+}
+
+TEST(PrintThemeFonts, EveryThemeFamilyIsEmbedded) {
+  const std::set<std::string> families = theme_families();
+  ASSERT_GE(families.size(), 11u) << "the theme table was not read";
+  const zarvo::FontBook& book = embedded_font_set()->book();
+  std::string markup;
+  for (const std::string& name : families) {
+    EXPECT_TRUE(book.select(lower(name), zarvo::FontVariant{})) << name << " is not in resources/print-fonts.tsv";
+    markup += "#[#set text(font: \"" + name + "\")\nThe harbour lay quiet.]\n\n";
+  }
+  auto compiled = compile_markup_to_pdf(markup, {});
+  ASSERT_TRUE(compiled) << compiled.error();
+  for (const std::string& warning : compiled->warnings)
+    EXPECT_FALSE(warning.starts_with("unknown font family")) << warning;
+  EXPECT_TRUE(inspect_compiled_pdf(compiled->bytes).empty());
+}
+
+// The texts of each page of a compiled document, the text items joined by single spaces.
+std::vector<std::string> page_texts(const zarvo::Document& document) {
+  std::vector<std::string> pages;
+  const std::vector<zarvo::Frame> frames = zarvo::document_frames(document.paged);
+  for (const zarvo::Frame& frame : frames) {
+    const std::string dump = zarvo::pages_dump(std::span<const zarvo::Frame>(&frame, 1));
+    std::string text;
+    for (std::size_t at = dump.find("text \""); at != std::string::npos; at = dump.find("text \"", at + 1)) {
+      const std::size_t start = at + 6;
+      const std::size_t end = dump.find('"', start);
+      if (end == std::string::npos) break;
+      text += ' ';
+      text += dump.substr(start, end - start);
+    }
+    std::string collapsed;
+    for (char c : text)
+      if (c != ' ' || (!collapsed.empty() && collapsed.back() != ' ')) collapsed += c;
+    while (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+    pages.push_back(collapsed);
+  }
+  return pages;
+}
+
+// A book with a contents page and chapters of very different lengths, starting on recto pages.
+std::string book_markup(std::string_view chapter_start, std::optional<std::string_view> target) {
+  static const std::vector<PdfChapter> chapters = [] {
+    std::vector<PdfChapter> list;
+    for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
+      PdfChapter page;
+      page.title = id;
+      page.type = "front";
+      page.template_id = id;
+      list.push_back(page);
+    }
+    const std::string paragraph =
+        "<p>The fog lay thick over the harbour, and the gulls were quiet as her father would have said. She "
+        "pulled her coat tighter and walked on past the shuttered shops and the old boatyard.</p>";
+    const int lengths[] = {1, 40, 3, 0, 75, 12};
+    for (int k = 0; k < 6; ++k) {
+      PdfChapter chapter;
+      chapter.title = "Harbour " + std::string(1, static_cast<char>('A' + k));
+      chapter.type = "body";
+      for (int p = 0; p < lengths[k]; ++p) chapter.content += paragraph;
+      list.push_back(chapter);
+    }
+    PdfChapter back;
+    back.title = "About the Author";
+    back.type = "back";
+    back.content = "<p>Ann Lee lives by the sea.</p>";
+    list.push_back(back);
+    return list;
+  }();
+  PdfMetadata metadata;
+  metadata.title = "The Long Road";
+  metadata.author = "Ann Lee";
+  auto theme = read_pdf_theme(R"({"dropCapSize": 3, "runningHeader": true})");
+  const TrimEntry trim = *find_trim("6x9");
+  const BookMarkupRequest request{chapters, metadata, *theme, trim, chapter_start, 0.75, target, FrontMatter::Include};
+  return generate_book_markup(request, project_image_helpers()).markup;
+}
+
+zarvo::SourceResult<zarvo::Document> compile_book(std::string markup) {
+  zarvo::install_engine();
+  zarvo::MemoryWorld world("/main.zvo");
+  world.add_file("/main.zvo", zarvo::Bytes::adopt(std::move(markup)));
+  world.set_fonts(embedded_font_set());
+  zarvo::Tracer tracer;
+  return zarvo::compile(world, tracer);
+}
+
+TEST(PrintContentsPage, PageNumbersAreWhereTheChaptersStart) {
+  struct Case {
+    std::string_view chapter_start;
+    std::optional<std::string_view> target;
+  };
+  const Case cases[] = {{"recto", "kdp-paperback"}, {"verso", "ingramspark"}, {"any", std::nullopt}, {"recto", "digital-pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chapter_start) + " " + std::string(c.target.value_or("none")));
+    auto document = compile_book(book_markup(c.chapter_start, c.target));
+    ASSERT_TRUE(document) << zarvo::diagnostics_text(document.error());
+    const std::vector<std::string> pages = page_texts(*document);
+
+    // The rows of the contents page: "Chapter k — Harbour X" and the page number.
+    std::map<std::string, int> listed;
+    const std::regex row(R"(Chapter \d+ — (Harbour [A-F]) (\d+))");
+    std::size_t contents = pages.size();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      if (pages[p].find("CONTENTS") == std::string::npos) continue;
+      contents = p;
+      for (auto it = std::sregex_iterator(pages[p].begin(), pages[p].end(), row); it != std::sregex_iterator(); ++it)
+        listed[(*it)[1].str()] = std::stoi((*it)[2].str());
+    }
+    ASSERT_LT(contents, pages.size()) << "no contents page";
+    ASSERT_EQ(listed.size(), 6u) << pages[contents];
+
+    // The physical page of each chapter heading, and the number that its footer shows.
+    std::map<std::string, std::size_t> starts;
+    for (std::size_t p = contents + 1; p < pages.size(); ++p)
+      for (char k = 'A'; k <= 'F'; ++k) {
+        const std::string title = std::string("Harbour ") + k;
+        if (!starts.contains(title) && pages[p].find(title) != std::string::npos) starts[title] = p;
+      }
+    ASSERT_EQ(starts.size(), 6u);
+    const bool digital = c.target == "digital-pdf";
+    for (const auto& [title, page] : starts) {
+      // Arabic numbers count from the first chapter's page (from the first page for digital).
+      const int shown = static_cast<int>(page) + 1 - (digital ? 0 : static_cast<int>(starts["Harbour A"]));
+      EXPECT_EQ(listed[title], shown) << title << " starts on page " << page + 1 << ":\n" << pages[page];
+      EXPECT_TRUE(pages[page].ends_with(" " + std::to_string(shown))) << "the footer shows " << shown << ":\n" << pages[page];
+      // No running header where a chapter opens; the next page of a long chapter has one.
+      EXPECT_EQ(pages[page].find("Ann Lee"), std::string::npos) << pages[page];
+      EXPECT_EQ(pages[page].find("The Long Road"), std::string::npos) << pages[page];
+      if (c.chapter_start == "recto" && !digital) {
+        EXPECT_EQ(page % 2, 0u) << title << " starts on a recto page";
+      }
+      if (c.chapter_start == "verso") {
+        EXPECT_EQ(page % 2, 1u) << title << " starts on a verso page";
+      }
+    }
+    if (!digital) {
+      EXPECT_EQ(listed["Harbour A"], 1) << "the first chapter is page 1";
+      EXPECT_TRUE(pages[contents].ends_with(" v")) << "the front matter has roman numbers:\n" << pages[contents];
+      const std::string& next = pages[starts["Harbour E"] + 1];
+      // The title on odd page numbers, the author on even ones.
+      EXPECT_NE(next.find((listed["Harbour E"] + 1) % 2 ? "The Long Road" : "Ann Lee"), std::string::npos) << next;
+    }
+  }
+}
+
+PdfExportRequest request_for(const fs::path& path, std::string chapters, std::string theme, const char* target) {
+  PdfExportRequest request;
+  request.path = path.string();
+  request.chapters = std::move(chapters);
+  request.metadata = R"({"title":"Look","author":"A. Writer"})";
+  request.theme = std::move(theme);
+  request.trim_size = "6x9";
+  request.chapter_start = "recto";
+  request.interior_color = "bwWhite";
+  request.export_target = target;
+  return request;
+}
+
+// What the author can act on reaches the reply, for every target.
+TEST(PrintExport, CompileWarningsReachTheReply) {
+  test::TempDir dir;
+  const std::string chapters =
+      R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">"}])";
+  const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
+  for (const char* target : {"digital-pdf", "ingramspark-not", "kdp-paperback"}) {
+    SCOPED_TRACE(target);
+    auto warnings = export_print_pdf(request_for(dir / "w.pdf", chapters, theme, target));
+    if (std::string_view(target) == "kdp-paperback") {
+      // Too short for KDP: refused on the typeset page count.
+      ASSERT_FALSE(warnings);
+      continue;
+    }
+    ASSERT_TRUE(warnings) << warnings.error();
+    for (const std::string expected :
+         {"unknown font family: nowhere sans", "no font could be found for some characters: 中文",
+          "A picture in “One” was left out of the print PDF: the picture is not stored in the book."})
+      EXPECT_NE(std::find(warnings->begin(), warnings->end(), expected), warnings->end()) << expected;
+  }
+}
+
+// A picture book has few words and many pages: KDP judges the typeset pages, not the words.
+TEST(PrintExport, FewWordsOnManyPagesPassKdp) {
+  test::TempDir dir;
+  std::string chapters = "[";
+  for (int k = 0; k < 16; ++k)
+    chapters += std::string(k ? "," : "") + R"({"title":"Page )" + std::to_string(k) + R"(","type":"body","content":"<p>Look!</p>"})";
+  chapters += "]";
+  auto warnings = export_print_pdf(request_for(dir / "picture.pdf", chapters, "{}", "kdp-paperback"));
+  ASSERT_TRUE(warnings) << warnings.error();
+  EXPECT_TRUE(warnings->empty());
+  EXPECT_GE(count_pdf_pages(test::read_file(dir / "picture.pdf")).value_or(0), 24u);
+}
+
+}  // namespace
+}  // namespace folivra
