@@ -3,13 +3,16 @@
 // tests as they grow:
 //   OUT_DIR/eval_code    every literal as it is
 //   OUT_DIR/eval_markup  every literal as it is, and inside a code block `#{ .. }`
+//   OUT_DIR/compile_pdf  the literals of the engine modules' tests that look like markup
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -79,6 +82,33 @@ int main(int argc, char** argv) {
     write_file(out / "eval_code" / name, text);
     write_file(out / "eval_markup" / name, text);
     write_file(out / "eval_markup" / (std::string(name) + "-code"), "#{ " + text + " }");
+  }
+  // Documents for the whole compile: literals with markup or code in them, from the tests of
+  // every engine module (the driver's whole-compile tests among them).
+  std::set<std::string> documents;
+  const std::string_view dirs = COMPILE_TESTS_DIRS;
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find('|', at), dirs.size());
+    const fs::path dir(std::string(dirs.substr(at, end - at)));
+    at = end + 1;
+    if (dir.empty() || !fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() != ".cpp") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream buffer;
+      buffer << in.rdbuf();
+      for (const std::string& text : literals(buffer.str())) {
+        if (text.size() >= 6 && text.size() <= 4096 && text.find_first_of("#=*_[") != std::string::npos)
+          documents.insert(text);
+      }
+    }
+  }
+  fs::create_directories(out / "compile_pdf");
+  n = 0;
+  for (const std::string& text : documents) {
+    char name[32];
+    std::snprintf(name, sizeof name, "test-%05zu", n++);
+    write_file(out / "compile_pdf" / name, text);
   }
   return 0;
 }

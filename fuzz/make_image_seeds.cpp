@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  for (const char* dir : {"image_flatten", "data_url", "image_html"}) fs::create_directories(out / dir);
+  for (const char* dir : {"image_flatten", "data_url", "image_html", "compile_image", "engine_image"})
+    fs::create_directories(out / dir);
 
   struct Named {
     std::string name;
@@ -201,6 +202,31 @@ int main(int argc, char** argv) {
     }
   }
   pictures.push_back({"rgb.jpg", make_jpeg(8, 8)});
+
+  // The engine's targets take a first byte of their own (the compile's way of placing the
+  // picture; the decoder's format: 0 PNG, 1 JPEG, 2 GIF, 3 WebP, 4 SVG).
+  const std::pair<const char*, std::string> svgs[] = {
+      {"shapes.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+                     "<rect x=\"1\" y=\"1\" width=\"8\" height=\"8\" fill=\"red\" stroke=\"blue\"/>"
+                     "<circle cx=\"15\" cy=\"5\" r=\"4\" fill-opacity=\"0.5\"/>"
+                     "<path d=\"M0 0 L20 10 Q10 0 0 10 Z\" fill=\"none\" stroke=\"#0a0\"/></svg>"},
+      {"gradient.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><defs>"
+                       "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" "
+                       "stop-color=\"#000\"/></linearGradient></defs><g transform=\"rotate(10)\">"
+                       "<rect width=\"10\" height=\"10\" fill=\"url(#g)\"/></g>"
+                       "<text x=\"1\" y=\"8\" font-size=\"5\">Ab</text></svg>"},
+  };
+  for (const auto& [name, text] : svgs) {
+    write_file(out / "compile_image" / name, std::string(1, '\0') + text);
+    write_file(out / "engine_image" / name, std::string(1, '\4') + text);
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const Named& picture = pictures[i];
+    if (picture.bytes.empty()) continue;
+    write_file(out / "compile_image" / picture.name, std::string(1, static_cast<char>(i)) + picture.bytes);
+    const char format = picture.name.ends_with(".jpg") ? 1 : picture.name.ends_with(".webp") ? 3 : 0;
+    write_file(out / "engine_image" / picture.name, std::string(1, format) + picture.bytes);
+  }
 
   std::string page = "<p>A chapter</p>";
   for (const Named& picture : pictures) {

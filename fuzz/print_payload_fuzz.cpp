@@ -1,6 +1,8 @@
 // The export_pdf payload: one JSON text tried as the chapter list, the metadata, the theme
 // and the interior colour. Reading fails with a located message or gives records, and a
-// book made of what was read generates a document that parses without an error.
+// book made of what was read generates a document that parses without an error. With
+// PRINT_COMPILE the document is compiled as the export does; the export either fails with
+// its "[Zarvo] Error: ..." text or gives a PDF that reads back cleanly with the same pages.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,10 @@
 #include "print/theme_check.h"
 #include "commands/image_store.h"
 #include "print_helpers.h"
+#if PRINT_COMPILE
+#include "commands/pdf/pdf_compile.h"
+#include "pdf_check.h"
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace folivra;
@@ -46,5 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const GeneratedBook book = generate_book_markup(request, helpers);
   fuzz::check_document_parses(book.markup);
   (void)checked;
+#if PRINT_COMPILE
+  // Long books are the print targets' concern; here the time goes to many short ones.
+  if (book.markup.size() > 64 * 1024) return 0;
+  auto compiled = compile_markup_to_pdf(book.markup, book.images);
+  if (!compiled) {
+    FUZZ_CHECK(compiled.error().starts_with("[Zarvo] "));
+    return 0;
+  }
+  fuzz::check_pdf(compiled->bytes, compiled->pages);
+#endif
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "commands/pdf/pdf_compile.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "commands/pdf/embedded_fonts.h"
 #include "zarvo/driver/compile.h"
@@ -48,7 +49,10 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
   world.set_fonts(embedded_font_set());
 
   zarvo::Tracer tracer;
-  auto document = zarvo::compile(world, tracer);
+  // A runaway document stops with "evaluation/layout took too long" instead of freezing the export.
+  zarvo::CompileOptions options;
+  options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  auto document = zarvo::compile(world, tracer, options);
   if (!document) return std::unexpected(failure_text(document.error()));
   auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
   if (!pdf) return std::unexpected(failure_text(pdf.error()));

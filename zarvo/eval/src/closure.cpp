@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "evaluator.h"
+#include "zarvo/eval/deadline.h"
 #include "stack.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/elements/context_elem.h"
@@ -178,7 +179,7 @@ Hash128 arguments_key(const Arguments& args) {
 // Calls with equal closures and arguments are evaluated once while what the body read (files,
 // the context) answers the same; the warnings they reported are reported again on reuse.
 SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, const Function& func, Arguments& args) {
-  if (!engine.world || !engine.tracer || engine.deadline) return closure_call(engine, context, func, args);
+  if (!engine.world || !engine.tracer) return closure_call(engine, context, func, args);
   const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
   const Hash128 key = hash_of(closure_digest(rec), func.span().raw(), arguments_key(args), route_key(engine.route));
   // The index of the previous layout is an input too: a body that counts or queries answers
@@ -200,7 +201,9 @@ SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, cons
         inner.tracer.emplace(tracer);
         inner.introspector.emplace(introspector);
         Context call_context(tracked);
-        return closure_call(inner, &call_context, func, args);
+        auto value = closure_call(inner, &call_context, func, args);
+        forget_if_cut_short(inner);
+        return value;
       },
       *engine.world, known, index, *engine.tracer);
   args.items = {};

@@ -10,6 +10,7 @@
 #include "evaluator.h"
 #include "markup.h"
 #include "stack.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/array.h"
 #include "zarvo/foundations/descriptors.h"
@@ -167,7 +168,7 @@ Hash128 scope_key(const Scope* scope) {
 
 SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode mode, const Scope* scope, Span span,
                                 std::optional<FileId> id) {
-  if (!engine.world || engine.deadline) return eval_string_fresh(engine, text, mode, scope, span, id);
+  if (!engine.world) return eval_string_fresh(engine, text, mode, scope, span, id);
   // The same text at the same place, with the same definitions, evaluates once while the files
   // it read are unchanged. Its warnings are its own and are not reported, so only the world
   // is tracked.
@@ -179,7 +180,9 @@ SourceResult<Value> eval_string(Engine& engine, std::string_view text, EvalMode 
       [&](Tracked<World> world) {
         Engine inner = engine;
         inner.world.emplace(world);
-        return eval_string_fresh(inner, text, mode, scope, span, id);
+        auto result = eval_string_fresh(inner, text, mode, scope, span, id);
+        forget_if_cut_short(inner);
+        return result;
       },
       *engine.world);
 }
@@ -252,7 +255,7 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
 }  // namespace
 
 SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& source) {
-  if (!engine.world || engine.deadline) return eval_source_fresh(engine, source);
+  if (!engine.world) return eval_source_fresh(engine, source);
   const Hash128 key = hash_of(source.id(), source.text_hash(), source.root_hash(), route_key(engine.route));
   static Memo<SourceResult<Module>, Tracked<World>, TrackedMut<Tracer>> cache("eval_source", std::size_t{256} << 20);
   const Route* route = engine.route;
@@ -265,7 +268,10 @@ SourceResult<Module> eval_source(Engine& engine, const syntax::SourceFile& sourc
         inner.world.emplace(world);
         inner.route = route;
         inner.tracer.emplace(t);
-        return eval_source_fresh(inner, source);
+        inner.deadline = engine.deadline;
+        auto result = eval_source_fresh(inner, source);
+        forget_if_cut_short(inner);
+        return result;
       },
       *engine.world, tracer);
 }

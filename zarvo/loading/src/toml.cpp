@@ -148,6 +148,7 @@ std::string parse_failure(std::string_view description, std::size_t line, std::s
 // ---- the writer ----------------------------------------------------------------------------
 
 // A value as the writer received it.
+struct TomlEntry;
 struct TomlNode {
   enum class Kind : std::uint8_t { Null, Bool, Int, Float, Str, Seq, Map } kind = Kind::Null;
   bool b = false;
@@ -155,14 +156,21 @@ struct TomlNode {
   double f = 0;
   std::string s;
   std::vector<TomlNode> items;                             // of a sequence
-  std::vector<std::pair<std::string, TomlNode>> entries;  // of a map
+  std::vector<TomlEntry> entries;  // of a map
 
-  static TomlNode of(Kind kind) {
-    TomlNode n;
-    n.kind = kind;
-    return n;
-  }
+  static TomlNode of(Kind kind);
 };
+// A key and its value (a struct rather than a pair, and `of` defined below it: clang refuses
+// the pair of a node that is not complete yet).
+struct TomlEntry {
+  std::string first;
+  TomlNode second;
+};
+TomlNode TomlNode::of(Kind kind) {
+  TomlNode n;
+  n.kind = kind;
+  return n;
+}
 
 class TomlCollector final : public DataWriter {
  public:

@@ -5,6 +5,7 @@
 #include "flow_footnotes.h"
 #include "place_layout.h"
 #include "style_reads.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
@@ -147,6 +148,8 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
 }
 
 SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bool force) {
+  // Once a region (a page, a column); a document whose pages never end stops here.
+  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(Span::detached()));
   Regions& regions = state.regions;
   // 1. A region holding only out-of-flow items moves on empty; they go with the next region.
   if (!force && !state.items.empty()) {

@@ -10,6 +10,7 @@
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "flow_layout.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/introspection/introspector.h"
 #include "zarvo/introspection/locator.h"
@@ -84,6 +85,7 @@ SourceResult<Fragment> layout_fragment_fresh(Engine& engine, const Content& cont
     Diagnostic d = diagnostic_error_from_string(content.span(), "maximum layout depth exceeded");
     return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), "try to reduce the amount of nesting in your layout")});
   }
+  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(content.span()));
   Engine inner = engine;
   inner.route = &link;
   // An inline element laid out on its own (a box of a line) was realized with its paragraph.
@@ -160,7 +162,9 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
         inner.tracer.emplace(t);
         inner.introspector.emplace(introspector);
         inner.locator = &chained;
-        return layout_fragment_fresh(inner, content, styles, regions);
+        auto fragment = layout_fragment_fresh(inner, content, styles, regions);
+        forget_if_cut_short(inner);
+        return fragment;
       },
       *engine.world, tracer, index, caller.track());
   if (result && engine.locator)

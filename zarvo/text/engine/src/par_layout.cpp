@@ -12,6 +12,7 @@
 #include "line_commit.h"
 #include "par_driver.h"
 #include "par_pool.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/eval/tracer.h"
@@ -116,7 +117,8 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
   const bool cons = consecutive == Consecutive::Yes;
   const bool exp = expand == ExpandWidth::Yes;
   const bool plain = std::all_of(children.begin(), children.end(), plain_child);
-  if (!plain || !engine.world || engine.deadline) {
+  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(children.empty() ? Span::detached() : children.front().span()));
+  if (!plain || !engine.world) {
     const WorldFonts fonts(engine);
     return layout_paragraph(children, engine, fonts, styles, cons, region, exp);
   }
@@ -130,7 +132,9 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
         inner.world.emplace(world);
         inner.tracer.emplace(t);
         const WorldFonts fonts(inner);
-        return layout_paragraph(children, inner, fonts, styles, cons, region, exp);
+        auto fragment = layout_paragraph(children, inner, fonts, styles, cons, region, exp);
+        forget_if_cut_short(inner);
+        return fragment;
       },
       *engine.world, tracer);
 }

@@ -28,8 +28,9 @@ struct Document {
 
 struct CompileOptions {
   // A host's bound on the time of the whole compilation, for documents that nothing else
-  // bounds (loops that multiply); past it evaluation fails with "evaluation took too long".
-  // A compilation with a deadline neither reuses nor stores memoised evaluation results.
+  // bounds (loops that multiply, content that grows without end); past it evaluation fails
+  // with "evaluation took too long" and layout with "layout took too long". Memoised results
+  // are reused as without a deadline; those cut short by it are never reused.
   std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 

@@ -178,8 +178,8 @@ struct Engine {
   // A host's bound on the time of one evaluation, for sources that nothing else bounds: loops
   // and recursion may multiply without limit (nested loops over large ranges, a function that
   // calls itself twice). Once it has passed, the next expression fails with "evaluation took
-  // too long". An evaluation with a deadline neither reuses nor stores memoised results, so a
-  // result cut short is never served to a later evaluation.
+  // too long". Memoised work runs under it too; a result it cut short is never served to a
+  // later evaluation (zarvo/eval/deadline.h).
   std::optional<std::chrono::steady_clock::time_point> deadline;
   // How many show-rule results are being realized inside each other (bounded apart from the
   // nesting of calls and of layout, so that deep containers leave show rules their full depth).

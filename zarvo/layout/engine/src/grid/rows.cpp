@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "grid/grid_layouter.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/layout/layout_content.h"
 
 namespace zarvo::grid {
@@ -40,6 +41,7 @@ SourceResult<KeptRowGroup> GridLayouter::probe_unbreakable_group(Engine& engine,
 }
 
 SourceResult<void> GridLayouter::layout_row(Engine& engine, std::size_t y) {
+  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(span));
   const bool gutter_row = view.is_gutter(y);
   auto done = [&]() -> SourceResult<void> {
     if (unbreakable_rows_left > 0) --unbreakable_rows_left;

@@ -1,0 +1,120 @@
+// The compile deadline through layout and the memo, and documents the whole-compile fuzz
+// targets found faults with.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "compile_loop.h"
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/driver/engine_setup.h"
+#include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/text/font_set.h"
+#include "zarvo/utils/memo.h"
+
+namespace zarvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<const FontSet> test_fonts() {
+  static const std::shared_ptr<const FontSet> fonts = [] {
+    auto set = std::make_shared<FontSet>();
+    (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
+    (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
+    return std::shared_ptr<const FontSet>(std::move(set));
+  }();
+  return fonts;
+}
+
+std::unique_ptr<MemoryWorld> world_of(const std::string& source) {
+  auto world = std::make_unique<MemoryWorld>();
+  world->add_file("/main.zvo", Bytes::copy_of(source));
+  world->set_fonts(test_fonts());
+  return world;
+}
+
+std::string first_message(const DiagList& list) { return list.empty() ? "" : std::string(list[0].message.view()); }
+
+// Evaluation runs without a deadline; the layout gets one that has already passed.
+struct LateLayout {
+  SourceResult<PagedDocument> operator()(Engine& engine, const Content& content, const StyleChain& styles) const {
+    Engine late = engine;
+    late.deadline = Clock::now() - std::chrono::seconds(1);
+    return layout_document(late, content, styles);
+  }
+};
+
+std::uint64_t hits_of(std::string_view name) {
+  for (const MemoStats& m : memo_stats())
+    if (m.name == name) return m.hits;
+  return 0;
+}
+
+// A deadline that passes during layout stops it with its own error, in a flow, a paragraph
+// and a grid; a compile with a deadline that does not pass lays out as without one.
+TEST(CompileDeadline, LayoutStopsWithAClearError) {
+  install_engine();
+  for (const char* source : {"Plain words.", "#block[A #box[b] c]", "#grid(columns: 2, [a], [b], [c])",
+                             "#set page(height: 2cm)\n#for i in range(20) [Line #i \\ ]"}) {
+    SCOPED_TRACE(source);
+    memo_evict(0);
+    const auto world = world_of(source);
+    Tracer tracer;
+    auto out = compile_loop<PagedDocument>(*world, tracer, LateLayout{}, &introspected_pages);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(first_message(out.error()), "layout took too long");
+    ASSERT_FALSE(out.error()[0].hints.empty());
+
+    Tracer patient;
+    CompileOptions options;
+    options.deadline = Clock::now() + std::chrono::minutes(5);
+    auto full = compile(*world, patient, options);
+    ASSERT_TRUE(full.has_value()) << diagnostics_text(full.error());
+    EXPECT_FALSE(full->paged.pages.empty());
+  }
+}
+
+// Content that evaluates without end inside layout (a context block) stops at the deadline.
+TEST(CompileDeadline, RunawayLayoutStops) {
+  const auto world = world_of("#let f(n) = if n > 0 { f(n - 1) + f(n - 1) } else [x]\nBefore.\n#context f(60)");
+  Tracer tracer;
+  CompileOptions options;
+  options.deadline = Clock::now() + std::chrono::milliseconds(300);
+  auto out = compile(*world, tracer, options);
+  ASSERT_FALSE(out.has_value());
+  const std::string message = first_message(out.error());
+  EXPECT_TRUE(message == "evaluation took too long" || message == "layout took too long") << message;
+}
+
+// A compile with a deadline reuses what an earlier compile memoised, and what a deadline cut
+// short is laid out afresh by the next compile instead of failing again.
+TEST(CompileDeadline, MemoIsUsedAndCutShortResultsAreNotReused) {
+  install_engine();
+  memo_evict(0);
+  const auto world = world_of("= Title\n#block[Some text in a block.]\n#grid(columns: 2, [a], [b])\nAnd a paragraph.");
+  CompileOptions options;
+  options.deadline = Clock::now() + std::chrono::minutes(5);
+  Tracer first;
+  ASSERT_TRUE(compile(*world, first, options).has_value());
+  const std::uint64_t before = hits_of("layout_content") + hits_of("eval_source");
+  Tracer second;
+  auto again = compile(*world, second, options);
+  ASSERT_TRUE(again.has_value()) << diagnostics_text(again.error());
+  EXPECT_GT(hits_of("layout_content") + hits_of("eval_source"), before);
+
+  memo_evict(0);
+  Tracer hurried;
+  ASSERT_FALSE(compile_loop<PagedDocument>(*world, hurried, LateLayout{}, &introspected_pages).has_value());
+  Tracer patient;
+  auto full = compile(*world, patient, options);
+  ASSERT_TRUE(full.has_value()) << diagnostics_text(full.error());
+  EXPECT_EQ(full->paged.pages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,22 @@
+#pragma once
+
+// A host's bound on the time of a compilation (Engine::deadline), as the evaluator and the
+// layout check it. Memoised work runs under the deadline too; a result it cuts short is
+// marked so that no later call reuses it.
+
+#include "zarvo/eval/eval.h"
+
+namespace zarvo {
+
+// Whether the engine has a deadline and it has passed.
+bool deadline_passed(const Engine& engine);
+
+// The error of a layout stopped by the deadline: "layout took too long", with a hint.
+DiagList layout_deadline_error(Span span);
+
+// Called by memoised work when its body is done: once the deadline has passed, the body may
+// have been cut short, so its entry (and the entries of the memoised work around it, which
+// join its reads) is made never to hold again.
+void forget_if_cut_short(const Engine& engine);
+
+}  // namespace zarvo
