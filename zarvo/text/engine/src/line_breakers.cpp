@@ -62,6 +62,8 @@ LineCost line_cost(const LineMeasure& line, Abs width, Abs font_size, bool justi
   const double adjust =
       finite_or_zero(delta >= 0 ? line.stretchability.pt.get() : line.shrinkability.pt.get());
   double ratio = finite_or_zero(delta / adjust);
+  // Fractional items fill whatever a line leaves: such a line never needs to stretch.
+  if (line.fr > 0 && delta >= 0) ratio = 0;
   if (ratio > 1) {
     const double extra = finite_or_zero(
         finite_or_zero(delta - adjust) / static_cast<double>(std::max<std::size_t>(line.justifiables, 1)));

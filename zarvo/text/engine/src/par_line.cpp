@@ -277,8 +277,8 @@ void ParLineSource::for_each_opportunity(FunctionRef<void(std::size_t, BreakKind
 
 LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind kind) const {
   const ParLine line = build_line(ctx_, par_, start, end, kind, Reshape::Measure);
-  return LineMeasure{line.width, line.stretchability(), line.shrinkability(), line.justifiables(), line.justified,
-                     line.ends_in_dash};
+  return LineMeasure{line.width,     line.stretchability(), line.shrinkability(), line.justifiables(),
+                     line.justified, line.ends_in_dash, line.fr()};
 }
 
 }  // namespace zarvo

@@ -130,6 +130,19 @@ TEST(LineBreakers, TextSizeZeroGivesFiniteCosts) {
   EXPECT_EQ(p.lines(break_total_fit(p, Abs::points(5))).size(), 2u);
 }
 
+// Fractional spacing and boxes take whatever a line leaves: a line holding them never pays for
+// stretching, however short, but it still cannot shrink past its glyphs.
+TEST(LineBreakers, FractionalItemsCountAsStretch) {
+  LineMeasure short_line{Abs::points(20), Abs::points(1), Abs::points(1), 2, true, false, 1.0};
+  EXPECT_DOUBLE_EQ(line_cost(short_line, Abs::points(100), Abs::points(10), true, false, false, BreakKind::Optional).cost,
+                   0.0001);
+  short_line.fr = 0;
+  EXPECT_GT(line_cost(short_line, Abs::points(100), Abs::points(10), true, false, false, BreakKind::Optional).cost,
+            1000.0);
+  const LineMeasure wide{Abs::points(120), Abs::points(1), Abs::points(1), 2, true, false, 2.0};
+  EXPECT_TRUE(line_cost(wide, Abs::points(100), Abs::points(10), true, false, false, BreakKind::Optional).overfull);
+}
+
 // The optimised breaker's own measure of a set of lines.
 double path_cost(const ModelSource& p, const std::vector<LineBreak>& breaks, Abs width) {
   double total = 0;

@@ -22,6 +22,7 @@ struct LineMeasure {
   std::size_t justifiables = 0; // glyphs that take extra justification space
   bool justified = false;       // the line is to be justified
   bool ends_in_dash = false;    // it ends in a hyphen or a dash
+  double fr = 0;                // its fractional spacing and boxes: they take any space left
 };
 
 class LineSource {
