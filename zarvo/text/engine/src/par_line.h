@@ -4,7 +4,9 @@
 // opportunity, with its items (the middle borrowed from the paragraph, the cut runs at its
 // ends reshaped), its natural width and its flags.
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "prepared_par.h"
 
@@ -53,7 +55,12 @@ struct ParLine {
 ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t start, std::size_t end,
                    BreakKind kind, Reshape mode = Reshape::Exact);
 
-// The prepared paragraph as the line breakers see it.
+// What the line breakers read of a line.
+LineMeasure line_measure(const ParLine& line);
+
+// The prepared paragraph as the line breakers see it. A candidate line inside one run, with
+// no glyph to adjust at its ends (most of them), is measured from the run's running sums
+// without building it; its measure is the same as that of the line `build_line` makes.
 class ParLineSource final : public LineSource {
  public:
   ParLineSource(const ShapeContext& ctx, const PreparedPar& par) : ctx_(ctx), par_(par) {}
@@ -64,8 +71,33 @@ class ParLineSource final : public LineSource {
   LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const override;
 
  private:
+  // What the end of a candidate line gives, whatever its start (the breakers measure many
+  // lines to one end in a row).
+  struct LineEnd {
+    std::size_t end = SIZE_MAX;
+    BreakKind kind = BreakKind::Mandatory;
+    bool quick = false;         // the quick measure applies (else: build the line)
+    std::size_t last = 0;       // the items up to the end: [.., last)
+    std::size_t text_end = 0;   // the end trimmed of white space
+    std::uint32_t cut = 0;      // the glyph index of the cut at the trimmed end
+    const RunGlyph* hyphen = nullptr;
+    bool justified = false;
+    bool ends_in_dash = false;
+    bool cjk_last = false;      // the glyph before the cut is justifiable as the last of a line
+  };
+  const LineEnd& line_end(std::size_t end, BreakKind kind) const;
+  // What a start gives, by text offset: the item after the one that holds it, and the glyph
+  // index of the cut there (-1: the quick measure does not apply, -2: not known yet).
+  struct LineStart {
+    std::uint32_t next_item = 0;
+    std::int32_t cut = -2;
+  };
+  const LineStart& line_start(std::size_t start) const;
+
   const ShapeContext& ctx_;
   const PreparedPar& par_;
+  mutable LineEnd end_;
+  mutable std::vector<LineStart> starts_;
 };
 
 }  // namespace zarvo

@@ -311,7 +311,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
         InlineItem item;
         item.len = 1;
         if (const Fr* fr = std::get_if<Fr>(&seg.spacing)) {
-          item.v = FrSpacingItem{fr->v.get()};
+          item.v = FrSpacingItem{fr->v.get(), nullptr, nullptr, Abs::zero()};
         } else {
           const Rel& rel = std::get<Rel>(seg.spacing);
           const TextStyle& st = collector.style(seg.chain);

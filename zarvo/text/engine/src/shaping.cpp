@@ -559,6 +559,17 @@ Abs ShapedRun::shrinkability() const noexcept {
   return finite_product(nan0(sum), size());
 }
 
+ShapedRun::SliceMeasures ShapedRun::slice_measures(std::uint32_t first, std::uint32_t last) const noexcept {
+  // The same sums as the measures of the slice itself.
+  const std::uint32_t b = begin_ + first, e = begin_ + last;
+  SliceMeasures m;
+  m.width = finite_product(nan0(sums_->advance[e] - sums_->advance[b]), size());
+  m.stretch = finite_product(nan0(sums_->stretch[e] - sums_->stretch[b]), size());
+  m.shrink = finite_product(nan0(sums_->shrink[e] - sums_->shrink[b]), size());
+  m.justifiables = sums_->justifiable[e] - sums_->justifiable[b];
+  return m;
+}
+
 std::size_t ShapedRun::justifiables() const noexcept {
   if (sums_) return sums_->justifiable[end_] - sums_->justifiable[begin_];
   return static_cast<std::size_t>(std::count_if(glyphs().begin(), glyphs().end(), [](const RunGlyph& g) { return g.justifiable; }));
@@ -694,9 +705,12 @@ void push_hyphen(ShapedRun& run, const RunGlyph& hyphen) {
 bool cjk_justifiable_at_last(const ShapedRun& run) noexcept {
   const auto glyphs = run.glyphs();
   if (glyphs.empty()) return false;
-  const RunGlyph& g = glyphs.back();
+  return cjk_justifiable_at_last(glyphs.back(), *run.style);
+}
+
+bool cjk_justifiable_at_last(const RunGlyph& g, const TextStyle& style) noexcept {
   if (below_cjk(g.c)) return false;
-  return is_cjk_script(g) || is_cjk_punctuation(g, cjk_punct_style(run.style->lang, run.style->region));
+  return is_cjk_script(g) || is_cjk_punctuation(g, cjk_punct_style(style.lang, style.region));
 }
 
 }  // namespace zarvo

@@ -115,6 +115,14 @@ class ShapedRun {
   Abs stretchability() const noexcept;
   Abs shrinkability() const noexcept;
   std::size_t justifiables() const noexcept;
+  bool sealed() const noexcept { return sums_ != nullptr; }
+  // The measures of `slice(first, last)` (its width, stretchability, shrinkability and
+  // justifiable glyphs), of a sealed run, without making the slice.
+  struct SliceMeasures {
+    Abs width, stretch, shrink;
+    std::size_t justifiables = 0;
+  };
+  SliceMeasures slice_measures(std::uint32_t first, std::uint32_t last) const noexcept;
 
  private:
   struct Sums {
@@ -158,5 +166,7 @@ std::optional<RunGlyph> hyphen_glyph(const ShapeContext& ctx, const TextStyle& s
 void push_hyphen(ShapedRun& run, const RunGlyph& hyphen);
 // The run has glyphs and its last one is of CJK script or CJK punctuation.
 bool cjk_justifiable_at_last(const ShapedRun& run) noexcept;
+// The same for the last glyph of a run of the style.
+bool cjk_justifiable_at_last(const RunGlyph& last, const TextStyle& style) noexcept;
 
 }  // namespace zarvo
