@@ -303,8 +303,7 @@ LineMeasure line_measure(const ParLine& line) {
 // The end side of `build_line` for a line inside the run that holds its end, computed once
 // per end. The quick measure takes only lines whose end cuts a sealed left-to-right run, with
 // text before the cut and no glyph to adjust there.
-const ParLineSource::LineEnd& ParLineSource::line_end(std::size_t end, BreakKind kind) const {
-  if (end_.end == end && end_.kind == kind) return end_;
+const ParLineSource::LineEnd& ParLineSource::find_line_end(std::size_t end, BreakKind kind) const {
   end_ = LineEnd{};
   end_.end = end;
   end_.kind = kind;
@@ -336,14 +335,16 @@ const ParLineSource::LineEnd& ParLineSource::line_end(std::size_t end, BreakKind
     end_.cjk_last = cjk_justifiable_at_last(g, *run->style);
   }
   if (hyphen || shy) end_.hyphen = hyphen_of(ctx_, par_, *run->style);
+  end_.monotone = run->monotone();
   end_.quick = true;
   return end_;
 }
 
-const ParLineSource::LineStart& ParLineSource::line_start(std::size_t start) const {
+const ParLineSource::LineStart& ParLineSource::find_line_start(std::size_t start) const {
+  static const LineStart none{0, -1};
+  if (start > par_.text.size()) return none;
   if (starts_.empty()) starts_.resize(par_.text.size() + 1);
   LineStart& s = starts_[start];
-  if (s.cut != -2) return s;
   const auto& starts = par_.item_starts;
   s.next_item = static_cast<std::uint32_t>(
       std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(par_.items.size()), start) -
@@ -352,33 +353,56 @@ const ParLineSource::LineStart& ParLineSource::line_start(std::size_t start) con
   if (s.next_item == 0 || start >= par_.text.size()) return s;
   const ShapedRun* run = par_.items[s.next_item - 1].text();
   if (!run || run->rtl || !run->sealed()) return s;
-  if (adjusts_first(par_, decode_utf8_at(par_.slice(start, par_.text.size()), 0).c)) return s;
-  if (const auto cut = find_safe_to_break(*run, static_cast<std::uint32_t>(start), true, Reshape::Measure))
-    s.cut = static_cast<std::int32_t>(*cut);
+  const auto cut = find_safe_to_break(*run, static_cast<std::uint32_t>(start), true, Reshape::Measure);
+  if (!cut) return s;
+  // A line start that may take space back from its first glyph: only when that glyph has
+  // none to give is the line measured quickly.
+  if (adjusts_first(par_, decode_utf8_at(par_.slice(start, par_.text.size()), 0).c)) {
+    const auto glyphs = run->glyphs();
+    if (*cut >= glyphs.size()) return s;
+    const RunGlyph& g = glyphs[*cut];
+    if (is_cjk_right_aligned_punctuation(g) || (par_.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_offset) > 0))
+      return s;
+  }
+  s.cut = static_cast<std::int32_t>(*cut);
   return s;
+}
+
+std::optional<std::uint32_t> ParLineSource::quick_cut(std::size_t start, const LineEnd& e) const {
+  // The line lies inside the run that holds its end and cuts it at its start (or it ends in
+  // a hyphen).
+  if (!e.quick || start >= e.text_end) return std::nullopt;
+  const LineStart& s = line_start(start);
+  const ShapedRun& run = *par_.items[e.last - 1].text();
+  if (s.next_item != e.last || s.cut < 0 || static_cast<std::uint32_t>(s.cut) > e.cut ||
+      !(e.kind == BreakKind::Hyphen || start + run.text.size() > e.text_end))
+    return std::nullopt;
+  return static_cast<std::uint32_t>(s.cut);
+}
+
+bool ParLineSource::narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const {
+  if (!(start < later && later < end && end <= par_.text.size())) return false;
+  const LineEnd& e = line_end(end, kind);
+  if (!e.monotone) return false;
+  const auto a = quick_cut(start, e);
+  const auto b = quick_cut(later, e);
+  return a && b && *a <= *b;
 }
 
 LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind kind) const {
   if (start < end && end <= par_.text.size()) {
     const LineEnd& e = line_end(end, kind);
-    if (e.quick && start < e.text_end) {
-      // The line lies inside the run that holds its end and cuts it at its start (or ends in
-      // a hyphen).
-      const LineStart& s = line_start(start);
+    if (const auto left = quick_cut(start, e)) {
+      // As the edge run of `build_line` measures it.
       const ShapedRun& run = *par_.items[e.last - 1].text();
-      if (s.next_item == e.last && s.cut >= 0 && static_cast<std::uint32_t>(s.cut) <= e.cut &&
-          (kind == BreakKind::Hyphen || start + run.text.size() > e.text_end)) {
-        const auto left = static_cast<std::uint32_t>(s.cut);
-        // As the edge run of `build_line` measures it.
-        const ShapedRun::SliceMeasures m = run.slice_measures(left, e.cut);
-        Abs w = m.width;
-        if (e.hyphen) w = w + finite_product(ev(e.hyphen->x_advance), run.size());
-        w = w - finite_product(ev(Em::zero()) + ev(Em::zero()), run.size());
-        std::size_t justifiables = m.justifiables;
-        if (left < e.cut && e.cjk_last && justifiables > 0) --justifiables;
-        return LineMeasure{Abs::zero() + w, Abs::zero() + m.stretch, Abs::zero() + m.shrink, justifiables,
-                           e.justified, e.ends_in_dash, 0.0};
-      }
+      const ShapedRun::SliceMeasures m = run.slice_measures(*left, e.cut);
+      Abs w = m.width;
+      if (e.hyphen) w = w + finite_product(ev(e.hyphen->x_advance), run.size());
+      w = w - finite_product(ev(Em::zero()) + ev(Em::zero()), run.size());
+      std::size_t justifiables = m.justifiables;
+      if (*left < e.cut && e.cjk_last && justifiables > 0) --justifiables;
+      return LineMeasure{Abs::zero() + w, Abs::zero() + m.stretch, Abs::zero() + m.shrink, justifiables,
+                         e.justified, e.ends_in_dash, 0.0};
     }
   }
   return line_measure(build_line(ctx_, par_, start, end, kind, Reshape::Measure));

@@ -69,6 +69,7 @@ class ParLineSource final : public LineSource {
   Abs font_size() const override { return par_.size; }
   void for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const override;
   LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const override;
+  bool narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const override;
 
  private:
   // What the end of a candidate line gives, whatever its start (the breakers measure many
@@ -84,15 +85,24 @@ class ParLineSource final : public LineSource {
     bool justified = false;
     bool ends_in_dash = false;
     bool cjk_last = false;      // the glyph before the cut is justifiable as the last of a line
+    bool monotone = false;      // its run's measures never grow as a line's start moves on
   };
-  const LineEnd& line_end(std::size_t end, BreakKind kind) const;
+  const LineEnd& line_end(std::size_t end, BreakKind kind) const {
+    return end_.end == end && end_.kind == kind ? end_ : find_line_end(end, kind);
+  }
+  const LineEnd& find_line_end(std::size_t end, BreakKind kind) const;
   // What a start gives, by text offset: the item after the one that holds it, and the glyph
   // index of the cut there (-1: the quick measure does not apply, -2: not known yet).
   struct LineStart {
     std::uint32_t next_item = 0;
     std::int32_t cut = -2;
   };
-  const LineStart& line_start(std::size_t start) const;
+  const LineStart& line_start(std::size_t start) const {
+    return start < starts_.size() && starts_[start].cut != -2 ? starts_[start] : find_line_start(start);
+  }
+  const LineStart& find_line_start(std::size_t start) const;
+  // The glyph index where the line [start, e.end) starts when the quick measure applies.
+  std::optional<std::uint32_t> quick_cut(std::size_t start, const LineEnd& e) const;
 
   const ShapeContext& ctx_;
   const PreparedPar& par_;

@@ -534,6 +534,10 @@ void ShapedRun::seal() {
     sums->stretch[i + 1] = sums->stretch[i] + ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
     sums->shrink[i + 1] = sums->shrink[i] + ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
     sums->justifiable[i + 1] = sums->justifiable[i] + (g.justifiable ? 1 : 0);
+    const Adjustability& a = g.adjustability;
+    if (!(ev(g.x_advance) >= 0 && ev(a.stretch_left) >= 0 && ev(a.stretch_right) >= 0 && ev(a.shrink_left) >= 0 &&
+          ev(a.shrink_right) >= 0))
+      sums->monotone = false;
   }
   sums_ = std::move(sums);
 }
