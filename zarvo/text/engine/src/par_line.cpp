@@ -336,6 +336,10 @@ const ParLineSource::LineEnd& ParLineSource::find_line_end(std::size_t end, Brea
   }
   if (hyphen || shy) end_.hyphen = hyphen_of(ctx_, par_, *run->style);
   end_.monotone = run->monotone();
+  end_.run = run;
+  // A line from the run's start to its untrimmed end keeps the run whole (`build_line` takes
+  // it as a middle item).
+  end_.min_start = kind == BreakKind::Hyphen || base + run->text.size() > end_.text_end ? 0 : base + 1;
   end_.quick = true;
   return end_;
 }
@@ -368,18 +372,6 @@ const ParLineSource::LineStart& ParLineSource::find_line_start(std::size_t start
   return s;
 }
 
-std::optional<std::uint32_t> ParLineSource::quick_cut(std::size_t start, const LineEnd& e) const {
-  // The line lies inside the run that holds its end and cuts it at its start (or it ends in
-  // a hyphen).
-  if (!e.quick || start >= e.text_end) return std::nullopt;
-  const LineStart& s = line_start(start);
-  const ShapedRun& run = *par_.items[e.last - 1].text();
-  if (s.next_item != e.last || s.cut < 0 || static_cast<std::uint32_t>(s.cut) > e.cut ||
-      !(e.kind == BreakKind::Hyphen || start + run.text.size() > e.text_end))
-    return std::nullopt;
-  return static_cast<std::uint32_t>(s.cut);
-}
-
 bool ParLineSource::narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const {
   if (!(start < later && later < end && end <= par_.text.size())) return false;
   const LineEnd& e = line_end(end, kind);
@@ -394,7 +386,7 @@ LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind
     const LineEnd& e = line_end(end, kind);
     if (const auto left = quick_cut(start, e)) {
       // As the edge run of `build_line` measures it.
-      const ShapedRun& run = *par_.items[e.last - 1].text();
+      const ShapedRun& run = *e.run;
       const ShapedRun::SliceMeasures m = run.slice_measures(*left, e.cut);
       Abs w = m.width;
       if (e.hyphen) w = w + finite_product(ev(e.hyphen->x_advance), run.size());

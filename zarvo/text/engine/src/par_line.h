@@ -86,6 +86,8 @@ class ParLineSource final : public LineSource {
     bool ends_in_dash = false;
     bool cjk_last = false;      // the glyph before the cut is justifiable as the last of a line
     bool monotone = false;      // its run's measures never grow as a line's start moves on
+    const ShapedRun* run = nullptr;  // the run that holds the end
+    std::size_t min_start = 0;  // a line that starts before this does not cut the run
   };
   const LineEnd& line_end(std::size_t end, BreakKind kind) const {
     return end_.end == end && end_.kind == kind ? end_ : find_line_end(end, kind);
@@ -101,8 +103,14 @@ class ParLineSource final : public LineSource {
     return start < starts_.size() && starts_[start].cut != -2 ? starts_[start] : find_line_start(start);
   }
   const LineStart& find_line_start(std::size_t start) const;
-  // The glyph index where the line [start, e.end) starts when the quick measure applies.
-  std::optional<std::uint32_t> quick_cut(std::size_t start, const LineEnd& e) const;
+  // The glyph index where the line [start, e.end) starts when the quick measure applies: the
+  // line lies inside the run that holds its end and cuts it at its start (or ends in a hyphen).
+  std::optional<std::uint32_t> quick_cut(std::size_t start, const LineEnd& e) const {
+    if (!e.quick || start >= e.text_end || start < e.min_start) return std::nullopt;
+    const LineStart& s = line_start(start);
+    if (s.next_item != e.last || s.cut < 0 || static_cast<std::uint32_t>(s.cut) > e.cut) return std::nullopt;
+    return static_cast<std::uint32_t>(s.cut);
+  }
 
   const ShapeContext& ctx_;
   const PreparedPar& par_;
