@@ -45,12 +45,15 @@ class ModelSource final : public LineSource {
     m.ends_in_dash = kind == BreakKind::Hyphen || (!line.empty() && line.back() == '-');
     return m;
   }
+  // Every character is at least as wide as nothing: a later start never widens a line.
+  bool narrows(std::size_t, std::size_t, std::size_t, BreakKind) const override { return narrowing; }
   std::vector<std::string> lines(const std::vector<LineBreak>& breaks) const {
     std::vector<std::string> out;
     for (const LineBreak& b : breaks) out.push_back(text_.substr(b.start, b.end - b.start));
     return out;
   }
   mutable std::size_t calls = 0;
+  bool narrowing = false;
 
  private:
   std::string text_;
@@ -188,6 +191,21 @@ TEST(LineBreakers, TotalFitNeverCostsMoreThanFirstFit) {
   ModelSource r("aaaa bb cc dd eeee ffff", false);
   for (const LineBreak& b : break_total_fit(r, Abs::points(11)))
     EXPECT_LE(r.measure(b.start, b.end, b.kind).width.pt.get(), 11.0);
+}
+
+// Skipping the lines that can only cost more than one already too short changes nothing but
+// the number of lines measured.
+TEST(LineBreakers, SkippingHopelessLinesKeepsTheBreaks) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += std::string(1 + (i * 7) % 9, 'a' + i % 26) + ((i % 5 == 2) ? "|x " : " ");
+  text += "end";
+  ModelSource plain(text, true);
+  ModelSource skipping(text, true);
+  skipping.narrowing = true;
+  for (double w : {8.0, 13.0, 21.0, 34.0, 55.0}) {
+    EXPECT_EQ(break_total_fit(skipping, Abs::points(w)), break_total_fit(plain, Abs::points(w))) << w;
+  }
+  EXPECT_LT(skipping.calls, plain.calls * 3 / 4);
 }
 
 TEST(LineBreakers, OverfullWordStillGivesEveryLine) {
