@@ -3,6 +3,8 @@
 // pool that lays out a flow's paragraphs ahead.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/styles.h"
+#include "zarvo/layout/frame_dump.h"
 #include "zarvo/text/font_set.h"
 #include "zarvo/text/par_lines_report.h"
 
@@ -98,5 +101,37 @@ void BM_NovelParagraphsOnThePool(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(total);
 }
 BENCHMARK(BM_NovelParagraphsOnThePool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// With PAR_LAYOUT_DUMP=FILE set, the benchmark first writes the frames of its distinct
+// paragraphs at a few measures to FILE: a change meant only to be faster must leave it as it was.
+const bool dumped = [] {
+  const char* path = std::getenv("PAR_LAYOUT_DUMP");
+  if (!path) return false;
+  FontSet set;
+  set.add_dir("/usr/share/fonts/opentype/linux-libertine");
+  set.add_dir("/usr/share/fonts/truetype/dejavu");
+  const FontSetSource fonts(set);
+  const auto paragraphs = novel_paragraphs();
+  std::string out;
+  for (const bool justify : {true, false}) {
+    Styles styles;
+    styles.set(par::justify.property(justify));
+    const StyleChain chain = StyleChain{}.chain(styles);
+    for (const double width : {4.75 * 72, 120.0, 200.0, 250.0, 300.0}) {
+      for (std::size_t i = 0; i < 5; ++i) {
+        Engine engine;
+        auto fragment =
+            layout_paragraph(paragraphs[i], engine, fonts, chain, true, Size{{Abs::points(width), Abs::points(540)}}, false);
+        if (!fragment) continue;
+        for (const Frame& frame : *fragment) out += frame_dump(frame);
+      }
+    }
+  }
+  if (FILE* f = std::fopen(path, "w")) {
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+  }
+  return true;
+}();
 
 }  // namespace

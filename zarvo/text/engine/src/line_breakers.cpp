@@ -62,6 +62,8 @@ LineCost line_cost(const LineMeasure& line, Abs width, Abs font_size, bool justi
   const double adjust =
       finite_or_zero(delta >= 0 ? line.stretchability.pt.get() : line.shrinkability.pt.get());
   double ratio = finite_or_zero(delta / adjust);
+  // Fractional items fill whatever a line leaves: such a line never needs to stretch.
+  if (line.fr > 0 && delta >= 0) ratio = 0;
   if (ratio > 1) {
     const double extra = finite_or_zero(
         finite_or_zero(delta - adjust) / static_cast<double>(std::max<std::size_t>(line.justifiables, 1)));
@@ -107,12 +109,20 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
     const bool eof = end == text_len;
     const bool final = kind == BreakKind::Mandatory || eof;
     std::optional<Entry> best;
+    // A line that is too short to be chosen: it fits, and costs more by itself than the best
+    // path found so far. Shorter lines to the same end cost at least as much (the cost grows
+    // with the adjustment ratio), so they are not measured at all.
+    std::optional<std::size_t> too_short;
     const std::size_t from = first_active;
     for (std::size_t i = from; i < k; ++i) {
       const Entry& pred = table[i];
       const std::size_t start = pred.line.end;
+      if (too_short && source.narrows(*too_short, start, end, kind)) continue;
       const LineMeasure attempt = source.measure(start, end, kind);
       const LineCost c = line_cost(attempt, width, em, justify, final, eof && i == k - 1, kind);
+      if (!final && !too_short && best && !c.overfull && width.pt.get() - attempt.width.pt.get() >= 0 &&
+          c.cost > best->path_cost)
+        too_short = start;
       if (c.overfull) {
         if (i == first_active) first_active = i + 1;
       } else if (final) {

@@ -210,8 +210,6 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
 
 SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const ParLine& line, Abs width, Abs full,
                                 bool shrink, const FontSource* fonts) {
-  (void)engine;
-  (void)full;
   // 1. The space left.
   Abs remaining = width - line.width - par.hanging_indent;
 
@@ -287,8 +285,18 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
       b.offset = b.offset + s->amount;
     } else if (const auto* f = std::get_if<FrSpacingItem>(&item.v)) {
       const double share = f->fr / fr;
+      Abs amount;
       if (std::isfinite(share) && abs_is_finite(remaining))
-        b.offset = b.offset + abs_max(finite_product(share, remaining), Abs::zero());
+        amount = abs_max(finite_product(share, remaining), Abs::zero());
+      if (f->box && f->styles) {
+        // The box fills its share: its fractional width is the whole of the region it gets.
+        auto frame = layout_inline_box(*f->box, engine, *f->styles, Size{{amount, full}});
+        if (!frame) return std::unexpected(std::move(frame.error()));
+        frame_translate(*frame, Point{{Abs::zero(), f->baseline}});
+        b.push(std::move(*frame));
+      } else {
+        b.offset = b.offset + amount;
+      }
     } else if (const auto* fi = std::get_if<FrameInlineItem>(&item.v)) {
       b.push(fi->frame);
     } else if (const auto* m = std::get_if<MetaInlineItem>(&item.v)) {

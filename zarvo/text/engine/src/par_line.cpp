@@ -64,6 +64,48 @@ class ParBreakSource final : public BreakSource {
   const PreparedPar& par_;
 };
 
+// The paragraph's hyphen glyph of a style, looked up once.
+const RunGlyph* hyphen_of(const ShapeContext& ctx, const PreparedPar& par, const TextStyle& style) {
+  auto it = std::find_if(par.hyphens.begin(), par.hyphens.end(), [&](const auto& h) { return h.first == &style; });
+  if (it == par.hyphens.end()) {
+    par.hyphens.emplace_back(&style, hyphen_glyph(ctx, style, par.fallback));
+    it = par.hyphens.end() - 1;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+// The line's text trimmed of trailing white space, then of zero-width spaces.
+std::string_view trim_line_end(std::string_view text) {
+  while (!text.empty()) {
+    const auto [c, len] = decode_utf8_before(text, text.size());
+    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) break;
+    text.remove_suffix(len);
+  }
+  while (text.ends_with("\u200B")) text.remove_suffix(3);
+  return text;
+}
+
+bool ends_in_dash(std::string_view trimmed, bool hyphen, bool shy) {
+  return hyphen || shy || trimmed.ends_with("-") || trimmed.ends_with("\u2013") || trimmed.ends_with("\u2014");
+}
+
+bool adjusts_last(const PreparedPar& par, std::string_view trimmed) {
+  const char32_t last_char = trimmed.empty() ? 0 : decode_utf8_before(trimmed, trimmed.size()).c;
+  return !trimmed.empty() && (one_of(last_char, kEndPunctuation) || (par.cjk_latin_spacing && is_cjk_char(last_char)));
+}
+
+bool adjusts_first(const PreparedPar& par, char32_t first_char) {
+  return one_of(first_char, kOpeningMarks) || (par.cjk_latin_spacing && is_cjk_char(first_char));
+}
+
+// The space a line's end takes back from its last glyph.
+std::optional<Em> last_glyph_cut(const PreparedPar& par, const RunGlyph& g, CjkPunctStyle style) {
+  if (is_cjk_left_aligned_punctuation(g, style)) return g.adjustability.shrink_right;
+  if (par.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_advance) - ev(g.x_offset) > 1)
+    return Em::of(ev(g.x_advance) - ev(g.x_offset) - 1);
+  return std::nullopt;
+}
+
 }  // namespace
 
 Abs EdgeRun::width() const noexcept {
@@ -179,46 +221,25 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
     const std::size_t base = slice_end - run->text.size();
     const std::size_t run_start = std::max(start, base);
     const std::string_view text = par.slice(run_start, end);
-    std::string_view trimmed = text;
-    while (!trimmed.empty()) {
-      const auto [c, len] = decode_utf8_before(trimmed, trimmed.size());
-      if (!u_isUWhiteSpace(static_cast<UChar32>(c))) break;
-      trimmed.remove_suffix(len);
-    }
-    while (trimmed.ends_with("\u200B")) trimmed.remove_suffix(3);
+    const std::string_view trimmed = trim_line_end(text);
     line.text_end = run_start + trimmed.size();
     const bool shy = trimmed.ends_with("\u00AD");
     const bool hyphen = kind == BreakKind::Hyphen;
-    line.ends_in_dash = hyphen || shy || trimmed.ends_with("-") || trimmed.ends_with("\u2013") ||
-                        trimmed.ends_with("\u2014");
+    line.ends_in_dash = ends_in_dash(trimmed, hyphen, shy);
     if (text.ends_with("\u2028")) line.justified = true;
     end_style = cjk_punct_style(run->style->lang, run->style->region);
-    const char32_t last_char = trimmed.empty() ? 0 : decode_utf8_before(trimmed, trimmed.size()).c;
-    const bool adjust_last = !trimmed.empty() && (one_of(last_char, kEndPunctuation) ||
-                                                  (par.cjk_latin_spacing && is_cjk_char(last_char)));
+    const bool adjust_last = adjusts_last(par, trimmed);
     const bool before_empty = last - 1 == first;
     if (hyphen || run_start + run->text.size() > line.text_end || adjust_last) {
       if (hyphen || run_start < line.text_end || before_empty) {
         EdgeRun edge(reshape_text(ctx, *run, static_cast<std::uint32_t>(run_start),
                                   static_cast<std::uint32_t>(line.text_end), mode));
-        if (hyphen || shy) {
-          auto it = std::find_if(par.hyphens.begin(), par.hyphens.end(),
-                                 [&](const auto& h) { return h.first == run->style; });
-          if (it == par.hyphens.end()) {
-            par.hyphens.emplace_back(run->style, hyphen_glyph(ctx, *run->style, par.fallback));
-            it = par.hyphens.end() - 1;
-          }
-          edge.hyphen = it->second ? &*it->second : nullptr;
-        }
+        if (hyphen || shy) edge.hyphen = hyphen_of(ctx, par, *run->style);
         // Last-glyph adjustment.
         const auto glyphs = edge.run.glyphs();
         if (!glyphs.empty()) {
-          const RunGlyph& g = glyphs.back();
-          if (is_cjk_left_aligned_punctuation(g, *end_style)) {
-            edge.last_cut = g.adjustability.shrink_right;
-            edge.last_trimmed = true;
-          } else if (par.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_advance) - ev(g.x_offset) > 1) {
-            edge.last_cut = Em::of(ev(g.x_advance) - ev(g.x_offset) - 1);
+          if (const auto cut = last_glyph_cut(par, glyphs.back(), *end_style)) {
+            edge.last_cut = *cut;
             edge.last_trimmed = true;
           }
         }
@@ -231,8 +252,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
 
   // 5. The start of the line.
   const std::string_view line_text = par.slice(start, end);
-  const char32_t first_char = decode_utf8_at(line_text, 0).c;
-  const bool adjust_first = one_of(first_char, kOpeningMarks) || (par.cjk_latin_spacing && is_cjk_char(first_char));
+  const bool adjust_first = adjusts_first(par, decode_utf8_at(line_text, 0).c);
 
   // 6. A run cut at the line's start.
   if (line.middle_end > line.middle_begin) {
@@ -275,10 +295,109 @@ void ParLineSource::for_each_opportunity(FunctionRef<void(std::size_t, BreakKind
   for_each_break_opportunity(source, consumer);
 }
 
+LineMeasure line_measure(const ParLine& line) {
+  return LineMeasure{line.width,     line.stretchability(), line.shrinkability(), line.justifiables(),
+                     line.justified, line.ends_in_dash,     line.fr()};
+}
+
+// The end side of `build_line` for a line inside the run that holds its end, computed once
+// per end. The quick measure takes only lines whose end cuts a sealed left-to-right run, with
+// text before the cut and no glyph to adjust there.
+const ParLineSource::LineEnd& ParLineSource::find_line_end(std::size_t end, BreakKind kind) const {
+  end_ = LineEnd{};
+  end_.end = end;
+  end_.kind = kind;
+  const auto& starts = par_.item_starts;
+  const std::size_t n = par_.items.size();
+  if (n == 0) return end_;
+  std::size_t last = static_cast<std::size_t>(
+      std::lower_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(n), end) - starts.begin());
+  while (last < n && starts[last] == end && par_.items[last].len == 0) ++last;
+  if (last == 0) return end_;
+  const ShapedRun* run = par_.items[last - 1].text();
+  if (!run || run->rtl || !run->sealed()) return end_;
+  const std::size_t base = starts[last] - run->text.size();
+  const std::string_view text = par_.slice(base, end);
+  const std::string_view trimmed = trim_line_end(text);
+  if (trimmed.empty() || adjusts_last(par_, trimmed)) return end_;
+  end_.last = last;
+  end_.text_end = base + trimmed.size();
+  const bool shy = trimmed.ends_with("\u00AD");
+  const bool hyphen = kind == BreakKind::Hyphen;
+  end_.ends_in_dash = ends_in_dash(trimmed, hyphen, shy);
+  end_.justified = (par_.justify && end < par_.text.size() && kind != BreakKind::Mandatory) || text.ends_with("\u2028");
+  const auto cut = find_safe_to_break(*run, static_cast<std::uint32_t>(end_.text_end), false, Reshape::Measure);
+  if (!cut) return end_;
+  end_.cut = *cut;
+  if (*cut > 0) {
+    const RunGlyph& g = run->glyphs()[*cut - 1];
+    if (last_glyph_cut(par_, g, cjk_punct_style(run->style->lang, run->style->region))) return end_;
+    end_.cjk_last = cjk_justifiable_at_last(g, *run->style);
+  }
+  if (hyphen || shy) end_.hyphen = hyphen_of(ctx_, par_, *run->style);
+  end_.monotone = run->monotone();
+  end_.run = run;
+  // A line from the run's start to its untrimmed end keeps the run whole (`build_line` takes
+  // it as a middle item).
+  end_.min_start = kind == BreakKind::Hyphen || base + run->text.size() > end_.text_end ? 0 : base + 1;
+  end_.quick = true;
+  return end_;
+}
+
+const ParLineSource::LineStart& ParLineSource::find_line_start(std::size_t start) const {
+  static const LineStart none{0, -1};
+  if (start > par_.text.size()) return none;
+  if (starts_.empty()) starts_.resize(par_.text.size() + 1);
+  LineStart& s = starts_[start];
+  const auto& starts = par_.item_starts;
+  s.next_item = static_cast<std::uint32_t>(
+      std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(par_.items.size()), start) -
+      starts.begin());
+  s.cut = -1;
+  if (s.next_item == 0 || start >= par_.text.size()) return s;
+  const ShapedRun* run = par_.items[s.next_item - 1].text();
+  if (!run || run->rtl || !run->sealed()) return s;
+  const auto cut = find_safe_to_break(*run, static_cast<std::uint32_t>(start), true, Reshape::Measure);
+  if (!cut) return s;
+  // A line start that may take space back from its first glyph: only when that glyph has
+  // none to give is the line measured quickly.
+  if (adjusts_first(par_, decode_utf8_at(par_.slice(start, par_.text.size()), 0).c)) {
+    const auto glyphs = run->glyphs();
+    if (*cut >= glyphs.size()) return s;
+    const RunGlyph& g = glyphs[*cut];
+    if (is_cjk_right_aligned_punctuation(g) || (par_.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_offset) > 0))
+      return s;
+  }
+  s.cut = static_cast<std::int32_t>(*cut);
+  return s;
+}
+
+bool ParLineSource::narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const {
+  if (!(start < later && later < end && end <= par_.text.size())) return false;
+  const LineEnd& e = line_end(end, kind);
+  if (!e.monotone) return false;
+  const auto a = quick_cut(start, e);
+  const auto b = quick_cut(later, e);
+  return a && b && *a <= *b;
+}
+
 LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind kind) const {
-  const ParLine line = build_line(ctx_, par_, start, end, kind, Reshape::Measure);
-  return LineMeasure{line.width, line.stretchability(), line.shrinkability(), line.justifiables(), line.justified,
-                     line.ends_in_dash};
+  if (start < end && end <= par_.text.size()) {
+    const LineEnd& e = line_end(end, kind);
+    if (const auto left = quick_cut(start, e)) {
+      // As the edge run of `build_line` measures it.
+      const ShapedRun& run = *e.run;
+      const ShapedRun::SliceMeasures m = run.slice_measures(*left, e.cut);
+      Abs w = m.width;
+      if (e.hyphen) w = w + finite_product(ev(e.hyphen->x_advance), run.size());
+      w = w - finite_product(ev(Em::zero()) + ev(Em::zero()), run.size());
+      std::size_t justifiables = m.justifiables;
+      if (*left < e.cut && e.cjk_last && justifiables > 0) --justifiables;
+      return LineMeasure{Abs::zero() + w, Abs::zero() + m.stretch, Abs::zero() + m.shrink, justifiables,
+                         e.justified, e.ends_in_dash, 0.0};
+    }
+  }
+  return line_measure(build_line(ctx_, par_, start, end, kind, Reshape::Measure));
 }
 
 }  // namespace zarvo

@@ -4,7 +4,9 @@
 // opportunity, with its items (the middle borrowed from the paragraph, the cut runs at its
 // ends reshaped), its natural width and its flags.
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "prepared_par.h"
 
@@ -53,7 +55,12 @@ struct ParLine {
 ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t start, std::size_t end,
                    BreakKind kind, Reshape mode = Reshape::Exact);
 
-// The prepared paragraph as the line breakers see it.
+// What the line breakers read of a line.
+LineMeasure line_measure(const ParLine& line);
+
+// The prepared paragraph as the line breakers see it. A candidate line inside one run, with
+// no glyph to adjust at its ends (most of them), is measured from the run's running sums
+// without building it; its measure is the same as that of the line `build_line` makes.
 class ParLineSource final : public LineSource {
  public:
   ParLineSource(const ShapeContext& ctx, const PreparedPar& par) : ctx_(ctx), par_(par) {}
@@ -62,10 +69,53 @@ class ParLineSource final : public LineSource {
   Abs font_size() const override { return par_.size; }
   void for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const override;
   LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const override;
+  bool narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const override;
 
  private:
+  // What the end of a candidate line gives, whatever its start (the breakers measure many
+  // lines to one end in a row).
+  struct LineEnd {
+    std::size_t end = SIZE_MAX;
+    BreakKind kind = BreakKind::Mandatory;
+    bool quick = false;         // the quick measure applies (else: build the line)
+    std::size_t last = 0;       // the items up to the end: [.., last)
+    std::size_t text_end = 0;   // the end trimmed of white space
+    std::uint32_t cut = 0;      // the glyph index of the cut at the trimmed end
+    const RunGlyph* hyphen = nullptr;
+    bool justified = false;
+    bool ends_in_dash = false;
+    bool cjk_last = false;      // the glyph before the cut is justifiable as the last of a line
+    bool monotone = false;      // its run's measures never grow as a line's start moves on
+    const ShapedRun* run = nullptr;  // the run that holds the end
+    std::size_t min_start = 0;  // a line that starts before this does not cut the run
+  };
+  const LineEnd& line_end(std::size_t end, BreakKind kind) const {
+    return end_.end == end && end_.kind == kind ? end_ : find_line_end(end, kind);
+  }
+  const LineEnd& find_line_end(std::size_t end, BreakKind kind) const;
+  // What a start gives, by text offset: the item after the one that holds it, and the glyph
+  // index of the cut there (-1: the quick measure does not apply, -2: not known yet).
+  struct LineStart {
+    std::uint32_t next_item = 0;
+    std::int32_t cut = -2;
+  };
+  const LineStart& line_start(std::size_t start) const {
+    return start < starts_.size() && starts_[start].cut != -2 ? starts_[start] : find_line_start(start);
+  }
+  const LineStart& find_line_start(std::size_t start) const;
+  // The glyph index where the line [start, e.end) starts when the quick measure applies: the
+  // line lies inside the run that holds its end and cuts it at its start (or ends in a hyphen).
+  std::optional<std::uint32_t> quick_cut(std::size_t start, const LineEnd& e) const {
+    if (!e.quick || start >= e.text_end || start < e.min_start) return std::nullopt;
+    const LineStart& s = line_start(start);
+    if (s.next_item != e.last || s.cut < 0 || static_cast<std::uint32_t>(s.cut) > e.cut) return std::nullopt;
+    return static_cast<std::uint32_t>(s.cut);
+  }
+
   const ShapeContext& ctx_;
   const PreparedPar& par_;
+  mutable LineEnd end_;
+  mutable std::vector<LineStart> starts_;
 };
 
 }  // namespace zarvo

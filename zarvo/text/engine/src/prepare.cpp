@@ -55,7 +55,7 @@ std::size_t PreparedPar::item_at(std::size_t byte) const noexcept {
 
 namespace {
 
-enum class SegKind { Text, Spacing, Box, Meta };
+enum class SegKind { Text, Spacing, Box, FrBox, Meta };
 
 struct Segment {
   SegKind kind;
@@ -206,9 +206,15 @@ class Collector {
         utf8_append(out_.text, dbl ? (open ? U'\u201C' : U'\u201D') : (open ? U'\u2018' : U'\u2019'));
       }
       push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
-    } else if (content_is<BoxElem>(*child)) {
-      utf8_append(out_.text, U'\uFFFC');
-      out_.segments.push_back({SegKind::Box, 3, {}, child, chain});
+    } else if (const BoxElem* bx = content_to<BoxElem>(*child)) {
+      // A box of fractional width is spacing until its line is known: it stands for a space.
+      if (std::holds_alternative<Fr>(box::width.get(*bx, *chain))) {
+        out_.text += ' ';
+        out_.segments.push_back({SegKind::FrBox, 1, {}, child, chain});
+      } else {
+        utf8_append(out_.text, U'\uFFFC');
+        out_.segments.push_back({SegKind::Box, 3, {}, child, chain});
+      }
     } else if (content_is<MetaElem>(*child)) {
       out_.segments.push_back({SegKind::Meta, 0, {}, child, chain});
     } else {
@@ -299,9 +305,8 @@ void cjk_latin_spacing(std::vector<InlineItem>& items) {
 SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, const FontSource& fonts,
                                                               const PrepareInput& input) {
   auto par = std::make_unique<PreparedPar>();
-  std::deque<StyleChain> chains;
   std::vector<std::pair<const StyleChain*, const TextStyle*>> style_of;
-  Collector collector(input, chains, par->styles, style_of);
+  Collector collector(input, par->chains, par->styles, style_of);
   auto collected = collector.run();
   if (!collected) return std::unexpected(std::move(collected.error()));
   par->text = std::move(collected->text);
@@ -325,7 +330,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
         InlineItem item;
         item.len = 1;
         if (const Fr* fr = std::get_if<Fr>(&seg.spacing)) {
-          item.v = FrSpacingItem{fr->v.get()};
+          item.v = FrSpacingItem{fr->v.get(), nullptr, nullptr, Abs::zero()};
         } else {
           const Rel& rel = std::get<Rel>(seg.spacing);
           const TextStyle& st = collector.style(seg.chain);
@@ -345,6 +350,15 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
         item.v = FrameInlineItem{std::move(*frame)};
         par->items.push_back(std::move(item));
         cursor += 3;
+        break;
+      }
+      case SegKind::FrBox: {
+        InlineItem item;
+        item.len = 1;
+        const Fr fr = std::get<Fr>(box::width.get(*content_to<BoxElem>(*seg.elem), *seg.chain));
+        item.v = FrSpacingItem{fr.v.get(), seg.elem, seg.chain, collector.style(seg.chain).baseline};
+        par->items.push_back(std::move(item));
+        cursor += 1;
         break;
       }
       case SegKind::Meta: {

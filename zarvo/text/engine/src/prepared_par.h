@@ -17,6 +17,7 @@
 #include "paragraph_styles.h"
 #include "zarvo/foundations/diag.h"
 #include "zarvo/layout/fixed_alignment.h"
+#include "zarvo/foundations/styles.h"
 #include "zarvo/layout/frame.h"
 #include "zarvo/text/engine/bidi.h"
 #include "zarvo/text/engine/line_breakers.h"
@@ -30,8 +31,13 @@ struct StyleChain;
 struct FixedSpacingItem {
   Abs amount;
 };
+// Fractional spacing, or a box of fractional width: it takes its share of the space a line
+// leaves, and a box is laid out in that share when the line is committed.
 struct FrSpacingItem {
   double fr = 0;
+  const Content* box = nullptr;
+  const StyleChain* styles = nullptr;  // the box's chain
+  Abs baseline;                        // the text baseline shift of that chain
 };
 struct FrameInlineItem {
   Frame frame;
@@ -59,6 +65,7 @@ struct PreparedPar {
   std::vector<std::uint32_t> item_starts;  // byte offset of each item, plus the text length
   SpanMap spans;
   std::deque<TextStyle> styles;  // every run's style (stable addresses)
+  std::deque<StyleChain> chains;  // the chains of styled children (fractional boxes keep theirs)
   std::optional<bool> hyphenate;
   std::optional<Lang> lang;
   FixedAlignment align = FixedAlignment::Start;

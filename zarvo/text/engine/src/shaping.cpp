@@ -534,6 +534,10 @@ void ShapedRun::seal() {
     sums->stretch[i + 1] = sums->stretch[i] + ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
     sums->shrink[i + 1] = sums->shrink[i] + ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
     sums->justifiable[i + 1] = sums->justifiable[i] + (g.justifiable ? 1 : 0);
+    const Adjustability& a = g.adjustability;
+    if (!(ev(g.x_advance) >= 0 && ev(a.stretch_left) >= 0 && ev(a.stretch_right) >= 0 && ev(a.shrink_left) >= 0 &&
+          ev(a.shrink_right) >= 0))
+      sums->monotone = false;
   }
   sums_ = std::move(sums);
 }
@@ -557,6 +561,17 @@ Abs ShapedRun::shrinkability() const noexcept {
   double sum = 0;
   for (const RunGlyph& g : glyphs()) sum += ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
   return finite_product(nan0(sum), size());
+}
+
+ShapedRun::SliceMeasures ShapedRun::slice_measures(std::uint32_t first, std::uint32_t last) const noexcept {
+  // The same sums as the measures of the slice itself.
+  const std::uint32_t b = begin_ + first, e = begin_ + last;
+  SliceMeasures m;
+  m.width = finite_product(nan0(sums_->advance[e] - sums_->advance[b]), size());
+  m.stretch = finite_product(nan0(sums_->stretch[e] - sums_->stretch[b]), size());
+  m.shrink = finite_product(nan0(sums_->shrink[e] - sums_->shrink[b]), size());
+  m.justifiables = sums_->justifiable[e] - sums_->justifiable[b];
+  return m;
 }
 
 std::size_t ShapedRun::justifiables() const noexcept {
@@ -694,9 +709,12 @@ void push_hyphen(ShapedRun& run, const RunGlyph& hyphen) {
 bool cjk_justifiable_at_last(const ShapedRun& run) noexcept {
   const auto glyphs = run.glyphs();
   if (glyphs.empty()) return false;
-  const RunGlyph& g = glyphs.back();
+  return cjk_justifiable_at_last(glyphs.back(), *run.style);
+}
+
+bool cjk_justifiable_at_last(const RunGlyph& g, const TextStyle& style) noexcept {
   if (below_cjk(g.c)) return false;
-  return is_cjk_script(g) || is_cjk_punctuation(g, cjk_punct_style(run.style->lang, run.style->region));
+  return is_cjk_script(g) || is_cjk_punctuation(g, cjk_punct_style(style.lang, style.region));
 }
 
 }  // namespace zarvo

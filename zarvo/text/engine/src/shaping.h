@@ -115,6 +115,17 @@ class ShapedRun {
   Abs stretchability() const noexcept;
   Abs shrinkability() const noexcept;
   std::size_t justifiables() const noexcept;
+  bool sealed() const noexcept { return sums_ != nullptr; }
+  // Sealed, at a size of at least zero, without glyphs of negative advance or adjustability:
+  // a slice that starts later is no wider, stretchier, shrinkier or more justifiable.
+  bool monotone() const noexcept { return sums_ && sums_->monotone && size().pt.get() >= 0; }
+  // The measures of `slice(first, last)` (its width, stretchability, shrinkability and
+  // justifiable glyphs), of a sealed run, without making the slice.
+  struct SliceMeasures {
+    Abs width, stretch, shrink;
+    std::size_t justifiables = 0;
+  };
+  SliceMeasures slice_measures(std::uint32_t first, std::uint32_t last) const noexcept;
 
  private:
   struct Sums {
@@ -123,6 +134,9 @@ class ShapedRun {
     // Measuring cuts by text offset from `base` (towards the start, towards the end): -2 not
     // yet known, -1 none.
     mutable std::vector<std::int32_t> cut_start, cut_end;
+    // No glyph has a negative (or NaN) advance or adjustability: the measures of a slice never
+    // grow when its start moves on.
+    bool monotone = true;
   };
   friend std::optional<std::uint32_t> find_safe_to_break(const ShapedRun&, std::uint32_t, bool, Reshape);
   std::shared_ptr<std::vector<RunGlyph>> store_;
@@ -158,5 +172,7 @@ std::optional<RunGlyph> hyphen_glyph(const ShapeContext& ctx, const TextStyle& s
 void push_hyphen(ShapedRun& run, const RunGlyph& hyphen);
 // The run has glyphs and its last one is of CJK script or CJK punctuation.
 bool cjk_justifiable_at_last(const ShapedRun& run) noexcept;
+// The same for the last glyph of a run of the style.
+bool cjk_justifiable_at_last(const RunGlyph& last, const TextStyle& style) noexcept;
 
 }  // namespace zarvo

@@ -30,6 +30,9 @@ class SpanMap {
   std::vector<std::uint32_t> lens_;
   std::vector<Span> spans_;
   std::uint32_t end_ = 0;
+  // The entry the last lookup found: shaping looks the bytes up in order. (A paragraph's map
+  // is used by one thread.)
+  mutable std::size_t hint_ = 0;
 };
 
 }  // namespace zarvo

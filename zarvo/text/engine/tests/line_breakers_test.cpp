@@ -45,12 +45,15 @@ class ModelSource final : public LineSource {
     m.ends_in_dash = kind == BreakKind::Hyphen || (!line.empty() && line.back() == '-');
     return m;
   }
+  // Every character is at least as wide as nothing: a later start never widens a line.
+  bool narrows(std::size_t, std::size_t, std::size_t, BreakKind) const override { return narrowing; }
   std::vector<std::string> lines(const std::vector<LineBreak>& breaks) const {
     std::vector<std::string> out;
     for (const LineBreak& b : breaks) out.push_back(text_.substr(b.start, b.end - b.start));
     return out;
   }
   mutable std::size_t calls = 0;
+  bool narrowing = false;
 
  private:
   std::string text_;
@@ -130,6 +133,19 @@ TEST(LineBreakers, TextSizeZeroGivesFiniteCosts) {
   EXPECT_EQ(p.lines(break_total_fit(p, Abs::points(5))).size(), 2u);
 }
 
+// Fractional spacing and boxes take whatever a line leaves: a line holding them never pays for
+// stretching, however short, but it still cannot shrink past its glyphs.
+TEST(LineBreakers, FractionalItemsCountAsStretch) {
+  LineMeasure short_line{Abs::points(20), Abs::points(1), Abs::points(1), 2, true, false, 1.0};
+  EXPECT_DOUBLE_EQ(line_cost(short_line, Abs::points(100), Abs::points(10), true, false, false, BreakKind::Optional).cost,
+                   0.0001);
+  short_line.fr = 0;
+  EXPECT_GT(line_cost(short_line, Abs::points(100), Abs::points(10), true, false, false, BreakKind::Optional).cost,
+            1000.0);
+  const LineMeasure wide{Abs::points(120), Abs::points(1), Abs::points(1), 2, true, false, 2.0};
+  EXPECT_TRUE(line_cost(wide, Abs::points(100), Abs::points(10), true, false, false, BreakKind::Optional).overfull);
+}
+
 // The optimised breaker's own measure of a set of lines.
 double path_cost(const ModelSource& p, const std::vector<LineBreak>& breaks, Abs width) {
   double total = 0;
@@ -175,6 +191,21 @@ TEST(LineBreakers, TotalFitNeverCostsMoreThanFirstFit) {
   ModelSource r("aaaa bb cc dd eeee ffff", false);
   for (const LineBreak& b : break_total_fit(r, Abs::points(11)))
     EXPECT_LE(r.measure(b.start, b.end, b.kind).width.pt.get(), 11.0);
+}
+
+// Skipping the lines that can only cost more than one already too short changes nothing but
+// the number of lines measured.
+TEST(LineBreakers, SkippingHopelessLinesKeepsTheBreaks) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += std::string(1 + (i * 7) % 9, 'a' + i % 26) + ((i % 5 == 2) ? "|x " : " ");
+  text += "end";
+  ModelSource plain(text, true);
+  ModelSource skipping(text, true);
+  skipping.narrowing = true;
+  for (double w : {8.0, 13.0, 21.0, 34.0, 55.0}) {
+    EXPECT_EQ(break_total_fit(skipping, Abs::points(w)), break_total_fit(plain, Abs::points(w))) << w;
+  }
+  EXPECT_LT(skipping.calls, plain.calls * 3 / 4);
 }
 
 TEST(LineBreakers, OverfullWordStillGivesEveryLine) {

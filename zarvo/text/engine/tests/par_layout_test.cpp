@@ -241,6 +241,53 @@ TEST(ParLayout, ShapingWordByWordGivesTheGlyphsOfTheWholeRun) {
   }
 }
 
+// The breakers measure most candidate lines from the running sums of a run, without building
+// them: every measure must be exactly that of the line `build_line` makes.
+TEST(ParLayout, QuickMeasuresEqualThoseOfBuiltLines) {
+  const char* texts[] = {
+      kText,
+      "An extra\u00ADordinary well-known \u2014 and long\u2013winded \u201cquoted\u201d word \u200B zero-width "
+      "spaces, soft\u00ADhyphens; colons: and the like.",
+      "\u6f22\u5b57\u30c6\u30ad\u30b9\u30c8\u3001\u3053\u308c\u306f\u300c\u30c6\u30b9\u30c8\u300d\u3067\u3059\u3002"
+      "Latin \u6df7\u5728 text \u3067\u3059\u3002",
+      "Hello world and \u05e9\u05dc\u05d5\u05dd \u05e2\u05dc\u05d9\u05db\u05dd friends of the paragraph.",
+  };
+  std::size_t compared = 0;
+  for (const char* text : texts) {
+    for (const bool justify : {true, false}) {
+      Styles styles;
+      styles.set(par::justify.property(justify));
+      const StyleChain chain = StyleChain{}.chain(styles);
+      const Laid laid = prepare_and_break(words(text), chain, Abs::points(120));
+      const ShapeContext ctx{fonts(), laid.par->spans, nullptr, &laid.par->pins};
+      const ParLineSource source(ctx, *laid.par);
+      std::vector<std::pair<std::size_t, BreakKind>> opportunities;
+      source.for_each_opportunity([&](std::size_t end, BreakKind kind) { opportunities.emplace_back(end, kind); });
+      std::vector<std::size_t> starts{0};
+      for (const auto& [end, kind] : opportunities) starts.push_back(end);
+      for (const auto& [end, kind] : opportunities) {
+        for (const std::size_t start : starts) {
+          if (start > end) break;
+          const LineMeasure quick = source.measure(start, end, kind);
+          const LineMeasure built =
+              line_measure(build_line(ctx, *laid.par, start, end, kind, Reshape::Measure));
+          const std::string where = std::string(text).substr(0, 12) + " " + std::to_string(start) + ".." +
+                                    std::to_string(end) + (justify ? " justified" : "");
+          EXPECT_EQ(quick.width.pt.get(), built.width.pt.get()) << where;
+          EXPECT_EQ(quick.stretchability.pt.get(), built.stretchability.pt.get()) << where;
+          EXPECT_EQ(quick.shrinkability.pt.get(), built.shrinkability.pt.get()) << where;
+          EXPECT_EQ(quick.justifiables, built.justifiables) << where;
+          EXPECT_EQ(quick.justified, built.justified) << where;
+          EXPECT_EQ(quick.ends_in_dash, built.ends_in_dash) << where;
+          EXPECT_EQ(quick.fr, built.fr) << where;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000u);
+}
+
 TEST(ParLayout, DocumentBidiControlsLayOutAsSpaces) {
   const auto children = words("one\x1ctwo\x1dthree\x1e\u05d0\u05d1 four");
   const Laid laid = prepare_and_break(children, StyleChain{}, Abs::points(40));

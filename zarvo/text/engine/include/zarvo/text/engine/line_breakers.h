@@ -22,6 +22,7 @@ struct LineMeasure {
   std::size_t justifiables = 0; // glyphs that take extra justification space
   bool justified = false;       // the line is to be justified
   bool ends_in_dash = false;    // it ends in a hyphen or a dash
+  double fr = 0;                // its fractional spacing and boxes: they take any space left
 };
 
 class LineSource {
@@ -34,6 +35,14 @@ class LineSource {
   virtual void for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const = 0;
   // The candidate line [start, end) ending at an opportunity of the given kind.
   virtual LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const = 0;
+  // Whether the line [later, end) is certain to be no wider, and to have no more
+  // stretchability, shrinkability or justifiable glyphs, than [start, end) (later > start).
+  // The optimised breaker then skips lines that could only cost more than one that is already
+  // too short to be chosen. Answering false is always right.
+  virtual bool narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const {
+    (void)start, (void)later, (void)end, (void)kind;
+    return false;
+  }
 };
 
 // One chosen line: its range and the kind of the opportunity that ends it.

@@ -1,0 +1,182 @@
+// Whole compilations of paragraphs: fractional boxes and spacing in a line, and the line
+// report of the developer tool.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/frame_dump.h"
+#include "zarvo/text/font_set.h"
+
+namespace zarvo {
+namespace {
+
+std::shared_ptr<const FontSet> test_fonts() {
+  static const std::shared_ptr<const FontSet> fonts = [] {
+    auto set = std::make_shared<FontSet>();
+    (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
+    (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
+    return std::shared_ptr<const FontSet>(std::move(set));
+  }();
+  return fonts;
+}
+
+struct Outcome {
+  Tracer tracer;
+  SourceResult<Document> result = std::unexpected(DiagList{});
+  std::string dump() const { return result ? pages_dump(document_frames(result->paged)) : ""; }
+};
+
+void run(Outcome& out, std::string source) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of(source));
+  world.set_fonts(test_fonts());
+  out.result = compile(world, out.tracer);
+}
+
+// One item of a page dump: its position, its kind and text, its width.
+struct Item {
+  double x = 0, y = 0, width = 0;
+  std::size_t depth = 0;
+  std::string what;  // "text \"...\"" or "group"
+};
+
+// The positioned items of a page dump, in order.
+std::vector<Item> dump_items(const std::string& dump) {
+  std::vector<Item> out;
+  std::size_t at = 0;
+  while (at < dump.size()) {
+    std::size_t eol = dump.find('\n', at);
+    if (eol == std::string::npos) eol = dump.size();
+    const std::string line = dump.substr(at, eol - at);
+    at = eol + 1;
+    const std::size_t open = line.find('(');
+    if (open == std::string::npos || line.find_first_not_of(' ') != open) continue;
+    Item item;
+    item.depth = open / 2;
+    if (std::sscanf(line.c_str() + open, "(%lfpt, %lfpt)", &item.x, &item.y) != 2) continue;
+    const std::size_t close = line.find(") ", open);
+    item.what = line.substr(close + 2);
+    if (const std::size_t w = item.what.find(" width "); w != std::string::npos)
+      item.width = std::atof(item.what.c_str() + w + 7);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+// The top-level text items of a one-frame page (a paragraph's lines), with "text" stripped.
+std::vector<Item> line_texts(const std::string& dump) {
+  std::vector<Item> out;
+  for (Item& item : dump_items(dump)) {
+    if (item.depth != 2 || !item.what.starts_with("text \"")) continue;
+    item.what = item.what.substr(6, item.what.find('"', 6) - 6);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+// An outline entry's dot fill: the box of fractional width takes the space between the title
+// and the page number, and the entry stays on one line (it used to be given the whole line
+// width and pushed the number onto a line of its own).
+TEST(CompilePar, FractionalBoxFillsTheGapOfItsLine) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: auto, margin: 10pt)\n"
+      "Title #box(width: 1fr, repeat[.]) 12\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  const std::vector<Item> texts = line_texts(dump);
+  ASSERT_EQ(texts.size(), 2u) << dump;
+  EXPECT_EQ(texts[0].what, "Title ");
+  EXPECT_EQ(texts[1].what, " 12");
+  EXPECT_DOUBLE_EQ(texts[0].y, texts[1].y) << dump;
+  // The number ends at the right edge of the measure.
+  EXPECT_NEAR(texts[1].x + texts[1].width, 190.0, 0.02) << dump;
+  // The dots sit between them, filling the gap.
+  std::size_t dots = 0;
+  double dots_x = 0;
+  for (const Item& item : dump_items(dump)) {
+    if (item.depth == 2 && item.what == "group") dots_x = item.x;
+    if (item.what.starts_with("text \".\"")) ++dots;
+  }
+  EXPECT_NEAR(dots_x, texts[0].x + texts[0].width, 0.02) << dump;
+  EXPECT_GT(dots, 40u) << dump;
+}
+
+// Two boxes of 1fr and 2fr share what their line leaves in proportion, and so do fractional
+// spacings; a line holding them takes the whole width.
+TEST(CompilePar, FractionalItemsShareTheSpaceByTheirWeights) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: auto, margin: 10pt)\n"
+      "A #box(width: 1fr, layout(s => repr(s.width))) B #box(width: 2fr, layout(s => repr(s.width))) C");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The boxes show the widths they were given.
+  std::vector<double> widths;
+  for (const Item& item : dump_items(dump)) {
+    if (item.depth != 4 || !item.what.starts_with("text \"")) continue;
+    const std::string text = item.what.substr(6, item.what.find('"', 6) - 6);
+    if (text.ends_with("pt")) widths.push_back(std::atof(text.c_str()));
+  }
+  ASSERT_EQ(widths.size(), 2u) << dump;
+  EXPECT_GT(widths[0], 20.0) << dump;
+  EXPECT_NEAR(widths[1], 2 * widths[0], 0.02) << dump;
+  const std::vector<Item> texts = line_texts(dump);
+  ASSERT_EQ(texts.size(), 3u) << dump;
+  EXPECT_EQ(texts.back().what, " C");
+  EXPECT_NEAR(texts.back().x + texts.back().width, 190.0, 0.02) << dump;
+
+  // Fractional spacing: the gaps between the words are 1 : 3.
+  Outcome spacing;
+  run(spacing, "#set page(width: 200pt, height: auto, margin: 10pt)\nx#h(1fr)y#h(3fr)z");
+  ASSERT_TRUE(spacing.result) << diagnostics_text(spacing.result.error());
+  const std::vector<Item> xyz = line_texts(spacing.dump());
+  ASSERT_EQ(xyz.size(), 3u) << spacing.dump();
+  const double gap1 = xyz[1].x - (xyz[0].x + xyz[0].width);
+  const double gap2 = xyz[2].x - (xyz[1].x + xyz[1].width);
+  EXPECT_NEAR(gap2, 3 * gap1, 0.05) << spacing.dump();
+  EXPECT_NEAR(xyz[2].x + xyz[2].width, 190.0, 0.02);
+}
+
+// A long justified entry wraps, and the dots fill what its last line leaves. In a line of mixed
+// direction the fill still takes the gap (the number follows the right-to-left run there).
+TEST(CompilePar, FractionalBoxesOnWrappedAndMixedDirectionLines) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: auto, margin: 10pt)\n"
+      "#set par(justify: true)\n"
+      "A title long enough that it cannot stand on one line of the outline #box(width: 1fr, repeat[.]) 7\n\n"
+      "abc \u05d0\u05d1\u05d2 #box(width: 1fr, repeat[.]) 9\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  const std::vector<Item> items = dump_items(dump);
+  std::vector<Item> groups;
+  for (const Item& item : items)
+    if (item.what == "group") groups.push_back(item);
+  ASSERT_EQ(groups.size(), 2u) << dump;
+  const std::vector<Item> texts = line_texts(dump);
+  ASSERT_EQ(texts.size(), 7u) << dump;
+  // The justified first line ends at the measure, and so does each line with a fill.
+  EXPECT_NEAR(texts[0].x + texts[0].width, 190.0, 0.02) << dump;
+  EXPECT_EQ(texts[2].what, " 7");
+  EXPECT_NEAR(texts[2].x + texts[2].width, 190.0, 0.02) << dump;
+  EXPECT_NEAR(groups[0].x, texts[1].x + texts[1].width, 0.02) << dump;
+  EXPECT_EQ(texts[4].what, "9");
+  EXPECT_EQ(texts[6].what, "\u05d0\u05d1\u05d2 ");
+  EXPECT_NEAR(texts[6].x + texts[6].width, 190.0, 0.02) << dump;
+  EXPECT_NEAR(groups[1].x, texts[5].x + texts[5].width, 0.02) << dump;
+  EXPECT_GT(texts[6].x - groups[1].x, 100.0) << dump;
+}
+
+}  // namespace
+}  // namespace zarvo
