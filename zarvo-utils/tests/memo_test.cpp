@@ -461,8 +461,20 @@ TEST(MemoThreads, ConcurrentCallsAndEviction) {
   for (std::uint16_t id = 0; id < 8; ++id) world.files[id] = "file" + std::to_string(id);
   std::atomic<int> wrong{0};
   std::atomic<bool> done{false};
+  // One key met with many values (a header on every page): its entries are filed by the call
+  // that tells them apart while other threads add, find and evict them.
+  WorldMemo page_cache("test.threads.pages", 4 * 1024);
+  std::vector<FakeWorld> pages(40);
+  for (std::size_t p = 0; p < pages.size(); ++p) pages[p].files[1] = "p" + std::to_string(p);
 
   auto work = [&](int seed) {
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t p = static_cast<std::size_t>(seed * 7 + i * 3) % pages.size();
+      const std::string got = page_cache.call(hash_of("header"), [&](Tracked<FakeWorld> w) {
+        return read_file(w, 1).value_or("");
+      }, Tracked(pages[p]));
+      if (got != "p" + std::to_string(p)) wrong.fetch_add(1);
+    }
     FakeTracer tracer;
     const Tracked<FakeWorld> handle(world);
     for (int i = 0; i < 1000; ++i) {
