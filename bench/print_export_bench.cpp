@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "epub_novel.h"
 #include "lib/dispatcher.h"
@@ -127,15 +128,25 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--memo-stats") == 0) {
-    // One cold export, then what each cache holds and how often it served.
+    // One cold export, then what each cache holds and how often it served; then the hits and
+    // misses of an unchanged export following it (what a re-export still computes).
     const folivra::bench::EpubNovel novel;
     const Scratch scratch;
-    const CommandAnswer answer = invoke_command("export_pdf", pdf_request(novel, novel.chapters, scratch.file()));
+    const std::string args = pdf_request(novel, novel.chapters, scratch.file());
+    const CommandAnswer answer = invoke_command("export_pdf", args);
     std::printf("%s\n", answer.body.c_str());
-    for (const zarvo::MemoStats& m : zarvo::memo_stats())
+    const std::vector<zarvo::MemoStats> cold = zarvo::memo_stats();
+    for (const zarvo::MemoStats& m : cold)
       std::printf("%-28s entries %7zu  bytes %10zu  hits %8llu  misses %8llu\n", m.name.c_str(), m.entries, m.bytes,
                   static_cast<unsigned long long>(m.hits), static_cast<unsigned long long>(m.misses));
-    return answer.ok ? 0 : 1;
+    const CommandAnswer again = invoke_command("export_pdf", args);
+    std::printf("unchanged re-export:\n");
+    const std::vector<zarvo::MemoStats> warm = zarvo::memo_stats();
+    for (std::size_t i = 0; i < warm.size() && i < cold.size(); ++i)
+      std::printf("%-28s hits %8llu  misses %8llu\n", warm[i].name.c_str(),
+                  static_cast<unsigned long long>(warm[i].hits - cold[i].hits),
+                  static_cast<unsigned long long>(warm[i].misses - cold[i].misses));
+    return answer.ok && again.ok ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -89,6 +89,25 @@ TEST(PrintPdfInspection, FontsAndTransparency) {
   }
 }
 
+// Pages share their font and state objects; what only a later page names is still examined.
+TEST(PrintPdfInspection, ObjectsSharedByPagesAndThoseOfLaterPages) {
+  const std::string pdf = make_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] /Resources << /Font << /F1 5 0 R >> /ExtGState << /G1 8 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] /Resources << /Font << /F1 5 0 R /F2 7 0 R >> "
+      "/ExtGState << /G1 8 0 R /G2 9 0 R >> >> >>",
+      "<< /Type /Font /BaseFont /Title /FontDescriptor 6 0 R >>",
+      "<< /Type /FontDescriptor /FontFile2 10 0 R >>",
+      "<< /Type /Font /BaseFont /Body >>",
+      "<< /CA 1 >>",
+      "<< /ca 0.5 >>",
+      "<< /Length 1 >>\nstream\nx\nendstream",
+  });
+  EXPECT_EQ(count_pdf_pages(pdf), 2u);
+  EXPECT_EQ(inspect_compiled_pdf(pdf), (std::vector<std::string>{kNotEmbedded, kTransparency}));
+}
+
 TEST(PrintPdfInspection, UnreadableAndEmptyDocuments) {
   const std::vector<std::string> warnings = inspect_compiled_pdf("this is no PDF");
   ASSERT_EQ(warnings.size(), 1u);

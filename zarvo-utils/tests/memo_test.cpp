@@ -295,6 +295,56 @@ TEST(Memo, ReplaysEachDistinctCallOncePerHandle) {
   EXPECT_EQ(world.reads.load(), 0);
 }
 
+// A key met in many places (a header on every page): its entries differ in one call's answer
+// (file 1, the "page"), and a lookup must still find the right one, consider entries that never
+// made that call, test the other calls of the one it finds, and stay right after evictions.
+TEST(Memo, ManyEntriesOfOneKeyAreFoundByTheCallThatTellsThemApart) {
+  WorldMemo cache("test.probe");
+  FakeWorld world;
+  int runs = 0;
+  auto body = [&](Tracked<FakeWorld> w) {
+    ++runs;
+    if (auto fixed = read_file(w, 3)) return "fixed " + *fixed;
+    return read_file(w, 1).value_or("") + "/" + read_file(w, 2).value_or("");
+  };
+  auto at_page = [&](int page) {
+    world.files[1] = "p" + std::to_string(page);
+    return cache.call(hash_of("header"), body, Tracked(world));
+  };
+  world.files[2] = "book";
+  for (int page = 0; page < 40; ++page) EXPECT_EQ(at_page(page), "p" + std::to_string(page) + "/book");
+  EXPECT_EQ(runs, 40);
+  for (int page : {0, 17, 39, 5}) EXPECT_EQ(at_page(page), "p" + std::to_string(page) + "/book");
+  EXPECT_EQ(runs, 40);
+
+  // An entry that never read file 1 serves every page while file 3 is there.
+  world.files[3] = "title";
+  EXPECT_EQ(at_page(7), "fixed title");
+  EXPECT_EQ(at_page(99), "fixed title");
+  EXPECT_EQ(runs, 41);
+  world.files.erase(3);
+
+  // The entry filed under the page's answer still tests the other calls.
+  world.files[2] = "sequel";
+  EXPECT_EQ(at_page(12), "p12/sequel");
+  EXPECT_EQ(runs, 42);
+  world.files[2] = "book";
+  EXPECT_EQ(at_page(12), "p12/book");
+  EXPECT_EQ(runs, 42);
+
+  // Entries dropped by age are gone from the lookup; the others are still found.
+  memo_evict(1);
+  for (int page = 0; page < 40; page += 2) at_page(page);
+  EXPECT_EQ(runs, 42);
+  memo_evict(1);  // the odd pages' entries are two compilations old now
+  for (int page = 0; page < 40; page += 2) at_page(page);
+  EXPECT_EQ(runs, 42);
+  EXPECT_EQ(at_page(3), "p3/book");
+  EXPECT_EQ(runs, 43);
+  EXPECT_EQ(at_page(30), "p30/book");
+  EXPECT_EQ(runs, 43);
+}
+
 TEST(Memo, TracerWritesAreReplayedOnAHit) {
   Memo<int, Tracked<FakeWorld>, TrackedMut<FakeTracer>> cache("test.tracer");
   FakeWorld world;
@@ -411,8 +461,20 @@ TEST(MemoThreads, ConcurrentCallsAndEviction) {
   for (std::uint16_t id = 0; id < 8; ++id) world.files[id] = "file" + std::to_string(id);
   std::atomic<int> wrong{0};
   std::atomic<bool> done{false};
+  // One key met with many values (a header on every page): its entries are filed by the call
+  // that tells them apart while other threads add, find and evict them.
+  WorldMemo page_cache("test.threads.pages", 4 * 1024);
+  std::vector<FakeWorld> pages(40);
+  for (std::size_t p = 0; p < pages.size(); ++p) pages[p].files[1] = "p" + std::to_string(p);
 
   auto work = [&](int seed) {
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t p = static_cast<std::size_t>(seed * 7 + i * 3) % pages.size();
+      const std::string got = page_cache.call(hash_of("header"), [&](Tracked<FakeWorld> w) {
+        return read_file(w, 1).value_or("");
+      }, Tracked(pages[p]));
+      if (got != "p" + std::to_string(p)) wrong.fetch_add(1);
+    }
     FakeTracer tracer;
     const Tracked<FakeWorld> handle(world);
     for (int i = 0; i < 1000; ++i) {

@@ -111,13 +111,21 @@ std::vector<std::string> inspect_compiled_pdf(std::string_view pdf) {
     return warnings;
   }
   std::set<std::string> reported;
+  // Pages share their fonts and graphics states: an object is examined once, whichever page
+  // names it first (its verdict is the same on every page).
+  std::set<QPDFObjGen> examined;
+  auto first_sight = [&](const QPDFObjectHandle& value) {
+    return !value.isIndirect() || examined.insert(value.getObjGen()).second;
+  };
   for (QPDFObjectHandle& page : pages) {
     try {
       if (!page.isDictionary()) continue;
       QPDFObjectHandle fonts = lookup(document, lookup(document, page, "/Resources"), "/Font");
       if (!fonts.isDictionary()) continue;
       for (const std::string& key : fonts.getKeys()) {
-        QPDFObjectHandle font = resolve(document, fonts.getKey(key));
+        QPDFObjectHandle entry = fonts.getKey(key);
+        if (!first_sight(entry)) continue;
+        QPDFObjectHandle font = resolve(document, entry);
         if (!font.isDictionary()) continue;
         const std::string name = font_name(font);
         if (reported.contains(name) || font_is_embedded(document, font)) continue;
@@ -128,13 +136,16 @@ std::vector<std::string> inspect_compiled_pdf(std::string_view pdf) {
       // A damaged object makes the reader pass over this page.
     }
   }
+  examined.clear();
   for (QPDFObjectHandle& page : pages) {
     try {
       if (!page.isDictionary()) continue;
       QPDFObjectHandle states = lookup(document, lookup(document, page, "/Resources"), "/ExtGState");
       if (!states.isDictionary()) continue;
       for (const std::string& key : states.getKeys()) {
-        QPDFObjectHandle state = resolve(document, states.getKey(key));
+        QPDFObjectHandle entry = states.getKey(key);
+        if (!first_sight(entry)) continue;
+        QPDFObjectHandle state = resolve(document, entry);
         if (!state.isDictionary()) continue;
         const bool stroke = state.hasKey("/CA") && below_one(state.getKey("/CA"));
         const bool fill = state.hasKey("/ca") && below_one(state.getKey("/ca"));

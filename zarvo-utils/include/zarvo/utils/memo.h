@@ -334,6 +334,16 @@ template <class T>
 struct HandleOps<Tracked<T>> {
   using Recording = Constraint<T>;
   using Frozen = std::vector<typename Constraint<T>::Record>;
+  // Whether one recorded call can sort a key's entries by its result (see Memo's probes).
+  static constexpr bool kProbes = true;
+
+  // The call's result on the handle's value now, through `memory`.
+  static Hash128 replay_one(const typename Constraint<T>::Record& r, const Tracked<T>& handle, ReplayMemory& memory) {
+    if (auto known = memory.find(handle.identity(), r.call_hash)) return *known;
+    const Hash128 now = Tracking<T>::replay(handle.untracked(), r.call);
+    memory.remember(handle.identity(), r.call_hash, now);
+    return now;
+  }
 
   // `memory` is null when the key has a single entry: nothing would be asked twice.
   static bool holds(const Frozen& calls, const Tracked<T>& handle, ReplayMemory* memory) {
@@ -366,6 +376,8 @@ template <class T>
 struct HandleOps<TrackedMut<T>> {
   using Recording = CallLog<T>;
   using Frozen = std::vector<typename CallLog<T>::Record>;
+  // A log's reads are replayed afresh (the value changes as writes are applied).
+  static constexpr bool kProbes = false;
 
   static bool holds(const Frozen& calls, const TrackedMut<T>& handle, ReplayMemory*) {
     for (const auto& r : calls) {
@@ -433,11 +445,42 @@ class Memo final : public detail::MemoCacheBase {
     // Take the key's entries out under the read lock (a shared copy of the list); testing them
     // replays calls, which must not run under the lock.
     CowVec<Arc<Entry>> candidates;
+    std::optional<ProbeCall> probe;
     {
       std::shared_lock lock(mutex_);
       if (auto it = buckets_.find(key); it != buckets_.end()) candidates = it->second;
+      if (candidates.size() >= kProbeFrom) {
+        if (auto p = probes_.find(key); p != probes_.end()) {
+          probe.emplace(ProbeCall{p->second.handle, p->second.call_hash, *p->second.from, p->second.at});
+        }
+      }
     }
     detail::ReplayMemory* memory = candidates.size() > 1 ? &memory_ : nullptr;
+    if (probe) {
+      // Entries whose probe call answered otherwise cannot hold: test only those that gave
+      // today's answer, and those that never made the call.
+      const Hash128 now = probe_replay(*probe->from, probe->handle, probe->at, memory_, handles...,
+                                       std::index_sequence_for<Handles...>{});
+      std::vector<Arc<Entry>> narrowed;
+      bool narrowed_ok = false;
+      {
+        std::shared_lock lock(mutex_);
+        if (auto p = probes_.find(key);
+            p != probes_.end() && p->second.handle == probe->handle && p->second.call_hash == probe->call_hash) {
+          narrowed_ok = true;
+          if (auto r = p->second.by_result.find(now); r != p->second.by_result.end()) {
+            narrowed.insert(narrowed.end(), r->second.begin(), r->second.end());
+          }
+          narrowed.insert(narrowed.end(), p->second.without.begin(), p->second.without.end());
+        }
+      }
+      if (narrowed_ok) {
+        // Tested newest first, as the whole list would be.
+        std::sort(narrowed.begin(), narrowed.end(),
+                  [](const Arc<Entry>& a, const Arc<Entry>& b) { return a->seq < b->seq; });
+        candidates = CowVec<Arc<Entry>>(std::span<const Arc<Entry>>(narrowed));
+      }
+    }
     for (std::size_t i = candidates.size(); i-- > 0;) {
       const Entry& entry = *candidates[i];
       if (holds(entry, memory, handles..., std::index_sequence_for<Handles...>{})) {
@@ -473,6 +516,7 @@ class Memo final : public detail::MemoCacheBase {
             }
           }
           list = std::move(kept);
+          reindex_locked(it->first, list);
         }
         it = list.empty() ? buckets_.erase(it) : std::next(it);
       }
@@ -527,7 +571,9 @@ class Memo final : public detail::MemoCacheBase {
     std::vector<Arc<Entry>> dropped;  // destroyed after the lock is released
     {
       std::unique_lock lock(mutex_);
-      buckets_[key].push_back(std::move(entry));
+      CowVec<Arc<Entry>>& list = buckets_[key];
+      list.push_back(std::move(entry));
+      probe_add_locked(key, list);
       bytes_ += bytes;
       ++entries_;
       if (bytes_ > max_bytes_) shrink_locked(seq, dropped);
@@ -554,6 +600,7 @@ class Memo final : public detail::MemoCacheBase {
       return a.age != b.age ? a.age > b.age : a.seq < b.seq;
     });
     const std::size_t target = max_bytes_ - max_bytes_ / 8;
+    std::unordered_set<Hash128, Hash128Hasher> touched;
     for (const Victim& v : victims) {
       if (bytes_ <= target) break;
       auto it = buckets_.find(v.key);
@@ -566,7 +613,146 @@ class Memo final : public detail::MemoCacheBase {
         list.erase(i);
         break;
       }
+      touched.insert(v.key);
       if (list.empty()) buckets_.erase(it);
+    }
+    for (const Hash128& key : touched) {
+      auto it = buckets_.find(key);
+      reindex_locked(key, it == buckets_.end() ? CowVec<Arc<Entry>>{} : it->second);
+    }
+  }
+
+  // A key shown in many places (a page header on every page) gathers an entry per place, and
+  // testing them one after another costs the number of entries on each call. Once a key has
+  // kProbeFrom entries, one recorded call on which its entries disagree (the location asked
+  // of the context) becomes its probe: the entries are filed by that call's result, a lookup
+  // replays it once and tests only the entries filed under today's answer (and those that
+  // never made the call). A call replayed on the same value always answers alike, so the
+  // entries left out are exactly those whose test would fail on that call.
+  static constexpr std::size_t kProbeFrom = 4;
+
+  struct ProbeCall {
+    std::size_t handle;
+    Hash128 call_hash;
+    Arc<Entry> from;  // an entry that recorded the call, to replay it from
+    std::size_t at;   // the call's place in that entry's recording
+  };
+  struct Probe {
+    std::size_t handle = 0;
+    Hash128 call_hash;
+    std::optional<Arc<Entry>> from;
+    std::size_t at = 0;
+    std::unordered_map<Hash128, std::vector<Arc<Entry>>, Hash128Hasher> by_result;
+    std::vector<Arc<Entry>> without;
+  };
+
+  template <class Frozen>
+  static std::optional<std::pair<std::size_t, Hash128>> find_in(const Frozen& calls, Hash128 call_hash) {
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      if (calls[k].call_hash == call_hash) return std::pair{k, calls[k].result_hash};
+    }
+    return std::nullopt;
+  }
+  // Where the entry recorded the call on the handle, and with what result.
+  template <std::size_t... I>
+  static std::optional<std::pair<std::size_t, Hash128>> find_call(const Entry& e, std::size_t handle, Hash128 call_hash,
+                                                                  std::index_sequence<I...>) {
+    std::optional<std::pair<std::size_t, Hash128>> out;
+    ((I == handle ? void(out = find_in(std::get<I>(e.recordings), call_hash)) : void()), ...);
+    return out;
+  }
+
+  // The first call of `newer` on the handle that `older` also made, with another result.
+  template <class H, class Frozen>
+  static std::optional<std::size_t> differing(const Frozen& newer, const Frozen& older) {
+    if constexpr (!detail::HandleOps<H>::kProbes) {
+      return std::nullopt;
+    } else {
+      if (newer.empty() || older.empty()) return std::nullopt;
+      std::unordered_map<Hash128, Hash128, Hash128Hasher> theirs;
+      theirs.reserve(older.size());
+      for (const auto& r : older) theirs.emplace(r.call_hash, r.result_hash);
+      for (std::size_t k = 0; k < newer.size(); ++k) {
+        auto it = theirs.find(newer[k].call_hash);
+        if (it != theirs.end() && it->second != newer[k].result_hash) return k;
+      }
+      return std::nullopt;
+    }
+  }
+  template <std::size_t... I>
+  static std::optional<std::pair<std::size_t, std::size_t>> choose_probe(const Entry& newer, const Entry& older,
+                                                                         std::index_sequence<I...>) {
+    std::optional<std::pair<std::size_t, std::size_t>> out;
+    auto try_one = [&](std::size_t handle, std::optional<std::size_t> at) {
+      if (!out && at) out = std::pair{handle, *at};
+    };
+    ((out ? void() : try_one(I, differing<Handles>(std::get<I>(newer.recordings), std::get<I>(older.recordings)))),
+     ...);
+    return out;
+  }
+
+  template <class H, class Frozen>
+  static Hash128 replay_at(const Frozen& calls, std::size_t at, const H& handle, detail::ReplayMemory& memory) {
+    if constexpr (detail::HandleOps<H>::kProbes) {
+      return detail::HandleOps<H>::replay_one(calls[at], handle, memory);
+    } else {
+      return Hash128{};
+    }
+  }
+  template <std::size_t... I>
+  static Hash128 probe_replay(const Entry& from, std::size_t handle, std::size_t at, detail::ReplayMemory& memory,
+                              const Handles&... handles, std::index_sequence<I...>) {
+    Hash128 out;
+    ((I == handle ? void(out = replay_at(std::get<I>(from.recordings), at, handles, memory)) : void()), ...);
+    return out;
+  }
+
+  void file_locked(Probe& p, const Arc<Entry>& e) {
+    if (auto found = find_call(*e, p.handle, p.call_hash, std::index_sequence_for<Handles...>{})) {
+      if (!p.from) {
+        p.from = e;
+        p.at = found->first;
+      }
+      p.by_result[found->second].push_back(e);
+    } else {
+      p.without.push_back(e);
+    }
+  }
+
+  // Files the key's newest entry, or chooses the key's probe once it has enough entries.
+  void probe_add_locked(Hash128 key, const CowVec<Arc<Entry>>& list) {
+    if (auto p = probes_.find(key); p != probes_.end()) {
+      file_locked(p->second, list.back());
+      return;
+    }
+    if (list.size() < kProbeFrom) return;
+    const auto chosen = choose_probe(*list[list.size() - 1], *list[list.size() - 2], std::index_sequence_for<Handles...>{});
+    if (!chosen) return;
+    const auto found = find_call_at(*list.back(), chosen->first, chosen->second, std::index_sequence_for<Handles...>{});
+    Probe& p = probes_[key];
+    p.handle = chosen->first;
+    p.call_hash = found;
+    for (const Arc<Entry>& e : list) file_locked(p, e);
+  }
+  template <std::size_t... I>
+  static Hash128 find_call_at(const Entry& e, std::size_t handle, std::size_t at, std::index_sequence<I...>) {
+    Hash128 out;
+    ((I == handle ? void(out = std::get<I>(e.recordings)[at].call_hash) : void()), ...);
+    return out;
+  }
+
+  // Files the key's entries afresh after some were dropped.
+  void reindex_locked(Hash128 key, const CowVec<Arc<Entry>>& list) {
+    auto p = probes_.find(key);
+    if (p == probes_.end()) return;
+    Probe fresh;
+    fresh.handle = p->second.handle;
+    fresh.call_hash = p->second.call_hash;
+    for (const Arc<Entry>& e : list) file_locked(fresh, e);
+    if (fresh.from) {
+      p->second = std::move(fresh);
+    } else {
+      probes_.erase(p);
     }
   }
 
@@ -575,6 +761,7 @@ class Memo final : public detail::MemoCacheBase {
 
   mutable std::shared_mutex mutex_;
   std::unordered_map<Hash128, CowVec<Arc<Entry>>, Hash128Hasher> buckets_;
+  std::unordered_map<Hash128, Probe, Hash128Hasher> probes_;
   std::size_t bytes_ = 0;
   std::size_t entries_ = 0;
 
