@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   world.add_file("/main.zvo", Bytes::copy_of(markup));
   world.add_file("/pic", Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)));
 #elif COMPILE_MODE == 2
-  if (size > (std::size_t{1} << 20)) return 0;
+  if (size > (std::size_t{4} << 20)) return 0;  // the math fonts are about 2 MB
   auto fonts = std::make_shared<zarvo::FontSet>();
   (void)fonts->add_data(Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(data), size)), "fuzz.ttf");
   const bool loaded = fonts->book().size() > 0;

@@ -13,6 +13,7 @@
 #include "zarvo/driver/engine_setup.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/document_layout.h"
+#include "zarvo/layout/frame_dump.h"
 #include "zarvo/text/font_set.h"
 #include "zarvo/utils/memo.h"
 
@@ -114,6 +115,28 @@ TEST(CompileDeadline, MemoIsUsedAndCutShortResultsAreNotReused) {
   auto full = compile(*world, patient, options);
   ASSERT_TRUE(full.has_value()) << diagnostics_text(full.error());
   EXPECT_EQ(full->paged.pages.size(), 1u);
+}
+
+// The separator of a caption follows the text language (found with a figure of its own
+// kind: the language was read through a view of a value gone out of scope).
+TEST(CompileFuzzFinds, CaptionSeparatorOfEachLanguage) {
+  const struct {
+    const char* lang;
+    const char* caption;  // as the frame dump spells it
+  } cases[] = {{"en", "Poem\\u{a0}1: verse"},
+               {"fr", "Poem\\u{a0}1.\\u{a0}\u2013 verse"},
+               {"ru", "Poem\\u{a0}1. verse"},
+               {"zh", "Poem\\u{a0}1\\u{2003}verse"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const auto world = world_of(std::string("#set text(lang: \"") + c.lang +
+                                "\")\n#figure([C], kind: \"poem\", supplement: [Poem], caption: [verse])");
+    Tracer tracer;
+    auto out = compile(*world, tracer);
+    ASSERT_TRUE(out.has_value()) << diagnostics_text(out.error());
+    const std::string dump = pages_dump(document_frames(out->paged));
+    EXPECT_NE(dump.find(c.caption), std::string::npos) << dump;
+  }
 }
 
 }  // namespace

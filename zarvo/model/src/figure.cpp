@@ -171,7 +171,8 @@ constinit const ElementDescriptor FigureCaption::kElem{
 Content resolve_caption_separator(const FigureCaption& caption, const StyleChain& styles) {
   const AutoOr<Content> own = figure_caption::separator.get(caption, styles);
   if (own.is_custom()) return own.get();
-  const std::string_view lang = text::lang.get(styles).as_str();
+  const auto lang_value = text::lang.get(styles);  // the view below points into it
+  const std::string_view lang = lang_value.as_str();
   std::string_view text = ": ";
   if (lang == "zh") {
     text = "\u2003";
