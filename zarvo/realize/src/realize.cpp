@@ -241,7 +241,7 @@ class Builder {
     if (const StyledElem* styled = content_to<StyledElem>(*content)) {
       const StyleChain& outer = arenas_.store(styles);
       const StyleChain& inner = arenas_.store(outer.chain(styled->styles));
-      ZARVO_TRY_VOID(realize_styled(styled->styles, nullptr));
+      ZARVO_TRY_VOID(realize_styled(styled->styles, nullptr, &outer, &inner));
       stack.push_back(Step{Step::StyledAfter, nullptr, &inner, &styled->styles});
       stack.push_back(Step{Step::Accept, &styled->child, &inner, nullptr});
       return {};
@@ -403,7 +403,9 @@ class Builder {
   }
 
   // The builders that a style change interrupts, before (outer none) and after its content.
-  SourceResult<void> realize_styled(const Styles& local, const StyleChain* outer) {
+  // Before it, `next` is the chain its content will stand in, `before` the chain around it.
+  SourceResult<void> realize_styled(const Styles& local, const StyleChain* outer, const StyleChain* before = nullptr,
+                                    const StyleChain* next = nullptr) {
     if (auto found = styles_interruption(local, DocumentElem::kElem); found && *found) {
       if (!doc_) return error_at(**found, "document set rules are not allowed inside of containers");
       if (!outer && (!doc_->pages.empty() || !flow_.items.empty() || !par_.empty() || !list_.items.empty() ||
@@ -414,7 +416,12 @@ class Builder {
     }
     if (auto found = styles_interruption(local, PageElem::kElem); found && *found) {
       if (!doc_) return error_at(**found, "page configuration is not allowed inside of containers");
-      return interrupt_page(outer, false);
+      ZARVO_TRY_VOID(interrupt_page(outer, false));
+      // What the flow still holds starts no page of its own (tags such as counter updates, weak
+      // spacing): it opens the next page run, so it takes that run's styles and the new page
+      // settings are not lost to the chain the tags came in.
+      if (!outer && before && next) flow_.items.rebase(*before, *next, arenas_);
+      return {};
     }
     if (styles_interruption(local, ParElem::kElem) || styles_interruption(local, AlignElem::kElem)) return interrupt_par();
     if (styles_interruption(local, ListElem::kElem) || styles_interruption(local, EnumElem::kElem) ||

@@ -92,6 +92,31 @@ bool SpacingBuilder::has_strong_elements(bool last) const noexcept {
   return false;
 }
 
+void SpacingBuilder::rebase(const StyleChain& from, const StyleChain& to, RealizeArenas& arenas) {
+  for (SpacingItem& item : items_) {
+    // The number of links the item's chain shares with `from`.
+    const StyleChain* mine = item.styles;
+    const StyleChain* theirs = &from;
+    std::size_t mine_links = link_count(mine);
+    const std::size_t their_links = link_count(theirs);
+    if (mine_links > their_links) {
+      mine = drop_links(mine, mine_links - their_links);
+      mine_links = their_links;
+    } else {
+      theirs = drop_links(theirs, their_links - mine_links);
+    }
+    mine = skip_empty(mine);
+    theirs = skip_empty(theirs);
+    while (mine && !same_chain(mine, theirs)) {
+      mine = skip_empty(mine->tail);
+      theirs = skip_empty(theirs ? theirs->tail : nullptr);
+      --mine_links;
+    }
+    Styles local = style_chain_suffix(*item.styles, mine_links);
+    item.styles = local.empty() ? &to : &arenas.store(to.chain(arenas.store(std::move(local))));
+  }
+}
+
 SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas) {
   // 1. Trailing weak spacing goes.
   if (last_.kind == Kind::Weak) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(last_weak()));

@@ -34,6 +34,9 @@ class SpacingBuilder {
   SpacingFinished finish(RealizeArenas& arenas);
   // Whether the items justify a page of their own; invisible items count only for the last.
   bool has_strong_elements(bool last) const noexcept;
+  // Moves every item from under `from` to under `to`: the styles an item has beyond what it
+  // shares with `from` (an element's own data among them) are kept on top of `to`.
+  void rebase(const StyleChain& from, const StyleChain& to, RealizeArenas& arenas);
   bool empty() const noexcept { return items_.empty(); }
   const std::vector<SpacingItem>& items() const noexcept { return items_; }
   // The behaviour of the last item that was neither ignorant nor invisible.
