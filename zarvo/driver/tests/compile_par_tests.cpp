@@ -13,6 +13,7 @@
 
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
+#include "compile_harness.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/text/font_set.h"
@@ -20,28 +21,9 @@
 namespace zarvo {
 namespace {
 
-std::shared_ptr<const FontSet> test_fonts() {
-  static const std::shared_ptr<const FontSet> fonts = [] {
-    auto set = std::make_shared<FontSet>();
-    (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
-    (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
-    return std::shared_ptr<const FontSet>(std::move(set));
-  }();
-  return fonts;
-}
-
-struct Outcome {
-  Tracer tracer;
-  SourceResult<Document> result = std::unexpected(DiagList{});
-  std::string dump() const { return result ? pages_dump(document_frames(result->paged)) : ""; }
-};
-
-void run(Outcome& out, std::string source) {
-  MemoryWorld world;
-  world.add_file("/main.zvo", Bytes::copy_of(source));
-  world.set_fonts(test_fonts());
-  out.result = compile(world, out.tracer);
-}
+using compile_test::Outcome;
+using compile_test::run;
+using compile_test::test_fonts;
 
 // One item of a page dump: its position, its kind and text, its width.
 struct Item {

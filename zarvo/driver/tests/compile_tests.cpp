@@ -12,6 +12,7 @@
 
 #include "compile_loop.h"
 #include "zarvo/driver/engine_setup.h"
+#include "compile_harness.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/layout/par_hook.h"
@@ -22,28 +23,9 @@
 namespace zarvo {
 namespace {
 
-std::shared_ptr<const FontSet> test_fonts() {
-  static const std::shared_ptr<const FontSet> fonts = [] {
-    auto set = std::make_shared<FontSet>();
-    (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
-    (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
-    return std::shared_ptr<const FontSet>(std::move(set));
-  }();
-  return fonts;
-}
-
-struct Outcome {
-  Tracer tracer;
-  SourceResult<Document> result = std::unexpected(DiagList{});
-  std::string dump() const { return result ? pages_dump(document_frames(result->paged)) : ""; }
-};
-
-void run(Outcome& out, std::string source) {
-  MemoryWorld world;
-  world.add_file("/main.zvo", Bytes::copy_of(source));
-  world.set_fonts(test_fonts());
-  out.result = compile(world, out.tracer);
-}
+using compile_test::Outcome;
+using compile_test::run;
+using compile_test::test_fonts;
 
 }  // namespace
 }  // namespace zarvo
