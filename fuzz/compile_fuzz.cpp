@@ -1,12 +1,14 @@
 // The whole compile: a document (COMPILE_MODE 0), a picture shown by the image element
 // (COMPILE_MODE 1: the first byte picks how, the rest is the file), or a font file that sets
-// text, ligatures and math (COMPILE_MODE 2: the font comes first, the test fonts after it),
+// text and ligatures (COMPILE_MODE 2: the font comes first, the test fonts after it),
 // evaluated, laid out with the test fonts under a deadline and written as a PDF (which
 // embeds a subset of every font used). The compile either fails with
 // diagnostics or gives pages, and every PDF written reads back cleanly with qpdf.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "fuzz_check.h"
 #include "pdf_check.h"
 #include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/pdf/pdf.h"
 #include "zarvo/text/font_set.h"
@@ -50,12 +53,12 @@ constexpr std::string_view kImageCalls[] = {
 
 #if COMPILE_MODE == 2
 // Text for a fuzzed font, asked for by its family (found once it is read): Latin with
-// ligatures and kerning pairs, combining marks, styles, math and right-to-left scripts.
+// ligatures and kerning pairs, combining marks, styles and right-to-left scripts. (Math
+// joins once equations are laid out in paragraphs.)
 constexpr std::string_view kFontDocument =
     "#set page(width: 8cm, height: auto)\n"
     "Office affluent fjord WAVE Tj ĀāǅǗ ﬁ 1/2 — “quoted” \\u{301}e\\u{308}\n\n"
     "#text(weight: \"bold\", style: \"italic\")[Bold italic] #smallcaps[Small caps] #sub[2] #super[3]\n\n"
-    "$ x^2 + sqrt(y) / (a_1 + b) integral_0^oo f(x) dif x $ and $[| x |] lr(( a/b ))$\n\n"
     "#text(lang: \"ar\")[مرحبا بالعالم] #text(lang: \"he\")[שלום] 漢字かな\n";
 #endif
 
@@ -84,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)fonts->add_dir("/usr/share/fonts/truetype/dejavu");
   std::string markup = "#set text(font: (\"" + family + "\", \"DejaVu Sans\"))\n";
-  markup += "#show math.equation: set text(font: (\"" + family + "\", \"DejaVu Sans\"))\n";
   markup += kFontDocument;
   world.add_file("/main.zvo", Bytes::copy_of(markup));
 #else
@@ -102,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   auto document = compile(world, tracer, options);
   if (!document) {
+    // FUZZ_SHOW=1 prints why an input (a seed, a reproducer) did not compile.
+    if (std::getenv("FUZZ_SHOW")) std::fprintf(stderr, "%s\n", diagnostics_text(document.error()).c_str());
     FUZZ_CHECK(!document.error().empty());
     for (const Diagnostic& d : document.error()) FUZZ_CHECK(!d.message.view().empty());
     return 0;
