@@ -11,6 +11,7 @@
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/engine_setup.h"
+#include "compile_harness.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/document_layout.h"
 #include "zarvo/layout/frame_dump.h"
@@ -20,17 +21,9 @@
 namespace zarvo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using compile_test::test_fonts;
 
-std::shared_ptr<const FontSet> test_fonts() {
-  static const std::shared_ptr<const FontSet> fonts = [] {
-    auto set = std::make_shared<FontSet>();
-    (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
-    (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
-    return std::shared_ptr<const FontSet>(std::move(set));
-  }();
-  return fonts;
-}
+using Clock = std::chrono::steady_clock;
 
 std::unique_ptr<MemoryWorld> world_of(const std::string& source) {
   auto world = std::make_unique<MemoryWorld>();
