@@ -185,10 +185,10 @@ AheadLog& ahead_log() {
 
 void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
                          bool expand_x) {
-  // Only what the memo keeps: paragraphs of plain children, in a compilation without a
-  // deadline. A guess that proves wrong (the flow finds the paragraph consecutive after all,
+  // Only what the memo keeps: paragraphs of plain children. Under a host's deadline the work
+  // ahead runs under the same deadline, and what it cuts short is never served. A guess that proves wrong (the flow finds the paragraph consecutive after all,
   // or in another region) costs the work done ahead, never the result.
-  if (!engine.world || engine.deadline || children.size() < 4) return;
+  if (!engine.world || children.size() < 4) return;
   struct Job {
     const ParElem* par;
     const StyleChain* styles;
@@ -233,6 +233,7 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
       Engine ahead;
       ahead.world.emplace(world);
       ahead.tracer.emplace(tracer);
+      ahead.deadline = engine.deadline;
       (void)layout_inline(job.par->children.as_span(), ahead, *job.styles,
                           job.consecutive ? Consecutive::Yes : Consecutive::No, base,
                           expand_x ? ExpandWidth::Yes : ExpandWidth::No);
