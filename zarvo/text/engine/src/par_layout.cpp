@@ -186,8 +186,9 @@ AheadLog& ahead_log() {
 void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
                          bool expand_x) {
   // Only what the memo keeps: paragraphs of plain children. Under a host's deadline the work
-  // ahead runs under the same deadline, and what it cuts short is never served. A guess that proves wrong (the flow finds the paragraph consecutive after all,
-  // or in another region) costs the work done ahead, never the result.
+  // ahead runs under the same deadline, and what it cuts short is never served. A guess that
+  // proves wrong (the flow finds the paragraph consecutive after all, or in another region)
+  // costs the work done ahead, never the result.
   if (!engine.world || children.size() < 4) return;
   struct Job {
     const ParElem* par;
