@@ -15,7 +15,7 @@
 #include "shell/bridge_server.h"
 #include "shell/shell.h"
 #ifdef FOLIVRA_HAS_WINDOW
-#include "shell/window_gtk.h"
+#include "shell/window_module.h"
 #endif
 
 namespace folivra {
@@ -135,8 +135,9 @@ int run_app(int argc, char** argv) {
 
   ShellMode mode = ShellMode::Serve;
 #ifdef FOLIVRA_HAS_WINDOW
-  if (!options->serve) {
-    if (gtk_display_available(argc, argv)) {
+  const WindowModule* window_module = options->serve ? nullptr : load_window_module();
+  if (!options->serve && window_module) {
+    if (window_module->display_available(argc, argv)) {
       mode = ShellMode::Window;
     } else {
       std::fputs("folivra: no display; serving the user interface instead of opening the window\n", stderr);
@@ -148,7 +149,7 @@ int run_app(int argc, char** argv) {
 
   std::unique_ptr<MainLoop> loop;
 #ifdef FOLIVRA_HAS_WINDOW
-  if (mode == ShellMode::Window) loop = make_gtk_loop();
+  if (mode == ShellMode::Window) loop = window_module->make_loop();
 #endif
   if (!loop) loop = make_queue_loop();
 
@@ -175,10 +176,10 @@ int run_app(int argc, char** argv) {
     const std::string& id = shell.context().config.identifier;
     std::filesystem::path data = app_data_dir();
     data = data.empty() ? std::filesystem::temp_directory_path() / id : data;
-    window = make_gtk_window(shell, url, *port, data / "webview", cache_dir(id) / "webview");
+    window = window_module->make_window(shell, url, *port, data / "webview", cache_dir(id) / "webview");
     shell.set_window(window.get());
     if (!options->test_control) {
-      dialogs = make_gtk_dialogs(*window);
+      dialogs = window_module->make_dialogs(*window);
       shell.set_dialogs(dialogs.get());
     }
   }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "shell/opener.h"
+#include "shell/window_module.h"
 
 namespace folivra::shell {
 
@@ -313,3 +314,9 @@ std::unique_ptr<WindowBackend> make_gtk_window(Shell& shell, const std::string& 
 std::unique_ptr<Dialogs> make_gtk_dialogs(WindowBackend& window) { return std::make_unique<GtkDialogs>(window); }
 
 }  // namespace folivra::shell
+
+extern "C" __attribute__((visibility("default"))) const folivra::shell::WindowModule* folivra_window_module() {
+  static const folivra::shell::WindowModule module{&folivra::shell::gtk_display_available, &folivra::shell::make_gtk_loop,
+                                                   &folivra::shell::make_gtk_window, &folivra::shell::make_gtk_dialogs};
+  return &module;
+}
