@@ -12,6 +12,7 @@
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/str.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "line_terminator.h"
 #include "zarvo/text/raw.h"
 #include "zarvo/text/text_elem.h"
 
@@ -51,18 +52,6 @@ constinit const ElementDescriptor RawLineElem::kElem{
 // ---- lines -----------------------------------------------------------------------------------
 
 namespace {
-
-// Line terminators as the markup's lexer knows them; the length of the one at `i`, or 0.
-std::size_t terminator_at(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (c == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-  if (c == '\n' || c == 0x0B || c == 0x0C) return 1;
-  if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return 2;
-  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-      (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
-    return 3;
-  return 0;
-}
 
 std::string expand_tabs(std::string_view text, std::size_t tab_size) {
   std::size_t tabs = 0;
@@ -109,7 +98,7 @@ CowVec<RawLine> raw_lines(const RawContent& content, const StyleChain& styles, S
   CowVec<RawLine> out;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t t = terminator_at(text, i)) {
+    if (const std::size_t t = line_terminator_at(text, i)) {
       out.push_back(RawLine{Str(text.substr(start, i - start)), span});
       i += t;
       start = i;

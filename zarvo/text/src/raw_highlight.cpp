@@ -8,6 +8,7 @@
 #include "zarvo/syntax/located.h"
 #include "zarvo/syntax/parser.h"
 #include "zarvo/text/decoration.h"
+#include "line_terminator.h"
 #include "zarvo/text/raw.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/utils/memo.h"
@@ -123,18 +124,6 @@ CowVec<Content> plain_lines(const CowVec<RawLine>& lines) {
 
 // ---- the engine's own highlighting ----------------------------------------------------------------
 
-// The length of the line terminator at `i` of `s`, or 0.
-std::size_t terminator_len(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (c == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-  if (c == '\n' || c == 0x0B || c == 0x0C) return 1;
-  if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return 2;
-  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-      (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
-    return 3;
-  return 0;
-}
-
 // A walk over the syntax tree that styles every leaf by the scopes of its ancestors and hands
 // out one `raw.line` per line of the text.
 struct MarkupWalk {
@@ -166,7 +155,7 @@ struct MarkupWalk {
     const std::size_t end = std::min(offset + len, text.size());
     std::size_t start = offset;
     for (std::size_t i = offset; i < end;) {
-      if (const std::size_t t = terminator_len(text, i)) {
+      if (const std::size_t t = line_terminator_at(text, i)) {
         piece(start, i, style);
         end_line(i);
         ++line;

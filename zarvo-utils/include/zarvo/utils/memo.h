@@ -655,7 +655,8 @@ class Memo final : public detail::MemoCacheBase {
   }
   // Where the entry recorded the call on the handle, and with what result.
   template <std::size_t... I>
-  static std::optional<std::pair<std::size_t, Hash128>> find_call(const Entry& e, std::size_t handle, Hash128 call_hash,
+  static std::optional<std::pair<std::size_t, Hash128>> find_call(const Entry& e, [[maybe_unused]] std::size_t handle,
+                                                                  [[maybe_unused]] Hash128 call_hash,
                                                                   std::index_sequence<I...>) {
     std::optional<std::pair<std::size_t, Hash128>> out;
     ((I == handle ? void(out = find_in(std::get<I>(e.recordings), call_hash)) : void()), ...);
@@ -683,7 +684,8 @@ class Memo final : public detail::MemoCacheBase {
   static std::optional<std::pair<std::size_t, std::size_t>> choose_probe(const Entry& newer, const Entry& older,
                                                                          std::index_sequence<I...>) {
     std::optional<std::pair<std::size_t, std::size_t>> out;
-    auto try_one = [&](std::size_t handle, std::optional<std::size_t> at) {
+    // A memo without handles has nothing to probe: the folds below are empty.
+    [[maybe_unused]] auto try_one = [&](std::size_t handle, std::optional<std::size_t> at) {
       if (!out && at) out = std::pair{handle, *at};
     };
     ((out ? void() : try_one(I, differing<Handles>(std::get<I>(newer.recordings), std::get<I>(older.recordings)))),
@@ -700,7 +702,8 @@ class Memo final : public detail::MemoCacheBase {
     }
   }
   template <std::size_t... I>
-  static Hash128 probe_replay(const Entry& from, std::size_t handle, std::size_t at, detail::ReplayMemory& memory,
+  static Hash128 probe_replay(const Entry& from, [[maybe_unused]] std::size_t handle, [[maybe_unused]] std::size_t at,
+                              [[maybe_unused]] detail::ReplayMemory& memory,
                               const Handles&... handles, std::index_sequence<I...>) {
     Hash128 out;
     ((I == handle ? void(out = replay_at(std::get<I>(from.recordings), at, handles, memory)) : void()), ...);
@@ -735,7 +738,8 @@ class Memo final : public detail::MemoCacheBase {
     for (const Arc<Entry>& e : list) file_locked(p, e);
   }
   template <std::size_t... I>
-  static Hash128 find_call_at(const Entry& e, std::size_t handle, std::size_t at, std::index_sequence<I...>) {
+  static Hash128 find_call_at(const Entry& e, [[maybe_unused]] std::size_t handle, [[maybe_unused]] std::size_t at,
+                              std::index_sequence<I...>) {
     Hash128 out;
     ((I == handle ? void(out = std::get<I>(e.recordings)[at].call_hash) : void()), ...);
     return out;
