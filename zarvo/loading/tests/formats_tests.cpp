@@ -237,7 +237,12 @@ TEST(Toml, ErrorPositions) {
   EXPECT_NE(r.error().view().find(" at line 3 column 1)"), std::string_view::npos) << r.error().view();
   r = toml_decode("a = 1\r\nb = 2\r\nabcd");
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().view().find(" at line 3 column"), std::string_view::npos) << r.error().view();
+  EXPECT_EQ(r.error().view(),
+            "failed to parse TOML (Error while parsing key-value pair: encountered end-of-file at line 3 column 5)");
+  // Columns count characters, not bytes.
+  EXPECT_EQ(toml_decode("x = \"\u00e9\" y").error().view(),
+            "failed to parse TOML (Error while parsing key-value pair: expected a comment or whitespace, saw 'y' at "
+            "line 1 column 9)");
   EXPECT_EQ(toml_decode(std::string(200, '[')).error().view(),
             "failed to parse TOML (recursion limit exceeded at line 1 column 129)");
   EXPECT_EQ(toml_decode("a = " + std::string(200, '[')).error().view(),
