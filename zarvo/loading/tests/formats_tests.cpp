@@ -213,6 +213,31 @@ TEST(Yaml, EncodeCases) {
   });
 }
 
+TEST(Yaml, TrickyStringsRoundTrip) {
+  const char* strings[] = {"a: b", "#x", "- y", " lead", "trail ", "'q'", "\"dq\"", "tab\tx", "multi\n  indented\nlines",
+                           "ends\n\n", "", "null", "1e3", ".5", "0x10", "~", "\u00e9", "[x]", "{y}", "*a", "&b", "!t",
+                           "%p", "@", "`", "yes", "a #b", "key:", "\n lead", "x\r\ny", "---", "...", "? q", "-", "1_000"};
+  Array items;
+  Dict keys;
+  for (const char* s : strings) {
+    items.push_back(Value::str(Str(s)));
+    keys.insert(Str(s), Value::str(Str(s)));
+  }
+  Dict outer;
+  outer.insert(Str("list"), Value::array(items));
+  outer.insert(Str("map"), Value::dict(keys));
+  Array nested;
+  nested.push_back(Value::dict(keys));
+  nested.push_back(Value::array(items));
+  outer.insert(Str("nested"), Value::array(nested));
+  const Value v = Value::dict(outer);
+  auto text = yaml_encode(v);
+  ASSERT_TRUE(text.has_value());
+  auto back = yaml_decode(text->view());
+  ASSERT_TRUE(back.has_value()) << back.error().view() << "\n" << text->view();
+  EXPECT_EQ(value_repr(*back).str(), value_repr(v).str()) << text->view();
+}
+
 TEST(Toml, DecodeCases) {
   check_cases({
       {"toml.decode(\"b = 1\\na = 1.0\\nc = '1'\")", "(b: 1, a: 1.0, c: \"1\")"},
