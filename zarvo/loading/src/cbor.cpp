@@ -210,7 +210,8 @@ class CborReader {
             unsigned __int128 n = 0;
             for (char c : b) n = (n << 8) | static_cast<unsigned char>(c);
             if (h.arg == 2) return semantic(invalid_type("integer `" + uint128_text(n) + "` as u128"));
-            if (n > static_cast<unsigned __int128>(INT64_MAX) * (static_cast<unsigned __int128>(1) << 64)) {
+            // -1 - n must stay within the signed 128-bit range.
+            if (n > (static_cast<unsigned __int128>(1) << 127) - 1) {
               return semantic("integer too large");
             }
             return semantic(invalid_type("integer `" + int128_text(-1 - static_cast<__int128>(n)) + "` as i128"));

@@ -269,17 +269,43 @@ LOADING_FUNC(kLoadReadFunc, &read_call, "read", "read", "Read",
              "By default, the file will be read as UTF-8 and returned as a string.\n\n"
              "If you specify `{encoding: none}`, this returns raw bytes instead.",
              scope_new_marked, read_params, returns_str_or_bytes)
-LOADING_FUNC(kLoadJsonFunc, &file_call<json_decode>, "json", "json", "JSON", "Reads structured data from a JSON file.",
+LOADING_FUNC(kLoadJsonFunc, &file_call<json_decode>, "json", "json", "JSON", "Reads structured data from a JSON file.\n\n"
+             "The file must contain a valid JSON value, such as object or array. JSON objects are converted into "
+             "dictionaries and JSON arrays are converted into arrays. Strings and booleans are converted into their "
+             "counterparts, `null` is converted into `{none}`, and numbers are converted to floats or integers "
+             "depending on whether they are whole numbers. Integers larger than 2^63 - 1 are converted to floats and "
+             "may lose precision.",
              json_members, path_params<kJsonPath>, returns_any_value)
-LOADING_FUNC(kLoadYamlFunc, &file_call<yaml_decode>, "yaml", "yaml", "YAML", "Reads structured data from a YAML file.",
+LOADING_FUNC(kLoadYamlFunc, &file_call<yaml_decode>, "yaml", "yaml", "YAML", "Reads structured data from a YAML file.\n\n"
+             "The file must contain a valid YAML object or array. YAML mappings are converted into dictionaries and "
+             "YAML sequences into arrays. Strings and booleans are converted into their counterparts, the null forms "
+             "(`null`, `~` or an empty value) into `{none}`, and numbers into integers or floats depending on whether "
+             "they are whole numbers. Integers larger than 2^63 - 1 are converted to floats and may lose precision.",
              yaml_members, path_params<kYamlPath>, returns_any_value)
-LOADING_FUNC(kLoadCborFunc, &file_call<cbor_decode>, "cbor", "cbor", "CBOR", "Reads structured data from a CBOR file.",
+LOADING_FUNC(kLoadCborFunc, &file_call<cbor_decode>, "cbor", "cbor", "CBOR", "Reads structured data from a CBOR file.\n\n"
+             "The file must contain a valid CBOR serialization. Mappings are converted into dictionaries and "
+             "sequences into arrays. Strings and booleans are converted into their counterparts, null values into "
+             "`{none}`, and numbers into integers or floats depending on whether they are whole numbers. Integers "
+             "larger than 2^63 - 1 are converted to floats and may lose precision.",
              cbor_members, path_params<kCborPath>, returns_any_value)
-LOADING_FUNC(kLoadTomlFunc, &file_call<toml_decode>, "toml", "toml", "TOML", "Reads structured data from a TOML file.",
+LOADING_FUNC(kLoadTomlFunc, &file_call<toml_decode>, "toml", "toml", "TOML", "Reads structured data from a TOML file.\n\n"
+             "The file must contain a valid TOML table. TOML tables are converted into dictionaries and TOML arrays "
+             "into arrays. Strings, booleans and datetimes are converted into their counterparts, and numbers into "
+             "floats or integers.\n\n"
+             "```example\n#let details = toml(\"details.toml\")\n\nTitle: #details.title \\\n"
+             "Version: #details.version \\\nAuthors: #(details.authors.join(\", \", last: \" and \"))\n```",
              toml_members, path_params<kTomlPath>, returns_any_value)
-LOADING_FUNC(kLoadCsvFunc, &csv_call, "csv", "csv", "CSV", "Reads structured data from a CSV file.", csv_members,
+LOADING_FUNC(kLoadCsvFunc, &csv_call, "csv", "csv", "CSV", "Reads structured data from a CSV file.\n\n"
+             "The CSV file will be read and parsed into a 2-dimensional array of strings: each row in the CSV file "
+             "will be represented as an array of strings, and all rows will be collected into a single array. Header "
+             "rows will not be stripped.",
+             csv_members,
              csv_params, returns_array)
-LOADING_FUNC(kLoadXmlFunc, &file_call<xml_decode>, "xml", "xml", "XML", "Reads structured data from an XML file.",
+LOADING_FUNC(kLoadXmlFunc, &file_call<xml_decode>, "xml", "xml", "XML", "Reads structured data from an XML file.\n\n"
+             "The XML file is parsed into an array of dictionaries and strings. XML nodes can be elements or strings. "
+             "Elements are represented as dictionaries with the following keys: `tag` (the name of the element as "
+             "a string), `attrs` (a dictionary of the element's attributes as strings) and `children` (an array of "
+             "the element's child nodes).",
              xml_members, path_params<kXmlPath>, returns_any_value)
 
 #undef LOADING_FUNC

@@ -51,30 +51,42 @@ const RecordOps PluginRecord::kOps{
         },
 };
 
-// A process-wide table of outcomes with a bound on its entries; the oldest go first.
+// A process-wide table of outcomes with bounds on its entries and on the bytes they hold; the
+// oldest go first.
 template <class Key, class Outcome>
 class OutcomeCache {
  public:
-  explicit OutcomeCache(std::size_t capacity) : capacity_(capacity) {}
+  OutcomeCache(std::size_t capacity, std::size_t byte_budget) : capacity_(capacity), budget_(byte_budget) {}
   std::optional<Outcome> get(const Key& key) {
     const std::lock_guard guard(mutex_);
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
-    return it->second;
+    return it->second.outcome;
   }
-  void put(const Key& key, Outcome outcome) {
+  void put(const Key& key, Outcome outcome, std::size_t bytes) {
     const std::lock_guard guard(mutex_);
-    if (entries_.emplace(key, std::move(outcome)).second) order_.push_back(key);
-    while (order_.size() > capacity_) {
-      entries_.erase(order_.front());
+    if (bytes > budget_) return;  // too large to keep at all
+    if (!entries_.emplace(key, Entry{std::move(outcome), bytes}).second) return;
+    order_.push_back(key);
+    used_ += bytes;
+    while (order_.size() > capacity_ || used_ > budget_) {
+      auto it = entries_.find(order_.front());
+      used_ -= it->second.bytes;
+      entries_.erase(it);
       order_.pop_front();
     }
   }
 
  private:
+  struct Entry {
+    Outcome outcome;
+    std::size_t bytes;
+  };
   std::mutex mutex_;
   std::size_t capacity_;
-  std::map<Key, Outcome> entries_;
+  std::size_t budget_;
+  std::size_t used_ = 0;
+  std::map<Key, Entry> entries_;
   std::list<Key> order_;
 };
 
@@ -82,11 +94,12 @@ using HashKey = std::pair<std::uint64_t, std::uint64_t>;
 HashKey key_of(Hash128 h) { return {h.hi, h.lo}; }
 
 OutcomeCache<HashKey, StrResult<Value>>& load_cache() {
-  static OutcomeCache<HashKey, StrResult<Value>> cache(64);
+  // The plugins' own memory is not counted here; the entry count bounds them.
+  static OutcomeCache<HashKey, StrResult<Value>> cache(64, SIZE_MAX);
   return cache;
 }
 OutcomeCache<std::vector<std::uint64_t>, StrResult<Bytes>>& call_cache() {
-  static OutcomeCache<std::vector<std::uint64_t>, StrResult<Bytes>> cache(4096);
+  static OutcomeCache<std::vector<std::uint64_t>, StrResult<Bytes>> cache(4096, std::size_t{64} << 20);
   return cache;
 }
 
@@ -143,7 +156,7 @@ StrResult<Value> plugin_load_limited(Bytes module, const PluginLimits& limits) {
   const HashKey key = key_of(module.digest());
   if (auto hit = load_cache().get(key)) return std::move(*hit);
   StrResult<Value> outcome = load_uncached(std::move(module), limits);
-  load_cache().put(key, outcome);
+  load_cache().put(key, outcome, 0);
   return outcome;
 }
 
@@ -177,7 +190,7 @@ StrResult<Bytes> plugin_call(const Value& plugin, std::string_view name, std::sp
       break;
     case PluginCallOutcome::Kind::Failed: outcome = std::unexpected(Str(call.data)); break;
   }
-  call_cache().put(key, outcome);
+  call_cache().put(key, outcome, key.size() * 8 + (outcome ? outcome->size() : outcome.error().view().size()));
   return outcome;
 }
 

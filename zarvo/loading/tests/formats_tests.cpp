@@ -49,6 +49,12 @@ TEST(Cbor, DecodeCases) {
       {"cbor.decode(bytes((0x3b, 0x80, 0, 0, 0, 0, 0, 0, 0)))",
        "failed to parse CBOR (Semantic(None, \"invalid type: integer `-9223372036854775809` as i128, expected a zarvo value\"))"},
       {"cbor.decode(bytes(()))", "failed to parse CBOR (Io(unexpected end of input))", "bytes(())"},
+      {"cbor.decode(bytes((0xc2, 0x41, 0x05)))",
+       "failed to parse CBOR (Semantic(None, \"invalid type: integer `5` as u128, expected a zarvo value\"))"},
+      {"cbor.decode(bytes((0xc3, 0x41, 0x05)))",
+       "failed to parse CBOR (Semantic(None, \"invalid type: integer `-6` as i128, expected a zarvo value\"))"},
+      {"cbor.decode(bytes((0xc3, 0x50, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)))",
+       "failed to parse CBOR (Semantic(None, \"integer too large\"))"},
       {"cbor.decode(bytes((0xf0,)))",
        "failed to parse CBOR (Semantic(None, \"invalid type: simple, expected known simple value\"))"},
       {"cbor.decode(bytes((0xc1, 0x01)))", "failed to parse CBOR (Semantic(None, \"invalid type: enum, expected a zarvo value\"))"},
@@ -207,6 +213,31 @@ TEST(Yaml, EncodeCases) {
   });
 }
 
+TEST(Yaml, TrickyStringsRoundTrip) {
+  const char* strings[] = {"a: b", "#x", "- y", " lead", "trail ", "'q'", "\"dq\"", "tab\tx", "multi\n  indented\nlines",
+                           "ends\n\n", "", "null", "1e3", ".5", "0x10", "~", "\u00e9", "[x]", "{y}", "*a", "&b", "!t",
+                           "%p", "@", "`", "yes", "a #b", "key:", "\n lead", "x\r\ny", "---", "...", "? q", "-", "1_000"};
+  Array items;
+  Dict keys;
+  for (const char* s : strings) {
+    items.push_back(Value::str(Str(s)));
+    keys.insert(Str(s), Value::str(Str(s)));
+  }
+  Dict outer;
+  outer.insert(Str("list"), Value::array(items));
+  outer.insert(Str("map"), Value::dict(keys));
+  Array nested;
+  nested.push_back(Value::dict(keys));
+  nested.push_back(Value::array(items));
+  outer.insert(Str("nested"), Value::array(nested));
+  const Value v = Value::dict(outer);
+  auto text = yaml_encode(v);
+  ASSERT_TRUE(text.has_value());
+  auto back = yaml_decode(text->view());
+  ASSERT_TRUE(back.has_value()) << back.error().view() << "\n" << text->view();
+  EXPECT_EQ(value_repr(*back).str(), value_repr(v).str()) << text->view();
+}
+
 TEST(Toml, DecodeCases) {
   check_cases({
       {"toml.decode(\"b = 1\\na = 1.0\\nc = '1'\")", "(b: 1, a: 1.0, c: \"1\")"},
@@ -231,7 +262,12 @@ TEST(Toml, ErrorPositions) {
   EXPECT_NE(r.error().view().find(" at line 3 column 1)"), std::string_view::npos) << r.error().view();
   r = toml_decode("a = 1\r\nb = 2\r\nabcd");
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().view().find(" at line 3 column"), std::string_view::npos) << r.error().view();
+  EXPECT_EQ(r.error().view(),
+            "failed to parse TOML (Error while parsing key-value pair: encountered end-of-file at line 3 column 5)");
+  // Columns count characters, not bytes.
+  EXPECT_EQ(toml_decode("x = \"\u00e9\" y").error().view(),
+            "failed to parse TOML (Error while parsing key-value pair: expected a comment or whitespace, saw 'y' at "
+            "line 1 column 9)");
   EXPECT_EQ(toml_decode(std::string(200, '[')).error().view(),
             "failed to parse TOML (recursion limit exceeded at line 1 column 129)");
   EXPECT_EQ(toml_decode("a = " + std::string(200, '[')).error().view(),

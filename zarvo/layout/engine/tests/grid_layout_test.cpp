@@ -527,5 +527,38 @@ TEST(GridLinesTest, ColspanInterruptsTheBorderLine) {
   EXPECT_EQ(segments, (std::vector<std::pair<double, double>>{{0, 20}, {40, 20}}));
 }
 
+// Lines filed past the grid's borders, or starting past its last track, draw nothing and read
+// nothing out of range; lines of the border lists that exist still draw.
+TEST(GridLinesTest, LinesBeyondTheGridDrawNothing) {
+  Laying l;
+  const std::size_t huge = std::size_t{1} << 62;
+  for (const bool gutter : {false, true}) {
+    std::vector<std::vector<GridLine>> vlines(9);
+    vlines[0].push_back(GridLine{0, 0, huge, stroke_pt(1), LineSide::Before});
+    vlines[1].push_back(GridLine{1, huge, std::nullopt, stroke_pt(1), LineSide::After});
+    vlines[8].push_back(GridLine{8, 0, std::nullopt, stroke_pt(1), LineSide::Before});
+    std::vector<std::vector<GridLine>> hlines(7);
+    hlines[6].push_back(GridLine{6, 0, std::nullopt, stroke_pt(1), LineSide::After});
+    const std::vector<Sizing> cols{pt(100), pt(100)};
+    const std::vector<Sizing> rows{pt(20)};
+    const std::vector<Sizing> gap{pt(gutter ? 5 : 0)};
+    const CellGrid g = cell_grid_new(TrackPair{cols, rows}, TrackPair{gutter ? gap : std::vector<Sizing>{}, {}},
+                                     std::move(vlines), std::move(hlines), std::nullopt, std::nullopt,
+                                     entries_of({empty(l), empty(l), empty(l), empty(l)}));
+    auto out = layout_cell_grid(l.engine, g, l.root, Regions::one(Size::of(300, 100), Axes<bool>{false, false}),
+                                Span::detached());
+    ASSERT_TRUE(out.has_value());
+    std::size_t lines = 0;
+    for (const Drawn& d : shapes(out->front())) {
+      if (d.shape->geometry.kind() != GeometryKind::Line) continue;
+      ++lines;
+      // Only the start border's line, through both rows.
+      EXPECT_EQ(d.pos.x, Abs::points(0)) << gutter;
+      EXPECT_TRUE(d.shape->geometry.as_line().x.is_zero()) << gutter;
+    }
+    EXPECT_EQ(lines, 1u) << gutter;
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::layout_test

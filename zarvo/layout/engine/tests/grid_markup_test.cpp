@@ -465,6 +465,15 @@ TEST(GridFlowTest, RowsThatDoNotFitOverflowBelowEachOther) {
             "L 10,10 10 | L 10,60 10 | L 10,74 15\n");
 }
 
+// Grids nested in cells are laid out about three times per enclosing level (measured, then
+// laid out): beyond ten levels the nesting is refused instead of taking hours.
+TEST(GridFlowTest, DeeplyNestedGridsAreRefused) {
+  const std::string nest = "#let f(n) = if n == 0 [x] else { grid(f(n - 1)) }\n";
+  EXPECT_EQ(page_items(std::string(kPage) + nest + "#f(4)"), "L 10,10 5\n");
+  EXPECT_EQ(page_items(std::string(kPage) + nest + "#f(11)"), "error: maximum grid nesting depth exceeded");
+  EXPECT_EQ(page_items(std::string(kPage) + nest + "#f(60)"), "error: maximum grid nesting depth exceeded");
+}
+
 TEST(TableLocalNameTest, TwoLetterCodesAndTheGreekAndUkrainianAliases) {
   EXPECT_EQ(table_local_name("de"), "Tabelle");
   EXPECT_EQ(table_local_name("gr"), "Πίνακας");

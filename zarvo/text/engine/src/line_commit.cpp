@@ -292,6 +292,11 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
         // The box fills its share: its fractional width is the whole of the region it gets.
         auto frame = layout_inline_box(*f->box, engine, *f->styles, Size{{amount, full}});
         if (!frame) return std::unexpected(std::move(frame.error()));
+        // The box carries the metadata of its styles (a link over an outline entry's fill).
+        if (frame->has_items()) {
+          const CowVec<Meta> metas = meta::data.get(*f->styles);
+          frame_prepend_multiple(*frame, metas.as_span());
+        }
         frame_translate(*frame, Point{{Abs::zero(), f->baseline}});
         b.push(std::move(*frame));
       } else {

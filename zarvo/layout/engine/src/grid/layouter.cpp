@@ -11,8 +11,29 @@
 
 namespace zarvo {
 
+namespace {
+
+// How many grid layouts enclose the current one on this thread. Each grid measures its cells
+// before laying them out, so a grid nested in a cell is laid out about three times per level
+// around it: the nesting is bounded to keep that power small.
+thread_local std::size_t g_grid_nesting = 0;
+
+struct NestingGuard {
+  NestingGuard() { ++g_grid_nesting; }
+  ~NestingGuard() { --g_grid_nesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+}  // namespace
+
 SourceResult<Fragment> layout_cell_grid(Engine& engine, const CellGrid& grid, const StyleChain& styles,
                                         const Regions& regions, Span span) {
+  if (g_grid_nesting >= kMaxGridNesting) {
+    Diagnostic d = diagnostic_error_from_string(span, "maximum grid nesting depth exceeded");
+    return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), "try to nest fewer grids, tables or lists")});
+  }
+  const NestingGuard guard;
   grid::GridLayouter layouter(grid, regions, styles, span);
   return layouter.run(engine);
 }

@@ -10,6 +10,7 @@
 // engine's and thrown away afterwards, so the real layout of that cell gets the locations it
 // would get without the measurement.
 
+#include <cstddef>
 #include <string_view>
 
 #include "zarvo/foundations/diag.h"
@@ -23,8 +24,13 @@ struct Engine;
 struct CellGrid;
 class Content;
 
+// How many grid layouts (grids, tables, lists) may enclose each other. A grid measures its
+// cells before laying them out, so each level of nesting multiplies the work by about three.
+inline constexpr std::size_t kMaxGridNesting = 10;
+
 // `span` is reported with the layouter's own errors ("cannot create grid with infinite
-// width" / "... height"); errors of laying out cell bodies come back unchanged.
+// width" / "... height", and "maximum grid nesting depth exceeded" beyond kMaxGridNesting);
+// errors of laying out cell bodies come back unchanged.
 SourceResult<Fragment> layout_cell_grid(Engine& engine, const CellGrid& grid, const StyleChain& styles,
                                         const Regions& regions, Span span);
 
