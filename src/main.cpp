@@ -1,5 +1,8 @@
 #include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <string_view>
 
 #include "lib/app.h"
@@ -20,7 +23,11 @@ void keep_large_buffers_in_the_heap() {
 int main(int argc, char** argv) {
   keep_large_buffers_in_the_heap();
   if (argc >= 2 && std::string_view(argv[1]) == "invoke") {
-    return folivra::run_invoke(argc - 2, argv + 2);
+    const int code = folivra::run_invoke(argc - 2, argv + 2);
+    // The command has written its files and its answer: the process ends without taking apart,
+    // one by one, the caches a compile leaves (tens of milliseconds after a book export).
+    std::fflush(nullptr);
+    std::_Exit(code);
   }
   return folivra::run_app(argc, argv);
 }

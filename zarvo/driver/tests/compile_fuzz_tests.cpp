@@ -85,7 +85,7 @@ TEST(CompileDeadline, RunawayLayoutStops) {
   EXPECT_TRUE(message == "evaluation took too long" || message == "layout took too long") << message;
 }
 
-// A compile with a deadline reuses what an earlier compile memoised, and what a deadline cut
+// A compile with a deadline reuses what an earlier compile under another deadline memoised, and what a deadline cut
 // short is laid out afresh by the next compile instead of failing again.
 TEST(CompileDeadline, MemoIsUsedAndCutShortResultsAreNotReused) {
   install_engine();
@@ -95,11 +95,14 @@ TEST(CompileDeadline, MemoIsUsedAndCutShortResultsAreNotReused) {
   options.deadline = Clock::now() + std::chrono::minutes(5);
   Tracer first;
   ASSERT_TRUE(compile(*world, first, options).has_value());
-  const std::uint64_t before = hits_of("layout_content") + hits_of("eval_source");
+  // Each export sets its deadline afresh: the layouts are reused all the same.
+  const std::uint64_t before = hits_of("layout_content");
   Tracer second;
-  auto again = compile(*world, second, options);
+  CompileOptions later;
+  later.deadline = Clock::now() + std::chrono::minutes(6);
+  auto again = compile(*world, second, later);
   ASSERT_TRUE(again.has_value()) << diagnostics_text(again.error());
-  EXPECT_GT(hits_of("layout_content") + hits_of("eval_source"), before);
+  EXPECT_GT(hits_of("layout_content"), before);
 
   memo_evict(0);
   Tracer hurried;

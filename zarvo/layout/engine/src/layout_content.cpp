@@ -110,8 +110,8 @@ SourceResult<Fragment> layout_fragment_fresh(Engine& engine, const Content& cont
 }
 
 // What a layout's result depends on besides its tracked inputs: the content, the styles, every
-// field of the regions, the nesting around it (depth and the files being evaluated), the
-// depth of show rules and the deadline.
+// field of the regions, the nesting around it (depth and the files being evaluated) and the
+// depth of show rules. The deadline is not part of it: work cut short by one is never reused.
 Hash128 layout_key(const Engine& engine, const Content& content, const StyleChain& styles, const Regions& regions) {
   Hasher h;
   hash_fields(h, content_hash128(content), style_chain_hash128(styles));
@@ -126,10 +126,6 @@ Hash128 layout_key(const Engine& engine, const Content& content, const StyleChai
     if (r->id) hash_fields(h, *r->id);
   }
   hash_fields(h, depth, engine.show_depth);
-  // A result cut short by a deadline is served only under that same deadline (within its own
-  // compilation), never to a later one.
-  hash_fields(h, engine.deadline.has_value(),
-              engine.deadline ? static_cast<std::int64_t>(engine.deadline->time_since_epoch().count()) : 0);
   return h.finish();
 }
 
