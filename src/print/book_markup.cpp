@@ -188,6 +188,10 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     // The page rules come before the counter update: an update placed first would open the
     // page and keep the front matter's footer on it.
     line(out, "#set page(numbering: \"1\")");
+    // The pages where chapters open, found once for each layout: every header asks the same
+    // question, so the answer is reused instead of each page walking the chapter marks.
+    if (theme.running_header)
+      line(out, "#let chapter-pages() = query(" + std::string(kChapterMark) + ").map(m => m.location().page())");
     line(out, "#set page(");
     line(out, "  footer: context {");
     line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
@@ -197,8 +201,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     if (theme.running_header) {
       line(out, "  header: context {");
       line(out, "    let n = counter(page).get().first()");
-      line(out, "    let here-page = here().page()");
-      line(out, "    if not query(" + std::string(kChapterMark) + ").any(m => m.location().page() == here-page) {");
+      line(out, "    if not chapter-pages().contains(here().page()) {");
       line(out, "      if calc.odd(n) {");
       line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
       line(out, "      } else {");
