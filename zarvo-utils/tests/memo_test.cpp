@@ -256,6 +256,25 @@ TEST(Memo, CallerConstraintReceivesTheRecordedCalls) {
   EXPECT_FALSE(on_hit.validate(world));
 }
 
+// A large recording (past the size where it is indexed, and through the index's growth) keeps
+// each distinct call once, whether recorded or joined, and still validates every one.
+TEST(Memo, LargeConstraintKeepsEachCallOnce) {
+  FakeWorld world;
+  for (std::uint16_t id = 0; id < 300; ++id) world.files[id] = std::to_string(id);
+  Constraint<FakeWorld> constraint;
+  for (int round = 0; round < 2; ++round)
+    for (std::uint16_t id = 0; id < 300; ++id)
+      constraint.record(WorldCall{FileCall{id}}, hash_of(world.file(id)));
+  EXPECT_EQ(constraint.size(), 300u);
+  Constraint<FakeWorld> joined;
+  joined.join(constraint.snapshot());
+  joined.join(constraint.snapshot());
+  EXPECT_EQ(joined.size(), 300u);
+  EXPECT_TRUE(joined.validate(world));
+  world.files[299] = "changed";
+  EXPECT_FALSE(joined.validate(world));
+}
+
 // An engine record can hold handles of types it only declares.
 struct OnlyDeclared;
 struct HoldsHandles {

@@ -148,28 +148,40 @@ class Constraint {
   }
 
  private:
-  // Small recordings (the usual case) are searched linearly; larger ones get an index.
+  // Small recordings (the usual case) are searched linearly; larger ones get an index: an
+  // open-addressed table of record positions plus one (0 marks a free slot), at most half full.
   static constexpr std::size_t kIndexFrom = 16;
+
+  std::size_t slot_of(Hash128 call_hash) const { return static_cast<std::size_t>(call_hash.lo) & (index_.size() - 1); }
 
   bool contains_locked(Hash128 call_hash) const {
     if (calls_.size() < kIndexFrom) {
       return std::any_of(calls_.begin(), calls_.end(),
                          [&](const Record& r) { return r.call_hash == call_hash; });
     }
-    return index_.contains(call_hash);
+    for (std::size_t i = slot_of(call_hash); index_[i] != 0; i = (i + 1) & (index_.size() - 1))
+      if (calls_[index_[i] - 1].call_hash == call_hash) return true;
+    return false;
+  }
+  void index_locked(std::size_t position) {
+    std::size_t i = slot_of(calls_[position].call_hash);
+    while (index_[i] != 0) i = (i + 1) & (index_.size() - 1);
+    index_[i] = static_cast<std::uint32_t>(position + 1);
   }
   void insert_locked(Record record) {
     calls_.push_back(std::move(record));
-    if (calls_.size() == kIndexFrom) {
-      for (const Record& r : calls_) index_.insert(r.call_hash);
-    } else if (calls_.size() > kIndexFrom) {
-      index_.insert(calls_.back().call_hash);
+    if (calls_.size() < kIndexFrom) return;
+    if (calls_.size() * 2 > index_.size()) {
+      index_.assign(std::max<std::size_t>(64, index_.size() * 2), 0);
+      for (std::size_t p = 0; p < calls_.size(); ++p) index_locked(p);
+    } else {
+      index_locked(calls_.size() - 1);
     }
   }
 
   mutable std::shared_mutex mutex_;
   std::vector<Record> calls_;
-  std::unordered_set<Hash128, Hash128Hasher> index_;
+  std::vector<std::uint32_t> index_;
 };
 
 // The calls made on one mutable input during one computation, in order.
