@@ -177,13 +177,6 @@ SourceResult<Fragment> layout_fragment_chained(Engine& engine, const Content& co
   return layout_fragment(inner, content, styles, regions);
 }
 
-SourceResult<Frame> layout_frame_uncached(Engine& engine, const Content& content, const StyleChain& styles,
-                                          const Regions& regions) {
-  ZARVO_TRY(fragment, layout_fragment_fresh(engine, content, styles, regions));
-  if (fragment.size() != 1) throw LayoutFault("expected exactly one frame");
-  return std::move(fragment.front());
-}
-
 SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const StyleChain& styles,
                                  const Regions& regions) {
   ZARVO_TRY(fragment, layout_fragment(engine, content, styles, regions));

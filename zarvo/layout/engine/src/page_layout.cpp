@@ -26,7 +26,7 @@ enum class Layer : std::uint8_t { Below, Above };
 SourceResult<void> place_marginal(Engine& engine, Frame& page, const Content& content, const StyleChain& styles,
                                   Size area, Point pos, Alignment alignment, Layer layer) {
   const Content styled = styled_with_alignment(content, alignment);
-  ZARVO_TRY(frame, layout_frame_uncached(engine, styled, styles, Regions::one(area, Axes<bool>{true, true})));
+  ZARVO_TRY(frame, layout_frame(engine, styled, styles, Regions::one(area, Axes<bool>{true, true})));
   const bool group = frame.kind() == FrameKind::Hard || (page.has_items() && frame.item_count() > 5);
   if (group) {
     FrameItem item = FrameItem::group(GroupItem{std::move(frame), Transform::identity(), {}});

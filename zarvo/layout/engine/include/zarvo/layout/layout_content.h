@@ -33,12 +33,6 @@ SourceResult<Fragment> layout_fragment_chained(Engine& engine, const Content& co
 SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const StyleChain& styles,
                                  const Regions& regions);
 
-// The same outside the cache, for what is laid out once per page under a context that differs
-// on every page (headers, footers, backgrounds): such results are never reused, and stored they
-// would pile up under one key and make every page's lookup longer.
-SourceResult<Frame> layout_frame_uncached(Engine& engine, const Content& content, const StyleChain& styles,
-                                          const Regions& regions);
-
 // An element that lays out into regions (a block-level element): `element` holds the kind it
 // was registered for; the styles are the element's own chain.
 using RegionsLayout = SourceResult<Fragment> (*)(Engine& engine, const Content& element, const StyleChain& styles,
