@@ -1,0 +1,37 @@
+// Compilations that reuse what an earlier one laid out: the reused parts must read as they
+// would laid out afresh.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compile_harness.h"
+
+namespace zarvo {
+namespace {
+
+using compile_test::Outcome;
+using compile_test::run;
+
+// Headers and footers are cached by their content, which is the same on every page: each
+// page's entry must still be the one whose page and counters it read.
+TEST(CompileReuse, HeadersAndFootersKeepTheirOwnPageWhenReused) {
+  const std::string source =
+      "#set page(height: 120pt, width: 200pt,\n"
+      "  header: context [Head #counter(page).display() of #counter(page).final().first()],\n"
+      "  footer: context { if calc.odd(here().page()) [odd] else [even] })\n"
+      "#for i in range(5) [Body #i #pagebreak(weak: true)]\n";
+  Outcome first;
+  run(first, source);
+  ASSERT_TRUE(first.result.has_value());
+  Outcome again;
+  run(again, source);
+  ASSERT_TRUE(again.result.has_value());
+  EXPECT_EQ(again.dump(), first.dump());
+  const std::string dump = again.dump();
+  for (const char* expected : {"Head 1 of 5", "Head 3 of 5", "Head 5 of 5"})
+    EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+}
+
+}  // namespace
+}  // namespace zarvo
