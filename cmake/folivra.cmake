@@ -18,12 +18,32 @@ function(folivra_test_executable name)
 endfunction()
 
 # folivra_benchmark(NAME SOURCES ... LIBS ...)
+# folivra_fast_allocator(target): the executable allocates through mimalloc instead of the C
+# library's malloc. A compile makes and drops millions of small records (content, frames, memo
+# records) from several threads; mimalloc's per-thread pages make that about a tenth faster
+# overall. Left out under the sanitizers, which bring an allocator of their own.
+option(FOLIVRA_MIMALLOC "Link the executables with mimalloc" ON)
+function(folivra_fast_allocator target)
+  if(NOT FOLIVRA_MIMALLOC OR "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "sanitize")
+    return()
+  endif()
+  find_library(FOLIVRA_MIMALLOC_LIBRARY NAMES mimalloc)
+  if(NOT FOLIVRA_MIMALLOC_LIBRARY)
+    message(FATAL_ERROR "mimalloc not found: run scripts/install-deps (libmimalloc-dev)")
+  endif()
+  # First among the libraries, so that its malloc is the one every library binds to; kept even
+  # though nothing names it before the libraries that call malloc (the toolchain links only
+  # what is used, and goes on doing so after it).
+  target_link_libraries(${target} PRIVATE -Wl,--no-as-needed ${FOLIVRA_MIMALLOC_LIBRARY} -Wl,--as-needed)
+endfunction()
+
 function(folivra_benchmark name)
   if(NOT FOLIVRA_BENCH)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  folivra_fast_allocator(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
