@@ -7,6 +7,7 @@
 #include "zarvo/text/font_set.h"
 #include "zarvo/foundations/standard_library.h"
 #include "zarvo/foundations/str.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo {
 
@@ -18,6 +19,9 @@ FileId id_of(std::string_view path) {
   if (normal.empty() || normal.front() != '/') normal.insert(normal.begin(), '/');
   return *syntax::file_id_new(std::nullopt, syntax::project_path_new(normal));
 }
+
+// A parsed file costs about its text again in nodes, line starts and spans.
+std::size_t parsed_bytes(const syntax::SourceFile& file) { return file.text().size() * 8 + 256; }
 
 Str not_found(FileId id) {
   return Str("file not found (searched at " + std::string(syntax::file_id_path(id).rooted()) + ")");
@@ -40,7 +44,13 @@ StrResult<syntax::SourceFile> MemoryWorld::source(FileId id) const {
   const std::string_view text = it->second.view();
   if (text.size() > kMaxSourceBytes) return fail(source_too_large_error());
   if (!utf8_valid(text)) return fail(kFileNotUtf8);
-  return syntax::SourceFile::make(id, std::string(text));
+  // A host builds a new world for each compilation (an export after the last one, with the
+  // same markup): the tree parsed from the same bytes is shared instead of parsed again.
+  static Memo<syntax::SourceFile> parsed("parse_source", std::size_t{64} << 20, &parsed_bytes);
+  Hasher h;
+  hash_fields(h, syntax::file_id_path(id).rooted());
+  h.write_u128(it->second.digest());
+  return parsed.call(h.finish(), [&] { return syntax::SourceFile::make(id, std::string(text)); });
 }
 
 StrResult<Bytes> MemoryWorld::file(FileId id) const {

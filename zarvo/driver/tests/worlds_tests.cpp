@@ -41,6 +41,25 @@ TEST(MemoryWorld, ServesItsFilesOnly) {
   EXPECT_FALSE(world.font(0).has_value());
 }
 
+// A new world with the same bytes (the next export of an unchanged book) shares the parsed
+// tree; other bytes, or the same bytes under another path, are parsed for themselves.
+TEST(MemoryWorld, SameBytesShareTheirParsedTree) {
+  const auto parse = [](std::string_view path, std::string_view text) {
+    MemoryWorld world;
+    world.add_file(path, Bytes::copy_of(text));
+    return *world.source(id(path));
+  };
+  const syntax::SourceFile a = parse("/main.zvo", "= Title\nSome *text*.");
+  const syntax::SourceFile b = parse("/main.zvo", "= Title\nSome *text*.");
+  EXPECT_EQ(&a.root(), &b.root());
+  const syntax::SourceFile edited = parse("/main.zvo", "= Title\nSome *more*.");
+  EXPECT_NE(&edited.root(), &a.root());
+  EXPECT_EQ(edited.text(), "= Title\nSome *more*.");
+  const syntax::SourceFile elsewhere = parse("/other.zvo", "= Title\nSome *text*.");
+  EXPECT_NE(&elsewhere.root(), &a.root());
+  EXPECT_EQ(elsewhere.id(), id("/other.zvo"));
+}
+
 TEST(Diagnostics, AccessDeniedHintsComeFromTheWorld) {
   const DiagList denied = message_at_span(Span::detached(), "failed to load file (access denied)");
   DiagList in_memory = denied;
