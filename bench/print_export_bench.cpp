@@ -5,9 +5,10 @@
 //   edited     one word of one chapter changed before each export: the memo serves the rest;
 //   unchanged  the same book exported again.
 //
-//   print_export_bench --write-request FILE TARGET [EXPORT_TARGET]
+//   print_export_bench --write-request FILE TARGET [EXPORT_TARGET [WORD]]
 //       writes the command's argument object (exporting to TARGET) to FILE, for timing whole
-//       processes: build/bin/folivra invoke export_pdf - < FILE
+//       processes: build/bin/folivra invoke export_pdf - < FILE. With WORD, one word of body
+//       chapter 20 is WORD instead (an edited book, for bench/pdf_request.sh).
 //   print_export_bench --memo-stats
 //       one cold export, then the use of every memo cache.
 #include <benchmark/benchmark.h>
@@ -121,10 +122,11 @@ BENCHMARK(print_export_unchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--write-request") == 0) {
+  if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--write-request") == 0) {
     const folivra::bench::EpubNovel novel;
+    const std::string chapters = argc == 6 ? edited_chapters(novel, argv[5]) : novel.chapters;
     std::ofstream(argv[2], std::ios::binary)
-        << pdf_request(novel, novel.chapters, argv[3], argc == 5 ? argv[4] : "kdp-paperback");
+        << pdf_request(novel, chapters, argv[3], argc >= 5 ? argv[4] : "kdp-paperback");
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--memo-stats") == 0) {
