@@ -100,6 +100,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
                 ", justify: " + (ingramspark ? "true" : "false") + ")");
   line(out);
   // 4. Helpers.
+  book.helpers.begin = out.size();
   line(out, "#let scene-break() = {");
   line(out, "  v(1em)");
   line(out, "  align(center)[#text(tracking: 0.4em, size: 10pt, fill: luma(160))[" +
@@ -167,16 +168,22 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     line(out, "#let dropcap-indent() = h(" + theme.paragraph_indent + ")");
     line(out);
   }
+  book.helpers.end = out.size();
   // 6. Front-matter numbering.
   line(out, digital ? "#set page(numbering: \"1\")" : "#set page(numbering: \"i\")");
   line(out);
 
   const BookContext context{request.metadata, theme.drop_cap_size ? DropCaps::On : DropCaps::Off, request.chapters,
                             target, book.images, image_helpers, book.warnings};
+  const auto section = [&](const PdfChapter& chapter, ChapterNumber display, std::uint32_t number) {
+    const std::size_t begin = out.size();
+    generate_book_content_markup(out, chapter, display, number, context);
+    book.sections.push_back({begin, out.size()});
+  };
   // 7. Front matter.
   if (request.front_matter == FrontMatter::Include)
     for (const PdfChapter& chapter : request.chapters)
-      if (chapter.type == "front") generate_book_content_markup(out, chapter, ChapterNumber::Hidden, 0, context);
+      if (chapter.type == "front") section(chapter, ChapterNumber::Hidden, 0);
   // 8. Arabic numbers from the first body chapter.
   if (!digital) {
     line(out);
@@ -220,12 +227,43 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     if (chapter.type != "body") continue;
     ++count;
     const bool shown = !chapter.settings || chapter.settings->show_chapter_number;
-    generate_book_content_markup(out, chapter, shown ? ChapterNumber::Shown : ChapterNumber::Hidden, count, context);
+    section(chapter, shown ? ChapterNumber::Shown : ChapterNumber::Hidden, count);
   }
   // 10. Back matter.
   for (const PdfChapter& chapter : request.chapters)
-    if (chapter.type == "back") generate_book_content_markup(out, chapter, ChapterNumber::Hidden, 0, context);
+    if (chapter.type == "back") section(chapter, ChapterNumber::Hidden, 0);
   return book;
+}
+
+std::vector<std::pair<std::string, std::string>> book_source_files(const GeneratedBook& book) {
+  static constexpr std::string_view kHelpersPath = "/book/helpers.zvo";
+  const std::string import_helpers = "#import \"" + std::string(kHelpersPath) + "\": *\n";
+  const std::string_view all = book.markup;
+  const auto text_of = [&](MarkupRange r) { return all.substr(r.begin, r.end - r.begin); };
+  std::vector<std::pair<std::string, std::string>> files;
+  files.reserve(book.sections.size() + 2);
+  files.emplace_back(std::string(kHelpersPath), std::string(text_of(book.helpers)));
+  std::string main;
+  main.reserve(all.size() / 16);
+  std::size_t at = 0;
+  const auto keep_until = [&](std::size_t end) {
+    main.append(all.substr(at, end - at));
+    at = end;
+  };
+  keep_until(book.helpers.begin);
+  main += import_helpers;
+  at = book.helpers.end;
+  for (std::size_t i = 0; i < book.sections.size(); ++i) {
+    const MarkupRange r = book.sections[i];
+    keep_until(r.begin);
+    const std::string path = "/book/section-" + std::to_string(i + 1) + ".zvo";
+    main += "#include \"" + path + "\"\n";
+    files.emplace_back(path, import_helpers + std::string(text_of(r)));
+    at = r.end;
+  }
+  keep_until(all.size());
+  files.emplace_back("/main.zvo", std::move(main));
+  return files;
 }
 
 }  // namespace folivra

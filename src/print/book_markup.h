@@ -31,13 +31,28 @@ struct BookMarkupRequest {
   FrontMatter front_matter = FrontMatter::Include;
 };
 
+// A stretch of the markup, as byte offsets.
+struct MarkupRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
 struct GeneratedBook {
   std::string markup;
   ImageFileMap images;                // the images the document names, for the compilation
   std::vector<std::string> warnings;  // theme values that were refused, pictures left out
+  MarkupRange helpers;                // the helper definitions
+  std::vector<MarkupRange> sections;  // one for each chapter section, in order
 };
 
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers);
+
+// The same document as source files for the compilation, path and text: "/main.zvo" holds the
+// page set-up and what lies between the sections, imports the helpers from a file of their own
+// and includes each section from its own file, which imports the helpers too. Compiled, it
+// typesets as the one markup document does; a re-export after an edit of one chapter then
+// parses and evaluates that chapter's file again, and reuses the others.
+std::vector<std::pair<std::string, std::string>> book_source_files(const GeneratedBook& book);
 
 // What every chapter section shares.
 struct BookContext {

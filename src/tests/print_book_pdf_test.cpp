@@ -99,7 +99,7 @@ std::vector<std::string> page_texts(const zarvo::Document& document) {
 }
 
 // A book with a contents page and chapters of very different lengths, starting on recto pages.
-std::string book_markup(std::string_view chapter_start, std::optional<std::string_view> target) {
+GeneratedBook generated_book(std::string_view chapter_start, std::optional<std::string_view> target) {
   static const std::vector<PdfChapter> chapters = [] {
     std::vector<PdfChapter> list;
     for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
@@ -133,7 +133,11 @@ std::string book_markup(std::string_view chapter_start, std::optional<std::strin
   auto theme = read_pdf_theme(R"({"dropCapSize": 3, "runningHeader": true})");
   const TrimEntry trim = *find_trim("6x9");
   const BookMarkupRequest request{chapters, metadata, *theme, trim, chapter_start, 0.75, target, FrontMatter::Include};
-  return generate_book_markup(request, project_image_helpers()).markup;
+  return generate_book_markup(request, project_image_helpers());
+}
+
+std::string book_markup(std::string_view chapter_start, std::optional<std::string_view> target) {
+  return generated_book(chapter_start, target).markup;
 }
 
 zarvo::SourceResult<zarvo::Document> compile_book(std::string markup) {
@@ -201,6 +205,27 @@ TEST(PrintContentsPage, PageNumbersAreWhereTheChaptersStart) {
       // The title on odd page numbers, the author on even ones.
       EXPECT_NE(next.find((listed["Harbour E"] + 1) % 2 ? "The Long Road" : "Ann Lee"), std::string::npos) << next;
     }
+  }
+}
+
+// The export compiles the book as a main file that includes one file for each chapter section:
+// the PDF is the one the single markup document gives, to the byte.
+TEST(PrintSourceFiles, TypesetAsTheOneDocument) {
+  const struct {
+    std::string_view chapter_start;
+    std::optional<std::string_view> target;
+  } cases[] = {{"recto", "kdp-paperback"}, {"verso", "ingramspark"}, {"recto", "digital-pdf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.chapter_start) + " " + std::string(c.target.value_or("none")));
+    const GeneratedBook book = generated_book(c.chapter_start, c.target);
+    const auto files = book_source_files(book);
+    ASSERT_EQ(files.size(), book.sections.size() + 2);
+    auto one = compile_markup_to_pdf(book.markup, book.images);
+    auto split = compile_sources_to_pdf(files, book.images);
+    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(split) << split.error();
+    EXPECT_EQ(split->pages, one->pages);
+    EXPECT_TRUE(split->bytes == one->bytes) << "the PDFs differ";
   }
 }
 

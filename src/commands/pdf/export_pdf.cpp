@@ -46,7 +46,9 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
                            g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
                            g.front_matter};
   GeneratedBook book = generate_book_markup(markup, helpers);
-  auto compiled = compile_markup_to_pdf(std::move(book.markup), book.images);
+  // One file for each chapter section: after an edit, only that chapter is parsed and
+  // evaluated again.
+  auto compiled = compile_sources_to_pdf(book_source_files(book), book.images);
   if (!compiled) return std::unexpected(compiled.error());
   compiled->warnings.insert(compiled->warnings.begin(), book.warnings.begin(), book.warnings.end());
   return compiled;

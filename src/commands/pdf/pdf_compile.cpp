@@ -41,9 +41,15 @@ void add_warnings(std::vector<std::string>& out, const auto& list) {
 }  // namespace
 
 std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images) {
+  SourceFiles sources;
+  sources.emplace_back("/main.zvo", std::move(markup));
+  return compile_sources_to_pdf(std::move(sources), images);
+}
+
+std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images) {
   zarvo::install_engine();  // once per process
   zarvo::MemoryWorld world("/main.zvo");
-  world.add_file("/main.zvo", zarvo::Bytes::adopt(std::move(markup)));
+  for (auto& [path, text] : sources) world.add_file(path, zarvo::Bytes::adopt(std::move(text)));
   for (const auto& [path, bytes] : images)
     world.add_file(path, zarvo::Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   world.set_fonts(embedded_font_set());

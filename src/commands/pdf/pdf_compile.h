@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "print/image_helpers.h"
@@ -21,5 +22,9 @@ struct CompiledPdf {
 // set, all in memory; touches no file. A failure is the diagnostics as text, one
 // "[Zarvo] Error: …" line per diagnostic with its "  hint: …" lines.
 std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images);
+
+// The same with the document as several source files (path and text), "/main.zvo" among them.
+using SourceFiles = std::vector<std::pair<std::string, std::string>>;
+std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images);
 
 }  // namespace folivra
