@@ -8,15 +8,8 @@ runs=${2:-10}
 work=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 "$build/bench/epub_export_bench" --write-request "$work/request.json" "$work/out/novel.epub"
-"$build/bin/folivra" --serve --port 0 > "$work/serve.log" 2>&1 &
-server=$!
-while ! grep -q "serving" "$work/serve.log"; do sleep 0.1; done
-url=$(sed -n 's/^folivra: serving \(http:[^?]*\)?token=\(.*\)$/\1/p' "$work/serve.log")
-token=$(sed -n 's/^folivra: serving .*?token=\(.*\)$/\1/p' "$work/serve.log")
-post() {
-  curl -s -o "$work/reply.json" -w '%{time_total}\n' -X POST -H "X-Folivra-Token: $token" \
-    -H "Content-Type: application/json" --data-binary "@$work/request.json" "${url}ipc/export_epub"
-}
+. "$(dirname "$0")/serve_common.sh"
+post() { post_request "$work/request.json" export_epub; }
 post > /dev/null
 cpu() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 before=$(cpu)

@@ -11,15 +11,8 @@ trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 "$build/bench/print_export_bench" --write-request "$work/book.json" "$work/out/book.pdf"
 "$build/bench/print_export_bench" --write-request "$work/edit1.json" "$work/out/book.pdf" kdp-paperback harbor
 "$build/bench/print_export_bench" --write-request "$work/edit2.json" "$work/out/book.pdf" kdp-paperback haven
-"$build/bin/folivra" --serve --port 0 > "$work/serve.log" 2>&1 &
-server=$!
-while ! grep -q "serving" "$work/serve.log"; do sleep 0.1; done
-url=$(sed -n 's/^folivra: serving \(http:[^?]*\)?token=\(.*\)$/\1/p' "$work/serve.log")
-token=$(sed -n 's/^folivra: serving .*?token=\(.*\)$/\1/p' "$work/serve.log")
-post() {
-  curl -s -o "$work/reply.json" -w '%{time_total}\n' -X POST -H "X-Folivra-Token: $token" \
-    -H "Content-Type: application/json" --data-binary "@$work/$1.json" "${url}ipc/export_pdf"
-}
+. "$(dirname "$0")/serve_common.sh"
+post() { post_request "$work/$1.json" export_pdf; }
 summary() { sort -n | awk -v what="$1" '{t[NR] = $1} END {printf "%s: median %.4f s, min %.4f s, max %.4f s (%d)\n", what, t[int((NR + 1) / 2)], t[1], t[NR], NR}'; }
 echo "cold: $(post book) s"
 for _ in $(seq "$runs"); do post book; done | summary unchanged

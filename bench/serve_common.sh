@@ -1,0 +1,12 @@
+# Sourced by the request benchmarks: starts `folivra --serve` from $build with its log in
+# $work, and defines `post_request FILE COMMAND`, which prints the request's whole time and
+# leaves the reply in $work/reply.json. Sets $server (its process id).
+"$build/bin/folivra" --serve --port 0 > "$work/serve.log" 2>&1 &
+server=$!
+while ! grep -q "serving" "$work/serve.log"; do sleep 0.1; done
+url=$(sed -n 's/^folivra: serving \(http:[^?]*\)?token=\(.*\)$/\1/p' "$work/serve.log")
+token=$(sed -n 's/^folivra: serving .*?token=\(.*\)$/\1/p' "$work/serve.log")
+post_request() {
+  curl -s -o "$work/reply.json" -w '%{time_total}\n' -X POST -H "X-Folivra-Token: $token" \
+    -H "Content-Type: application/json" --data-binary "@$1" "${url}ipc/$2"
+}
