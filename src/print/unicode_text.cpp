@@ -12,12 +12,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 }  // namespace
 
-char32_t next_scalar(std::string_view text, std::size_t& at) {
+char32_t next_scalar_multibyte(std::string_view text, std::size_t& at) {
   const auto b0 = static_cast<unsigned char>(text[at]);
-  if (b0 < 0x80) {
-    ++at;
-    return b0;
-  }
   std::size_t length = 0;
   char32_t c = 0;
   char32_t min = 0;
@@ -52,9 +48,10 @@ char32_t next_scalar(std::string_view text, std::size_t& at) {
 }
 
 std::u32string decode_utf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) out.push_back(next_scalar(text, at));
+  std::u32string out(text.size(), U'\0');
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < text.size();) out[n++] = next_scalar(text, at);
+  out.resize(n);
   return out;
 }
 
@@ -64,12 +61,6 @@ std::string encode_utf8(std::u32string_view text) {
   out.reserve(text.size());
   for (char32_t c : text) append_utf8(out, c);
   return out;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
 }
 
 bool is_alphabetic(char32_t c) {

@@ -11,13 +11,33 @@
 // a well-formed sequence reads as U+FFFD.
 namespace folivra {
 
-// Decodes the scalar value at byte offset `at` and moves `at` past it.
-char32_t next_scalar(std::string_view text, std::size_t& at);
+// Decodes the scalar value at byte offset `at` and moves `at` past it. ASCII, nearly all of a
+// book's text, is read here; longer sequences out of line.
+char32_t next_scalar_multibyte(std::string_view text, std::size_t& at);
+inline char32_t next_scalar(std::string_view text, std::size_t& at) {
+  const auto b0 = static_cast<unsigned char>(text[at]);
+  if (b0 < 0x80) {
+    ++at;
+    return b0;
+  }
+  return next_scalar_multibyte(text, at);
+}
 std::u32string decode_utf8(std::string_view text);
-inline void append_utf8(std::string& out, char32_t c) { zarvo::utf8_append(out, c); }
+inline void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+    return;
+  }
+  zarvo::utf8_append(out, c);
+}
 std::string encode_utf8(std::u32string_view text);
 
-bool is_white_space(char32_t c);   // the White_Space property
+// The White_Space property.
+inline bool is_white_space(char32_t c) {
+  if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
 bool is_alphabetic(char32_t c);    // the Alphabetic property
 bool is_numeric(char32_t c);       // general category Nd, Nl or No
 bool is_identifier_start(char32_t c);  // XID_Start or "_"
