@@ -23,6 +23,7 @@
 #include "zarvo/foundations/styles.h"
 #include "zarvo/introspection/introspector.h"
 #include "zarvo/introspection/locator.h"
+#include "zarvo/utils/reclaim.h"
 
 namespace zarvo {
 
@@ -112,11 +113,13 @@ SourceResult<LoopOutput<Doc>> compile_loop(
       return std::unexpected(compile_detail::internal_fault(e));
     }
     if (!*laid) return std::unexpected(finish_failure(std::move(laid->error()), world));
+    // The attempt before and its index are taken apart on the helper thread.
+    if (document) drop_later(std::move(*document));
     document.emplace(std::move(**laid));
     auto next = std::make_unique<Introspector>();
     next->rebuild(pages(*document));
     const bool settled = constraint.validate(*next);
-    current = std::move(next);
+    drop_later(std::exchange(current, std::move(next)));
     if (settled) break;
     if (attempt == kMaxLayoutAttempts) {
       tracer.warn(warning_at(Span::detached(), kNotConverged, {kNotConvergedHint}));

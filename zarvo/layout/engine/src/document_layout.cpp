@@ -1,11 +1,15 @@
 #include "zarvo/layout/document_layout.h"
 
+#include <memory>
+#include <optional>
+
 #include "page_layout.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/realize/realize.h"
+#include "zarvo/utils/reclaim.h"
 
 namespace zarvo {
 
@@ -35,8 +39,20 @@ void collect_runs(const Content& child, const StyleChain& styles, std::vector<Ru
 
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles) {
   install_layout_engine();
-  RealizeArenas arenas;
-  ZARVO_TRY(realized, realize_root(engine, arenas, content, styles));
+  // The realized document and its arenas are taken apart on the helper thread once the pages
+  // are made: the pages hold what they need by reference counts.
+  struct Realization {
+    RealizeArenas arenas;
+    std::optional<Realized> realized;
+  };
+  auto owned = std::make_unique<Realization>();
+  struct DropOnExit {
+    std::unique_ptr<Realization>& owned;
+    ~DropOnExit() { drop_later(std::move(owned)); }
+  } drop_on_exit{owned};
+  RealizeArenas& arenas = owned->arenas;
+  ZARVO_TRY(root, realize_root(engine, arenas, content, styles));
+  const Realized& realized = owned->realized.emplace(std::move(root));
   std::vector<RunItem> runs;
   std::vector<std::unique_ptr<StyleChain>> chains;
   for (const Content& child : content_to<DocumentElem>(realized.content)->children) {
