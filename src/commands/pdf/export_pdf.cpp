@@ -1,10 +1,12 @@
 // The export_pdf command: payload in, print-interior PDF out, through a temporary sibling file.
 
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 #include "commands/export.h"
 #include "commands/image_store.h"
+#include "commands/pdf/embedded_fonts.h"
 #include "commands/pdf/pdf_compile.h"
 #include "commands/pdf/pdf_inspect.h"
 #include "commands/pdfx_gs.h"
@@ -70,9 +72,31 @@ std::expected<void, std::string> write_result(const fs::path& target, std::strin
   return {};
 }
 
+// Loads the embedded font set (once per process) beside the reading of the payload and the
+// generation of the markup; the compilation waits for it if it is not done by then.
+std::future<void> load_fonts_ahead() {
+  try {
+    return std::async(std::launch::async, [] { (void)embedded_font_set(); });
+  } catch (const std::system_error&) {
+    return {};  // the compilation loads them itself
+  }
+}
+
+// The inspection of the compiled PDF on a thread of its own (here when none can start).
+std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
+  try {
+    return std::async(std::launch::async, [&bytes] { return inspect_compiled_pdf(bytes); });
+  } catch (const std::system_error&) {
+    std::promise<std::vector<std::string>> done;
+    done.set_value(inspect_compiled_pdf(bytes));
+    return done.get_future();
+  }
+}
+
 }  // namespace
 
 std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+  const std::future<void> fonts = load_fonts_ahead();
   auto chapters = read_pdf_chapters(request.chapters);
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
   auto metadata = read_pdf_metadata(request.metadata);
@@ -104,6 +128,7 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
   auto compiled = typeset(generation, estimate);
   if (!compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
+  std::future<std::vector<std::string>> inspection;
   if (kdp) {
     // The estimate only guesses the page count from the words: the typeset count decides the
     // page-count band and the inside margin. A book whose margin band differs from the guess is
@@ -125,7 +150,8 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
       if (auto range = check_page_count_range(letter, *colour, *pages); !range) return std::unexpected(range.error());
     if (auto cap = check_compiled_page_cap(pages, letter, *colour, request.trim_size); !cap) return std::unexpected(cap.error());
     warnings = std::move(compiled->warnings);
-    for (std::string& w : inspect_compiled_pdf(compiled->bytes)) warnings.push_back(std::move(w));
+    // The file is read back while it is written: both only read the bytes.
+    inspection = inspect_beside(compiled->bytes);
   } else {
     warnings = std::move(compiled->warnings);
   }
@@ -135,6 +161,8 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     compiled->bytes = std::move(*converted);
   }
   if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
+  if (inspection.valid())
+    for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
   return warnings;
 }
 
