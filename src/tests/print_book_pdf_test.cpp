@@ -123,7 +123,10 @@ GeneratedBook generated_book(std::string_view chapter_start, std::optional<std::
     PdfChapter back;
     back.title = "About the Author";
     back.type = "back";
-    back.content = "<p>Ann Lee lives by the sea.</p>";
+    // A picture: its file is named from the section's own file too.
+    back.content =
+        "<p>Ann Lee lives by the sea.</p><p><img src=\"data:image/png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==\"></p>";
     list.push_back(back);
     return list;
   }();
@@ -136,14 +139,13 @@ GeneratedBook generated_book(std::string_view chapter_start, std::optional<std::
   return generate_book_markup(request, project_image_helpers());
 }
 
-std::string book_markup(std::string_view chapter_start, std::optional<std::string_view> target) {
-  return generated_book(chapter_start, target).markup;
-}
 
-zarvo::SourceResult<zarvo::Document> compile_book(std::string markup) {
+zarvo::SourceResult<zarvo::Document> compile_book(const GeneratedBook& book) {
   zarvo::install_engine();
   zarvo::MemoryWorld world("/main.zvo");
-  world.add_file("/main.zvo", zarvo::Bytes::adopt(std::move(markup)));
+  world.add_file("/main.zvo", zarvo::Bytes::copy_of(book.markup));
+  for (const auto& [path, bytes] : book.images)
+    world.add_file(path, zarvo::Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   world.set_fonts(embedded_font_set());
   zarvo::Tracer tracer;
   return zarvo::compile(world, tracer);
@@ -157,7 +159,7 @@ TEST(PrintContentsPage, PageNumbersAreWhereTheChaptersStart) {
   const Case cases[] = {{"recto", "kdp-paperback"}, {"verso", "ingramspark"}, {"any", std::nullopt}, {"recto", "digital-pdf"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chapter_start) + " " + std::string(c.target.value_or("none")));
-    auto document = compile_book(book_markup(c.chapter_start, c.target));
+    auto document = compile_book(generated_book(c.chapter_start, c.target));
     ASSERT_TRUE(document) << zarvo::diagnostics_text(document.error());
     const std::vector<std::string> pages = page_texts(*document);
 
@@ -220,6 +222,7 @@ TEST(PrintSourceFiles, TypesetAsTheOneDocument) {
     const GeneratedBook book = generated_book(c.chapter_start, c.target);
     const auto files = book_source_files(book);
     ASSERT_EQ(files.size(), book.sections.size() + 2);
+    ASSERT_EQ(book.images.size(), 1u);
     auto one = compile_markup_to_pdf(book.markup, book.images);
     auto split = compile_sources_to_pdf(files, book.images);
     ASSERT_TRUE(one) << one.error();
