@@ -174,7 +174,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out);
 
   const BookContext context{request.metadata, theme.drop_cap_size ? DropCaps::On : DropCaps::Off, request.chapters,
-                            target, book.images, image_helpers, book.warnings};
+                            target, book.images, image_helpers, book.warnings, request.conversions};
   const auto section = [&](const PdfChapter& chapter, ChapterNumber display, std::uint32_t number) {
     const std::size_t begin = out.size();
     generate_book_content_markup(out, chapter, display, number, context);

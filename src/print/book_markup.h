@@ -16,6 +16,8 @@
 // and one section per chapter.
 namespace folivra {
 
+class ConversionCache;
+
 enum class FrontMatter : std::uint8_t { Include, Exclude };
 enum class ChapterNumber : std::uint8_t { Shown, Hidden };
 enum class DropCaps : std::uint8_t { Off, On };
@@ -29,6 +31,9 @@ struct BookMarkupRequest {
   double inside_margin = 0;        // inches, from the page-count bands
   std::optional<std::string_view> export_target;  // "kdp-paperback", "ingramspark", "digital-pdf", …
   FrontMatter front_matter = FrontMatter::Include;
+  // Where converted chapters are kept between exports (with the same image helpers); none:
+  // every chapter is converted afresh.
+  ConversionCache* conversions = nullptr;
 };
 
 // A stretch of the markup, as byte offsets.
@@ -63,6 +68,7 @@ struct BookContext {
   ImageFileMap& images;
   const ImageHelpers& image_helpers;
   std::vector<std::string>& warnings;  // of the export: pictures that were left out
+  ConversionCache* conversions = nullptr;
 };
 
 // The label of the invisible mark at the start of every body chapter; the contents page reads

@@ -1,4 +1,5 @@
 #include "print/book_markup.h"
+#include "print/conversion_cache.h"
 
 #include <array>
 #include <charconv>
@@ -190,12 +191,19 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
   const bool drop_cap = chapter.type == "body" && book.drop_caps == DropCaps::On &&
                         (!chapter.settings || chapter.settings->drop_cap.value_or(true));
   // 3. Body text.
-  std::vector<std::string> dropped;
-  const std::string body = chapter_html_to_markup(chapter.content, book.images, book.image_helpers,
-                                                  drop_cap ? DropCap::Pending : DropCap::None, &dropped);
-  for (const std::string& reason : dropped)
+  const DropCap mode = drop_cap ? DropCap::Pending : DropCap::None;
+  std::shared_ptr<const ConvertedChapter> converted;
+  if (book.conversions) {
+    converted = book.conversions->convert(chapter.content, book.image_helpers, mode);
+    for (const auto& [path, bytes] : converted->images) book.images.insert_or_assign(path, bytes);
+  } else {
+    auto fresh = std::make_shared<ConvertedChapter>();
+    fresh->markup = chapter_html_to_markup(chapter.content, book.images, book.image_helpers, mode, &fresh->dropped);
+    converted = std::move(fresh);
+  }
+  for (const std::string& reason : converted->dropped)
     book.warnings.push_back("A picture in \u201c" + chapter.title + "\u201d was left out of the print PDF: " + reason + ".");
-  out += trim_white_space(body);
+  out += trim_white_space(converted->markup);
   out += "\n\n";
 }
 

@@ -12,6 +12,7 @@
 #include "commands/pdfx_gs.h"
 #include "lib/file_io.h"
 #include "print/book_markup.h"
+#include "print/conversion_cache.h"
 #include "print/export_reply.h"
 #include "print/kdp_rules.h"
 #include "print/markup_text.h"
@@ -46,7 +47,7 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
   const ImageHelpers helpers = project_image_helpers();
   BookMarkupRequest markup{g.chapters, g.metadata, g.theme, g.trim, g.request.chapter_start, *margin,
                            g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
-                           g.front_matter};
+                           g.front_matter, &print_conversion_cache()};
   GeneratedBook book = generate_book_markup(markup, helpers);
   // One file for each chapter section: after an edit, only that chapter is parsed and
   // evaluated again.
