@@ -539,7 +539,46 @@ void ShapedRun::seal() {
           ev(a.shrink_right) >= 0))
       sums->monotone = false;
   }
+  // The cut lookup, in one sweep over clusters in text order (ascending starts for ltr,
+  // descending for rtl).
+  const auto& glyphs = *store_;
+  bool ordered = true;
+  for (std::size_t i = 1; i < n && ordered; ++i)
+    ordered = rtl ? glyphs[i - 1].start >= glyphs[i].start : glyphs[i - 1].start <= glyphs[i].start;
+  if (ordered) {
+    sums->base = base;
+    sums->first_glyph.resize(text.size() + 1);
+    std::size_t g = 0;  // glyphs whose cluster starts before the offset, in the run's order
+    if (!rtl) {
+      for (std::size_t t = 0; t <= text.size(); ++t) {
+        while (g < n && glyphs[g].start < base + t) ++g;
+        sums->first_glyph[t] = static_cast<std::uint32_t>(g);
+      }
+    } else {
+      for (std::size_t t = text.size() + 1; t-- > 0;) {
+        while (g < n && glyphs[g].start > base + t) ++g;
+        sums->first_glyph[t] = static_cast<std::uint32_t>(g);
+      }
+    }
+  }
   sums_ = std::move(sums);
+}
+
+std::uint32_t ShapedRun::first_glyph_at(std::uint32_t text_index) const noexcept {
+  const auto n = end_ - begin_;
+  if (sums_ && begin_ == 0 && end_ == store_->size() && text_index >= sums_->base &&
+      text_index - sums_->base < sums_->first_glyph.size())
+    return sums_->first_glyph[text_index - sums_->base];
+  const auto glyphs = this->glyphs();
+  // Bisect by cluster start (ascending for ltr, descending for rtl).
+  std::uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::uint32_t mid = (lo + hi) / 2;
+    const bool before = rtl ? glyphs[mid].start > text_index : glyphs[mid].start < text_index;
+    if (before) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 Abs ShapedRun::measure_width() const noexcept {
@@ -623,14 +662,7 @@ std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_i
   const auto n = static_cast<std::uint32_t>(glyphs.size());
   if (text_index == run.base) return run.rtl ? n : 0;
   if (text_index == run.base + run.text.size()) return run.rtl ? 0 : n;
-  // Bisect by cluster start (ascending for ltr, descending for rtl).
-  std::uint32_t lo = 0, hi = n;
-  while (lo < hi) {
-    const std::uint32_t mid = (lo + hi) / 2;
-    const bool before = run.rtl ? glyphs[mid].start > text_index : glyphs[mid].start < text_index;
-    if (before) lo = mid + 1;
-    else hi = mid;
-  }
+  const std::uint32_t lo = run.first_glyph_at(text_index);
   if (lo < n && glyphs[lo].start == text_index) {
     std::uint32_t i = lo;
     if (towards_start) {

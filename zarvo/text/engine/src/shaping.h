@@ -126,6 +126,9 @@ class ShapedRun {
     std::size_t justifiables = 0;
   };
   SliceMeasures slice_measures(std::uint32_t first, std::uint32_t last) const noexcept;
+  // The first glyph whose cluster does not start before the text offset, in the run's order
+  // (looked up in a sealed run, bisected otherwise).
+  std::uint32_t first_glyph_at(std::uint32_t text_index) const noexcept;
 
  private:
   struct Sums {
@@ -134,6 +137,10 @@ class ShapedRun {
     // Measuring cuts by text offset from `base` (towards the start, towards the end): -2 not
     // yet known, -1 none.
     mutable std::vector<std::int32_t> cut_start, cut_end;
+    // For each text offset from `base` (the run as sealed): the first glyph whose cluster does
+    // not start before it, in the run's order. Empty when the clusters are out of order.
+    std::vector<std::uint32_t> first_glyph;
+    std::uint32_t base = 0;
     // No glyph has a negative (or NaN) advance or adjustability: the measures of a slice never
     // grow when its start moves on.
     bool monotone = true;
