@@ -4,7 +4,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <span>
+#include <vector>
 #include <mutex>
 #include <stdexcept>
 
@@ -92,7 +96,19 @@ void word_hyphenation_points(const BreakSource& source, std::size_t last, std::s
   if (!lang || lang->size() != 2 || !hyphenation_knows(*lang)) return;
 
   const std::optional<bool> paragraph_hyphenate = source.hyphenate();
-  for (std::size_t at : hyphenation_points(text.substr(word_start, word_end - word_start), *lang)) {
+  // The points are copied out of the thread's memory of words: the consumer may hyphenate too.
+  const auto found = hyphenation_points_view(text.substr(word_start, word_end - word_start), *lang);
+  std::array<std::size_t, 64> local;
+  std::vector<std::size_t> many;
+  std::span<const std::size_t> points;
+  if (found.size() <= local.size()) {
+    std::copy(found.begin(), found.end(), local.begin());
+    points = std::span<const std::size_t>(local.data(), found.size());
+  } else {
+    many.assign(found.begin(), found.end());
+    points = many;
+  }
+  for (std::size_t at : points) {
     const std::size_t offset = word_start + at;
     if (!paragraph_hyphenate && source.hyphenate_at(offset) != true) continue;
     if (is_glue_class(decode_utf8_before(text, offset).c)) continue;

@@ -110,24 +110,43 @@ std::vector<std::string_view> hyphenation_languages() {
   return out;
 }
 
-std::vector<std::size_t> hyphenation_points(std::string_view word, std::string_view lang) {
+std::span<const std::size_t> hyphenation_points_view(std::string_view word, std::string_view lang) {
   if (word.empty() || word.size() > kMaxWordBytes) return {};
-  const HyphenPatterns* patterns = patterns_for(lang);
-  if (!patterns) return {};
   // Text repeats its words: each (language, word) is worked out once per thread.
-  struct Cache {
-    std::string key;
-    std::unordered_map<std::string, std::vector<std::size_t>> points;
+  struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      // FNV-1a: words are short, and these keys are never hashed for anything else.
+      std::uint64_t h = 0xcbf29ce484222325ull;
+      for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
   };
-  thread_local Cache cache;
-  cache.key.assign(lang);
-  cache.key += '\0';
-  cache.key += word;
-  if (auto it = cache.points.find(cache.key); it != cache.points.end()) return it->second;
-  if (cache.points.size() >= kMaxCachedWords) cache.points.clear();
-  std::vector<std::size_t> points = points_of(*patterns, word);
-  cache.points.emplace(cache.key, points);
-  return points;
+  struct LangCache {
+    std::string lang;
+    const HyphenPatterns* patterns = nullptr;
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> points;
+  };
+  thread_local std::vector<std::unique_ptr<LangCache>> caches;
+  LangCache* cache = nullptr;
+  for (const auto& c : caches)
+    if (c->lang == lang) cache = c.get();
+  if (!cache) {
+    const HyphenPatterns* patterns = patterns_for(lang);
+    if (!patterns) return {};
+    caches.push_back(std::make_unique<LangCache>());
+    cache = caches.back().get();
+    cache->lang.assign(lang);
+    cache->patterns = patterns;
+  }
+  if (auto it = cache->points.find(word); it != cache->points.end()) return it->second;
+  if (cache->points.size() >= kMaxCachedWords) cache->points.clear();
+  return cache->points.emplace(std::string(word), points_of(*cache->patterns, word)).first->second;
+}
+
+std::vector<std::size_t> hyphenation_points(std::string_view word, std::string_view lang) {
+  const std::span<const std::size_t> points = hyphenation_points_view(word, lang);
+  return {points.begin(), points.end()};
 }
 
 namespace {
