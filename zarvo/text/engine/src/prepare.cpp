@@ -94,6 +94,16 @@ void append_text(std::string& out, std::string_view text, std::optional<LetterCa
     text = converted;
   }
   for (std::size_t i = 0; i < text.size();) {
+    // ASCII that the analyses take as it is goes over in one piece.
+    std::size_t plain = i;
+    while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80 &&
+           analysis_char(static_cast<unsigned char>(text[plain])) == static_cast<unsigned char>(text[plain]))
+      ++plain;
+    if (plain > i) {
+      out.append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     const auto [c, len] = decode_utf8_at(text, i);
     const char32_t a = analysis_char(c);
     if (a == c && len > 0) out.append(text.substr(i, len));
@@ -112,7 +122,13 @@ class Collector {
   // has thousands of styled pieces, so chains are found by their parts, not by a scan.
   const TextStyle& style(const StyleChain* chain) {
     const ChainKey key = chain ? ChainKey{chain->head, chain->len, chain->tail} : ChainKey{};
-    if (const auto it = index_.find(key); it != index_.end()) return *it->second;
+    // Children in a row mostly share their chain.
+    if (last_style_ && key == last_key_) return *last_style_;
+    if (const auto it = index_.find(key); it != index_.end()) {
+      last_key_ = key;
+      last_style_ = it->second;
+      return *it->second;
+    }
     styles_.push_back(resolve_text_style(*chain));
     style_of_.emplace_back(chain, &styles_.back());
     index_.emplace(key, &styles_.back());
@@ -222,7 +238,10 @@ class Collector {
     }
     if (!out_.text.empty()) {
       const char32_t last = decode_utf8_before(out_.text, out_.text.size()).c;
-      expect_opening_ = u_isUWhiteSpace(static_cast<UChar32>(last)) || last == U'(' || last == U'[' || last == U'{';
+      // White space in ASCII is the tab to the carriage return, and the space.
+      const bool white = last < 0x80 ? last == U' ' || (last >= U'\t' && last <= U'\r')
+                                     : u_isUWhiteSpace(static_cast<UChar32>(last));
+      expect_opening_ = white || last == U'(' || last == U'[' || last == U'{';
     }
     out_.spans.push(static_cast<std::uint32_t>(out_.text.size() - before), wrapped.span());
     return {};
@@ -247,6 +266,8 @@ class Collector {
     }
   };
   std::unordered_map<ChainKey, const TextStyle*, ChainKeyHash> index_;
+  ChainKey last_key_;
+  const TextStyle* last_style_ = nullptr;
   Collected out_;
   bool expect_opening_ = true;
 };
