@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "hyphen_patterns.h"
+#include "word_map.h"
 #include "zarvo/text/engine/utf16_text.h"
 #include "zarvo/utils/utf8.h"
 #include "zarvo_hyphen_pattern_file.h"
@@ -113,19 +113,10 @@ std::vector<std::string_view> hyphenation_languages() {
 std::span<const std::size_t> hyphenation_points_view(std::string_view word, std::string_view lang) {
   if (word.empty() || word.size() > kMaxWordBytes) return {};
   // Text repeats its words: each (language, word) is worked out once per thread.
-  struct WordHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-      // FNV-1a: words are short, and these keys are never hashed for anything else.
-      std::uint64_t h = 0xcbf29ce484222325ull;
-      for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-      return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-  };
   struct LangCache {
     std::string lang;
     const HyphenPatterns* patterns = nullptr;
-    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> points;
+    WordMap<std::vector<std::size_t>> points;
   };
   thread_local std::vector<std::unique_ptr<LangCache>> caches;
   LangCache* cache = nullptr;
@@ -139,9 +130,9 @@ std::span<const std::size_t> hyphenation_points_view(std::string_view word, std:
     cache->lang.assign(lang);
     cache->patterns = patterns;
   }
-  if (auto it = cache->points.find(word); it != cache->points.end()) return it->second;
+  if (const auto* points = cache->points.find(word)) return *points;
   if (cache->points.size() >= kMaxCachedWords) cache->points.clear();
-  return cache->points.emplace(std::string(word), points_of(*cache->patterns, word)).first->second;
+  return cache->points.insert(word, points_of(*cache->patterns, word));
 }
 
 std::vector<std::size_t> hyphenation_points(std::string_view word, std::string_view lang) {

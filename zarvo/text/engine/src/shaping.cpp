@@ -10,9 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "script_code.h"
+#include "word_map.h"
 #include "zarvo/text/engine/utf16_text.h"
 #include "zarvo/text/text_style.h"
 
@@ -114,16 +114,11 @@ struct ShapedWord {
   std::vector<hb_glyph_position_t> position;
 };
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 struct WordTable {
   Font font;
   hb_segment_properties_t props;
   std::vector<hb_feature_t> features;
-  std::unordered_map<std::string, ShapedWord, StringHash, std::equal_to<>> words;
+  WordMap<ShapedWord> words;
 };
 
 struct WordTables {
@@ -173,9 +168,8 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
     const std::string_view word = text.substr(at, end - at);
     const ShapedWord* shaped = nullptr;
     ShapedWord fresh;
-    auto it = table.words.find(word);
-    if (it != table.words.end()) {
-      shaped = &it->second;
+    if (const ShapedWord* known = table.words.find(word)) {
+      shaped = known;
     } else {
       hb_buffer_clear_contents(buf);
       hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0, static_cast<int>(word.size()));
@@ -187,7 +181,7 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
       fresh.info.assign(infos, infos + got);
       fresh.position.assign(pos, pos + got);
       if (word.size() <= kMaxCachedWordBytes) {
-        shaped = &table.words.emplace(std::string(word), std::move(fresh)).first->second;
+        shaped = &table.words.insert(word, std::move(fresh));
         ++word_tables().words;
       } else {
         shaped = &fresh;
