@@ -634,6 +634,26 @@ std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_i
 
 std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start,
                                                 Reshape mode) {
+  // A measuring cut of a whole sealed run, from its lookup: the cut `find_cut` finds, without
+  // touching the glyphs.
+  if (mode == Reshape::Measure && run.sums_ && run.begin_ == 0 && run.end_ == run.store_->size() &&
+      run.sums_->base == run.base && run.sums_->first_glyph.size() == run.text.size() + 1 && text_index >= run.base &&
+      text_index - run.base <= run.text.size()) {
+    const std::uint32_t n = run.end_;
+    const std::size_t t = text_index - run.base;
+    if (t == 0) return run.rtl ? n : 0;
+    if (t == run.text.size()) return run.rtl ? 0 : n;
+    const auto& first = run.sums_->first_glyph;
+    // `first[t]` glyphs come before the offset; a glyph starts at it when the count grows at
+    // the next offset (ltr) or the one before (rtl).
+    const std::uint32_t lo = first[t];
+    if (!run.rtl) {
+      if (first[t + 1] > lo) return towards_start ? lo : first[t + 1] - 1;
+      return lo;
+    }
+    if (first[t - 1] > lo) return towards_start ? lo + 1 : first[t - 1];
+    return lo;
+  }
   // The optimised breaker measures the same cuts of a prepared run over and over.
   if (mode == Reshape::Measure && run.sums_ && run.begin_ == 0 && text_index >= run.base &&
       text_index - run.base <= run.text.size()) {
