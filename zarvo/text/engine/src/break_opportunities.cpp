@@ -44,13 +44,20 @@ icu::BreakIterator& thread_segmenter(Segmenter which) {
   return *mine[i];
 }
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+// ASCII is answered here: its letters are the only alphabetic characters of it, and none of
+// it is of a glue class.
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 std::int32_t line_break_class(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(analysis_char(c)), UCHAR_LINE_BREAK);
 }
 
 bool is_mandatory_class(char32_t c) {
+  // In ASCII: the line feed, the line and form tabulations and the carriage return.
+  if (c < 0x80) return c >= U'\n' && c <= U'\r';
   switch (line_break_class(c)) {
     case U_LB_MANDATORY_BREAK:
     case U_LB_CARRIAGE_RETURN:
@@ -119,6 +126,7 @@ void word_hyphenation_points(const BreakSource& source, std::size_t last, std::s
 }  // namespace
 
 bool is_glue_class(char32_t c) noexcept {
+  if (c < 0x80) return false;
   switch (line_break_class(c)) {
     case U_LB_GLUE:
     case U_LB_WORD_JOINER:

@@ -78,7 +78,9 @@ const RunGlyph* hyphen_of(const ShapeContext& ctx, const PreparedPar& par, const
 std::string_view trim_line_end(std::string_view text) {
   while (!text.empty()) {
     const auto [c, len] = decode_utf8_before(text, text.size());
-    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) break;
+    // White space in ASCII is the tab to the carriage return, and the space.
+    const bool white = c < 0x80 ? c == U' ' || (c >= U'\t' && c <= U'\r') : u_isUWhiteSpace(static_cast<UChar32>(c));
+    if (!white) break;
     text.remove_suffix(len);
   }
   while (text.ends_with("\u200B")) text.remove_suffix(3);
