@@ -383,6 +383,24 @@ bool ParLineSource::narrows(std::size_t start, std::size_t later, std::size_t en
   return a && b && *a <= *b;
 }
 
+std::size_t ParLineSource::narrowing_count(std::size_t start, std::span<const std::size_t> laters, std::size_t end,
+                                           BreakKind kind) const {
+  // `narrows` for each, with what the start and the end give worked out once.
+  if (end > par_.text.size()) return 0;
+  const LineEnd& e = line_end(end, kind);
+  if (!e.monotone) return 0;
+  const auto a = start < end ? quick_cut(start, e) : std::nullopt;
+  if (!a) return 0;
+  std::size_t n = 0;
+  for (const std::size_t later : laters) {
+    if (!(start < later && later < end)) break;
+    const auto b = quick_cut(later, e);
+    if (!b || *a > *b) break;
+    ++n;
+  }
+  return n;
+}
+
 LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind kind) const {
   if (start < end && end <= par_.text.size()) {
     const LineEnd& e = line_end(end, kind);
