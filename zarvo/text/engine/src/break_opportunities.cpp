@@ -100,7 +100,8 @@ void word_hyphenation_points(const BreakSource& source, std::size_t last, std::s
 
   std::optional<std::string_view> lang = source.lang();
   if (!lang) lang = source.lang_at(last);
-  if (!lang || lang->size() != 2 || !hyphenation_knows(*lang)) return;
+  // A language without patterns has no points (`hyphenation_points_view` is empty for it).
+  if (!lang || lang->size() != 2) return;
 
   const std::optional<bool> paragraph_hyphenate = source.hyphenate();
   // The points are copied out of the thread's memory of words: the consumer may hyphenate too.
