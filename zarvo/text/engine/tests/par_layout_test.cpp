@@ -280,6 +280,12 @@ TEST(ParLayout, QuickMeasuresEqualThoseOfBuiltLines) {
           EXPECT_EQ(quick.justified, built.justified) << where;
           EXPECT_EQ(quick.ends_in_dash, built.ends_in_dash) << where;
           EXPECT_EQ(quick.fr, built.fr) << where;
+          // The skipping of lines that narrow, in one call, as `narrows` answers one by one.
+          const auto later = std::upper_bound(starts.begin(), starts.end(), start);
+          const std::span<const std::size_t> laters(later, starts.end());
+          std::size_t narrowing = 0;
+          while (narrowing < laters.size() && source.narrows(start, laters[narrowing], end, kind)) ++narrowing;
+          EXPECT_EQ(source.narrowing_count(start, laters, end, kind), narrowing) << where;
           ++compared;
         }
       }
