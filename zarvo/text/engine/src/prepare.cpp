@@ -141,6 +141,9 @@ class Collector {
     const ParStyle par = resolve_par_style(*par_chain, par_style);
     const Direction dir = par_style.resolved_dir();
     out_.segments.reserve(in_.children.size() + 2);
+    out_.spans.reserve(in_.children.size() + 2);
+    // Body text gives a few bytes a child (words and the spaces between them).
+    out_.text.reserve(in_.children.size() * 4 + 16);
     // 1. First-line indent, for a consecutive paragraph aligned to the start of its direction.
     if (!par.first_line_indent.is_zero() && in_.consecutive) {
       const auto align = resolve_alignment(align::alignment.get(*par_chain), dir).x;
