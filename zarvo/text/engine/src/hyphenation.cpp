@@ -130,6 +130,10 @@ std::span<const std::size_t> hyphenation_points_view(std::string_view word, std:
     cache->lang.assign(lang);
     cache->patterns = patterns;
   }
+  // A word of fewer characters than the shortest start and end together has no point (and
+  // has no more characters than bytes): most short words are answered without a lookup.
+  const HyphenPatterns& patterns = *cache->patterns;
+  if (static_cast<long long>(word.size()) < static_cast<long long>(patterns.left_min) + patterns.right_min) return {};
   if (const auto* points = cache->points.find(word)) return *points;
   if (cache->points.size() >= kMaxCachedWords) cache->points.clear();
   return cache->points.insert(word, points_of(*cache->patterns, word));
