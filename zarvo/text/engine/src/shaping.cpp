@@ -517,28 +517,25 @@ ShapedRun ShapedRun::slice(std::uint32_t first, std::uint32_t last) const {
 void ShapedRun::seal() {
   if (!store_) return;
   auto sums = std::make_shared<Sums>();
-  const std::size_t n = store_->size();
-  sums->advance.resize(n + 1);
-  sums->stretch.resize(n + 1);
-  sums->shrink.resize(n + 1);
-  sums->justifiable.resize(n + 1);
+  const auto& glyphs = *store_;
+  const std::size_t n = glyphs.size();
+  auto& prefix = sums->prefix;
+  prefix.resize(n + 1);
+  // The lookup of cuts needs the clusters in text order (ascending starts for ltr, descending
+  // for rtl).
+  bool ordered = true;
   for (std::size_t i = 0; i < n; ++i) {
-    const RunGlyph& g = (*store_)[i];
-    sums->advance[i + 1] = sums->advance[i] + ev(g.x_advance);
-    sums->stretch[i + 1] = sums->stretch[i] + ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
-    sums->shrink[i + 1] = sums->shrink[i] + ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
-    sums->justifiable[i + 1] = sums->justifiable[i] + (g.justifiable ? 1 : 0);
+    const RunGlyph& g = glyphs[i];
     const Adjustability& a = g.adjustability;
+    prefix[i + 1].advance = prefix[i].advance + ev(g.x_advance);
+    prefix[i + 1].stretch = prefix[i].stretch + ev(a.stretch_left) + ev(a.stretch_right);
+    prefix[i + 1].shrink = prefix[i].shrink + ev(a.shrink_left) + ev(a.shrink_right);
+    prefix[i + 1].justifiable = prefix[i].justifiable + (g.justifiable ? 1 : 0);
     if (!(ev(g.x_advance) >= 0 && ev(a.stretch_left) >= 0 && ev(a.stretch_right) >= 0 && ev(a.shrink_left) >= 0 &&
           ev(a.shrink_right) >= 0))
       sums->monotone = false;
+    if (i > 0 && (rtl ? glyphs[i - 1].start < g.start : glyphs[i - 1].start > g.start)) ordered = false;
   }
-  // The cut lookup, in one sweep over clusters in text order (ascending starts for ltr,
-  // descending for rtl).
-  const auto& glyphs = *store_;
-  bool ordered = true;
-  for (std::size_t i = 1; i < n && ordered; ++i)
-    ordered = rtl ? glyphs[i - 1].start >= glyphs[i].start : glyphs[i - 1].start <= glyphs[i].start;
   if (ordered) {
     sums->base = base;
     sums->first_glyph.resize(text.size() + 1);
@@ -576,21 +573,21 @@ std::uint32_t ShapedRun::first_glyph_at(std::uint32_t text_index) const noexcept
 }
 
 Abs ShapedRun::measure_width() const noexcept {
-  if (sums_) return finite_product(nan0(sums_->advance[end_] - sums_->advance[begin_]), size());
+  if (sums_) return finite_product(nan0(sums_->prefix[end_].advance - sums_->prefix[begin_].advance), size());
   double sum = 0;
   for (const RunGlyph& g : glyphs()) sum += ev(g.x_advance);
   return finite_product(nan0(sum), size());
 }
 
 Abs ShapedRun::stretchability() const noexcept {
-  if (sums_) return finite_product(nan0(sums_->stretch[end_] - sums_->stretch[begin_]), size());
+  if (sums_) return finite_product(nan0(sums_->prefix[end_].stretch - sums_->prefix[begin_].stretch), size());
   double sum = 0;
   for (const RunGlyph& g : glyphs()) sum += ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
   return finite_product(nan0(sum), size());
 }
 
 Abs ShapedRun::shrinkability() const noexcept {
-  if (sums_) return finite_product(nan0(sums_->shrink[end_] - sums_->shrink[begin_]), size());
+  if (sums_) return finite_product(nan0(sums_->prefix[end_].shrink - sums_->prefix[begin_].shrink), size());
   double sum = 0;
   for (const RunGlyph& g : glyphs()) sum += ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
   return finite_product(nan0(sum), size());
@@ -600,15 +597,15 @@ ShapedRun::SliceMeasures ShapedRun::slice_measures(std::uint32_t first, std::uin
   // The same sums as the measures of the slice itself.
   const std::uint32_t b = begin_ + first, e = begin_ + last;
   SliceMeasures m;
-  m.width = finite_product(nan0(sums_->advance[e] - sums_->advance[b]), size());
-  m.stretch = finite_product(nan0(sums_->stretch[e] - sums_->stretch[b]), size());
-  m.shrink = finite_product(nan0(sums_->shrink[e] - sums_->shrink[b]), size());
-  m.justifiables = sums_->justifiable[e] - sums_->justifiable[b];
+  m.width = finite_product(nan0(sums_->prefix[e].advance - sums_->prefix[b].advance), size());
+  m.stretch = finite_product(nan0(sums_->prefix[e].stretch - sums_->prefix[b].stretch), size());
+  m.shrink = finite_product(nan0(sums_->prefix[e].shrink - sums_->prefix[b].shrink), size());
+  m.justifiables = sums_->prefix[e].justifiable - sums_->prefix[b].justifiable;
   return m;
 }
 
 std::size_t ShapedRun::justifiables() const noexcept {
-  if (sums_) return sums_->justifiable[end_] - sums_->justifiable[begin_];
+  if (sums_) return sums_->prefix[end_].justifiable - sums_->prefix[begin_].justifiable;
   return static_cast<std::size_t>(std::count_if(glyphs().begin(), glyphs().end(), [](const RunGlyph& g) { return g.justifiable; }));
 }
 

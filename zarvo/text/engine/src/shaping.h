@@ -132,8 +132,12 @@ class ShapedRun {
 
  private:
   struct Sums {
-    std::vector<double> advance, stretch, shrink;
-    std::vector<std::uint32_t> justifiable;
+    // Sums over the glyphs before each index, side by side: a slice reads two entries.
+    struct Prefix {
+      double advance = 0, stretch = 0, shrink = 0;
+      std::uint32_t justifiable = 0;
+    };
+    std::vector<Prefix> prefix;
     // Measuring cuts by text offset from `base` (towards the start, towards the end): -2 not
     // yet known, -1 none.
     mutable std::vector<std::int32_t> cut_start, cut_end;
