@@ -286,7 +286,7 @@ bool is_letter_or_number(const RunGlyph& g) {
 
 // A quarter em of space between CJK and Latin letters or digits, taken back at line edges.
 void cjk_latin_spacing(std::vector<InlineItem>& items) {
-  RunGlyph* prev = nullptr;
+  const RunGlyph* prev = nullptr;
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto* run = std::get_if<ShapedRun>(&items[i].v);
     if (!run) {
@@ -294,6 +294,12 @@ void cjk_latin_spacing(std::vector<InlineItem>& items) {
       continue;
     }
     if (run->empty()) continue;
+    // A run without CJK glyphs (most of them) is left as it is.
+    const auto view = run->glyphs();
+    if (std::none_of(view.begin(), view.end(), [](const RunGlyph& g) { return is_cjk_script(g); })) {
+      prev = &view.back();
+      continue;
+    }
     // The first glyph of the next text item, past meta items.
     const RunGlyph* next_item_first = nullptr;
     for (std::size_t j = i + 1; j < items.size(); ++j) {

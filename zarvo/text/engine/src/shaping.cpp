@@ -355,11 +355,34 @@ struct Shaper {
   }
 };
 
-void apply_tracking_and_spacing(const ShapeContext&, const TextStyle& style, std::vector<RunGlyph>& glyphs) {
+// The room a glyph gives justification, from its advance.
+void assign_adjustability(RunGlyph& g, CjkPunctStyle cjk) {
+  const double w = ev(g.x_advance);
+  Adjustability& a = g.adjustability;
+  if (is_space(g.c)) {
+    a.stretch_right = em(w / 2);
+    a.shrink_right = em(w / 3);
+  } else if (below_cjk(g.c)) {
+    return;
+  } else if (is_cjk_left_aligned_punctuation(g, cjk)) {
+    a.shrink_right = em(w / 2);
+  } else if (is_cjk_right_aligned_punctuation(g)) {
+    a.shrink_left = em(w / 2);
+  } else if (is_cjk_center_aligned_punctuation(g, cjk)) {
+    a.shrink_left = em(w / 4);
+    a.shrink_right = em(w / 4);
+  }
+}
+
+// Tracking and word spacing, then each glyph's room for justification (in one pass over the
+// glyphs: a glyph's changes read only its own advance and the next glyph's cluster).
+void apply_spacing_and_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs) {
   const double size = style.size.pt.get();
   const double tracking = std::isfinite(style.tracking.pt.get() / size) ? style.tracking.pt.get() / size : 0.0;
   const double spacing_l = std::isfinite(style.spacing_abs.pt.get() / size) ? style.spacing_abs.pt.get() / size : 0.0;
   const double spacing_r = style.spacing_ratio.v.get();
+  const CjkPunctStyle cjk = cjk_punct_style(style.lang, style.region);
+  bool beyond_latin = false;  // a glyph at or above the middle dot
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     RunGlyph& g = glyphs[i];
     if (g.c == U'\u00A0') {
@@ -377,28 +400,10 @@ void apply_tracking_and_spacing(const ShapeContext&, const TextStyle& style, std
     }
     if (tracking != 0 && i + 1 < glyphs.size() && glyphs[i + 1].start != g.start)
       g.x_advance = em(ev(g.x_advance) + tracking);
+    assign_adjustability(g, cjk);
+    beyond_latin = beyond_latin || !below_cjk(g.c);
   }
-}
-
-void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs) {
-  const CjkPunctStyle cjk = cjk_punct_style(style.lang, style.region);
-  for (RunGlyph& g : glyphs) {
-    const double w = ev(g.x_advance);
-    Adjustability& a = g.adjustability;
-    if (is_space(g.c)) {
-      a.stretch_right = em(w / 2);
-      a.shrink_right = em(w / 3);
-    } else if (below_cjk(g.c)) {
-      continue;
-    } else if (is_cjk_left_aligned_punctuation(g, cjk)) {
-      a.shrink_right = em(w / 2);
-    } else if (is_cjk_right_aligned_punctuation(g)) {
-      a.shrink_left = em(w / 2);
-    } else if (is_cjk_center_aligned_punctuation(g, cjk)) {
-      a.shrink_left = em(w / 4);
-      a.shrink_right = em(w / 4);
-    }
-  }
+  if (!beyond_latin) return;
   // Two CJK punctuation marks in a row share the space of one.
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     RunGlyph& g = glyphs[i];
@@ -427,9 +432,6 @@ CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept 
   return CjkPunctStyle::ChineseMainland;
 }
 
-bool is_cjk_script(const RunGlyph& g) noexcept {
-  return g.script == USCRIPT_HAN || g.script == USCRIPT_HIRAGANA || g.script == USCRIPT_KATAKANA || g.c == U'\u30FC';
-}
 
 bool is_cjk_left_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept {
   const char32_t c = g.c;
@@ -618,8 +620,7 @@ ShapedRun shape_text(const ShapeContext& ctx, std::uint32_t base, std::string_vi
   run.style = &style;
   Shaper shaper{ctx, style, rtl, {}, {}};
   if (!text.empty()) shaper.shape_with_fonts(base, text, 0);
-  apply_tracking_and_spacing(ctx, style, shaper.glyphs);
-  assign_adjustability(style, shaper.glyphs);
+  apply_spacing_and_adjustability(style, shaper.glyphs);
   run.set_glyphs(std::move(shaper.glyphs));
   run.width = run.measure_width();
   return run;

@@ -4,6 +4,8 @@
 // glyphs, with font fallback, tracking and word spacing, and the room each glyph gives
 // justification (CJK punctuation included).
 
+#include <unicode/uscript.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -79,7 +81,9 @@ bool is_cjk_right_aligned_punctuation(const RunGlyph& g) noexcept;
 bool is_cjk_center_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
 bool is_cjk_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
 // Han, Hiragana or Katakana script, or the prolonged sound mark.
-bool is_cjk_script(const RunGlyph& g) noexcept;
+inline bool is_cjk_script(const RunGlyph& g) noexcept {
+  return g.script == USCRIPT_HAN || g.script == USCRIPT_HIRAGANA || g.script == USCRIPT_KATAKANA || g.c == U'\u30FC';
+}
 
 // How a run is cut at a line's edge: exactly (shaped anew where a cut is unsafe to break), or,
 // for measuring the many candidate lines of the optimised breaker, always as a slice of the
