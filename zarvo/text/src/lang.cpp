@@ -59,8 +59,11 @@ Value lang_into_value(Lang lang) { return Value::str(Str(lang.as_str())); }
 
 Direction lang_dir(Lang lang) noexcept {
   static constexpr std::string_view kRtl[] = {"ar", "dv", "fa", "he", "ks", "pa", "ps", "sd", "ug", "ur", "yi"};
-  const std::string_view code = lang.as_str();
-  return std::find(std::begin(kRtl), std::end(kRtl), code) != std::end(kRtl) ? Direction::Rtl : Direction::Ltr;
+  // Every code of the list has two letters.
+  if (lang.len != 2) return Direction::Ltr;
+  for (const std::string_view code : kRtl)
+    if (code[0] == lang.bytes[0] && code[1] == lang.bytes[1]) return Direction::Rtl;
+  return Direction::Ltr;
 }
 
 StrResult<Region> region_from_value(const Value& value) {

@@ -4,7 +4,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <span>
+#include <vector>
 #include <mutex>
 #include <stdexcept>
 
@@ -40,13 +44,20 @@ icu::BreakIterator& thread_segmenter(Segmenter which) {
   return *mine[i];
 }
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+// ASCII is answered here: its letters are the only alphabetic characters of it, and none of
+// it is of a glue class.
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 std::int32_t line_break_class(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(analysis_char(c)), UCHAR_LINE_BREAK);
 }
 
 bool is_mandatory_class(char32_t c) {
+  // In ASCII: the line feed, the line and form tabulations and the carriage return.
+  if (c < 0x80) return c >= U'\n' && c <= U'\r';
   switch (line_break_class(c)) {
     case U_LB_MANDATORY_BREAK:
     case U_LB_CARRIAGE_RETURN:
@@ -89,10 +100,23 @@ void word_hyphenation_points(const BreakSource& source, std::size_t last, std::s
 
   std::optional<std::string_view> lang = source.lang();
   if (!lang) lang = source.lang_at(last);
-  if (!lang || lang->size() != 2 || !hyphenation_knows(*lang)) return;
+  // A language without patterns has no points (`hyphenation_points_view` is empty for it).
+  if (!lang || lang->size() != 2) return;
 
   const std::optional<bool> paragraph_hyphenate = source.hyphenate();
-  for (std::size_t at : hyphenation_points(text.substr(word_start, word_end - word_start), *lang)) {
+  // The points are copied out of the thread's memory of words: the consumer may hyphenate too.
+  const auto found = hyphenation_points_view(text.substr(word_start, word_end - word_start), *lang);
+  std::array<std::size_t, 64> local;
+  std::vector<std::size_t> many;
+  std::span<const std::size_t> points;
+  if (found.size() <= local.size()) {
+    std::copy(found.begin(), found.end(), local.begin());
+    points = std::span<const std::size_t>(local.data(), found.size());
+  } else {
+    many.assign(found.begin(), found.end());
+    points = many;
+  }
+  for (std::size_t at : points) {
     const std::size_t offset = word_start + at;
     if (!paragraph_hyphenate && source.hyphenate_at(offset) != true) continue;
     if (is_glue_class(decode_utf8_before(text, offset).c)) continue;
@@ -103,6 +127,7 @@ void word_hyphenation_points(const BreakSource& source, std::size_t last, std::s
 }  // namespace
 
 bool is_glue_class(char32_t c) noexcept {
+  if (c < 0x80) return false;
   switch (line_break_class(c)) {
     case U_LB_GLUE:
     case U_LB_WORD_JOINER:

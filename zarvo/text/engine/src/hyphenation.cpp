@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "hyphen_patterns.h"
+#include "word_map.h"
 #include "zarvo/text/engine/utf16_text.h"
 #include "zarvo/utils/utf8.h"
 #include "zarvo_hyphen_pattern_file.h"
@@ -110,24 +110,38 @@ std::vector<std::string_view> hyphenation_languages() {
   return out;
 }
 
-std::vector<std::size_t> hyphenation_points(std::string_view word, std::string_view lang) {
+std::span<const std::size_t> hyphenation_points_view(std::string_view word, std::string_view lang) {
   if (word.empty() || word.size() > kMaxWordBytes) return {};
-  const HyphenPatterns* patterns = patterns_for(lang);
-  if (!patterns) return {};
   // Text repeats its words: each (language, word) is worked out once per thread.
-  struct Cache {
-    std::string key;
-    std::unordered_map<std::string, std::vector<std::size_t>> points;
+  struct LangCache {
+    std::string lang;
+    const HyphenPatterns* patterns = nullptr;
+    WordMap<std::vector<std::size_t>> points;
   };
-  thread_local Cache cache;
-  cache.key.assign(lang);
-  cache.key += '\0';
-  cache.key += word;
-  if (auto it = cache.points.find(cache.key); it != cache.points.end()) return it->second;
-  if (cache.points.size() >= kMaxCachedWords) cache.points.clear();
-  std::vector<std::size_t> points = points_of(*patterns, word);
-  cache.points.emplace(cache.key, points);
-  return points;
+  thread_local std::vector<std::unique_ptr<LangCache>> caches;
+  LangCache* cache = nullptr;
+  for (const auto& c : caches)
+    if (c->lang == lang) cache = c.get();
+  if (!cache) {
+    const HyphenPatterns* patterns = patterns_for(lang);
+    if (!patterns) return {};
+    caches.push_back(std::make_unique<LangCache>());
+    cache = caches.back().get();
+    cache->lang.assign(lang);
+    cache->patterns = patterns;
+  }
+  // A word of fewer characters than the shortest start and end together has no point (and
+  // has no more characters than bytes): most short words are answered without a lookup.
+  const HyphenPatterns& patterns = *cache->patterns;
+  if (static_cast<long long>(word.size()) < static_cast<long long>(patterns.left_min) + patterns.right_min) return {};
+  if (const auto* points = cache->points.find(word)) return *points;
+  if (cache->points.size() >= kMaxCachedWords) cache->points.clear();
+  return cache->points.insert(word, points_of(*cache->patterns, word));
+}
+
+std::vector<std::size_t> hyphenation_points(std::string_view word, std::string_view lang) {
+  const std::span<const std::size_t> points = hyphenation_points_view(word, lang);
+  return {points.begin(), points.end()};
 }
 
 namespace {

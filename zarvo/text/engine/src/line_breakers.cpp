@@ -99,6 +99,7 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
   };
   std::vector<Entry> table;
   table.push_back({});
+  std::vector<std::size_t> starts{0};  // the line start after each entry (its end)
   std::size_t first_active = 0;
   const std::size_t text_len = source.text_len();
   const bool justify = source.justify();
@@ -115,9 +116,12 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
     std::optional<std::size_t> too_short;
     const std::size_t from = first_active;
     for (std::size_t i = from; i < k; ++i) {
+      if (too_short) {
+        i += source.narrowing_count(*too_short, std::span<const std::size_t>(starts).subspan(i, k - i), end, kind);
+        if (i >= k) break;
+      }
       const Entry& pred = table[i];
       const std::size_t start = pred.line.end;
-      if (too_short && source.narrows(*too_short, start, end, kind)) continue;
       const LineMeasure attempt = source.measure(start, end, kind);
       const LineCost c = line_cost(attempt, width, em, justify, final, eof && i == k - 1, kind);
       if (!final && !too_short && best && !c.overfull && width.pt.get() - attempt.width.pt.get() >= 0 &&
@@ -138,6 +142,7 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
     if (!best) best = Entry{{table.back().line.end, end, kind}, false, k - 1, table.back().path_cost + kOverfullCost};
     first_active = std::min(first_active, k);
     table.push_back(*best);
+    starts.push_back(best->line.end);
   });
 
   std::vector<LineBreak> lines;

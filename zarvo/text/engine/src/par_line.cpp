@@ -78,7 +78,9 @@ const RunGlyph* hyphen_of(const ShapeContext& ctx, const PreparedPar& par, const
 std::string_view trim_line_end(std::string_view text) {
   while (!text.empty()) {
     const auto [c, len] = decode_utf8_before(text, text.size());
-    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) break;
+    // White space in ASCII is the tab to the carriage return, and the space.
+    const bool white = c < 0x80 ? c == U' ' || (c >= U'\t' && c <= U'\r') : u_isUWhiteSpace(static_cast<UChar32>(c));
+    if (!white) break;
     text.remove_suffix(len);
   }
   while (text.ends_with("\u200B")) text.remove_suffix(3);
@@ -379,6 +381,24 @@ bool ParLineSource::narrows(std::size_t start, std::size_t later, std::size_t en
   const auto a = quick_cut(start, e);
   const auto b = quick_cut(later, e);
   return a && b && *a <= *b;
+}
+
+std::size_t ParLineSource::narrowing_count(std::size_t start, std::span<const std::size_t> laters, std::size_t end,
+                                           BreakKind kind) const {
+  // `narrows` for each, with what the start and the end give worked out once.
+  if (end > par_.text.size()) return 0;
+  const LineEnd& e = line_end(end, kind);
+  if (!e.monotone) return 0;
+  const auto a = start < end ? quick_cut(start, e) : std::nullopt;
+  if (!a) return 0;
+  std::size_t n = 0;
+  for (const std::size_t later : laters) {
+    if (!(start < later && later < end)) break;
+    const auto b = quick_cut(later, e);
+    if (!b || *a > *b) break;
+    ++n;
+  }
+  return n;
 }
 
 LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind kind) const {

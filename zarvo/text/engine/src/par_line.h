@@ -70,6 +70,8 @@ class ParLineSource final : public LineSource {
   void for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const override;
   LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const override;
   bool narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const override;
+  std::size_t narrowing_count(std::size_t start, std::span<const std::size_t> laters, std::size_t end,
+                              BreakKind kind) const override;
 
  private:
   // What the end of a candidate line gives, whatever its start (the breakers measure many

@@ -94,6 +94,16 @@ void append_text(std::string& out, std::string_view text, std::optional<LetterCa
     text = converted;
   }
   for (std::size_t i = 0; i < text.size();) {
+    // ASCII that the analyses take as it is goes over in one piece.
+    std::size_t plain = i;
+    while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80 &&
+           analysis_char(static_cast<unsigned char>(text[plain])) == static_cast<unsigned char>(text[plain]))
+      ++plain;
+    if (plain > i) {
+      out.append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     const auto [c, len] = decode_utf8_at(text, i);
     const char32_t a = analysis_char(c);
     if (a == c && len > 0) out.append(text.substr(i, len));
@@ -112,7 +122,13 @@ class Collector {
   // has thousands of styled pieces, so chains are found by their parts, not by a scan.
   const TextStyle& style(const StyleChain* chain) {
     const ChainKey key = chain ? ChainKey{chain->head, chain->len, chain->tail} : ChainKey{};
-    if (const auto it = index_.find(key); it != index_.end()) return *it->second;
+    // Children in a row mostly share their chain.
+    if (last_style_ && key == last_key_) return *last_style_;
+    if (const auto it = index_.find(key); it != index_.end()) {
+      last_key_ = key;
+      last_style_ = it->second;
+      return *it->second;
+    }
     styles_.push_back(resolve_text_style(*chain));
     style_of_.emplace_back(chain, &styles_.back());
     index_.emplace(key, &styles_.back());
@@ -125,6 +141,9 @@ class Collector {
     const ParStyle par = resolve_par_style(*par_chain, par_style);
     const Direction dir = par_style.resolved_dir();
     out_.segments.reserve(in_.children.size() + 2);
+    out_.spans.reserve(in_.children.size() + 2);
+    // Body text gives a few bytes a child (words and the spaces between them).
+    out_.text.reserve(in_.children.size() * 4 + 16);
     // 1. First-line indent, for a consecutive paragraph aligned to the start of its direction.
     if (!par.first_line_indent.is_zero() && in_.consecutive) {
       const auto align = resolve_alignment(align::alignment.get(*par_chain), dir).x;
@@ -222,7 +241,10 @@ class Collector {
     }
     if (!out_.text.empty()) {
       const char32_t last = decode_utf8_before(out_.text, out_.text.size()).c;
-      expect_opening_ = u_isUWhiteSpace(static_cast<UChar32>(last)) || last == U'(' || last == U'[' || last == U'{';
+      // White space in ASCII is the tab to the carriage return, and the space.
+      const bool white = last < 0x80 ? last == U' ' || (last >= U'\t' && last <= U'\r')
+                                     : u_isUWhiteSpace(static_cast<UChar32>(last));
+      expect_opening_ = white || last == U'(' || last == U'[' || last == U'{';
     }
     out_.spans.push(static_cast<std::uint32_t>(out_.text.size() - before), wrapped.span());
     return {};
@@ -247,6 +269,8 @@ class Collector {
     }
   };
   std::unordered_map<ChainKey, const TextStyle*, ChainKeyHash> index_;
+  ChainKey last_key_;
+  const TextStyle* last_style_ = nullptr;
   Collected out_;
   bool expect_opening_ = true;
 };
@@ -262,7 +286,7 @@ bool is_letter_or_number(const RunGlyph& g) {
 
 // A quarter em of space between CJK and Latin letters or digits, taken back at line edges.
 void cjk_latin_spacing(std::vector<InlineItem>& items) {
-  RunGlyph* prev = nullptr;
+  const RunGlyph* prev = nullptr;
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto* run = std::get_if<ShapedRun>(&items[i].v);
     if (!run) {
@@ -270,6 +294,12 @@ void cjk_latin_spacing(std::vector<InlineItem>& items) {
       continue;
     }
     if (run->empty()) continue;
+    // A run without CJK glyphs (most of them) is left as it is.
+    const auto view = run->glyphs();
+    if (std::none_of(view.begin(), view.end(), [](const RunGlyph& g) { return is_cjk_script(g); })) {
+      prev = &view.back();
+      continue;
+    }
     // The first glyph of the next text item, past meta items.
     const RunGlyph* next_item_first = nullptr;
     for (std::size_t j = i + 1; j < items.size(); ++j) {

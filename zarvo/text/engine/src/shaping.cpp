@@ -10,9 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "script_code.h"
+#include "word_map.h"
 #include "zarvo/text/engine/utf16_text.h"
 #include "zarvo/text/text_style.h"
 
@@ -114,16 +114,11 @@ struct ShapedWord {
   std::vector<hb_glyph_position_t> position;
 };
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 struct WordTable {
   Font font;
   hb_segment_properties_t props;
   std::vector<hb_feature_t> features;
-  std::unordered_map<std::string, ShapedWord, StringHash, std::equal_to<>> words;
+  WordMap<ShapedWord> words;
 };
 
 struct WordTables {
@@ -173,9 +168,8 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
     const std::string_view word = text.substr(at, end - at);
     const ShapedWord* shaped = nullptr;
     ShapedWord fresh;
-    auto it = table.words.find(word);
-    if (it != table.words.end()) {
-      shaped = &it->second;
+    if (const ShapedWord* known = table.words.find(word)) {
+      shaped = known;
     } else {
       hb_buffer_clear_contents(buf);
       hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0, static_cast<int>(word.size()));
@@ -187,7 +181,7 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
       fresh.info.assign(infos, infos + got);
       fresh.position.assign(pos, pos + got);
       if (word.size() <= kMaxCachedWordBytes) {
-        shaped = &table.words.emplace(std::string(word), std::move(fresh)).first->second;
+        shaped = &table.words.insert(word, std::move(fresh));
         ++word_tables().words;
       } else {
         shaped = &fresh;
@@ -361,11 +355,34 @@ struct Shaper {
   }
 };
 
-void apply_tracking_and_spacing(const ShapeContext&, const TextStyle& style, std::vector<RunGlyph>& glyphs) {
+// The room a glyph gives justification, from its advance.
+void assign_adjustability(RunGlyph& g, CjkPunctStyle cjk) {
+  const double w = ev(g.x_advance);
+  Adjustability& a = g.adjustability;
+  if (is_space(g.c)) {
+    a.stretch_right = em(w / 2);
+    a.shrink_right = em(w / 3);
+  } else if (below_cjk(g.c)) {
+    return;
+  } else if (is_cjk_left_aligned_punctuation(g, cjk)) {
+    a.shrink_right = em(w / 2);
+  } else if (is_cjk_right_aligned_punctuation(g)) {
+    a.shrink_left = em(w / 2);
+  } else if (is_cjk_center_aligned_punctuation(g, cjk)) {
+    a.shrink_left = em(w / 4);
+    a.shrink_right = em(w / 4);
+  }
+}
+
+// Tracking and word spacing, then each glyph's room for justification (in one pass over the
+// glyphs: a glyph's changes read only its own advance and the next glyph's cluster).
+void apply_spacing_and_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs) {
   const double size = style.size.pt.get();
   const double tracking = std::isfinite(style.tracking.pt.get() / size) ? style.tracking.pt.get() / size : 0.0;
   const double spacing_l = std::isfinite(style.spacing_abs.pt.get() / size) ? style.spacing_abs.pt.get() / size : 0.0;
   const double spacing_r = style.spacing_ratio.v.get();
+  const CjkPunctStyle cjk = cjk_punct_style(style.lang, style.region);
+  bool beyond_latin = false;  // a glyph at or above the middle dot
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     RunGlyph& g = glyphs[i];
     if (g.c == U'\u00A0') {
@@ -383,28 +400,10 @@ void apply_tracking_and_spacing(const ShapeContext&, const TextStyle& style, std
     }
     if (tracking != 0 && i + 1 < glyphs.size() && glyphs[i + 1].start != g.start)
       g.x_advance = em(ev(g.x_advance) + tracking);
+    assign_adjustability(g, cjk);
+    beyond_latin = beyond_latin || !below_cjk(g.c);
   }
-}
-
-void assign_adjustability(const TextStyle& style, std::vector<RunGlyph>& glyphs) {
-  const CjkPunctStyle cjk = cjk_punct_style(style.lang, style.region);
-  for (RunGlyph& g : glyphs) {
-    const double w = ev(g.x_advance);
-    Adjustability& a = g.adjustability;
-    if (is_space(g.c)) {
-      a.stretch_right = em(w / 2);
-      a.shrink_right = em(w / 3);
-    } else if (below_cjk(g.c)) {
-      continue;
-    } else if (is_cjk_left_aligned_punctuation(g, cjk)) {
-      a.shrink_right = em(w / 2);
-    } else if (is_cjk_right_aligned_punctuation(g)) {
-      a.shrink_left = em(w / 2);
-    } else if (is_cjk_center_aligned_punctuation(g, cjk)) {
-      a.shrink_left = em(w / 4);
-      a.shrink_right = em(w / 4);
-    }
-  }
+  if (!beyond_latin) return;
   // Two CJK punctuation marks in a row share the space of one.
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     RunGlyph& g = glyphs[i];
@@ -433,9 +432,6 @@ CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept 
   return CjkPunctStyle::ChineseMainland;
 }
 
-bool is_cjk_script(const RunGlyph& g) noexcept {
-  return g.script == USCRIPT_HAN || g.script == USCRIPT_HIRAGANA || g.script == USCRIPT_KATAKANA || g.c == U'\u30FC';
-}
 
 bool is_cjk_left_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept {
   const char32_t c = g.c;
@@ -523,41 +519,77 @@ ShapedRun ShapedRun::slice(std::uint32_t first, std::uint32_t last) const {
 void ShapedRun::seal() {
   if (!store_) return;
   auto sums = std::make_shared<Sums>();
-  const std::size_t n = store_->size();
-  sums->advance.resize(n + 1);
-  sums->stretch.resize(n + 1);
-  sums->shrink.resize(n + 1);
-  sums->justifiable.resize(n + 1);
+  const auto& glyphs = *store_;
+  const std::size_t n = glyphs.size();
+  auto& prefix = sums->prefix;
+  prefix.resize(n + 1);
+  // The lookup of cuts needs the clusters in text order (ascending starts for ltr, descending
+  // for rtl).
+  bool ordered = true;
   for (std::size_t i = 0; i < n; ++i) {
-    const RunGlyph& g = (*store_)[i];
-    sums->advance[i + 1] = sums->advance[i] + ev(g.x_advance);
-    sums->stretch[i + 1] = sums->stretch[i] + ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
-    sums->shrink[i + 1] = sums->shrink[i] + ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
-    sums->justifiable[i + 1] = sums->justifiable[i] + (g.justifiable ? 1 : 0);
+    const RunGlyph& g = glyphs[i];
     const Adjustability& a = g.adjustability;
+    prefix[i + 1].advance = prefix[i].advance + ev(g.x_advance);
+    prefix[i + 1].stretch = prefix[i].stretch + ev(a.stretch_left) + ev(a.stretch_right);
+    prefix[i + 1].shrink = prefix[i].shrink + ev(a.shrink_left) + ev(a.shrink_right);
+    prefix[i + 1].justifiable = prefix[i].justifiable + (g.justifiable ? 1 : 0);
     if (!(ev(g.x_advance) >= 0 && ev(a.stretch_left) >= 0 && ev(a.stretch_right) >= 0 && ev(a.shrink_left) >= 0 &&
           ev(a.shrink_right) >= 0))
       sums->monotone = false;
+    if (i > 0 && (rtl ? glyphs[i - 1].start < g.start : glyphs[i - 1].start > g.start)) ordered = false;
+  }
+  if (ordered) {
+    sums->base = base;
+    sums->first_glyph.resize(text.size() + 1);
+    std::size_t g = 0;  // glyphs whose cluster starts before the offset, in the run's order
+    if (!rtl) {
+      for (std::size_t t = 0; t <= text.size(); ++t) {
+        while (g < n && glyphs[g].start < base + t) ++g;
+        sums->first_glyph[t] = static_cast<std::uint32_t>(g);
+      }
+    } else {
+      for (std::size_t t = text.size() + 1; t-- > 0;) {
+        while (g < n && glyphs[g].start > base + t) ++g;
+        sums->first_glyph[t] = static_cast<std::uint32_t>(g);
+      }
+    }
   }
   sums_ = std::move(sums);
 }
 
+std::uint32_t ShapedRun::first_glyph_at(std::uint32_t text_index) const noexcept {
+  const auto n = end_ - begin_;
+  if (sums_ && begin_ == 0 && end_ == store_->size() && text_index >= sums_->base &&
+      text_index - sums_->base < sums_->first_glyph.size())
+    return sums_->first_glyph[text_index - sums_->base];
+  const auto glyphs = this->glyphs();
+  // Bisect by cluster start (ascending for ltr, descending for rtl).
+  std::uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::uint32_t mid = (lo + hi) / 2;
+    const bool before = rtl ? glyphs[mid].start > text_index : glyphs[mid].start < text_index;
+    if (before) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 Abs ShapedRun::measure_width() const noexcept {
-  if (sums_) return finite_product(nan0(sums_->advance[end_] - sums_->advance[begin_]), size());
+  if (sums_) return finite_product(nan0(sums_->prefix[end_].advance - sums_->prefix[begin_].advance), size());
   double sum = 0;
   for (const RunGlyph& g : glyphs()) sum += ev(g.x_advance);
   return finite_product(nan0(sum), size());
 }
 
 Abs ShapedRun::stretchability() const noexcept {
-  if (sums_) return finite_product(nan0(sums_->stretch[end_] - sums_->stretch[begin_]), size());
+  if (sums_) return finite_product(nan0(sums_->prefix[end_].stretch - sums_->prefix[begin_].stretch), size());
   double sum = 0;
   for (const RunGlyph& g : glyphs()) sum += ev(g.adjustability.stretch_left) + ev(g.adjustability.stretch_right);
   return finite_product(nan0(sum), size());
 }
 
 Abs ShapedRun::shrinkability() const noexcept {
-  if (sums_) return finite_product(nan0(sums_->shrink[end_] - sums_->shrink[begin_]), size());
+  if (sums_) return finite_product(nan0(sums_->prefix[end_].shrink - sums_->prefix[begin_].shrink), size());
   double sum = 0;
   for (const RunGlyph& g : glyphs()) sum += ev(g.adjustability.shrink_left) + ev(g.adjustability.shrink_right);
   return finite_product(nan0(sum), size());
@@ -567,15 +599,15 @@ ShapedRun::SliceMeasures ShapedRun::slice_measures(std::uint32_t first, std::uin
   // The same sums as the measures of the slice itself.
   const std::uint32_t b = begin_ + first, e = begin_ + last;
   SliceMeasures m;
-  m.width = finite_product(nan0(sums_->advance[e] - sums_->advance[b]), size());
-  m.stretch = finite_product(nan0(sums_->stretch[e] - sums_->stretch[b]), size());
-  m.shrink = finite_product(nan0(sums_->shrink[e] - sums_->shrink[b]), size());
-  m.justifiables = sums_->justifiable[e] - sums_->justifiable[b];
+  m.width = finite_product(nan0(sums_->prefix[e].advance - sums_->prefix[b].advance), size());
+  m.stretch = finite_product(nan0(sums_->prefix[e].stretch - sums_->prefix[b].stretch), size());
+  m.shrink = finite_product(nan0(sums_->prefix[e].shrink - sums_->prefix[b].shrink), size());
+  m.justifiables = sums_->prefix[e].justifiable - sums_->prefix[b].justifiable;
   return m;
 }
 
 std::size_t ShapedRun::justifiables() const noexcept {
-  if (sums_) return sums_->justifiable[end_] - sums_->justifiable[begin_];
+  if (sums_) return sums_->prefix[end_].justifiable - sums_->prefix[begin_].justifiable;
   return static_cast<std::size_t>(std::count_if(glyphs().begin(), glyphs().end(), [](const RunGlyph& g) { return g.justifiable; }));
 }
 
@@ -588,8 +620,7 @@ ShapedRun shape_text(const ShapeContext& ctx, std::uint32_t base, std::string_vi
   run.style = &style;
   Shaper shaper{ctx, style, rtl, {}, {}};
   if (!text.empty()) shaper.shape_with_fonts(base, text, 0);
-  apply_tracking_and_spacing(ctx, style, shaper.glyphs);
-  assign_adjustability(style, shaper.glyphs);
+  apply_spacing_and_adjustability(style, shaper.glyphs);
   run.set_glyphs(std::move(shaper.glyphs));
   run.width = run.measure_width();
   return run;
@@ -601,6 +632,26 @@ std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_i
 
 std::optional<std::uint32_t> find_safe_to_break(const ShapedRun& run, std::uint32_t text_index, bool towards_start,
                                                 Reshape mode) {
+  // A measuring cut of a whole sealed run, from its lookup: the cut `find_cut` finds, without
+  // touching the glyphs.
+  if (mode == Reshape::Measure && run.sums_ && run.begin_ == 0 && run.end_ == run.store_->size() &&
+      run.sums_->base == run.base && run.sums_->first_glyph.size() == run.text.size() + 1 && text_index >= run.base &&
+      text_index - run.base <= run.text.size()) {
+    const std::uint32_t n = run.end_;
+    const std::size_t t = text_index - run.base;
+    if (t == 0) return run.rtl ? n : 0;
+    if (t == run.text.size()) return run.rtl ? 0 : n;
+    const auto& first = run.sums_->first_glyph;
+    // `first[t]` glyphs come before the offset; a glyph starts at it when the count grows at
+    // the next offset (ltr) or the one before (rtl).
+    const std::uint32_t lo = first[t];
+    if (!run.rtl) {
+      if (first[t + 1] > lo) return towards_start ? lo : first[t + 1] - 1;
+      return lo;
+    }
+    if (first[t - 1] > lo) return towards_start ? lo + 1 : first[t - 1];
+    return lo;
+  }
   // The optimised breaker measures the same cuts of a prepared run over and over.
   if (mode == Reshape::Measure && run.sums_ && run.begin_ == 0 && text_index >= run.base &&
       text_index - run.base <= run.text.size()) {
@@ -623,14 +674,7 @@ std::optional<std::uint32_t> find_cut(const ShapedRun& run, std::uint32_t text_i
   const auto n = static_cast<std::uint32_t>(glyphs.size());
   if (text_index == run.base) return run.rtl ? n : 0;
   if (text_index == run.base + run.text.size()) return run.rtl ? 0 : n;
-  // Bisect by cluster start (ascending for ltr, descending for rtl).
-  std::uint32_t lo = 0, hi = n;
-  while (lo < hi) {
-    const std::uint32_t mid = (lo + hi) / 2;
-    const bool before = run.rtl ? glyphs[mid].start > text_index : glyphs[mid].start < text_index;
-    if (before) lo = mid + 1;
-    else hi = mid;
-  }
+  const std::uint32_t lo = run.first_glyph_at(text_index);
   if (lo < n && glyphs[lo].start == text_index) {
     std::uint32_t i = lo;
     if (towards_start) {

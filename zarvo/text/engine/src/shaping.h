@@ -4,6 +4,8 @@
 // glyphs, with font fallback, tracking and word spacing, and the room each glyph gives
 // justification (CJK punctuation included).
 
+#include <unicode/uscript.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -79,7 +81,9 @@ bool is_cjk_right_aligned_punctuation(const RunGlyph& g) noexcept;
 bool is_cjk_center_aligned_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
 bool is_cjk_punctuation(const RunGlyph& g, CjkPunctStyle style) noexcept;
 // Han, Hiragana or Katakana script, or the prolonged sound mark.
-bool is_cjk_script(const RunGlyph& g) noexcept;
+inline bool is_cjk_script(const RunGlyph& g) noexcept {
+  return g.script == USCRIPT_HAN || g.script == USCRIPT_HIRAGANA || g.script == USCRIPT_KATAKANA || g.c == U'\u30FC';
+}
 
 // How a run is cut at a line's edge: exactly (shaped anew where a cut is unsafe to break), or,
 // for measuring the many candidate lines of the optimised breaker, always as a slice of the
@@ -126,14 +130,25 @@ class ShapedRun {
     std::size_t justifiables = 0;
   };
   SliceMeasures slice_measures(std::uint32_t first, std::uint32_t last) const noexcept;
+  // The first glyph whose cluster does not start before the text offset, in the run's order
+  // (looked up in a sealed run, bisected otherwise).
+  std::uint32_t first_glyph_at(std::uint32_t text_index) const noexcept;
 
  private:
   struct Sums {
-    std::vector<double> advance, stretch, shrink;
-    std::vector<std::uint32_t> justifiable;
+    // Sums over the glyphs before each index, side by side: a slice reads two entries.
+    struct Prefix {
+      double advance = 0, stretch = 0, shrink = 0;
+      std::uint32_t justifiable = 0;
+    };
+    std::vector<Prefix> prefix;
     // Measuring cuts by text offset from `base` (towards the start, towards the end): -2 not
     // yet known, -1 none.
     mutable std::vector<std::int32_t> cut_start, cut_end;
+    // For each text offset from `base` (the run as sealed): the first glyph whose cluster does
+    // not start before it, in the run's order. Empty when the clusters are out of order.
+    std::vector<std::uint32_t> first_glyph;
+    std::uint32_t base = 0;
     // No glyph has a negative (or NaN) advance or adjustability: the measures of a slice never
     // grow when its start moves on.
     bool monotone = true;

@@ -13,6 +13,11 @@ namespace zarvo {
 
 class SpanMap {
  public:
+  void reserve(std::size_t entries) {
+    starts_.reserve(entries);
+    lens_.reserve(entries);
+    spans_.reserve(entries);
+  }
   void push(std::uint32_t len, Span span) {
     starts_.push_back(end_);
     spans_.push_back(span);

@@ -5,7 +5,7 @@
 
 namespace zarvo {
 
-DecodedChar decode_utf8_at(std::string_view text, std::size_t byte) noexcept {
+DecodedChar decode_utf8_at_slow(std::string_view text, std::size_t byte) noexcept {
   if (byte >= text.size()) return {U'\uFFFD', 0};
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   std::int32_t i = static_cast<std::int32_t>(byte);
@@ -16,7 +16,7 @@ DecodedChar decode_utf8_at(std::string_view text, std::size_t byte) noexcept {
   return {static_cast<char32_t>(c), static_cast<std::size_t>(i) - byte};
 }
 
-DecodedChar decode_utf8_before(std::string_view text, std::size_t byte) noexcept {
+DecodedChar decode_utf8_before_slow(std::string_view text, std::size_t byte) noexcept {
   if (byte == 0 || text.empty()) return {U'\uFFFD', 0};
   if (byte > text.size()) byte = text.size();
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());

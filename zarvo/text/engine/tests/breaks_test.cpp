@@ -10,6 +10,7 @@
 #include "zarvo/text/engine/break_opportunities.h"
 #include "zarvo/text/engine/hyphenation.h"
 #include "zarvo/text/engine/utf16_text.h"
+#include "word_map.h"
 
 namespace zarvo {
 namespace {
@@ -230,6 +231,31 @@ TEST(Utf16Text, OffsetsMapBothWays) {
   Utf16Text bad("a\xff" "b");
   EXPECT_EQ(bad.length(), 3);
   EXPECT_EQ(bad.to_utf8(2), 2u);
+}
+
+// The word memories' table keeps every word through its growth, tells words apart that share
+// a prefix, and starts afresh when cleared.
+TEST(WordMap, FindsWhatWasInsertedThroughGrowth) {
+  WordMap<std::size_t> map;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < 2000; ++i) words.push_back("w" + std::to_string(i) + (i % 3 ? " " : ""));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(map.find(words[i]), nullptr) << words[i];
+    EXPECT_EQ(map.insert(words[i], i), i);
+  }
+  EXPECT_EQ(map.size(), words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::size_t* found = map.find(words[i]);
+    ASSERT_NE(found, nullptr) << words[i];
+    EXPECT_EQ(*found, i);
+  }
+  EXPECT_EQ(map.find("w3 "), nullptr);  // "w3" is there, without the space
+  EXPECT_EQ(map.find(""), nullptr);
+  map.clear();
+  EXPECT_EQ(map.size(), 0u);
+  EXPECT_EQ(map.find(words[0]), nullptr);
+  EXPECT_EQ(map.insert(words[0], 7u), 7u);
+  EXPECT_EQ(*map.find(words[0]), 7u);
 }
 
 TEST(Hyphenation, KnowsTheEmbeddedLanguages) {

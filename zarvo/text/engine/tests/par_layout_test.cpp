@@ -280,12 +280,54 @@ TEST(ParLayout, QuickMeasuresEqualThoseOfBuiltLines) {
           EXPECT_EQ(quick.justified, built.justified) << where;
           EXPECT_EQ(quick.ends_in_dash, built.ends_in_dash) << where;
           EXPECT_EQ(quick.fr, built.fr) << where;
+          // The skipping of lines that narrow, in one call, as `narrows` answers one by one.
+          const auto later = std::upper_bound(starts.begin(), starts.end(), start);
+          const std::span<const std::size_t> laters(later, starts.end());
+          std::size_t narrowing = 0;
+          while (narrowing < laters.size() && source.narrows(start, laters[narrowing], end, kind)) ++narrowing;
+          EXPECT_EQ(source.narrowing_count(start, laters, end, kind), narrowing) << where;
           ++compared;
         }
       }
     }
   }
   EXPECT_GT(compared, 1000u);
+}
+
+// A sealed run finds its cuts from a table by text offset; the same run unsealed bisects its
+// glyphs. Both must agree at every offset, in both directions and both modes (ligatures make
+// clusters of several characters, right-to-left runs order their glyphs backwards).
+TEST(ParLayout, SealedRunsFindTheCutsTheirGlyphsGive) {
+  const char* texts[] = {
+      "office fluffy affix \u201cquoted,\u201d caf\u00e9 \u2014 ffi ffl",
+      "\u05e9\u05dc\u05d5\u05dd \u05e2\u05dc\u05d9\u05db\u05dd",
+      "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+      "Hello \u05e9\u05dc\u05d5\u05dd world",
+  };
+  std::size_t compared = 0;
+  for (const char* text : texts) {
+    const Laid laid = prepare_and_break(words(text), justified_chain(), Abs::points(120));
+    for (const InlineItem& item : laid.par->items) {
+      const ShapedRun* run = item.text();
+      if (!run || !run->sealed()) continue;
+      ShapedRun unsealed = *run;
+      (void)unsealed.glyphs_mut();
+      ASSERT_FALSE(unsealed.sealed());
+      for (std::uint32_t at = run->base; at <= run->base + run->text.size(); ++at) {
+        if (at < run->base + run->text.size() && (static_cast<unsigned char>(run->text[at - run->base]) & 0xC0) == 0x80)
+          continue;
+        EXPECT_EQ(run->first_glyph_at(at), unsealed.first_glyph_at(at)) << text << " at " << at;
+        for (const bool towards_start : {true, false})
+          for (const Reshape mode : {Reshape::Measure, Reshape::Exact}) {
+            EXPECT_EQ(find_safe_to_break(*run, at, towards_start, mode),
+                      find_safe_to_break(unsealed, at, towards_start, mode))
+                << text << " at " << at << (towards_start ? " towards the start" : " towards the end");
+            ++compared;
+          }
+      }
+    }
+  }
+  EXPECT_GT(compared, 200u);
 }
 
 TEST(ParLayout, DocumentBidiControlsLayOutAsSpaces) {

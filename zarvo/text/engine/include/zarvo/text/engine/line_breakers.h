@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "zarvo/foundations/enum_cast.h"
@@ -42,6 +43,13 @@ class LineSource {
   virtual bool narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const {
     (void)start, (void)later, (void)end, (void)kind;
     return false;
+  }
+  // How many of the leading starts of `laters` give lines that `narrows` against `start`.
+  virtual std::size_t narrowing_count(std::size_t start, std::span<const std::size_t> laters, std::size_t end,
+                                      BreakKind kind) const {
+    std::size_t n = 0;
+    while (n < laters.size() && narrows(start, laters[n], end, kind)) ++n;
+    return n;
   }
 };
 

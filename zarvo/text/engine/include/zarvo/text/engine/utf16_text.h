@@ -46,8 +46,18 @@ struct DecodedChar {
   char32_t c;
   std::size_t len;
 };
-DecodedChar decode_utf8_at(std::string_view text, std::size_t byte) noexcept;
+DecodedChar decode_utf8_at_slow(std::string_view text, std::size_t byte) noexcept;
+inline DecodedChar decode_utf8_at(std::string_view text, std::size_t byte) noexcept {
+  if (byte < text.size() && static_cast<unsigned char>(text[byte]) < 0x80)
+    return {static_cast<char32_t>(text[byte]), 1};
+  return decode_utf8_at_slow(text, byte);
+}
 // The last scalar value before a byte offset (U+FFFD, length 0, at offset 0).
-DecodedChar decode_utf8_before(std::string_view text, std::size_t byte) noexcept;
+DecodedChar decode_utf8_before_slow(std::string_view text, std::size_t byte) noexcept;
+inline DecodedChar decode_utf8_before(std::string_view text, std::size_t byte) noexcept {
+  if (byte > 0 && byte <= text.size() && static_cast<unsigned char>(text[byte - 1]) < 0x80)
+    return {static_cast<char32_t>(text[byte - 1]), 1};
+  return decode_utf8_before_slow(text, byte);
+}
 
 }  // namespace zarvo
