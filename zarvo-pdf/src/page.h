@@ -6,7 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "cff_charset.h"
 #include "context.h"
+#include "font.h"
+#include "image.h"
 
 namespace zarvo::pdf {
 
@@ -49,30 +52,105 @@ struct PaintTransforms {
   Size size;
 };
 
+// A resource named in a content stream under its index among the resources of the walk that
+// wrote it; renamed when the walk's resources get their indices in the whole file.
+struct NameFixup {
+  std::uint32_t offset = 0;  // of the name's slash
+  ResourceKind kind = ResourceKind::XObject;
+  std::uint32_t index = 0;
+};
+
+// A content stream as a walk wrote it: resource names are the walk's own until renamed.
+struct DraftContent {
+  std::string bytes;
+  std::vector<NameFixup> fixups;
+};
+
+// A tiling pattern as a walk registers it: like PdfPattern, with its tile's content still a
+// draft.
+struct DraftPattern {
+  Transform transform;
+  Value pattern;
+  DraftContent content;
+  Size size;
+  double spacing_x = 0, spacing_y = 0;
+  bool operator==(const DraftPattern& o) const;
+  Hash128 hash() const;
+};
+
+// A font as a walk uses it: the glyphs it shows with the text each stands for at its first
+// use in the walk, and what the text writer looks up for every run of it.
+struct DraftFont {
+  Font font;
+  const CffCharset* charset = nullptr;
+  std::vector<std::uint64_t> seen;  // one bit per glyph id already listed
+  std::vector<std::pair<std::uint16_t, std::string>> glyphs;
+};
+
+// What one walk over a run of consecutive pages registers, each kind in the walk's own
+// first-use order. Walks run in parallel; merging their resources into the export's tables
+// in page order gives every resource the index and every object the number that writing the
+// pages one after the other gives it (see merge in page.cpp).
+struct WalkResources {
+  Remapper<FontKey> font_map;
+  std::vector<DraftFont> fonts;
+  Remapper<PdfGradient> gradients;
+  Remapper<DraftPattern> patterns;
+  Remapper<PdfExtGState> ext_gs;
+  Remapper<ImageKey> images;
+  std::vector<DeferredImage> image_jobs;  // by image index
+  std::vector<std::pair<std::string, std::uint64_t>> languages;  // glyphs per language
+  std::vector<std::string> warnings;
+  // What takes an object number, in walk order: a page or a tile starts; a named colour
+  // space is first used (listed once per walk).
+  enum class Event : std::uint8_t { Page, Tile, Oklab, Srgb, D65Gray, LinearRgb };
+  std::vector<Event> events;
+
+  // The font's index; runs of one font skip the remapper.
+  DraftFont& font(const Font& f, std::size_t& index);
+  void mark_space(NamedSpace space);
+  void count_language(std::string_view lang, std::uint64_t glyphs);
+  void warn(std::string_view message) { warnings.emplace_back(message); }
+
+ private:
+  std::optional<Font> last_font_;
+  std::size_t last_font_index_ = 0;
+  std::size_t last_language_ = 0;
+  bool spaces_[4] = {};
+};
+
 class PdfPageContext {
  public:
-  PdfPageContext(PdfContext& ctx, Ref id, Size size);
+  PdfPageContext(WalkResources& res, Size size);
 
-  PdfContext& ctx;
+  WalkResources& res;
   ContentBuilder content;
+  std::vector<NameFixup> fixups;
   std::vector<PdfGraphicsState> saves;
   std::vector<PdfLink> links;
   PdfGraphicsState state;
-  ResourceMap resources;
-  Ref id;
   bool uses_opacities = false;
 
   void save_state();
   void restore_state();
   void transform(const Transform& t);
-  // Names the resource in this stream and returns its name.
-  std::string use_resource(ResourceKind kind, std::size_t index);
+  // Writes the resource's name as an operand.
+  void resource_operand(ResourceKind kind, std::size_t index);
   void set_opacities(const FixedStroke* stroke, const Paint* fill);
   PaintTransforms paint_transforms(Point pos, Size item_size) const;
+  void warn(std::string_view message) { res.warn(message); }
+};
+
+// What a walk gives for one page (or pattern tile).
+struct DraftPage {
+  Size size;
+  DraftContent content;
+  std::vector<PdfLink> links;
+  bool uses_opacities = false;
 };
 
 // One content stream for a frame (a page or a pattern tile).
-EncodedPage construct_page(PdfContext& ctx, const Frame& frame);
+DraftPage walk_page(WalkResources& res, const Frame& frame);
 void write_frame(PdfPageContext& page, const Frame& frame);
 
 // Paints (fills and strokes).

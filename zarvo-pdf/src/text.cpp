@@ -61,42 +61,60 @@ AdvanceTable& advance_table(const Font& font) {
   return tables[next++ % tables.size()];
 }
 
-void write_tj(PdfPageContext& page, const TextItem& text) {
+// A glyph code's byte inside a literal string.
+inline char* put_code_byte(char* w, char c) {
+  switch (c) {
+    case '(': case ')': case '\\': *w++ = '\\'; *w++ = c; break;
+    case '\r': *w++ = '\\'; *w++ = 'r'; break;
+    case '\n': *w++ = '\\'; *w++ = 'n'; break;
+    default: *w++ = c;
+  }
+  return w;
+}
+
+// The run as one TJ array: strings of two-byte codes, broken by an adjustment wherever the
+// run's advances or offsets depart from the font's.
+void write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
   page.content.raw("[");
   std::string& out = page.content.buffer();
-  double adjust = 0;  // in em
-  thread_local std::string pending;
-  pending.clear();
-  bool first = true;
-  const CffCharset* charset = cff_cid_charset(text.font);
   AdvanceTable& advances = advance_table(text.font);
-  auto element = [&] {
-    if (!first) out += ' ';
-    first = false;
-  };
-  auto flush = [&] {
-    if (pending.empty()) return;
-    element();
-    write_string(out, pending);
-    pending.clear();
-  };
-  for (const Glyph& g : text.glyphs) {
-    adjust += g.x_offset.v.get();
-    if (adjust != 0) {
-      flush();
-      element();
-      write_f32(out, static_cast<float>(adjust) * -1000.0f);
-      adjust = 0;
+  // At most, per glyph: a closed string, an adjustment, a new string and an escaped code.
+  constexpr std::size_t kPerGlyph = 6 + kMaxF32Chars;
+  const std::size_t start = out.size();
+  out.resize_and_overwrite(start + kPerGlyph * text.glyphs.size() + 8, [&](char* base, std::size_t) {
+    char* w = base + start;
+    double adjust = 0;  // in em
+    bool first = true;
+    bool open = false;  // a string is being written
+    for (const Glyph& g : text.glyphs) {
+      adjust += g.x_offset.v.get();
+      if (adjust != 0) {
+        if (open) {
+          *w++ = ')';
+          open = false;
+        }
+        if (!first) *w++ = ' ';
+        first = false;
+        w = write_f32(w, static_cast<float>(adjust) * -1000.0f);
+        adjust = 0;
+      }
+      if (!open) {
+        if (!first) *w++ = ' ';
+        first = false;
+        *w++ = '(';
+        open = true;
+      }
+      const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
+      w = put_code_byte(w, static_cast<char>(code >> 8));
+      w = put_code_byte(w, static_cast<char>(code & 0xFF));
+      if (const std::optional<double> advance = advances.of(text.font, g.id)) adjust += g.x_advance.v.get() - *advance;
+      adjust -= g.x_offset.v.get();
+      if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
     }
-    const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
-    pending += static_cast<char>(code >> 8);
-    pending += static_cast<char>(code & 0xFF);
-    if (const std::optional<double> advance = advances.of(text.font, g.id)) adjust += g.x_advance.v.get() - *advance;
-    adjust -= g.x_offset.v.get();
-    if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
-  }
-  flush();
-  out += "] TJ\n";
+    if (open) *w++ = ')';
+    for (char c : std::string_view("] TJ\n")) *w++ = c;
+    return static_cast<std::size_t>(w - base);
+  });
   page.content.mark_fresh();
 }
 
@@ -105,24 +123,31 @@ void write_tj(PdfPageContext& page, const TextItem& text) {
 void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   const TextItem* text = text_item_if(item);
   if (!text) return;
-  PdfContext& ctx = page.ctx;
+  WalkResources& res = page.res;
   if (!pattern_tiles(text->fill) || (text->stroke && !pattern_tiles(text->stroke->paint))) {
-    ctx.warn("a tiling pattern without a tiling step was left out");
+    page.warn("a tiling pattern without a tiling step was left out");
     return;
   }
   const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
 
-  ctx.languages[std::string(text->lang.as_str())] += text->glyphs.size();
-  const std::size_t font_index = ctx.fonts->insert(text->font);
-  GlyphSet& glyphs = ctx.fonts->glyph_sets[font_index];
-  const std::string_view all = text->text.view();
-  for (const Glyph& g : text->glyphs) {
-    if (!ctx.fonts->mark(font_index, g.id)) continue;
-    const std::size_t start = std::min<std::size_t>(g.range_start, all.size());
-    const std::size_t end = std::clamp<std::size_t>(g.range_end, start, all.size());
-    glyphs.emplace(g.id, std::string(all.substr(start, end - start)));
+  res.count_language(text->lang.as_str(), text->glyphs.size());
+  std::size_t font_index = 0;
+  const CffCharset* charset = nullptr;
+  {
+    DraftFont& font = res.font(text->font, font_index);
+    charset = font.charset;
+    const std::string_view all = text->text.view();
+    for (const Glyph& g : text->glyphs) {
+      std::uint64_t& word = font.seen[g.id >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (g.id & 63);
+      if (word & bit) continue;
+      word |= bit;
+      const std::size_t start = std::min<std::size_t>(g.range_start, all.size());
+      const std::size_t end = std::clamp<std::size_t>(g.range_end, start, all.size());
+      font.glyphs.emplace_back(g.id, std::string(all.substr(start, end - start)));
+    }
   }
-
+  // (A pattern fill walks its tile, which may add fonts: `font` is not used past here.)
   const PaintTransforms pt = page.paint_transforms(pos, Size{});
   set_fill(page, text->fill, OnText::Yes, pt);
   const FixedStroke* stroke = text->stroke ? &*text->stroke : nullptr;
@@ -137,15 +162,14 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   }
   const FontState font{font_index, text->size};
   if (page.state.font != font) {
-    page.content.name(page.use_resource(ResourceKind::Font, font_index))
-        .f(static_cast<float>(text->size.pt.get()))
-        .op("Tf");
+    page.resource_operand(ResourceKind::Font, font_index);
+    page.content.f(static_cast<float>(text->size.pt.get())).op("Tf");
     page.state.font = font;
   }
   page.set_opacities(stroke, &text->fill);
   page.content.op("BT");
   page.content.f(1).f(0).f(0).f(-1).f(x).f(y).op("Tm");
-  write_tj(page, *text);
+  write_tj(page, *text, charset);
   page.content.op("ET");
 }
 
