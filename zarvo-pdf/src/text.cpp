@@ -148,9 +148,11 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
     }
   }
   // (A pattern fill walks its tile, which may add fonts: `font` is not used past here.)
-  const PaintTransforms pt = page.paint_transforms(pos, Size{});
-  set_fill(page, text->fill, OnText::Yes, pt);
   const FixedStroke* stroke = text->stroke ? &*text->stroke : nullptr;
+  // Only gradients and patterns are placed by the transforms.
+  const bool solid = text->fill.kind() == PaintKind::Solid && (!stroke || stroke->paint.kind() == PaintKind::Solid);
+  const PaintTransforms pt = solid ? PaintTransforms{} : page.paint_transforms(pos, Size{});
+  set_fill(page, text->fill, OnText::Yes, pt);
   std::uint8_t mode = 0;
   if (stroke_is_drawn(stroke)) {
     set_stroke(page, *stroke, OnText::Yes, pt);
@@ -168,7 +170,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   }
   page.set_opacities(stroke, &text->fill);
   page.content.op("BT");
-  page.content.f(1).f(0).f(0).f(-1).f(x).f(y).op("Tm");
+  page.content.raw("1 0 0 -1").f(x).f(y).op("Tm");
   write_tj(page, *text, charset);
   page.content.op("ET");
 }
