@@ -353,18 +353,7 @@ void construct_pages(PdfContext& ctx) {
   const std::size_t per_run =
       pool_serial() ? std::max<std::size_t>(n, 1) : std::clamp<std::size_t>(n / (8 * (pool_helpers() + 1)), 1, 16);
   std::vector<Deferred<std::shared_ptr<WalkedRun>>> runs;
-  for (std::size_t first = 0; first < n; first += per_run) {
-    const std::size_t last = std::min(n, first + per_run);
-    runs.push_back(Deferred<std::shared_ptr<WalkedRun>>::spawn([&pages, first, last] {
-      auto run = std::make_shared<WalkedRun>();
-      run->pages.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) {
-        run->res.events.push_back(WalkResources::Event::Page);
-        run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty));
-      }
-      return run;
-    }));
-  }
+  runs.reserve((n + per_run - 1) / per_run);  // (no throw once the first walk is queued)
   // The walks read the document's frames: none may outlive this call, whatever fails.
   struct WaitForAll {
     std::vector<Deferred<std::shared_ptr<WalkedRun>>>& runs;
@@ -379,6 +368,18 @@ void construct_pages(PdfContext& ctx) {
       }
     }
   } wait_for_all{runs};
+  for (std::size_t first = 0; first < n; first += per_run) {
+    const std::size_t last = std::min(n, first + per_run);
+    runs.push_back(Deferred<std::shared_ptr<WalkedRun>>::spawn([&pages, first, last] {
+      auto run = std::make_shared<WalkedRun>();
+      run->pages.reserve(last - first);
+      for (std::size_t i = first; i < last; ++i) {
+        run->res.events.push_back(WalkResources::Event::Page);
+        run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty));
+      }
+      return run;
+    }));
+  }
   std::size_t first = 0;
   for (auto& r : runs) {
     const std::shared_ptr<WalkedRun> run = r.wait();
