@@ -22,15 +22,18 @@ namespace {
 // text asks for the same few dozen glyphs over and over.
 class AdvanceTable {
  public:
-  std::optional<double> of(const Font& font, std::uint16_t glyph) {
-    if (!font_ || !Font::ptr_eq(*font_, font)) {
-      font_.emplace(font);
-      advances_.assign(font.glyph_count() + std::size_t{1}, kUnknown);
-    }
-    if (glyph >= advances_.size()) return lookup(font, glyph);
+  // Makes the table the font's.
+  void hold(const Font& font) {
+    if (font_ && Font::ptr_eq(*font_, font)) return;
+    font_.emplace(font);
+    advances_.assign(font.glyph_count() + std::size_t{1}, kUnknown);
+  }
+  // The advance of a glyph of the font last held; none when the font has no such glyph.
+  std::optional<double> of(std::uint16_t glyph) {
+    if (glyph >= advances_.size()) return std::nullopt;  // beyond the glyph count
     double& slot = advances_[glyph];
     if (slot == kUnknown) {
-      const auto advance = lookup(font, glyph);
+      const auto advance = lookup(*font_, glyph);
       slot = advance ? *advance : kNone;
     }
     if (slot == kNone) return std::nullopt;
@@ -78,6 +81,7 @@ void write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* char
   page.content.raw("[");
   std::string& out = page.content.buffer();
   AdvanceTable& advances = advance_table(text.font);
+  advances.hold(text.font);
   // At most, per glyph: a closed string, an adjustment, a new string and an escaped code.
   constexpr std::size_t kPerGlyph = 6 + kMaxF32Chars;
   const std::size_t start = out.size();
@@ -107,7 +111,7 @@ void write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* char
       const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
       w = put_code_byte(w, static_cast<char>(code >> 8));
       w = put_code_byte(w, static_cast<char>(code & 0xFF));
-      if (const std::optional<double> advance = advances.of(text.font, g.id)) adjust += g.x_advance.v.get() - *advance;
+      if (const std::optional<double> advance = advances.of(g.id)) adjust += g.x_advance.v.get() - *advance;
       adjust -= g.x_offset.v.get();
       if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
     }
