@@ -134,14 +134,24 @@ void write_group(PdfPageContext& page, Point pos, const GroupItem& group) {
   page.restore_state();
 }
 
-// Starts loading the glyphs of a text item that comes next: runs of text are read straight
-// from the frames, which are mostly out of the cache by the time they are written.
-void prefetch_glyphs(const FrameItem& item) {
+// Frames are mostly out of the cache by the time they are written, and a run of text is read
+// straight through: the record of the item after next and the glyphs of the next one are
+// asked for ahead, the glyphs a line at a time while the current run is written.
+void prefetch_record(const FrameItem& item) {
+  if (item.kind() != FrameItemKind::Text) return;
+  const char* p = reinterpret_cast<const char*>(&item.payload());
+  for (std::size_t at = 0; at < sizeof(TextItemRecord); at += 64) __builtin_prefetch(p + at);
+}
+
+void prefetch_glyphs_of(PdfPageContext& page, const FrameItem& item) {
   const TextItem* text = text_item_if(item);
   if (!text || text->glyphs.empty()) return;
-  const char* p = reinterpret_cast<const char*>(text->glyphs.data());
-  const std::size_t bytes = std::min<std::size_t>(text->glyphs.size() * sizeof(Glyph), 8192);
-  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+  page.prefetch_at = reinterpret_cast<const char*>(text->glyphs.data());
+  page.prefetch_end = page.prefetch_at + std::min<std::size_t>(text->glyphs.size() * sizeof(Glyph), 8192);
+}
+
+void prefetch_rest(PdfPageContext& page) {
+  for (; page.prefetch_at < page.prefetch_end; page.prefetch_at += 64) __builtin_prefetch(page.prefetch_at);
 }
 
 void write_link(PdfPageContext& page, Point pos, Size size, const Destination& dest) {
@@ -172,7 +182,9 @@ void write_frame(PdfPageContext& page, const Frame& frame) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     const FrameEntry& entry = items[k];
     const FrameItem& item = entry.item;
-    if (k + 1 < items.size()) prefetch_glyphs(items[k + 1].item);
+    if (k + 2 < items.size()) prefetch_record(items[k + 2].item);
+    prefetch_rest(page);
+    if (k + 1 < items.size()) prefetch_glyphs_of(page, items[k + 1].item);
     switch (item.kind()) {
       case FrameItemKind::Group: write_group(page, entry.pos, item.as_group()); break;
       case FrameItemKind::Text: write_text_item(page, entry.pos, item); break;

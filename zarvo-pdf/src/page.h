@@ -130,7 +130,17 @@ class PdfPageContext {
   std::vector<PdfLink> links;
   PdfGraphicsState state;
   bool uses_opacities = false;
+  // Bytes of the frame to be read soon, asked for a line at a time (see write_frame).
+  const char* prefetch_at = nullptr;
+  const char* prefetch_end = nullptr;
 
+  // Asks for the next line of what is read soon.
+  void prefetch_step() {
+    if (prefetch_at < prefetch_end) {
+      __builtin_prefetch(prefetch_at);
+      prefetch_at += 64;
+    }
+  }
   void save_state();
   void restore_state();
   void transform(const Transform& t);

@@ -91,6 +91,7 @@ void write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* char
     bool first = true;
     bool open = false;  // a string is being written
     for (const Glyph& g : text.glyphs) {
+      page.prefetch_step();
       adjust += g.x_offset.v.get();
       if (adjust != 0) {
         if (open) {
