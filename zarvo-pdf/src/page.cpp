@@ -199,9 +199,9 @@ void write_frame(PdfPageContext& page, const Frame& frame) {
   }
 }
 
-DraftPage walk_page(WalkResources& res, const Frame& frame) {
+DraftPage walk_page(WalkResources& res, const Frame& frame, std::size_t reserve) {
   PdfPageContext page(res, frame.size());
-  page.content.buffer().reserve(16384);
+  page.content.buffer().reserve(reserve);
   page.transform(Transform{Ratio::of(1), Ratio{}, Ratio{}, Ratio::of(-1), Abs{}, frame.height()});
   write_frame(page, frame);
   std::string& bytes = page.content.buffer();
@@ -387,7 +387,7 @@ void construct_pages(PdfContext& ctx) {
       run->pages.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) {
         run->res.events.push_back(WalkResources::Event::Page);
-        run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty));
+        run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty, 16384));
       }
       return run;
     }));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The writer of one content stream: it walks a frame, tracks the PDF graphics state so that
-// settings already in effect are not written again, and registers every resource it names.
+// settings already in effect are not written again, and registers every resource it names in
+// the tables of its walk (merged into the export's in page order).
 
 #include <optional>
 #include <vector>
@@ -159,8 +160,8 @@ struct DraftPage {
   bool uses_opacities = false;
 };
 
-// One content stream for a frame (a page or a pattern tile).
-DraftPage walk_page(WalkResources& res, const Frame& frame);
+// One content stream for a frame (a page or a pattern tile), with room for `reserve` bytes.
+DraftPage walk_page(WalkResources& res, const Frame& frame, std::size_t reserve = 0);
 void write_frame(PdfPageContext& page, const Frame& frame);
 
 // Paints (fills and strokes).
