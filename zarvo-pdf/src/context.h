@@ -180,6 +180,8 @@ std::array<float, 4> encode_color(const Color& color, ColorSpace space);
 // does all its work again (for benchmarks of a first export).
 void clear_stream_cache();
 void clear_subset_cache();
+// Forgets the text runs already written (clear_stream_cache does too).
+void forget_written_runs();
 
 // Dense resource names: "F0", "Im3", ...
 std::string resource_name(ResourceKind kind, std::size_t index);

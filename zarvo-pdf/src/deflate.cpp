@@ -44,6 +44,7 @@ std::string deflate_zlib(std::string_view data) {
 }
 
 void clear_stream_cache() {
+  forget_written_runs();
   Table& t = table();
   std::unique_lock lock(t.mutex);
   t.entries.clear();

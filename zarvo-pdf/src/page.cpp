@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -137,15 +138,27 @@ void write_group(PdfPageContext& page, Point pos, const GroupItem& group) {
 // Frames are mostly out of the cache by the time they are written, and a run of text is read
 // straight through: the record of the item after next and the glyphs of the next one are
 // asked for ahead, the glyphs a line at a time while the current run is written.
-void prefetch_record(const FrameItem& item) {
+void prefetch_record(const PdfPageContext& page, const FrameItem& item) {
   if (item.kind() != FrameItemKind::Text) return;
   const char* p = reinterpret_cast<const char*>(&item.payload());
   for (std::size_t at = 0; at < sizeof(TextItemRecord); at += 64) __builtin_prefetch(p + at);
+  if (const WrittenRuns* t = page.res.written.get(); t && !t->slots.empty()) {
+    __builtin_prefetch(&t->slots[WrittenRuns::home(&item.payload(), t->slots.size() - 1)]);
+  }
 }
 
 void prefetch_glyphs_of(PdfPageContext& page, const FrameItem& item) {
   const TextItem* text = text_item_if(item);
   if (!text || text->glyphs.empty()) return;
+  if (const WrittenRuns* t = page.res.written.get()) {
+    if (const WrittenRuns::Slot* s = t->find(&item.payload())) {
+      // Written before: its glyphs are not read, only what was kept of them.
+      __builtin_prefetch(t->uses.data() + s->uses_at);
+      const char* tj = t->tj.data() + s->tj_at;
+      for (std::size_t at = 0; at < s->tj; at += 64) __builtin_prefetch(tj + at);
+      return;
+    }
+  }
   page.prefetch_at = reinterpret_cast<const char*>(text->glyphs.data());
   page.prefetch_end = page.prefetch_at + std::min<std::size_t>(text->glyphs.size() * sizeof(Glyph), 8192);
 }
@@ -182,7 +195,7 @@ void write_frame(PdfPageContext& page, const Frame& frame) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     const FrameEntry& entry = items[k];
     const FrameItem& item = entry.item;
-    if (k + 2 < items.size()) prefetch_record(items[k + 2].item);
+    if (k + 2 < items.size()) prefetch_record(page, items[k + 2].item);
     prefetch_rest(page);
     if (k + 1 < items.size()) prefetch_glyphs_of(page, items[k + 1].item);
     switch (item.kind()) {
@@ -358,6 +371,7 @@ void construct_pages(PdfContext& ctx) {
   static const Frame kEmpty;
   const std::vector<PdfPage>& pages = ctx.document.pages;
   const std::size_t n = pages.size();
+  const std::shared_ptr<const WrittenRuns> written = written_runs();
   ctx.pages.resize(n);
   for (std::size_t i = 0; i < n; ++i) ctx.pages[i].label = page_label_from_numbering(pages[i].numbering, pages[i].number);
   // Runs small enough to keep every thread busy, large enough that merging stays cheap; on
@@ -382,8 +396,9 @@ void construct_pages(PdfContext& ctx) {
   } wait_for_all{runs};
   for (std::size_t first = 0; first < n; first += per_run) {
     const std::size_t last = std::min(n, first + per_run);
-    runs.push_back(Deferred<std::shared_ptr<WalkedRun>>::spawn([&pages, first, last] {
+    runs.push_back(Deferred<std::shared_ptr<WalkedRun>>::spawn([&pages, &written, first, last] {
       auto run = std::make_shared<WalkedRun>();
+      run->res.written = written;
       run->pages.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) {
         run->res.events.push_back(WalkResources::Event::Page);
@@ -393,12 +408,17 @@ void construct_pages(PdfContext& ctx) {
     }));
   }
   std::size_t first = 0;
+  std::vector<std::uint32_t> hits;
+  std::vector<NewRuns> fresh;
   for (auto& r : runs) {
     const std::shared_ptr<WalkedRun> run = r.wait();
     r = {};
     merge_run(ctx, *run, first);
     first += run->pages.size();
+    hits.insert(hits.end(), run->res.run_hits.begin(), run->res.run_hits.end());
+    fresh.push_back(std::move(run->res.new_runs));
   }
+  leave_written_runs(written, std::move(hits), std::move(fresh));
 }
 
 }  // namespace zarvo::pdf

@@ -4,7 +4,10 @@
 // settings already in effect are not written again, and registers every resource it names in
 // the tables of its walk (merged into the export's in page order).
 
+#include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "cff_charset.h"
@@ -88,6 +91,68 @@ struct DraftFont {
   std::vector<std::pair<std::uint16_t, std::string>> glyphs;
 };
 
+// ---- text runs already written ---------------------------------------------------------------
+//
+// A text run's TJ array and the glyphs it shows depend on the run alone, and runs are
+// immutable records that one compilation shares with the next: a re-export finds most of them
+// by the record's address in a table the export before it left. The table holds the records,
+// so an address names no other run while the table lives. It is read without locks by every
+// walk; each export leaves a new one with the runs it met.
+
+struct GlyphUse {
+  std::uint16_t id, start, end;  // a glyph and its text range at its first use in the run
+};
+
+struct WrittenRuns {
+  struct Slot {
+    const Record* key = nullptr;
+    std::uint32_t uses_at = 0, uses = 0;  // in `uses`
+    std::uint32_t tj_at = 0, tj = 0;      // in `tj`
+  };
+  std::vector<Slot> slots;  // open addressing, a power of two long
+  std::vector<GlyphUse> uses;
+  std::string tj;
+  std::vector<Rc<Record>> keep;
+
+  static std::size_t home(const Record* key, std::size_t mask) noexcept {
+    std::uint64_t v = reinterpret_cast<std::uintptr_t>(key);
+    v ^= v >> 29;
+    v *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(v >> 32) & mask;
+  }
+  // The slot of a run, or null.
+  const Slot* find(const Record* key) const noexcept {
+    if (slots.empty()) return nullptr;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = home(key, mask);; i = (i + 1) & mask) {
+      const Slot& s = slots[i];
+      if (s.key == key) return &s;
+      if (!s.key) return nullptr;
+    }
+  }
+  std::span<const GlyphUse> uses_of(const Slot& s) const noexcept { return {uses.data() + s.uses_at, s.uses}; }
+  std::string_view tj_of(const Slot& s) const noexcept { return std::string_view(tj).substr(s.tj_at, s.tj); }
+};
+
+// The runs a walk wrote, for the next export's table: each names its glyph uses and TJ array
+// in the walk's own arenas.
+struct NewRuns {
+  struct Run {
+    Rc<Record> record;
+    std::uint32_t uses_at = 0, uses = 0, tj_at = 0, tj = 0;
+  };
+  std::vector<Run> runs;
+  std::vector<GlyphUse> uses;
+  std::string tj;
+};
+
+// The table the last export left (none at first).
+std::shared_ptr<const WrittenRuns> written_runs();
+// Leaves the table for the next export: the runs of `old` that this export met (`hits`,
+// slot indices) and the runs its walks wrote.
+void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vector<std::uint32_t> hits,
+                        std::vector<NewRuns> fresh);
+
 // What one walk over a run of consecutive pages registers, each kind in the walk's own
 // first-use order. Walks run in parallel; merging their resources into the export's tables
 // in page order gives every resource the index and every object the number that writing the
@@ -102,6 +167,10 @@ struct WalkResources {
   std::vector<DeferredImage> image_jobs;  // by image index
   std::vector<std::pair<std::string, std::uint64_t>> languages;  // glyphs per language
   std::vector<std::string> warnings;
+  // Text runs found in the last export's table (slot indices) and written afresh.
+  std::shared_ptr<const WrittenRuns> written;
+  std::vector<std::uint32_t> run_hits;
+  NewRuns new_runs;
   // What takes an object number, in walk order: a page or a tile starts; a named colour
   // space is first used (listed once per walk).
   enum class Event : std::uint8_t { Page, Tile, Oklab, Srgb, D65Gray, LinearRgb };

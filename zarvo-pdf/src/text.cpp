@@ -1,7 +1,10 @@
 // Text items: one text object per shaped run, glyphs shown by their two-byte codes, and the
 // record of what each glyph stands for.
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "cff_charset.h"
 #include "font.h"
 #include "page.h"
+#include "work_pool.h"
 #include "zarvo/text/text_item.h"
 
 namespace zarvo::pdf {
@@ -75,11 +79,120 @@ inline char* put_code_byte(char* w, char c) {
   return w;
 }
 
+// ---- runs already written ----------------------------------------------------------------
+
+struct RunsHolder {
+  std::mutex mutex;
+  std::shared_ptr<const WrittenRuns> current;
+  std::uint64_t epoch = 0;  // a clear starts a new one; a table made before it is dropped
+};
+
+RunsHolder& runs_holder() {
+  static RunsHolder* h = new RunsHolder();  // never destroyed: pool jobs may use it until exit
+  return *h;
+}
+
+std::shared_ptr<const WrittenRuns> build_runs(const std::shared_ptr<const WrittenRuns>& old,
+                                              std::vector<std::uint32_t> hits, std::vector<NewRuns> fresh) {
+  auto t = std::make_shared<WrittenRuns>();
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  std::size_t count = hits.size(), uses = 0, tj = 0;
+  for (const NewRuns& f : fresh) {
+    count += f.runs.size();
+    uses += f.uses.size();
+    tj += f.tj.size();
+  }
+  if (old) {
+    uses += old->uses.size();
+    tj += old->tj.size();
+  }
+  t->uses.reserve(uses);
+  t->tj.reserve(tj);
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  t->slots.resize(size);
+  t->keep.reserve(count);
+  const std::size_t mask = size - 1;
+  auto place = [&](const Record* key, std::span<const GlyphUse> uses, std::string_view tj) {
+    std::size_t i = WrittenRuns::home(key, mask);
+    while (t->slots[i].key && t->slots[i].key != key) i = (i + 1) & mask;
+    if (t->slots[i].key) return false;  // (a run met twice)
+    WrittenRuns::Slot& s = t->slots[i];
+    s.key = key;
+    s.uses_at = static_cast<std::uint32_t>(t->uses.size());
+    s.uses = static_cast<std::uint32_t>(uses.size());
+    t->uses.insert(t->uses.end(), uses.begin(), uses.end());
+    s.tj_at = static_cast<std::uint32_t>(t->tj.size());
+    s.tj = static_cast<std::uint32_t>(tj.size());
+    t->tj.append(tj);
+    return true;
+  };
+  for (std::uint32_t h : hits) {
+    const WrittenRuns::Slot& s = old->slots[h];
+    if (place(s.key, old->uses_of(s), old->tj_of(s))) t->keep.push_back(Rc<Record>::share(s.key));
+  }
+  for (NewRuns& f : fresh) {
+    for (NewRuns::Run& r : f.runs) {
+      const std::span<const GlyphUse> u(f.uses.data() + r.uses_at, r.uses);
+      if (place(r.record.record(), u, std::string_view(f.tj).substr(r.tj_at, r.tj))) {
+        t->keep.push_back(std::move(r.record));
+      }
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+std::shared_ptr<const WrittenRuns> written_runs() {
+  RunsHolder& h = runs_holder();
+  std::lock_guard lock(h.mutex);
+  return h.current;
+}
+
+void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vector<std::uint32_t> hits,
+                        std::vector<NewRuns> fresh) {
+  // A re-export that met every run of the table and no other keeps it as it is.
+  const bool none_new = std::all_of(fresh.begin(), fresh.end(), [](const NewRuns& f) { return f.runs.empty(); });
+  if (none_new && old && hits.size() >= old->keep.size()) {
+    std::vector<bool> met(old->slots.size(), false);
+    std::size_t n = 0;
+    for (std::uint32_t i : hits) n += !met[i] ? (met[i] = true, 1) : 0;
+    if (n == old->keep.size()) return;
+  }
+  RunsHolder& h = runs_holder();
+  std::uint64_t epoch;
+  {
+    std::lock_guard lock(h.mutex);
+    epoch = h.epoch;
+  }
+  // Made on the pool: the export does not wait for it; the next one uses it once it is there.
+  pool_spawn([old, hits = std::move(hits), fresh = std::move(fresh), epoch]() mutable {
+    std::shared_ptr<const WrittenRuns> t = build_runs(old, std::move(hits), std::move(fresh));
+    RunsHolder& h = runs_holder();
+    std::lock_guard lock(h.mutex);
+    if (h.epoch == epoch) h.current = std::move(t);
+  });
+}
+
+void forget_written_runs() {
+  RunsHolder& h = runs_holder();
+  std::shared_ptr<const WrittenRuns> old;
+  std::lock_guard lock(h.mutex);
+  ++h.epoch;
+  old = std::move(h.current);
+}
+
+namespace {
+
 // The run as one TJ array: strings of two-byte codes, broken by an adjustment wherever the
 // run's advances or offsets depart from the font's.
-void write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
-  page.content.raw("[");
+// Returns where the array starts in the content.
+std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
+  const std::size_t at = page.content.begin_operand();
   std::string& out = page.content.buffer();
+  out += '[';
   AdvanceTable& advances = advance_table(text.font);
   advances.hold(text.font);
   // At most, per glyph: a closed string, an adjustment, a new string and an escaped code.
@@ -121,6 +234,22 @@ void write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* char
     return static_cast<std::size_t>(w - base);
   });
   page.content.mark_fresh();
+  return at;
+}
+
+// Appends the glyphs of a run at their first use in it; returns how many.
+std::size_t append_glyph_uses(const TextItem& text, std::vector<GlyphUse>& out) {
+  thread_local std::vector<std::uint64_t> seen(65536 / 64, 0);
+  const std::size_t start = out.size();
+  for (const Glyph& g : text.glyphs) {
+    std::uint64_t& word = seen[g.id >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (g.id & 63);
+    if (word & bit) continue;
+    word |= bit;
+    out.push_back(GlyphUse{g.id, g.range_start, g.range_end});
+  }
+  for (std::size_t i = start; i < out.size(); ++i) seen[out[i].id >> 6] = 0;
+  return out.size() - start;
 }
 
 }  // namespace
@@ -136,20 +265,32 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
 
   res.count_language(text->lang.as_str(), text->glyphs.size());
+  const WrittenRuns* table = res.written.get();
+  const WrittenRuns::Slot* written = table ? table->find(&item.payload()) : nullptr;
+  NewRuns& fresh = res.new_runs;
+  NewRuns::Run run;
+  if (written) {
+    res.run_hits.push_back(static_cast<std::uint32_t>(written - table->slots.data()));
+  } else {
+    run.uses_at = static_cast<std::uint32_t>(fresh.uses.size());
+    run.uses = static_cast<std::uint32_t>(append_glyph_uses(*text, fresh.uses));
+  }
   std::size_t font_index = 0;
   const CffCharset* charset = nullptr;
   {
     DraftFont& font = res.font(text->font, font_index);
     charset = font.charset;
     const std::string_view all = text->text.view();
-    for (const Glyph& g : text->glyphs) {
-      std::uint64_t& word = font.seen[g.id >> 6];
-      const std::uint64_t bit = std::uint64_t{1} << (g.id & 63);
+    const std::span<const GlyphUse> uses =
+        written ? table->uses_of(*written) : std::span<const GlyphUse>(fresh.uses.data() + run.uses_at, run.uses);
+    for (const GlyphUse& u : uses) {
+      std::uint64_t& word = font.seen[u.id >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (u.id & 63);
       if (word & bit) continue;
       word |= bit;
-      const std::size_t start = std::min<std::size_t>(g.range_start, all.size());
-      const std::size_t end = std::clamp<std::size_t>(g.range_end, start, all.size());
-      font.glyphs.emplace_back(g.id, std::string(all.substr(start, end - start)));
+      const std::size_t start = std::min<std::size_t>(u.start, all.size());
+      const std::size_t end = std::clamp<std::size_t>(u.end, start, all.size());
+      font.glyphs.emplace_back(u.id, std::string(all.substr(start, end - start)));
     }
   }
   // (A pattern fill walks its tile, which may add fonts: `font` is not used past here.)
@@ -176,7 +317,18 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   page.set_opacities(stroke, &text->fill);
   page.content.op("BT");
   page.content.raw("1 0 0 -1").f(x).f(y).op("Tm");
-  write_tj(page, *text, charset);
+  if (written) {
+    page.content.raw(table->tj_of(*written));
+    page.content.mark_fresh();
+  } else {
+    const std::size_t at = write_tj(page, *text, charset);
+    const std::string_view tj = std::string_view(page.content.buffer()).substr(at);
+    run.record = Rc<Record>::share(&item.payload());
+    run.tj_at = static_cast<std::uint32_t>(fresh.tj.size());
+    run.tj = static_cast<std::uint32_t>(tj.size());
+    fresh.tj.append(tj);
+    fresh.runs.push_back(std::move(run));
+  }
   page.content.op("ET");
 }
 

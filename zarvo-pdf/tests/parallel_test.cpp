@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "pdf_test_support.h"
+#include "context.h"
 #include "work_pool.h"
 #include "zarvo/layout/frame_record.h"
 #include "zarvo/text/text_item.h"
@@ -149,6 +150,31 @@ TEST(PdfParallel, PagesInParallelGiveTheFileOfOneWalk) {
     }
   }
   EXPECT_EQ(serial.warnings.size(), 1u);
+}
+
+TEST(PdfParallel, RunsWrittenBeforeGiveTheSameFile) {
+  const auto sans = load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto serif = load("/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf");
+  if (!sans || !serif) GTEST_SKIP() << "system fonts missing";
+  const std::vector<Frame> pages = varied_pages(sans, serif);
+  {
+    // (On one thread the table of runs written is left before the export returns.)
+    const SerialPool one_thread;
+    (void)export_pages(pages);
+  }
+  // The next version shares most runs with this one: pages dropped, runs added, and runs of
+  // the first version placed again in other company (after another font, on other pages).
+  std::vector<Frame> next(pages.begin() + 3, pages.end());
+  for (std::size_t i = 0; i < next.size(); i += 4) {
+    frame_push(next[i], Point::of(10, 270), make_text_frame_item(run(i % 8 ? *serif : *sans, "A new (line) here")));
+  }
+  for (const FrameEntry& e : pages[0].items()) frame_push(next[5], e.pos, e.item);
+  const PdfOutput again = export_pages(next);
+  clear_stream_cache();
+  const PdfOutput afresh = export_pages(next);
+  ASSERT_FALSE(afresh.bytes.empty());
+  EXPECT_TRUE(again.bytes == afresh.bytes);
+  expect_readers_accept(again.bytes);
 }
 
 }  // namespace
