@@ -153,8 +153,9 @@ void prefetch_glyphs_of(PdfPageContext& page, const FrameItem& item) {
   if (const WrittenRuns* t = page.res.written.get()) {
     if (const WrittenRuns::Slot* s = t->find(&item.payload())) {
       // Written before: its glyphs are not read, only what was kept of them.
-      __builtin_prefetch(t->uses.data() + s->uses_at);
-      const char* tj = t->tj.data() + s->tj_at;
+      const WrittenRuns::Arena& a = t->arenas[s->arena];
+      __builtin_prefetch(a.uses.data() + s->uses_at);
+      const char* tj = a.tj.data() + s->tj_at;
       for (std::size_t at = 0; at < s->tj; at += 64) __builtin_prefetch(tj + at);
       return;
     }

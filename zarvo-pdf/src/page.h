@@ -106,12 +106,16 @@ struct GlyphUse {
 struct WrittenRuns {
   struct Slot {
     const Record* key = nullptr;
-    std::uint32_t uses_at = 0, uses = 0;  // in `uses`
-    std::uint32_t tj_at = 0, tj = 0;      // in `tj`
+    std::uint32_t arena = 0;
+    std::uint32_t uses_at = 0, uses = 0;  // in the arena's glyph uses
+    std::uint32_t tj_at = 0, tj = 0;      // in the arena's TJ bytes
+  };
+  struct Arena {
+    std::vector<GlyphUse> uses;
+    std::string tj;
   };
   std::vector<Slot> slots;  // open addressing, a power of two long
-  std::vector<GlyphUse> uses;
-  std::string tj;
+  std::vector<Arena> arenas;
   std::vector<Rc<Record>> keep;
 
   static std::size_t home(const Record* key, std::size_t mask) noexcept {
@@ -130,8 +134,12 @@ struct WrittenRuns {
       if (!s.key) return nullptr;
     }
   }
-  std::span<const GlyphUse> uses_of(const Slot& s) const noexcept { return {uses.data() + s.uses_at, s.uses}; }
-  std::string_view tj_of(const Slot& s) const noexcept { return std::string_view(tj).substr(s.tj_at, s.tj); }
+  std::span<const GlyphUse> uses_of(const Slot& s) const noexcept {
+    return {arenas[s.arena].uses.data() + s.uses_at, s.uses};
+  }
+  std::string_view tj_of(const Slot& s) const noexcept {
+    return std::string_view(arenas[s.arena].tj).substr(s.tj_at, s.tj);
+  }
 };
 
 // The runs a walk wrote, for the next export's table: each names its glyph uses and TJ array

@@ -92,53 +92,51 @@ RunsHolder& runs_holder() {
   return *h;
 }
 
+// The runs met again are copied out of the old table; the new ones keep the arenas their walks
+// wrote them into.
 std::shared_ptr<const WrittenRuns> build_runs(const std::shared_ptr<const WrittenRuns>& old,
                                               std::vector<std::uint32_t> hits, std::vector<NewRuns> fresh) {
   auto t = std::make_shared<WrittenRuns>();
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-  std::size_t count = hits.size(), uses = 0, tj = 0;
-  for (const NewRuns& f : fresh) {
-    count += f.runs.size();
-    uses += f.uses.size();
-    tj += f.tj.size();
-  }
-  if (old) {
-    uses += old->uses.size();
-    tj += old->tj.size();
-  }
-  t->uses.reserve(uses);
-  t->tj.reserve(tj);
+  std::size_t count = hits.size();
+  for (const NewRuns& f : fresh) count += f.runs.size();
   std::size_t size = 16;
   while (size < 2 * count) size *= 2;
   t->slots.resize(size);
   t->keep.reserve(count);
+  t->arenas.reserve(fresh.size() + 1);
   const std::size_t mask = size - 1;
-  auto place = [&](const Record* key, std::span<const GlyphUse> uses, std::string_view tj) {
+  // The free slot of a run not placed yet, or null.
+  auto slot_for = [&](const Record* key) -> WrittenRuns::Slot* {
     std::size_t i = WrittenRuns::home(key, mask);
     while (t->slots[i].key && t->slots[i].key != key) i = (i + 1) & mask;
-    if (t->slots[i].key) return false;  // (a run met twice)
-    WrittenRuns::Slot& s = t->slots[i];
-    s.key = key;
-    s.uses_at = static_cast<std::uint32_t>(t->uses.size());
-    s.uses = static_cast<std::uint32_t>(uses.size());
-    t->uses.insert(t->uses.end(), uses.begin(), uses.end());
-    s.tj_at = static_cast<std::uint32_t>(t->tj.size());
-    s.tj = static_cast<std::uint32_t>(tj.size());
-    t->tj.append(tj);
-    return true;
+    return t->slots[i].key ? nullptr : &t->slots[i];  // (a run met twice is placed once)
   };
-  for (std::uint32_t h : hits) {
-    const WrittenRuns::Slot& s = old->slots[h];
-    if (place(s.key, old->uses_of(s), old->tj_of(s))) t->keep.push_back(Rc<Record>::share(s.key));
+  if (!hits.empty()) {
+    WrittenRuns::Arena& copy = t->arenas.emplace_back();
+    for (std::uint32_t h : hits) {
+      const WrittenRuns::Slot& o = old->slots[h];
+      WrittenRuns::Slot* s = slot_for(o.key);
+      if (!s) continue;
+      const std::span<const GlyphUse> uses = old->uses_of(o);
+      const std::string_view tj = old->tj_of(o);
+      *s = WrittenRuns::Slot{o.key, 0, static_cast<std::uint32_t>(copy.uses.size()), o.uses,
+                             static_cast<std::uint32_t>(copy.tj.size()), o.tj};
+      copy.uses.insert(copy.uses.end(), uses.begin(), uses.end());
+      copy.tj.append(tj);
+      t->keep.push_back(Rc<Record>::share(o.key));
+    }
   }
   for (NewRuns& f : fresh) {
+    const auto arena = static_cast<std::uint32_t>(t->arenas.size());
     for (NewRuns::Run& r : f.runs) {
-      const std::span<const GlyphUse> u(f.uses.data() + r.uses_at, r.uses);
-      if (place(r.record.record(), u, std::string_view(f.tj).substr(r.tj_at, r.tj))) {
-        t->keep.push_back(std::move(r.record));
-      }
+      WrittenRuns::Slot* s = slot_for(r.record.record());
+      if (!s) continue;
+      *s = WrittenRuns::Slot{r.record.record(), arena, r.uses_at, r.uses, r.tj_at, r.tj};
+      t->keep.push_back(std::move(r.record));
     }
+    t->arenas.push_back(WrittenRuns::Arena{std::move(f.uses), std::move(f.tj)});
   }
   return t;
 }
