@@ -1,7 +1,8 @@
 // The PDF writer alone on a pre-laid-out novel: ~300 pages of justified body text in a serif
 // face with italics, chapter titles in a sans face, running heads and page numbers, roman
 // numbers for the front matter. "Cold" clears the process-wide tables first (a first export);
-// "Warm" is a second export of the same pages, served from them.
+// "Warm" is a second export of the same pages, served from them. "OneThread" runs every job on
+// the calling thread: the writer's own cost per glyph and item, without the pool.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "context.h"
+#include "work_pool.h"
 #include "zarvo/pdf/pdf.h"
 #include "zarvo/text/text_item.h"
 #include "zarvo/visualize/color.h"
@@ -124,6 +126,22 @@ void BM_PdfExportNovelWarm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PdfExportNovelWarm)->Unit(benchmark::kMillisecond);
+
+void BM_PdfExportNovelWarmOneThread(benchmark::State& state) {
+  Novel& n = novel();
+  if (n.frames.empty()) {
+    state.SkipWithError("system fonts missing");
+    return;
+  }
+  (void)pdf_export(n.doc);
+  pdf::pool_set_serial(true);
+  for (auto _ : state) {
+    auto out = pdf_export(n.doc);
+    benchmark::DoNotOptimize(out);
+  }
+  pdf::pool_set_serial(false);
+}
+BENCHMARK(BM_PdfExportNovelWarmOneThread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zarvo

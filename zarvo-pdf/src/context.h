@@ -113,7 +113,6 @@ struct EncodedPage {
   std::vector<PdfLink> links;
   bool uses_opacities = false;
   std::optional<PdfPageLabel> label;
-  ResourceMap resources;
 };
 
 // The hooks through which text, fonts and images plug into the page walk and the export.
@@ -181,8 +180,12 @@ std::array<float, 4> encode_color(const Color& color, ColorSpace space);
 // does all its work again (for benchmarks of a first export).
 void clear_stream_cache();
 void clear_subset_cache();
+// Forgets the text runs already written (clear_stream_cache does too).
+void forget_written_runs();
 
 // Dense resource names: "F0", "Im3", ...
 std::string resource_name(ResourceKind kind, std::size_t index);
+// The same as a PDF name (with its slash) at the end of `out`.
+void append_resource_name(std::string& out, ResourceKind kind, std::size_t index);
 
 }  // namespace zarvo::pdf

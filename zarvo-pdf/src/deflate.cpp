@@ -44,16 +44,49 @@ std::string deflate_zlib(std::string_view data) {
 }
 
 void clear_stream_cache() {
+  forget_written_runs();
   Table& t = table();
   std::unique_lock lock(t.mutex);
   t.entries.clear();
   t.bytes = 0;
 }
 
-DeferredBytes deflate_deferred(std::string data) {
+namespace {
+
+Hash128 key_of(std::string_view data) {
   Hasher h;
   h.write_bytes(data);
-  const Hash128 key = h.finish();
+  return h.finish();
+}
+
+}  // namespace
+
+std::shared_ptr<const std::string> deflate_cached(std::string_view data) {
+  const Hash128 key = key_of(data);
+  Table& t = table();
+  {
+    std::shared_lock lock(t.mutex);
+    if (auto it = t.entries.find(key); it != t.entries.end()) {
+      const DeferredBytes d = it->second;
+      lock.unlock();
+      return d.wait();
+    }
+  }
+  // Two threads may compress equal bytes at once; both get the same result, the first kept.
+  auto bytes = std::make_shared<const std::string>(deflate_zlib(data));
+  std::unique_lock lock(t.mutex);
+  if (auto it = t.entries.find(key); it != t.entries.end()) return bytes;
+  if (t.bytes + data.size() > kTableBudget) {
+    t.entries.clear();
+    t.bytes = 0;
+  }
+  t.bytes += data.size();
+  t.entries.emplace(key, DeferredBytes::ready(bytes));
+  return bytes;
+}
+
+DeferredBytes deflate_deferred(std::string data) {
+  const Hash128 key = key_of(data);
   Table& t = table();
   {
     std::shared_lock lock(t.mutex);

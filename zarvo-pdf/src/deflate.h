@@ -17,5 +17,7 @@ std::string deflate_zlib(std::string_view data);
 // 128-bit hasher) share one result within the process while the table keeps it.
 using DeferredBytes = Deferred<std::shared_ptr<const std::string>>;
 DeferredBytes deflate_deferred(std::string data);
+// The same, compressed on the calling thread (for jobs already running on the pool).
+std::shared_ptr<const std::string> deflate_cached(std::string_view data);
 
 }  // namespace zarvo::pdf

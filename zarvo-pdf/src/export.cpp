@@ -3,6 +3,7 @@
 // language).
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -56,9 +57,20 @@ const std::string* PdfContext::dest_label(const Location& loc) const {
   return nullptr;
 }
 
+namespace {
+constexpr std::string_view kResourcePrefix[] = {"Im", "F", "Gr", "P", "Gs"};
+}  // namespace
+
 std::string resource_name(ResourceKind kind, std::size_t index) {
-  static constexpr const char* kPrefix[] = {"Im", "F", "Gr", "P", "Gs"};
-  return kPrefix[static_cast<int>(kind)] + std::to_string(index);
+  return std::string(kResourcePrefix[static_cast<int>(kind)]) + std::to_string(index);
+}
+
+void append_resource_name(std::string& out, ResourceKind kind, std::size_t index) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, index);
+  out += '/';
+  out += kResourcePrefix[static_cast<int>(kind)];
+  out.append(buf, r.ptr);
 }
 
 void write_ext_gstates(PdfContext& ctx) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "cff_charset.h"
+#include "work_pool.h"
 #include "zarvo/utils/utf8.h"
 
 namespace zarvo::pdf {
@@ -251,6 +252,16 @@ std::uint16_t glyph_cid(const Font& font, std::uint16_t glyph) {
 
 void write_fonts(PdfContext& ctx) {
   FontResources& fonts = *ctx.fonts;
+  // The programs are subset on the pool while the dictionaries are written.
+  std::vector<Deferred<std::shared_ptr<const std::string>>> programs;
+  programs.reserve(fonts.map.size());
+  for (std::size_t i = 0; i < fonts.map.size(); ++i) {
+    std::vector<std::uint16_t> ids;
+    ids.reserve(fonts.glyph_sets[i].size());
+    for (const auto& [g, text] : fonts.glyph_sets[i]) ids.push_back(g);
+    programs.push_back(Deferred<std::shared_ptr<const std::string>>::spawn(
+        [font = fonts.map.items()[i].font, ids = std::move(ids)] { return subset_font(font, ids); }));
+  }
   for (std::size_t i = 0; i < fonts.map.size(); ++i) {
     const Font& font = fonts.map.items()[i].font;
     const Ref type0 = ctx.next_ref(), cid = ctx.next_ref(), descriptor = ctx.next_ref(), cmap = ctx.next_ref(),
@@ -331,10 +342,7 @@ void write_fonts(PdfContext& ctx) {
     const std::string cmap_text = to_unicode_cmap(font, glyphs);
     ctx.pdf.stream(cmap, cmap_text).pair_name("Type", "CMap");
 
-    std::vector<std::uint16_t> ids;
-    ids.reserve(glyphs.size());
-    for (const auto& [g, text] : glyphs) ids.push_back(g);
-    const auto program = subset_font(font, ids);
+    const std::shared_ptr<const std::string> program = programs[i].wait();
     StreamDict s = ctx.pdf.stream(data, *program);
     s.filter_flate();
     if (is_cff) s.pair_name("Subtype", cff2_only ? "OpenType" : "CIDFontType0C");

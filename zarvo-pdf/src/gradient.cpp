@@ -252,7 +252,7 @@ std::size_t register_gradient(PdfPageContext& page, const Gradient& g, OnText on
   t = pre_concat(t, Transform::scale(Ratio::of(nan_to_zero(bw * k)), Ratio::of(nan_to_zero(bh * k))));
   const double aspect = nan_to_zero(bw / bh);
   const double angle = d.kind == GradientKind::Radial ? 0.0 : correct_aspect_ratio(d.angle.rad.get(), aspect);
-  return page.ctx.gradient_map.insert(PdfGradient{g, t, aspect, angle});
+  return page.res.gradients.insert(PdfGradient{g, t, aspect, angle});
 }
 
 void write_gradients(PdfContext& ctx) {

@@ -178,10 +178,9 @@ DeferredImage deferred_image(const Image& image) {
 void write_image_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   const Image* image = frame_item_image(item);
   if (!image) return;
-  ImageResources& images = *page.ctx.images;
-  const std::size_t i = images.map.insert(ImageKey{*image});
-  if (!images.deferred.contains(i)) images.deferred.emplace(i, deferred_image(*image));
-  const std::string name = page.use_resource(ResourceKind::XObject, i);
+  WalkResources& res = page.res;
+  const std::size_t i = res.images.insert(ImageKey{*image});
+  if (i == res.image_jobs.size()) res.image_jobs.push_back(deferred_image(*image));
   const float w = static_cast<float>(item.size().x.pt.get());
   const float h = static_cast<float>(item.size().y.pt.get());
   const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
@@ -193,7 +192,8 @@ void write_image_item(PdfPageContext& page, Point pos, const FrameItem& item) {
     props += " >>";
     page.content.name("Span").raw(props).op("BDC");
   }
-  page.content.name(name).op("Do");
+  page.resource_operand(ResourceKind::XObject, i);
+  page.content.op("Do");
   if (image->alt()) page.content.op("EMC");
   page.content.op("Q");
 }

@@ -1,14 +1,57 @@
 #include "page.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "zarvo/text/text_item.h"
 #include "zarvo/visualize/color.h"
 
 namespace zarvo::pdf {
 
-PdfPageContext::PdfPageContext(PdfContext& c, Ref page_id, Size size) : ctx(c), id(page_id) { state.size = size; }
+DraftFont& WalkResources::font(const Font& f, std::size_t& index) {
+  if (last_font_ && Font::ptr_eq(*last_font_, f)) {
+    index = last_font_index_;
+    return fonts[index];
+  }
+  index = font_map.insert(FontKey{f});
+  if (index == fonts.size()) {
+    DraftFont d{f, cff_cid_charset(f), std::vector<std::uint64_t>(65536 / 64, 0), {}};
+    fonts.push_back(std::move(d));
+  }
+  last_font_ = f;
+  last_font_index_ = index;
+  return fonts[index];
+}
+
+void WalkResources::mark_space(NamedSpace space) {
+  bool& seen = spaces_[static_cast<int>(space)];
+  if (seen) return;
+  seen = true;
+  static constexpr Event kEvents[] = {Event::Oklab, Event::Srgb, Event::D65Gray, Event::LinearRgb};
+  events.push_back(kEvents[static_cast<int>(space)]);
+}
+
+void WalkResources::count_language(std::string_view lang, std::uint64_t glyphs) {
+  if (last_language_ < languages.size() && languages[last_language_].first == lang) {
+    languages[last_language_].second += glyphs;
+    return;
+  }
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    if (languages[i].first == lang) {
+      languages[i].second += glyphs;
+      last_language_ = i;
+      return;
+    }
+  }
+  last_language_ = languages.size();
+  languages.emplace_back(std::string(lang), glyphs);
+}
+
+PdfPageContext::PdfPageContext(WalkResources& r, Size size) : res(r) { state.size = size; }
 
 void PdfPageContext::save_state() {
   saves.push_back(state);
@@ -34,10 +77,10 @@ void PdfPageContext::transform(const Transform& t) {
       .op("cm");
 }
 
-std::string PdfPageContext::use_resource(ResourceKind kind, std::size_t index) {
-  std::string name = resource_name(kind, index);
-  resources[PageResource{kind, name}] = index;
-  return name;
+void PdfPageContext::resource_operand(ResourceKind kind, std::size_t index) {
+  const std::size_t at = content.begin_operand();
+  fixups.push_back(NameFixup{static_cast<std::uint32_t>(at), kind, static_cast<std::uint32_t>(index)});
+  append_resource_name(content.buffer(), kind, index);
 }
 
 namespace {
@@ -61,8 +104,9 @@ std::uint8_t paint_opacity(const Paint* paint) {
 void PdfPageContext::set_opacities(const FixedStroke* stroke, const Paint* fill) {
   const PdfExtGState gs{paint_opacity(stroke ? &stroke->paint : nullptr), paint_opacity(fill)};
   if (state.external_graphics_state == gs) return;
-  const std::size_t i = ctx.ext_gs_map.insert(gs);
-  content.name(use_resource(ResourceKind::ExtGState, i)).op("gs");
+  const std::size_t i = res.ext_gs.insert(gs);
+  resource_operand(ResourceKind::ExtGState, i);
+  content.op("gs");
   state.external_graphics_state = gs;
   if (gs.stroke < 255 || gs.fill < 255) uses_opacities = true;
 }
@@ -91,6 +135,39 @@ void write_group(PdfPageContext& page, Point pos, const GroupItem& group) {
   page.restore_state();
 }
 
+// Frames are mostly out of the cache by the time they are written, and a run of text is read
+// straight through: the record of the item after next and the glyphs of the next one are
+// asked for ahead, the glyphs a line at a time while the current run is written.
+void prefetch_record(const PdfPageContext& page, const FrameItem& item) {
+  if (item.kind() != FrameItemKind::Text) return;
+  const char* p = reinterpret_cast<const char*>(&item.payload());
+  for (std::size_t at = 0; at < sizeof(TextItemRecord); at += 64) __builtin_prefetch(p + at);
+  if (const WrittenRuns* t = page.res.written.get(); t && !t->slots.empty()) {
+    __builtin_prefetch(&t->slots[WrittenRuns::home(&item.payload(), t->slots.size() - 1)]);
+  }
+}
+
+void prefetch_glyphs_of(PdfPageContext& page, const FrameItem& item) {
+  const TextItem* text = text_item_if(item);
+  if (!text || text->glyphs.empty()) return;
+  if (const WrittenRuns* t = page.res.written.get()) {
+    if (const WrittenRuns::Slot* s = t->find(&item.payload())) {
+      // Written before: its glyphs are not read, only what was kept of them.
+      const WrittenRuns::Arena& a = t->arenas[s->arena];
+      __builtin_prefetch(a.uses.data() + s->uses_at);
+      const char* tj = a.tj.data() + s->tj_at;
+      for (std::size_t at = 0; at < s->tj; at += 64) __builtin_prefetch(tj + at);
+      return;
+    }
+  }
+  page.prefetch_at = reinterpret_cast<const char*>(text->glyphs.data());
+  page.prefetch_end = page.prefetch_at + std::min<std::size_t>(text->glyphs.size() * sizeof(Glyph), 8192);
+}
+
+void prefetch_rest(PdfPageContext& page) {
+  for (; page.prefetch_at < page.prefetch_end; page.prefetch_at += 64) __builtin_prefetch(page.prefetch_at);
+}
+
 void write_link(PdfPageContext& page, Point pos, Size size, const Destination& dest) {
   const Point corners[] = {pos, pos + Point{{size.x, Abs{}}}, pos + Point{{Abs{}, size.y}}, pos + to_point(size)};
   double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
@@ -112,11 +189,16 @@ void write_frame(PdfPageContext& page, const Frame& frame) {
   // Groups nest as deep as layout made them; far beyond that is left out rather than allowed
   // to exhaust the stack.
   if (page.saves.size() > kMaxGroupNesting) {
-    page.ctx.warn("content nested too deeply was left out of the PDF");
+    page.warn("content nested too deeply was left out of the PDF");
     return;
   }
-  for (const FrameEntry& entry : frame.items()) {
+  const auto& items = frame.items();
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const FrameEntry& entry = items[k];
     const FrameItem& item = entry.item;
+    if (k + 2 < items.size()) prefetch_record(page, items[k + 2].item);
+    prefetch_rest(page);
+    if (k + 1 < items.size()) prefetch_glyphs_of(page, items[k + 1].item);
     switch (item.kind()) {
       case FrameItemKind::Group: write_group(page, entry.pos, item.as_group()); break;
       case FrameItemKind::Text: write_text_item(page, entry.pos, item); break;
@@ -131,31 +213,213 @@ void write_frame(PdfPageContext& page, const Frame& frame) {
   }
 }
 
-EncodedPage construct_page(PdfContext& ctx, const Frame& frame) {
-  const Ref id = ctx.next_ref();
-  PdfPageContext page(ctx, id, frame.size());
+DraftPage walk_page(WalkResources& res, const Frame& frame, std::size_t reserve) {
+  PdfPageContext page(res, frame.size());
+  page.content.buffer().reserve(reserve);
   page.transform(Transform{Ratio::of(1), Ratio{}, Ratio{}, Ratio::of(-1), Abs{}, frame.height()});
   write_frame(page, frame);
   std::string& bytes = page.content.buffer();
   if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
-  EncodedPage out;
-  out.id = id;
+  DraftPage out;
   out.size = frame.size();
-  out.content = deflate_deferred(std::move(bytes));
+  out.content.bytes = std::move(bytes);
+  out.content.fixups = std::move(page.fixups);
   out.links = std::move(page.links);
   out.uses_opacities = page.uses_opacities;
-  out.resources = std::move(page.resources);
   return out;
 }
 
-void construct_pages(PdfContext& ctx) {
-  for (const PdfPage& p : ctx.document.pages) {
-    static const Frame kEmpty;
-    EncodedPage page = construct_page(ctx, p.frame ? *p.frame : kEmpty);
-    page.label = page_label_from_numbering(p.numbering, p.number);
-    ctx.page_refs.push_back(page.id);
-    ctx.pages.push_back(std::move(page));
+// ---- pages in parallel -----------------------------------------------------------------------
+//
+// Runs of consecutive pages are walked on the pool, each walk with resource tables of its own.
+// The runs are then merged one after the other in page order: each walk's resources, in its
+// own first-use order, go into the export's tables, and each object number its walk asked for
+// is taken in the order the walk asked. A resource a walk meets first is one the pages before
+// it never used or one it meets again, so the merged first-use order, the object numbers and
+// the names are those of writing every page in turn, on any number of threads. Only the names
+// in the content change: a page's streams are renamed (when a name differs) and compressed on
+// the pool as soon as its run is merged.
+
+namespace {
+
+struct WalkedRun {
+  WalkResources res;
+  std::vector<DraftPage> pages;
+};
+
+// A resource's new index by kind and walk index.
+struct IndexMap {
+  std::array<std::vector<std::uint32_t>, 5> of;
+  std::uint32_t operator()(ResourceKind kind, std::uint32_t index) const {
+    const auto& v = of[static_cast<int>(kind)];
+    if (index >= v.size()) throw std::logic_error("resource outside its walk");
+    return v[index];
   }
+};
+
+std::size_t name_length(ResourceKind kind, std::size_t index) {
+  static constexpr std::size_t kPrefix[] = {2, 1, 2, 1, 2};
+  std::size_t digits = 1;
+  for (std::size_t v = index; v >= 10; v /= 10) ++digits;
+  return 1 + kPrefix[static_cast<int>(kind)] + digits;
+}
+
+// The content with every walk name replaced by the file's name of the same resource.
+std::string rename(DraftContent&& draft, const IndexMap& map) {
+  bool same = true;
+  for (const NameFixup& f : draft.fixups) {
+    if (map(f.kind, f.index) != f.index) {
+      same = false;
+      break;
+    }
+  }
+  if (same) return std::move(draft.bytes);
+  std::string out;
+  out.reserve(draft.bytes.size() + 4 * draft.fixups.size());
+  std::size_t at = 0;
+  for (const NameFixup& f : draft.fixups) {
+    out.append(draft.bytes, at, f.offset - at);
+    append_resource_name(out, f.kind, map(f.kind, f.index));
+    at = f.offset + name_length(f.kind, f.index);
+  }
+  out.append(draft.bytes, at, std::string::npos);
+  return out;
+}
+
+// The resources a stream names, by kind and then name, with their indices in the file.
+std::vector<std::pair<PageResource, std::size_t>> named_resources(const DraftContent& draft, const IndexMap& map) {
+  ResourceMap named;
+  for (const NameFixup& f : draft.fixups) {
+    const std::uint32_t i = map(f.kind, f.index);
+    named[PageResource{f.kind, resource_name(f.kind, i)}] = i;
+  }
+  return {named.begin(), named.end()};
+}
+
+void merge_run(PdfContext& ctx, WalkedRun& run, std::size_t first_page) {
+  WalkResources& res = run.res;
+  // Object numbers, in the order the walk asked for them.
+  std::size_t page = first_page;
+  for (WalkResources::Event e : res.events) {
+    switch (e) {
+      case WalkResources::Event::Page: {
+        const Ref id = ctx.next_ref();
+        ctx.page_refs.push_back(id);
+        ctx.pages[page++].id = id;
+        break;
+      }
+      case WalkResources::Event::Tile: (void)ctx.next_ref(); break;
+      case WalkResources::Event::Oklab: mark_used(ctx, NamedSpace::Oklab); break;
+      case WalkResources::Event::Srgb: mark_used(ctx, NamedSpace::Srgb); break;
+      case WalkResources::Event::D65Gray: mark_used(ctx, NamedSpace::D65Gray); break;
+      case WalkResources::Event::LinearRgb: mark_used(ctx, NamedSpace::LinearRgb); break;
+    }
+  }
+  for (std::string& w : res.warnings) ctx.warn(w);
+  for (const auto& [lang, n] : res.languages) ctx.languages[lang] += n;
+
+  IndexMap map;
+  auto& fonts = map.of[static_cast<int>(ResourceKind::Font)];
+  for (DraftFont& f : res.fonts) {
+    const std::size_t i = ctx.fonts->insert(f.font);
+    fonts.push_back(static_cast<std::uint32_t>(i));
+    GlyphSet& set = ctx.fonts->glyph_sets[i];
+    for (auto& [glyph, text] : f.glyphs) {
+      if (ctx.fonts->mark(i, glyph)) set.emplace(glyph, std::move(text));
+    }
+  }
+  for (const PdfGradient& g : res.gradients.items()) {
+    map.of[static_cast<int>(ResourceKind::Gradient)].push_back(static_cast<std::uint32_t>(ctx.gradient_map.insert(g)));
+  }
+  for (const PdfExtGState& gs : res.ext_gs.items()) {
+    map.of[static_cast<int>(ResourceKind::ExtGState)].push_back(static_cast<std::uint32_t>(ctx.ext_gs_map.insert(gs)));
+  }
+  for (std::size_t k = 0; k < res.images.size(); ++k) {
+    const std::size_t i = ctx.images->map.insert(res.images.items()[k]);
+    if (!ctx.images->deferred.contains(i)) ctx.images->deferred.emplace(i, res.image_jobs[k]);
+    map.of[static_cast<int>(ResourceKind::XObject)].push_back(static_cast<std::uint32_t>(i));
+  }
+  // A tile names only patterns registered before its own.
+  auto& patterns = map.of[static_cast<int>(ResourceKind::Pattern)];
+  for (const DraftPattern& d : res.patterns.items()) {
+    PdfPattern p;
+    p.transform = d.transform;
+    p.pattern = d.pattern;
+    p.resources = named_resources(d.content, map);
+    p.content = deflate_cached(rename(DraftContent(d.content), map));
+    p.size = d.size;
+    p.spacing_x = d.spacing_x;
+    p.spacing_y = d.spacing_y;
+    patterns.push_back(static_cast<std::uint32_t>(ctx.pattern_map.insert(p)));
+  }
+
+  auto shared_map = std::make_shared<const IndexMap>(std::move(map));
+  for (std::size_t k = 0; k < run.pages.size(); ++k) {
+    DraftPage& d = run.pages[k];
+    EncodedPage& out = ctx.pages[first_page + k];
+    out.size = d.size;
+    out.links = std::move(d.links);
+    out.uses_opacities = d.uses_opacities;
+    out.content = DeferredBytes::spawn([content = std::move(d.content), shared_map]() mutable {
+      return deflate_cached(rename(std::move(content), *shared_map));
+    });
+  }
+}
+
+}  // namespace
+
+void construct_pages(PdfContext& ctx) {
+  static const Frame kEmpty;
+  const std::vector<PdfPage>& pages = ctx.document.pages;
+  const std::size_t n = pages.size();
+  const std::shared_ptr<const WrittenRuns> written = written_runs();
+  ctx.pages.resize(n);
+  for (std::size_t i = 0; i < n; ++i) ctx.pages[i].label = page_label_from_numbering(pages[i].numbering, pages[i].number);
+  // Runs small enough to keep every thread busy, large enough that merging stays cheap; on
+  // one thread, one run. The output does not depend on where runs end.
+  const std::size_t per_run =
+      pool_serial() ? std::max<std::size_t>(n, 1) : std::clamp<std::size_t>(n / (8 * (pool_helpers() + 1)), 1, 16);
+  std::vector<Deferred<std::shared_ptr<WalkedRun>>> runs;
+  runs.reserve((n + per_run - 1) / per_run);  // (no throw once the first walk is queued)
+  // The walks read the document's frames: none may outlive this call, whatever fails.
+  struct WaitForAll {
+    std::vector<Deferred<std::shared_ptr<WalkedRun>>>& runs;
+    ~WaitForAll() {
+      for (auto& r : runs) {
+        if (!r.valid()) continue;
+        try {
+          r.wait();
+        } catch (...) {
+          // The first failure is already on its way out.
+        }
+      }
+    }
+  } wait_for_all{runs};
+  for (std::size_t first = 0; first < n; first += per_run) {
+    const std::size_t last = std::min(n, first + per_run);
+    runs.push_back(Deferred<std::shared_ptr<WalkedRun>>::spawn([&pages, &written, first, last] {
+      auto run = std::make_shared<WalkedRun>();
+      run->res.written = written;
+      run->pages.reserve(last - first);
+      for (std::size_t i = first; i < last; ++i) {
+        run->res.events.push_back(WalkResources::Event::Page);
+        run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty, 16384));
+      }
+      return run;
+    }));
+  }
+  std::size_t first = 0;
+  std::vector<std::uint32_t> hits;
+  std::vector<NewRuns> fresh;
+  for (auto& r : runs) {
+    const std::shared_ptr<WalkedRun> run = r.wait();
+    r = {};
+    merge_run(ctx, *run, first);
+    first += run->pages.size();
+    hits.insert(hits.end(), run->res.run_hits.begin(), run->res.run_hits.end());
+    fresh.push_back(std::move(run->res.new_runs));
+  }
+  leave_written_runs(written, std::move(hits), std::move(fresh));
 }
 
 }  // namespace zarvo::pdf

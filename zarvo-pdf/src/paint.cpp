@@ -46,7 +46,7 @@ void set_solid(PdfPageContext& page, Side side, const Color& c) {
     page.content.f(comps[0]).f(comps[1]).f(comps[2]).f(comps[3]).op(side == Side::Fill ? "k" : "K");
     return;
   }
-  mark_used(page.ctx, *choice.named);
+  page.res.mark_space(*choice.named);
   set_color_space(page, side, *choice.named);
   for (int i = 0; i < choice.components; ++i) page.content.f(comps[i]);
   page.content.op(side == Side::Fill ? "scn" : "SCN");
@@ -55,7 +55,8 @@ void set_solid(PdfPageContext& page, Side side, const Color& c) {
 void set_pattern_name(PdfPageContext& page, Side side, ResourceKind kind, std::size_t index) {
   space_slot(page, side).reset();
   page.content.name("Pattern").op(side == Side::Fill ? "cs" : "CS");
-  page.content.name(page.use_resource(kind, index)).op(side == Side::Fill ? "scn" : "SCN");
+  page.resource_operand(kind, index);
+  page.content.op(side == Side::Fill ? "scn" : "SCN");
 }
 
 void set_paint(PdfPageContext& page, Side side, const Paint& paint, OnText on_text, const PaintTransforms& pt) {

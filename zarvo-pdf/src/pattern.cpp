@@ -25,6 +25,26 @@ Hash128 PdfPattern::hash() const {
   return h.finish();
 }
 
+bool DraftPattern::operator==(const DraftPattern& o) const {
+  return transform == o.transform && pattern_data(pattern).tile.hash == pattern_data(o.pattern).tile.hash &&
+         size == o.size && spacing_x == o.spacing_x && spacing_y == o.spacing_y &&
+         content.bytes == o.content.bytes && content.fixups.size() == o.content.fixups.size() &&
+         std::equal(content.fixups.begin(), content.fixups.end(), o.content.fixups.begin(),
+                    [](const NameFixup& a, const NameFixup& b) {
+                      return a.offset == b.offset && a.kind == b.kind && a.index == b.index;
+                    });
+}
+
+Hash128 DraftPattern::hash() const {
+  Hasher h;
+  hash_transform(h, transform);
+  h.write_u128(pattern_data(pattern).tile.hash);
+  h.write_f64(spacing_x);
+  h.write_f64(spacing_y);
+  h.write_bytes(content.bytes);
+  return h.finish();
+}
+
 bool pattern_tiles(const Paint& paint) {
   if (paint.kind() != PaintKind::Pattern) return true;
   const PatternData& d = paint.as_pattern();
@@ -41,17 +61,16 @@ std::optional<std::size_t> register_pattern(PdfPageContext& page, const Value& p
   if (!tile || !pattern_tiles(Paint::pattern(pattern))) return std::nullopt;
   const RelativeTo rel = d.relative.value_or(on_text == OnText::Yes ? RelativeTo::Parent : RelativeTo::Self);
   const Transform anchor = rel == RelativeTo::Self ? pt.transform : pt.container_transform;
-  EncodedPage encoded = construct_page(page.ctx, *tile);
-  PdfPattern p;
+  page.res.events.push_back(WalkResources::Event::Tile);
+  DraftPage encoded = walk_page(page.res, *tile);
+  DraftPattern p;
   p.transform = anchor;
   p.pattern = pattern;
-  p.content = encoded.content.wait();
-  p.resources.assign(encoded.resources.begin(), encoded.resources.end());
-  // (a std::map is already ordered by kind, then name)
+  p.content = std::move(encoded.content);
   p.size = Size::of(d.tile.width, d.tile.height);
   p.spacing_x = d.spacing_x;
   p.spacing_y = d.spacing_y;
-  return page.ctx.pattern_map.insert(p);
+  return page.res.patterns.insert(p);
 }
 
 void write_patterns(PdfContext& ctx) {

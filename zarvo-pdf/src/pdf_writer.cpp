@@ -7,21 +7,22 @@
 
 namespace zarvo::pdf {
 
-void write_f32(std::string& out, float v) {
+char* write_f32(char* at, float v) noexcept {
   if (std::isnan(v)) v = 0.0f;
   if (std::isinf(v)) v = v > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
   if (v == 0.0f) {
-    out += '0';
-    return;
+    *at = '0';
+    return at + 1;
   }
-  char buf[64];
   if (std::fabs(v) < 2147483648.0f && v == std::trunc(v)) {
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(v));
-    out.append(buf, r.ptr);
-    return;
+    return std::to_chars(at, at + kMaxF32Chars, static_cast<std::int64_t>(v)).ptr;
   }
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  out.append(buf, r.ptr);
+  return std::to_chars(at, at + kMaxF32Chars, v, std::chars_format::fixed).ptr;
+}
+
+void write_f32(std::string& out, float v) {
+  char buf[kMaxF32Chars];
+  out.append(buf, write_f32(buf, v));
 }
 
 void write_i32(std::string& out, std::int32_t v) {

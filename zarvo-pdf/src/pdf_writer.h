@@ -26,6 +26,10 @@ struct Ref {
 
 // Number formatting shared by objects and content streams.
 void write_f32(std::string& out, float v);
+// The longest number write_f32 writes (the fixed form of the smallest float has 47 digits).
+inline constexpr std::size_t kMaxF32Chars = 64;
+// The same into a buffer with room for kMaxF32Chars; returns the end.
+char* write_f32(char* at, float v) noexcept;
 void write_i32(std::string& out, std::int32_t v);
 // A name with its slash; bytes outside the regular characters become #xx.
 void write_name(std::string& out, std::string_view name);
@@ -198,6 +202,11 @@ class ContentBuilder {
     buf_ += op;
     buf_ += '\n';
     fresh_ = true;
+  }
+  // Starts an operand that the caller appends to the buffer itself; returns where it starts.
+  std::size_t begin_operand() {
+    sep();
+    return buf_.size();
   }
   std::string& buffer() noexcept { return buf_; }
   // After text appended to the buffer directly, ending with a line feed.

@@ -107,11 +107,11 @@ void write_shape_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   const FixedStroke* stroke = stroke_is_drawn(shape->stroke ? &*shape->stroke : nullptr) ? &*shape->stroke : nullptr;
   // A pattern that cannot tile paints nothing.
   if (fill && !pattern_tiles(*fill)) {
-    page.ctx.warn("a tiling pattern without a tiling step was left out");
+    page.warn("a tiling pattern without a tiling step was left out");
     fill = nullptr;
   }
   if (stroke && !pattern_tiles(stroke->paint)) {
-    page.ctx.warn("a tiling pattern without a tiling step was left out");
+    page.warn("a tiling pattern without a tiling step was left out");
     stroke = nullptr;
   }
   if (!fill && !stroke) return;

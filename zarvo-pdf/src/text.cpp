@@ -1,7 +1,10 @@
 // Text items: one text object per shaped run, glyphs shown by their two-byte codes, and the
 // record of what each glyph stands for.
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "cff_charset.h"
 #include "font.h"
 #include "page.h"
+#include "work_pool.h"
 #include "zarvo/text/text_item.h"
 
 namespace zarvo::pdf {
@@ -22,15 +26,18 @@ namespace {
 // text asks for the same few dozen glyphs over and over.
 class AdvanceTable {
  public:
-  std::optional<double> of(const Font& font, std::uint16_t glyph) {
-    if (!font_ || !Font::ptr_eq(*font_, font)) {
-      font_.emplace(font);
-      advances_.assign(font.glyph_count() + std::size_t{1}, kUnknown);
-    }
-    if (glyph >= advances_.size()) return lookup(font, glyph);
+  // Makes the table the font's.
+  void hold(const Font& font) {
+    if (font_ && Font::ptr_eq(*font_, font)) return;
+    font_.emplace(font);
+    advances_.assign(font.glyph_count() + std::size_t{1}, kUnknown);
+  }
+  // The advance of a glyph of the font last held; none when the font has no such glyph.
+  std::optional<double> of(std::uint16_t glyph) {
+    if (glyph >= advances_.size()) return std::nullopt;  // beyond the glyph count
     double& slot = advances_[glyph];
     if (slot == kUnknown) {
-      const auto advance = lookup(font, glyph);
+      const auto advance = lookup(*font_, glyph);
       slot = advance ? *advance : kNone;
     }
     if (slot == kNone) return std::nullopt;
@@ -61,43 +68,186 @@ AdvanceTable& advance_table(const Font& font) {
   return tables[next++ % tables.size()];
 }
 
-void write_tj(PdfPageContext& page, const TextItem& text) {
-  page.content.raw("[");
-  std::string& out = page.content.buffer();
-  double adjust = 0;  // in em
-  thread_local std::string pending;
-  pending.clear();
-  bool first = true;
-  const CffCharset* charset = cff_cid_charset(text.font);
-  AdvanceTable& advances = advance_table(text.font);
-  auto element = [&] {
-    if (!first) out += ' ';
-    first = false;
-  };
-  auto flush = [&] {
-    if (pending.empty()) return;
-    element();
-    write_string(out, pending);
-    pending.clear();
-  };
-  for (const Glyph& g : text.glyphs) {
-    adjust += g.x_offset.v.get();
-    if (adjust != 0) {
-      flush();
-      element();
-      write_f32(out, static_cast<float>(adjust) * -1000.0f);
-      adjust = 0;
-    }
-    const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
-    pending += static_cast<char>(code >> 8);
-    pending += static_cast<char>(code & 0xFF);
-    if (const std::optional<double> advance = advances.of(text.font, g.id)) adjust += g.x_advance.v.get() - *advance;
-    adjust -= g.x_offset.v.get();
-    if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
+// A glyph code's byte inside a literal string.
+inline char* put_code_byte(char* w, char c) {
+  switch (c) {
+    case '(': case ')': case '\\': *w++ = '\\'; *w++ = c; break;
+    case '\r': *w++ = '\\'; *w++ = 'r'; break;
+    case '\n': *w++ = '\\'; *w++ = 'n'; break;
+    default: *w++ = c;
   }
-  flush();
-  out += "] TJ\n";
+  return w;
+}
+
+// ---- runs already written ----------------------------------------------------------------
+
+struct RunsHolder {
+  std::mutex mutex;
+  std::shared_ptr<const WrittenRuns> current;
+  std::uint64_t epoch = 0;  // a clear starts a new one; a table made before it is dropped
+};
+
+RunsHolder& runs_holder() {
+  static RunsHolder* h = new RunsHolder();  // never destroyed: pool jobs may use it until exit
+  return *h;
+}
+
+// The runs met again are copied out of the old table; the new ones keep the arenas their walks
+// wrote them into.
+std::shared_ptr<const WrittenRuns> build_runs(const std::shared_ptr<const WrittenRuns>& old,
+                                              std::vector<std::uint32_t> hits, std::vector<NewRuns> fresh) {
+  auto t = std::make_shared<WrittenRuns>();
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  std::size_t count = hits.size();
+  for (const NewRuns& f : fresh) count += f.runs.size();
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  t->slots.resize(size);
+  t->keep.reserve(count);
+  t->arenas.reserve(fresh.size() + 1);
+  const std::size_t mask = size - 1;
+  // The free slot of a run not placed yet, or null.
+  auto slot_for = [&](const Record* key) -> WrittenRuns::Slot* {
+    std::size_t i = WrittenRuns::home(key, mask);
+    while (t->slots[i].key && t->slots[i].key != key) i = (i + 1) & mask;
+    return t->slots[i].key ? nullptr : &t->slots[i];  // (a run met twice is placed once)
+  };
+  if (!hits.empty()) {
+    WrittenRuns::Arena& copy = t->arenas.emplace_back();
+    for (std::uint32_t h : hits) {
+      const WrittenRuns::Slot& o = old->slots[h];
+      WrittenRuns::Slot* s = slot_for(o.key);
+      if (!s) continue;
+      const std::span<const GlyphUse> uses = old->uses_of(o);
+      const std::string_view tj = old->tj_of(o);
+      *s = WrittenRuns::Slot{o.key, 0, static_cast<std::uint32_t>(copy.uses.size()), o.uses,
+                             static_cast<std::uint32_t>(copy.tj.size()), o.tj};
+      copy.uses.insert(copy.uses.end(), uses.begin(), uses.end());
+      copy.tj.append(tj);
+      t->keep.push_back(Rc<Record>::share(o.key));
+    }
+  }
+  for (NewRuns& f : fresh) {
+    const auto arena = static_cast<std::uint32_t>(t->arenas.size());
+    for (NewRuns::Run& r : f.runs) {
+      WrittenRuns::Slot* s = slot_for(r.record.record());
+      if (!s) continue;
+      *s = WrittenRuns::Slot{r.record.record(), arena, r.uses_at, r.uses, r.tj_at, r.tj};
+      t->keep.push_back(std::move(r.record));
+    }
+    t->arenas.push_back(WrittenRuns::Arena{std::move(f.uses), std::move(f.tj)});
+  }
+  return t;
+}
+
+}  // namespace
+
+std::shared_ptr<const WrittenRuns> written_runs() {
+  RunsHolder& h = runs_holder();
+  std::lock_guard lock(h.mutex);
+  return h.current;
+}
+
+void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vector<std::uint32_t> hits,
+                        std::vector<NewRuns> fresh) {
+  // A re-export that met every run of the table and no other keeps it as it is.
+  const bool none_new = std::all_of(fresh.begin(), fresh.end(), [](const NewRuns& f) { return f.runs.empty(); });
+  if (none_new && old && hits.size() >= old->keep.size()) {
+    std::vector<bool> met(old->slots.size(), false);
+    std::size_t n = 0;
+    for (std::uint32_t i : hits) n += !met[i] ? (met[i] = true, 1) : 0;
+    if (n == old->keep.size()) return;
+  }
+  RunsHolder& h = runs_holder();
+  std::uint64_t epoch;
+  {
+    std::lock_guard lock(h.mutex);
+    epoch = h.epoch;
+  }
+  // Made on the pool: the export does not wait for it; the next one uses it once it is there.
+  pool_spawn([old, hits = std::move(hits), fresh = std::move(fresh), epoch]() mutable {
+    std::shared_ptr<const WrittenRuns> t = build_runs(old, std::move(hits), std::move(fresh));
+    RunsHolder& h = runs_holder();
+    std::lock_guard lock(h.mutex);
+    if (h.epoch == epoch) h.current = std::move(t);
+  });
+}
+
+void forget_written_runs() {
+  RunsHolder& h = runs_holder();
+  std::shared_ptr<const WrittenRuns> old;
+  std::lock_guard lock(h.mutex);
+  ++h.epoch;
+  old = std::move(h.current);
+}
+
+namespace {
+
+// The run as one TJ array: strings of two-byte codes, broken by an adjustment wherever the
+// run's advances or offsets depart from the font's.
+// Returns where the array starts in the content.
+std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
+  const std::size_t at = page.content.begin_operand();
+  std::string& out = page.content.buffer();
+  out += '[';
+  AdvanceTable& advances = advance_table(text.font);
+  advances.hold(text.font);
+  // At most, per glyph: a closed string, an adjustment, a new string and an escaped code.
+  constexpr std::size_t kPerGlyph = 6 + kMaxF32Chars;
+  const std::size_t start = out.size();
+  out.resize_and_overwrite(start + kPerGlyph * text.glyphs.size() + 8, [&](char* base, std::size_t) {
+    char* w = base + start;
+    double adjust = 0;  // in em
+    bool first = true;
+    bool open = false;  // a string is being written
+    for (const Glyph& g : text.glyphs) {
+      page.prefetch_step();
+      adjust += g.x_offset.v.get();
+      if (adjust != 0) {
+        if (open) {
+          *w++ = ')';
+          open = false;
+        }
+        if (!first) *w++ = ' ';
+        first = false;
+        w = write_f32(w, static_cast<float>(adjust) * -1000.0f);
+        adjust = 0;
+      }
+      if (!open) {
+        if (!first) *w++ = ' ';
+        first = false;
+        *w++ = '(';
+        open = true;
+      }
+      const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
+      w = put_code_byte(w, static_cast<char>(code >> 8));
+      w = put_code_byte(w, static_cast<char>(code & 0xFF));
+      if (const std::optional<double> advance = advances.of(g.id)) adjust += g.x_advance.v.get() - *advance;
+      adjust -= g.x_offset.v.get();
+      if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
+    }
+    if (open) *w++ = ')';
+    for (char c : std::string_view("] TJ\n")) *w++ = c;
+    return static_cast<std::size_t>(w - base);
+  });
   page.content.mark_fresh();
+  return at;
+}
+
+// Appends the glyphs of a run at their first use in it; returns how many.
+std::size_t append_glyph_uses(const TextItem& text, std::vector<GlyphUse>& out) {
+  thread_local std::vector<std::uint64_t> seen(65536 / 64, 0);
+  const std::size_t start = out.size();
+  for (const Glyph& g : text.glyphs) {
+    std::uint64_t& word = seen[g.id >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (g.id & 63);
+    if (word & bit) continue;
+    word |= bit;
+    out.push_back(GlyphUse{g.id, g.range_start, g.range_end});
+  }
+  for (std::size_t i = start; i < out.size(); ++i) seen[out[i].id >> 6] = 0;
+  return out.size() - start;
 }
 
 }  // namespace
@@ -105,27 +255,48 @@ void write_tj(PdfPageContext& page, const TextItem& text) {
 void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   const TextItem* text = text_item_if(item);
   if (!text) return;
-  PdfContext& ctx = page.ctx;
+  WalkResources& res = page.res;
   if (!pattern_tiles(text->fill) || (text->stroke && !pattern_tiles(text->stroke->paint))) {
-    ctx.warn("a tiling pattern without a tiling step was left out");
+    page.warn("a tiling pattern without a tiling step was left out");
     return;
   }
   const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
 
-  ctx.languages[std::string(text->lang.as_str())] += text->glyphs.size();
-  const std::size_t font_index = ctx.fonts->insert(text->font);
-  GlyphSet& glyphs = ctx.fonts->glyph_sets[font_index];
-  const std::string_view all = text->text.view();
-  for (const Glyph& g : text->glyphs) {
-    if (!ctx.fonts->mark(font_index, g.id)) continue;
-    const std::size_t start = std::min<std::size_t>(g.range_start, all.size());
-    const std::size_t end = std::clamp<std::size_t>(g.range_end, start, all.size());
-    glyphs.emplace(g.id, std::string(all.substr(start, end - start)));
+  res.count_language(text->lang.as_str(), text->glyphs.size());
+  const WrittenRuns* table = res.written.get();
+  const WrittenRuns::Slot* written = table ? table->find(&item.payload()) : nullptr;
+  NewRuns& fresh = res.new_runs;
+  NewRuns::Run run;
+  if (written) {
+    res.run_hits.push_back(static_cast<std::uint32_t>(written - table->slots.data()));
+  } else {
+    run.uses_at = static_cast<std::uint32_t>(fresh.uses.size());
+    run.uses = static_cast<std::uint32_t>(append_glyph_uses(*text, fresh.uses));
   }
-
-  const PaintTransforms pt = page.paint_transforms(pos, Size{});
-  set_fill(page, text->fill, OnText::Yes, pt);
+  std::size_t font_index = 0;
+  const CffCharset* charset = nullptr;
+  {
+    DraftFont& font = res.font(text->font, font_index);
+    charset = font.charset;
+    const std::string_view all = text->text.view();
+    const std::span<const GlyphUse> uses =
+        written ? table->uses_of(*written) : std::span<const GlyphUse>(fresh.uses.data() + run.uses_at, run.uses);
+    for (const GlyphUse& u : uses) {
+      std::uint64_t& word = font.seen[u.id >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (u.id & 63);
+      if (word & bit) continue;
+      word |= bit;
+      const std::size_t start = std::min<std::size_t>(u.start, all.size());
+      const std::size_t end = std::clamp<std::size_t>(u.end, start, all.size());
+      font.glyphs.emplace_back(u.id, std::string(all.substr(start, end - start)));
+    }
+  }
+  // (A pattern fill walks its tile, which may add fonts: `font` is not used past here.)
   const FixedStroke* stroke = text->stroke ? &*text->stroke : nullptr;
+  // Only gradients and patterns are placed by the transforms.
+  const bool solid = text->fill.kind() == PaintKind::Solid && (!stroke || stroke->paint.kind() == PaintKind::Solid);
+  const PaintTransforms pt = solid ? PaintTransforms{} : page.paint_transforms(pos, Size{});
+  set_fill(page, text->fill, OnText::Yes, pt);
   std::uint8_t mode = 0;
   if (stroke_is_drawn(stroke)) {
     set_stroke(page, *stroke, OnText::Yes, pt);
@@ -137,15 +308,25 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   }
   const FontState font{font_index, text->size};
   if (page.state.font != font) {
-    page.content.name(page.use_resource(ResourceKind::Font, font_index))
-        .f(static_cast<float>(text->size.pt.get()))
-        .op("Tf");
+    page.resource_operand(ResourceKind::Font, font_index);
+    page.content.f(static_cast<float>(text->size.pt.get())).op("Tf");
     page.state.font = font;
   }
   page.set_opacities(stroke, &text->fill);
   page.content.op("BT");
-  page.content.f(1).f(0).f(0).f(-1).f(x).f(y).op("Tm");
-  write_tj(page, *text);
+  page.content.raw("1 0 0 -1").f(x).f(y).op("Tm");
+  if (written) {
+    page.content.raw(table->tj_of(*written));
+    page.content.mark_fresh();
+  } else {
+    const std::size_t at = write_tj(page, *text, charset);
+    const std::string_view tj = std::string_view(page.content.buffer()).substr(at);
+    run.record = Rc<Record>::share(&item.payload());
+    run.tj_at = static_cast<std::uint32_t>(fresh.tj.size());
+    run.tj = static_cast<std::uint32_t>(tj.size());
+    fresh.tj.append(tj);
+    fresh.runs.push_back(std::move(run));
+  }
   page.content.op("ET");
 }
 

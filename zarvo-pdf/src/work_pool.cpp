@@ -1,6 +1,12 @@
 #include "work_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -8,11 +14,32 @@
 namespace zarvo::pdf {
 namespace {
 
+// The processors this process may run on (it may be pinned to fewer than the machine has).
+unsigned usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+unsigned helper_count() {
+  if (const char* v = std::getenv("ZARVO_PDF_THREADS")) {
+    unsigned n = 0;
+    const char* end = v + std::strlen(v);
+    if (auto r = std::from_chars(v, end, n); r.ec == std::errc() && r.ptr == end) return std::min(n, 64u);
+  }
+  return std::clamp(usable_processors(), 1u, 4u);
+}
+
+std::atomic<bool> serial{false};
+
 class Pool {
  public:
-  Pool() {
-    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    for (unsigned i = 0; i < n; ++i) {
+  Pool() : helpers_(helper_count()) {
+    for (unsigned i = 0; i < helpers_; ++i) {
       std::thread([this] { run(); }).detach();
     }
   }
@@ -24,6 +51,8 @@ class Pool {
     }
     cv_.notify_one();
   }
+
+  unsigned helpers() const noexcept { return helpers_; }
 
   bool try_run_one() {
     std::function<void()> job;
@@ -52,6 +81,7 @@ class Pool {
     }
   }
 
+  const unsigned helpers_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
@@ -64,7 +94,17 @@ Pool& pool() {
 
 }  // namespace
 
-void pool_spawn(std::function<void()> job) { pool().push(std::move(job)); }
+void pool_spawn(std::function<void()> job) {
+  Pool& p = pool();
+  if (pool_serial()) {
+    job();
+    return;
+  }
+  p.push(std::move(job));
+}
 bool pool_run_one() { return pool().try_run_one(); }
+unsigned pool_helpers() { return pool().helpers(); }
+void pool_set_serial(bool s) { serial.store(s, std::memory_order_relaxed); }
+bool pool_serial() { return pool().helpers() == 0 || serial.load(std::memory_order_relaxed); }
 
 }  // namespace zarvo::pdf

@@ -13,10 +13,19 @@
 
 namespace zarvo::pdf {
 
-// Queues a job; it runs on a worker or on a thread that waits.
+// Queues a job; it runs on a worker or on a thread that waits. With no helper threads (see
+// pool_helpers) it runs at once on the caller.
 void pool_spawn(std::function<void()> job);
 // Runs one queued job on the calling thread; false when the queue was empty.
 bool pool_run_one();
+// The number of helper threads: one per processor the process may run on, at most four, or
+// what ZARVO_PDF_THREADS asks for (0: every job on the thread that spawns it).
+unsigned pool_helpers();
+// While set, jobs run at once on the thread that spawns them (tests compare the output with
+// and without helpers).
+void pool_set_serial(bool serial);
+// True when jobs run on the thread that spawns them.
+bool pool_serial();
 
 template <class T>
 class Deferred {
