@@ -7,6 +7,7 @@
 #include "lib/app.h"
 #include "lib/dispatcher.h"
 #include "lib/file_io.h"
+#include "zarvo/pdf/pdf.h"
 
 namespace folivra {
 namespace {
@@ -44,6 +45,8 @@ int run_invoke(int argc, char** argv) {
     }
     args = std::move(*read);
   }
+  // One command, then the process ends: nothing is kept for a next export.
+  zarvo::pdf_keep_for_next_export(false);
   const CommandAnswer answer = invoke_command(argv[0], args);
   print(answer.ok ? stdout : stderr, answer.body);
   std::fputc('\n', answer.ok ? stdout : stderr);

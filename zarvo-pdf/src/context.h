@@ -182,6 +182,8 @@ void clear_stream_cache();
 void clear_subset_cache();
 // Forgets the text runs already written (clear_stream_cache does too).
 void forget_written_runs();
+// Whether exports leave their written runs for the next one.
+void keep_written_runs(bool keep) noexcept;
 
 // Dense resource names: "F0", "Im3", ...
 std::string resource_name(ResourceKind kind, std::size_t index);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <cmath>
@@ -87,10 +88,20 @@ struct RunsHolder {
   std::uint64_t epoch = 0;  // a clear starts a new one; a table made before it is dropped
 };
 
+// Never destroyed: pool jobs may use it until the process ends.
+template <class T>
+union Immortal {
+  T value;
+  Immortal() : value() {}
+  ~Immortal() {}
+};
+
 RunsHolder& runs_holder() {
-  static RunsHolder* h = new RunsHolder();  // never destroyed: pool jobs may use it until exit
-  return *h;
+  static Immortal<RunsHolder> h;
+  return h.value;
 }
+
+std::atomic<bool> keep_for_next{true};
 
 // The runs met again are copied out of the old table; the new ones keep the arenas their walks
 // wrote them into.
@@ -151,6 +162,7 @@ std::shared_ptr<const WrittenRuns> written_runs() {
 
 void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vector<std::uint32_t> hits,
                         std::vector<NewRuns> fresh) {
+  if (!keep_for_next.load(std::memory_order_relaxed)) return;
   // A re-export that met every run of the table and no other keeps it as it is.
   const bool none_new = std::all_of(fresh.begin(), fresh.end(), [](const NewRuns& f) { return f.runs.empty(); });
   if (none_new && old && hits.size() >= old->keep.size()) {
@@ -172,6 +184,11 @@ void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vect
     std::lock_guard lock(h.mutex);
     if (h.epoch == epoch) h.current = std::move(t);
   });
+}
+
+void keep_written_runs(bool keep) noexcept {
+  keep_for_next.store(keep, std::memory_order_relaxed);
+  if (!keep) forget_written_runs();
 }
 
 void forget_written_runs() {
@@ -331,3 +348,9 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
 }
 
 }  // namespace zarvo::pdf
+
+namespace zarvo {
+
+void pdf_keep_for_next_export(bool keep) noexcept { pdf::keep_written_runs(keep); }
+
+}  // namespace zarvo

@@ -77,6 +77,10 @@ struct PdfOutput {
 // The PDF file, or the error of an internal fault (with its message) as a diagnostic.
 SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions& options = {});
 
+// Whether an export leaves what it wrote for the next one to reuse (on by default). A process
+// that exports once and ends turns it off and saves the work and the memory.
+void pdf_keep_for_next_export(bool keep) noexcept;
+
 // The headings and positions of a settled compilation's index, as the writer asks for them.
 // The index must outlive the result.
 std::unique_ptr<PdfIntrospection> pdf_introspection(const Introspector& introspector);
