@@ -1,0 +1,163 @@
+// The bounds one compilation keeps on the memory a document sizes: the decoded images it
+// shows, each once, checked before decoding, across memoised layouts of earlier compilations.
+// And the documents the whole-compile fuzz targets found faults with.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compile_harness.h"
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/memory_world.h"
+#include "zarvo/utils/memo.h"
+
+namespace zarvo {
+namespace {
+
+using compile_test::test_fonts;
+
+void put32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+}
+
+void chunk(std::string& out, std::string_view type, const std::string& body) {
+  put32(out, static_cast<std::uint32_t>(body.size()));
+  const std::string typed = std::string(type) + body;
+  out += typed;
+  put32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+// A grey PNG of `width` x `height` pixels of one shade; `stated_height` is what its header
+// claims (the decoder fails on the missing rows when it claims more).
+std::string grey_png(std::uint32_t width, std::uint32_t height, unsigned char shade, std::uint32_t stated_height = 0) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  put32(ihdr, width);
+  put32(ihdr, stated_height ? stated_height : height);
+  ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+  chunk(out, "IHDR", ihdr);
+  std::string raw;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    raw.append(width, static_cast<char>(shade));
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  chunk(out, "IDAT", packed);
+  chunk(out, "IEND", "");
+  return out;
+}
+
+struct Pictures {
+  std::vector<std::pair<std::string, std::string>> files;  // path, bytes
+};
+
+SourceResult<Document> compile_with(const std::string& source, const Pictures& pictures, std::uint64_t image_bytes) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of(source));
+  for (const auto& [path, bytes] : pictures.files) world.add_file(path, Bytes::copy_of(bytes));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  CompileOptions options;
+  options.max_image_bytes = image_bytes;
+  return compile(world, tracer, options);
+}
+
+std::string first_message(const SourceResult<Document>& r) {
+  return r || r.error().empty() ? "" : std::string(r.error()[0].message.view());
+}
+
+std::uint64_t misses_of(std::string_view name) {
+  for (const MemoStats& m : memo_stats())
+    if (m.name == name) return m.misses;
+  return 0;
+}
+
+// Three grey pictures of 200 x 200 pixels: 40 000 bytes each once decoded.
+Pictures three_pictures() {
+  return {{{"/a.png", grey_png(200, 200, 10)}, {"/b.png", grey_png(200, 200, 20)}, {"/c.png", grey_png(200, 200, 30)}}};
+}
+
+constexpr std::uint64_t kRoomForTwo = 100'000;
+constexpr std::string_view kOverBudget = "the images of this document need more than 97 KiB when decoded";
+
+// Distinct images add up; one image shown many times (or under another alternative text)
+// counts once; the default bound leaves ordinary documents alone.
+TEST(CompileImageBudget, ImagesOfADocumentAddUpOnce) {
+  memo_evict(0);
+  const Pictures pictures = three_pictures();
+  struct Case {
+    const char* source;
+    std::uint64_t budget;
+    bool fits;
+  } cases[] = {
+      {"#image(\"/a.png\") #image(\"/b.png\")", kRoomForTwo, true},
+      {"#image(\"/a.png\") #image(\"/b.png\") #image(\"/c.png\")", kRoomForTwo, false},
+      {"#for i in range(12) { image(\"/a.png\", width: 1cm, alt: str(i)) }\n#image(\"/b.png\")", kRoomForTwo, true},
+      {"#image(\"/a.png\") #image(\"/b.png\") #image(\"/c.png\")", std::uint64_t{2} << 30, true},
+      {"#image.decode(read(\"/a.png\", encoding: none)) #image(\"/a.png\") #image(\"/c.png\")", kRoomForTwo, true},
+      {"#box(image(\"/a.png\")) #table(columns: 2, image(\"/b.png\"), image(\"/c.png\"))", kRoomForTwo, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = compile_with(c.source, pictures, c.budget);
+    if (c.fits) {
+      EXPECT_TRUE(result) << first_message(result);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(first_message(result), kOverBudget);
+      EXPECT_FALSE(result.error()[0].span.is_detached());
+    }
+  }
+}
+
+// A picture whose header states more than is left is refused before it is decoded; one that
+// states less than it holds is refused once decoded.
+TEST(CompileImageBudget, HeaderIsCheckedBeforeDecoding) {
+  memo_evict(0);
+  Pictures pictures = three_pictures();
+  pictures.files.push_back({"/huge.png", grey_png(200, 2, 40, /*stated_height=*/20'000)});  // claims 4 MB
+  ASSERT_TRUE(compile_with("#image(\"/a.png\")", pictures, kRoomForTwo));
+  const std::uint64_t before = misses_of("decode_raster_image");
+  const auto refused = compile_with("#image(\"/a.png\") #image(\"/huge.png\")", pictures, kRoomForTwo);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(first_message(refused), kOverBudget);
+  EXPECT_EQ(misses_of("decode_raster_image"), before);  // never decoded
+  // With room for it, decoding reports the missing rows instead.
+  const auto decoded = compile_with("#image(\"/huge.png\")", pictures, std::uint64_t{2} << 30);
+  ASSERT_FALSE(decoded);
+  EXPECT_NE(first_message(decoded), kOverBudget);
+}
+
+// A layout refused under one budget is not reused by a compilation with more room, and
+// layouts reused from earlier compilations still count towards the document's images.
+TEST(CompileImageBudget, MemoisedLayoutsNeitherHideNorKeepARefusal) {
+  memo_evict(0);
+  const Pictures pictures = three_pictures();
+  const std::string all = "#image(\"/a.png\") #image(\"/b.png\") #image(\"/c.png\")";
+  EXPECT_FALSE(compile_with(all, pictures, kRoomForTwo));
+  EXPECT_TRUE(compile_with(all, pictures, 200'000));
+  EXPECT_FALSE(compile_with(all, pictures, kRoomForTwo));
+
+  // Each picture laid out alone first, then all together: the layouts of the images are
+  // reused, yet the document's pages hold all three.
+  memo_evict(0);
+  for (const char* one : {"#image(\"/a.png\")", "#image(\"/b.png\")", "#image(\"/c.png\")"})
+    ASSERT_TRUE(compile_with(one, pictures, kRoomForTwo));
+  for (const char* together : {"#image(\"/a.png\") #image(\"/b.png\") #image(\"/c.png\")",
+                               "#block(image(\"/a.png\")) #block(image(\"/b.png\")) #block(image(\"/c.png\"))"}) {
+    SCOPED_TRACE(together);
+    const auto result = compile_with(together, pictures, kRoomForTwo);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(first_message(result), kOverBudget);
+  }
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,68 @@
+#pragma once
+
+// What one compilation may hold of the memory a document sizes itself, beyond the bounds of
+// single values and operations: the decoded images it shows (each image once, however often
+// it is shown). A compilation makes its budget current on the thread that runs it
+// (CompileBudgetScope); the layouts charge the current one before they hold what they would
+// allocate. Work without a current budget (outside a compilation) is not bounded by one.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/utils/hash.h"
+
+namespace zarvo {
+
+// The decoded images of one document together: room for two of the largest single images, or
+// a few dozen full-size photographs.
+inline constexpr std::uint64_t kMaxDocumentImageBytes = std::uint64_t{2} << 30;
+
+class CompileBudget {
+ public:
+  explicit CompileBudget(std::uint64_t image_bytes = kMaxDocumentImageBytes) noexcept : image_limit_(image_bytes) {}
+  CompileBudget(const CompileBudget&) = delete;
+  CompileBudget& operator=(const CompileBudget&) = delete;
+
+  // Whether an image identified by `id`, needing at least `bytes` when decoded, still fits
+  // (always, when it is charged already). Nothing is charged.
+  bool image_fits(Hash128 id, std::uint64_t bytes) const;
+  // Charges an image's decoded bytes, once per identity (a later charge of the same image
+  // with more bytes raises it to those). False, and nothing charged, when it does not fit.
+  bool charge_image(Hash128 id, std::uint64_t bytes);
+  std::uint64_t image_bytes() const;
+  std::uint64_t image_limit() const noexcept { return image_limit_; }
+
+ private:
+  const std::uint64_t image_limit_;
+  mutable std::mutex mutex_;
+  std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> images_;
+  std::uint64_t image_total_ = 0;
+};
+
+// The budget of the compilation running on this thread; null outside one.
+CompileBudget* current_compile_budget() noexcept;
+
+// Makes a budget current on this thread for the scope's lifetime.
+class CompileBudgetScope {
+ public:
+  explicit CompileBudgetScope(CompileBudget& budget) noexcept;
+  ~CompileBudgetScope();
+  CompileBudgetScope(const CompileBudgetScope&) = delete;
+  CompileBudgetScope& operator=(const CompileBudgetScope&) = delete;
+
+ private:
+  CompileBudget* outer_;
+};
+
+// "the images of this document need more than {N} MiB when decoded", with a hint.
+DiagList image_budget_error(Span span, std::uint64_t limit);
+
+// Makes the memoised work around the caller never to be reused (its entries, and those of the
+// work around them, hold no more): a result refused by this compilation's budget says nothing
+// about another compilation.
+void never_reuse_enclosing(const Engine& engine);
+
+}  // namespace zarvo

@@ -1,0 +1,58 @@
+#include "zarvo/eval/compile_budget.h"
+
+#include <limits>
+
+namespace zarvo {
+
+namespace {
+thread_local CompileBudget* t_budget = nullptr;
+}  // namespace
+
+CompileBudget* current_compile_budget() noexcept { return t_budget; }
+
+CompileBudgetScope::CompileBudgetScope(CompileBudget& budget) noexcept : outer_(t_budget) { t_budget = &budget; }
+CompileBudgetScope::~CompileBudgetScope() { t_budget = outer_; }
+
+bool CompileBudget::image_fits(Hash128 id, std::uint64_t bytes) const {
+  const std::lock_guard lock(mutex_);
+  const auto it = images_.find(id);
+  const std::uint64_t charged = it == images_.end() ? 0 : it->second;
+  if (bytes <= charged) return true;
+  return bytes - charged <= image_limit_ - image_total_;
+}
+
+bool CompileBudget::charge_image(Hash128 id, std::uint64_t bytes) {
+  const std::lock_guard lock(mutex_);
+  std::uint64_t& charged = images_[id];
+  if (bytes <= charged) return true;
+  if (bytes - charged > image_limit_ - image_total_) {
+    if (charged == 0) images_.erase(id);
+    return false;
+  }
+  image_total_ += bytes - charged;
+  charged = bytes;
+  return true;
+}
+
+std::uint64_t CompileBudget::image_bytes() const {
+  const std::lock_guard lock(mutex_);
+  return image_total_;
+}
+
+DiagList image_budget_error(Span span, std::uint64_t limit) {
+  const std::string amount = limit >= (std::uint64_t{1} << 20) ? std::to_string(limit >> 20) + " MiB"
+                                                                  : std::to_string(limit >> 10) + " KiB";
+  Diagnostic d = diagnostic_error_from_string(span, "the images of this document need more than " + amount +
+                                                        " when decoded");
+  return DiagList{diagnostic_with_hint(std::move(d), "use smaller images, or fewer of them")};
+}
+
+void never_reuse_enclosing(const Engine& engine) {
+  if (!engine.world) return;
+  // A read of a font no world has, recorded with an answer no world gives: replaying it never
+  // matches, so the entries never hold.
+  const WorldCall call{WorldCall::Op::Font, FileId{}, std::numeric_limits<std::int64_t>::max() - 1};
+  engine.world->record_with(call, [] { return hash_of(std::uint8_t{0xdb}, std::string_view("over budget")); });
+}
+
+}  // namespace zarvo
