@@ -1,7 +1,7 @@
 #include "zarvo/driver/compile.h"
 
 #include "compile_loop.h"
-#include "document_images.h"
+#include "document_memory.h"
 #include "zarvo/driver/engine_setup.h"
 
 namespace zarvo {
@@ -27,17 +27,18 @@ struct Job {
 constexpr std::size_t kCompileStack = std::size_t{256} << 20;
 
 static_assert(CompileOptions{}.max_image_bytes == kMaxDocumentImageBytes);
+static_assert(CompileOptions{}.max_text_bytes == kMaxDocumentTextBytes);
 
 void run(void* data) {
   Job& job = *static_cast<Job*>(data);
-  // Layout charges the images it decodes; the document's pages then charge those that
-  // memoised layouts of earlier compilations gave it.
-  CompileBudget budget(job.options->max_image_bytes);
+  // Layout charges the text and the images it lays out; the document's pages are then checked
+  // as a whole, for what memoised layouts of earlier compilations gave them.
+  CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes);
   const CompileBudgetScope scope(budget);
   auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,
                                          job.options->deadline);
   if (out) {
-    if (auto charged = charge_document_images(out->document, budget); !charged) out = std::unexpected(charged.error());
+    if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }
   if (!out) {
     job.result.emplace(std::unexpected(std::move(out.error())));

@@ -1,5 +1,6 @@
 // The bounds one compilation keeps on the memory a document sizes: the decoded images it
-// shows, each once, checked before decoding, across memoised layouts of earlier compilations.
+// shows, each once, checked before decoding, across memoised layouts of earlier compilations;
+// the text of the paragraphs it lays out.
 // And the documents the whole-compile fuzz targets found faults with.
 
 #include <gtest/gtest.h>
@@ -157,6 +158,51 @@ TEST(CompileImageBudget, MemoisedLayoutsNeitherHideNorKeepARefusal) {
     ASSERT_FALSE(result);
     EXPECT_EQ(first_message(result), kOverBudget);
   }
+}
+
+SourceResult<Document> compile_text(const std::string& source, std::uint64_t text_bytes) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of(source));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  CompileOptions options;
+  options.max_text_bytes = text_bytes;
+  return compile(world, tracer, options);
+}
+
+// One paragraph has a bound of its own; the paragraphs a compile lays out add up to its budget,
+// and so does the text its pages hold (a paragraph repeated is laid out once, but held each
+// time); a document refused under one budget compiles under a larger one, and one laid out
+// under a larger budget is refused under a smaller one, its layouts reused or not.
+TEST(CompileTextBudget, ParagraphsAddUpToTheBudget) {
+  memo_evict(0);
+  struct Case {
+    const char* source;
+    std::uint64_t budget;
+    const char* error;  // empty: compiles
+  } cases[] = {
+      {"#(\"ab \" * 349525)", std::uint64_t{32} << 20, ""},  // just under 1 MiB
+      {"#(\"ab \" * 349526)", std::uint64_t{32} << 20, "this paragraph has more than 1 MiB of text"},
+      {"#box[#(\"ab \" * 349526)]", std::uint64_t{32} << 20, "this paragraph has more than 1 MiB of text"},
+      {"#for i in range(200) [#i #(\"word \" * 100)\n\n]", 50'000, "the text of this document needs more than 48 KiB to lay out"},
+      {"#for i in range(200) [#i #(\"word \" * 100)\n\n]", 400'000, ""},
+      {"#for i in range(200) [#(\"word \" * 100)\n\n]", 50'000, "the text of this document needs more than 48 KiB to lay out"},
+      {"#table(columns: 4, ..range(400).map(i => [cell #i #(\"x\" * 200)]))", 50'000,
+       "the text of this document needs more than 48 KiB to lay out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = compile_text(c.source, c.budget);
+    if (!*c.error) {
+      EXPECT_TRUE(result) << first_message(result);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(first_message(result), c.error);
+    }
+  }
+  const std::string many = "#for i in range(200) [#i #(\"word \" * 100)\n\n]";
+  EXPECT_FALSE(compile_text(many, 50'000));
+  EXPECT_TRUE(compile_text(many, 400'000));
 }
 
 }  // namespace

@@ -34,17 +34,46 @@ bool CompileBudget::charge_image(Hash128 id, std::uint64_t bytes) {
   return true;
 }
 
+bool CompileBudget::charge_text(std::uint64_t bytes) {
+  const std::lock_guard lock(mutex_);
+  if (bytes > text_limit_ - text_total_) return false;
+  text_total_ += bytes;
+  return true;
+}
+
 std::uint64_t CompileBudget::image_bytes() const {
   const std::lock_guard lock(mutex_);
   return image_total_;
 }
 
+namespace {
+
+std::string amount(std::uint64_t bytes) {
+  return bytes >= (std::uint64_t{1} << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+}  // namespace
+
 DiagList image_budget_error(Span span, std::uint64_t limit) {
-  const std::string amount = limit >= (std::uint64_t{1} << 20) ? std::to_string(limit >> 20) + " MiB"
-                                                                  : std::to_string(limit >> 10) + " KiB";
-  Diagnostic d = diagnostic_error_from_string(span, "the images of this document need more than " + amount +
+  Diagnostic d = diagnostic_error_from_string(span, "the images of this document need more than " + amount(limit) +
                                                         " when decoded");
   return DiagList{diagnostic_with_hint(std::move(d), "use smaller images, or fewer of them")};
+}
+
+SourceResult<void> check_paragraph_text(const Engine& engine, std::uint64_t bytes, Span span) {
+  if (bytes > kMaxParagraphTextBytes) {
+    Diagnostic d = diagnostic_error_from_string(span, "this paragraph has more than " + amount(kMaxParagraphTextBytes) + " of text");
+    return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), "break it into several paragraphs")});
+  }
+  CompileBudget* budget = current_compile_budget();
+  if (!budget || budget->charge_text(bytes)) return {};
+  never_reuse_enclosing(engine);
+  return std::unexpected(text_budget_error(span, budget->text_limit()));
+}
+
+DiagList text_budget_error(Span span, std::uint64_t limit) {
+  Diagnostic d = diagnostic_error_from_string(span, "the text of this document needs more than " + amount(limit) + " to lay out");
+  return DiagList{diagnostic_with_hint(std::move(d), "look for content that is repeated without end, or split the document")};
 }
 
 void never_reuse_enclosing(const Engine& engine) {

@@ -37,6 +37,9 @@ struct CompileOptions {
   // however often it is shown); beyond it the compile fails with "the images of this document
   // need more than N MiB when decoded". The default is kMaxDocumentImageBytes (2 GiB).
   std::uint64_t max_image_bytes = std::uint64_t{2} << 30;
+  // The most bytes of paragraph text the compile lays out afresh ("the text of this document
+  // needs more than N MiB to lay out"); the default is kMaxDocumentTextBytes (32 MiB).
+  std::uint64_t max_text_bytes = std::uint64_t{32} << 20;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});

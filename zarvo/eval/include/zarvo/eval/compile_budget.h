@@ -2,7 +2,8 @@
 
 // What one compilation may hold of the memory a document sizes itself, beyond the bounds of
 // single values and operations: the decoded images it shows (each image once, however often
-// it is shown). A compilation makes its budget current on the thread that runs it
+// it is shown), and the text of the paragraphs it lays out (laying out text takes some tens of
+// bytes a byte, and a few hundred in one long paragraph). A compilation makes its budget current on the thread that runs it
 // (CompileBudgetScope); the layouts charge the current one before they hold what they would
 // allocate. Work without a current budget (outside a compilation) is not bounded by one.
 
@@ -20,9 +21,17 @@ namespace zarvo {
 // a few dozen full-size photographs.
 inline constexpr std::uint64_t kMaxDocumentImageBytes = std::uint64_t{2} << 30;
 
+// The text of the paragraphs one compilation lays out afresh (reused layouts are not laid out
+// again), and the text its pages hold: some fifty times that of a long novel.
+inline constexpr std::uint64_t kMaxDocumentTextBytes = std::uint64_t{32} << 20;
+// The text of one paragraph.
+inline constexpr std::uint64_t kMaxParagraphTextBytes = std::uint64_t{1} << 20;
+
 class CompileBudget {
  public:
-  explicit CompileBudget(std::uint64_t image_bytes = kMaxDocumentImageBytes) noexcept : image_limit_(image_bytes) {}
+  explicit CompileBudget(std::uint64_t image_bytes = kMaxDocumentImageBytes,
+                         std::uint64_t text_bytes = kMaxDocumentTextBytes) noexcept
+      : image_limit_(image_bytes), text_limit_(text_bytes) {}
   CompileBudget(const CompileBudget&) = delete;
   CompileBudget& operator=(const CompileBudget&) = delete;
 
@@ -34,9 +43,14 @@ class CompileBudget {
   bool charge_image(Hash128 id, std::uint64_t bytes);
   std::uint64_t image_bytes() const;
   std::uint64_t image_limit() const noexcept { return image_limit_; }
+  // Charges text about to be laid out; false, and nothing charged, when it does not fit.
+  bool charge_text(std::uint64_t bytes);
+  std::uint64_t text_limit() const noexcept { return text_limit_; }
 
  private:
   const std::uint64_t image_limit_;
+  const std::uint64_t text_limit_;
+  std::uint64_t text_total_ = 0;
   mutable std::mutex mutex_;
   std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> images_;
   std::uint64_t image_total_ = 0;
@@ -59,6 +73,14 @@ class CompileBudgetScope {
 
 // "the images of this document need more than {N} MiB when decoded", with a hint.
 DiagList image_budget_error(Span span, std::uint64_t limit);
+
+// "the text of this document needs more than {N} MiB to lay out", with a hint.
+DiagList text_budget_error(Span span, std::uint64_t limit);
+
+// Checks a paragraph's text before it is laid out: against the bound of one paragraph ("this
+// paragraph has more than 1 MiB of text"), then charged to the current budget ("the text of
+// this document needs more than N MiB to lay out").
+SourceResult<void> check_paragraph_text(const Engine& engine, std::uint64_t bytes, Span span);
 
 // Makes the memoised work around the caller never to be reused (its entries, and those of the
 // work around them, hold no more): a result refused by this compilation's budget says nothing
