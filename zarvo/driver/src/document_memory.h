@@ -9,8 +9,9 @@
 
 namespace zarvo {
 
-// Charges every image of the pages (each once), and checks that the text the pages hold fits
-// the text budget; the budget's error at the first item that does not fit.
+// Checks the number of pages, charges every image of the pages (each once) and checks that
+// the text the pages hold fits the text budget; the budget's error at the first item that does
+// not fit.
 SourceResult<void> charge_document(const PagedDocument& document, CompileBudget& budget);
 
 }  // namespace zarvo

@@ -205,5 +205,45 @@ TEST(CompileTextBudget, ParagraphsAddUpToTheBudget) {
   EXPECT_TRUE(compile_text(many, 400'000));
 }
 
+SourceResult<Document> compile_regions(const std::string& source, std::uint64_t regions) {
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of(source));
+  world.set_fonts(test_fonts());
+  Tracer tracer;
+  CompileOptions options;
+  options.max_regions = regions;
+  return compile(world, tracer, options);
+}
+
+// Pages, columns and broken blocks count as regions; pages reused from an earlier compile
+// still count on the document.
+TEST(CompileRegionBudget, FlowsStopAtTheBudget) {
+  memo_evict(0);
+  constexpr std::string_view kOver = "the layout of this document needs more than 300 pages or regions";
+  struct Case {
+    const char* source;
+    bool fits;
+  } cases[] = {
+      {"#for i in range(250) [#i #pagebreak()]", true},
+      {"#for i in range(400) [#i #pagebreak()]", false},
+      {"#set page(height: 3cm)\n#block(breakable: true, height: 2000cm)", false},
+      {"#set page(columns: 4, height: 3cm)\n#for i in range(150) [#i #colbreak()]", true},
+      {"#set page(columns: 4, height: 3cm)\n#for i in range(400) [#i #colbreak()]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = compile_regions(c.source, 300);
+    if (c.fits) {
+      EXPECT_TRUE(result) << first_message(result);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(first_message(result), kOver);
+    }
+  }
+  const std::string pages = "#for i in range(250) [#i #pagebreak()]";
+  ASSERT_TRUE(compile_regions(pages, 1000));
+  EXPECT_FALSE(compile_regions(pages, 200));
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -41,6 +41,13 @@ bool CompileBudget::charge_text(std::uint64_t bytes) {
   return true;
 }
 
+bool CompileBudget::charge_region() {
+  const std::lock_guard lock(mutex_);
+  if (region_total_ >= region_limit_) return false;
+  ++region_total_;
+  return true;
+}
+
 std::uint64_t CompileBudget::image_bytes() const {
   const std::lock_guard lock(mutex_);
   return image_total_;
@@ -74,6 +81,19 @@ SourceResult<void> check_paragraph_text(const Engine& engine, std::uint64_t byte
 DiagList text_budget_error(Span span, std::uint64_t limit) {
   Diagnostic d = diagnostic_error_from_string(span, "the text of this document needs more than " + amount(limit) + " to lay out");
   return DiagList{diagnostic_with_hint(std::move(d), "look for content that is repeated without end, or split the document")};
+}
+
+DiagList region_budget_error(Span span, std::uint64_t limit) {
+  Diagnostic d = diagnostic_error_from_string(
+      span, "the layout of this document needs more than " + std::to_string(limit) + " pages or regions");
+  return DiagList{diagnostic_with_hint(std::move(d), "look for page or column breaks that repeat without end")};
+}
+
+SourceResult<void> charge_layout_region(const Engine& engine, Span span) {
+  CompileBudget* budget = current_compile_budget();
+  if (!budget || budget->charge_region()) return {};
+  never_reuse_enclosing(engine);
+  return std::unexpected(region_budget_error(span, budget->region_limit()));
 }
 
 void never_reuse_enclosing(const Engine& engine) {

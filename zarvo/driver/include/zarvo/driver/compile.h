@@ -40,6 +40,9 @@ struct CompileOptions {
   // The most bytes of paragraph text the compile lays out afresh ("the text of this document
   // needs more than N MiB to lay out"); the default is kMaxDocumentTextBytes (32 MiB).
   std::uint64_t max_text_bytes = std::uint64_t{32} << 20;
+  // The most regions (pages, columns, pieces of broken blocks) the compile's flows fill afresh,
+  // and the most pages of the document; the default is kMaxDocumentRegions (262144).
+  std::uint64_t max_regions = std::uint64_t{1} << 18;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});

@@ -27,11 +27,16 @@ inline constexpr std::uint64_t kMaxDocumentTextBytes = std::uint64_t{32} << 20;
 // The text of one paragraph.
 inline constexpr std::uint64_t kMaxParagraphTextBytes = std::uint64_t{1} << 20;
 
+// The regions (pages, columns, the pieces of broken blocks) the flows of one compilation fill
+// afresh, and the pages of its document: even empty ones take a few kilobytes each.
+inline constexpr std::uint64_t kMaxDocumentRegions = std::uint64_t{1} << 18;
+
 class CompileBudget {
  public:
   explicit CompileBudget(std::uint64_t image_bytes = kMaxDocumentImageBytes,
-                         std::uint64_t text_bytes = kMaxDocumentTextBytes) noexcept
-      : image_limit_(image_bytes), text_limit_(text_bytes) {}
+                         std::uint64_t text_bytes = kMaxDocumentTextBytes,
+                         std::uint64_t regions = kMaxDocumentRegions) noexcept
+      : image_limit_(image_bytes), text_limit_(text_bytes), region_limit_(regions) {}
   CompileBudget(const CompileBudget&) = delete;
   CompileBudget& operator=(const CompileBudget&) = delete;
 
@@ -46,10 +51,15 @@ class CompileBudget {
   // Charges text about to be laid out; false, and nothing charged, when it does not fit.
   bool charge_text(std::uint64_t bytes);
   std::uint64_t text_limit() const noexcept { return text_limit_; }
+  // Charges one region filled; false when the limit is reached.
+  bool charge_region();
+  std::uint64_t region_limit() const noexcept { return region_limit_; }
 
  private:
   const std::uint64_t image_limit_;
   const std::uint64_t text_limit_;
+  const std::uint64_t region_limit_;
+  std::uint64_t region_total_ = 0;
   std::uint64_t text_total_ = 0;
   mutable std::mutex mutex_;
   std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> images_;
@@ -81,6 +91,11 @@ DiagList text_budget_error(Span span, std::uint64_t limit);
 // paragraph has more than 1 MiB of text"), then charged to the current budget ("the text of
 // this document needs more than N MiB to lay out").
 SourceResult<void> check_paragraph_text(const Engine& engine, std::uint64_t bytes, Span span);
+
+// "the layout of this document needs more than {N} pages or regions", with a hint.
+DiagList region_budget_error(Span span, std::uint64_t limit);
+// Charges a region a flow is about to fill to the current budget.
+SourceResult<void> charge_layout_region(const Engine& engine, Span span);
 
 // Makes the memoised work around the caller never to be reused (its entries, and those of the
 // work around them, hold no more): a result refused by this compilation's budget says nothing
