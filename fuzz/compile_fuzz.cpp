@@ -23,7 +23,7 @@
 
 namespace {
 
-std::shared_ptr<const zarvo::FontSet> test_fonts() {
+[[maybe_unused]] std::shared_ptr<const zarvo::FontSet> test_fonts() {
   static const std::shared_ptr<const zarvo::FontSet> fonts = [] {
     auto set = std::make_shared<zarvo::FontSet>();
     (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");

@@ -215,8 +215,8 @@ SourceResult<Document> compile_regions(const std::string& source, std::uint64_t 
   return compile(world, tracer, options);
 }
 
-// Pages, columns and broken blocks count as regions; pages reused from an earlier compile
-// still count on the document.
+// Pages, columns and broken blocks count as regions (the first region of each flow is free,
+// so cells do not count); pages reused from an earlier compile still count on the document.
 TEST(CompileRegionBudget, FlowsStopAtTheBudget) {
   memo_evict(0);
   constexpr std::string_view kOver = "the layout of this document needs more than 300 pages or regions";
@@ -229,6 +229,8 @@ TEST(CompileRegionBudget, FlowsStopAtTheBudget) {
       {"#set page(height: 3cm)\n#block(breakable: true, height: 2000cm)", false},
       {"#set page(columns: 4, height: 3cm)\n#for i in range(150) [#i #colbreak()]", true},
       {"#set page(columns: 4, height: 3cm)\n#for i in range(400) [#i #colbreak()]", false},
+      {"#for i in range(400) { page[#i] }", false},
+      {"#table(columns: 20, ..range(400).map(str))", true},  // a cell is a flow of one region
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

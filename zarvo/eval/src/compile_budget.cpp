@@ -96,6 +96,13 @@ SourceResult<void> charge_layout_region(const Engine& engine, Span span) {
   return std::unexpected(region_budget_error(span, budget->region_limit()));
 }
 
+SourceResult<void> check_document_pages(const Engine& engine, std::uint64_t pages, Span span) {
+  CompileBudget* budget = current_compile_budget();
+  if (!budget || pages <= budget->region_limit()) return {};
+  never_reuse_enclosing(engine);
+  return std::unexpected(region_budget_error(span, budget->region_limit()));
+}
+
 void never_reuse_enclosing(const Engine& engine) {
   if (!engine.world) return;
   // A read of a font no world has, recorded with an answer no world gives: replaying it never

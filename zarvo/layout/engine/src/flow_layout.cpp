@@ -253,7 +253,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
     }
   }
   // 6. Next region.
-  ZARVO_TRY_VOID(charge_layout_region(engine, Span::detached()));
+  if (!state.finished.empty()) ZARVO_TRY_VOID(charge_layout_region(engine, Span::detached()));  // the first is free
   state.finished.push_back(std::move(out));
   state.items.clear();
   regions.next();

@@ -27,8 +27,9 @@ inline constexpr std::uint64_t kMaxDocumentTextBytes = std::uint64_t{32} << 20;
 // The text of one paragraph.
 inline constexpr std::uint64_t kMaxParagraphTextBytes = std::uint64_t{1} << 20;
 
-// The regions (pages, columns, the pieces of broken blocks) the flows of one compilation fill
-// afresh, and the pages of its document: even empty ones take a few kilobytes each.
+// The regions (pages, columns, the pieces of broken blocks) after the first of each flow that
+// one compilation fills afresh, and the pages of its document: even empty ones take a few
+// kilobytes each.
 inline constexpr std::uint64_t kMaxDocumentRegions = std::uint64_t{1} << 18;
 
 class CompileBudget {
@@ -94,8 +95,11 @@ SourceResult<void> check_paragraph_text(const Engine& engine, std::uint64_t byte
 
 // "the layout of this document needs more than {N} pages or regions", with a hint.
 DiagList region_budget_error(Span span, std::uint64_t limit);
-// Charges a region a flow is about to fill to the current budget.
+// Charges a region a flow is about to fill to the current budget (flows charge the regions
+// after their first: a flow of one region is bounded with the content it lays out).
 SourceResult<void> charge_layout_region(const Engine& engine, Span span);
+// Checks the number of pages laid out so far against the current budget's region limit.
+SourceResult<void> check_document_pages(const Engine& engine, std::uint64_t pages, Span span);
 
 // Makes the memoised work around the caller never to be reused (its entries, and those of the
 // work around them, hold no more): a result refused by this compilation's budget says nothing
