@@ -34,8 +34,6 @@ struct Walk {
 }  // namespace
 
 SourceResult<void> charge_document(const PagedDocument& document, CompileBudget& budget) {
-  if (document.pages.size() > budget.region_limit())
-    return std::unexpected(region_budget_error(Span::detached(), budget.region_limit()));
   Walk walk{budget};
   for (const Page& page : document.pages) ZARVO_TRY_VOID(walk.frame(page.frame));
   return {};

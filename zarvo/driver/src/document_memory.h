@@ -9,9 +9,9 @@
 
 namespace zarvo {
 
-// Checks the number of pages, charges every image of the pages (each once) and checks that
-// the text the pages hold fits the text budget; the budget's error at the first item that does
-// not fit.
+// Charges every image of the pages (each once) and checks that the text the pages hold fits
+// the text budget; the budget's error at the first item that does not fit. (The number of
+// pages is checked as they are laid out.)
 SourceResult<void> charge_document(const PagedDocument& document, CompileBudget& budget);
 
 }  // namespace zarvo

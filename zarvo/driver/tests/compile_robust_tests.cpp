@@ -245,6 +245,9 @@ TEST(CompileRegionBudget, FlowsStopAtTheBudget) {
   const std::string pages = "#for i in range(250) [#i #pagebreak()]";
   ASSERT_TRUE(compile_regions(pages, 1000));
   EXPECT_FALSE(compile_regions(pages, 200));
+  const std::string broken = "#set page(height: 3cm)\n#block(breakable: true, height: 2000cm)";
+  EXPECT_FALSE(compile_regions(broken, 300));
+  EXPECT_TRUE(compile_regions(broken, 2000));
 }
 
 }  // namespace
