@@ -104,6 +104,10 @@ TEST(CompileImageBudget, ImagesOfADocumentAddUpOnce) {
       {"#image(\"/a.png\") #image(\"/b.png\") #image(\"/c.png\")", std::uint64_t{2} << 30, true},
       {"#image.decode(read(\"/a.png\", encoding: none)) #image(\"/a.png\") #image(\"/c.png\")", kRoomForTwo, true},
       {"#box(image(\"/a.png\")) #table(columns: 2, image(\"/b.png\"), image(\"/c.png\"))", kRoomForTwo, false},
+      // Laid out where no frame of the document keeps them: measured, or as a pattern's tile.
+      {"#context measure(image(\"/a.png\")) #context measure(image(\"/b.png\")) #image(\"/c.png\")", kRoomForTwo, false},
+      {"#rect(width: 2cm, height: 1cm, fill: pattern(size: (4pt, 4pt), image(\"/a.png\")))\n"
+       "#rect(fill: pattern(size: (4pt, 4pt), image(\"/b.png\"))) #image(\"/c.png\")", kRoomForTwo, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
