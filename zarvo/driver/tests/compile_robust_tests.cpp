@@ -55,6 +55,20 @@ std::string grey_png(std::uint32_t width, std::uint32_t height, unsigned char sh
   return out;
 }
 
+std::string gzip(const std::string& text) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
 struct Pictures {
   std::vector<std::pair<std::string, std::string>> files;  // path, bytes
 };
@@ -138,6 +152,21 @@ TEST(CompileImageBudget, HeaderIsCheckedBeforeDecoding) {
   const auto decoded = compile_with("#image(\"/huge.png\")", pictures, std::uint64_t{2} << 30);
   ASSERT_FALSE(decoded);
   EXPECT_NE(first_message(decoded), kOverBudget);
+}
+
+// A compressed SVG counts with the size of its text, not of its file.
+TEST(CompileImageBudget, CompressedSvgCountsItsText) {
+  memo_evict(0);
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">" +
+                          std::string(100'000, ' ') + "<rect width=\"5\" height=\"5\"/></svg>";
+  const Pictures pictures{{{"/small.svgz", gzip("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>")},
+                           {"/large.svgz", gzip(svg)}}};
+  ASSERT_LT(pictures.files[1].second.size(), 2000u);
+  EXPECT_TRUE(compile_with("#image(\"/small.svgz\")", pictures, kRoomForTwo));
+  const auto large = compile_with("#image(\"/large.svgz\")", pictures, kRoomForTwo);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(first_message(large), kOverBudget);
+  EXPECT_TRUE(compile_with("#image(\"/large.svgz\")", pictures, 1'000'000));
 }
 
 // A layout refused under one budget is not reused by a compilation with more room, and

@@ -1,5 +1,6 @@
 #include "zarvo/visualize/image_memory.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "zarvo/visualize/image.h"
@@ -88,8 +89,15 @@ std::uint64_t decoded_bytes_floor(const Bytes& data, ImageFormat format) noexcep
 
 std::uint64_t decoded_image_bytes(const Image& image) noexcept {
   if (image.kind() == ImageKind::Raster) return image.as_raster().byte_size();
-  // The parsed tree, as the decoder's cache estimates it.
-  return std::uint64_t{image.as_svg().data().size()} * 4 + 4096;
+  // The parsed tree, as the decoder's cache estimates it from the document's size: for a
+  // compressed one, the size its gzip trailer states (which the decoder bounds).
+  const std::string_view s = image.as_svg().data().view();
+  std::uint64_t text = s.size();
+  if (s.size() >= 18 && static_cast<unsigned char>(s[0]) == 0x1F && static_cast<unsigned char>(s[1]) == 0x8B) {
+    const std::uint64_t stated = le16(s, s.size() - 4) | (std::uint64_t{le16(s, s.size() - 2)} << 16);
+    text = std::max(text, std::min<std::uint64_t>(stated, kMaxSvgBytes));
+  }
+  return text * 4 + 4096;
 }
 
 Hash128 decoded_image_id(const Image& image) {
