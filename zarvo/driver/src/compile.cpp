@@ -32,8 +32,8 @@ static_assert(CompileOptions{}.max_regions == kMaxDocumentRegions);
 
 void run(void* data) {
   Job& job = *static_cast<Job*>(data);
-  // Layout charges the text, the images and the regions it lays out; the document's pages are then checked
-  // as a whole, for what memoised layouts of earlier compilations gave them.
+  // Layout charges the text, the images and the regions it lays out; the document's pages are
+  // then checked as a whole, for what memoised layouts of earlier compilations gave them.
   CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions);
   const CompileBudgetScope scope(budget);
   auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,

@@ -313,7 +313,8 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
   par->text = std::move(collected->text);
   par->spans = std::move(collected->spans);
   const std::string_view text = par->text;
-  ZARVO_TRY_VOID(check_paragraph_text(engine, text.size(), input.children.empty() ? Span::detached() : input.children.front().span()));
+  const Span par_span = input.children.empty() ? Span::detached() : input.children.front().span();
+  ZARVO_TRY_VOID(check_paragraph_text(engine, text.size(), par_span));
 
   const TextStyle& par_style = collector.style(input.styles);
   const ParStyle ps = resolve_par_style(*input.styles, par_style);
