@@ -41,8 +41,8 @@ struct CompileOptions {
   // needs more than N MiB to lay out"); the default is kMaxDocumentTextBytes (32 MiB).
   std::uint64_t max_text_bytes = std::uint64_t{32} << 20;
   // The most regions (pages, columns, pieces of broken blocks) the compile's flows fill afresh,
-  // and the most pages of the document; the default is kMaxDocumentRegions (262144).
-  std::uint64_t max_regions = std::uint64_t{1} << 18;
+  // and the most pages of the document; the default is kMaxDocumentRegions (131072).
+  std::uint64_t max_regions = std::uint64_t{1} << 17;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});

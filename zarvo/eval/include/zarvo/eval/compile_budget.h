@@ -29,8 +29,9 @@ inline constexpr std::uint64_t kMaxParagraphTextBytes = std::uint64_t{1} << 20;
 
 // The regions (pages, columns, the pieces of broken blocks) after the first of each flow that
 // one compilation fills afresh, and the pages of its document: even empty ones take a few
-// kilobytes each.
-inline constexpr std::uint64_t kMaxDocumentRegions = std::uint64_t{1} << 18;
+// kilobytes each (some seven with the content that asks for them). A book of 5000 pages in
+// three columns, laid out five times over, stays below it.
+inline constexpr std::uint64_t kMaxDocumentRegions = std::uint64_t{1} << 17;
 
 class CompileBudget {
  public:
