@@ -1,9 +1,10 @@
 // The whole compile: a document (COMPILE_MODE 0), a picture shown by the image element
 // (COMPILE_MODE 1: the first byte picks how, the rest is the file), or a font file that sets
 // text and ligatures (COMPILE_MODE 2: the font comes first, the test fonts after it),
-// evaluated, laid out with the test fonts under a deadline and written as a PDF (which
-// embeds a subset of every font used). The compile either fails with
-// diagnostics or gives pages, and every PDF written reads back cleanly with qpdf.
+// evaluated, laid out with the test fonts under a deadline (every other input under small
+// memory budgets first) and written as a PDF (which embeds a subset of every font used). The
+// compile either fails with diagnostics or gives pages, and every PDF written reads back
+// cleanly with qpdf.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@
 
 namespace {
 
-std::shared_ptr<const zarvo::FontSet> test_fonts() {
+[[maybe_unused]] std::shared_ptr<const zarvo::FontSet> test_fonts() {
   static const std::shared_ptr<const zarvo::FontSet> fonts = [] {
     auto set = std::make_shared<zarvo::FontSet>();
     (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
@@ -102,7 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tracer tracer;
   CompileOptions options;
   options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  // Every other input is compiled under small memory budgets first, so that refusals are met
+  // as often as successes; what they refused must not be served to the compile after it
+  // (no input this short reaches the default bound of images or regions).
+  if (size % 2 == 1) {
+    CompileOptions small = options;
+    small.max_image_bytes = 1 << 16;
+    small.max_text_bytes = 1 << 12;
+    small.max_regions = 8;
+    Tracer small_tracer;
+    (void)compile(world, small_tracer, small);
+  }
   auto document = compile(world, tracer, options);
+  if (!document) {
+    for (const Diagnostic& d : document.error()) {
+      FUZZ_CHECK(!d.message.view().starts_with("the images of this document need more than"));
+      FUZZ_CHECK(!d.message.view().starts_with("the layout of this document needs more than"));
+    }
+  }
   if (!document) {
     // FUZZ_SHOW=1 prints why an input (a seed, a reproducer) did not compile.
     if (std::getenv("FUZZ_SHOW")) std::fprintf(stderr, "%s\n", diagnostics_text(document.error()).c_str());

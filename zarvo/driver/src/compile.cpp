@@ -1,6 +1,7 @@
 #include "zarvo/driver/compile.h"
 
 #include "compile_loop.h"
+#include "document_memory.h"
 #include "zarvo/driver/engine_setup.h"
 
 namespace zarvo {
@@ -25,10 +26,21 @@ struct Job {
 // bounds): a thread of its own with room for all of it.
 constexpr std::size_t kCompileStack = std::size_t{256} << 20;
 
+static_assert(CompileOptions{}.max_image_bytes == kMaxDocumentImageBytes);
+static_assert(CompileOptions{}.max_text_bytes == kMaxDocumentTextBytes);
+static_assert(CompileOptions{}.max_regions == kMaxDocumentRegions);
+
 void run(void* data) {
   Job& job = *static_cast<Job*>(data);
+  // Layout charges the text, the images and the regions it lays out; the document's pages are
+  // then checked as a whole, for what memoised layouts of earlier compilations gave them.
+  CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions);
+  const CompileBudgetScope scope(budget);
   auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,
                                          job.options->deadline);
+  if (out) {
+    if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
+  }
   if (!out) {
     job.result.emplace(std::unexpected(std::move(out.error())));
     return;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "page_layout.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
@@ -69,6 +70,7 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
     }
     ZARVO_TRY(pages, layout_engine::page_layout(engine, *runs[i].page, runs[i].styles, counter, extend_to));
     for (Page& p : pages) doc.pages.push_back(std::move(p));
+    ZARVO_TRY_VOID(check_document_pages(engine, doc.pages.size(), runs[i].page->span()));
   }
   if (const std::optional<Content> title = document::title.get(realized.styles)) {
     doc.info.title = content_plain_text(*title);

@@ -5,6 +5,7 @@
 #include "flow_footnotes.h"
 #include "place_layout.h"
 #include "style_reads.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -252,6 +253,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
     }
   }
   // 6. Next region.
+  if (!state.finished.empty()) ZARVO_TRY_VOID(charge_layout_region(engine, Span::detached()));  // the first is free
   state.finished.push_back(std::move(out));
   state.items.clear();
   regions.next();

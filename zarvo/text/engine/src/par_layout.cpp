@@ -12,6 +12,7 @@
 #include "line_commit.h"
 #include "par_driver.h"
 #include "par_pool.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
@@ -225,7 +226,10 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
   // the memo keeps and gives to the flow's tracer with the result.
   const World& world = engine.world->untracked();
   const std::uint64_t compilation = engine.world->identity();
+  CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   par_pool_run(jobs.size(), [&](std::size_t i) {
+    std::optional<CompileBudgetScope> in_budget;
+    if (budget) in_budget.emplace(*budget);
     const Job& job = jobs[i];
     const Hash128 key = paragraph_key(job.par->children.as_span(), *job.styles, job.consecutive, base, expand_x);
     if (!ahead_log().wanted(compilation, key)) return;

@@ -8,6 +8,7 @@
 
 #include "prepared_par.h"
 #include "script_code.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/content.h"
@@ -342,6 +343,8 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
   par->text = std::move(collected->text);
   par->spans = std::move(collected->spans);
   const std::string_view text = par->text;
+  const Span par_span = input.children.empty() ? Span::detached() : input.children.front().span();
+  ZARVO_TRY_VOID(check_paragraph_text(engine, text.size(), par_span));
 
   const TextStyle& par_style = collector.style(input.styles);
   const ParStyle ps = resolve_par_style(*input.styles, par_style);

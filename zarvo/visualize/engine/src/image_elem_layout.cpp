@@ -1,13 +1,16 @@
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/layout/auto_geometry.h"
 #include "zarvo/layout/regions.h"
 #include "zarvo/visualize/elements/image_elem.h"
 #include "zarvo/visualize/engine/image_layout.h"
+#include "zarvo/visualize/image_memory.h"
 
 namespace zarvo {
 
 SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& styles, const Regions& regions,
-                                      Abs text_size, std::span<const Str> families, Span span) {
+                                      Abs text_size, std::span<const Str> families, Span span,
+                                      const Engine* engine) {
   // 1.-2. The format and the data.
   ImageDataKind kind = ImageDataKind::Bytes;
   const Bytes data = image_elem_bytes(elem, &kind);
@@ -21,9 +24,20 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
     format = *chosen;
   }
 
-  // 3.-5. Load (decoded once per content, cached).
+  // 3.-5. Load (decoded once per content, cached), within the compilation's budget: what the
+  // file's header states is checked before decoding, what decoding gave after it.
+  CompileBudget* budget = current_compile_budget();
+  const auto over_budget = [&] {
+    if (engine) never_reuse_enclosing(*engine);
+    return std::unexpected(image_budget_error(span, budget->image_limit()));
+  };
+  if (budget) {
+    const std::uint64_t floor = decoded_bytes_floor(data, format);
+    if (floor <= kMaxImageBytes && !budget->image_fits(decoded_image_id(data, format), floor)) return over_budget();
+  }
   auto loaded = image_from_data(data, format, image::alt.get(elem, styles), families);
   if (!loaded) return std::unexpected(message_at_span(span, loaded.error().view()));
+  if (budget && !budget->charge_image(decoded_image_id(*loaded), decoded_image_bytes(*loaded))) return over_budget();
 
   // 6. The region, and the axes that are fixed.
   const Size base = regions.base();

@@ -51,11 +51,11 @@ SourceResult<Frame> open_shape(Engine&, const Content& element, const StyleChain
   return Layout(*content_to<E>(element), styles, regions, resolve_text_size(styles), element.span());
 }
 
-SourceResult<Frame> image_layout(Engine&, const Content& element, const StyleChain& styles, const Regions& regions) {
+SourceResult<Frame> image_layout(Engine& engine, const Content& element, const StyleChain& styles, const Regions& regions) {
   std::vector<Str> families;
   for (std::string_view f : families_from_styles(styles)) families.emplace_back(f);
   return layout_image_elem(*content_to<ImageElem>(element), styles, regions, resolve_text_size(styles), families,
-                           element.span());
+                           element.span(), &engine);
 }
 
 }  // namespace

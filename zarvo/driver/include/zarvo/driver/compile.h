@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <memory>
 
@@ -32,6 +33,16 @@ struct CompileOptions {
   // with "evaluation took too long" and layout with "layout took too long". Memoised results
   // are reused as without a deadline; those cut short by it are never reused.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // The most bytes the document's images may hold together once decoded (each image once,
+  // however often it is shown); beyond it the compile fails with "the images of this document
+  // need more than N MiB when decoded". The default is kMaxDocumentImageBytes (2 GiB).
+  std::uint64_t max_image_bytes = std::uint64_t{2} << 30;
+  // The most bytes of paragraph text the compile lays out afresh ("the text of this document
+  // needs more than N MiB to lay out"); the default is kMaxDocumentTextBytes (32 MiB).
+  std::uint64_t max_text_bytes = std::uint64_t{32} << 20;
+  // The most regions (pages, columns, pieces of broken blocks) the compile's flows fill afresh,
+  // and the most pages of the document; the default is kMaxDocumentRegions (131072).
+  std::uint64_t max_regions = std::uint64_t{1} << 17;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});

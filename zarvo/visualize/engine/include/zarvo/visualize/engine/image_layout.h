@@ -31,6 +31,7 @@ SourceResult<Frame> image_frame(const Image& image, const ImageLayoutInput& inpu
 
 namespace zarvo {
 
+struct Engine;
 struct ImageElem;
 struct StyleChain;
 struct Regions;
@@ -42,8 +43,11 @@ inline constexpr std::string_view kImageFallbackFamilies[] = {"linux libertine",
 
 // The layout of an `image` element: its format (detected when automatic), the decoded image
 // (cached), its size from the settings in the style chain; every failure is an error at the
-// element's span. `families` are the text settings' font families, fallbacks included.
+// element's span. `families` are the text settings' font families, fallbacks included. The
+// decoded image is charged to the compilation's budget (zarvo/eval/compile_budget.h); a
+// refusal makes the memoised work around `engine` never reused.
 SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& styles, const Regions& regions,
-                                      Abs text_size, std::span<const Str> families, Span span);
+                                      Abs text_size, std::span<const Str> families, Span span,
+                                      const Engine* engine = nullptr);
 
 }  // namespace zarvo
