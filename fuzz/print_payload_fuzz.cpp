@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #if PRINT_COMPILE
   // Long books are the print targets' concern; here the time goes to many short ones.
   if (book.markup.size() > 64 * 1024) return 0;
-  auto compiled = compile_markup_to_pdf(book.markup, book.images);
+  // As the export compiles it: a main file and one file for each chapter section.
+  auto compiled = compile_sources_to_pdf(book_source_files(book), book.images);
   if (!compiled) {
     FUZZ_CHECK(compiled.error().starts_with("[Zarvo] "));
     return 0;
