@@ -2,6 +2,7 @@
 // their calls, which bind the arguments in a fresh evaluation that sees only what the closure
 // captured.
 
+#include <algorithm>
 #include <vector>
 
 #include "evaluator.h"
@@ -178,6 +179,15 @@ Hash128 arguments_key(const Arguments& args) {
 
 // Calls with equal closures and arguments are evaluated once while what the body read (files,
 // the context) answers the same; the warnings they reported are reported again on reuse.
+// What a kept result holds, for the cache's bound: about a record for each value in it (shared
+// parts counted as often as they occur, so the estimate errs high). Without it a document could
+// keep a million results of a few hundred bytes each under a bound that counted only entries.
+std::size_t call_result_bytes(const SourceResult<Value>& result) {
+  if (!result) return 256;
+  const std::uint64_t values = std::min(value_expanded_size(*result), kMaxValueElements);
+  return static_cast<std::size_t>(values) * 96 + 64;
+}
+
 SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, const Function& func, Arguments& args) {
   if (!engine.world || !engine.tracer) return closure_call(engine, context, func, args);
   const auto& rec = static_cast<const ClosureRecord&>(*func.closure_record());
@@ -187,7 +197,7 @@ SourceResult<Value> closure_call_memoized(Engine& engine, Context* context, cons
   // context (the location, which tells apart the entries of a header shown on every page)
   // comes before the tracer, whose reads are replayed afresh for every entry.
   static Memo<SourceResult<Value>, Tracked<World>, Tracked<TrackedContext>, Tracked<Introspector>, TrackedMut<Tracer>>
-      cache("closure_call", std::size_t{128} << 20);
+      cache("closure_call", std::size_t{128} << 20, &call_result_bytes);
   const TrackedContext nothing_known;
   const Tracked<TrackedContext> known = context ? context->tracked : Tracked<TrackedContext>(nothing_known);
   const Tracked<Introspector> index =
