@@ -192,15 +192,15 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
                         (!chapter.settings || chapter.settings->drop_cap.value_or(true));
   // 3. Body text.
   const DropCap mode = drop_cap ? DropCap::Pending : DropCap::None;
-  std::shared_ptr<const ConvertedChapter> converted;
+  ConvertedChapter fresh;
+  std::shared_ptr<const ConvertedChapter> kept;
   if (book.conversions) {
-    converted = book.conversions->convert(chapter.content, book.image_helpers, mode);
-    for (const auto& [path, bytes] : converted->images) book.images.insert_or_assign(path, bytes);
+    kept = book.conversions->convert(chapter.content, book.image_helpers, mode);
+    for (const auto& [path, bytes] : kept->images) book.images.insert_or_assign(path, bytes);
   } else {
-    auto fresh = std::make_shared<ConvertedChapter>();
-    fresh->markup = chapter_html_to_markup(chapter.content, book.images, book.image_helpers, mode, &fresh->dropped);
-    converted = std::move(fresh);
+    fresh.markup = chapter_html_to_markup(chapter.content, book.images, book.image_helpers, mode, &fresh.dropped);
   }
+  const ConvertedChapter* converted = kept ? kept.get() : &fresh;
   for (const std::string& reason : converted->dropped)
     book.warnings.push_back("A picture in \u201c" + chapter.title + "\u201d was left out of the print PDF: " + reason + ".");
   out += trim_white_space(converted->markup);

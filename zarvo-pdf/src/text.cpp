@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cff_charset.h"
+#include "zarvo/utils/immortal.h"
 #include "font.h"
 #include "page.h"
 #include "work_pool.h"
@@ -88,16 +89,8 @@ struct RunsHolder {
   std::uint64_t epoch = 0;  // a clear starts a new one; a table made before it is dropped
 };
 
-// Never destroyed: pool jobs may use it until the process ends.
-template <class T>
-union Immortal {
-  T value;
-  Immortal() : value() {}
-  ~Immortal() {}
-};
-
 RunsHolder& runs_holder() {
-  static Immortal<RunsHolder> h;
+  static Immortal<RunsHolder> h;  // pool jobs may use it until the process ends
   return h.value;
 }
 

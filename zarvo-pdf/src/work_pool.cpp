@@ -1,5 +1,7 @@
 #include "work_pool.h"
 
+#include "zarvo/utils/immortal.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -88,8 +90,8 @@ class Pool {
 };
 
 Pool& pool() {
-  static Pool* p = new Pool();  // never destroyed: detached workers use it until exit
-  return *p;
+  static Immortal<Pool> p;  // detached workers use it until exit
+  return p.value;
 }
 
 }  // namespace
