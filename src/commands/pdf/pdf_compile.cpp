@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 #include "commands/pdf/embedded_fonts.h"
 #include "zarvo/driver/compile.h"
@@ -38,6 +40,30 @@ void add_warnings(std::vector<std::string>& out, const auto& list) {
   }
 }
 
+// The index of the last compiled book. The next export lays out its first attempt against it:
+// after an edit that moves no chapter, that one layout already settles.
+class LastIndex {
+ public:
+  std::shared_ptr<const zarvo::Introspector> get() {
+    const std::lock_guard lock(mutex_);
+    return index_;
+  }
+  void set(std::unique_ptr<zarvo::Introspector> index) {
+    std::shared_ptr<const zarvo::Introspector> kept(std::move(index));
+    const std::lock_guard lock(mutex_);
+    index_.swap(kept);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const zarvo::Introspector> index_;
+};
+
+LastIndex& last_index() {
+  static LastIndex index;
+  return index;
+}
+
 }  // namespace
 
 std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images) {
@@ -58,11 +84,14 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   // A runaway document stops with "evaluation/layout took too long" instead of freezing the export.
   zarvo::CompileOptions options;
   options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const std::shared_ptr<const zarvo::Introspector> start = last_index().get();
+  options.start_index = start.get();
   auto document = zarvo::compile(world, tracer, options);
   if (!document) return std::unexpected(failure_text(document.error()));
   auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
   if (!pdf) return std::unexpected(failure_text(pdf.error()));
   CompiledPdf out{std::move(pdf->bytes), {}, static_cast<std::uint32_t>(document->paged.pages.size())};
+  last_index().set(std::move(document->introspector));
   add_warnings(out.warnings, tracer.warnings());
   add_warnings(out.warnings, pdf->warnings);
   return out;

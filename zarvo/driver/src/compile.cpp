@@ -37,7 +37,7 @@ void run(void* data) {
   CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions);
   const CompileBudgetScope scope(budget);
   auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,
-                                         job.options->deadline);
+                                         job.options->deadline, job.options->start_index);
   if (out) {
     if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }

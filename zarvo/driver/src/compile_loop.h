@@ -64,11 +64,14 @@ struct EvictOnExit {
 }  // namespace compile_detail
 
 // `layout(engine, content, styles)` gives a SourceResult<Doc>; `pages(doc)` the pages as the
-// index sees them (a std::vector<IntrospectedPage> pointing into the document).
+// index sees them (a std::vector<IntrospectedPage> pointing into the document). The first
+// attempt reads `start` when there is one (the index of an earlier compilation of the same
+// document), else the empty index.
 template <class Doc, class Layout, class Pages>
 SourceResult<LoopOutput<Doc>> compile_loop(
     const World& world, Tracer& tracer, Layout&& layout, Pages&& pages,
-    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
+    const Introspector* start = nullptr) {
   using compile_detail::finish_failure;
   const compile_detail::EvictOnExit evict;
   // One handle of the world for the evaluation and every attempt, so that memoised work keeps
@@ -93,7 +96,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(
   }
   const StyleChain styles{};  // the library's default style list is empty
 
-  auto current = std::make_unique<Introspector>();
+  auto current = start ? std::make_unique<Introspector>(*start) : std::make_unique<Introspector>();
   std::optional<Doc> document;
   std::size_t attempt = 0;
   while (attempt < kMaxLayoutAttempts) {

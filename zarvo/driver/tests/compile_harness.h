@@ -29,11 +29,11 @@ struct Outcome {
   std::string dump() const { return result ? pages_dump(document_frames(result->paged)) : ""; }
 };
 
-inline void run(Outcome& out, std::string source) {
+inline void run(Outcome& out, std::string source, const CompileOptions& options = {}) {
   MemoryWorld world;
   world.add_file("/main.zvo", Bytes::copy_of(source));
   world.set_fonts(test_fonts());
-  out.result = compile(world, out.tracer);
+  out.result = compile(world, out.tracer, options);
 }
 
 }  // namespace zarvo::compile_test

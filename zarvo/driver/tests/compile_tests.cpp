@@ -85,6 +85,37 @@ TEST(Compile, ContentsListShowsEachHeadingsRealPage) {
   EXPECT_TRUE(out.tracer.warnings().empty());
 }
 
+// A compile that starts from the index of an earlier one: the same document settles in one
+// layout; an edited or another document comes out as when compiled afresh.
+TEST(Compile, StartIndexOfAnEarlierCompile) {
+  const std::string contents = "#context for h in query(heading) [#h.body #h.location().page() \\ ]\n";
+  const std::string book = contents + "= Intro\nHello.\n#pagebreak()\n= Middle\nText.\n#pagebreak()\n= End\n";
+  const std::string moved = contents + "= Intro\nHello.\n#pagebreak()\n#pagebreak()\n= Middle\nText.\n= End\n";
+  const std::string other = "#context counter(page).final().first()\n= Alone\n#pagebreak()\nMore.";
+  struct Case {
+    const char* name;
+    const std::string* earlier;
+    const std::string* now;
+    std::size_t attempts;  // 0: as many as afresh, or more
+  };
+  for (const Case& c : {Case{"same document", &book, &book, 1}, Case{"a heading moved", &book, &moved, 0},
+                        Case{"another document", &other, &book, 0}}) {
+    Outcome earlier, fresh, started;
+    run(earlier, *c.earlier);
+    run(fresh, *c.now);
+    ASSERT_TRUE(earlier.result && fresh.result) << c.name;
+    CompileOptions options;
+    options.start_index = earlier.result->introspector.get();
+    run(started, *c.now, options);
+    ASSERT_TRUE(started.result) << c.name << ": " << diagnostics_text(started.result.error());
+    EXPECT_EQ(started.dump(), fresh.dump()) << c.name;
+    if (c.attempts) {
+      EXPECT_EQ(started.result->attempts, c.attempts) << c.name;
+    }
+    EXPECT_TRUE(started.tracer.warnings().empty()) << c.name;
+  }
+}
+
 // The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
 // document must come out exactly as when every paragraph is laid out by the flow itself, its
 // warnings (glyphs no font has) included.

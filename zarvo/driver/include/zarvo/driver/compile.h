@@ -43,6 +43,13 @@ struct CompileOptions {
   // The most regions (pages, columns, pieces of broken blocks) the compile's flows fill afresh,
   // and the most pages of the document; the default is kMaxDocumentRegions (131072).
   std::uint64_t max_regions = std::uint64_t{1} << 17;
+  // The index of an earlier compilation of this document (`Document::introspector`), for a
+  // host that compiles it again after an edit. The first layout reads it instead of the empty
+  // index; when every read answers the same on that layout's own pages, one layout suffices.
+  // Any index gives a settled document (the loop goes on until the reads agree); an index of
+  // another document only costs the attempts it saves otherwise. The caller keeps it alive
+  // until `compile` returns.
+  const Introspector* start_index = nullptr;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});
