@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "par_driver.h"
-#include "par_pool.h"
+#include "zarvo/text/engine/par_pool.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/elements/flow.h"

@@ -281,7 +281,7 @@ struct HoldsHandles {
   Tracked<OnlyDeclared> world;
   TrackedMut<OnlyDeclared> tracer;
 };
-static_assert(sizeof(HoldsHandles) == 5 * sizeof(void*));
+static_assert(sizeof(HoldsHandles) == 6 * sizeof(void*));
 
 TEST(Memo, HandlesKeepTheirIdentityAndNewHandlesTakeFreshOnes) {
   FakeWorld world;
@@ -293,6 +293,28 @@ TEST(Memo, HandlesKeepTheirIdentityAndNewHandlesTakeFreshOnes) {
   EXPECT_EQ(a.recording_into(&c).identity(), a.identity());
   EXPECT_EQ(a.recording_into(&c).constraint(), &c);
   EXPECT_EQ(a.constraint(), nullptr);
+}
+
+// A handle made to answer for another (the index a settled compilation was checked against)
+// reuses, without asking its value, the entries used through that other handle while it
+// recorded; an entry used through a handle that recorded nothing is checked as usual.
+TEST(Memo, AHandleThatAnswersForAnotherReusesWhatHeldForIt) {
+  WorldMemo cache("test.answers_for");
+  FakeWorld earlier, now;
+  earlier.files = {{1, "one"}};
+  now.files = {{1, "uno"}};  // answers otherwise, so that a check would show
+  auto body = [&](Tracked<FakeWorld> w) { return read_file(w, 1).value_or(""); };
+
+  Constraint<FakeWorld> recording;
+  const Tracked<FakeWorld> settled = Tracked<FakeWorld>(earlier).recording_into(&recording);
+  EXPECT_EQ(cache.call(hash_of("used"), body, settled), "one");
+  const Tracked<FakeWorld> unrecorded(earlier);
+  EXPECT_EQ(cache.call(hash_of("unrecorded"), body, unrecorded), "one");
+
+  EXPECT_EQ(cache.call(hash_of("used"), body, Tracked<FakeWorld>(now, settled.identity())), "one");
+  EXPECT_EQ(now.reads.load(), 0);
+  EXPECT_EQ(cache.call(hash_of("unrecorded"), body, Tracked<FakeWorld>(now, unrecorded.identity())), "uno");
+  EXPECT_EQ(cache.call(hash_of("used"), body, Tracked<FakeWorld>(now)), "uno");
 }
 
 // A key with many entries replays each distinct call once against the current handle.

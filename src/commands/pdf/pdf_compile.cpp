@@ -40,23 +40,29 @@ void add_warnings(std::vector<std::string>& out, const auto& list) {
   }
 }
 
-// The index of the last compiled book. The next export lays out its first attempt against it:
-// after an edit that moves no chapter, that one layout already settles.
+// The index of the last compiled book, with the handle its settled layout read it through.
+// The next export lays out its first attempt against it: after an edit that moves no chapter,
+// that one layout already settles, and the layouts of the unchanged chapters are reused
+// without asking the index again.
 class LastIndex {
  public:
-  std::shared_ptr<const zarvo::Introspector> get() {
+  struct Kept {
+    std::shared_ptr<const zarvo::Introspector> index;
+    std::uint64_t handle = 0;
+  };
+  Kept get() {
     const std::lock_guard lock(mutex_);
-    return index_;
+    return kept_;
   }
-  void set(std::unique_ptr<zarvo::Introspector> index) {
-    std::shared_ptr<const zarvo::Introspector> kept(std::move(index));
+  void set(std::unique_ptr<zarvo::Introspector> index, std::uint64_t handle) {
+    Kept kept{std::shared_ptr<const zarvo::Introspector>(std::move(index)), handle};
     const std::lock_guard lock(mutex_);
-    index_.swap(kept);
+    std::swap(kept_, kept);
   }
 
  private:
   std::mutex mutex_;
-  std::shared_ptr<const zarvo::Introspector> index_;
+  Kept kept_;
 };
 
 LastIndex& last_index() {
@@ -84,14 +90,15 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   // A runaway document stops with "evaluation/layout took too long" instead of freezing the export.
   zarvo::CompileOptions options;
   options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  const std::shared_ptr<const zarvo::Introspector> start = last_index().get();
-  options.start_index = start.get();
+  const LastIndex::Kept start = last_index().get();
+  options.start_index = start.index.get();
+  options.start_handle = start.handle;
   auto document = zarvo::compile(world, tracer, options);
   if (!document) return std::unexpected(failure_text(document.error()));
   auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
   if (!pdf) return std::unexpected(failure_text(pdf.error()));
   CompiledPdf out{std::move(pdf->bytes), {}, static_cast<std::uint32_t>(document->paged.pages.size())};
-  last_index().set(std::move(document->introspector));
+  last_index().set(std::move(document->introspector), document->settled_handle);
   add_warnings(out.warnings, tracer.warnings());
   add_warnings(out.warnings, pdf->warnings);
   return out;

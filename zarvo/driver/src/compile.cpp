@@ -37,7 +37,8 @@ void run(void* data) {
   CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions);
   const CompileBudgetScope scope(budget);
   auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,
-                                         job.options->deadline, job.options->start_index);
+                                         job.options->deadline, job.options->start_index,
+                                         job.options->start_handle);
   if (out) {
     if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }
@@ -45,7 +46,8 @@ void run(void* data) {
     job.result.emplace(std::unexpected(std::move(out.error())));
     return;
   }
-  job.result.emplace(Document{std::move(out->document), std::move(out->introspector), out->attempts});
+  job.result.emplace(
+      Document{std::move(out->document), std::move(out->introspector), out->attempts, out->settled_handle});
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ struct LoopOutput {
   Doc document;
   std::unique_ptr<Introspector> introspector;  // the index of the document's pages
   std::size_t attempts = 0;
+  // The handle through which the settled layout read its index (0: the layout did not settle).
+  std::uint64_t settled_handle = 0;
 };
 
 namespace compile_detail {
@@ -66,12 +68,14 @@ struct EvictOnExit {
 // `layout(engine, content, styles)` gives a SourceResult<Doc>; `pages(doc)` the pages as the
 // index sees them (a std::vector<IntrospectedPage> pointing into the document). The first
 // attempt reads `start` when there is one (the index of an earlier compilation of the same
-// document), else the empty index.
+// document), else the empty index. With `start_handle`, the `settled_handle` of the compilation
+// whose index `start` is, memoised work that held for that layout holds for the first attempt
+// as it is: its reads answered the same on that layout's index, which `start` is.
 template <class Doc, class Layout, class Pages>
 SourceResult<LoopOutput<Doc>> compile_loop(
     const World& world, Tracer& tracer, Layout&& layout, Pages&& pages,
     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
-    const Introspector* start = nullptr) {
+    const Introspector* start = nullptr, std::uint64_t start_handle = 0) {
   using compile_detail::finish_failure;
   const compile_detail::EvictOnExit evict;
   // One handle of the world for the evaluation and every attempt, so that memoised work keeps
@@ -99,6 +103,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(
   auto current = start ? std::make_unique<Introspector>(*start) : std::make_unique<Introspector>();
   std::optional<Doc> document;
   std::size_t attempt = 0;
+  std::uint64_t settled_handle = 0;
   while (attempt < kMaxLayoutAttempts) {
     ++attempt;
     // Only the delayed errors of the last attempt count.
@@ -106,7 +111,10 @@ SourceResult<LoopOutput<Doc>> compile_loop(
     Constraint<Introspector> constraint;
     Locator locator;
     Engine engine = base;
-    engine.introspector = Tracked<Introspector>(*current).recording_into(&constraint);
+    const Tracked<Introspector> index = attempt == 1 && start && start_handle != 0
+                                            ? Tracked<Introspector>(*current, start_handle)
+                                            : Tracked<Introspector>(*current);
+    engine.introspector = index.recording_into(&constraint);
     engine.locator = &locator;
 
     std::optional<SourceResult<Doc>> laid;
@@ -123,14 +131,17 @@ SourceResult<LoopOutput<Doc>> compile_loop(
     next->rebuild(pages(*document));
     const bool settled = constraint.validate(*next);
     drop_later(std::exchange(current, std::move(next)));
-    if (settled) break;
+    if (settled) {
+      settled_handle = index.identity();
+      break;
+    }
     if (attempt == kMaxLayoutAttempts) {
       tracer.warn(warning_at(Span::detached(), kNotConverged, {kNotConvergedHint}));
     }
   }
   const std::vector<Diagnostic> delayed = tracer.take_delayed();
   if (!delayed.empty()) return std::unexpected(finish_failure(DiagList(std::span<const Diagnostic>(delayed)), world));
-  return LoopOutput<Doc>{std::move(*document), std::move(current), attempt};
+  return LoopOutput<Doc>{std::move(*document), std::move(current), attempt, settled_handle};
 }
 
 }  // namespace zarvo

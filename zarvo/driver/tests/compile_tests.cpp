@@ -106,6 +106,8 @@ TEST(Compile, StartIndexOfAnEarlierCompile) {
     ASSERT_TRUE(earlier.result && fresh.result) << c.name;
     CompileOptions options;
     options.start_index = earlier.result->introspector.get();
+    options.start_handle = earlier.result->settled_handle;
+    EXPECT_NE(options.start_handle, 0u) << c.name;
     run(started, *c.now, options);
     ASSERT_TRUE(started.result) << c.name << ": " << diagnostics_text(started.result.error());
     EXPECT_EQ(started.dump(), fresh.dump()) << c.name;

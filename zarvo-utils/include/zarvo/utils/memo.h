@@ -39,6 +39,7 @@
 //   limit drops its least recently used entries when a new one would exceed it.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -247,10 +248,16 @@ class Tracked {
  public:
   // A new handle, with a fresh identity and no constraint.
   explicit Tracked(const T& value) noexcept : value_(&value), id_(memo_next_identity()) {}
+  // A new handle whose value is known to answer, for every memoised result that held for the
+  // handle `settled`, what that result recorded: a stored result that was last found to hold
+  // for `settled` is reused without asking this value again.
+  Tracked(const T& value, std::uint64_t settled) noexcept : value_(&value), id_(memo_next_identity()), alias_(settled) {}
 
   // The value itself, for the tracked operations of T (which record their calls).
   const T& untracked() const noexcept { return *value_; }
   std::uint64_t identity() const noexcept { return id_; }
+  // The handle this one answers for (0: none).
+  std::uint64_t alias() const noexcept { return alias_; }
   Constraint<T>* constraint() const noexcept { return constraint_; }
   bool is_recording() const noexcept { return constraint_ != nullptr; }
 
@@ -277,6 +284,7 @@ class Tracked {
   const T* value_;
   Constraint<T>* constraint_ = nullptr;
   std::uint64_t id_;
+  std::uint64_t alias_ = 0;
 };
 
 // A handle of a mutable tracked input: the value and the call log that records the calls made
@@ -336,6 +344,7 @@ class ReplayMemory {
 
   mutable std::shared_mutex mutex_;
   std::unordered_map<Key, Hash128, KeyHash> results_;
+  std::atomic<std::uint64_t> generation_{0};
 };
 
 // How a cache treats each kind of handle.
@@ -348,6 +357,14 @@ struct HandleOps<Tracked<T>> {
   using Frozen = std::vector<typename Constraint<T>::Record>;
   // Whether one recorded call can sort a key's entries by its result (see Memo's probes).
   static constexpr bool kProbes = true;
+
+  // An entry used through a recording handle has its calls in that recording, and so in the
+  // compilation's own, which the compile checks on its final index: `marker` remembers the
+  // handle. An entry marked for this handle, or for the one it answers for, holds as it is.
+  static std::uint64_t marker(const Tracked<T>& handle) { return handle.is_recording() ? handle.identity() : 0; }
+  static bool marked(std::uint64_t mark, const Tracked<T>& handle) {
+    return mark != 0 && (mark == handle.identity() || mark == handle.alias());
+  }
 
   // The call's result on the handle's value now, through `memory`.
   static Hash128 replay_one(const typename Constraint<T>::Record& r, const Tracked<T>& handle, ReplayMemory& memory) {
@@ -390,6 +407,8 @@ struct HandleOps<TrackedMut<T>> {
   using Frozen = std::vector<typename CallLog<T>::Record>;
   // A log's reads are replayed afresh (the value changes as writes are applied).
   static constexpr bool kProbes = false;
+  static std::uint64_t marker(const TrackedMut<T>&) { return 0; }
+  static bool marked(std::uint64_t, const TrackedMut<T>&) { return false; }
 
   static bool holds(const Frozen& calls, const TrackedMut<T>& handle, ReplayMemory*) {
     for (const auto& r : calls) {
@@ -497,6 +516,7 @@ class Memo final : public detail::MemoCacheBase {
       const Entry& entry = *candidates[i];
       if (holds(entry, memory, handles..., std::index_sequence_for<Handles...>{})) {
         entry.age.store(0, std::memory_order_relaxed);
+        mark(entry, handles..., std::index_sequence_for<Handles...>{});
         reuse(entry, handles..., std::index_sequence_for<Handles...>{});
         hits_.fetch_add(1, std::memory_order_relaxed);
         return entry.output;
@@ -551,6 +571,8 @@ class Memo final : public detail::MemoCacheBase {
     const std::tuple<typename detail::HandleOps<Handles>::Frozen...> recordings;
     const std::size_t bytes;
     const std::uint64_t seq;  // the order of storing, for the byte bound
+    // For each input, the recording handle through which the entry was last used (0: none).
+    mutable std::array<std::atomic<std::uint64_t>, sizeof...(Handles)> held_for{};
     // Compilations since the entry was last used; only the cache's lock orders the rest.
     mutable std::atomic<std::uint64_t> age{0};
   };
@@ -559,7 +581,18 @@ class Memo final : public detail::MemoCacheBase {
   static bool holds(const Entry& entry, [[maybe_unused]] detail::ReplayMemory* memory, const Handles&... handles,
                     std::index_sequence<I...>) {
     // In the declared order of the inputs, stopping at the first that fails.
-    return (detail::HandleOps<Handles>::holds(std::get<I>(entry.recordings), handles, memory) && ...);
+    return ((detail::HandleOps<Handles>::marked(entry.held_for[I].load(std::memory_order_relaxed), handles) ||
+             detail::HandleOps<Handles>::holds(std::get<I>(entry.recordings), handles, memory)) &&
+            ...);
+  }
+
+  template <std::size_t... I>
+  static void mark(const Entry& entry, const Handles&... handles, std::index_sequence<I...>) {
+    // A use through a handle that records nothing leaves the last mark: it still holds.
+    [[maybe_unused]] auto one = [](std::atomic<std::uint64_t>& slot, std::uint64_t m) {
+      if (m != 0) slot.store(m, std::memory_order_relaxed);
+    };
+    (one(entry.held_for[I], detail::HandleOps<Handles>::marker(handles)), ...);
   }
 
   template <std::size_t... I>
@@ -580,6 +613,7 @@ class Memo final : public detail::MemoCacheBase {
 
     const std::uint64_t seq = next_seq_.fetch_add(1, std::memory_order_relaxed);
     Arc<Entry> entry = Arc<Entry>::make(output, std::move(frozen), bytes, seq);
+    mark(*entry, handles..., std::index_sequence_for<Handles...>{});
     std::vector<Arc<Entry>> dropped;  // destroyed after the lock is released
     {
       std::unique_lock lock(mutex_);

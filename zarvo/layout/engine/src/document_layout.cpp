@@ -10,6 +10,7 @@
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/realize/realize.h"
+#include "zarvo/text/engine/par_pool.h"
 #include "zarvo/utils/reclaim.h"
 
 namespace zarvo {
@@ -59,6 +60,16 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   for (const Content& child : content_to<DocumentElem>(realized.content)->children) {
     collect_runs(child, realized.styles, runs, chains);
   }
+  // Each run's layout key hashes its whole realized body, fresh records of this realization
+  // for the most part; the digests are made ahead on the paragraph pool, so that the runs, laid
+  // out in order, find them cached.
+  par_pool_run(runs.size(), [&runs](std::size_t i) noexcept {
+    try {
+      (void)content_hash128(page::body.get(*content_to<PageElem>(*runs[i].page)));
+    } catch (...) {
+      // The run's layout hashes what is left, and meets the fault itself.
+    }
+  });
   PagedDocument doc;
   layout_engine::PageCounter counter;
   for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -11,7 +11,7 @@
 
 #include "line_commit.h"
 #include "par_driver.h"
-#include "par_pool.h"
+#include "zarvo/text/engine/par_pool.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"

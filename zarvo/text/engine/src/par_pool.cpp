@@ -1,4 +1,4 @@
-#include "par_pool.h"
+#include "zarvo/text/engine/par_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -25,6 +25,9 @@ struct Document {
   PagedDocument paged;
   std::unique_ptr<Introspector> introspector;  // the index of the pages
   std::size_t attempts = 0;                    // layouts made (1 to 5)
+  // For `CompileOptions::start_handle`: the handle through which the settled layout read its
+  // index (0 when the layout did not settle).
+  std::uint64_t settled_handle = 0;
 };
 
 struct CompileOptions {
@@ -50,6 +53,10 @@ struct CompileOptions {
   // another document only costs the attempts it saves otherwise. The caller keeps it alive
   // until `compile` returns.
   const Introspector* start_index = nullptr;
+  // The `settled_handle` of the Document whose `introspector` is `start_index` (or 0): the
+  // memoised layouts that compilation settled with are then reused without asking the index
+  // again, since they answered alike on it.
+  std::uint64_t start_handle = 0;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});

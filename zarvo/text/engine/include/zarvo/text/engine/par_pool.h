@@ -1,7 +1,8 @@
 #pragma once
 
-// The few threads that lay out paragraphs ahead of a flow: started once, on first use, and
-// kept for the life of the process. The calling thread takes part in the work.
+// The few threads that lay out paragraphs ahead of a flow, and do other work of the layout that
+// splits into independent pieces: started once, on first use, and kept for the life of the
+// process. The calling thread takes part in the work.
 
 #include <cstddef>
 
