@@ -129,7 +129,8 @@ SourceResult<LoopOutput<Doc>> compile_loop(
     document.emplace(std::move(**laid));
     auto next = std::make_unique<Introspector>();
     next->rebuild(pages(*document));
-    const bool settled = constraint.validate(*next);
+    // An index that answers every read alike settles whatever the layout asked.
+    const bool settled = next->answers_alike(*current) || constraint.validate(*next);
     drop_later(std::exchange(current, std::move(next)));
     if (settled) {
       settled_handle = index.identity();

@@ -168,6 +168,23 @@ void Introspector::extract(const Frame& frame, std::uint64_t page, const Transfo
   }
 }
 
+bool Introspector::answers_alike(const Introspector& other) const {
+  if (page_count_ != other.page_count_ || elements_.size() != other.elements_.size() ||
+      page_numberings_.size() != other.page_numberings_.size())
+    return false;
+  for (std::size_t i = 0; i < page_numberings_.size(); ++i) {
+    if (hash_numbering(page_numberings_[i]) != hash_numbering(other.page_numberings_[i])) return false;
+  }
+  for (std::size_t i = 0; i < elements_.size(); ++i) {
+    const Entry& a = elements_[i];
+    const Entry& b = other.elements_[i];
+    if (a.position != b.position) return false;
+    if (a.element.record() != b.element.record() && content_hash128(a.element) != content_hash128(b.element))
+      return false;
+  }
+  return true;
+}
+
 // ---- reading ----------------------------------------------------------------------------------
 
 const Introspector::Entry* Introspector::entry(const Location& location) const {

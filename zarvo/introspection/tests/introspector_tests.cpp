@@ -79,6 +79,35 @@ TEST(Introspector, IndexesElementsInDocumentOrderWithPositions) {
             "selector does not match any element");
 }
 
+// Indexes of two layouts answer alike only when every element, its place and every page's
+// numbering are the same.
+TEST(Introspector, AnswersAlikeOnlyWhenNothingMoved) {
+  const Content a = heading("A", 0);
+  const Content b = heading("B", 0);
+  auto index_of = [](std::vector<std::pair<Point, Content>> items, std::size_t pages = 1) {
+    Doc doc;
+    doc.frames.assign(pages, frame_new(Size::of(100, 100), FrameKind::Hard));
+    for (const auto& [at, element] : items) put(doc.frames[0], at, element);
+    doc.build();
+    return std::move(doc.index);
+  };
+  const Introspector base = index_of({{Point::of(1, 2), a}, {Point::of(1, 9), b}});
+  EXPECT_TRUE(base.answers_alike(index_of({{Point::of(1, 2), a}, {Point::of(1, 9), b}})));
+  EXPECT_TRUE(base.answers_alike(index_of({{Point::of(1, 2), content_clone(a, a.span())}, {Point::of(1, 9), b}})));
+  struct Case {
+    const char* name;
+    Introspector other;
+  };
+  const Case differ[] = {
+      {"moved", index_of({{Point::of(1, 3), a}, {Point::of(1, 9), b}})},
+      {"order", index_of({{Point::of(1, 9), b}, {Point::of(1, 2), a}})},
+      {"missing", index_of({{Point::of(1, 2), a}})},
+      {"other element", index_of({{Point::of(1, 2), a}, {Point::of(1, 9), heading("C", 0)}})},
+      {"more pages", index_of({{Point::of(1, 2), a}, {Point::of(1, 9), b}}, 2)},
+  };
+  for (const Case& c : differ) EXPECT_FALSE(base.answers_alike(c.other)) << c.name;
+}
+
 TEST(Introspector, EmptyAndUnknownAnswers) {
   const Introspector& empty = introspector_empty();
   const Content a = heading("A", 0);

@@ -128,6 +128,10 @@ class Introspector {
 
   // Located elements indexed (for tools and tests).
   std::size_t element_count() const noexcept { return elements_.size(); }
+  // Whether the two indexes give the same answer to every read: the same elements (by content
+  // digest, location included) in the same order at the same positions, the same page count
+  // and the same page numberings.
+  bool answers_alike(const Introspector& other) const;
 
  private:
   struct Entry {
