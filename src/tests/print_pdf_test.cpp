@@ -108,6 +108,18 @@ TEST(PrintPdfInspection, ObjectsSharedByPagesAndThoseOfLaterPages) {
   EXPECT_EQ(inspect_compiled_pdf(pdf), (std::vector<std::string>{kNotEmbedded, kTransparency}));
 }
 
+// Pages below an inner node of the page tree are examined; a node that names an outer one
+// again is passed over instead of walked for ever.
+TEST(PrintPdfInspection, NestedPageTreeWithALoop) {
+  const std::string pdf = make_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R 3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 432 648] /Resources << /Font << /F1 << /BaseFont /Body >> >> >> >>",
+  });
+  EXPECT_EQ(inspect_compiled_pdf(pdf), (std::vector<std::string>{kNotEmbedded}));
+}
+
 TEST(PrintPdfInspection, UnreadableAndEmptyDocuments) {
   const std::vector<std::string> warnings = inspect_compiled_pdf("this is no PDF");
   ASSERT_EQ(warnings.size(), 1u);

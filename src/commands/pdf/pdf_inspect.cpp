@@ -41,6 +41,31 @@ QPDFObjectHandle lookup(QPDF& document, QPDFObjectHandle dictionary, const std::
   return resolve(document, dictionary.getKey(key));
 }
 
+// The page objects, in the order of the page tree. The tree is walked here rather than by the
+// reader's own page list, which also checks and mends every node on the way (most of the
+// inspection's time on a long book). A node met twice, and nodes deeper than any real tree,
+// are passed over.
+std::vector<QPDFObjectHandle> page_objects(QPDF& document) {
+  std::vector<QPDFObjectHandle> pages;
+  std::set<QPDFObjGen> seen;
+  constexpr int kMaxDepth = 64;
+  auto walk = [&](auto& self, QPDFObjectHandle node, int depth) -> void {
+    if (depth > kMaxDepth || !node.isDictionary()) return;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
+    QPDFObjectHandle kids = lookup(document, node, "/Kids");
+    if (!kids.isArray()) {
+      pages.push_back(node);
+      return;
+    }
+    for (int i = 0; i < kids.getArrayNItems(); ++i) self(self, resolve(document, kids.getArrayItem(i)), depth + 1);
+  };
+  walk(walk, lookup(document, document.getTrailer(), "/Root").isDictionary()
+                 ? lookup(document, lookup(document, document.getTrailer(), "/Root"), "/Pages")
+                 : QPDFObjectHandle::newNull(),
+       0);
+  return pages;
+}
+
 bool font_has_embedded_program(QPDF& document, QPDFObjectHandle descriptor) {
   for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"})
     if (lookup(document, descriptor, key).isStream()) return true;
@@ -106,7 +131,7 @@ std::vector<std::string> inspect_compiled_pdf(std::string_view pdf) {
   std::vector<std::string> warnings;
   std::vector<QPDFObjectHandle> pages;
   try {
-    pages = document.getAllPages();
+    pages = page_objects(document);
   } catch (const std::exception&) {
     return warnings;
   }
