@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "compile_harness.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo {
 namespace {
@@ -31,6 +33,30 @@ TEST(CompileReuse, HeadersAndFootersKeepTheirOwnPageWhenReused) {
   const std::string dump = again.dump();
   for (const char* expected : {"Head 1 of 5", "Head 3 of 5", "Head 5 of 5"})
     EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+}
+
+std::uint64_t paragraph_layouts() {
+  for (const MemoStats& s : memo_stats())
+    if (s.name == "layout_par") return s.misses;
+  return 0;
+}
+
+// A header of the same text on every page is located anew on each; its paragraph is still
+// laid out once, and each page shows it.
+TEST(CompileReuse, HeaderTextIsLaidOutOnceForAllPages) {
+  const std::string source =
+      "#set page(height: 120pt, width: 200pt,\n"
+      "  header: context align(right)[#text(size: 9pt)[Quillwort running head]])\n"
+      "#for i in range(6) [Quillwort body #i #pagebreak(weak: true)]\n";
+  const std::uint64_t before = paragraph_layouts();
+  Outcome out;
+  run(out, source);
+  ASSERT_TRUE(out.result.has_value());
+  EXPECT_EQ(paragraph_layouts() - before, 7u);  // six bodies and the header
+  const std::string dump = out.dump();
+  std::size_t heads = 0;
+  for (std::size_t at = dump.find("running head"); at != std::string::npos; at = dump.find("running head", at + 1)) ++heads;
+  EXPECT_EQ(heads, 6u) << dump;
 }
 
 }  // namespace

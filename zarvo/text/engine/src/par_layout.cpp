@@ -61,12 +61,38 @@ bool plain_child(const Content& c) {
          content_is<LinebreakElem>(c) || content_is<SmartquoteElem>(c);
 }
 
+// Whether the entry only marks located elements: a located element styles its whole output
+// with its marker. A plain paragraph reads the metadata of its styles for links alone, so its
+// layout is the same under any such entry (a header, located anew on every page, then lays its
+// text out once).
+bool marks_located_only(const StyleEntry& entry) {
+  const auto* p = std::get_if<Property>(&entry.style);
+  if (!p || p->element != meta::data.element || p->field != meta::data.id) return false;
+  const auto* metas = p->value.get_if<CowVec<Meta>>();
+  return metas && std::all_of(metas->begin(), metas->end(),
+                              [](const Meta& m) { return std::holds_alternative<Meta::Elem>(m.v); });
+}
+
+// The chain as a plain paragraph reads it: every entry but those above, link by link.
+void plain_chain_hash(Hasher& h, const StyleChain& chain) {
+  for (const StyleChain* link = &chain; link; link = link->tail) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < link->len; ++i) {
+      if (marks_located_only(link->head[i])) continue;
+      hash_fields(h, style_entry_hash(link->head[i]));
+      ++kept;
+    }
+    if (kept) h.write_u64(kept);
+  }
+}
+
 Hash128 paragraph_key(std::span<const Content> children, const StyleChain& styles, bool consecutive, Size region,
                       bool expand) {
   Hasher h;
   h.write_u64(children.size());
   for (const Content& c : children) hash_fields(h, content_hash128(c));
-  hash_fields(h, style_chain_hash128(styles), consecutive, region.x.pt.get(), region.y.pt.get(), expand);
+  plain_chain_hash(h, styles);
+  hash_fields(h, consecutive, region.x.pt.get(), region.y.pt.get(), expand);
   return h.finish();
 }
 
