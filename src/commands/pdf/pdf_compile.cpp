@@ -81,7 +81,13 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
 std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images) {
   zarvo::install_engine();  // once per process
   zarvo::MemoryWorld world("/main.zvo");
-  for (auto& [path, text] : sources) world.add_file(path, zarvo::Bytes::adopt(std::move(text)));
+  // The files beside the main one are the book's sections (and their helpers), which the main
+  // file includes: they are evaluated ahead, side by side.
+  std::vector<zarvo::FileId> ahead;
+  for (auto& [path, text] : sources) {
+    if (path != "/main.zvo") ahead.push_back(zarvo::MemoryWorld::file_id(path));
+    world.add_file(path, zarvo::Bytes::adopt(std::move(text)));
+  }
   for (const auto& [path, bytes] : images)
     world.add_file(path, zarvo::Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   world.set_fonts(embedded_font_set());
@@ -93,6 +99,7 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   const LastIndex::Kept start = last_index().get();
   options.start_index = start.index.get();
   options.start_handle = start.handle;
+  options.evaluate_ahead = ahead;
   auto document = zarvo::compile(world, tracer, options);
   if (!document) return std::unexpected(failure_text(document.error()));
   auto pdf = zarvo::pdf_export(document->paged, *document->introspector);

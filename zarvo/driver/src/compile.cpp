@@ -38,7 +38,7 @@ void run(void* data) {
   const CompileBudgetScope scope(budget);
   auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,
                                          job.options->deadline, job.options->start_index,
-                                         job.options->start_handle);
+                                         job.options->start_handle, job.options->evaluate_ahead);
   if (out) {
     if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }

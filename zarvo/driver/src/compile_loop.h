@@ -23,6 +23,7 @@
 #include "zarvo/foundations/styles.h"
 #include "zarvo/introspection/introspector.h"
 #include "zarvo/introspection/locator.h"
+#include "zarvo/text/engine/par_pool.h"
 #include "zarvo/utils/reclaim.h"
 
 namespace zarvo {
@@ -55,6 +56,29 @@ inline DiagList internal_fault(const std::exception& e) {
   return message_at_span(Span::detached(), std::string("internal error: ") + e.what());
 }
 
+// Evaluates the files as the main file's own includes would (from the main file, under the
+// compile's deadline), side by side on the paragraph pool, so that those includes find them in
+// the memo; a file's warnings are kept with its result and reach the compile's tracer there.
+// A failure is left for the include to meet and report.
+inline void evaluate_ahead(const Tracked<World>& world, const Route& root, std::span<const FileId> files,
+                           std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (files.size() < 2) return;
+  const Route from_main{&root, world.untracked().main(), 1};
+  par_pool_run(files.size(), [&](std::size_t i) noexcept {
+    try {
+      Tracer scratch;
+      Engine engine;
+      engine.world = world;
+      engine.route = &from_main;
+      engine.tracer.emplace(scratch);
+      engine.deadline = deadline;
+      if (auto source = world_source_tracked(world, files[i])) (void)eval_source(engine, *source);
+    } catch (...) {
+      // The include evaluates the file itself.
+    }
+  });
+}
+
 // Ages the caches when the compilation ends, whichever way it ends.
 struct EvictOnExit {
   EvictOnExit() = default;
@@ -70,12 +94,13 @@ struct EvictOnExit {
 // attempt reads `start` when there is one (the index of an earlier compilation of the same
 // document), else the empty index. With `start_handle`, the `settled_handle` of the compilation
 // whose index `start` is, memoised work that held for that layout holds for the first attempt
-// as it is: its reads answered the same on that layout's index, which `start` is.
+// as it is: its reads answered the same on that layout's index, which `start` is. The files of
+// `ahead` are evaluated first, side by side, as includes of the main file.
 template <class Doc, class Layout, class Pages>
 SourceResult<LoopOutput<Doc>> compile_loop(
     const World& world, Tracer& tracer, Layout&& layout, Pages&& pages,
     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
-    const Introspector* start = nullptr, std::uint64_t start_handle = 0) {
+    const Introspector* start = nullptr, std::uint64_t start_handle = 0, std::span<const FileId> ahead = {}) {
   using compile_detail::finish_failure;
   const compile_detail::EvictOnExit evict;
   // One handle of the world for the evaluation and every attempt, so that memoised work keeps
@@ -90,6 +115,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(
 
   Content content;
   try {
+    compile_detail::evaluate_ahead(world_handle, root_route, ahead, deadline);
     auto source = world_source_tracked(world_handle, world.main());
     if (!source) return std::unexpected(finish_failure(message_at_span(Span::detached(), source.error().view()), world));
     auto module = eval_source(base, *source);

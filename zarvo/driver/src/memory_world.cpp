@@ -33,6 +33,8 @@ MemoryWorld::MemoryWorld(std::string_view main_path) : main_(id_of(main_path)) {
 
 void MemoryWorld::add_file(std::string_view path, Bytes bytes) { files_[id_of(path)] = std::move(bytes); }
 
+FileId MemoryWorld::file_id(std::string_view path) { return id_of(path); }
+
 void MemoryWorld::set_fonts(std::shared_ptr<const FontSet> fonts) {
   fonts_ = std::move(fonts);
   fonts_hash_ = fonts_ ? font_book_hash(fonts_->book()) : Hash128{};

@@ -118,6 +118,51 @@ TEST(Compile, StartIndexOfAnEarlierCompile) {
   }
 }
 
+std::uint64_t memo_hits(std::string_view cache) {
+  for (const MemoStats& s : memo_stats())
+    if (s.name == cache) return s.hits;
+  return 0;
+}
+
+// Files the main file includes, evaluated ahead side by side: the includes reuse them, and the
+// document (or its error) is the one compiled without.
+TEST(Compile, IncludedFilesEvaluatedAhead) {
+  struct Case {
+    const char* name;
+    const char* b;  // the second included file
+    bool ok;
+  };
+  for (const Case& c : {Case{"two files", "Text of bryony.", true}, Case{"an error", "Text of #bryony.", false}}) {
+    auto compile_with = [&](Outcome& out, std::span<const FileId> ahead) {
+      MemoryWorld world;
+      world.add_file("/main.zvo", Bytes::copy_of(std::string_view("#include \"/a.zvo\"\n#include \"/b.zvo\"\n")));
+      world.add_file("/a.zvo", Bytes::copy_of(std::string_view("= Agrimony\nText of agrimony.")));
+      world.add_file("/b.zvo", Bytes::copy_of(std::string_view(c.b)));
+      world.add_file("/c.zvo", Bytes::copy_of(std::string_view("Never included.")));
+      world.set_fonts(test_fonts());
+      CompileOptions options;
+      options.evaluate_ahead = ahead;
+      out.result = compile(world, out.tracer, options);
+    };
+    const FileId files[] = {MemoryWorld::file_id("/a.zvo"), MemoryWorld::file_id("b.zvo"), MemoryWorld::file_id("/c.zvo")};
+    const std::uint64_t hits = memo_hits("eval_source");
+    Outcome ahead, plain;
+    compile_with(ahead, files);
+    if (c.ok) {
+      EXPECT_GE(memo_hits("eval_source") - hits, 2u) << c.name;
+    }
+    compile_with(plain, {});
+    ASSERT_EQ(ahead.result.has_value(), c.ok) << c.name;
+    ASSERT_EQ(plain.result.has_value(), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(ahead.dump(), plain.dump()) << c.name;
+      EXPECT_NE(ahead.dump().find("agrimony"), std::string::npos);
+    } else {
+      EXPECT_EQ(diagnostics_text(ahead.result.error()), diagnostics_text(plain.result.error())) << c.name;
+    }
+  }
+}
+
 // The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
 // document must come out exactly as when every paragraph is laid out by the flow itself, its
 // warnings (glyphs no font has) included.

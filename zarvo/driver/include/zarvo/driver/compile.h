@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <memory>
 
 #include "zarvo/eval/eval.h"
@@ -57,6 +58,11 @@ struct CompileOptions {
   // memoised layouts that compilation settled with are then reused without asking the index
   // again, since they answered alike on it.
   std::uint64_t start_handle = 0;
+  // Files the main file includes (the chapters of a book): evaluated ahead, side by side, as
+  // those includes would evaluate them, which then reuse the results. A listed file that the
+  // main file never includes costs its evaluation and changes nothing. The caller keeps the
+  // list alive until `compile` returns.
+  std::span<const FileId> evaluate_ahead;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});

@@ -23,6 +23,8 @@ class MemoryWorld : public World {
 
   // Adds or replaces a file; a backslash in the path counts as a slash.
   void add_file(std::string_view path, Bytes bytes);
+  // The id of the file at the path, as `add_file` files it.
+  static FileId file_id(std::string_view path);
   void set_fonts(std::shared_ptr<const FontSet> fonts);
   // A fixed date for `today` (reproducible output); without one the host's date.
   void set_today(std::optional<Datetime> today) { today_ = today; }
