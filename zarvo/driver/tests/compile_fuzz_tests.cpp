@@ -96,13 +96,14 @@ TEST(CompileDeadline, MemoIsUsedAndCutShortResultsAreNotReused) {
   Tracer first;
   ASSERT_TRUE(compile(*world, first, options).has_value());
   // Each export sets its deadline afresh: the layouts are reused all the same.
-  const std::uint64_t before = hits_of("layout_content");
+  auto layout_hits = [] { return hits_of("layout_content") + hits_of("layout_pages"); };
+  const std::uint64_t before = layout_hits();
   Tracer second;
   CompileOptions later;
   later.deadline = Clock::now() + std::chrono::minutes(6);
   auto again = compile(*world, second, later);
   ASSERT_TRUE(again.has_value()) << diagnostics_text(again.error());
-  EXPECT_GT(hits_of("layout_content"), before);
+  EXPECT_GT(layout_hits(), before);
 
   memo_evict(0);
   Tracer hurried;

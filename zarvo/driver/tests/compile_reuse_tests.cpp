@@ -35,6 +35,39 @@ TEST(CompileReuse, HeadersAndFootersKeepTheirOwnPageWhenReused) {
     EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
 }
 
+// Runs of pages are reused whole, headers and footers included: after a run grows by a page,
+// the runs after it show their new numbers, and those before it the new page count, as laid
+// out afresh.
+TEST(CompileReuse, PageRunsShowNewNumbersAfterARunGrows) {
+  const std::string setup =
+      "#set page(height: 120pt, width: 200pt,\n"
+      "  header: context [Page #counter(page).display() of #counter(page).final().first()],\n"
+      "  footer: context [#here().page()])\n";
+  auto book = [&](const char* first, const char* last) {
+    return setup + first + "\n#set page(margin: 20pt)\nSecond\n#set page(margin: 21pt)\n" + last + "\n";
+  };
+  const std::string before = book("First", "Third");
+  for (const std::string& after : {book("First\n#pagebreak()\nGrown", "Third"), book("First", "Third\n#pagebreak()\nGrown")}) {
+    Outcome earlier, reused, started, fresh;
+    run(earlier, before);
+    run(reused, after);
+    ASSERT_TRUE(earlier.result.has_value());
+    // As an export does: the first layout reads the index the earlier compile settled with.
+    run(earlier, before);
+    CompileOptions from_earlier;
+    from_earlier.start_index = earlier.result->introspector.get();
+    from_earlier.start_handle = earlier.result->settled_handle;
+    run(started, after, from_earlier);
+    memo_evict(0);
+    run(fresh, after);
+    ASSERT_TRUE(reused.result && started.result && fresh.result) << after;
+    EXPECT_EQ(reused.dump(), fresh.dump()) << after;
+    EXPECT_EQ(started.dump(), fresh.dump()) << after;
+    for (const char* expected : {"Page 1 of 4", "Page 4 of 4"})
+      EXPECT_NE(reused.dump().find(expected), std::string::npos) << expected << "\n" << reused.dump();
+  }
+}
+
 std::uint64_t paragraph_layouts() {
   for (const MemoStats& s : memo_stats())
     if (s.name == "layout_par") return s.misses;

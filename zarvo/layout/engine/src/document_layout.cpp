@@ -5,9 +5,13 @@
 
 #include "page_layout.h"
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/introspection/introspector.h"
+#include "zarvo/introspection/locator.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/realize/realize.h"
 #include "zarvo/text/engine/par_pool.h"
@@ -35,6 +39,62 @@ void collect_runs(const Content& child, const StyleChain& styles, std::vector<Ru
     return;
   }
   if (content_is<PageElem>(child)) runs.push_back(RunItem{&child, styles});
+}
+
+// The pages of a run and the page numbers after it.
+struct RunPages {
+  std::vector<Page> pages;
+  layout_engine::PageCounter after;
+};
+
+std::size_t run_pages_bytes(const SourceResult<RunPages>& result) {
+  return result ? result->pages.size() * sizeof(Page) : sizeof(DiagList);
+}
+
+// A run of pages, marginals included, cached as a whole like any content layout: after an edit,
+// an unchanged chapter's pages (a header and a footer on each) come back in one lookup. The run
+// hands out locations from a locator of its own, chained to the caller's; the caller's counts
+// then move past what the pages hold, whether the run was laid out or reused.
+SourceResult<RunPages> page_run(Engine& engine, const Content& page, const StyleChain& styles,
+                                layout_engine::PageCounter counter, std::optional<Parity> extend_to) {
+  auto fresh = [&](Engine& e) -> SourceResult<RunPages> {
+    layout_engine::PageCounter c = counter;
+    ZARVO_TRY(pages, layout_engine::page_layout(e, page, styles, c, extend_to));
+    return RunPages{std::move(pages), c};
+  };
+  if (!engine.world) return fresh(engine);
+  static Memo<SourceResult<RunPages>, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>
+      cache("layout_pages", std::size_t{64} << 20, &run_pages_bytes);
+  Hasher h;
+  hash_fields(h, content_hash128(page), style_chain_hash128(styles), counter.physical, counter.logical);
+  hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0, engine.show_depth);
+  for (const Route* r = engine.route; r; r = r->outer) {
+    h.write_u64(r->len);
+    if (r->id) hash_fields(h, *r->id);
+  }
+  Tracer dropped;
+  const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
+  const Tracked<Introspector> index =
+      engine.introspector ? *engine.introspector : Tracked<Introspector>(introspector_empty());
+  Locator root;
+  Locator& caller = engine.locator ? *engine.locator : root;
+  SourceResult<RunPages> result = cache.call(
+      h.finish(),
+      [&](Tracked<World> world, TrackedMut<Tracer> t, Tracked<Introspector> introspector, Tracked<Locator> outer) {
+        Locator chained(outer);
+        Engine inner = engine;
+        inner.world.emplace(world);
+        inner.tracer.emplace(t);
+        inner.introspector.emplace(introspector);
+        inner.locator = &chained;
+        auto run = fresh(inner);
+        forget_if_cut_short(inner);
+        return run;
+      },
+      *engine.world, tracer, index, caller.track());
+  if (result && engine.locator)
+    for (const Page& p : result->pages) engine.locator->visit_frame(p.frame);
+  return result;
 }
 
 }  // namespace
@@ -79,8 +139,9 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
       const auto& clear_to = page::clear_to.get(*content_to<PageElem>(*runs[i + 1].page));
       if (clear_to.is_set()) extend_to = *clear_to.get();
     }
-    ZARVO_TRY(pages, layout_engine::page_layout(engine, *runs[i].page, runs[i].styles, counter, extend_to));
-    for (Page& p : pages) doc.pages.push_back(std::move(p));
+    ZARVO_TRY(run, page_run(engine, *runs[i].page, runs[i].styles, counter, extend_to));
+    counter = run.after;
+    for (Page& p : run.pages) doc.pages.push_back(std::move(p));
     ZARVO_TRY_VOID(check_document_pages(engine, doc.pages.size(), runs[i].page->span()));
   }
   if (const std::optional<Content> title = document::title.get(realized.styles)) {
