@@ -180,7 +180,7 @@ std::array<float, 4> encode_color(const Color& color, ColorSpace space);
 // does all its work again (for benchmarks of a first export).
 void clear_stream_cache();
 void clear_subset_cache();
-// Forgets the text runs already written (clear_stream_cache does too).
+// Forgets the text runs already written (clear_stream_cache does too, and the page walks kept).
 void forget_written_runs();
 // Whether exports leave their written runs for the next one.
 void keep_written_runs(bool keep) noexcept;

@@ -1,5 +1,7 @@
 #include "deflate.h"
 
+#include "page.h"
+
 #include "context.h"
 
 #include <libdeflate.h>
@@ -45,6 +47,7 @@ std::string deflate_zlib(std::string_view data) {
 
 void clear_stream_cache() {
   forget_written_runs();
+  forget_kept_walks();
   Table& t = table();
   std::unique_lock lock(t.mutex);
   t.entries.clear();

@@ -5,9 +5,14 @@
 #include <iterator>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
+#include "deflate.h"
 #include "zarvo/text/text_item.h"
+#include "zarvo/utils/immortal.h"
 #include "zarvo/visualize/color.h"
 
 namespace zarvo::pdf {
@@ -296,8 +301,33 @@ std::vector<std::pair<PageResource, std::size_t>> named_resources(const DraftCon
   return {named.begin(), named.end()};
 }
 
-void merge_run(PdfContext& ctx, WalkedRun& run, std::size_t first_page) {
-  WalkResources& res = run.res;
+// The page's content compressed, its names made the file's: the walk's bytes as they are when
+// no name changes.
+std::shared_ptr<const std::string> encode_content(const DraftContent& content, const IndexMap& map) {
+  bool same = true;
+  for (const NameFixup& f : content.fixups) {
+    if (map(f.kind, f.index) != f.index) {
+      same = false;
+      break;
+    }
+  }
+  if (same) return deflate_cached(content.bytes);
+  return deflate_cached(rename(DraftContent(content), map));
+}
+
+// The compressed content of a walk of one page, and the names of the file it was made for.
+struct PageEncoding {
+  Hash128 names;  // of the walk's resources in the file
+  DeferredBytes content;
+};
+
+// Merges a walk into the export's tables. The walk is left as it is (a kept walk serves the
+// next export too). A walk of one page gives its encoding, and takes `prior`'s instead of
+// compressing again when the file names its resources as it did for `prior`.
+std::optional<PageEncoding> merge_run(PdfContext& ctx, const std::shared_ptr<const WalkedRun>& walked,
+                                      std::size_t first_page, const PageEncoding* prior) {
+  const WalkedRun& run = *walked;
+  const WalkResources& res = run.res;
   // Object numbers, in the order the walk asked for them.
   std::size_t page = first_page;
   for (WalkResources::Event e : res.events) {
@@ -315,17 +345,17 @@ void merge_run(PdfContext& ctx, WalkedRun& run, std::size_t first_page) {
       case WalkResources::Event::LinearRgb: mark_used(ctx, NamedSpace::LinearRgb); break;
     }
   }
-  for (std::string& w : res.warnings) ctx.warn(w);
+  for (const std::string& w : res.warnings) ctx.warn(w);
   for (const auto& [lang, n] : res.languages) ctx.languages[lang] += n;
 
   IndexMap map;
   auto& fonts = map.of[static_cast<int>(ResourceKind::Font)];
-  for (DraftFont& f : res.fonts) {
+  for (const DraftFont& f : res.fonts) {
     const std::size_t i = ctx.fonts->insert(f.font);
     fonts.push_back(static_cast<std::uint32_t>(i));
     GlyphSet& set = ctx.fonts->glyph_sets[i];
-    for (auto& [glyph, text] : f.glyphs) {
-      if (ctx.fonts->mark(i, glyph)) set.emplace(glyph, std::move(text));
+    for (const auto& [glyph, text] : f.glyphs) {
+      if (ctx.fonts->mark(i, glyph)) set.emplace(glyph, text);
     }
   }
   for (const PdfGradient& g : res.gradients.items()) {
@@ -353,20 +383,69 @@ void merge_run(PdfContext& ctx, WalkedRun& run, std::size_t first_page) {
     patterns.push_back(static_cast<std::uint32_t>(ctx.pattern_map.insert(p)));
   }
 
+  const bool one_page = run.pages.size() == 1;
+  Hash128 names;
+  if (one_page) {
+    Hasher h;
+    for (const auto& v : map.of) {
+      h.write_u64(v.size());
+      for (std::uint32_t i : v) h.write_u64(i);
+    }
+    names = h.finish();
+  }
   auto shared_map = std::make_shared<const IndexMap>(std::move(map));
   for (std::size_t k = 0; k < run.pages.size(); ++k) {
-    DraftPage& d = run.pages[k];
+    const DraftPage& d = run.pages[k];
     EncodedPage& out = ctx.pages[first_page + k];
     out.size = d.size;
-    out.links = std::move(d.links);
+    out.links = d.links;
     out.uses_opacities = d.uses_opacities;
-    out.content = DeferredBytes::spawn([content = std::move(d.content), shared_map]() mutable {
-      return deflate_cached(rename(std::move(content), *shared_map));
-    });
+    if (one_page && prior && prior->names == names) {
+      out.content = prior->content;
+    } else {
+      out.content =
+          DeferredBytes::spawn([walked, k, shared_map] { return encode_content(walked->pages[k].content, *shared_map); });
+    }
   }
+  if (!one_page) return std::nullopt;
+  return PageEncoding{names, ctx.pages[first_page].content};
 }
 
 }  // namespace
+
+namespace {
+
+// The walks of the last export's pages, by their frames, for a host that exports the same
+// document again: a page that comes back unchanged (a chapter the layout reused) is merged from
+// its walk instead of being walked again. A kept frame holds its items alive, so the address
+// of its first item names it alone while it is kept.
+struct KeptWalk {
+  Frame frame;
+  std::shared_ptr<const WalkedRun> run;  // of this page alone
+  PageEncoding encoding;
+};
+struct KeptWalks {
+  std::mutex mutex;
+  std::unordered_map<const FrameEntry*, KeptWalk> pages;
+};
+
+KeptWalks& kept_walks() {
+  static Immortal<KeptWalks> walks;  // pool jobs may use it until the process ends
+  return walks.value;
+}
+
+bool same_frame(const Frame& a, const Frame& b) {
+  return a.shares_items_with(b) && a.size() == b.size() && a.kind() == b.kind() && a.baseline_field() == b.baseline_field();
+}
+
+}  // namespace
+
+void forget_kept_walks() {
+  KeptWalks& k = kept_walks();
+  std::unordered_map<const FrameEntry*, KeptWalk> old;
+  const std::lock_guard lock(k.mutex);
+  old.swap(k.pages);
+}
 
 void construct_pages(PdfContext& ctx) {
   static const Frame kEmpty;
@@ -375,15 +454,35 @@ void construct_pages(PdfContext& ctx) {
   const std::shared_ptr<const WrittenRuns> written = written_runs();
   ctx.pages.resize(n);
   for (std::size_t i = 0; i < n; ++i) ctx.pages[i].label = page_label_from_numbering(pages[i].numbering, pages[i].number);
+  auto frame_of = [&](std::size_t i) -> const Frame& { return pages[i].frame ? *pages[i].frame : kEmpty; };
+  // The walks kept from the last export that still match their page.
+  const bool keep = keeping_for_next_export();
+  std::vector<std::shared_ptr<const WalkedRun>> reused(n);
+  std::vector<std::optional<PageEncoding>> encodings(n);
+  if (keep) {
+    KeptWalks& k = kept_walks();
+    const std::lock_guard lock(k.mutex);
+    for (std::size_t i = 0; i < n && !k.pages.empty(); ++i) {
+      const Frame& f = frame_of(i);
+      if (!f.has_items()) continue;
+      if (auto it = k.pages.find(f.items().data()); it != k.pages.end() && same_frame(it->second.frame, f))
+      {
+        reused[i] = it->second.run;
+        encodings[i] = it->second.encoding;
+      }
+    }
+  }
   // Runs small enough to keep every thread busy, large enough that merging stays cheap; on
-  // one thread, one run. The output does not depend on where runs end.
+  // one thread, one run; a page each when the walks are kept for the next export. The output
+  // does not depend on where runs end.
   const std::size_t per_run =
-      pool_serial() ? std::max<std::size_t>(n, 1) : std::clamp<std::size_t>(n / (8 * (pool_helpers() + 1)), 1, 16);
-  std::vector<Deferred<std::shared_ptr<WalkedRun>>> runs;
-  runs.reserve((n + per_run - 1) / per_run);  // (no throw once the first walk is queued)
+      keep ? 1
+           : pool_serial() ? std::max<std::size_t>(n, 1) : std::clamp<std::size_t>(n / (8 * (pool_helpers() + 1)), 1, 16);
+  std::vector<Deferred<std::shared_ptr<const WalkedRun>>> runs;
+  runs.reserve(n);  // (no throw once the first walk is queued)
   // The walks read the document's frames: none may outlive this call, whatever fails.
   struct WaitForAll {
-    std::vector<Deferred<std::shared_ptr<WalkedRun>>>& runs;
+    std::vector<Deferred<std::shared_ptr<const WalkedRun>>>& runs;
     ~WaitForAll() {
       for (auto& r : runs) {
         if (!r.valid()) continue;
@@ -395,9 +494,15 @@ void construct_pages(PdfContext& ctx) {
       }
     }
   } wait_for_all{runs};
-  for (std::size_t first = 0; first < n; first += per_run) {
-    const std::size_t last = std::min(n, first + per_run);
-    runs.push_back(Deferred<std::shared_ptr<WalkedRun>>::spawn([&pages, &written, first, last] {
+  for (std::size_t first = 0; first < n;) {
+    if (reused[first]) {
+      runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::ready(reused[first]));
+      ++first;
+      continue;
+    }
+    std::size_t last = first + 1;
+    while (last < n && last - first < per_run && !reused[last]) ++last;
+    runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::spawn([&pages, &written, first, last] {
       auto run = std::make_shared<WalkedRun>();
       run->res.written = written;
       run->pages.reserve(last - first);
@@ -405,21 +510,35 @@ void construct_pages(PdfContext& ctx) {
         run->res.events.push_back(WalkResources::Event::Page);
         run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty, 16384));
       }
-      return run;
+      return std::shared_ptr<const WalkedRun>(std::move(run));
     }));
+    first = last;
   }
   std::size_t first = 0;
   std::vector<std::uint32_t> hits;
   std::vector<NewRuns> fresh;
+  std::unordered_map<const FrameEntry*, KeptWalk> next;
   for (auto& r : runs) {
-    const std::shared_ptr<WalkedRun> run = r.wait();
+    const std::shared_ptr<const WalkedRun> run = r.wait();
     r = {};
-    merge_run(ctx, *run, first);
+    const bool was_kept = run->pages.size() == 1 && reused[first] == run;
+    const std::optional<PageEncoding> encoding =
+        merge_run(ctx, run, first, was_kept && encodings[first] ? &*encodings[first] : nullptr);
+    if (!was_kept) {
+      hits.insert(hits.end(), run->res.run_hits.begin(), run->res.run_hits.end());
+      fresh.push_back(run->res.new_runs);
+    }
+    if (keep && encoding && frame_of(first).has_items())
+      next.insert_or_assign(frame_of(first).items().data(), KeptWalk{frame_of(first), run, *encoding});
     first += run->pages.size();
-    hits.insert(hits.end(), run->res.run_hits.begin(), run->res.run_hits.end());
-    fresh.push_back(std::move(run->res.new_runs));
   }
   leave_written_runs(written, std::move(hits), std::move(fresh));
+  if (keep) {
+    KeptWalks& k = kept_walks();
+    const std::lock_guard lock(k.mutex);
+    next.swap(k.pages);
+  }
+  // (the last export's walks, swapped out, go with `next`)
 }
 
 }  // namespace zarvo::pdf

@@ -156,6 +156,10 @@ struct NewRuns {
 
 // The table the last export left (none at first).
 std::shared_ptr<const WrittenRuns> written_runs();
+// Whether this export's tables are kept for the next (see pdf_keep_for_next_export).
+bool keeping_for_next_export() noexcept;
+// Drops the page walks kept from the last export.
+void forget_kept_walks();
 // Leaves the table for the next export: the runs of `old` that this export met (`hits`,
 // slot indices) and the runs its walks wrote.
 void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vector<std::uint32_t> hits,

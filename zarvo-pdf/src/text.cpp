@@ -181,8 +181,13 @@ void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vect
 
 void keep_written_runs(bool keep) noexcept {
   keep_for_next.store(keep, std::memory_order_relaxed);
-  if (!keep) forget_written_runs();
+  if (!keep) {
+    forget_written_runs();
+    forget_kept_walks();
+  }
 }
+
+bool keeping_for_next_export() noexcept { return keep_for_next.load(std::memory_order_relaxed); }
 
 void forget_written_runs() {
   RunsHolder& h = runs_holder();

@@ -177,5 +177,31 @@ TEST(PdfParallel, RunsWrittenBeforeGiveTheSameFile) {
   expect_readers_accept(again.bytes);
 }
 
+// Pages that come back as the same frames are merged from the walks of the last export. The
+// file must be the one a fresh export gives, also when an earlier page now names the fonts in
+// another order (so the kept pages' names change) and when every page comes back.
+TEST(PdfParallel, PagesKeptFromTheLastExportGiveTheSameFile) {
+  const auto sans = load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto serif = load("/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf");
+  if (!sans || !serif) GTEST_SKIP() << "system fonts missing";
+  const std::vector<Frame> pages = varied_pages(sans, serif);
+  (void)export_pages(pages);
+  std::vector<Frame> next = pages;  // the same frames
+  next[0] = frame_new(Size::of(200, 300), FrameKind::Hard);
+  frame_push(next[0], Point::of(10, 20), make_text_frame_item(run(*serif, "Serif first")));
+  frame_push(next[0], Point::of(10, 40), make_text_frame_item(run(*sans, "then sans")));
+  frame_push(next[4], Point::of(10, 270), make_text_frame_item(run(*sans, "An edit")));
+  const PdfOutput again = export_pages(next);
+  const PdfOutput once_more = export_pages(next);
+  pdf_keep_for_next_export(false);  // forgets what the exports kept
+  pdf_keep_for_next_export(true);
+  clear_stream_cache();
+  const PdfOutput afresh = export_pages(next);
+  ASSERT_FALSE(afresh.bytes.empty());
+  EXPECT_TRUE(again.bytes == afresh.bytes);
+  EXPECT_TRUE(once_more.bytes == afresh.bytes);
+  expect_readers_accept(again.bytes);
+}
+
 }  // namespace
 }  // namespace zarvo::pdf::testing
