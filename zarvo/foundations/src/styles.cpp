@@ -1,5 +1,6 @@
 #include "zarvo/foundations/styles.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -302,18 +303,26 @@ Hash128 style_chain_hash128(const StyleChain& chain) {
 
 namespace {
 
-// The non-empty links, innermost first.
-std::vector<const StyleChain*> chain_links(const StyleChain& chain) {
-  std::vector<const StyleChain*> links;
-  for (const StyleChain* link = &chain; link; link = link->tail) {
-    if (link->len > 0) links.push_back(link);
-  }
-  return links;
+std::size_t non_empty_links(const StyleChain& chain) noexcept {
+  std::size_t n = 0;
+  for (const StyleChain* link = &chain; link; link = link->tail) n += link->len > 0;
+  return n;
 }
 
-Styles join_links(const std::vector<const StyleChain*>& links, std::size_t count) {
+// The entries of the innermost `count` non-empty links, the outermost of them first. Paragraphs
+// ask this of every chain of their children: the links are gathered on the stack when few.
+Styles join_links(const StyleChain& chain, std::size_t count) {
+  if (count == 0) return {};
+  constexpr std::size_t kInline = 16;
+  std::array<const StyleChain*, kInline> inline_links;
+  std::vector<const StyleChain*> more;
+  if (count > kInline) more.resize(count);
+  const StyleChain** links = count > kInline ? more.data() : inline_links.data();
+  std::size_t taken = 0;
+  for (const StyleChain* link = &chain; link && taken < count; link = link->tail) {
+    if (link->len > 0) links[taken++] = link;
+  }
   Styles out;
-  // The outermost of the taken links first.
   for (std::size_t i = count; i-- > 0;) {
     for (std::size_t j = 0; j < links[i]->len; ++j) out.push(links[i]->head[j].style);
   }
@@ -328,15 +337,12 @@ Styles join_links(const std::vector<const StyleChain*>& links, std::size_t count
 
 }  // namespace
 
-Styles style_chain_to_map(const StyleChain& chain) {
-  const auto links = chain_links(chain);
-  return join_links(links, links.size());
-}
+Styles style_chain_to_map(const StyleChain& chain) { return join_links(chain, non_empty_links(chain)); }
 
 Styles style_chain_suffix(const StyleChain& chain, std::size_t n) {
-  const auto links = chain_links(chain);
-  if (n >= links.size()) return {};
-  return join_links(links, links.size() - n);
+  const std::size_t links = non_empty_links(chain);
+  if (n >= links) return {};
+  return join_links(chain, links - n);
 }
 
 const Property* StyleWalk::next() noexcept {
