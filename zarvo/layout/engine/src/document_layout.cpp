@@ -3,15 +3,12 @@
 #include <memory>
 #include <optional>
 
+#include "cached_layout.h"
 #include "page_layout.h"
 #include "zarvo/eval/compile_budget.h"
-#include "zarvo/eval/deadline.h"
-#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
-#include "zarvo/introspection/introspector.h"
-#include "zarvo/introspection/locator.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/realize/realize.h"
 #include "zarvo/text/engine/par_pool.h"
@@ -52,9 +49,7 @@ std::size_t run_pages_bytes(const SourceResult<RunPages>& result) {
 }
 
 // A run of pages, marginals included, cached as a whole like any content layout: after an edit,
-// an unchanged chapter's pages (a header and a footer on each) come back in one lookup. The run
-// hands out locations from a locator of its own, chained to the caller's; the caller's counts
-// then move past what the pages hold, whether the run was laid out or reused.
+// an unchanged chapter's pages (a header and a footer on each) come back in one lookup.
 SourceResult<RunPages> page_run(Engine& engine, const Content& page, const StyleChain& styles,
                                 layout_engine::PageCounter counter, std::optional<Parity> extend_to) {
   auto fresh = [&](Engine& e) -> SourceResult<RunPages> {
@@ -63,8 +58,8 @@ SourceResult<RunPages> page_run(Engine& engine, const Content& page, const Style
     return RunPages{std::move(pages), c};
   };
   if (!engine.world) return fresh(engine);
-  static Memo<SourceResult<RunPages>, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>
-      cache("layout_pages", std::size_t{64} << 20, &run_pages_bytes);
+  static layout_engine::LayoutMemo<SourceResult<RunPages>> cache("layout_pages", std::size_t{64} << 20,
+                                                                 &run_pages_bytes);
   Hasher h;
   hash_fields(h, content_hash128(page), style_chain_hash128(styles), counter.physical, counter.logical);
   hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0, engine.show_depth);
@@ -72,29 +67,9 @@ SourceResult<RunPages> page_run(Engine& engine, const Content& page, const Style
     h.write_u64(r->len);
     if (r->id) hash_fields(h, *r->id);
   }
-  Tracer dropped;
-  const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
-  const Tracked<Introspector> index =
-      engine.introspector ? *engine.introspector : Tracked<Introspector>(introspector_empty());
-  Locator root;
-  Locator& caller = engine.locator ? *engine.locator : root;
-  SourceResult<RunPages> result = cache.call(
-      h.finish(),
-      [&](Tracked<World> world, TrackedMut<Tracer> t, Tracked<Introspector> introspector, Tracked<Locator> outer) {
-        Locator chained(outer);
-        Engine inner = engine;
-        inner.world.emplace(world);
-        inner.tracer.emplace(t);
-        inner.introspector.emplace(introspector);
-        inner.locator = &chained;
-        auto run = fresh(inner);
-        forget_if_cut_short(inner);
-        return run;
-      },
-      *engine.world, tracer, index, caller.track());
-  if (result && engine.locator)
-    for (const Page& p : result->pages) engine.locator->visit_frame(p.frame);
-  return result;
+  return layout_engine::cached_layout(cache, h.finish(), engine, fresh, [](const RunPages& run, Locator& locator) {
+    for (const Page& p : run.pages) locator.visit_frame(p.frame);
+  });
 }
 
 }  // namespace

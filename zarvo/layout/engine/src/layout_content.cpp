@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "block_layout.h"
+#include "cached_layout.h"
 #include "container_layouts.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
@@ -139,33 +140,14 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
                                        const Regions& regions) {
   // Without a world there is nothing to track.
   if (!engine.world) return layout_fragment_fresh(engine, content, styles, regions);
-  // The body hands out locations from a locator of its own, chained to the caller's; the
-  // caller's counts then move past what the frames hold, whether the body ran or was reused.
-  static Memo<SourceResult<Fragment>, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>
-      cache("layout_content", std::size_t{256} << 20, &fragment_bytes);
-  Tracer dropped;
-  const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
-  const Tracked<Introspector> index =
-      engine.introspector ? *engine.introspector : Tracked<Introspector>(introspector_empty());
-  Locator root;
-  Locator& caller = engine.locator ? *engine.locator : root;
-  SourceResult<Fragment> result = cache.call(
-      layout_key(engine, content, styles, regions),
-      [&](Tracked<World> world, TrackedMut<Tracer> t, Tracked<Introspector> introspector, Tracked<Locator> outer) {
-        Locator chained(outer);
-        Engine inner = engine;
-        inner.world.emplace(world);
-        inner.tracer.emplace(t);
-        inner.introspector.emplace(introspector);
-        inner.locator = &chained;
-        auto fragment = layout_fragment_fresh(inner, content, styles, regions);
-        forget_if_cut_short(inner);
-        return fragment;
-      },
-      *engine.world, tracer, index, caller.track());
-  if (result && engine.locator)
-    for (const Frame& frame : *result) engine.locator->visit_frame(frame);
-  return result;
+  static layout_engine::LayoutMemo<SourceResult<Fragment>> cache("layout_content", std::size_t{256} << 20,
+                                                                  &fragment_bytes);
+  return layout_engine::cached_layout(
+      cache, layout_key(engine, content, styles, regions), engine,
+      [&](Engine& inner) { return layout_fragment_fresh(inner, content, styles, regions); },
+      [](const Fragment& fragment, Locator& locator) {
+        for (const Frame& frame : fragment) locator.visit_frame(frame);
+      });
 }
 
 SourceResult<Fragment> layout_fragment_chained(Engine& engine, const Content& content, const StyleChain& styles,
