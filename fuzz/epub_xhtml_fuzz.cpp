@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string html(reinterpret_cast<const char*>(data), size);
 
   if (const auto fragment = to_xhtml_fragment(html)) {
-    folivra::fuzz::check_well_formed_xml("<div xmlns=\"http://www.w3.org/1999/xhtml\">" + *fragment + "</div>",
+    folivra::fuzz::check_well_formed_xml("<div xmlns=\"http://www.w3.org/1999/xhtml\">" + fragment->text + "</div>",
                                          "fragment");
   } else {
     FUZZ_CHECK(!fragment.error().empty());
