@@ -457,8 +457,7 @@ void construct_pages(PdfContext& ctx) {
   auto frame_of = [&](std::size_t i) -> const Frame& { return pages[i].frame ? *pages[i].frame : kEmpty; };
   // The walks kept from the last export that still match their page.
   const bool keep = keeping_for_next_export();
-  std::vector<std::shared_ptr<const WalkedRun>> reused(n);
-  std::vector<std::optional<PageEncoding>> encodings(n);
+  std::vector<std::optional<KeptWalk>> reused(n);
   if (keep) {
     KeptWalks& k = kept_walks();
     const std::lock_guard lock(k.mutex);
@@ -466,10 +465,7 @@ void construct_pages(PdfContext& ctx) {
       const Frame& f = frame_of(i);
       if (!f.has_items()) continue;
       if (auto it = k.pages.find(f.items().data()); it != k.pages.end() && same_frame(it->second.frame, f))
-      {
-        reused[i] = it->second.run;
-        encodings[i] = it->second.encoding;
-      }
+        reused[i] = it->second;
     }
   }
   // Runs small enough to keep every thread busy, large enough that merging stays cheap; on
@@ -496,7 +492,7 @@ void construct_pages(PdfContext& ctx) {
   } wait_for_all{runs};
   for (std::size_t first = 0; first < n;) {
     if (reused[first]) {
-      runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::ready(reused[first]));
+      runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::ready(reused[first]->run));
       ++first;
       continue;
     }
@@ -521,9 +517,8 @@ void construct_pages(PdfContext& ctx) {
   for (auto& r : runs) {
     const std::shared_ptr<const WalkedRun> run = r.wait();
     r = {};
-    const bool was_kept = run->pages.size() == 1 && reused[first] == run;
-    const std::optional<PageEncoding> encoding =
-        merge_run(ctx, run, first, was_kept && encodings[first] ? &*encodings[first] : nullptr);
+    const bool was_kept = reused[first] && reused[first]->run == run;
+    const std::optional<PageEncoding> encoding = merge_run(ctx, run, first, was_kept ? &reused[first]->encoding : nullptr);
     if (!was_kept) {
       hits.insert(hits.end(), run->res.run_hits.begin(), run->res.run_hits.end());
       fresh.push_back(run->res.new_runs);

@@ -9,21 +9,29 @@
 
 namespace zarvo::pdf {
 
+namespace {
+
+// A pattern as both its forms hash it: placement, tile, spacing and the tile's stream.
+Hash128 pattern_hash(const Transform& transform, const Value& pattern, double spacing_x, double spacing_y,
+                     std::string_view content) {
+  Hasher h;
+  hash_transform(h, transform);
+  h.write_u128(pattern_data(pattern).tile.hash);
+  h.write_f64(spacing_x);
+  h.write_f64(spacing_y);
+  h.write_bytes(content);
+  return h.finish();
+}
+
+}  // namespace
+
 bool PdfPattern::operator==(const PdfPattern& o) const {
   return transform == o.transform && pattern_data(pattern).tile.hash == pattern_data(o.pattern).tile.hash &&
          size == o.size && spacing_x == o.spacing_x && spacing_y == o.spacing_y && *content == *o.content &&
          resources == o.resources;
 }
 
-Hash128 PdfPattern::hash() const {
-  Hasher h;
-  hash_transform(h, transform);
-  h.write_u128(pattern_data(pattern).tile.hash);
-  h.write_f64(spacing_x);
-  h.write_f64(spacing_y);
-  h.write_bytes(*content);
-  return h.finish();
-}
+Hash128 PdfPattern::hash() const { return pattern_hash(transform, pattern, spacing_x, spacing_y, *content); }
 
 bool DraftPattern::operator==(const DraftPattern& o) const {
   return transform == o.transform && pattern_data(pattern).tile.hash == pattern_data(o.pattern).tile.hash &&
@@ -35,15 +43,7 @@ bool DraftPattern::operator==(const DraftPattern& o) const {
                     });
 }
 
-Hash128 DraftPattern::hash() const {
-  Hasher h;
-  hash_transform(h, transform);
-  h.write_u128(pattern_data(pattern).tile.hash);
-  h.write_f64(spacing_x);
-  h.write_f64(spacing_y);
-  h.write_bytes(content.bytes);
-  return h.finish();
-}
+Hash128 DraftPattern::hash() const { return pattern_hash(transform, pattern, spacing_x, spacing_y, content.bytes); }
 
 bool pattern_tiles(const Paint& paint) {
   if (paint.kind() != PaintKind::Pattern) return true;

@@ -36,9 +36,7 @@ void run(void* data) {
   // then checked as a whole, for what memoised layouts of earlier compilations gave them.
   CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions);
   const CompileBudgetScope scope(budget);
-  auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages,
-                                         job.options->deadline, job.options->start_index,
-                                         job.options->start_handle, job.options->evaluate_ahead);
+  auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages, *job.options);
   if (out) {
     if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }

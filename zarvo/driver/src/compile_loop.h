@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
@@ -90,17 +91,13 @@ struct EvictOnExit {
 }  // namespace compile_detail
 
 // `layout(engine, content, styles)` gives a SourceResult<Doc>; `pages(doc)` the pages as the
-// index sees them (a std::vector<IntrospectedPage> pointing into the document). The first
-// attempt reads `start` when there is one (the index of an earlier compilation of the same
-// document), else the empty index. With `start_handle`, the `settled_handle` of the compilation
-// whose index `start` is, memoised work that held for that layout holds for the first attempt
-// as it is: its reads answered the same on that layout's index, which `start` is. The files of
-// `ahead` are evaluated first, side by side, as includes of the main file.
+// index sees them (a std::vector<IntrospectedPage> pointing into the document). Of the options,
+// the loop reads the deadline, the start index with its handle (CompileOptions says what they
+// do) and the files to evaluate ahead; the budgets are the caller's.
 template <class Doc, class Layout, class Pages>
-SourceResult<LoopOutput<Doc>> compile_loop(
-    const World& world, Tracer& tracer, Layout&& layout, Pages&& pages,
-    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
-    const Introspector* start = nullptr, std::uint64_t start_handle = 0, std::span<const FileId> ahead = {}) {
+SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, Layout&& layout, Pages&& pages,
+                                           const CompileOptions& options = {}) {
+  const auto deadline = options.deadline;
   using compile_detail::finish_failure;
   const compile_detail::EvictOnExit evict;
   // One handle of the world for the evaluation and every attempt, so that memoised work keeps
@@ -115,7 +112,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(
 
   Content content;
   try {
-    compile_detail::evaluate_ahead(world_handle, root_route, ahead, deadline);
+    compile_detail::evaluate_ahead(world_handle, root_route, options.evaluate_ahead, deadline);
     auto source = world_source_tracked(world_handle, world.main());
     if (!source) return std::unexpected(finish_failure(message_at_span(Span::detached(), source.error().view()), world));
     auto module = eval_source(base, *source);
@@ -126,7 +123,10 @@ SourceResult<LoopOutput<Doc>> compile_loop(
   }
   const StyleChain styles{};  // the library's default style list is empty
 
-  auto current = start ? std::make_unique<Introspector>(*start) : std::make_unique<Introspector>();
+  // The index the next attempt reads: the start index or the empty one at first, then the index
+  // of the attempt before (owned by `current`).
+  const Introspector* reading = options.start_index ? options.start_index : &introspector_empty();
+  std::unique_ptr<Introspector> current;
   std::optional<Doc> document;
   std::size_t attempt = 0;
   std::uint64_t settled_handle = 0;
@@ -137,9 +137,9 @@ SourceResult<LoopOutput<Doc>> compile_loop(
     Constraint<Introspector> constraint;
     Locator locator;
     Engine engine = base;
-    const Tracked<Introspector> index = attempt == 1 && start && start_handle != 0
-                                            ? Tracked<Introspector>(*current, start_handle)
-                                            : Tracked<Introspector>(*current);
+    const Tracked<Introspector> index = attempt == 1 && options.start_index && options.start_handle != 0
+                                            ? Tracked<Introspector>(*reading, options.start_handle)
+                                            : Tracked<Introspector>(*reading);
     engine.introspector = index.recording_into(&constraint);
     engine.locator = &locator;
 
@@ -156,8 +156,10 @@ SourceResult<LoopOutput<Doc>> compile_loop(
     auto next = std::make_unique<Introspector>();
     next->rebuild(pages(*document));
     // An index that answers every read alike settles whatever the layout asked.
-    const bool settled = next->answers_alike(*current) || constraint.validate(*next);
-    drop_later(std::exchange(current, std::move(next)));
+    const bool settled = next->answers_alike(*reading) || constraint.validate(*next);
+    if (current) drop_later(std::move(current));
+    current = std::move(next);
+    reading = current.get();
     if (settled) {
       settled_handle = index.identity();
       break;

@@ -193,14 +193,17 @@ TEST(CompileImageBudget, MemoisedLayoutsNeitherHideNorKeepARefusal) {
   }
 }
 
+// The document compiled under the options (a budget of each kind).
+SourceResult<Document> compile_under(const std::string& source, const CompileOptions& options) {
+  compile_test::Outcome out;
+  compile_test::run(out, source, options);
+  return std::move(out.result);
+}
+
 SourceResult<Document> compile_text(const std::string& source, std::uint64_t text_bytes) {
-  MemoryWorld world;
-  world.add_file("/main.zvo", Bytes::copy_of(source));
-  world.set_fonts(test_fonts());
-  Tracer tracer;
   CompileOptions options;
   options.max_text_bytes = text_bytes;
-  return compile(world, tracer, options);
+  return compile_under(source, options);
 }
 
 // One paragraph has a bound of its own; the paragraphs a compile lays out add up to its budget,
@@ -239,13 +242,9 @@ TEST(CompileTextBudget, ParagraphsAddUpToTheBudget) {
 }
 
 SourceResult<Document> compile_regions(const std::string& source, std::uint64_t regions) {
-  MemoryWorld world;
-  world.add_file("/main.zvo", Bytes::copy_of(source));
-  world.set_fonts(test_fonts());
-  Tracer tracer;
   CompileOptions options;
   options.max_regions = regions;
-  return compile(world, tracer, options);
+  return compile_under(source, options);
 }
 
 // Pages, columns and broken blocks count as regions (the first region of each flow is free,

@@ -344,7 +344,6 @@ class ReplayMemory {
 
   mutable std::shared_mutex mutex_;
   std::unordered_map<Key, Hash128, KeyHash> results_;
-  std::atomic<std::uint64_t> generation_{0};
 };
 
 // How a cache treats each kind of handle.

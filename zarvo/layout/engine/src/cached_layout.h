@@ -14,6 +14,17 @@
 
 namespace zarvo::layout_engine {
 
+// What a cached layout depends on besides its inputs and tracked handles: the nesting around it
+// (depth and the files being evaluated) and the depth of show rules.
+inline void hash_nesting(Hasher& h, const Engine& engine) {
+  std::size_t depth = 0;
+  for (const Route* r = engine.route; r; r = r->outer) {
+    depth += r->len;
+    if (r->id) hash_fields(h, *r->id);
+  }
+  hash_fields(h, depth, engine.show_depth);
+}
+
 template <class Output>
 using LayoutMemo = Memo<Output, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>;
 

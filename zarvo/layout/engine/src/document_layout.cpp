@@ -62,11 +62,8 @@ SourceResult<RunPages> page_run(Engine& engine, const Content& page, const Style
                                                                  &run_pages_bytes);
   Hasher h;
   hash_fields(h, content_hash128(page), style_chain_hash128(styles), counter.physical, counter.logical);
-  hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0, engine.show_depth);
-  for (const Route* r = engine.route; r; r = r->outer) {
-    h.write_u64(r->len);
-    if (r->id) hash_fields(h, *r->id);
-  }
+  hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0);
+  layout_engine::hash_nesting(h, engine);
   return layout_engine::cached_layout(cache, h.finish(), engine, fresh, [](const RunPages& run, Locator& locator) {
     for (const Page& p : run.pages) locator.visit_frame(p.frame);
   });

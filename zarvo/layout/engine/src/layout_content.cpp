@@ -121,12 +121,7 @@ Hash128 layout_key(const Engine& engine, const Content& content, const StyleChai
   for (Abs b : regions.backlog) hash_fields(h, b.pt.get());
   hash_fields(h, regions.last.has_value(), regions.last ? regions.last->pt.get() : 0.0);
   hash_fields(h, regions.expand.x, regions.expand.y, regions.root);
-  std::size_t depth = 0;
-  for (const Route* r = engine.route; r; r = r->outer) {
-    depth += r->len;
-    if (r->id) hash_fields(h, *r->id);
-  }
-  hash_fields(h, depth, engine.show_depth);
+  layout_engine::hash_nesting(h, engine);
   return h.finish();
 }
 
