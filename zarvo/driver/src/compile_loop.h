@@ -80,6 +80,16 @@ inline void evaluate_ahead(const Tracked<World>& world, const Route& root, std::
   });
 }
 
+// Whether a layout was only a sketch (documents of other kinds never are).
+template <class Doc>
+bool sketched(const Doc& document) {
+  if constexpr (requires { document.sketched; }) {
+    return document.sketched;
+  } else {
+    return false;
+  }
+}
+
 // Ages the caches when the compilation ends, whichever way it ends.
 struct EvictOnExit {
   EvictOnExit() = default;
@@ -130,7 +140,11 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
   std::optional<Doc> document;
   std::size_t attempt = 0;
   std::uint64_t settled_handle = 0;
-  while (attempt < kMaxLayoutAttempts) {
+  // A first layout without an index to read is a sketch (Engine::sketch); it does not count
+  // among the attempts a document is given to settle.
+  const bool sketch_first = options.start_index == nullptr;
+  std::size_t limit = kMaxLayoutAttempts;
+  while (attempt < limit) {
     ++attempt;
     // Only the delayed errors of the last attempt count.
     (void)tracer.take_delayed();
@@ -142,6 +156,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
                                             : Tracked<Introspector>(*reading);
     engine.introspector = index.recording_into(&constraint);
     engine.locator = &locator;
+    engine.sketch = sketch_first && attempt == 1;
 
     std::optional<SourceResult<Doc>> laid;
     try {
@@ -155,8 +170,11 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
     document.emplace(std::move(**laid));
     auto next = std::make_unique<Introspector>();
     next->rebuild(pages(*document));
-    // An index that answers every read alike settles whatever the layout asked.
-    const bool settled = next->answers_alike(*reading) || constraint.validate(*next);
+    // An index that answers every read alike settles whatever the layout asked; a sketch
+    // settles nothing.
+    const bool sketched = compile_detail::sketched(*document);
+    if (sketched && attempt == 1) ++limit;
+    const bool settled = !sketched && (next->answers_alike(*reading) || constraint.validate(*next));
     if (current) drop_later(std::move(current));
     current = std::move(next);
     reading = current.get();
@@ -164,7 +182,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
       settled_handle = index.identity();
       break;
     }
-    if (attempt == kMaxLayoutAttempts) {
+    if (attempt == limit) {
       tracer.warn(warning_at(Span::detached(), kNotConverged, {kNotConvergedHint}));
     }
   }

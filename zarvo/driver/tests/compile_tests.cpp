@@ -118,6 +118,43 @@ TEST(Compile, StartIndexOfAnEarlierCompile) {
   }
 }
 
+// A compile without a start index first sketches its `context` marginals (placed, not laid
+// out): they are laid out once, with the index of the sketch, and the sketch is never the
+// document, not even when nothing asked the index; nor is a sketched page run reused by a
+// compile that starts from an index.
+TEST(Compile, ContextMarginalsAreSketchedFirstAndLaidOutOnce) {
+  struct Case {
+    const char* name;
+    const char* page;
+    std::vector<std::string> first, second;  // what the two pages show
+    std::size_t attempts;
+  };
+  const std::vector<Case> cases = {
+      {"a context that asks nothing", "header: context [Fixed]", {"Fixed", "A"}, {"Fixed", "B"}, 2},
+      {"the page of the header", "header: context [p#here().page()]", {"p1", "A"}, {"p2", "B"}, 2},
+      {"the page number below", "footer: context counter(page).display(\"1\")", {"A", "1"}, {"B", "2"}, 2},
+      {"a background", "background: context [Back]", {"Back", "A"}, {"Back", "B"}, 2},
+      {"no context", "header: [Plain]", {"Plain", "A"}, {"Plain", "B"}, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("#set page(") + c.page + ")\nA\n#pagebreak()\nB";
+    Outcome cold, started;
+    run(cold, text);
+    ASSERT_TRUE(cold.result) << c.name << ": " << diagnostics_text(cold.result.error());
+    EXPECT_FALSE(cold.result->paged.sketched) << c.name;
+    EXPECT_EQ(cold.result->attempts, c.attempts) << c.name;
+    EXPECT_EQ(page_texts(cold, 0), c.first) << c.name;
+    EXPECT_EQ(page_texts(cold, 1), c.second) << c.name;
+    CompileOptions options;
+    options.start_index = cold.result->introspector.get();
+    options.start_handle = cold.result->settled_handle;
+    run(started, text, options);
+    ASSERT_TRUE(started.result) << c.name;
+    EXPECT_EQ(started.dump(), cold.dump()) << c.name;
+    EXPECT_EQ(started.result->attempts, 1u) << c.name;
+  }
+}
+
 std::uint64_t memo_hits(std::string_view cache) {
   for (const MemoStats& s : memo_stats())
     if (s.name == cache) return s.hits;

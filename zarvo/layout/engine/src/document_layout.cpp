@@ -62,7 +62,7 @@ SourceResult<RunPages> page_run(Engine& engine, const Content& page, const Style
                                                                  &run_pages_bytes);
   Hasher h;
   hash_fields(h, content_hash128(page), style_chain_hash128(styles), counter.physical, counter.logical);
-  hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0);
+  hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0, engine.sketch);
   layout_engine::hash_nesting(h, engine);
   return layout_engine::cached_layout(cache, h.finish(), engine, fresh, [](const RunPages& run, Locator& locator) {
     for (const Page& p : run.pages) locator.visit_frame(p.frame);
@@ -113,7 +113,10 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
     }
     ZARVO_TRY(run, page_run(engine, *runs[i].page, runs[i].styles, counter, extend_to));
     counter = run.after;
-    for (Page& p : run.pages) doc.pages.push_back(std::move(p));
+    for (Page& p : run.pages) {
+      doc.sketched = doc.sketched || p.sketched;
+      doc.pages.push_back(std::move(p));
+    }
     ZARVO_TRY_VOID(check_document_pages(engine, doc.pages.size(), runs[i].page->span()));
   }
   if (const std::optional<Content> title = document::title.get(realized.styles)) {

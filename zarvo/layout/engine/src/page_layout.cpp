@@ -2,8 +2,11 @@
 
 #include "page_settings.h"
 #include "style_reads.h"
+#include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/introspection/locator.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"
@@ -21,20 +24,43 @@ Content styled_with_alignment(Content content, Alignment alignment) {
   return content_styled_with_list(std::move(content), Styles::of(Style(align::alignment.property(alignment))));
 }
 
-// Lays a marginal out into its area; the frame goes beneath the page's items or on top.
+// Where a marginal goes: beneath the page's items or on top.
 enum class Layer : std::uint8_t { Below, Above };
-SourceResult<void> place_marginal(Engine& engine, Frame& page, const Content& content, const StyleChain& styles,
+
+void put_marginal(Frame& page, Point pos, FrameItem item, Layer layer) {
+  if (layer == Layer::Below) {
+    frame_insert(page, 0, pos, std::move(item));
+  } else {
+    frame_push(page, pos, std::move(item));
+  }
+}
+
+// In a sketch layout, a marginal that is a `context` element is placed as its located element
+// alone, with the location its layout would give it: the index then knows the element's page,
+// which is what such a marginal asks first (the page number, whether a chapter opens there).
+bool sketch_marginal(Engine& engine, Frame& page, const Content& content, Point pos, Layer layer) {
+  if (!engine.sketch || !engine.locator || !content_is<ContextElem>(content) || content.record()->location) {
+    return false;
+  }
+  Content located = content;
+  content_set_location(located, engine.locator->locate(content_hash128(content)));
+  put_marginal(page, pos, FrameItem::meta(Meta{Meta::Elem{std::move(located)}}, Size{}), layer);
+  return true;
+}
+
+// Lays a marginal out into its area (or sketches it).
+SourceResult<void> place_marginal(Engine& engine, Page& out, const Content& content, const StyleChain& styles,
                                   Size area, Point pos, Alignment alignment, Layer layer) {
+  Frame& page = out.frame;
+  if (sketch_marginal(engine, page, content, pos, layer)) {
+    out.sketched = true;
+    return {};
+  }
   const Content styled = styled_with_alignment(content, alignment);
   ZARVO_TRY(frame, layout_frame(engine, styled, styles, Regions::one(area, Axes<bool>{true, true})));
   const bool group = frame.kind() == FrameKind::Hard || (page.has_items() && frame.item_count() > 5);
   if (group) {
-    FrameItem item = FrameItem::group(GroupItem{std::move(frame), Transform::identity(), {}});
-    if (layer == Layer::Below) {
-      frame_insert(page, 0, pos, std::move(item));
-    } else {
-      frame_push(page, pos, std::move(item));
-    }
+    put_marginal(page, pos, FrameItem::group(GroupItem{std::move(frame), Transform::identity(), {}}), layer);
   } else {
     frame_inline(page, layer == Layer::Below ? 0 : page.item_count(), pos, std::move(frame));
   }
@@ -95,34 +121,35 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   // 14. Each page.
   std::vector<Page> pages;
   pages.reserve(fragment.size());
-  for (Frame& frame : fragment) {
+  for (Frame& body : fragment) {
     const bool swap = two_sided && margin_swaps_sides(binding, counter.physical);
     const Abs x = swap ? right : left;
-    const Size body_size = frame.size();
+    const Size body_size = body.size();
+    Page out;
+    out.frame = std::move(body);
+    Frame& frame = out.frame;
     frame.set_size(Size{{body_size.x + left + right, body_size.y + top + bottom}});
     frame_translate(frame, Point{{x, top}});
     if (header) {
-      ZARVO_TRY_VOID(place_marginal(engine, frame, *header, styles, Size{{body_size.x, header_height}},
+      ZARVO_TRY_VOID(place_marginal(engine, out, *header, styles, Size{{body_size.x, header_height}},
                                     Point{{x, Abs::zero()}}, align_v(VAlign::Bottom), Layer::Below));
     }
     if (footer) {
-      ZARVO_TRY_VOID(place_marginal(engine, frame, *footer, styles, Size{{body_size.x, footer_height}},
+      ZARVO_TRY_VOID(place_marginal(engine, out, *footer, styles, Size{{body_size.x, footer_height}},
                                     Point{{x, frame.height() - bottom + descent}}, align_v(VAlign::Top),
                                     Layer::Above));
     }
     if (s.background) {
-      ZARVO_TRY_VOID(place_marginal(engine, frame, *s.background, styles, frame.size(), Point{},
+      ZARVO_TRY_VOID(place_marginal(engine, out, *s.background, styles, frame.size(), Point{},
                                     align_both(HAlign::Center, VAlign::Horizon), Layer::Below));
     }
     if (s.foreground) {
-      ZARVO_TRY_VOID(place_marginal(engine, frame, *s.foreground, styles, frame.size(), Point{},
+      ZARVO_TRY_VOID(place_marginal(engine, out, *s.foreground, styles, frame.size(), Point{},
                                     align_both(HAlign::Center, VAlign::Horizon), Layer::Above));
     }
     // 4. The fill lies under everything, the background included.
     if (s.fill) frame_insert(frame, 0, Point{}, shape_item(Shape{Geometry::rect(frame.size()), *s.fill, std::nullopt}, page.span()));
     ZARVO_TRY_VOID(page_counter_visit(engine, frame, counter.logical));
-    Page out;
-    out.frame = std::move(frame);
     out.fill = s.fill;
     out.numbering = s.numbering;
     out.number = counter.logical;

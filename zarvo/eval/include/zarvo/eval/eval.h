@@ -184,6 +184,10 @@ struct Engine {
   // How many show-rule results are being realized inside each other (bounded apart from the
   // nesting of calls and of layout, so that deep containers leave show rules their full depth).
   std::size_t show_depth = 0;
+  // A first layout with no index to read yet: whatever asks the index is bound to be laid out
+  // again, so a page places a marginal that is a `context` element without laying it out (its
+  // located element alone, where the index finds its page), and the layout is not the last.
+  bool sketch = false;
 };
 
 // A file's module: its top-level definitions and its content. Memoised: an unchanged file at

@@ -28,6 +28,8 @@ struct Page {
   Content supplement;
   // The logical page number (after the page counter updates found on the page).
   std::uint64_t number = 1;
+  // Marginals only placed, not laid out (a sketch layout's page).
+  bool sketched = false;
 };
 
 // The document's metadata as set rules gave it.
@@ -42,6 +44,8 @@ struct DocumentInfo {
 struct PagedDocument {
   std::vector<Page> pages;
   DocumentInfo info;
+  // Some page is sketched: the layout must be done again, whatever its index answers.
+  bool sketched = false;
 };
 
 // Realizes the root content and lays out its page runs in order.
