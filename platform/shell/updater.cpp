@@ -1,6 +1,5 @@
 #include "shell/updater.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -8,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "lib/curl_lib.h"
 #include "shell/minisign.h"
 
 namespace folivra::shell {
@@ -34,25 +34,20 @@ std::size_t on_data(char* ptr, std::size_t size, std::size_t count, void* user) 
   return n;
 }
 
-bool curl_ready() {
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ok;
-}
-
 // https, or http to the loopback interface (a local mirror or a test server).
-std::expected<void, std::string> check_url(std::string_view url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+std::expected<void, std::string> check_url(const CurlLib& curl, std::string_view url) {
+  std::unique_ptr<CURLU, decltype(curl.url_cleanup)> parsed(curl.url(), curl.url_cleanup);
+  if (!parsed || curl.url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
     return std::unexpected("invalid URL: " + std::string(url));
   }
   char* scheme = nullptr;
   char* host = nullptr;
-  curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
-  curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
+  curl.url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
+  curl.url_get(parsed.get(), CURLUPART_HOST, &host, 0);
   const std::string s = scheme ? scheme : "";
   const std::string h = host ? host : "";
-  curl_free(scheme);
-  curl_free(host);
+  curl.free(scheme);
+  curl.free(host);
   if (s == "https") return {};
   if (s == "http" && (h == "127.0.0.1" || h == "localhost" || h == "[::1]")) return {};
   return std::unexpected("refusing a non-HTTPS address: " + std::string(url));
@@ -61,35 +56,37 @@ std::expected<void, std::string> check_url(std::string_view url) {
 }  // namespace
 
 std::expected<std::string, std::string> fetch_url(std::string_view url, std::size_t max_bytes) {
-  if (auto ok = check_url(url); !ok) return std::unexpected(ok.error());
-  if (!curl_ready()) return std::unexpected("the HTTP client could not start");
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return std::unexpected("the HTTP client could not start");
+  const auto lib = curl_lib();
+  if (!lib) return std::unexpected(lib.error());
+  const CurlLib& curl = **lib;
+  if (auto ok = check_url(curl, url); !ok) return std::unexpected(ok.error());
+  std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
+  if (!easy) return std::unexpected("the HTTP client could not start");
   Sink sink;
   sink.limit = max_bytes;
   char error[CURL_ERROR_SIZE] = {};
   const std::string target(url);
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Folivra-Updater");
-  const CURLcode rc = curl_easy_perform(c);
+  CURL* c = easy.get();
+  curl.easy_setopt(c, CURLOPT_URL, target.c_str());
+  curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl.easy_setopt(c, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+  curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes));
+  curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+  curl.easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl.easy_setopt(c, CURLOPT_USERAGENT, "Folivra-Updater");
+  const CURLcode rc = curl.easy_perform(c);
   if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
     return std::unexpected("response larger than " + std::to_string(max_bytes) + " bytes: " + target);
   }
   if (rc != CURLE_OK) {
-    return std::unexpected("could not fetch " + target + ": " + (error[0] ? error : curl_easy_strerror(rc)));
+    return std::unexpected("could not fetch " + target + ": " + (error[0] ? error : curl.easy_strerror(rc)));
   }
   return std::move(sink.data);
 }

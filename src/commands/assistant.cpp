@@ -1,10 +1,10 @@
 #include "commands/assistant.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
+
+#include "lib/curl_lib.h"
 
 namespace folivra {
 namespace {
@@ -13,11 +13,6 @@ namespace {
 constexpr std::size_t kMaxRequestBytes = 4u << 20;
 constexpr std::size_t kMaxReplyBytes = 4u << 20;
 constexpr std::string_view kEndpointPath = "/api/ai";
-
-bool curl_ready() {
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ok;
-}
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -33,16 +28,16 @@ struct UrlParts {
   std::string scheme, host, path, query, user;
 };
 
-std::expected<UrlParts, std::string> parse_url(std::string_view url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+std::expected<UrlParts, std::string> parse_url(const CurlLib& curl, std::string_view url) {
+  std::unique_ptr<CURLU, decltype(curl.url_cleanup)> parsed(curl.url(), curl.url_cleanup);
+  if (!parsed || curl.url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
     return std::unexpected("not a valid address: " + std::string(url));
   }
   const auto part = [&](CURLUPart which) {
     char* value = nullptr;
     std::string out;
-    if (curl_url_get(parsed.get(), which, &value, 0) == CURLUE_OK && value) out = value;
-    curl_free(value);
+    if (curl.url_get(parsed.get(), which, &value, 0) == CURLUE_OK && value) out = value;
+    curl.free(value);
     return out;
   };
   return UrlParts{lower(part(CURLUPART_SCHEME)), lower(part(CURLUPART_HOST)), part(CURLUPART_PATH), part(CURLUPART_QUERY),
@@ -61,7 +56,10 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* sink)
 
 std::expected<AssistantHttpReply, std::string> assistant_request(std::string_view url, std::string_view body,
                                                                  std::chrono::milliseconds timeout) {
-  auto parts = parse_url(url);
+  const auto lib = curl_lib();
+  if (!lib) return std::unexpected("Could not reach the assistant service: " + lib.error());
+  const CurlLib& curl = **lib;
+  auto parts = parse_url(curl, url);
   if (!parts) return std::unexpected("Could not reach the assistant service: " + parts.error());
   // Only the service's one endpoint, so the command cannot be used to reach anything else.
   const bool https = parts->scheme == "https";
@@ -74,41 +72,40 @@ std::expected<AssistantHttpReply, std::string> assistant_request(std::string_vie
     return std::unexpected("Could not reach the assistant service: not the service's endpoint: " + std::string(url));
   }
   if (body.size() > kMaxRequestBytes) return std::unexpected(std::string("Could not reach the assistant service: the request is too large"));
-  if (!curl_ready()) return std::unexpected(std::string("Could not reach the assistant service: the HTTP client could not start"));
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return std::unexpected(std::string("Could not reach the assistant service: the HTTP client could not start"));
+  std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
+  if (!easy) return std::unexpected(std::string("Could not reach the assistant service: the HTTP client could not start"));
 
   const std::string target(url);
   const std::string payload(body);
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-      curl_slist_append(nullptr, "Content-Type: application/json"), &curl_slist_free_all);
+  std::unique_ptr<curl_slist, decltype(curl.slist_free_all)> headers(
+      curl.slist_append(nullptr, "Content-Type: application/json"), curl.slist_free_all);
   std::string reply;
   char error[CURL_ERROR_SIZE] = {0};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, payload.data());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<long long>(timeout.count(), 15'000)));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Folivra-Assistant");
-  const CURLcode rc = curl_easy_perform(c);
+  CURL* c = easy.get();
+  curl.easy_setopt(c, CURLOPT_URL, target.c_str());
+  curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
+  curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easy_setopt(c, CURLOPT_POST, 1L);
+  curl.easy_setopt(c, CURLOPT_POSTFIELDS, payload.data());
+  curl.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+  curl.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<long long>(timeout.count(), 15'000)));
+  curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+  curl.easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+  curl.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl.easy_setopt(c, CURLOPT_USERAGENT, "Folivra-Assistant");
+  const CURLcode rc = curl.easy_perform(c);
   if (rc == CURLE_OPERATION_TIMEDOUT) {
     return std::unexpected(std::string(kAssistantTimedOut) + " after " + std::to_string(timeout.count()) + " ms");
   }
   if (rc != CURLE_OK) {
-    return std::unexpected("Could not reach the assistant service: " + std::string(error[0] ? error : curl_easy_strerror(rc)));
+    return std::unexpected("Could not reach the assistant service: " + std::string(error[0] ? error : curl.easy_strerror(rc)));
   }
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   return AssistantHttpReply{status, std::move(reply)};
 }
 

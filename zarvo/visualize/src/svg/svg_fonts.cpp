@@ -1,13 +1,10 @@
 #include "svg/svg_fonts.h"
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
-
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "svg/svg_libs.h"
 #include "zarvo/utils/hash.h"
 #include "zarvo/visualize/image.h"
 
@@ -46,8 +43,8 @@ std::string xml_escape(std::string_view s) {
   return out;
 }
 
-PangoFontMap* make_map(const std::string& dir, std::span<const Str> families) {
-  FcConfig* config = FcConfigCreate();
+PangoFontMap* make_map(const svg::SvgLibs& lib, const std::string& dir, std::span<const Str> families) {
+  FcConfig* config = lib.FcConfigCreate();
   if (!config) return nullptr;
   // No system configuration is read: only the folder, and the document's families appended to
   // every request so that unknown names fall back to them in order.
@@ -56,15 +53,17 @@ PangoFontMap* make_map(const std::string& dir, std::span<const Str> families) {
   for (const Str& f : families) xml += "<string>" + xml_escape(f.view()) + "</string>";
   xml += "</edit></match></fontconfig>";
   if (!families.empty())
-    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
-  if (!dir.empty()) FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
-  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    lib.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
+  if (!dir.empty()) lib.FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
+  PangoFontMap* map = lib.pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!map) {
-    FcConfigDestroy(config);
+    lib.FcConfigDestroy(config);
     return nullptr;
   }
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
-  FcConfigDestroy(config);  // the map holds its own reference
+  // The map is a fontconfig one (made for FreeType fonts): a plain cast, as the header's
+  // checked cast would call into the library by itself.
+  lib.pango_fc_font_map_set_config(reinterpret_cast<PangoFcFontMap*>(map), config);
+  lib.FcConfigDestroy(config);  // the map holds its own reference
   return map;
 }
 
@@ -73,39 +72,42 @@ PangoFontMap* make_map(const std::string& dir, std::span<const Str> families) {
 void install_svg_font_directory(std::string path) {
   const std::lock_guard lock(dir_mutex);
   font_dir() = std::move(path);
-  for (const CachedMap& m : maps()) g_object_unref(m.map);
+  if (maps().empty()) return;  // nothing made yet: no reason to load the libraries
+  const svg::SvgLibs& lib = **svg::svg_libs();  // loaded, since the maps were made with it
+  for (const CachedMap& m : maps()) lib.g_object_unref(m.map);
   maps().clear();
 }
 
 namespace svg {
 
-PangoFontMap* font_map_for(std::span<const Str> families) {
+PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families) {
   const std::lock_guard lock(dir_mutex);
   Hasher h;
   h.write_size(families.size());
   for (const Str& f : families) h.write_str(f.view());
   const Hash128 key = h.finish();
   for (const CachedMap& m : maps())
-    if (m.key == key) return PANGO_FONT_MAP(g_object_ref(m.map));
-  PangoFontMap* map = make_map(font_dir(), families);
+    if (m.key == key) return static_cast<PangoFontMap*>(lib.object_ref(m.map));
+  PangoFontMap* map = make_map(lib, font_dir(), families);
   if (!map) return nullptr;
   if (maps().size() >= kMaxMaps) {
-    g_object_unref(maps().front().map);
+    lib.g_object_unref(maps().front().map);
     maps().erase(maps().begin());
   }
   maps().push_back({key, map});
-  return PANGO_FONT_MAP(g_object_ref(map));
+  return static_cast<PangoFontMap*>(lib.object_ref(map));
 }
 
-ScopedFontMap::ScopedFontMap(PangoFontMap* map) {
+ScopedFontMap::ScopedFontMap(const SvgLibs& lib, PangoFontMap* map) {
   if (!map) return;
-  pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
-  active_ = true;
+  // A pango-cairo map (made by font_map_for); the plain cast calls nothing.
+  lib.pango_cairo_font_map_set_default(reinterpret_cast<PangoCairoFontMap*>(map));
+  lib_ = &lib;
 }
 
 ScopedFontMap::~ScopedFontMap() {
   // The thread goes back to a default made on demand; ours is never left behind.
-  if (active_) pango_cairo_font_map_set_default(nullptr);
+  if (lib_) lib_->pango_cairo_font_map_set_default(nullptr);
 }
 
 }  // namespace svg

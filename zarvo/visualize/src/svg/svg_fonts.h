@@ -12,21 +12,23 @@ typedef struct _PangoFontMap PangoFontMap;
 
 namespace zarvo::svg {
 
+struct SvgLibs;
+
 // A font map for the families (shared; the caller owns one reference); without an installed
 // font folder it holds no fonts at all. Null only when fontconfig fails.
-PangoFontMap* font_map_for(std::span<const Str> families);
+PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families);
 
 // Makes a font map the current thread's default (the SVG renderer lays out text with it) for
 // as long as it lives.
 class ScopedFontMap {
  public:
-  explicit ScopedFontMap(PangoFontMap* map);
+  ScopedFontMap(const SvgLibs& lib, PangoFontMap* map);
   ~ScopedFontMap();
   ScopedFontMap(const ScopedFontMap&) = delete;
   ScopedFontMap& operator=(const ScopedFontMap&) = delete;
 
  private:
-  bool active_ = false;
+  const SvgLibs* lib_ = nullptr;  // set while the map is the default
 };
 
 }  // namespace zarvo::svg

@@ -2,17 +2,13 @@
 // against the pixel budget, parsing into a tree kept behind its own lock, and rendering into
 // PDF or pixels with the private font set.
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <librsvg/rsvg.h>
-#include <zlib.h>
-
 #include <cmath>
 #include <mutex>
 #include <string>
 
 #include "raster/raster_codecs.h"
 #include "svg/svg_fonts.h"
+#include "svg/svg_libs.h"
 #include "svg/svg_limits.h"
 #include "zarvo/utils/memo.h"
 #include "zarvo/foundations/str.h"
@@ -20,13 +16,18 @@
 namespace zarvo {
 
 struct SvgTree {
+  explicit SvgTree(const svg::SvgLibs& l) : lib(l) {}
+  ~SvgTree() {
+    if (handle) lib.g_object_unref(handle);
+    if (fonts) lib.g_object_unref(fonts);
+  }
+  SvgTree(const SvgTree&) = delete;
+  SvgTree& operator=(const SvgTree&) = delete;
+
+  const svg::SvgLibs& lib;
   RsvgHandle* handle = nullptr;
   PangoFontMap* fonts = nullptr;
   std::mutex lock;  // librsvg handles are not safe for two threads at once
-  ~SvgTree() {
-    if (handle) g_object_unref(handle);
-    if (fonts) g_object_unref(fonts);
-  }
 };
 
 namespace {
@@ -43,10 +44,15 @@ Str svg_parse_error(const GError* error) {
 }
 
 struct GErrorHolder {
-  GError* error = nullptr;
+  explicit GErrorHolder(const svg::SvgLibs& l) : lib(l) {}
   ~GErrorHolder() {
-    if (error) g_error_free(error);
+    if (error) lib.g_error_free(error);
   }
+  GErrorHolder(const GErrorHolder&) = delete;
+  GErrorHolder& operator=(const GErrorHolder&) = delete;
+
+  const svg::SvgLibs& lib;
+  GError* error = nullptr;
 };
 
 using SvgResult = StrResult<Rc<SvgImage>>;
@@ -65,19 +71,23 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families) {
   if (!utf8_valid(view)) return std::unexpected(Str("file is not valid utf-8"));
   if (auto refused = svg::check_embedded_images(view); !refused) return std::unexpected(std::move(refused.error()));
 
-  auto tree = std::make_shared<SvgTree>();
-  GErrorHolder err;
-  tree->handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(view.data()), view.size(), &err.error);
+  auto libs = svg::svg_libs();
+  if (!libs) return std::unexpected(libs.error());
+  const svg::SvgLibs& lib = **libs;
+
+  auto tree = std::make_shared<SvgTree>(lib);
+  GErrorHolder err(lib);
+  tree->handle = lib.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(view.data()), view.size(), &err.error);
   if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
-  rsvg_handle_set_dpi(tree->handle, 72.0);
+  lib.rsvg_handle_set_dpi(tree->handle, 72.0);
 
   gdouble width = 0, height = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(tree->handle, &width, &height)) {
+  if (!lib.rsvg_handle_get_intrinsic_size_in_pixels(tree->handle, &width, &height)) {
     // Without width and height the view box gives the size.
     gboolean has_w = FALSE, has_h = FALSE, has_vb = FALSE;
     RsvgLength w{}, h{};
     RsvgRectangle vb{};
-    rsvg_handle_get_intrinsic_dimensions(tree->handle, &has_w, &w, &has_h, &h, &has_vb, &vb);
+    lib.rsvg_handle_get_intrinsic_dimensions(tree->handle, &has_w, &w, &has_h, &h, &has_vb, &vb);
     if (!has_vb) return std::unexpected(Str(kBadSize));
     width = vb.width, height = vb.height;
   }
@@ -85,7 +95,7 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families) {
 
   Hash128 font_hash{};
   if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
-    tree->fonts = svg::font_map_for(families);
+    tree->fonts = svg::font_map_for(lib, families);
     Hasher h;
     h.write_str("svg fonts");
     for (const Str& f : families) h.write_str(f.view());
@@ -100,17 +110,22 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
   return CAIRO_STATUS_SUCCESS;
 }
 
+Str cairo_failure(const svg::SvgLibs& lib, cairo_status_t status) {
+  return Str(std::string("failed to convert SVG (") + lib.cairo_status_to_string(status) + ")");
+}
+
 // Draws the document into a cairo context filling width x height, under the tree's lock.
 StrResult<void> render_into(const SvgImage& image, cairo_t* cr, double width, double height) {
   SvgTree& tree = const_cast<SvgTree&>(image.tree());
+  const svg::SvgLibs& lib = tree.lib;
   const std::lock_guard lock(tree.lock);
-  svg::ScopedFontMap fonts(tree.fonts ? tree.fonts : nullptr);
+  svg::ScopedFontMap fonts(lib, tree.fonts);
   const RsvgRectangle viewport{0, 0, width, height};
-  GErrorHolder err;
-  if (!rsvg_handle_render_document(tree.handle, cr, &viewport, &err.error))
+  GErrorHolder err(lib);
+  if (!lib.rsvg_handle_render_document(tree.handle, cr, &viewport, &err.error))
     return std::unexpected(Str("failed to convert SVG (" + std::string(err.error ? err.error->message : "unknown error") + ")"));
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-    return std::unexpected(Str(std::string("failed to convert SVG (") + cairo_status_to_string(cairo_status(cr)) + ")"));
+  if (const cairo_status_t status = lib.cairo_status(cr); status != CAIRO_STATUS_SUCCESS)
+    return std::unexpected(cairo_failure(lib, status));
   return {};
 }
 
@@ -126,17 +141,17 @@ StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str>
 }
 
 StrResult<std::string> svg_render_pdf(const SvgImage& image) {
+  const svg::SvgLibs& lib = image.tree().lib;
   std::string out;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&append_to_string, &out, image.width(), image.height());
-  cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* surface = lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, image.width(), image.height());
+  cairo_t* cr = lib.cairo_create(surface);
   auto drawn = render_into(image, cr, image.width(), image.height());
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
+  lib.cairo_destroy(cr);
+  lib.cairo_surface_finish(surface);
+  const cairo_status_t status = lib.cairo_surface_status(surface);
+  lib.cairo_surface_destroy(surface);
   if (!drawn) return std::unexpected(std::move(drawn.error()));
-  if (status != CAIRO_STATUS_SUCCESS)
-    return std::unexpected(Str(std::string("failed to convert SVG (") + cairo_status_to_string(status) + ")"));
+  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairo_failure(lib, status));
   return out;
 }
 
@@ -145,17 +160,18 @@ StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale) {
   if (!(w >= 1 && h >= 1 && w < 1e6 && h < 1e6) ||
       !raster::within_budget(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 8))
     return std::unexpected(Str(raster::kTooLarge));
+  const svg::SvgLibs& lib = image.tree().lib;
   const int iw = static_cast<int>(w), ih = static_cast<int>(h);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
-  cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* surface = lib.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+  cairo_t* cr = lib.cairo_create(surface);
   auto drawn = render_into(image, cr, image.width() * scale, image.height() * scale);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  lib.cairo_destroy(cr);
+  lib.cairo_surface_flush(surface);
   RasterPixels px{static_cast<std::uint32_t>(iw), static_cast<std::uint32_t>(ih), PixelFormat::Rgba8, {}};
-  if (drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+  if (drawn && lib.cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     px.samples.resize(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4);
-    const unsigned char* src = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* src = lib.cairo_image_surface_get_data(surface);
+    const int stride = lib.cairo_image_surface_get_stride(surface);
     for (int y = 0; y < ih; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
       for (int x = 0; x < iw; ++x) {
@@ -170,11 +186,10 @@ StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale) {
       }
     }
   }
-  const cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
+  const cairo_status_t status = lib.cairo_surface_status(surface);
+  lib.cairo_surface_destroy(surface);
   if (!drawn) return std::unexpected(std::move(drawn.error()));
-  if (status != CAIRO_STATUS_SUCCESS)
-    return std::unexpected(Str(std::string("failed to convert SVG (") + cairo_status_to_string(status) + ")"));
+  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairo_failure(lib, status));
   return px;
 }
 
