@@ -1,5 +1,6 @@
 #include "zarvo/layout/frame.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "zarvo/foundations/elements/meta.h"
@@ -118,6 +119,15 @@ void frame_inline(Frame& frame, std::size_t layer, Point offset, Frame child) {
     for (std::size_t i = 0; i < theirs.size(); ++i) items.push_back(take(i));
     return;
   }
+  if (items.is_unique()) {
+    // In place: appended, then turned into the layer (moved, not copied).
+    const std::size_t before = items.size();
+    items.reserve(before + theirs.size());
+    for (std::size_t i = 0; i < theirs.size(); ++i) items.push_back(take(i));
+    FrameEntry* first = items.data_mut();
+    std::rotate(first + layer, first + before, first + items.size());
+    return;
+  }
   std::vector<FrameEntry> moved;
   moved.reserve(theirs.size());
   for (std::size_t i = 0; i < theirs.size(); ++i) moved.push_back(take(i));
@@ -164,6 +174,11 @@ void frame_prepend_entries(Frame& frame, std::span<const FrameEntry> entries) {
 }
 
 // ---- changing the whole frame ---------------------------------------------------------------
+
+void frame_reserve(Frame& frame, std::size_t more) {
+  auto& items = FrameAccess::items(frame);
+  items.reserve(items.size() + more);
+}
 
 void frame_translate(Frame& frame, Point offset) {
   if (is_zero_offset(offset)) return;

@@ -19,6 +19,7 @@ namespace {
 
 constexpr double kAutoMarginFactor = 2.5 / 21.0;
 constexpr double kUnboundedAutoMargin = 70.86625;
+constexpr std::size_t kMarginalRoom = 16;
 
 Content styled_with_alignment(Content content, Alignment alignment) {
   return content_styled_with_list(std::move(content), Styles::of(Style(align::alignment.property(alignment))));
@@ -129,6 +130,8 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
     out.frame = std::move(body);
     Frame& frame = out.frame;
     frame.set_size(Size{{body_size.x + left + right, body_size.y + top + bottom}});
+    // The body's items are copied once, with room for the marginals' (a few items each).
+    frame_reserve(frame, kMarginalRoom);
     frame_translate(frame, Point{{x, top}});
     if (header) {
       ZARVO_TRY_VOID(place_marginal(engine, out, *header, styles, Size{{body_size.x, header_height}},

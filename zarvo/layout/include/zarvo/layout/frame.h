@@ -145,6 +145,8 @@ void frame_prepend_entries(Frame& frame, std::span<const FrameEntry> entries);
 // ---- changing the whole frame ---------------------------------------------------------------
 
 void frame_translate(Frame& frame, Point offset);
+// Makes the frame's item list its own, with room for `more` items beyond those it holds.
+void frame_reserve(Frame& frame, std::size_t more);
 // Resizes and moves the contents by the alignment's share of the growth; returns the move.
 // The target must be finite (check sizes from documents with check_frame_size first).
 Point frame_resize(Frame& frame, Size target, Axes<FixedAlignment> align);
