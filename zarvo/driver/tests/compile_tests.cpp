@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compile_loop.h"
@@ -207,7 +208,10 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   std::string source =
       "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
       "= Heading\n";
-  for (int p = 0; p < 24; ++p) {
+  // Enough paragraphs that the pool's workers, taking them from the last, meet the flow, which
+  // lays them out from the first, well before its end.
+  constexpr int kParagraphs = 160;
+  for (int p = 0; p < kParagraphs; ++p) {
     source += "Paragraph " + std::to_string(p) +
               " of the unchanging and considerably hyphenatable demonstration text, whose lines the "
               "optimising breaker balances";
@@ -237,9 +241,11 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   };
   const auto alone = compile_once(false);
   const auto ahead = compile_once(true);
-  EXPECT_GE(hits[1], hits[0] + 24) << "the flow found the paragraphs laid out";
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(hits[1], hits[0] + kParagraphs / 4) << "the flow found paragraphs laid out";
+  }
   ASSERT_FALSE(alone.first.empty());
-  EXPECT_GT(alone.first.find("Paragraph 23"), alone.first.find("Paragraph 0"));
+  EXPECT_GT(alone.first.find("Paragraph 159"), alone.first.find("Paragraph 0"));
   EXPECT_EQ(ahead.first, alone.first);
   EXPECT_EQ(ahead.second, alone.second);
   EXPECT_FALSE(alone.second.empty()) << "the missing glyph is reported";

@@ -435,8 +435,9 @@ SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const St
   if (!abs_is_finite(regions.size.x) && regions.expand.x) return error_at(where(), "cannot expand into infinite width");
   if (!abs_is_finite(regions.size.y) && regions.expand.y) return error_at(where(), "cannot expand into infinite height");
   FlowLayoutState state = flow_state_new(regions, styles);
-  prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(), styles,
-                     Size{{regions.size.x, regions.full}}, regions.expand.x);
+  // Held until the flow is done: the paragraphs laid out ahead meanwhile.
+  const std::shared_ptr<void> ahead = prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(),
+                                                         styles, Size{{regions.size.x, regions.full}}, regions.expand.x);
   for (const Content& child : content_to<FlowElem>(flow)->children) {
     ZARVO_TRY_VOID(layout_child(state, engine, child, styles));
   }

@@ -70,9 +70,10 @@ SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, cons
 
 void register_par_prefetch(ParPrefetch prefetch) noexcept { g_par_prefetch.store(prefetch); }
 
-void prefetch_par_lines(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
-                        bool expand_x) {
-  if (ParPrefetch prefetch = g_par_prefetch.load()) prefetch(engine, children, styles, base, expand_x);
+std::shared_ptr<void> prefetch_par_lines(const Engine& engine, std::span<const Content> children,
+                                         const StyleChain& styles, Size base, bool expand_x) {
+  if (ParPrefetch prefetch = g_par_prefetch.load()) return prefetch(engine, children, styles, base, expand_x);
+  return nullptr;
 }
 
 namespace {

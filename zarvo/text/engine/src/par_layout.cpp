@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <array>
 #include <unordered_map>
@@ -210,20 +212,27 @@ AheadLog& ahead_log() {
 
 }  // namespace
 
-void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
-                         bool expand_x) {
+std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
+                                          const StyleChain& styles, Size base, bool expand_x) {
   // Only what the memo keeps: paragraphs of plain children. Under a host's deadline the work
   // ahead runs under the same deadline, and what it cuts short is never served. A guess that
   // proves wrong (the flow finds the paragraph consecutive after all, or in another region)
   // costs the work done ahead, never the result.
-  if (!engine.world || children.size() < 4) return;
+  if (!engine.world || children.size() < 4) return nullptr;
   struct Job {
     const ParElem* par;
     const StyleChain* styles;
     bool consecutive;
   };
-  std::deque<StyleChain> chains;  // stable addresses: a chain points at the one around it
-  std::vector<Job> jobs;
+  // What the workers read while the flow goes on; the flow keeps it until it is done.
+  struct Ahead {
+    std::deque<StyleChain> chains;  // stable addresses: a chain points at the one around it
+    std::vector<Job> jobs;
+    std::optional<ParBatch> batch;  // declared last, so ended before what its jobs read
+  };
+  auto ahead = std::make_shared<Ahead>();
+  std::deque<StyleChain>& chains = ahead->chains;
+  std::vector<Job>& jobs = ahead->jobs;
   bool last_was_par = false;
   const auto visit = [&](auto& self, const Content& child, const StyleChain* chain) -> void {
     if (const StyledElem* styled = content_to<StyledElem>(child)) {
@@ -245,33 +254,38 @@ void prefetch_paragraphs(const Engine& engine, std::span<const Content> children
     last_was_par = false;
   };
   for (const Content& child : children) visit(visit, child, &styles);
-  if (jobs.size() < 4) return;
+  if (jobs.size() < 4) return nullptr;
 
+  // The workers take the paragraphs from the last while the flow lays them out from the first,
+  // asking the memo for each and laying out itself what is not there yet; they meet on the way.
   // Each job has an engine of its own: a fresh handle of the same world (the memo checks the
   // recorded calls against the flow's handle when the flow asks), and a tracer whose warnings
   // the memo keeps and gives to the flow's tracer with the result.
-  const World& world = engine.world->untracked();
+  const World* world = &engine.world->untracked();
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
-  par_pool_run(jobs.size(), [&](std::size_t i) {
+  const auto deadline = engine.deadline;
+  ahead->batch.emplace(jobs.size(), [&jobs, world, compilation, budget, deadline, base, expand_x](std::size_t i) {
     std::optional<CompileBudgetScope> in_budget;
     if (budget) in_budget.emplace(*budget);
     const Job& job = jobs[i];
-    const Hash128 key = paragraph_key(job.par->children.as_span(), *job.styles, job.consecutive, base, expand_x);
-    if (!ahead_log().wanted(compilation, key)) return;
     try {
+      const Hash128 key = paragraph_key(job.par->children.as_span(), *job.styles, job.consecutive, base, expand_x);
+      if (!ahead_log().wanted(compilation, key)) return;
       Tracer tracer;
-      Engine ahead;
-      ahead.world.emplace(world);
-      ahead.tracer.emplace(tracer);
-      ahead.deadline = engine.deadline;
-      (void)layout_inline(job.par->children.as_span(), ahead, *job.styles,
+      Engine engine_ahead;
+      engine_ahead.world.emplace(*world);
+      engine_ahead.tracer.emplace(tracer);
+      engine_ahead.deadline = deadline;
+      (void)layout_inline(job.par->children.as_span(), engine_ahead, *job.styles,
                           job.consecutive ? Consecutive::Yes : Consecutive::No, base,
                           expand_x ? ExpandWidth::Yes : ExpandWidth::No);
     } catch (...) {
       // The flow lays the paragraph out itself and meets the fault where it can report it.
     }
   });
+  if (!ahead->batch->started()) return nullptr;
+  return ahead;
 }
 
 }  // namespace zarvo

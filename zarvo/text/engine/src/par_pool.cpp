@@ -33,6 +33,32 @@ class ParPool {
   ParPool(const ParPool&) = delete;
   ParPool& operator=(const ParPool&) = delete;
 
+  // Begins a batch on the workers alone; the caller's thread keeps the pool until `finish`.
+  bool start(std::size_t count, const FunctionRef<void(std::size_t)>* job) {
+    std::unique_lock batch(batch_, std::try_to_lock);
+    if (threads_.empty() || count == 0 || !batch.owns_lock()) return false;
+    batch.release();
+    {
+      std::lock_guard lock(mutex_);
+      job_ = job;
+      count_ = count;
+      next_.store(0, std::memory_order_relaxed);
+      ++generation_;
+    }
+    wake_.notify_all();
+    return true;
+  }
+  // Drops the jobs not yet taken, waits for those running and gives the pool back.
+  void finish() {
+    next_.store(kTaken, std::memory_order_relaxed);
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return busy_ == 0; });
+      job_ = nullptr;
+    }
+    batch_.unlock();
+  }
+
   void run(std::size_t count, FunctionRef<void(std::size_t)> job) {
     // One batch at a time; a second caller meanwhile does its own work alone.
     std::unique_lock batch(batch_, std::try_to_lock);
@@ -85,6 +111,9 @@ class ParPool {
     }
   }
 
+  // Past every count: a batch ended early hands out no further job.
+  static constexpr std::size_t kTaken = std::size_t{1} << 62;
+
   std::vector<std::thread> threads_;
   std::mutex batch_;
   std::mutex mutex_;
@@ -98,11 +127,22 @@ class ParPool {
   bool stop_ = false;
 };
 
+ParPool& pool() {
+  static ParPool pool;
+  return pool;
+}
+
 }  // namespace
 
-void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job) {
-  static ParPool pool;
-  pool.run(count, job);
+void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job) { pool().run(count, job); }
+
+ParBatch::ParBatch(std::size_t count, std::function<void(std::size_t)> job)
+    : job_([count, job = std::move(job)](std::size_t i) { job(count - 1 - i); }), ref_(job_) {
+  started_ = pool().start(count, &ref_);
+}
+
+ParBatch::~ParBatch() {
+  if (started_) pool().finish();
 }
 
 }  // namespace zarvo

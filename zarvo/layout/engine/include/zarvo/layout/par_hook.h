@@ -3,6 +3,7 @@
 // How the flow reaches paragraph layout: the engine's start-up registers the paragraph
 // module's layout; a host (a test, a benchmark) may put another routine in its place.
 
+#include <memory>
 #include <span>
 
 #include "zarvo/eval/eval.h"
@@ -23,12 +24,13 @@ SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, cons
                                         Size base, bool expand_x);
 
 // The children of a flow about to be laid out in a region of width and full height `base`:
-// the paragraph module may lay out those paragraphs ahead, in parallel, into its memo, so
-// that the flow then finds them done. It leaves nothing behind but memoised results.
-using ParPrefetch = void (*)(const Engine& engine, std::span<const Content> children, const StyleChain& styles,
-                             Size base, bool expand_x);
+// the paragraph module may lay out those paragraphs ahead, in parallel, into its memo, while
+// the flow goes on and finds them done. It leaves nothing behind but memoised results; the
+// flow holds what it gives (the work under way, ended when let go) until the flow is done.
+using ParPrefetch = std::shared_ptr<void> (*)(const Engine& engine, std::span<const Content> children,
+                                              const StyleChain& styles, Size base, bool expand_x);
 void register_par_prefetch(ParPrefetch prefetch) noexcept;
-void prefetch_par_lines(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
-                        bool expand_x);
+std::shared_ptr<void> prefetch_par_lines(const Engine& engine, std::span<const Content> children,
+                                         const StyleChain& styles, Size base, bool expand_x);
 
 }  // namespace zarvo

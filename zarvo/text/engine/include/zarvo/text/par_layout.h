@@ -4,6 +4,7 @@
 // the region's width. The flow calls it for every paragraph; math calls it for longer text.
 // Results are memoised: an unchanged paragraph in an unchanged region is not laid out again.
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -34,10 +35,11 @@ SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const Styl
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
                                      Consecutive consecutive, Size region, ExpandWidth expand);
 
-// Lays out the plain paragraphs among a flow's children ahead, in parallel, into the memo
-// of `layout_par` (the flow's prefetch routine). `base` is the region's width and full height.
-void prefetch_paragraphs(const Engine& engine, std::span<const Content> children, const StyleChain& styles, Size base,
-                         bool expand_x);
+// Lays out the plain paragraphs among a flow's children ahead, on the paragraph pool's
+// workers, into the memo of `layout_par` while the flow goes on (the flow's prefetch routine).
+// `base` is the region's width and full height. The flow holds the result until it is done.
+std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
+                                          const StyleChain& styles, Size base, bool expand_x);
 // For a host that empties the memo (memo_evict(0)): paragraphs are laid out ahead again.
 void forget_paragraphs_laid_out_ahead();
 

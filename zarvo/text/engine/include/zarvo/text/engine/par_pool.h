@@ -5,6 +5,7 @@
 // process. The calling thread takes part in the work.
 
 #include <cstddef>
+#include <functional>
 
 #include "zarvo/text/engine/function_ref.h"
 
@@ -13,5 +14,24 @@ namespace zarvo {
 // Runs job(0), …, job(count - 1) on the pool and the calling thread; returns when all are done.
 // A job must not throw and must not call back into the pool.
 void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job);
+
+// Jobs begun on the pool's workers alone, while the calling thread goes on with its own work;
+// job(count - 1) is taken first and job(0) last. When the batch ends (on the thread that began
+// it), the jobs not yet taken are dropped and those running are waited for. Nothing runs when
+// the pool is busy or has no workers. A job must not throw.
+class ParBatch {
+ public:
+  ParBatch(std::size_t count, std::function<void(std::size_t)> job);
+  ~ParBatch();
+  ParBatch(const ParBatch&) = delete;
+  ParBatch& operator=(const ParBatch&) = delete;
+
+  bool started() const noexcept { return started_; }
+
+ private:
+  std::function<void(std::size_t)> job_;
+  FunctionRef<void(std::size_t)> ref_;
+  bool started_ = false;
+};
 
 }  // namespace zarvo
