@@ -411,10 +411,6 @@ std::optional<PageEncoding> merge_run(PdfContext& ctx, const std::shared_ptr<con
   return PageEncoding{names, ctx.pages[first_page].content};
 }
 
-}  // namespace
-
-namespace {
-
 // The walks of the last export's pages, by their frames, for a host that exports the same
 // document again: a page that comes back unchanged (a chapter the layout reused) is merged from
 // its walk instead of being walked again. A kept frame holds its items alive, so the address

@@ -173,7 +173,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
     // An index that answers every read alike settles whatever the layout asked; a sketch
     // settles nothing.
     const bool sketched = compile_detail::sketched(*document);
-    if (sketched && attempt == 1) ++limit;
+    if (sketched) ++limit;  // (only a first layout is one)
     const bool settled = !sketched && (next->answers_alike(*reading) || constraint.validate(*next));
     if (current) drop_later(std::move(current));
     current = std::move(next);

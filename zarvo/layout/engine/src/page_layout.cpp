@@ -28,13 +28,6 @@ Content styled_with_alignment(Content content, Alignment alignment) {
 // Where a marginal goes: beneath the page's items or on top.
 enum class Layer : std::uint8_t { Below, Above };
 
-void put_marginal(Frame& page, Point pos, FrameItem item, Layer layer) {
-  if (layer == Layer::Below) {
-    frame_insert(page, 0, pos, std::move(item));
-  } else {
-    frame_push(page, pos, std::move(item));
-  }
-}
 
 // In a sketch layout, a marginal that is a `context` element is placed as its located element
 // alone, with the location its layout would give it: the index then knows the element's page,
@@ -45,7 +38,12 @@ bool sketch_marginal(Engine& engine, Frame& page, const Content& content, Point 
   }
   Content located = content;
   content_set_location(located, engine.locator->locate(content_hash128(content)));
-  put_marginal(page, pos, FrameItem::meta(Meta{Meta::Elem{std::move(located)}}, Size{}), layer);
+  FrameItem item = FrameItem::meta(Meta{Meta::Elem{std::move(located)}}, Size{});
+  if (layer == Layer::Below) {
+    frame_prepend(page, pos, std::move(item));
+  } else {
+    frame_push(page, pos, std::move(item));
+  }
   return true;
 }
 
@@ -59,11 +57,10 @@ SourceResult<void> place_marginal(Engine& engine, Page& out, const Content& cont
   }
   const Content styled = styled_with_alignment(content, alignment);
   ZARVO_TRY(frame, layout_frame(engine, styled, styles, Regions::one(area, Axes<bool>{true, true})));
-  const bool group = frame.kind() == FrameKind::Hard || (page.has_items() && frame.item_count() > 5);
-  if (group) {
-    put_marginal(page, pos, FrameItem::group(GroupItem{std::move(frame), Transform::identity(), {}}), layer);
+  if (layer == Layer::Below) {
+    frame_prepend_frame(page, pos, std::move(frame));
   } else {
-    frame_inline(page, layer == Layer::Below ? 0 : page.item_count(), pos, std::move(frame));
+    frame_push_frame(page, pos, std::move(frame));
   }
   return {};
 }

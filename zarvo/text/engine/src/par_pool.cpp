@@ -61,23 +61,12 @@ class ParPool {
 
   void run(std::size_t count, FunctionRef<void(std::size_t)> job) {
     // One batch at a time; a second caller meanwhile does its own work alone.
-    std::unique_lock batch(batch_, std::try_to_lock);
-    if (threads_.empty() || count < 2 || !batch.owns_lock()) {
+    if (count < 2 || !start(count, &job)) {
       for (std::size_t i = 0; i < count; ++i) job(i);
       return;
     }
-    {
-      std::lock_guard lock(mutex_);
-      job_ = &job;
-      count_ = count;
-      next_.store(0, std::memory_order_relaxed);
-      ++generation_;
-    }
-    wake_.notify_all();
     take(job, count);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
-    job_ = nullptr;
+    finish();
   }
 
  private:

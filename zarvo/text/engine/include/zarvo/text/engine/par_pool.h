@@ -2,7 +2,7 @@
 
 // The few threads that lay out paragraphs ahead of a flow, and do other work of the layout that
 // splits into independent pieces: started once, on first use, and kept for the life of the
-// process. The calling thread takes part in the work.
+// process. One batch runs at a time.
 
 #include <cstddef>
 #include <functional>
