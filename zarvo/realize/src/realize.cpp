@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interim_shows.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
@@ -103,7 +104,14 @@ class Builder {
     const std::size_t depth_at_entry = engine_.show_depth;
     std::vector<Step> stack;
     stack.push_back(Step{Step::Accept, &content, &styles, nullptr});
+    // Show rules may multiply their input without end in a few steps each: the compile's time
+    // and memory limits are looked at as it goes (now and then, the clock costs).
+    std::size_t steps = 0;
     while (!stack.empty()) {
+      if (++steps % 256 == 0 && deadline_passed(engine_)) {
+        engine_.show_depth = depth_at_entry;
+        return std::unexpected(layout_deadline_error(content.span()));
+      }
       Step step = stack.back();
       stack.pop_back();
       SourceResult<void> r = {};
