@@ -59,7 +59,7 @@ void jpeg_progress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   auto* err = reinterpret_cast<JpegError*>(cinfo->err);
   if (d->input_scan_number > 0 && static_cast<std::uint64_t>(d->input_scan_number) > err->max_scans) {
-    err->too_large = true;
+    std::snprintf(err->message, sizeof err->message, "too many scans");
     std::longjmp(err->jump, 1);
   }
   if (work_must_stop()) {
