@@ -7,6 +7,7 @@ import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { answerDialog as answerDialogOf, artefactDir, endSession, startSession, until } from './harness.mjs'
+import { bombDocx, withDeclaredSizes } from '../src/testing/docxFixtures.mjs'
 
 const out = artefactDir()
 let home, app, page, pageErrors, session
@@ -65,6 +66,18 @@ test('a file that is not a Word document is refused and the drop zone stays', as
   await page.getByTestId('import-picker').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('x') })
   await page.getByText('Only .docx import is supported in this version. Support for .epub, .odt, .txt, and .md is coming soon.').waitFor()
   assert.equal(await page.getByTestId('import-parsing').count(), 0)
+})
+
+test('a Word file that unpacks to far more than it says is refused in its worker, and the page stays live', async () => {
+  // Some 40 KB on disk, 40 MB of markup unpacked, while its directory claims 100 bytes.
+  const bomb = path.join(home, 'Documents', 'bomb.docx')
+  fs.writeFileSync(bomb, withDeclaredSizes(await bombDocx(40 * 1024 * 1024)))
+  assert.ok(fs.statSync(bomb).size < 1024 * 1024)
+  await page.getByTestId('import-picker').setInputFiles(bomb)
+  await page.getByText('This file could not be imported: its text unpacks to more than 32.0 MB.').waitFor({ timeout: 30000 })
+  await page.getByTestId('import-drop-zone').waitFor()
+  assert.equal(await page.evaluate(() => document.querySelectorAll('[data-testid="import-drop-zone"]').length), 1)
+  await shot('1-refused-bomb')
 })
 
 test('a pandoc manuscript is detected, reviewed and made a project', async () => {
