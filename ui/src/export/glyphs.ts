@@ -37,7 +37,9 @@ let coverage: Promise<GlyphCoverage | null> | null = null
 // Without an answer (an older back end, a failure) the check is left out: it only warns.
 export function loadPrintCoverage(): Promise<GlyphCoverage | null> {
   if (!coverage) {
-    coverage = invoke<number[]>('print_font_coverage').then(
+    coverage = Promise.resolve()
+      .then(() => invoke<number[]>('print_font_coverage'))
+      .then(
       (runs) => (Array.isArray(runs) ? new GlyphCoverage(runs) : null),
       () => {
         coverage = null

@@ -63,8 +63,9 @@ function checkManuscript(html: string) {
   const found = detectChapters(html)
   expect(found.map((c) => [c.title, c.type])).toEqual([
     ['Dedication', 'front'],
-    ['Chapter One', 'body'],
-    ['Chapter Two', 'body'],
+    // Headings that are only a chapter label give numbered, untitled chapters.
+    ['', 'body'],
+    ['', 'body'],
     ['About the Author', 'back'],
   ])
   const one = found[1].html
