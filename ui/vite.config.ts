@@ -17,14 +17,15 @@ export default defineConfig({
       },
     },
   },
-  // The import's worker is a module worker; its files follow the same naming.
+  // The import's worker is a module worker, built on its own: its chunks carry a prefix so
+  // that none takes the name of a chunk of the page (both load the converter).
   worker: {
     format: 'es',
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/[name].js',
-        chunkFileNames: 'assets/[name].js',
-        assetFileNames: 'assets/[name][extname]',
+        chunkFileNames: 'assets/worker-[name].js',
+        assetFileNames: 'assets/worker-[name][extname]',
       },
     },
   },

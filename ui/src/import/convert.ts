@@ -1,14 +1,12 @@
 // Reading a Word manuscript into HTML. The conversion runs in a worker of its own, so that a
 // heavy or hostile document never stalls the page; the worker, and the converter it loads, are
 // started on the first import only.
-import { ImportRefusal } from './docxArchive'
-import { convertDocxBytes } from './docxConvert'
+import { ImportRefusal } from './importRefusal'
 import type { ConvertedManuscript, DocxConverter } from './docxConvert'
 import type { ConvertAnswer } from './convertWorker'
 
-export { importStyleMap } from './docxConvert'
 export type { ConvertedManuscript } from './docxConvert'
-export { ImportRefusal } from './docxArchive'
+export { ImportRefusal } from './importRefusal'
 
 export const ONLY_DOCX =
   'Only .docx import is supported in this version. Support for .epub, .odt, .txt, and .md is coming soon.'
@@ -63,6 +61,9 @@ export interface ConvertOptions {
 
 export async function convertManuscript(file: Blob, options: ConvertOptions = {}): Promise<ConvertedManuscript> {
   const bytes = await file.arrayBuffer()
-  if (options.load || typeof Worker === 'undefined') return convertDocxBytes(new Uint8Array(bytes), options.load)
+  if (options.load || typeof Worker === 'undefined') {
+    const { convertDocxBytes } = await import('./docxConvert')
+    return convertDocxBytes(new Uint8Array(bytes), options.load)
+  }
   return convertInWorker(bytes, options.signal)
 }

@@ -1,5 +1,5 @@
 // The import's worker: converts one Word manuscript off the page's thread and answers once.
-import { ImportRefusal } from './docxArchive'
+import { ImportRefusal } from './importRefusal'
 import { convertDocxBytes } from './docxConvert'
 
 export type ConvertAnswer =

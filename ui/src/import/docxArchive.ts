@@ -4,6 +4,9 @@
 // sizes, nothing unpacked), then every entry is unpacked once in a stream that stops as soon as
 // the real bytes pass the bounds, so a directory that lies about its sizes is caught as well.
 import JSZip from 'jszip'
+import { ImportRefusal } from './importRefusal'
+
+export { ImportRefusal } from './importRefusal'
 
 const MIB = 1024 * 1024
 
@@ -16,14 +19,6 @@ export const docxLimits = {
   totalBytes: 96 * MIB,
 }
 export type DocxLimits = typeof docxLimits
-
-// A file refused for its size or shape: its message is shown to the author as it is.
-export class ImportRefusal extends Error {
-  constructor(message: string) {
-    super(message)
-    this.name = 'ImportRefusal'
-  }
-}
 
 const mb = (bytes: number): string => `${(bytes / MIB).toFixed(1)} MB`
 const tooManyEntries = (limits: DocxLimits) =>
