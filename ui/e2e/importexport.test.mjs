@@ -114,8 +114,9 @@ test('a pandoc manuscript is detected, reviewed and made a project', async () =>
   await page.keyboard.press('Escape')
   await page.getByTestId('editor-screen').waitFor()
   const sidebar = await page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
-  assert.deepEqual(sidebar, ['Dedication', '', 'Calm Waters', 'About the Author'])
-  await page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').nth(1).click()
+  // The untitled chapter goes by its number in the sidebar too.
+  assert.deepEqual(sidebar, ['Dedication', 'Chapter 1', 'Calm Waters', 'About the Author'])
+  await page.getByTestId('chapter-sidebar').getByTestId('chapter-untitled').click()
   const html = await page.locator('.folivra-editor').innerHTML()
   assert.match(html, /<em>north<\/em>/)
   assert.match(html, /cliffs — “always north,” she said, and it’s true…/)
