@@ -116,6 +116,7 @@ test('the focus timer and a daily goal in writing mode', async () => {
   const timer = page.getByTestId('focus-timer')
   await timer.waitFor()
   assert.equal(await shownWhole(timer), true)
+  await shot('writing-timer')
   await timer.getByRole('button', { name: '15 min' }).first().click() // the session lengths come first
   await timer.getByRole('button', { name: 'Start' }).click()
   await until(async () => /\b1[45]:\d\d$/.test(await page.getByTestId('timer-button').innerText()), { what: 'timer running' })
