@@ -213,9 +213,12 @@ test('typing in a 20,000-word chapter (prints the time per key)', async () => {
 })
 
 test('the print preview scrolls its text below the running head and above the folio', async () => {
+  // What was typed a moment ago is in the preview at once.
+  await page.keyboard.type(' Lanternlight.')
   await page.keyboard.press('Control+Shift+P')
   const area = page.locator('.folivra-print-page')
   await area.waitFor()
+  assert.match(await page.locator('.folivra-print-content').innerText(), /Lanternlight\./)
   await area.evaluate((el) => (el.scrollTop = el.scrollHeight / 2))
   const boxes = await page.evaluate(() => {
     const box = (sel) => document.querySelector(sel).getBoundingClientRect()
