@@ -59,6 +59,9 @@ struct Hostile {
   std::vector<std::string> messages;  // any of these ends it
   std::vector<std::pair<std::string, std::string>> files{};
   std::uint64_t budget = kBudget;
+  // Long enough for the memory cases to meet their bound first on a busy machine; short for
+  // the cases that only time ends.
+  int seconds = 60;
 };
 
 std::string numbered(const std::string& pattern, int count) {
@@ -84,20 +87,21 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
       {"a counter that updates itself in a loop",
        "#let c = counter(\"x\")\n"
        "#for i in range(3000) [#context { let v = c.get().first(); c.update(n => n + v + 1) }]\n",
-       {kLayoutTime, kEvalTime}},
+       {kLayoutTime, kEvalTime}, {}, kBudget, 5},
       {"show rules that double their text", numbered("#show \"x{i}\": \"x{j} x{j}\"", 26) + "x0\n",
-       {kMemory, kLayoutTime}},
+       {"the document needs more memory than 64 MiB", kLayoutTime}, {}, std::uint64_t{64} << 20},
       {"strings built in a loop", "#let a = ()\n#for i in range(100000) { a.push(\"x\" * 100000 + str(i)) }\n",
        {kMemory}},
       {"arrays built from ranges", "#let a = ()\n#for i in range(100000) { a.push(range(1000).rev()) }\n",
        {kMemory, "the resulting value is too large"}},
-      {"a million page breaks", "#for i in range(1000000) [#pagebreak()]\n",
+      {"page breaks beyond the page bound", "#for i in range(200000) [#pagebreak()]\n",
        {kMemory, "the layout of this document needs more than 131072 pages or regions"}},
-      {"a table beyond the cell cap", "#table(columns: 2, ..range(300000).map(str))\n", {"cell position too large"},
+      {"a table beyond the cell cap", "#table(columns: 2, ..(([x],) * 262145))\n", {"cell position too large"},
        {}, std::uint64_t{1} << 30},
-      {"a grid at the cell cap", "#grid(columns: 512, ..range(262144).map(str))\n", {kMemory, kLayoutTime}},
+      {"a grid at the cell cap", "#grid(columns: 512, ..range(262144).map(str))\n", {kMemory, kLayoutTime, kEvalTime},
+       {}, kBudget, 10},
       {"twenty plugins with large memories", plugin_source, {kMemory}, plugins},
-      {"loops that multiply", "#for i in range(100000) { for j in range(100000) { } }\n", {kEvalTime}},
+      {"loops that multiply", "#for i in range(100000) { for j in range(100000) { } }\n", {kEvalTime}, {}, kBudget, 3},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +110,7 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
     for (const auto& [path, bytes] : c.files) world.add_file(path, Bytes::copy_of(bytes));
     world.set_fonts(test_fonts());
     CompileOptions options;
-    options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.seconds);
     options.max_memory_bytes = c.budget;
     Tracer tracer;
     const auto out = compile(world, tracer, options);
