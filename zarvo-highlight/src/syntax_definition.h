@@ -73,6 +73,9 @@ class SyntaxDefinition {
   mutable std::once_flag loaded_;
 };
 
+// Scope names separated by spaces or tabs ("string.quoted meta.x").
+ScopeStack split_scopes(std::string_view text);
+
 enum class CheckRegexes { Yes, No };
 std::expected<SyntaxRef, std::string> parse_syntax(std::string_view text, CheckRegexes check);
 

@@ -12,19 +12,6 @@ namespace zarvo::highlight {
 
 namespace {
 
-ScopeStack split_scopes(std::string_view text) {
-  ScopeStack out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    std::size_t j = i;
-    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
-    if (j > i) out.emplace_back(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
 const std::string* scalar_of(const YamlNode& rule, std::string_view key) {
   const YamlNode* n = rule.get(key);
   return n && n->is_scalar() ? &n->scalar : nullptr;
