@@ -79,8 +79,11 @@ void contents_page(std::string& out, const BookContext& book) {
   for (const PdfChapter& chapter : book.chapters) {
     if (chapter.type != "body") continue;
     const std::string n = std::to_string(++k);
-    line(out, "#box(width: 100%)[#text(size: 11pt)[Chapter " + n + "  \u2014  " + escape_markup_content(chapter.title) +
-                  "#h(1fr)#chapter-page(" + n + ")]]\\");
+    // An untitled chapter is its number alone, without a dash before nothing.
+    const std::string title = trim_white_space(chapter.title).empty()
+                                  ? std::string()
+                                  : "  \u2014  " + escape_markup_content(chapter.title);
+    line(out, "#box(width: 100%)[#text(size: 11pt)[Chapter " + n + title + "#h(1fr)#chapter-page(" + n + ")]]\\");
   }
   line(out);
 }
