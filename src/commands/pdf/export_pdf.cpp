@@ -38,6 +38,7 @@ struct Generation {
   const TrimEntry& trim;
   const PdfExportRequest& request;
   FrontMatter front_matter;
+  Inks inks;
 };
 
 // Generates the document with the inside margin of `pages` and compiles it.
@@ -47,7 +48,7 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
   const ImageHelpers helpers = project_image_helpers();
   BookMarkupRequest markup{g.chapters, g.metadata, g.theme, g.trim, g.request.chapter_start, *margin,
                            g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
-                           g.front_matter, &print_conversion_cache()};
+                           g.front_matter, g.inks, &print_conversion_cache()};
   GeneratedBook book = generate_book_markup(markup, helpers);
   // One file for each chapter section: after an edit, only that chapter is parsed and
   // evaluated again.
@@ -125,7 +126,8 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
   }
 
-  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter};
+  const Inks inks = inks_of(*colour);
+  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
   auto compiled = typeset(generation, estimate);
   if (!compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
@@ -157,7 +159,7 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     warnings = std::move(compiled->warnings);
   }
   if (target == "ingramspark") {
-    auto converted = convert_to_pdfx(compiled->bytes, metadata->title);
+    auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks);
     if (!converted) return std::unexpected(converted.error());
     compiled->bytes = std::move(*converted);
   }
