@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "epub/package_documents.h"
+
 namespace folivra {
 namespace {
 
@@ -59,20 +61,6 @@ std::string font_key(QPDFObjectHandle font) {
   return without_subset_tag(name.getName()) + " " + encoding.getName();
 }
 
-std::string xml_escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // "D:20260101000000Z00'00'" as an XMP date ("2026-01-01T00:00:00Z"), or nothing.
 std::string xmp_date(std::string_view pdf) {
   if (pdf.starts_with("D:")) pdf.remove_prefix(2);
@@ -107,18 +95,18 @@ std::string xmp_packet(QPDFObjectHandle info) {
                   "xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\">\n"
                   "<dc:format>application/pdf</dc:format>\n";
   if (const std::string title = text("/Title"); !title.empty())
-    x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xml_escaped(title) + "</rdf:li></rdf:Alt></dc:title>\n";
+    x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + epub::xml_escape(title) + "</rdf:li></rdf:Alt></dc:title>\n";
   if (const std::string author = text("/Author"); !author.empty())
-    x += "<dc:creator><rdf:Seq><rdf:li>" + xml_escaped(author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    x += "<dc:creator><rdf:Seq><rdf:li>" + epub::xml_escape(author) + "</rdf:li></rdf:Seq></dc:creator>\n";
   if (const std::string date = xmp_date(text("/CreationDate")); !date.empty()) x += "<xmp:CreateDate>" + date + "</xmp:CreateDate>\n";
   if (const std::string date = xmp_date(text("/ModDate")); !date.empty()) x += "<xmp:ModifyDate>" + date + "</xmp:ModifyDate>\n";
-  if (const std::string tool = text("/Creator"); !tool.empty()) x += "<xmp:CreatorTool>" + xml_escaped(tool) + "</xmp:CreatorTool>\n";
+  if (const std::string tool = text("/Creator"); !tool.empty()) x += "<xmp:CreatorTool>" + epub::xml_escape(tool) + "</xmp:CreatorTool>\n";
   if (const std::string producer = text("/Producer"); !producer.empty())
-    x += "<pdf:Producer>" + xml_escaped(producer) + "</pdf:Producer>\n";
+    x += "<pdf:Producer>" + epub::xml_escape(producer) + "</pdf:Producer>\n";
   if (const std::string trapped = name("/Trapped"); !trapped.empty()) x += "<pdf:Trapped>" + trapped + "</pdf:Trapped>\n";
   if (const std::string version = text("/GTS_PDFXVersion"); !version.empty()) {
-    x += "<pdfx:GTS_PDFXVersion>" + xml_escaped(version) + "</pdfx:GTS_PDFXVersion>\n";
-    x += "<pdfxid:GTS_PDFXVersion>" + xml_escaped(version) + "</pdfxid:GTS_PDFXVersion>\n";
+    x += "<pdfx:GTS_PDFXVersion>" + epub::xml_escape(version) + "</pdfx:GTS_PDFXVersion>\n";
+    x += "<pdfxid:GTS_PDFXVersion>" + epub::xml_escape(version) + "</pdfxid:GTS_PDFXVersion>\n";
   }
   x += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
   return x;
