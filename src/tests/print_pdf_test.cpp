@@ -314,18 +314,32 @@ TEST(PrintExport, BookBecomesAPdf) {
   const auto target = dir / "books" / "harbour.pdf";
   auto reply = export_pdf(small_book(target, "digital-pdf"));
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(*reply, R"({"warnings":[]})");
   const std::string pdf = test::read_file(target);
   ASSERT_TRUE(count_pdf_pages(pdf));
   EXPECT_GE(*count_pdf_pages(pdf), 3u);
+  // The reply tells the file's own page count (the publishing pages show it).
+  EXPECT_EQ(*reply, R"({"pages":)" + std::to_string(*count_pdf_pages(pdf)) + R"(,"warnings":[]})");
   EXPECT_TRUE(inspect_compiled_pdf(pdf).empty()) << "every font embedded, nothing transparent";
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.tmp"));
 
-  // KDP judges the typeset page count, not the estimate from the words.
+  // Too short for KDP: judged by the typeset pages (a picture book has few words, many pages).
   auto kdp = export_pdf(small_book(dir / "kdp.pdf", "kdp-paperback"));
   ASSERT_FALSE(kdp);
   EXPECT_NE(kdp.error().find("requires at least 24 pages; this book has"), std::string::npos) << kdp.error();
   EXPECT_FALSE(std::filesystem::exists(dir / "kdp.pdf"));
+}
+
+// A book of 230,000 words is refused by its estimate (920 pages), not typeset first.
+TEST(PrintExport, KdpRefusesAnOverlongBookFromItsWords) {
+  test::TempDir dir;
+  PdfExportRequest request = small_book(dir / "long.pdf", "kdp-paperback");
+  std::string words;
+  for (int i = 0; i < 230000; ++i) words += "word ";
+  request.chapters = R"([{"id":"c1","title":"All","type":"body","content":"<p>)" + words + R"(</p>"}])";
+  auto kdp = export_pdf(request);
+  ASSERT_FALSE(kdp);
+  EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has 920 pages."), std::string::npos) << kdp.error();
+  EXPECT_FALSE(std::filesystem::exists(dir / "long.pdf"));
 }
 
 TEST(PrintExport, IngramSparkGetsPdfX) {

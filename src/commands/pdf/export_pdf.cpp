@@ -97,7 +97,7 @@ std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfExportRequest& request) {
   const std::future<void> fonts = load_fonts_ahead();
   auto chapters = read_pdf_chapters(request.chapters);
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
@@ -124,6 +124,11 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     if (!found) return std::unexpected(found.error());
     letter = *found;
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
+    // A book whose words already ask for more pages than the profile allows is refused before
+    // the whole book is typeset for nothing. Too few pages waits for the typeset count: a picture
+    // book has few words and still many pages.
+    if (auto band = profile_band_for(letter, *colour); band && estimate > band->max)
+      if (auto range = check_page_count_range(letter, *colour, estimate); !range) return std::unexpected(range.error());
   }
 
   const Inks inks = inks_of(*colour);
@@ -166,13 +171,20 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
   if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
   if (inspection.valid())
     for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
-  return warnings;
+  // The PDF/X conversion keeps every page, so the laid-out count is the file's.
+  return PdfExportResult{std::move(warnings), compiled->pages};
+}
+
+std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+  auto result = export_print_pdf_counted(request);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::move(result->warnings);
 }
 
 std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request) {
-  auto warnings = export_print_pdf(request);
-  if (!warnings) return std::unexpected(warnings.error());
-  return write_export_result(PdfExportResult{std::move(*warnings)});
+  auto result = export_print_pdf_counted(request);
+  if (!result) return std::unexpected(result.error());
+  return write_export_result(std::move(*result));
 }
 
 }  // namespace folivra
