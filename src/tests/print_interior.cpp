@@ -135,6 +135,10 @@ std::string interior_chapters_json() {
   first += paragraph(std::string(kAfterImportBreak) +
                      " the breakwater the sea was white to the horizon, and no boat would go out for three days.");
   first += paragraph("She said \"it's late\" and 'went home' along the harbour wall.");
+  // A picture in colour (red and blue stripes).
+  first += paragraph(
+      "<img src=\"data:image/png;base64,"
+      "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAFElEQVR4nGM4YSQnF3UCQjIQxwEA5eMSwaCaGYIAAAAASUVORK5CYII=\">");
   add("The Harbour at Night", "body", first);
   add(kShortChapter, "body", paragraph("Morning came, and with it the missing boat, towed in by the lifeboat."));
   add(kWrappingTitle, "body",
@@ -201,6 +205,9 @@ const ExportedInterior& exported_interior(const std::string& theme_id, const std
   if (warnings) {
     result.warnings = std::move(*warnings);
     result.pdf = read_file(dir / "book.pdf");
+    // To look at the pages: FOLIVRA_KEEP_INTERIORS=folder keeps a copy of every export there.
+    if (const char* keep = std::getenv("FOLIVRA_KEEP_INTERIORS"))
+      write_file(fs::path(keep) / (theme_id + "-" + target + "-" + colour + ".pdf"), result.pdf);
   } else {
     result.error = warnings.error();
   }
@@ -305,7 +312,20 @@ class ColourCollector : public QPDFObjectHandle::ParserCallbacks {
     QPDFObjectHandle dict = x.getDict();
     const std::string subtype = dict.getKey("/Subtype").isName() ? dict.getKey("/Subtype").getName() : "";
     if (subtype == "/Image") {
-      out_.image_spaces.push_back(dict.hasKey("/ColorSpace") ? space_name(dict.getKey("/ColorSpace")) : "none");
+      std::string space = dict.hasKey("/ColorSpace") ? space_name(dict.getKey("/ColorSpace")) : "none";
+      // A four-ink picture that uses black ink alone.
+      if (space == "DeviceCMYK" && dict.getKey("/BitsPerComponent").isInteger() &&
+          dict.getKey("/BitsPerComponent").getIntValue() == 8) {
+        bool black = true;
+        try {
+          auto data = x.getStreamData(qpdf_dl_generalized);
+          for (std::size_t i = 0; i < data->getSize() && black; ++i) black = i % 4 == 3 || data->getBuffer()[i] == 0;
+        } catch (const std::exception&) {
+          black = false;
+        }
+        if (black) space += "/K";
+      }
+      out_.image_spaces.push_back(space);
     } else if (subtype == "/Form" && depth_ < 16 && seen_.insert(x.getObjGen()).second) {
       QPDFObjectHandle resources = dict.hasKey("/Resources") ? dict.getKey("/Resources") : resources_;
       ColourCollector inner(out_, page_, resources, seen_, depth_ + 1);
@@ -331,6 +351,8 @@ PdfColours pdf_colours(const std::string& pdf) {
   std::size_t index = 0;
   for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(document).getAllPages()) {
     std::set<QPDFObjGen> seen;
+    // Small pictures may stand in the content stream itself.
+    page.externalizeInlineImages(0);
     ColourCollector collector(colours, index++, page.getAttribute("/Resources", false), seen, 0);
     page.parseContents(&collector);
   }

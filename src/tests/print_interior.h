@@ -3,7 +3,7 @@
 // A whole print interior for the tests that judge the typeset book: one fixture book (front
 // matter, a drop-cap paragraph of six lines, scene breaks in the editor's and the import's
 // form, a 63-letter word, a URL, a chapter that ends on a recto so a blank verso follows, a
-// contents entry that wraps, straight quotes) exported in every built-in theme for KDP and
+// contents entry that wraps, straight quotes, a picture in colour) exported in every built-in theme for KDP and
 // IngramSpark, and readers for what the PDF holds: words with their positions, the text of
 // each page, the colour operators of the content streams and the document metadata.
 
@@ -48,6 +48,7 @@ inline constexpr const char* kUrl = "https://example.org/harbour/records/1892/th
 }  // namespace interior
 
 // The fixture exported with export_print_pdf (kept for the process, one per combination).
+// With FOLIVRA_KEEP_INTERIORS set to a folder, a copy of each export is written there.
 struct ExportedInterior {
   std::string pdf;
   std::vector<std::string> warnings;
@@ -81,7 +82,8 @@ struct ColourOperator {
 };
 struct PdfColours {
   std::vector<ColourOperator> operators;
-  std::vector<std::string> image_spaces;  // "DeviceGray", "ICCBased/1", …
+  // "DeviceGray", "ICCBased/1", "DeviceCMYK/K" (four inks, only black used), "DeviceCMYK", …
+  std::vector<std::string> image_spaces;
 };
 PdfColours pdf_colours(const std::string& pdf);
 

@@ -294,7 +294,9 @@ TEST(PrintInterior, BlackAndWhiteInteriorsUseBlackInkOnly) {
             EXPECT_TRUE(c.op == "k" || c.op == "K" || c.op == "g" || c.op == "G") << c.op;
           }
         }
-        for (const std::string& space : colours.image_spaces) EXPECT_TRUE(space == "DeviceGray" || space == "ICCBased/1") << space;
+        ASSERT_FALSE(colours.image_spaces.empty()) << "the picture is drawn";
+        for (const std::string& space : colours.image_spaces)
+          EXPECT_TRUE(space == "DeviceGray" || space == "ICCBased/1" || (pdfx && space == "DeviceCMYK/K")) << space;
       }
     }
   }
@@ -304,6 +306,11 @@ TEST(PrintInterior, BlackAndWhiteInteriorsUseBlackInkOnly) {
     EXPECT_TRUE(std::any_of(colours.operators.begin(), colours.operators.end(),
                             [](const ColourOperator& c) { return !black_only(c); }))
         << "the drop caps and ornaments keep their colour";
+    EXPECT_TRUE(std::any_of(colours.image_spaces.begin(), colours.image_spaces.end(),
+                            [](const std::string& space) {
+                              return space != "DeviceGray" && space != "ICCBased/1" && space != "DeviceCMYK/K";
+                            }))
+        << "the picture keeps its colour";
   }
 }
 

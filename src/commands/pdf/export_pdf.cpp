@@ -50,6 +50,22 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
                            g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
                            g.front_matter, g.inks, &print_conversion_cache()};
   GeneratedBook book = generate_book_markup(markup, helpers);
+  // A black-ink interior prints its pictures in greys; a picture that cannot be read again
+  // keeps its colours, with a word for the author.
+  if (g.inks == Inks::BlackOnly)
+    for (auto& [path, bytes] : book.images) {
+      const std::string_view extension = std::string_view(path).substr(path.rfind('.') + 1);
+      const std::string_view mime = extension == "png"    ? "image/png"
+                                    : extension == "jpg"  ? "image/jpeg"
+                                    : extension == "webp" ? "image/webp"
+                                                          : "";
+      auto grey = image_to_grey(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
+      if (grey) {
+        bytes.assign(grey->begin(), grey->end());
+      } else {
+        book.warnings.push_back("A picture could not be turned to greys for the black-and-white interior: " + grey.error());
+      }
+    }
   // One file for each chapter section: after an edit, only that chapter is parsed and
   // evaluated again.
   auto compiled = compile_sources_to_pdf(book_source_files(book), book.images);
