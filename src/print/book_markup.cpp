@@ -159,9 +159,12 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "    " + align + "[#text(size: 10pt, tracking: 0.18em, fill: luma(140))[#upper[Chapter #number]]]");
   line(out, "    v(0.3em)");
   line(out, "  }");
-  line(out, "  " + align + "[#par(leading: 0.75em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: " + size +
+  // An untitled chapter prints its number alone, with no empty title line under it.
+  line(out, "  if title.trim() != \"\" {");
+  line(out, "    " + align + "[#par(leading: 0.75em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: " + size +
                 "pt, weight: " + weight +
                 ")[#title.split(\"\\n\").map(line => [#line]).join([#linebreak()])]]]");
+  line(out, "  }");
   line(out, "  if subtitle != none and subtitle != \"\" {");
   line(out, "    v(0.3em)");
   line(out, "    " + align + "[#par(leading: 0.40em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: (" + size +

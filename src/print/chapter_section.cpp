@@ -87,9 +87,12 @@ void contents_page(std::string& out, const BookContext& book) {
   for (const PdfChapter& chapter : book.chapters) {
     if (chapter.type != "body") continue;
     const std::string n = std::to_string(++k);
+    // An untitled chapter is its number alone, without a dash before nothing.
+    const std::string title = trim_white_space(chapter.title).empty()
+                                  ? std::string()
+                                  : "  \u2014  " + escape_markup_content(chapter.title);
     // A title that wraps hangs under its row, so its second line is not read as an entry.
-    line(out, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter " + n + "  \u2014  " +
-                  escape_markup_content(chapter.title) +
+    line(out, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter " + n + title +
                   "#h(1fr)#chapter-page(" + n + ")]]\\");
   }
   line(out);

@@ -224,5 +224,23 @@ TEST(EpubMarkup, ChapterBodyFragment) {
   EXPECT_EQ(body->find("chapter-number"), std::string::npos);
 }
 
+TEST(EpubMarkup, AnUntitledChapterPrintsNoEmptyHeading) {
+  ThemeInput theme;
+  Chapter untitled = chapter("body", "<p>A</p>");
+  untitled.title = " ";
+  // Its number stands for its title: above the text, or as the heading when the label is off.
+  auto body = render_chapter_body(untitled, theme, BodyChapter::Yes, 4);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->starts_with("    <p class=\"chapter-number\">Chapter 4</p>\n    <div class=\"chapter-body\">")) << *body;
+  theme.chapter_number_show = false;
+  body = render_chapter_body(untitled, theme, BodyChapter::Yes, 4);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->starts_with("    <h1 class=\"chapter-title\">Chapter 4</h1>\n")) << *body;
+  untitled.type = "front";
+  body = render_chapter_body(untitled, theme, BodyChapter::No, 0);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->find("<h1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace folivra::epub
