@@ -405,6 +405,29 @@ TEST(Compile, HeadingsStepTheirCounterByLevel) {
   EXPECT_EQ(dump.find("\"4\""), std::string::npos) << dump;
 }
 
+// A counter of headings or figures displays its numbers as the counted elements number
+// themselves; other counters with "1.1".
+TEST(Compile, CounterDisplaysUseTheNumberingOfWhatTheyCount) {
+  struct Case {
+    const char* source;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"#set figure(numbering: \"I\")\n#figure([a], caption: [A])\n#figure([b], caption: [B])\n"
+       "#context [at #counter(figure).display()]",
+       "\"at II\""},
+      {"#set heading(numbering: \"A.\")\n= One\n= Two\n#context [at #counter(heading).display()]", "\"at B.\""},
+      {"#set figure(numbering: none)\n#figure([a])\n#context [at #counter(figure).display()]", "\"at 0\""},
+      {"#counter(\"x\").update((2, 3))\n#context [at #counter(\"x\").display()]", "\"at 2.3\""},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_TRUE(out.result) << c.source << "\n" << diagnostics_text(out.result.error());
+    EXPECT_NE(out.dump().find(c.shown), std::string::npos) << c.source << "\n" << out.dump();
+  }
+}
+
 // Each level of a counter holds a number, so a very deep heading or step would take memory
 // without end: both are refused with an error.
 TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {

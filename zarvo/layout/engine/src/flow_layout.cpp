@@ -54,7 +54,8 @@ Span first_item_span(const Frame& frame) {
 void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
   if (state.overflow_warned || !engine.tracer) return;
   state.overflow_warned = true;
-  const Span span = first_item_span(frame);
+  Span span = first_item_span(frame);
+  if (span.is_detached()) span = state.child_span;
   tracer_warn_tracked(*engine.tracer, warning_at(span, "content is taller than the region and overflows it"));
 }
 
@@ -435,10 +436,12 @@ SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const St
   if (!abs_is_finite(regions.size.x) && regions.expand.x) return error_at(where(), "cannot expand into infinite width");
   if (!abs_is_finite(regions.size.y) && regions.expand.y) return error_at(where(), "cannot expand into infinite height");
   FlowLayoutState state = flow_state_new(regions, styles);
+  state.child_span = where();
   // Held until the flow is done: the paragraphs laid out ahead meanwhile.
   const std::shared_ptr<void> ahead = prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(),
                                                          styles, Size{{regions.size.x, regions.full}}, regions.expand.x);
   for (const Content& child : content_to<FlowElem>(flow)->children) {
+    if (!child.span().is_detached()) state.child_span = child.span();
     ZARVO_TRY_VOID(layout_child(state, engine, child, styles));
   }
   return flow_finish(state, engine);
