@@ -142,6 +142,8 @@ TEST(EpubDocuments, StylesheetForms) {
   EXPECT_TRUE(contains(plain, "  src: url('fonts/Merriweather-LightItalic.woff2') format('woff2');\n  font-weight: 300;\n  font-style: italic;\n"));
   EXPECT_TRUE(contains(plain, "body {\n  margin: 0;\n  padding: 1em;\n  font-family: 'EB Garamond', serif;\n  line-height: 2;\n  color: #1c1814;\n}\n"));
   EXPECT_TRUE(contains(plain, "  font-size: 64px;\n"));
+  // Long words and web addresses break instead of leaving a phone's screen.
+  EXPECT_TRUE(contains(plain, "  text-align: justify;\n  overflow-wrap: break-word;\n"));
   EXPECT_FALSE(contains(plain, "@media"));
   const std::string kindle = render_stylesheet(theme, {merri}, StylesheetForm::Kindle, "../fonts/");
   EXPECT_TRUE(contains(kindle, "body {\n  margin: 0;\n  padding: 1em;\n  line-height: 2;\n}\n"));

@@ -190,6 +190,8 @@ TEST(PrintPdfx, DriverFileAndPaths) {
   // The title as a byte-order mark and UTF-16BE, so that readers show "Café".
   EXPECT_NE(text.find("[ /Title <feff00430061006600e9> "), std::string::npos);
   EXPECT_NE(render_pdfx_def_ps("", "/p.icc").find("/Title <> "), std::string::npos);
+  EXPECT_NE(render_pdfx_def_ps("T", "/p.icc", "Ann").find("/Title <feff0054> /Author <feff0041006e006e> /CreationDate"),
+            std::string::npos);
   EXPECT_NE(render_pdfx_def_ps("𝄞", "/p.icc").find("/Title <feffd834dd1e> "), std::string::npos);
   EXPECT_NE(text.find("[{icc_PDFX} (/opt/res/pdfx/default_cmyk.icc) (r) file /PUT pdfmark\n"), std::string::npos);
   EXPECT_EQ(text.find("{TITLE_HEX}"), std::string::npos);

@@ -8,6 +8,7 @@ import fs from 'node:fs'
 import path from 'node:path'
 import zlib from 'node:zlib'
 import { fileURLToPath } from 'node:url'
+import { rewriteLookbehinds } from './lookbehind.mjs'
 
 const [listFile, outDir] = process.argv.slice(2)
 const here = path.dirname(fileURLToPath(import.meta.url))
@@ -30,6 +31,10 @@ function compact(rule) {
   for (const [k, v] of Object.entries(rule)) {
     if (k === 'include' && typeof v === 'string') {
       out[k] = aliased(v)
+      continue
+    }
+    if ((k === 'match' || k === 'begin' || k === 'end' || k === 'while') && typeof v === 'string') {
+      out[k] = rewriteLookbehinds(v)
       continue
     }
     // Under captures and the repository the keys are numbers and names, not rule keys.

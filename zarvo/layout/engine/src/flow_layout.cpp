@@ -203,7 +203,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
   if (abs_is_finite(state.initial.y) && (state.has_footnotes || fr_total > 0)) size.y = state.initial.y;
   if (!size.is_finite()) {
     // Only an item of infinite extent gets here; such a region cannot become a frame.
-    return error_at(Span::detached(), "cannot lay out content of infinite size");
+    return error_at(state.child_span, "cannot lay out content of infinite size");
   }
   // 5. Place the items.
   Frame out = frame_new(size, FrameKind::Soft);
@@ -276,7 +276,7 @@ SourceResult<Fragment> flow_finish(FlowLayoutState& state, Engine& engine) {
   std::size_t rounds = 0;
   while (!state.items.empty()) {
     ZARVO_TRY_VOID(flow_finish_region(state, engine, true));
-    if (++rounds > kMaxFlowRegions) return error_at(Span::detached(), "content does not fit into any region");
+    if (++rounds > kMaxFlowRegions) return error_at(state.child_span, "content does not fit into any region");
   }
   return std::move(state.finished);
 }
