@@ -134,4 +134,23 @@ FrameFragment layout_attachments(const MathFont& font, const GlyphStyle& style, 
   return finish(std::move(frame));
 }
 
+std::optional<char32_t> grouped_prime(std::uint64_t count) {
+  switch (count) {
+    case 1: return U'\u2032';
+    case 2: return U'\u2033';
+    case 3: return U'\u2034';
+    case 4: return U'\u2057';
+    default: return std::nullopt;
+  }
+}
+
+FrameFragment set_primes(const GlyphStyle& style, const MathFragment& prime, std::uint64_t count) {
+  const Frame one = math_fragment_into_frame(prime);
+  const Abs half = one.width() * 0.5;
+  Frame frame = frame_new(Size{{half * static_cast<double>(count + 1), one.height()}}, FrameKind::Soft);
+  frame.set_baseline(one.baseline_field().value_or(one.height()));
+  for (std::uint64_t i = 0; i < count; ++i) frame_push_frame(frame, Point{{half * static_cast<double>(i), Abs::zero()}}, one);
+  return frame_fragment_new(style, std::move(frame));
+}
+
 }  // namespace zarvo::math

@@ -119,5 +119,20 @@ TEST_F(Attach, ATopWhoseRightPlaceIsTakenStaysAbove) {
   EXPECT_GT(out.frame.height(), fragment_height(base) + Abs::points(3));
 }
 
+TEST_F(Attach, Primes) {
+  EXPECT_EQ(grouped_prime(1), U'\u2032');
+  EXPECT_EQ(grouped_prime(4), U'\u2057');
+  EXPECT_EQ(grouped_prime(0), std::nullopt);
+  EXPECT_EQ(grouped_prime(5), std::nullopt);
+  const MathFragment prime = glyph(U'\u2032');
+  const Abs w = fragment_width(prime);
+  const FrameFragment five = set_primes(style_, prime, 5);
+  EXPECT_NEAR(five.frame.width().pt.get(), (w * 3).pt.get(), 1e-9);
+  EXPECT_EQ(five.frame.item_count(), 5u);
+  const FrameFragment none = set_primes(style_, prime, 0);
+  EXPECT_NEAR(none.frame.width().pt.get(), (w * 0.5).pt.get(), 1e-9);
+  EXPECT_EQ(none.frame.item_count(), 0u);
+}
+
 }  // namespace
 }  // namespace zarvo::math

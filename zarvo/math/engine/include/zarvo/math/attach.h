@@ -25,4 +25,12 @@ bool limits_active(const MathFragment& base, MathSize size);
 FrameFragment layout_attachments(const MathFont& font, const GlyphStyle& style, bool cramped, const MathFragment& base,
                                  Attachments slots);
 
+// The character that draws a group of one to four primes (U+2032 to U+2034, U+2057); none for
+// other counts, which are set as single primes at half-width steps.
+std::optional<char32_t> grouped_prime(std::uint64_t count);
+
+// `count` single primes (0, or 5 and more) at half-width steps: a frame (count + 1) halves of a
+// prime wide.
+FrameFragment set_primes(const GlyphStyle& style, const MathFragment& prime, std::uint64_t count);
+
 }  // namespace zarvo::math
