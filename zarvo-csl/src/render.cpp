@@ -412,6 +412,50 @@ const std::set<std::string, std::less<>> kNameOptions = {
 
 constexpr int kMaxRenderDepth = 200;
 
+// A label made of the authors' names and the year when the item brings none: three letters of a
+// sole author, the initials of two to four, three initials and "+" for more ("Knu99", "KP81").
+std::string citation_label(const Item& item) {
+  const std::vector<Name>* names = nullptr;
+  for (const char* role : {"author", "editor", "translator"})
+    if (auto it = item.names.find(role); it != item.names.end() && !it->second.empty()) {
+      names = &it->second;
+      break;
+    }
+  auto letters = [](const Name& n, int count) {
+    const std::string& fam = n.family.empty() ? n.literal : n.family;
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(fam);
+    std::string out;
+    int taken = 0;
+    for (int32_t i = 0; i < u.length() && taken < count; i = u.moveIndex32(i, 1)) {
+      UChar32 c = u.char32At(i);
+      if (!u_isalpha(c)) continue;
+      icu::UnicodeString ch(c);
+      out += to_utf8(ch);
+      ++taken;
+    }
+    return out;
+  };
+  std::string label;
+  if (names) {
+    if (names->size() == 1) label = letters(names->front(), 3);
+    else {
+      for (std::size_t i = 0; i < names->size() && i < (names->size() > 4 ? 3u : 4u); ++i) label += letters((*names)[i], 1);
+      if (names->size() > 4) label += "+";
+    }
+  } else if (auto it = item.variables.find("title"); it != item.variables.end()) {
+    Name n;
+    n.family = it->second;
+    label = letters(n, 3);
+  }
+  if (auto it = item.dates.find("issued"); it != item.dates.end() && !it->second.parts.empty() && it->second.parts[0].year) {
+    int y = std::abs(it->second.parts[0].year) % 100;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", y);
+    label += buf;
+  }
+  return label;
+}
+
 // Dates sort as digits: year (shifted so that dates before the common era sort first), month,
 // day, then the end of a range.
 std::string date_key(const Date& d) {
@@ -466,6 +510,7 @@ struct Renderer {
     if (var == "citation-number") return cite.citation_number ? std::to_string(cite.citation_number) : "";
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
+    if (var == "citation-label") return citation_label(*cite.item);
     return {};
   }
   bool has_var(std::string_view var) const {
@@ -934,7 +979,6 @@ struct Renderer {
     }
     if (any) {
       note_call(true);
-      for (const std::string& v : used) suppressed.insert(v);
       if (suppress) {
         first_names_done = true;
         return {};
