@@ -391,6 +391,8 @@ struct Cite {
   int citation_number = 0;
   std::string position;              // "first", "subsequent", "ibid", "ibid-with-locator"
   bool near_note = false;
+  std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
+  bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
 };
 
 struct Inherit {  // the name options in effect
@@ -496,6 +498,7 @@ struct Renderer {
   bool english = true;
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
+  bool year_suffix_done = false;
   int depth = 0;
 
   // Variable calls of the group being rendered: did any happen, did any give text.
@@ -511,6 +514,7 @@ struct Renderer {
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
     if (var == "citation-label") return citation_label(*cite.item);
+    if (var == "year-suffix") return cite.year_suffix;
     return {};
   }
   bool has_var(std::string_view var) const {
@@ -1037,6 +1041,10 @@ struct Renderer {
       if (form == "short") s = s.size() > 2 ? s.substr(s.size() - 2) : s;
       if (y < 0) s += loc.text("bc");
       else if (y < 1000) s += loc.text("ad");
+      if (cite.implicit_year_suffix && !year_suffix_done && !sort_key) {
+        s += cite.year_suffix;
+        year_suffix_done = true;
+      }
       return s;
     }
     if (name == "month") {
@@ -1545,6 +1553,43 @@ std::expected<Output, std::string> render(const Request& request) {
     }
   }
 
+  // Year suffixes: works whose first cites read the same get a, b, c... in bibliography order.
+  std::vector<std::string> year_suffix(request.items.size());
+  bool implicit_suffix = false;
+  if (style.citation->get("disambiguate-add-year-suffix") == "true") {
+    std::function<bool(const XNode&)> names_suffix = [&](const XNode& n) {
+      if (n.get("variable") == "year-suffix") return true;
+      for (const XNode& c : n.children)
+        if (names_suffix(c)) return true;
+      return false;
+    };
+    implicit_suffix = !names_suffix(style.root);
+    std::unordered_map<std::string, std::vector<std::size_t>> same;
+    std::vector<std::string> order_keys;
+    for (std::size_t i : bib_order) {
+      Cite cite;
+      cite.item = &request.items[i];
+      CitationItem bare;
+      bare.item = i;
+      cite.ci = &bare;
+      cite.position = "first";
+      cite.citation_number = number[i];
+      std::string key = plain(render_layout(style, style.citation, loc, cite, false));
+      auto [it, fresh] = same.try_emplace(key);
+      if (fresh) order_keys.push_back(key);
+      it->second.push_back(i);
+    }
+    for (const std::string& key : order_keys) {
+      const auto& group = same[key];
+      if (group.size() < 2) continue;
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        std::string letters;
+        for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
+        year_suffix[group[k]] = letters;
+      }
+    }
+  }
+
   // Positions: first, subsequent, ibid (same work as the cite just before), ibid-with-locator.
   std::vector<int> last_note(request.items.size(), -1);
   std::vector<bool> seen(request.items.size(), false);
@@ -1557,6 +1602,7 @@ std::expected<Output, std::string> render(const Request& request) {
     Locales cloc = c.style || !c.locale.empty() ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
     const XNode* layout = cstyle.citation->child("layout");
     std::vector<Out> cites;
+    std::vector<int> cite_numbers;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -1579,6 +1625,8 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.ci = &ci;
       cite.index = k;
       cite.citation_number = number[ci.item];
+      cite.year_suffix = year_suffix[ci.item];
+      cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       if (!seen[ci.item]) {
         cite.position = "first";
       } else if (prev && prev->item == ci.item && (k > 0 || prev_citation_size == 1)) {
@@ -1615,9 +1663,32 @@ std::expected<Output, std::string> render(const Request& request) {
       if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
       one.entry = k;
       cites.push_back(std::move(one));
+      cite_numbers.push_back(ci.prefix.empty() && ci.suffix.empty() && !ci.locator ? number[ci.item] : -1);
     }
     prev_citation_size = c.items.size();
-    Out all = Renderer::join(std::move(cites), layout->get("delimiter"));
+    Out all;
+    if (cstyle.citation->get("collapse") == "citation-number") {
+      // Runs of three or more consecutive numbers become "first–last".
+      std::string_view delim = layout->get("delimiter");
+      for (std::size_t i = 0; i < cites.size();) {
+        std::size_t j = i;
+        while (j + 1 < cites.size() && cite_numbers[i] > 0 && cite_numbers[j + 1] == cite_numbers[j] + 1) ++j;
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(delim)));
+        if (j >= i + 2) {
+          all.kids.push_back(std::move(cites[i]));
+          all.kids.push_back(leaf("\u2013"));
+          all.kids.push_back(std::move(cites[j]));
+        } else {
+          for (std::size_t k = i; k <= j; ++k) {
+            if (k > i) all.kids.push_back(leaf(std::string(delim)));
+            all.kids.push_back(std::move(cites[k]));
+          }
+        }
+        i = j + 1;
+      }
+    } else {
+      all = Renderer::join(std::move(cites), layout->get("delimiter"));
+    }
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
     Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
@@ -1637,6 +1708,8 @@ std::expected<Output, std::string> render(const Request& request) {
       Cite cite;
       cite.item = &request.items[i];
       cite.citation_number = number[i];
+      cite.year_suffix = year_suffix[i];
+      cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
       r.english = english_item(*cite.item, loc);
       std::vector<Out> parts;
