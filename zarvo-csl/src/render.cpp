@@ -1397,6 +1397,16 @@ Inherit base_options(const Style& style, const XNode* section) {
   return in;
 }
 
+// The first names element of a layout, found through macros.
+const XNode* first_names(const XNode& n) {
+  if (n.name == "names") return &n;
+  if (n.macro)
+    if (const XNode* f = first_names(*n.macro)) return f;
+  for (const XNode& c : n.children)
+    if (const XNode* f = first_names(c)) return f;
+  return nullptr;
+}
+
 bool english_item(const Item& item, const Locales& loc) {
   auto it = item.variables.find("language");
   std::string lang = it != item.variables.end() ? it->second : "";
@@ -1603,6 +1613,10 @@ std::expected<Output, std::string> render(const Request& request) {
     const XNode* layout = cstyle.citation->child("layout");
     std::vector<Out> cites;
     std::vector<int> cite_numbers;
+    std::string_view collapse = cstyle.citation->get("collapse");
+    bool collapse_years = collapse.starts_with("year");
+    std::vector<std::string> author_keys;
+    std::vector<Out> short_forms;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -1644,16 +1658,16 @@ std::expected<Output, std::string> render(const Request& request) {
       const XNode* section = cstyle.citation;
       if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
       Out body = render_layout(cstyle, section, cloc, cite, ci.suppress_author || ci.purpose == Purpose::YearOnly);
+      std::string author_key;
+      Out without_author;
+      if (collapse_years && ci.purpose == Purpose::None && !ci.suppress_author) {
+        Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
+        if (const XNode* names = first_names(*layout)) author_key = plain(r.render_names(*names));
+        if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
+      }
       if (ci.purpose == Purpose::AuthorOnly) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
-        // The first names element of the layout, found through macros.
-        std::function<const XNode*(const XNode&)> find = [&](const XNode& n) -> const XNode* {
-          if (n.name == "names") return &n;
-          if (n.macro) if (auto* f = find(*n.macro)) return f;
-          for (const XNode& ch : n.children) if (auto* f = find(ch)) return f;
-          return nullptr;
-        };
-        const XNode* names = find(*layout);
+        const XNode* names = first_names(*layout);
         body = names ? r.render_names(*names) : Out{};
       }
       if (empty(body)) continue;
@@ -1662,6 +1676,18 @@ std::expected<Output, std::string> render(const Request& request) {
       one.kids.push_back(std::move(body));
       if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
       one.entry = k;
+      if (!author_key.empty() && !empty(without_author)) {
+        Out short_one;
+        short_one.kids.push_back(std::move(without_author));
+        if (!ci.suffix.empty()) short_one.kids.push_back(rich(ci.suffix));
+        short_one.entry = k;
+        short_forms.push_back(std::move(short_one));
+      } else {
+        short_forms.push_back(Out{});
+        author_key.clear();
+      }
+      if (!ci.prefix.empty()) author_key.clear();  // a cite with a prefix stays on its own
+      author_keys.push_back(std::move(author_key));
       cites.push_back(std::move(one));
       cite_numbers.push_back(ci.prefix.empty() && ci.suffix.empty() && !ci.locator ? number[ci.item] : -1);
     }
@@ -1685,6 +1711,29 @@ std::expected<Output, std::string> render(const Request& request) {
           }
         }
         i = j + 1;
+      }
+    } else if (collapse_years && cites.size() > 1) {
+      // Cites of the same authors gather at the first one's place; the later ones show without
+      // the names, joined by the cite-group delimiter.
+      std::string_view delim = layout->get("delimiter");
+      std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
+      const std::string* after = cstyle.citation->attr("after-collapse-delimiter");
+      std::vector<bool> used(cites.size(), false);
+      bool last_collapsed = false;
+      for (std::size_t i = 0; i < cites.size(); ++i) {
+        if (used[i]) continue;
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed && after ? std::string_view(*after) : delim)));
+        all.kids.push_back(std::move(cites[i]));
+        used[i] = true;
+        last_collapsed = false;
+        if (author_keys[i].empty()) continue;
+        for (std::size_t j = i + 1; j < cites.size(); ++j) {
+          if (used[j] || author_keys[j] != author_keys[i]) continue;
+          all.kids.push_back(leaf(std::string(group_delim)));
+          all.kids.push_back(std::move(short_forms[j]));
+          used[j] = true;
+          last_collapsed = true;
+        }
       }
     } else {
       all = Renderer::join(std::move(cites), layout->get("delimiter"));
