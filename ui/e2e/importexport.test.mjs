@@ -7,6 +7,7 @@ import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { answerDialog as answerDialogOf, artefactDir, endSession, startSession, until } from './harness.mjs'
+import JSZip from 'jszip'
 import { bombDocx, withDeclaredSizes } from '../src/testing/docxFixtures.mjs'
 
 const out = artefactDir()
@@ -34,6 +35,10 @@ By morning the fog had lifted.
 
 The **second** day was calm 🌊.
 
+RULE-HERE
+
+Night fell.
+
 # About the Author
 
 She lives by the sea.
@@ -46,10 +51,26 @@ before(async () => {
 
 after(() => endSession(session))
 
-function manuscriptFile() {
+// The pandoc manuscript as Word would leave it: a scene break drawn as a horizontal rule, and
+// the document's title and author in its core properties.
+async function manuscriptFile() {
   const file = path.join(home, 'Documents', 'salt_road-draft.docx')
   const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: MANUSCRIPT, encoding: 'utf8' })
   assert.equal(made.status, 0, made.stderr)
+  const zip = await JSZip.loadAsync(fs.readFileSync(file))
+  const xml = await zip.file('word/document.xml').async('string')
+  const rule =
+    '<w:p><w:r><w:pict><v:rect xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" ' +
+    'style="width:0;height:1.5pt" o:hralign="center" o:hrstd="t" o:hr="t" fillcolor="#a0a0a0" stroked="f"/></w:pict></w:r></w:p>'
+  const marked = xml.replace(/<w:p>(?:(?!<w:p>)[\s\S])*?RULE-HERE[\s\S]*?<\/w:p>/, rule)
+  assert.notEqual(marked, xml)
+  zip.file('word/document.xml', marked)
+  zip.file(
+    'docProps/core.xml',
+    '<?xml version="1.0" encoding="UTF-8"?><cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ' +
+      'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>The Salt Road</dc:title><dc:creator>Mara Quill</dc:creator></cp:coreProperties>',
+  )
+  fs.writeFileSync(file, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }))
   return file
 }
 
@@ -81,7 +102,7 @@ test('a Word file that unpacks to far more than it says is refused in its worker
 })
 
 test('a pandoc manuscript is detected, reviewed and made a project', async () => {
-  await page.getByTestId('import-picker').setInputFiles(manuscriptFile())
+  await page.getByTestId('import-picker').setInputFiles(await manuscriptFile())
   await page.getByTestId('import-parsing').waitFor()
   await page.getByText('salt_road-draft.docx').waitFor()
   await shot('2-parsing')
@@ -93,14 +114,14 @@ test('a pandoc manuscript is detected, reviewed and made a project', async () =>
   assert.equal(await page.getByTestId('import-row-untitled').innerText(), 'untitled: prints its number alone')
   assert.equal(
     await page.getByTestId('import-summary').innerText(),
-    '4 sections detected · 1 front matter · 2 chapters · 1 back matter · 37 words total',
+    '4 sections detected · 1 front matter · 2 chapters · 1 back matter · 39 words total',
   )
-  assert.equal(await page.locator('input').first().inputValue(), 'salt road draft')
+  // The document's own title and author fill the fields (the file name would give "salt road draft").
+  assert.equal(await page.locator('input').first().inputValue(), 'The Salt Road')
+  assert.equal(await page.getByPlaceholder('Your name').inputValue(), 'Mara Quill')
   await shot('3-review')
 
-  // Rename the project, give it an author, and rename a chapter by double-clicking it.
-  await page.locator('input').first().fill('The Salt Road')
-  await page.getByPlaceholder('Your name').fill('Mara Quill')
+  // Rename a chapter by double-clicking it.
   await page.getByTestId('import-row-title').filter({ hasText: 'The Second Day' }).dblclick()
   await page.keyboard.press('Control+a')
   await page.keyboard.type('Calm Waters')
@@ -121,6 +142,10 @@ test('a pandoc manuscript is detected, reviewed and made a project', async () =>
   assert.match(html, /<em>north<\/em>/)
   assert.match(html, /cliffs — “always north,” she said, and it’s true…/)
   assert.match(html, /scene-break/)
+  // Word's horizontal rule came in as a scene break.
+  await page.getByTestId('chapter-sidebar').getByText('Calm Waters', { exact: true }).click()
+  await until(async () => /Night fell\./.test(await page.locator('.folivra-editor').innerHTML()), { what: 'second chapter' })
+  assert.match(await page.locator('.folivra-editor').innerHTML(), /calm 🌊\.<\/p><div[^>]*class="scene-break"[^>]*><\/div><p>Night fell\./)
   await shot('5-editor')
 })
 
