@@ -49,10 +49,10 @@ std::expected<void, std::string> write_project_archive(const fs::path& target, s
   return {};
 }
 
-std::expected<std::string, std::string> read_project_archive(const fs::path& path) {
+std::expected<std::string, std::string> read_project_archive(const fs::path& path, LoadedPictures pictures) {
   auto bytes = read_whole_file(path, kMaxProjectFileBytes);
   if (!bytes) return std::unexpected("Could not read project file: " + bytes.error());
-  return decode_project_archive(*bytes);
+  return decode_project_archive(*bytes, pictures);
 }
 
 std::expected<void, std::string> save_project(std::string_view path, std::string_view data, bool force) {
@@ -66,7 +66,7 @@ std::expected<void, std::string> save_project(std::string_view path, std::string
 }
 
 std::expected<std::string, std::string> load_project(std::string_view path) {
-  auto document = read_project_archive(fs::path(path));
+  auto document = read_project_archive(fs::path(path), LoadedPictures::Apart);
   if (!document) return document;
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return document;
