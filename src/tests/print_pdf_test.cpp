@@ -310,6 +310,10 @@ PdfExportRequest small_book(const std::filesystem::path& path, const char* targe
 TEST(PrintExport, BookBecomesAPdf) {
   test::TempDir dir;
   const auto target = dir / "books" / "harbour.pdf";
+  // What a killed export left: its temporary file, and one under a fresh name.
+  std::filesystem::create_directories(dir / "books");
+  std::ofstream(dir / "books" / "harbour.pdf.tmp") << std::string(512 << 10, '%');
+  std::ofstream(dir / "books" / "harbour.pdf.00ff00ff00ff.tmp") << "%PDF";
   auto reply = export_pdf(small_book(target, "digital-pdf"));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, R"({"warnings":[]})");
@@ -318,6 +322,7 @@ TEST(PrintExport, BookBecomesAPdf) {
   EXPECT_GE(*count_pdf_pages(pdf), 3u);
   EXPECT_TRUE(inspect_compiled_pdf(pdf).empty()) << "every font embedded, nothing transparent";
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.00ff00ff00ff.tmp"));
 
   // KDP judges the typeset page count, not the estimate from the words.
   auto kdp = export_pdf(small_book(dir / "kdp.pdf", "kdp-paperback"));

@@ -65,7 +65,8 @@ std::expected<void, std::string> write_result(const fs::path& target, std::strin
       if (ec) return std::unexpected("Could not create directory: " + ec.message());
     }
   }
-  auto replaced = replace_file(target, sibling_with_extension(target, "pdf.tmp"), bytes);
+  // What a killed export of this target left goes first.
+  auto replaced = replace_file_locked(target, sibling_with_extension(target, "pdf.tmp"), bytes);
   if (!replaced)
     return std::unexpected(std::string(replaced.error().step == ReplaceStep::WriteTemp ? "Could not write temp file: "
                                                                                        : "Could not finalize export: ") +
