@@ -42,12 +42,16 @@ TEST(ImageFlatten, OpaquePicturesAndJpegAreCopied) {
   EXPECT_EQ(image_flatten(png, "image/png").value(), png);
   const std::string webp = test::encode_webp_lossless(test::gradient(4, 3, 3));
   EXPECT_EQ(image_flatten(webp, "image/webp").value(), webp);
-  EXPECT_EQ(image_flatten("not a jpeg at all", "image/jpeg").value(), "not a jpeg at all");
-  EXPECT_EQ(image_flatten("", "image/jpeg").value(), "");
+  const std::string jpeg = test::encode_jpeg(test::gradient(40, 30, 3));
+  EXPECT_EQ(image_flatten(jpeg, "image/jpeg").value(), jpeg);
 }
 
 TEST(ImageFlatten, ReportsFailures) {
   const std::string png = test::encode_png(three_pixels());
+  const std::string jpeg = test::encode_jpeg(test::gradient(40, 30, 3));
+  std::string bogus_marker_length = jpeg;
+  bogus_marker_length[4] = 0;  // the first segment's length, after the start marker and its own
+  bogus_marker_length[5] = 1;
   struct Case {
     std::string bytes;
     std::string mime;
@@ -59,6 +63,11 @@ TEST(ImageFlatten, ReportsFailures) {
       {png, "image/webp", "image_flatten: decode failed ("},
       {png.substr(0, png.size() / 2), "image/png", "image_flatten: decode failed ("},
       {"", "image/png", "image_flatten: decode failed ("},
+      // A JPEG is passed on unchanged, but only one that decodes.
+      {"not a jpeg at all", "image/jpeg", "image_flatten: decode failed (Not a JPEG file"},
+      {"", "image/jpeg", "image_flatten: decode failed ("},
+      {bogus_marker_length, "image/jpeg", "image_flatten: decode failed (Bogus marker length)"},
+      {jpeg.substr(0, jpeg.size() / 2), "image/jpeg", "image_flatten: decode failed (Premature end of JPEG file)"},
   };
   for (const Case& c : cases) {
     const auto result = image_flatten(c.bytes, c.mime);

@@ -249,7 +249,9 @@ PdfExportRequest request_for(const fs::path& path, std::string chapters, std::st
 TEST(PrintExport, CompileWarningsReachTheReply) {
   test::TempDir dir;
   const std::string chapters =
-      R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">"}])";
+      R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">)"
+      // A damaged JPEG (a segment length of 1) is left out like any picture that cannot be read.
+      R"(<img src=\"data:image/jpeg;base64,/9j/4AABAAAA\">"}])";
   const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
   for (const char* target : {"digital-pdf", "ingramspark-not", "kdp-paperback"}) {
     SCOPED_TRACE(target);
@@ -262,7 +264,8 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
     ASSERT_TRUE(warnings) << warnings.error();
     for (const std::string expected :
          {"unknown font family: nowhere sans", "no font could be found for some characters: 中文",
-          "A picture in “One” was left out of the print PDF: the picture is not stored in the book."})
+          "A picture in “One” was left out of the print PDF: the picture is not stored in the book.",
+          "A picture in “One” was left out of the print PDF: image_flatten: decode failed (Bogus marker length)."})
       EXPECT_NE(std::find(warnings->begin(), warnings->end(), expected), warnings->end()) << expected;
   }
 }
