@@ -270,6 +270,30 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
   }
 }
 
+// The bounds of the compilation, met by a real book, are said before compiling and in the
+// author's terms.
+TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
+  test::TempDir dir;
+  std::string long_text;
+  while (long_text.size() < (5u << 20)) long_text += "<p>The harbour lay quiet under the fog, and the gulls were still.</p>";
+  const std::string too_long = R"([{"title":"Short","type":"body","content":"<p>A.</p>"},)"
+                               R"({"title":"Old","type":"body","trashed":true,"content":"<p>B.</p>"},)"
+                               R"({"title":"The Long One","type":"body","content":")" + long_text + R"("}])";
+  auto refused = export_print_pdf(request_for(dir / "long.pdf", too_long, "{}", "digital-pdf"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Chapter 2 is too long to print: \u201cThe Long One\u201d makes more than 4 MiB of print text. Split it into "
+            "shorter chapters.");
+
+  std::string many = "[";
+  for (int i = 0; i <= 10'000; ++i) many += std::string(i ? "," : "") + R"({"title":"c","type":"body","content":""})";
+  many += "]";
+  auto crowded = export_print_pdf(request_for(dir / "many.pdf", many, "{}", "digital-pdf"));
+  ASSERT_FALSE(crowded);
+  EXPECT_EQ(crowded.error(), "The book has too many chapters to print: 10001 (at most 10000).");
+  EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "many.pdf"));
+}
+
 // A picture book has few words and many pages: KDP judges the typeset pages, not the words.
 TEST(PrintExport, FewWordsOnManyPagesPassKdp) {
   test::TempDir dir;
