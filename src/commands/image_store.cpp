@@ -270,6 +270,9 @@ struct StoredPicture {
   const std::string* bytes;
 };
 std::optional<StoredPicture> stored_picture(std::string_view value, const ImageMap& images) {
+  // No stored name holds a double quote; one in a file is passed over, since the page finds
+  // the end of a marked path at the closing double quote.
+  if (value.find('"') != std::string_view::npos) return std::nullopt;
   const auto entry = images.find(value);
   if (entry == images.end()) return std::nullopt;
   const std::size_t dot = value.rfind('.');
@@ -308,8 +311,7 @@ std::string inline_project_images(std::string_view html, const ImageMap& images)
 std::string mark_project_images(std::string_view html, const ImageMap& images, std::string_view marker,
                                 std::set<std::string, std::less<>>& marked) {
   return rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
-    // The page finds the end of a marked path at the closing double quote.
-    if (value.find('"') != std::string_view::npos || !stored_picture(value, images)) return std::nullopt;
+    if (!stored_picture(value, images)) return std::nullopt;
     marked.emplace(value);
     std::string out(marker);
     out += value;

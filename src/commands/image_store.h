@@ -79,8 +79,7 @@ std::optional<std::string> stored_data_url(std::string_view path, const ImageMap
 // The load rewrite: turns "images/..." references found in `images` back into data URLs.
 std::string inline_project_images(std::string_view html, const ImageMap& images);
 
-// The same references as inline_project_images takes (those without a double quote in the
-// path), each kept as its path behind `marker` instead, for the page to put the picture in
+// The same references as inline_project_images takes, each kept as its path behind `marker` instead, for the page to put the picture in
 // from one copy; the paths so marked are added to `marked`.
 std::string mark_project_images(std::string_view html, const ImageMap& images, std::string_view marker,
                                 std::set<std::string, std::less<>>& marked);
