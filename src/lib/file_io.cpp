@@ -213,7 +213,7 @@ void remove_leftover(const std::filesystem::path& path) {
   if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
 }
 
-void remove_stale_temporaries(const std::filesystem::path& temp) {
+void remove_leftover_temporaries(const std::filesystem::path& temp) {
   remove_leftover(temp);
   const std::string temp_name = temp.filename().string();
   std::filesystem::path folder = temp.parent_path();
@@ -228,7 +228,7 @@ std::expected<void, ReplaceError> replace_file_locked(const std::filesystem::pat
                                                       const std::filesystem::path& temp, std::string_view bytes) {
   auto lock = lock_for_writing(target);
   if (!lock) return std::unexpected(ReplaceError{ReplaceStep::WriteTemp, lock.error()});
-  remove_stale_temporaries(temp);
+  remove_leftover_temporaries(temp);
   return replace_file(target, temp, bytes);
 }
 
