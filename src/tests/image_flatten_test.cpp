@@ -49,9 +49,12 @@ TEST(ImageFlatten, OpaquePicturesAndJpegAreCopied) {
 TEST(ImageFlatten, ReportsFailures) {
   const std::string png = test::encode_png(three_pixels());
   const std::string jpeg = test::encode_jpeg(test::gradient(40, 30, 3));
+  // The quantisation table's segment says it is 1 byte long (less than its own length field).
   std::string bogus_marker_length = jpeg;
-  bogus_marker_length[4] = 0;  // the first segment's length, after the start marker and its own
-  bogus_marker_length[5] = 1;
+  const std::size_t table = bogus_marker_length.find("\xff\xdb");
+  ASSERT_NE(table, std::string::npos);
+  bogus_marker_length[table + 2] = 0;
+  bogus_marker_length[table + 3] = 1;
   struct Case {
     std::string bytes;
     std::string mime;

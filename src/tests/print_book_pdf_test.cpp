@@ -250,8 +250,9 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
   test::TempDir dir;
   const std::string chapters =
       R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">)"
-      // A damaged JPEG (a segment length of 1) is left out like any picture that cannot be read.
-      R"(<img src=\"data:image/jpeg;base64,/9j/4AABAAAA\">"}])";
+      // A damaged JPEG (a quantisation table 1 byte long) is left out like any picture that
+      // cannot be read.
+      R"(<img src=\"data:image/jpeg;base64,/9j/2wABAAAA\">"}])";
   const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
   for (const char* target : {"digital-pdf", "ingramspark-not", "kdp-paperback"}) {
     SCOPED_TRACE(target);

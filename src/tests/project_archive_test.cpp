@@ -8,6 +8,7 @@
 #include "lib/base64.h"
 #include "lib/json_limits.h"
 #include "lib/sha256.h"
+#include "page_pictures.h"
 #include "test_images.h"
 #include "test_zip.h"
 
@@ -274,19 +275,6 @@ TEST(ProjectArchive, DecodeOrderAndTolerance) {
   EXPECT_EQ(test::central_directory(encode(decode(unused))).size(), 1u);
 }
 
-// Every reference with its marker replaced by the picture's data URL, as the page does it.
-std::string put_pictures_in(std::string html, const Json& pictures) {
-  const std::string marker = pictures["marker"];
-  for (std::size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at)) {
-    const std::size_t end = html.find('"', at);
-    const std::string path = html.substr(at + marker.size(), end - at - marker.size());
-    const std::string url = pictures["urls"].value(path, path);
-    html.replace(at, end - at, url);
-    at += url.size();
-  }
-  return html;
-}
-
 // For the page, each picture comes once however often the chapters refer to it, and the
 // document it makes of them is the one an inlining load gives.
 TEST(ProjectArchive, ThePageGetsEachPictureOnce) {
@@ -310,9 +298,14 @@ TEST(ProjectArchive, ThePageGetsEachPictureOnce) {
   const Json urls = {{"images/" + hex(f.png) + ".png", f.png_url},
                      {"images/" + hex(f.jpeg) + ".jpg", make_data_url("image/jpeg", f.jpeg)}};
   EXPECT_EQ(pictures["urls"], urls);
-  EXPECT_LT(apart->size(), inlined.dump().size()) << "the PNG used twice comes once";
-  for (Json& chapter : page["chapters"]) chapter["content"] = put_pictures_in(chapter["content"], pictures);
-  page.erase("pictures");
+  const auto times = [](std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(times(inlined.dump(), f.png_url), 2u);
+  EXPECT_EQ(times(*apart, f.png_url), 1u) << "the PNG used twice comes once";
+  test::put_pictures_in(page);
   Json expected = inlined;
   expected.erase("pictures");
   EXPECT_EQ(page, expected);
