@@ -7,7 +7,11 @@ set -eu
 build=${1:-build}
 runs=${2:-9}
 work=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+server=
+# The server is stopped however the script ends: a signal (a pipe closed by `| head`, Ctrl-C)
+# turns into a normal exit, and every exit runs the clean-up.
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM PIPE
 "$build/bench/print_export_bench" --write-request "$work/book.json" "$work/out/book.pdf"
 for i in $(seq "$runs"); do
   "$build/bench/print_export_bench" --write-request "$work/edit$i.json" "$work/out/book.pdf" kdp-paperback "hx$((10000 + i))"

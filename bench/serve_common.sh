@@ -3,7 +3,10 @@
 # leaves the reply in $work/reply.json. Sets $server (its process id).
 "$build/bin/folivra" --serve --port 0 > "$work/serve.log" 2>&1 &
 server=$!
-while ! grep -q "serving" "$work/serve.log"; do sleep 0.1; done
+while ! grep -q "serving" "$work/serve.log"; do
+  kill -0 "$server" 2>/dev/null || { cat "$work/serve.log" >&2; exit 1; }
+  sleep 0.1
+done
 url=$(sed -n 's/^folivra: serving \(http:[^?]*\)?token=\(.*\)$/\1/p' "$work/serve.log")
 token=$(sed -n 's/^folivra: serving .*?token=\(.*\)$/\1/p' "$work/serve.log")
 post_request() {

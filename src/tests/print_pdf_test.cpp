@@ -325,11 +325,24 @@ TEST(PrintExport, BookBecomesAPdf) {
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.tmp"));
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.00ff00ff00ff.tmp"));
 
-  // KDP judges the typeset page count, not the estimate from the words.
+  // Too short for KDP: judged by the typeset pages (a picture book has few words, many pages).
   auto kdp = export_pdf(small_book(dir / "kdp.pdf", "kdp-paperback"));
   ASSERT_FALSE(kdp);
   EXPECT_NE(kdp.error().find("requires at least 24 pages; this book has"), std::string::npos) << kdp.error();
   EXPECT_FALSE(std::filesystem::exists(dir / "kdp.pdf"));
+}
+
+// A book of 230,000 words is refused by its estimate (920 pages), not typeset first.
+TEST(PrintExport, KdpRefusesAnOverlongBookFromItsWords) {
+  test::TempDir dir;
+  PdfExportRequest request = small_book(dir / "long.pdf", "kdp-paperback");
+  std::string words;
+  for (int i = 0; i < 230000; ++i) words += "word ";
+  request.chapters = R"([{"id":"c1","title":"All","type":"body","content":"<p>)" + words + R"(</p>"}])";
+  auto kdp = export_pdf(request);
+  ASSERT_FALSE(kdp);
+  EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has 920 pages."), std::string::npos) << kdp.error();
+  EXPECT_FALSE(std::filesystem::exists(dir / "long.pdf"));
 }
 
 TEST(PrintExport, IngramSparkGetsPdfX) {

@@ -151,6 +151,11 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     if (!found) return std::unexpected(found.error());
     letter = *found;
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
+    // A book whose words already ask for more pages than the profile allows is refused before
+    // the whole book is typeset for nothing. Too few pages waits for the typeset count: a picture
+    // book has few words and still many pages.
+    if (auto band = profile_band_for(letter, *colour); band && estimate > band->max)
+      if (auto range = check_page_count_range(letter, *colour, estimate); !range) return std::unexpected(range.error());
   }
 
   const Generation generation{kept, *metadata, *theme, *trim, request, front_matter};
