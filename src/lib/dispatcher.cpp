@@ -203,11 +203,24 @@ Outcome run_save_binary_file(const Args& args) {
 
 Outcome run_show_in_folder(const Args& args) { return from(show_in_folder(args.string("path"))); }
 
+// A save told the stamp of the file it replaces (`expectedStamp`, empty for no check) answers
+// the new file's stamp, {"stamp": …}; without it, null.
 Outcome run_save_project(const Args& args) {
-  return from(save_project(args.string("path"), args.string("data"), args.boolean("force")));
+  const auto expected = args.optional_string("expectedStamp");
+  auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""));
+  if (!stamp) return std::unexpected(std::move(stamp.error()));
+  if (!expected) return json_null();
+  return Json{{"stamp", *stamp}}.dump();
 }
 
+// With `withStamp` true the answer is {"document": …, "stamp": …}; otherwise the document text.
 Outcome run_load_project(const Args& args) {
+  if (args.optional_boolean("withStamp").value_or(false)) {
+    auto loaded = load_project_stamped(args.string("path"));
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    return Json{{"document", std::move(loaded->document)}, {"stamp", std::move(loaded->stamp)}}.dump(
+        -1, ' ', false, Json::error_handler_t::replace);
+  }
   auto document = load_project(args.string("path"));
   if (!document) return std::unexpected(document.error());
   return json_string(*document);
@@ -279,7 +292,11 @@ struct Command {
 constexpr ArgSpec kPathArgs[] = {{"path", ArgType::Path}};
 constexpr ArgSpec kUrlArgs[] = {{"url", ArgType::String}};
 constexpr ArgSpec kSaveFileArgs[] = {{"path", ArgType::Path}, {"contents", ArgType::String}};
-constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::Path}, {"data", ArgType::String}, {"force", ArgType::Boolean}};
+constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::Path},
+                                        {"data", ArgType::String},
+                                        {"force", ArgType::Boolean},
+                                        {"expectedStamp", ArgType::String, Need::Optional}};
+constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::Path}, {"withStamp", ArgType::Boolean, Need::Optional}};
 constexpr ArgSpec kRestoreArgs[] = {{"path", ArgType::Path}, {"snapshotId", ArgType::String}};
 constexpr ArgSpec kExportPdfArgs[] = {
     {"path", ArgType::Path},          {"chapters", ArgType::String},
@@ -307,7 +324,7 @@ constexpr std::array<Command, 17> kCommands{{
     {"save_binary_file", Runs::Task, kSaveFileArgs, run_save_binary_file},
     {"show_in_folder", Runs::Task, kPathArgs, run_show_in_folder},
     {"save_project", Runs::Task, kSaveProjectArgs, run_save_project},
-    {"load_project", Runs::Task, kPathArgs, run_load_project},
+    {"load_project", Runs::Task, kLoadProjectArgs, run_load_project},
     {"list_backups", Runs::Task, kPathArgs, run_list_backups},
     {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
     {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},

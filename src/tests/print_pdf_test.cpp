@@ -317,10 +317,11 @@ TEST(PrintExport, BookBecomesAPdf) {
   std::ofstream(dir / "books" / "harbour.pdf.00ff00ff00ff.tmp") << "%PDF";
   auto reply = export_pdf(small_book(target, "digital-pdf"));
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(*reply, R"({"warnings":[]})");
   const std::string pdf = test::read_file(target);
   ASSERT_TRUE(count_pdf_pages(pdf));
   EXPECT_GE(*count_pdf_pages(pdf), 3u);
+  // The reply tells the file's own page count (the publishing pages show it).
+  EXPECT_EQ(*reply, R"({"pages":)" + std::to_string(*count_pdf_pages(pdf)) + R"(,"warnings":[]})");
   EXPECT_TRUE(inspect_compiled_pdf(pdf).empty()) << "every font embedded, nothing transparent";
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.tmp"));
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.00ff00ff00ff.tmp"));

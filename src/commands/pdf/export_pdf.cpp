@@ -118,7 +118,7 @@ std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfExportRequest& request) {
   const std::future<void> fonts = load_fonts_ahead();
   auto chapters = read_pdf_chapters(request.chapters);
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
@@ -197,13 +197,20 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
   if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
   if (inspection.valid())
     for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
-  return warnings;
+  // The PDF/X conversion keeps every page, so the laid-out count is the file's.
+  return PdfExportResult{std::move(warnings), compiled->pages};
+}
+
+std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+  auto result = export_print_pdf_counted(request);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::move(result->warnings);
 }
 
 std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request) {
-  auto warnings = export_print_pdf(request);
-  if (!warnings) return std::unexpected(warnings.error());
-  return write_export_result(PdfExportResult{std::move(*warnings)});
+  auto result = export_print_pdf_counted(request);
+  if (!result) return std::unexpected(result.error());
+  return write_export_result(std::move(*result));
 }
 
 }  // namespace folivra
