@@ -15,6 +15,7 @@
 #include "commands/backup.h"
 #include "commands/export.h"
 #include "commands/misc.h"
+#include "commands/pdf/embedded_fonts.h"
 #include "commands/project.h"
 #include "lib/json_limits.h"
 #include "lib/paths.h"
@@ -193,6 +194,10 @@ Outcome run_cancel_update_install(const Args&) {
   return json_null();
 }
 
+Outcome run_print_font_coverage(const Args&) {
+  return Json(embedded_font_coverage()).dump();
+}
+
 Outcome run_save_text_file(const Args& args) {
   return from(save_text_file(args.string("path"), args.string("contents")));
 }
@@ -312,9 +317,10 @@ constexpr ArgSpec kExportEpubArgs[] = {
 constexpr ArgSpec kAssistantArgs[] = {{"body", ArgType::String}, {"timeoutMs", ArgType::Number, Need::Optional}};
 constexpr ArgSpec kAssistantAddressArgs[] = {{"address", ArgType::String}};
 
-// The fourteen commands of the shell's surface and the assistant's three (its request and its
-// address). Immediate ones run on the caller's thread and must stay short.
-constexpr std::array<Command, 17> kCommands{{
+// The fourteen commands of the shell's surface, the assistant's three (its request and its
+// address) and the print fonts' coverage for the export pre-flight. Immediate ones run on the
+// caller's thread and must stay short.
+constexpr std::array<Command, 18> kCommands{{
     {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
     {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
@@ -332,6 +338,7 @@ constexpr std::array<Command, 17> kCommands{{
     {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request},
     {"get_assistant_address", Runs::Task, {}, run_get_assistant_address},
     {"set_assistant_address", Runs::Task, kAssistantAddressArgs, run_set_assistant_address},
+    {"print_font_coverage", Runs::Task, {}, run_print_font_coverage},
 }};
 
 CommandAnswer answer_of(Outcome outcome) {

@@ -171,6 +171,13 @@ test('closing a tab with unsaved changes asks first, and what was typed reaches 
   await until(() => chapterText(projectPath(), 'c1').includes('Typed before leaving.'), { what: 'saved on the way out' })
   await page.goto(app.url)
   await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+
+  // A tab closed without the question (the browser going away) still sends the change.
+  const closing = await newTab()
+  await openInPage(closing, projectPath())
+  await typeAtEnd(closing, ' Typed before closing.')
+  await closing.close({ runBeforeUnload: false })
+  await until(() => chapterText(projectPath(), 'c1').includes('Typed before closing.'), { what: 'sent from a closing tab' })
 })
 
 test('typing in a 20,000-word chapter (prints the time per key)', async () => {
