@@ -47,6 +47,7 @@
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/file_id.h"
+#include "zarvo/csl/json.h"
 #include "zarvo/syntax/located.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/syntax/parser.h"
@@ -63,7 +64,8 @@ int usage() {
                "       zarvo realize [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
                "       zarvo compile [--timeout SECONDS] [--root DIR] [--packages DIR] [--fonts DIR]...\n"
                "                     (FILE -o OUT.pdf | --frames FILE)\n"
-               "       zarvo lines [--width PT] [--justify] [--lang CODE] TEXT\n";
+               "       zarvo lines [--width PT] [--justify] [--lang CODE] TEXT\n"
+               "       zarvo csl --style STYLE.csl --items ITEMS.json [--citations CITATIONS.json] [--bibliography]\n";
   return 1;
 }
 
@@ -412,6 +414,54 @@ int compile_command(const std::vector<std::string_view>& args) {
   return 0;
 }
 
+// Runs the citation processor alone on CSL-JSON data: one line per citation, or the HTML
+// bibliography.
+int csl_command(const std::vector<std::string_view>& args) {
+  std::string style_path, items_path, citations_path;
+  bool bibliography = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = std::string(args[++i]);
+      return true;
+    };
+    if (a == "--style") {
+      if (!value(style_path)) return usage();
+    } else if (a == "--items") {
+      if (!value(items_path)) return usage();
+    } else if (a == "--citations") {
+      if (!value(citations_path)) return usage();
+    } else if (a == "--bibliography") {
+      bibliography = true;
+    } else {
+      return usage();
+    }
+  }
+  if (style_path.empty() || items_path.empty()) return usage();
+  auto read = [](const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::cerr << "zarvo: cannot read " << path << "\n";
+      return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+  };
+  std::string style, items, citations;
+  if (!read(style_path, style) || !read(items_path, items)) return 1;
+  if (!citations_path.empty() && !read(citations_path, citations)) return 1;
+  auto out = zarvo::csl::render_json(style, items, citations_path.empty() ? nullptr : &citations, bibliography);
+  if (!out) {
+    std::cerr << "zarvo: " << out.error() << "\n";
+    return 2;
+  }
+  std::cout << *out << "\n";
+  return 0;
+}
+
 int main(int argc, char** argv) {
   // The modules above the value library put their elements and routines in place.
   zarvo::install_layout_elements();
@@ -426,5 +476,6 @@ int main(int argc, char** argv) {
   if (command == "realize") return eval_command(args, true);
   if (command == "compile") return compile_command(args);
   if (command == "lines") return lines_command(args);
+  if (command == "csl") return csl_command(args);
   return usage();
 }

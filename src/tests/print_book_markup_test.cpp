@@ -360,6 +360,10 @@ TEST(PrintBookMarkup, ThemeValuesReachingCode) {
       {R"({"dropCapSize": 3, "dropCapColor": "red"})",
        "    box(text(font: \"Cormorant Garamond\", size: 6.55em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]),", 1},
       {R"({"dropCapSize": 0})", "#set page(numbering: \"i\")", 1},
+      // Paragraph spacing reaches print where paragraphs have no indent to tell them apart.
+      {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em"})", "#set block(spacing: 1.17em + 1.1em)", 0},
+      {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em; x: y"})", "#set page(numbering: \"i\")", 1},
+      {R"({"chapterNumberShow": false})", "#chapter-heading(number: none, title: \"The Beginning\")", 0},
   };
   for (const ThemeValueCase& c : cases) {
     const GeneratedBook generated = generate(sample_book(c.json));
