@@ -3,7 +3,9 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/sortkey.h>
 
 #include <algorithm>
 #include <cstring>
@@ -410,6 +412,31 @@ const std::set<std::string, std::less<>> kNameOptions = {
 
 constexpr int kMaxRenderDepth = 200;
 
+// Dates sort as digits: year (shifted so that dates before the common era sort first), month,
+// day, then the end of a range.
+std::string date_key(const Date& d) {
+  if (d.parts.empty() || !d.parts[0].year) return d.literal;
+  std::string out;
+  for (const DateParts& p : d.parts) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%06d%02d%02d", p.year + 100000, p.month > 12 ? 0 : p.month, p.day);
+    out += buf;
+  }
+  if (d.parts.size() == 1) out += "00000000000000";
+  return out;
+}
+
+// A number sorts by its first run of digits, padded.
+std::string number_key(std::string_view v) {
+  std::size_t i = 0;
+  while (i < v.size() && !std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+  std::size_t j = i;
+  while (j < v.size() && std::isdigit(static_cast<unsigned char>(v[j]))) ++j;
+  std::string digits(v.substr(i, j - i));
+  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
+  return std::string(12 - digits.size(), '0') + digits + std::string(v.substr(j));
+}
+
 struct Renderer {
   Renderer(const Style& s, const Locales& l, const Cite& c, Inherit b)
       : style(s), loc(l), cite(c), base(std::move(b)) {}
@@ -423,6 +450,8 @@ struct Renderer {
   bool first_names_done = false;
   bool quote_inner = false;
   bool english = true;
+  // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
+  const XNode* sort_key = nullptr;
   int depth = 0;
 
   // Variable calls of the group being rendered: did any happen, did any give text.
@@ -469,6 +498,7 @@ struct Renderer {
   // Formatting, text-case, quotes, affixes and display of an element around its rendered text.
   Out decorate(Out inner, const XNode& n, bool with_case = true) {
     if (empty(inner)) return inner;
+    if (sort_key) return inner;
     if (with_case) apply_case(inner, n.get("text-case"), english);
     if (n.get("strip-periods") == "true") strip_periods(inner);
     Out f;
@@ -597,6 +627,7 @@ struct Renderer {
         t.transparent = cite.index;
         return decorate(std::move(t), n);
       }
+      if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
@@ -852,6 +883,12 @@ struct Renderer {
       if (!label_el) label_el = outer->child("label");
     }
     Inherit o = base;
+    if (sort_key) {
+      o.opts["name-as-sort-order"] = "all";
+      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
+      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
+      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
+    }
     if (name_el) {
       for (const auto& [k, v] : name_el->attrs) {
         if (k == "delimiter") o.opts["name-delimiter"] = v;
@@ -1055,6 +1092,7 @@ struct Renderer {
     }
     const Date& date = it->second;
     note_call(true);
+    if (sort_key) return leaf(date_key(date));
     if (date.parts.empty() || date.parts[0].year == 0) {
       if (date.literal.empty()) return {};
       return decorate(leaf(date.literal), n);
@@ -1102,6 +1140,7 @@ struct Renderer {
     note_call(!v.empty());
     if (v.empty()) return {};
     if (!is_numeric(v)) return decorate(rich(v), n);
+    if (sort_key) return leaf(number_key(v));
     std::string_view form = n.get("form", "numeric");
     const Term* t = loc.find(var, "long");
     std::string gender = t ? t->gender : "";
@@ -1322,6 +1361,93 @@ Out render_layout(const Style& style, const XNode* section, const Locales& loc, 
   return r.render_children(*layout);
 }
 
+// The sort keys of one cite under a `sort` element, as collation keys (empty: the value is
+// missing and sorts last).
+struct SortKeys {
+  std::vector<std::string> keys;
+};
+
+class Sorter {
+ public:
+  Sorter(const Style& style, const XNode* section, const Locales& loc) : style_(style), section_(section), loc_(loc) {
+    sort_ = section ? section->child("sort") : nullptr;
+    if (!sort_) return;
+    std::string lang = loc.chain.empty() || loc.chain.front()->lang.empty() ? "en" : loc.chain.front()->lang;
+    UErrorCode status = U_ZERO_ERROR;
+    collator_.reset(icu::Collator::createInstance(icu::Locale(lang.c_str()), status));
+    if (U_FAILURE(status)) collator_.reset();
+    for (const XNode& k : sort_->children) {
+      if (k.name != "key") continue;
+      keys_.push_back(&k);
+      if (k.get("variable") == "citation-number") by_number_ = true;
+    }
+  }
+  bool active() const { return sort_ != nullptr; }
+  bool sorts_by_number() const { return by_number_; }
+
+  SortKeys keys(const Cite& cite) const {
+    SortKeys out;
+    for (const XNode* k : keys_) out.keys.push_back(collate(value(*k, cite)));
+    return out;
+  }
+
+  // Orders two cites by their keys; empty keys go last whatever the direction.
+  bool less(const SortKeys& a, const SortKeys& b) const {
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      const std::string& x = a.keys[i];
+      const std::string& y = b.keys[i];
+      if (x == y) continue;
+      if (x.empty()) return false;
+      if (y.empty()) return true;
+      bool lt = x < y;
+      return keys_[i]->get("sort") == "descending" ? !lt : lt;
+    }
+    return false;
+  }
+
+ private:
+  std::string value(const XNode& k, const Cite& cite) const {
+    Renderer r{style_, loc_, cite, base_options(style_, section_)};
+    r.sort_key = &k;
+    if (k.macro) {
+      Out o = r.render_children(*k.macro);
+      return plain(o);
+    }
+    std::string name(k.get("variable"));
+    if (cite.item->names.count(name)) {
+      XNode names;
+      names.name = "names";
+      names.attrs.emplace_back("variable", name);
+      XNode nm;
+      nm.name = "name";
+      names.children.push_back(nm);
+      return plain(r.render_names(names));
+    }
+    if (auto it = cite.item->dates.find(name); it != cite.item->dates.end()) return date_key(it->second);
+    std::string v = r.value(name);
+    if (kNumberVariables.count(name) && is_numeric(v)) return number_key(v);
+    return plain(rich(v));
+  }
+
+  std::string collate(const std::string& v) const {
+    if (v.empty() || !collator_) return v;
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(v);
+    int32_t n = collator_->getSortKey(u, nullptr, 0);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    collator_->getSortKey(u, reinterpret_cast<uint8_t*>(out.data()), n);
+    if (!out.empty() && out.back() == '\0') out.pop_back();
+    return out;
+  }
+
+  const Style& style_;
+  const XNode* section_;
+  const Locales& loc_;
+  const XNode* sort_ = nullptr;
+  std::vector<const XNode*> keys_;
+  bool by_number_ = false;
+  std::unique_ptr<icu::Collator> collator_;
+};
+
 }  // namespace
 
 std::string bibliography_html(const RenderedBibliography& bib) {
@@ -1350,6 +1476,31 @@ std::expected<Output, std::string> render(const Request& request) {
     for (int& n : number)
       if (!n) n = ++next;
 
+  // The bibliography's order: its sort keys, else first citation. Unless the keys sort by
+  // citation number themselves, the numbers then follow the sorted order.
+  std::vector<std::size_t> bib_order;
+  for (std::size_t i = 0; i < request.items.size(); ++i)
+    if (number[i]) bib_order.push_back(i);
+  std::sort(bib_order.begin(), bib_order.end(), [&](std::size_t a, std::size_t b) { return number[a] < number[b]; });
+  if (style.bibliography) {
+    Sorter sorter(style, style.bibliography, loc);
+    if (sorter.active()) {
+      std::vector<SortKeys> keys(request.items.size());
+      for (std::size_t i : bib_order) {
+        Cite cite;
+        cite.item = &request.items[i];
+        cite.citation_number = number[i];
+        keys[i] = sorter.keys(cite);
+      }
+      std::stable_sort(bib_order.begin(), bib_order.end(),
+                       [&](std::size_t a, std::size_t b) { return sorter.less(keys[a], keys[b]); });
+      if (!sorter.sorts_by_number()) {
+        int k = 0;
+        for (std::size_t i : bib_order) number[i] = ++k;
+      }
+    }
+  }
+
   // Positions: first, subsequent, ibid (same work as the cite just before), ibid-with-locator.
   std::vector<int> last_note(request.items.size(), -1);
   std::vector<bool> seen(request.items.size(), false);
@@ -1362,8 +1513,22 @@ std::expected<Output, std::string> render(const Request& request) {
     Locales cloc = c.style || !c.locale.empty() ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
     const XNode* layout = cstyle.citation->child("layout");
     std::vector<Out> cites;
-    std::vector<std::string> locators;
-    for (std::size_t k = 0; k < c.items.size(); ++k) {
+    std::vector<std::string> locators(c.items.size());
+    std::vector<std::size_t> order(c.items.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    Sorter csort(cstyle, cstyle.citation, cloc);
+    if (csort.active() && order.size() > 1) {
+      std::vector<SortKeys> keys;
+      for (const CitationItem& ci : c.items) {
+        Cite cite;
+        cite.item = &request.items[ci.item];
+        cite.ci = &ci;
+        cite.citation_number = number[ci.item];
+        keys.push_back(csort.keys(cite));
+      }
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
+    }
+    for (std::size_t k : order) {
       const CitationItem& ci = c.items[k];
       Cite cite;
       cite.item = &request.items[ci.item];
@@ -1382,7 +1547,7 @@ std::expected<Output, std::string> render(const Request& request) {
       seen[ci.item] = true;
       last_note[ci.item] = c.note;
       prev = &ci;
-      locators.push_back(ci.locator.value_or(""));
+      locators[k] = ci.locator.value_or("");
       if (ci.hidden) continue;
       const XNode* section = cstyle.citation;
       if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
@@ -1423,12 +1588,8 @@ std::expected<Output, std::string> render(const Request& request) {
     RenderedBibliography bib;
     bib.hanging_indent = style.bibliography->get("hanging-indent") == "true";
     bool second_field = style.bibliography->attr("second-field-align") != nullptr;
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < request.items.size(); ++i)
-      if (number[i]) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return number[a] < number[b]; });
     const XNode* layout = style.bibliography->child("layout");
-    for (std::size_t i : order) {
+    for (std::size_t i : bib_order) {
       Cite cite;
       cite.item = &request.items[i];
       cite.citation_number = number[i];
