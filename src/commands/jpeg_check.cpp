@@ -1,6 +1,8 @@
 #include "commands/jpeg_check.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -11,9 +13,16 @@
 namespace folivra {
 namespace {
 
-// Each scan of a progressive file walks the whole coefficient buffer; the typesetter stops at
-// as many.
-constexpr int kMaxScans = 1000;
+// Each scan of a progressive file may walk the whole coefficient buffer: the scans are bounded
+// by the samples they walk together, between 32 and 1000, as the typesetter bounds them.
+constexpr std::uint64_t kMaxScanSamples = std::uint64_t{1} << 31;
+constexpr std::uint64_t kMinScans = 32;
+constexpr std::uint64_t kMaxScans = 1000;
+
+std::uint64_t scan_bound(std::uint64_t width, std::uint64_t height, std::uint64_t components) {
+  const std::uint64_t samples = std::max<std::uint64_t>(width * height * components, 1);
+  return std::clamp(kMaxScanSamples / samples, kMinScans, kMaxScans);
+}
 // The decoder's own buffers (a progressive file keeps every coefficient).
 constexpr long kMaxDecoderMemory = 512L << 20;
 
@@ -22,6 +31,7 @@ struct JpegError {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = {0};
   JpegWarnings warnings = JpegWarnings::Fault;
+  std::uint64_t max_scans = kMaxScans;
 };
 
 [[noreturn]] void jpeg_fail(j_common_ptr cinfo) {
@@ -38,9 +48,10 @@ void jpeg_warn(j_common_ptr cinfo, int level) {
 
 void jpeg_progress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-    std::snprintf(e->message, sizeof e->message, "more than %d scans", kMaxScans);
+  const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  if (scan > 0 && static_cast<std::uint64_t>(scan) > e->max_scans) {
+    std::snprintf(e->message, sizeof e->message, "too many scans");
     std::longjmp(e->jump, 1);
   }
 }
@@ -75,6 +86,7 @@ std::expected<void, std::string> check_jpeg(std::string_view bytes, JpegWarnings
   if (d.cinfo.image_width > kMaxJpegSide || d.cinfo.image_height > kMaxJpegSide) {
     return std::unexpected(std::string("the picture is too large"));
   }
+  error.max_scans = scan_bound(d.cinfo.image_width, d.cinfo.image_height, static_cast<std::uint64_t>(d.cinfo.num_components));
   // Every coefficient is still read and checked; only the pixels come out an eighth as large.
   d.cinfo.scale_num = 1;
   d.cinfo.scale_denom = 8;

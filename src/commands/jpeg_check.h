@@ -16,8 +16,8 @@ enum class JpegWarnings { Fault, Tolerated };
 // Neither side of a checked picture may exceed this.
 inline constexpr unsigned kMaxJpegSide = 20000;
 
-// Gives the decoder's description of the first fault. A progressive file of very many scans,
-// which would take the decoder minutes, is refused as damaged.
+// Gives the decoder's description of the first fault. A progressive file of more scans than
+// its size allows (the typesetter's bound), which would take the decoder minutes, is refused.
 std::expected<void, std::string> check_jpeg(std::string_view bytes, JpegWarnings warnings);
 
 }  // namespace folivra

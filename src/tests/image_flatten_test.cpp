@@ -115,6 +115,22 @@ TEST(ImageFlatten, ReportsFailures) {
   }
 }
 
+// A progressive file that repeats its last scan: each scan may walk every block, so a small
+// file could take the decoder minutes. It is refused as the typesetter would refuse it.
+TEST(ImageFlatten, RefusesJpegsOfTooManyScans) {
+  const std::string file = test::encode_jpeg(test::gradient(256, 256, 1), test::JpegScans::Progressive);
+  const std::size_t last_scan = file.rfind("\xFF\xDA");
+  ASSERT_NE(last_scan, std::string::npos);
+  const std::string scan = file.substr(last_scan, file.size() - 2 - last_scan);
+  const auto with_scans = [&](int repeats) {
+    std::string out = file.substr(0, file.size() - 2);
+    for (int i = 0; i < repeats; ++i) out += scan;
+    return out + "\xFF\xD9";
+  };
+  EXPECT_TRUE(image_flatten(with_scans(10), "image/jpeg").has_value());
+  EXPECT_EQ(image_flatten(with_scans(1000), "image/jpeg").error(), "image_flatten: decode failed (too many scans)");
+}
+
 TEST(ImageFlatten, RefusesPicturesBeyondTheDecodeCeiling) {
   // A valid PNG header for 20000 x 20000 RGBA (1.6 GB of pixels) with no image data.
   Pixels tiny{1, 1, 4, {0, 0, 0, 0}};
