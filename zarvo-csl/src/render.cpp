@@ -394,6 +394,8 @@ struct Cite {
   std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
   bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
   bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
+  int add_names = 0;          // names shown beyond et-al-use-first to tell the cite apart
+  bool add_givenname = false; // short names shown with their given names (or initials)
 };
 
 struct Inherit {  // the name options in effect
@@ -831,6 +833,7 @@ struct Renderer {
       return s;
     };
     std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
+    if (cite.add_givenname && form == "short" && !sort_key) form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
     bool cjk = false;
     for (unsigned char c : nm.family)
@@ -876,6 +879,7 @@ struct Renderer {
       if (o.opts.count("et-al-subsequent-min")) min = std::atol(std::string(o.get("et-al-subsequent-min")).c_str());
       if (o.opts.count("et-al-subsequent-use-first")) first = std::atol(std::string(o.get("et-al-subsequent-use-first")).c_str());
     }
+    if (cite.add_names && !sort_key) first += cite.add_names;
     bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
     std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
     bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;
@@ -1577,6 +1581,8 @@ std::expected<Output, std::string> render(const Request& request) {
   // order. Cites are grouped by their text in a hash map, never compared in pairs.
   std::vector<std::string> year_suffix(request.items.size());
   std::vector<char> disambiguate(request.items.size(), 0);
+  std::vector<int> add_names(request.items.size(), 0);
+  std::vector<char> add_givenname(request.items.size(), 0);
   bool implicit_suffix = false;
   bool add_suffix = style.citation->get("disambiguate-add-year-suffix") == "true";
   std::function<bool(const XNode&, std::string_view, std::string_view)> uses =
@@ -1587,7 +1593,9 @@ std::expected<Output, std::string> render(const Request& request) {
         return false;
       };
   bool has_condition = uses(style.root, "disambiguate", "true");
-  if (add_suffix || has_condition) {
+  bool add_names_step = style.citation->get("disambiguate-add-names") == "true";
+  bool add_givenname_step = style.citation->get("disambiguate-add-givenname") == "true";
+  if (add_suffix || has_condition || add_names_step || add_givenname_step) {
     implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
     auto group_by_text = [&](const std::vector<std::size_t>& items) {
       std::unordered_map<std::string, std::vector<std::size_t>> same;
@@ -1601,6 +1609,8 @@ std::expected<Output, std::string> render(const Request& request) {
         cite.position = "first";
         cite.citation_number = number[i];
         cite.disambiguate = disambiguate[i];
+        cite.add_names = add_names[i];
+        cite.add_givenname = add_givenname[i];
         auto [it, fresh] = same.try_emplace(plain(render_layout(style, style.citation, loc, cite, false)));
         it->second.push_back(i);
         if (fresh) order.push_back(&it->second);
@@ -1611,6 +1621,29 @@ std::expected<Output, std::string> render(const Request& request) {
       return groups;
     };
     std::vector<std::vector<std::size_t>> ambiguous = group_by_text(bib_order);
+    auto all_of_groups = [&] {
+      std::vector<std::size_t> v;
+      for (const auto& g : ambiguous) v.insert(v.end(), g.begin(), g.end());
+      return v;
+    };
+    // Each step is tried on the cites still alike; a step that changes nothing for a group is
+    // harmless, since only the text of the cites is compared.
+    if (add_names_step && !ambiguous.empty()) {
+      std::size_t most = 0;
+      for (std::size_t i : all_of_groups())
+        for (const auto& [role, list] : request.items[i].names) most = std::max(most, list.size());
+      for (int extra = 1; extra <= static_cast<int>(most) && !ambiguous.empty(); ++extra) {
+        for (std::size_t i : all_of_groups()) add_names[i] = extra;
+        ambiguous = group_by_text(all_of_groups());
+      }
+      // Names that did not tell a cite apart are not shown: year suffixes will.
+      for (std::size_t i : all_of_groups()) add_names[i] = 0;
+    }
+    if (add_givenname_step && !ambiguous.empty()) {
+      for (std::size_t i : all_of_groups()) add_givenname[i] = 1;
+      ambiguous = group_by_text(all_of_groups());
+      for (std::size_t i : all_of_groups()) add_givenname[i] = 0;
+    }
     if (has_condition && !ambiguous.empty()) {
       std::vector<std::size_t> again;
       for (const auto& g : ambiguous)
@@ -1669,6 +1702,8 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.citation_number = number[ci.item];
       cite.year_suffix = year_suffix[ci.item];
       cite.disambiguate = disambiguate[ci.item];
+      cite.add_names = add_names[ci.item];
+      cite.add_givenname = add_givenname[ci.item];
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       if (!seen[ci.item]) {
         cite.position = "first";
