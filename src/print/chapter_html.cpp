@@ -341,8 +341,11 @@ std::optional<std::string> with_drop_cap(std::string_view paragraph) {
   const Unit letter = unit_at(t, k);
   if (punctuation && !is_alphabetic(letter.c)) return std::nullopt;
   const std::size_t after = k + letter.length;
-  std::string out = "#dropcap[";
-  out += encode_utf8(std::u32string_view(t).substr(start, after - start));
+  // Opening punctuation stays at the size of the text, before the letter.
+  std::string out = "#dropcap";
+  if (punctuation) out += "(lead: [" + encode_utf8(std::u32string_view(t).substr(start, k - start)) + "])";
+  out += "[";
+  out += encode_utf8(std::u32string_view(t).substr(k, after - k));
   out += "][";
   out += encode_utf8(kept);
   out += encode_utf8(std::u32string_view(t).substr(after));
@@ -428,8 +431,6 @@ class Converter {
     name = name.substr(0, std::min(name.find(' '), name.find('/')));
     const auto contains = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
 
-    // Only a paragraph right after the drop-cap paragraph takes its indent.
-    if (name != "p") indent_next_ = false;
     for (const TagRule& rule : kInlineTags)
       if (name == rule.name) {
         closing ? close(rule.construct) : open(rule.construct, rule.opener);
@@ -478,20 +479,12 @@ class Converter {
   }
 
   void paragraph(bool closing, bool scene_break, std::size_t after) {
-    if (scene_break) indent_next_ = false;
     if (scene_break) {
       emit_markup("\n#scene-break()\n\n");
       return;
     }
     if (!closing) {
       in_paragraph_ = true;
-      if (indent_next_) {
-        // The drop cap stands beside its paragraph, so the next paragraph follows no
-        // paragraph and would start flush: it is given the indent itself.
-        emit_markup("#dropcap-indent()");
-        after_call_ = true;
-        indent_next_ = false;
-      }
       if (pending_) {
         const auto visible = first_visible(after);
         if (visible && !short_ornament(*visible)) {
@@ -521,7 +514,6 @@ class Converter {
     if (dropped) {
       out_ += *dropped;
       pending_ = false;
-      indent_next_ = true;
     } else {
       out_ += paragraph;
     }
@@ -825,7 +817,6 @@ class Converter {
   std::vector<Construct> open_;
   std::array<std::size_t, kConstructKinds> ignored_{};
   bool after_call_ = false;
-  bool indent_next_ = false;
   bool h2_searched_ = false;
   std::size_t close_h2_ = 0;
   std::unordered_map<std::size_t, std::optional<std::size_t>> visible_memo_;
