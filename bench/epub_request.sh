@@ -5,14 +5,9 @@
 set -eu
 build=${1:-build}
 runs=${2:-10}
-work=$(mktemp -d)
-server=
-# The server is stopped however the script ends: a signal (a pipe closed by `| head`, Ctrl-C)
-# turns into a normal exit, and every exit runs the clean-up.
-trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' HUP INT TERM PIPE
-"$build/bench/epub_export_bench" --write-request "$work/request.json" "$work/out/novel.epub"
 . "$(dirname "$0")/serve_common.sh"
+"$build/bench/epub_export_bench" --write-request "$work/request.json" "$work/out/novel.epub"
+start_server
 post() { post_request "$work/request.json" export_epub; }
 post > /dev/null
 cpu() { awk '{print $14 + $15}' "/proc/$server/stat"; }

@@ -6,10 +6,7 @@
 set -eu
 build=${1:-build}
 runs=${2:-9}
-work=$(mktemp -d)
-server=
-trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' HUP INT TERM PIPE
+. "$(dirname "$0")/serve_common.sh"
 "$build/bench/print_export_bench" --write-request "$work/book.json" "$work/out/book.pdf"
 # The project document: the novel's chapters as the interface saves them.
 python3 - "$work/book.json" "$work/book.bookproject" "$work/save.json" "$work/load.json" <<'PY'
@@ -21,7 +18,7 @@ document = {"metadata": json.loads(request["metadata"]), "chapters": chapters,
 json.dump({"path": sys.argv[2], "data": json.dumps(document), "force": True}, open(sys.argv[3], "w"))
 json.dump({"path": sys.argv[2]}, open(sys.argv[4], "w"))
 PY
-. "$(dirname "$0")/serve_common.sh"
+start_server
 summary() { sort -n | awk -v what="$1" '{t[NR] = $1} END {printf "%s: median %.4f s, min %.4f s, max %.4f s (%d)\n", what, t[int((NR + 1) / 2)], t[1], t[NR], NR}'; }
 # The page, then the files it names, one after another over one connection per file as curl
 # makes them (a browser fetches them side by side: this is the slower bound).

@@ -68,7 +68,7 @@ std::expected<std::string, std::string> write_project_archive(const fs::path& ta
   // Whatever still bears the temporary name was in the way (left by an interrupted save, or
   // a planted link) and the save went through a fresh name instead; it goes now.
   remove_leftover(temp);
-  return project_file_stamp(target).value_or("");
+  return project_file_stamp(target).value_or(std::string(kUnsettledStamp));
 }
 
 std::expected<std::string, std::string> read_project_archive(const fs::path& path) {

@@ -76,7 +76,7 @@ bool is_month_number(std::string_view part, unsigned& month) {
 std::string contents_page(const std::vector<ChapterEntry>& entries) {
   std::string out = "    <h1>Contents</h1>\n    <nav epub:type=\"toc\">\n      <ol>\n";
   for (const ChapterEntry* e : toc_entries(entries))
-    out += "        <li><a href=\"" + e->file + "\">" + xml_escape(toc_label(e->chapter)) +
+    out += "        <li><a href=\"" + e->file + "\">" + xml_escape(toc_label(*e)) +
            "</a></li>\n";
   out += "      </ol>\n    </nav>";
   return out;
@@ -173,7 +173,9 @@ std::expected<std::string, std::string> render_chapter_page(const ChapterPageInp
   out += "<html xmlns=\"" + std::string(kXhtmlNamespace) + "\" xmlns:epub=\"" +
          std::string(kEpubNamespace) + "\">\n";
   out += "<head>\n";
-  out += "  <title>" + xml_escape(toc_label(in.chapter)) + "</title>\n";
+  out += "  <title>" +
+         xml_escape(toc_label(in.chapter, in.body == BodyChapter::Yes ? in.body_number : 0)) +
+         "</title>\n";
   if (in.form == StylesheetForm::Kindle) {
     out += "  <style>";
     out += in.inline_stylesheet;

@@ -15,6 +15,7 @@
 #include "commands/backup.h"
 #include "commands/export.h"
 #include "commands/misc.h"
+#include "commands/pdf/embedded_fonts.h"
 #include "commands/project.h"
 #include "lib/json_limits.h"
 #include "lib/worker_pool.h"
@@ -192,6 +193,10 @@ Outcome run_cancel_update_install(const Args&) {
   return json_null();
 }
 
+Outcome run_print_font_coverage(const Args&) {
+  return Json(embedded_font_coverage()).dump();
+}
+
 Outcome run_save_text_file(const Args& args) {
   return from(save_text_file(args.string("path"), args.string("contents")));
 }
@@ -301,9 +306,10 @@ constexpr ArgSpec kExportEpubArgs[] = {
 constexpr ArgSpec kAssistantArgs[] = {
     {"url", ArgType::String}, {"body", ArgType::String}, {"timeoutMs", ArgType::Number, Need::Optional}};
 
-// The fourteen commands of the shell's surface and the assistant's request. Immediate ones run
-// on the caller's thread and must stay short.
-constexpr std::array<Command, 15> kCommands{{
+// The fourteen commands of the shell's surface, the assistant's request and the print fonts'
+// coverage for the export pre-flight. Immediate ones run on the caller's thread and must stay
+// short.
+constexpr std::array<Command, 16> kCommands{{
     {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
     {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
@@ -319,6 +325,7 @@ constexpr std::array<Command, 15> kCommands{{
     {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},
     {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub},
     {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request},
+    {"print_font_coverage", Runs::Task, {}, run_print_font_coverage},
 }};
 
 CommandAnswer answer_of(Outcome outcome) {

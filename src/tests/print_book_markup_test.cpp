@@ -263,11 +263,13 @@ TEST(PrintBookMarkup, HeadingsAndNumbers) {
 TEST(PrintBookMarkup, TemplatePages) {
   Book book = read_book(R"([{"title": "Fish_and #Chips", "type": "body"}, {"title": "c", "type": "front",
     "templateId": "copyright"}, {"title": "t", "type": "front", "templateId": "TOC"},
-    {"title": "t", "type": "back", "templateId": "toc"}])",
+    {"title": "t", "type": "back", "templateId": "toc"}, {"title": " ", "type": "body"}])",
                         R"({"author": "Ann Lee", "publicationDate": "15-03-2024"})", "{}", "6x9");
   const std::string markup = generate(book).markup;
   EXPECT_TRUE(has_line(markup,
-                       "#box(width: 100%)[#text(size: 11pt)[Chapter 1  \u2014  Fish\\_and \\#Chips#h(1fr)#chapter-page(1)]]\\"));
+                       "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 1  \u2014  Fish\\_and \\#Chips#h(1fr)#chapter-page(1)]]\\"));
+  // The untitled chapter is listed by its number alone.
+  EXPECT_TRUE(has_line(markup, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 2#h(1fr)#chapter-page(2)]]\\"));
   EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 1, title: \"Fish_and #Chips\")"));
   EXPECT_TRUE(has_line(markup, "#section-heading(title: \"t\")"));  // "TOC" is no template
   EXPECT_TRUE(has_line(markup, "Copyright \u00a9 Ann Lee\\"));
@@ -360,8 +362,8 @@ TEST(PrintBookMarkup, ThemeValuesReachingCode) {
       // A letter that drops two and a half lines stands beside the two lines below the first.
       {R"({"dropCapSize": 2.5})",
        "  par(first-line-indent: 0pt, hanging-indent: width, hanging-lines: 2)[#box(width: width)"
-       "[#hang#place(top + left, dy: -0.66em, cap)]#body]", 0},
-      {R"({"dropCapSize": 1})", "  par(first-line-indent: 0pt)[#box(width: width)[#hang#place(top + left, dy: -0.66em, cap)]#body]", 0},
+       "[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
+      {R"({"dropCapSize": 1})", "  par(first-line-indent: 0pt)[#box(width: width)[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
       {R"({"dropCapSize": 0})", "#set page(numbering: \"i\")", 1},
   };
   for (const ThemeValueCase& c : cases) {

@@ -54,12 +54,24 @@ async function openInPage(p, file) {
   await answerDialog(app, 'plugin:dialog|open', file)
   await p.getByTestId('editor-screen').waitFor()
 }
+async function newTab() {
+  const tab = await browser.newPage()
+  tab.on('pageerror', (e) => session.pageErrors.push(e.message))
+  await tab.goto(app.url)
+  await tab.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  return tab
+}
 const status = (p) => p.getByTestId('save-status').innerText()
 const typeAtEnd = async (p, text) => {
   await p.locator('.folivra-editor').click()
   await p.keyboard.press('Control+End')
   await p.keyboard.type(text)
 }
+const typeAndSave = async (p, text) => {
+  await typeAtEnd(p, text)
+  await p.keyboard.press('Control+s')
+}
+const saved = (p, what) => until(async () => (await status(p)) === 'Saved', { what })
 
 before(async () => {
   session = await startSession()
@@ -71,20 +83,16 @@ before(async () => {
 after(() => endSession(session))
 
 test('a save never replaces what another tab saved meanwhile; the author chooses', async () => {
-  const other = await browser.newPage()
-  await other.goto(app.url)
-  await other.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  const other = await newTab()
   await openInPage(page, projectPath())
   await openInPage(other, projectPath())
 
   // The second tab saves first.
-  await typeAtEnd(other, ' From the second tab.')
-  await other.keyboard.press('Control+s')
-  await until(async () => (await status(other)) === 'Saved', { what: 'second tab saved' })
+  await typeAndSave(other, ' From the second tab.')
+  await saved(other, 'second tab saved')
 
   // The first tab's save (Ctrl+S here; the auto-save takes the same road) is stopped and asks.
-  await typeAtEnd(page, ' From the first tab.')
-  await page.keyboard.press('Control+s')
+  await typeAndSave(page, ' From the first tab.')
   const question = page.getByRole('dialog', { name: 'Project changed elsewhere' })
   await question.waitFor()
   await page.screenshot({ path: path.join(artefactDir(), 'author-save-conflict.png') })
@@ -103,29 +111,24 @@ test('a save never replaces what another tab saved meanwhile; the author chooses
   await question.getByRole('button', { name: 'Save as a Copy…' }).click()
   await answerDialog(app, 'plugin:dialog|save', copy)
   await question.waitFor({ state: 'detached' })
-  await until(async () => (await status(page)) === 'Saved', { what: 'copy saved' })
+  await saved(page, 'copy saved')
   assert.match(chapterText(copy, 'c1'), /From the first tab\./)
   assert.match(chapterText(projectPath(), 'c1'), /From the second tab\./)
 
   // The second tab goes on with its own file; after a third tab's change it may overwrite...
-  const third = await browser.newPage()
-  await third.goto(app.url)
-  await third.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  const third = await newTab()
   await openInPage(third, projectPath())
-  await typeAtEnd(third, ' Third.')
-  await third.keyboard.press('Control+s')
-  await until(async () => (await status(third)) === 'Saved', { what: 'third tab saved' })
-  await typeAtEnd(other, ' Overwriting.')
-  await other.keyboard.press('Control+s')
+  await typeAndSave(third, ' Third.')
+  await saved(third, 'third tab saved')
+  await typeAndSave(other, ' Overwriting.')
   const otherQuestion = other.getByRole('dialog', { name: 'Project changed elsewhere' })
   await otherQuestion.getByRole('button', { name: 'Overwrite' }).click()
-  await until(async () => (await status(other)) === 'Saved', { what: 'overwritten' })
+  await saved(other, 'overwritten')
   assert.match(chapterText(projectPath(), 'c1'), /From the second tab\. Overwriting\./)
   assert.doesNotMatch(chapterText(projectPath(), 'c1'), /Third/)
 
   // ...or reload the file as it now is, dropping its own change.
-  await typeAtEnd(third, ' Dropped.')
-  await third.keyboard.press('Control+s')
+  await typeAndSave(third, ' Dropped.')
   const thirdQuestion = third.getByRole('dialog', { name: 'Project changed elsewhere' })
   await thirdQuestion.getByRole('button', { name: 'Reload' }).click()
   await thirdQuestion.waitFor({ state: 'detached' })
@@ -161,13 +164,20 @@ test('closing a tab with unsaved changes asks first, and what was typed reaches 
   page.off('dialog', onDialog)
 
   // Leaving the page (the author confirmed) sends what is unsaved on the way out.
-  await until(async () => (await status(page)) === 'Saved', { what: 'saved' })
+  await saved(page, 'saved')
   await typeAtEnd(page, ' Typed before leaving.')
   page.on('dialog', (d) => void d.accept())
   await page.goto('about:blank')
   await until(() => chapterText(projectPath(), 'c1').includes('Typed before leaving.'), { what: 'saved on the way out' })
   await page.goto(app.url)
   await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+
+  // A tab closed without the question (the browser going away) still sends the change.
+  const closing = await newTab()
+  await openInPage(closing, projectPath())
+  await typeAtEnd(closing, ' Typed before closing.')
+  await closing.close({ runBeforeUnload: false })
+  await until(() => chapterText(projectPath(), 'c1').includes('Typed before closing.'), { what: 'sent from a closing tab' })
 })
 
 test('typing in a 20,000-word chapter (prints the time per key)', async () => {
@@ -208,14 +218,17 @@ test('typing in a 20,000-word chapter (prints the time per key)', async () => {
   assert.equal(times.length, typed.length)
   // The text reaches the store and the file.
   await page.keyboard.press('Control+s')
-  await until(async () => (await status(page)) === 'Saved', { what: 'long chapter saved' })
+  await saved(page, 'long chapter saved')
   assert.match(chapterText(longPath(), 'long'), /and the keeper climbed the stair to light them again/)
 })
 
 test('the print preview scrolls its text below the running head and above the folio', async () => {
+  // What was typed a moment ago is in the preview at once.
+  await page.keyboard.type(' Lanternlight.')
   await page.keyboard.press('Control+Shift+P')
   const area = page.locator('.folivra-print-page')
   await area.waitFor()
+  assert.match(await page.locator('.folivra-print-content').innerText(), /Lanternlight\./)
   await area.evaluate((el) => (el.scrollTop = el.scrollHeight / 2))
   const boxes = await page.evaluate(() => {
     const box = (sel) => document.querySelector(sel).getBoundingClientRect()

@@ -38,6 +38,7 @@ struct Generation {
   const TrimEntry& trim;
   const PdfExportRequest& request;
   FrontMatter front_matter;
+  Inks inks;
 };
 
 // Generates the document with the inside margin of `pages` and compiles it.
@@ -47,8 +48,24 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
   const ImageHelpers helpers = project_image_helpers();
   BookMarkupRequest markup{g.chapters, g.metadata, g.theme, g.trim, g.request.chapter_start, *margin,
                            g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
-                           g.front_matter, &print_conversion_cache()};
+                           g.front_matter, g.inks, &print_conversion_cache()};
   GeneratedBook book = generate_book_markup(markup, helpers);
+  // A black-ink interior prints its pictures in greys; a picture that cannot be read again
+  // keeps its colours, with a word for the author.
+  if (g.inks == Inks::BlackOnly)
+    for (auto& [path, bytes] : book.images) {
+      const std::string_view extension = std::string_view(path).substr(path.rfind('.') + 1);
+      const std::string_view mime = extension == "png"    ? "image/png"
+                                    : extension == "jpg"  ? "image/jpeg"
+                                    : extension == "webp" ? "image/webp"
+                                                          : "";
+      auto grey = image_to_grey(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
+      if (grey) {
+        bytes.assign(grey->begin(), grey->end());
+      } else {
+        book.warnings.push_back("A picture could not be turned to greys for the black-and-white interior: " + grey.error());
+      }
+    }
   // One file for each chapter section: after an edit, only that chapter is parsed and
   // evaluated again.
   auto compiled = compile_sources_to_pdf(book_source_files(book), book.images);
@@ -130,7 +147,8 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfEx
       if (auto range = check_page_count_range(letter, *colour, estimate); !range) return std::unexpected(range.error());
   }
 
-  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter};
+  const Inks inks = inks_of(*colour);
+  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
   auto compiled = typeset(generation, estimate);
   if (!compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
@@ -162,7 +180,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfEx
     warnings = std::move(compiled->warnings);
   }
   if (target == "ingramspark") {
-    auto converted = convert_to_pdfx(compiled->bytes, metadata->title);
+    auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks);
     if (!converted) return std::unexpected(converted.error());
     compiled->bytes = std::move(*converted);
   }

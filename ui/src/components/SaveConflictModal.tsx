@@ -2,8 +2,7 @@ import { useEffect, useState } from 'react'
 import { useUiStore } from '../stores/uiStore'
 import { loadProjectFile, saveCurrentProject } from '../project/projectFiles'
 import { accents, uiPalette } from '../styles/palette'
-import { GuardModal, modalTitle, primaryButton, secondaryButton } from './Modal'
-import { WarningIcon } from './icons'
+import { GuardModal, WarningHeading, primaryButton, secondaryButton } from './Modal'
 
 type Choice = 'copy' | 'overwrite' | 'reload'
 
@@ -44,30 +43,10 @@ export function SaveConflictModal() {
   const disabled = busy !== null
   return (
     <GuardModal width={480} label="Project changed elsewhere">
-      <div style={{ display: 'flex', gap: 16 }}>
-        <span
-          style={{
-            width: 48,
-            height: 48,
-            borderRadius: '50%',
-            background: 'rgba(196,149,58,0.12)',
-            color: accents.saving,
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            flexShrink: 0,
-          }}
-        >
-          <WarningIcon size={22} />
-        </span>
-        <div>
-          <h2 style={modalTitle}>Project changed elsewhere</h2>
-          <p style={{ margin: '8px 0 0', fontSize: 15 }}>
-            This project was saved from another window or program since you opened it here, so your changes were not
-            saved. Save them as a copy, overwrite the other version, or reload it and drop the changes made here.
-          </p>
-        </div>
-      </div>
+      <WarningHeading title="Project changed elsewhere">
+        This project was saved from another window or program since you opened it here, so your changes were not
+        saved. Save them as a copy, overwrite the other version, or reload it and drop the changes made here.
+      </WarningHeading>
       <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 10, marginTop: 24, flexWrap: 'wrap' }}>
         <button type="button" disabled={disabled} onClick={cancel} style={secondaryButton(uiPalette.inkLight, disabled)}>
           Cancel

@@ -213,6 +213,20 @@ TEST(Yaml, EncodeCases) {
   });
 }
 
+// Content is written as its fields, the label among them once; TOML output reads back.
+TEST(DataEncode, LabelledContentOnceAndTomlReadsBack) {
+  check_cases({
+      {"json.encode([a <x>], pretty: false)",
+       R"("{\"func\":\"sequence\",\"children\":[{\"func\":\"text\",\"text\":\"a\",\"label\":\"<x>\"},{\"func\":\"space\"}]}")"},
+      {"yaml.encode([a <x>])", R"("func: sequence\nchildren:\n- func: text\n  text: a\n  label: <x>\n- func: space\n")"},
+      {"toml.encode((c: [a <x>]))",
+       R"("[c]\nfunc = \"sequence\"\n\n[[c.children]]\nfunc = \"text\"\ntext = \"a\"\nlabel = \"<x>\"\n\n[[c.children]]\nfunc = \"space\"\n")"},
+      {"toml.decode(toml.encode((c: [a <x>]))).c.children.at(0).label", "\"<x>\""},
+      {"let v = (a: 1, b: (c: (1, 2), d: (e: \"x\")), t: ((u: 1), (u: 2, w: (z: 3)))); toml.decode(toml.encode(v)) == v",
+       "true"},
+  });
+}
+
 TEST(Yaml, TrickyStringsRoundTrip) {
   const char* strings[] = {"a: b", "#x", "- y", " lead", "trail ", "'q'", "\"dq\"", "tab\tx", "multi\n  indented\nlines",
                            "ends\n\n", "", "null", "1e3", ".5", "0x10", "~", "\u00e9", "[x]", "{y}", "*a", "&b", "!t",

@@ -69,9 +69,9 @@ StrResult<Rc<RasterImage>> decode_raster_image(const Bytes& data, RasterFormat f
 }
 
 StrResult<Image> image_from_data(const Bytes& data, ImageFormat format, std::optional<Str> alt,
-                                 std::span<const Str> families) {
+                                 std::span<const Str> families, const SvgFontSource* fonts) {
   if (format == ImageFormat::Svg) {
-    auto svg = decode_svg_image(data, families);
+    auto svg = decode_svg_image(data, families, fonts);
     if (!svg) return std::unexpected(std::move(svg.error()));
     return Image::svg(std::move(*svg), std::move(alt));
   }
