@@ -219,9 +219,10 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
       driver.string(),
       input.string(),
   };
-  // Black-only interiors: the device conversions keep every grey a grey, printed with black ink
-  // alone, where the profile would mix the four inks into a rich black (near 300 % ink).
-  if (inks == Inks::BlackOnly) arguments.insert(arguments.begin() + 7, "-dUseFastColor");
+  // Black-only interiors: with the compiled file's own grey profile set aside, every grey (text,
+  // rules, pictures) stays a device grey, printed with black ink alone, where the output profile
+  // would mix the four inks into a rich black of near 300 % ink.
+  if (inks == Inks::BlackOnly) arguments.insert(arguments.begin() + 7, "-dOverrideICC=true");
   if (auto ran = run_ghostscript(*executable, arguments, kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
   auto bytes = read_whole_file(output);
   if (!bytes) return std::unexpected("Ghostscript reported success but no output: " + bytes.error());

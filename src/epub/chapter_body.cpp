@@ -5,7 +5,6 @@
 #include "epub/html_patterns.h"
 #include "epub/package_documents.h"
 #include "epub/text.h"
-#include "epub/typographic_quotes.h"
 #include "epub/xhtml_fragment.h"
 #include "lib/log.h"
 
@@ -285,8 +284,7 @@ std::expected<std::string, std::string> render_chapter_body(const Chapter& chapt
     out += "    ";
     out += shown;
   }
-  // The same quotes as the print interior.
-  return typographic_quotes(out);
+  return out;
 }
 
 }  // namespace folivra::epub

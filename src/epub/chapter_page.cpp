@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "epub/text.h"
+#include "epub/typographic_quotes.h"
 
 namespace folivra::epub {
 namespace {
@@ -166,6 +167,8 @@ std::expected<std::string, std::string> render_chapter_page(const ChapterPageInp
   } else {
     content = half_title_page(in.metadata);
   }
+  // The same quotes as the print interior, on every page the book shows.
+  content = typographic_quotes(content);
   const std::string_view css_class = class_for_type(in.chapter.type);
   std::string out;
   out.reserve(content.size() + in.inline_stylesheet.size() + 512);

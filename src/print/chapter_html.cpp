@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "print/markup_text.h"
+#include "print/payload.h"
 #include "print/unicode_text.h"
 
 namespace folivra {
@@ -484,7 +485,9 @@ class Converter {
     return after;
   }
 
-  // A scene break, with the glyph the break carries itself (else the theme's).
+  // A scene break. One that carries a glyph of its own prints it; the editor gives every new
+  // break its default glyph, and those print the theme's, as the imported breaks do, so that
+  // one book shows one kind of break.
   void scene_break(std::string_view tag_text) {
     const std::optional<std::string> glyph = attribute(tag_text, "data-glyph");
     if (!glyph || blank(*glyph)) return emit_markup("\n#scene-break()\n\n");
@@ -501,6 +504,7 @@ class Converter {
       }
       append_utf8(decoded, raw[k++]);
     }
+    if (decoded == default_scene_break()) return emit_markup("\n#scene-break()\n\n");
     emit_markup("\n#scene-break(glyph: \"" + escape_string_literal(decoded) + "\")\n\n");
   }
 

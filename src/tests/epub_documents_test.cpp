@@ -221,6 +221,12 @@ TEST(EpubDocuments, ChapterPagesInBothForms) {
   ASSERT_TRUE(page);
   EXPECT_TRUE(contains(*page, "        <li><a href=\"ch-002.xhtml\">One</a></li>\n"));
 
+  // The pages get the print interior's quotes, in their text only.
+  entries[1].chapter.content = "<p class=\"x\">She said \"it's late\".</p>";
+  page = render_chapter_page({entries[1].chapter, m, theme, BodyChapter::Yes, 1, StylesheetForm::Plain, "", entries});
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(contains(*page, "<p class=\"x\">She said \u201cit\u2019s late\u201d.</p>")) << *page;
+
   EXPECT_EQ(edition_text("2024-13-01"), "2024");
   EXPECT_EQ(edition_text("2024-0-01"), "2024");
   EXPECT_EQ(edition_text("2024-+0003"), "March 2024");

@@ -365,6 +365,10 @@ TEST(PrintBookMarkup, ThemeValuesReachingCode) {
        "[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
       {R"({"dropCapSize": 1})", "  par(first-line-indent: 0pt)[#box(width: width)[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
       {R"({"dropCapSize": 0})", "#set page(numbering: \"i\")", 1},
+      // Paragraph spacing reaches print where paragraphs have no indent to tell them apart.
+      {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em"})", "#set block(spacing: 1.17em + 1.1em)", 0},
+      {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em; x: y"})", "#set page(numbering: \"i\")", 1},
+      {R"({"chapterNumberShow": false})", "#chapter-heading(number: none, title: \"The Beginning\")", 0},
   };
   for (const ThemeValueCase& c : cases) {
     const GeneratedBook generated = generate(sample_book(c.json));

@@ -32,7 +32,9 @@ namespace interior {
 inline constexpr const char* kTitle = "The Quiet Harbour";
 inline constexpr const char* kSubtitle = "A Novel of the Sea";
 inline constexpr const char* kAuthor = "Ann Lee";
-inline constexpr const char* kEditorGlyph = "* * *";  // the editor-form break carries its own glyph
+// The editor-form breaks carry a glyph of their own (one with the editor's default glyph
+// prints the theme's, as an imported break does).
+inline constexpr const char* kEditorGlyph = "* * *";
 inline constexpr int kEditorBreaks = 7;               // breaks in the editor's form
 inline constexpr int kImportBreaks = 7;               // breaks in the import's form (the theme's glyph)
 inline constexpr const char* kShortChapter = "A Short Crossing";  // one page: a blank verso follows

@@ -233,6 +233,8 @@ TEST(PrintInterior, MetadataCarriesTitleSubtitleAndAuthor) {
     EXPECT_EQ(read.info.count("Author") ? read.info.at("Author") : "", kAuthor);
     EXPECT_NE(read.xmp.find(title), std::string::npos) << read.xmp;
     EXPECT_NE(read.xmp.find(kAuthor), std::string::npos) << read.xmp;
+    // An XMP packet in the catalog asks for PDF 1.4 (which PDF/X-1a:2003 allows).
+    EXPECT_TRUE(book->pdf.starts_with("%PDF-1.4") || book->pdf.starts_with("%PDF-1.7")) << book->pdf.substr(0, 8);
   }
 }
 

@@ -92,7 +92,7 @@ std::string xmp_packet(QPDFObjectHandle info) {
                   "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
                   "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                   "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" "
-                  "xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\">\n"
+                  "xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">\n"
                   "<dc:format>application/pdf</dc:format>\n";
   if (const std::string title = text("/Title"); !title.empty())
     x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + epub::xml_escape(title) + "</rdf:li></rdf:Alt></dc:title>\n";
@@ -106,7 +106,6 @@ std::string xmp_packet(QPDFObjectHandle info) {
   if (const std::string trapped = name("/Trapped"); !trapped.empty()) x += "<pdf:Trapped>" + trapped + "</pdf:Trapped>\n";
   if (const std::string version = text("/GTS_PDFXVersion"); !version.empty()) {
     x += "<pdfx:GTS_PDFXVersion>" + epub::xml_escape(version) + "</pdfx:GTS_PDFXVersion>\n";
-    x += "<pdfxid:GTS_PDFXVersion>" + epub::xml_escape(version) + "</pdfxid:GTS_PDFXVersion>\n";
   }
   x += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
   return x;
@@ -162,6 +161,8 @@ std::expected<std::string, std::string> finish_converted_pdf(std::string_view or
     writer.setCompressStreams(true);
     // One book gives the same file from run to run.
     writer.setDeterministicID(true);
+    // A catalog's XMP packet came with PDF 1.4, which PDF/X-1a:2003 allows.
+    writer.setMinimumPDFVersion("1.4");
     writer.write();
     std::shared_ptr<Buffer> bytes(writer.getBufferSharedPointer());
     return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());

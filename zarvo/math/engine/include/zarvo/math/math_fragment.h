@@ -51,7 +51,7 @@ struct VariantFragment {
   Frame frame;
   char32_t c = 0;
   std::optional<std::uint16_t> id;  // none for an assembly
-  Abs font_size, italics_correction, accent_attachment;
+  Abs font_size{}, italics_correction{}, accent_attachment{};
   MathClass cls = MathClass::Normal;
   MathSize math_size = MathSize::Text;
   Limits limits = Limits::Never;
@@ -61,21 +61,21 @@ struct VariantFragment {
 
 struct FrameFragment {
   Frame frame;
-  Abs font_size;
+  Abs font_size{};
   MathClass cls = MathClass::Normal;
   MathSize math_size = MathSize::Text;
   Limits limits = Limits::Never;
   bool spaced = false;
   bool text_like = false;
-  Abs base_ascent, italics_correction, accent_attachment;
+  Abs base_ascent{}, italics_correction{}, accent_attachment{};
 };
 
 struct SpacingFragment {
-  Abs width;
+  Abs width{};
   bool weak = false;
 };
 struct SpaceFragment {
-  Abs width;
+  Abs width{};
 };
 struct LinebreakFragment {};
 struct AlignFragment {};
