@@ -238,6 +238,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     const std::size_t begin = out.size();
     generate_book_content_markup(out, chapter, display, number, context);
     book.sections.push_back({begin, out.size()});
+    book.section_chapters.push_back(static_cast<std::size_t>(&chapter - request.chapters.data()));
   };
   // 7. Front matter.
   if (request.front_matter == FrontMatter::Include)

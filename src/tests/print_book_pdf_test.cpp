@@ -251,7 +251,10 @@ PdfExportRequest request_for(const fs::path& path, std::string chapters, std::st
 TEST(PrintExport, CompileWarningsReachTheReply) {
   test::TempDir dir;
   const std::string chapters =
-      R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">"}])";
+      R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">)"
+      // A damaged JPEG (a quantisation table 1 byte long) is left out like any picture that
+      // cannot be read.
+      R"(<img src=\"data:image/jpeg;base64,/9j/2wABAAAA\">"}])";
   const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
   for (const char* target : {"digital-pdf", "ingramspark-not", "kdp-paperback"}) {
     SCOPED_TRACE(target);
@@ -264,9 +267,34 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
     ASSERT_TRUE(warnings) << warnings.error();
     for (const std::string expected :
          {"unknown font family: nowhere sans", "no font could be found for some characters: 中文",
-          "A picture in “One” was left out of the print PDF: the picture is not stored in the book."})
+          "A picture in “One” was left out of the print PDF: the picture is not stored in the book.",
+          "A picture in “One” was left out of the print PDF: image_flatten: decode failed (Bogus marker length)."})
       EXPECT_NE(std::find(warnings->begin(), warnings->end(), expected), warnings->end()) << expected;
   }
+}
+
+// The bounds of the compilation, met by a real book, are said before compiling and in the
+// author's terms.
+TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
+  test::TempDir dir;
+  std::string long_text;
+  while (long_text.size() < (5u << 20)) long_text += "<p>The harbour lay quiet under the fog, and the gulls were still.</p>";
+  const std::string too_long = R"([{"title":"Short","type":"body","content":"<p>A.</p>"},)"
+                               R"({"title":"Old","type":"body","trashed":true,"content":"<p>B.</p>"},)"
+                               R"({"title":"The Long One","type":"body","content":")" + long_text + R"("}])";
+  auto refused = export_print_pdf(request_for(dir / "long.pdf", too_long, "{}", "digital-pdf"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Chapter 2 is too long to print: \u201cThe Long One\u201d makes more than 4 MiB of print text. Split it into "
+            "shorter chapters.");
+
+  std::string many = "[";
+  for (int i = 0; i <= 10'000; ++i) many += std::string(i ? "," : "") + R"({"title":"c","type":"body","content":""})";
+  many += "]";
+  auto crowded = export_print_pdf(request_for(dir / "many.pdf", many, "{}", "digital-pdf"));
+  ASSERT_FALSE(crowded);
+  EXPECT_EQ(crowded.error(), "The book has too many chapters to print: 10001 (at most 10000).");
+  EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "many.pdf"));
 }
 
 // A picture book has few words and many pages: KDP judges the typeset pages, not the words.
