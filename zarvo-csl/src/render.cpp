@@ -499,6 +499,9 @@ struct Renderer {
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
   bool year_suffix_done = false;
+  // The bibliography's subsequent-author-substitute: stands for the names of the first names
+  // element when they repeat the previous entry's.
+  const std::string* author_substitute = nullptr;
   int depth = 0;
 
   // Variable calls of the group being rendered: did any happen, did any give text.
@@ -983,6 +986,11 @@ struct Renderer {
     }
     if (any) {
       note_call(true);
+      if (author_substitute && !first_names_done) {
+        first_names_done = true;
+        if (author_substitute->empty()) return {};
+        return decorate(leaf(*author_substitute), n);
+      }
       if (suppress) {
         first_names_done = true;
         return {};
@@ -1753,6 +1761,8 @@ std::expected<Output, std::string> render(const Request& request) {
     bib.hanging_indent = style.bibliography->get("hanging-indent") == "true";
     bool second_field = style.bibliography->attr("second-field-align") != nullptr;
     const XNode* layout = style.bibliography->child("layout");
+    const std::string* substitute = style.bibliography->attr("subsequent-author-substitute");
+    std::string previous_names;
     for (std::size_t i : bib_order) {
       Cite cite;
       cite.item = &request.items[i];
@@ -1761,6 +1771,15 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
       r.english = english_item(*cite.item, loc);
+      if (substitute) {
+        std::string names;
+        if (const XNode* first = first_names(*layout)) {
+          Renderer probe{style, loc, cite, base_options(style, style.bibliography)};
+          names = plain(probe.render_names(*first));
+        }
+        if (!names.empty() && names == previous_names) r.author_substitute = substitute;
+        previous_names = names;
+      }
       std::vector<Out> parts;
       for (const XNode& c : layout->children) {
         Out o = r.render(c);
