@@ -393,6 +393,7 @@ struct Cite {
   bool near_note = false;
   std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
   bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
+  bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
 };
 
 struct Inherit {  // the name options in effect
@@ -754,7 +755,7 @@ struct Renderer {
       if (v == "near-note") return p != "first" && cite.near_note;
       return false;
     });
-    each("disambiguate", [&](std::string_view v) { return v == "false"; });
+    each("disambiguate", [&](std::string_view v) { return (v == "true") == cite.disambiguate; });
     if (results.empty()) return true;
     if (match == "any") return std::any_of(results.begin(), results.end(), [](bool b) { return b; });
     if (match == "none") return std::none_of(results.begin(), results.end(), [](bool b) { return b; });
@@ -1571,39 +1572,58 @@ std::expected<Output, std::string> render(const Request& request) {
     }
   }
 
-  // Year suffixes: works whose first cites read the same get a, b, c... in bibliography order.
+  // Works whose first cites read the same are told apart: first by the style's `disambiguate`
+  // condition, then, where they still read alike, by year suffixes a, b, c... in bibliography
+  // order. Cites are grouped by their text in a hash map, never compared in pairs.
   std::vector<std::string> year_suffix(request.items.size());
+  std::vector<char> disambiguate(request.items.size(), 0);
   bool implicit_suffix = false;
-  if (style.citation->get("disambiguate-add-year-suffix") == "true") {
-    std::function<bool(const XNode&)> names_suffix = [&](const XNode& n) {
-      if (n.get("variable") == "year-suffix") return true;
-      for (const XNode& c : n.children)
-        if (names_suffix(c)) return true;
-      return false;
+  bool add_suffix = style.citation->get("disambiguate-add-year-suffix") == "true";
+  std::function<bool(const XNode&, std::string_view, std::string_view)> uses =
+      [&](const XNode& n, std::string_view attr, std::string_view value) {
+        if (n.get(attr) == value) return true;
+        for (const XNode& c : n.children)
+          if (uses(c, attr, value)) return true;
+        return false;
+      };
+  bool has_condition = uses(style.root, "disambiguate", "true");
+  if (add_suffix || has_condition) {
+    implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
+    auto group_by_text = [&](const std::vector<std::size_t>& items) {
+      std::unordered_map<std::string, std::vector<std::size_t>> same;
+      std::vector<std::vector<std::size_t>*> order;
+      for (std::size_t i : items) {
+        Cite cite;
+        cite.item = &request.items[i];
+        CitationItem bare;
+        bare.item = i;
+        cite.ci = &bare;
+        cite.position = "first";
+        cite.citation_number = number[i];
+        cite.disambiguate = disambiguate[i];
+        auto [it, fresh] = same.try_emplace(plain(render_layout(style, style.citation, loc, cite, false)));
+        it->second.push_back(i);
+        if (fresh) order.push_back(&it->second);
+      }
+      std::vector<std::vector<std::size_t>> groups;
+      for (auto* g : order)
+        if (g->size() > 1) groups.push_back(*g);
+      return groups;
     };
-    implicit_suffix = !names_suffix(style.root);
-    std::unordered_map<std::string, std::vector<std::size_t>> same;
-    std::vector<std::string> order_keys;
-    for (std::size_t i : bib_order) {
-      Cite cite;
-      cite.item = &request.items[i];
-      CitationItem bare;
-      bare.item = i;
-      cite.ci = &bare;
-      cite.position = "first";
-      cite.citation_number = number[i];
-      std::string key = plain(render_layout(style, style.citation, loc, cite, false));
-      auto [it, fresh] = same.try_emplace(key);
-      if (fresh) order_keys.push_back(key);
-      it->second.push_back(i);
+    std::vector<std::vector<std::size_t>> ambiguous = group_by_text(bib_order);
+    if (has_condition && !ambiguous.empty()) {
+      std::vector<std::size_t> again;
+      for (const auto& g : ambiguous)
+        for (std::size_t i : g) disambiguate[i] = 1, again.push_back(i);
+      ambiguous = group_by_text(again);
     }
-    for (const std::string& key : order_keys) {
-      const auto& group = same[key];
-      if (group.size() < 2) continue;
-      for (std::size_t k = 0; k < group.size(); ++k) {
-        std::string letters;
-        for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
-        year_suffix[group[k]] = letters;
+    if (add_suffix) {
+      for (const auto& group : ambiguous) {
+        for (std::size_t k = 0; k < group.size(); ++k) {
+          std::string letters;
+          for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
+          year_suffix[group[k]] = letters;
+        }
       }
     }
   }
@@ -1648,6 +1668,7 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.index = k;
       cite.citation_number = number[ci.item];
       cite.year_suffix = year_suffix[ci.item];
+      cite.disambiguate = disambiguate[ci.item];
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       if (!seen[ci.item]) {
         cite.position = "first";
@@ -1768,6 +1789,7 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.item = &request.items[i];
       cite.citation_number = number[i];
       cite.year_suffix = year_suffix[i];
+      cite.disambiguate = disambiguate[i];
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
       r.english = english_item(*cite.item, loc);
