@@ -18,6 +18,9 @@ describe('glyph pre-flight', () => {
 
   it('reads the printed text of chapter markup', () => {
     expect(printedText('<p title="🙂">A&amp;B&nbsp;&#x1F600;&#233;&bogus;</p>')).toBe(' A&B\u00a0😀é&bogus; ')
+    // A break's own glyph prints; the editor's default gives way to the theme's.
+    const breaks = '<div data-glyph="✦ ✦ ✦" class="scene-break"></div><div data-glyph="&#x2042;" class="scene-break"></div>'
+    expect(printedText(breaks).trim()).toBe('⁂')
   })
 
   it('warns once per place, naming the chapter, and only where something is missing', () => {

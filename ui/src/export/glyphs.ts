@@ -4,6 +4,7 @@
 // typesetter falls back across all of them), once per run, as alternating counts of absent and
 // present code points (a few hundred numbers).
 import { invoke } from '../bridge'
+import { SCENE_BREAK_GLYPH } from '../editor/extensions'
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import type { CheckIssue } from './kdp'
 
@@ -56,9 +57,11 @@ const DRAWS_NOTHING = /[\p{White_Space}\p{Cc}\p{Cf}\p{Default_Ignorable_Code_Poi
 
 const REFERENCES: Readonly<Record<string, string>> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' }
 
-// The text a chapter prints: its tags gone and its character references decoded.
+// The text a chapter prints: its tags gone and its character references decoded. A scene break
+// with a glyph of its own prints that glyph; one with the editor's default prints the theme's.
 export function printedText(html: string): string {
-  return html.replace(/<[^>]*>/g, ' ').replace(/&(#x[0-9a-f]+|#\d+|[a-z]+);/gi, (whole, ref: string) => {
+  const glyphs = Array.from(html.matchAll(/\sdata-glyph="([^"]*)"/g), (m) => m[1]).filter((g) => g !== SCENE_BREAK_GLYPH)
+  return [html.replace(/<[^>]*>/g, ' '), ...glyphs].join(' ').replace(/&(#x[0-9a-f]+|#\d+|[a-z]+);/gi, (whole, ref: string) => {
     if (ref[0] !== '#') return REFERENCES[ref.toLowerCase()] ?? whole
     const code = ref[1] === 'x' || ref[1] === 'X' ? parseInt(ref.slice(2), 16) : parseInt(ref.slice(1), 10)
     return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole
