@@ -416,6 +416,10 @@ const std::set<std::string, std::less<>> kNameOptions = {
     "names-delimiter", "demote-non-dropping-particle", "initialize-with-hyphen"};
 
 constexpr int kMaxRenderDepth = 200;
+// Macros that call others several times can expand without end in time though never in depth:
+// each cite gets a bounded number of rendering steps, and a request that overruns fails.
+constexpr long kMaxStepsPerCite = 200000;
+thread_local bool g_overrun = false;
 
 // A label made of the authors' names and the year when the item brings none: three letters of a
 // sole author, the initials of two to four, three initials and "+" for more ("Knu99", "KP81").
@@ -502,6 +506,7 @@ struct Renderer {
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
   bool year_suffix_done = false;
+  long steps = 0;
   // The bibliography's subsequent-author-substitute: stands for the names of the first names
   // element when they repeat the previous entry's.
   const std::string* author_substitute = nullptr;
@@ -591,6 +596,8 @@ struct Renderer {
   }
 
   Out render(const XNode& n) {
+    if (++steps > kMaxStepsPerCite) g_overrun = true;
+    if (g_overrun) return {};
     if (++depth > kMaxRenderDepth) {
       --depth;
       return {};
@@ -1535,6 +1542,10 @@ std::string bibliography_html(const RenderedBibliography& bib) {
 std::expected<Output, std::string> render(const Request& request) {
   if (!request.style) return std::unexpected(std::string("no style given"));
   const Style& style = *request.style;
+  g_overrun = false;
+  struct Reset {
+    ~Reset() { g_overrun = false; }
+  } reset;
   Locales loc = locales_for(style, request.locale);
   Output output;
 
@@ -1893,6 +1904,7 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     output.bibliography = std::move(bib);
   }
+  if (g_overrun) return std::unexpected(std::string("the style's macros expand into too much output"));
   return output;
 }
 
