@@ -181,7 +181,13 @@ ReaderText reader_text(std::string_view s) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '"' || c == '\'' || c == ']';
   };
-  for (std::size_t i = 0; i < s.size();) {
+  // A byte order mark is the reader's to skip: the first line starts after it.
+  std::size_t i = 0;
+  if (s.starts_with("\xEF\xBB\xBF")) {
+    out.text += s.substr(0, 3);
+    i = 3;
+  }
+  while (i < s.size()) {
     if (in == In::Items && depth == 0 && line_start && s[i] == '[') {
       std::size_t j = i + 1;
       const bool twice = j < s.size() && s[j] == '[';

@@ -322,6 +322,7 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       // A table header must start with a key (the second input is one a fuzzer found).
       {"a = 1\n[ =]", "saw '=' at line 2 column 3)"},
       {"[\x02", "saw U+0002 at line 1 column 2)"},
+      {"\xef\xbb\xbf[\x01#", "saw U+0001 at line 1 column 2)"},
       {"[[\n", "saw U+000A at line 1 column 3)"},
   };
   for (const auto& [input, tail] : refused) {
