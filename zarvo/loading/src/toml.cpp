@@ -177,6 +177,9 @@ ReaderText reader_text(std::string_view s) {
   std::size_t depth = 0;     // arrays and inline tables open, outside strings and comments
   bool line_start = true;    // only spaces and tabs since the line began
   char last = '\n';          // the last character other than a space or tab ('\n' at a line start)
+  bool bare = false;         // inside a value that is no string, array or table
+  bool header = false;       // between the brackets of a table header
+  std::string opened;        // the brackets open: '[' array, '{' table, 'h' header
   const auto opens = [&](std::size_t i, char q) { return s.substr(i, 3) == std::string(3, q); };
   const auto key_start = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -189,6 +192,7 @@ ReaderText reader_text(std::string_view s) {
     i = 3;
   }
   while (i < s.size()) {
+    if (in == In::Items && depth == 0 && line_start && s[i] == '[') header = true;
     if (in == In::Items && depth == 0 && line_start && s[i] == '[') {
       std::size_t j = i + 1;
       const bool twice = j < s.size() && s[j] == '[';
@@ -229,8 +233,24 @@ ReaderText reader_text(std::string_view s) {
       std::size_t skip = 0;  // bytes of a delimiter beyond this one
       switch (in) {
         case In::Items: {
-          if (c == '[' || c == '{') ++depth;
-          if ((c == ']' || c == '}') && depth > 0) --depth;
+          // A value that is no string, array or table (a number, a date, a word) runs, for the
+          // reader, up to the next space, bracket, comma or comment, whatever stands in it.
+          const bool value_place = last == '=' || ((last == '[' || last == ',') && !opened.empty() && opened.back() == '[');
+          if (bare && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ']' || c == '}' || c == ',' || c == '#')) {
+            bare = false;
+          } else if (!bare && value_place && c != ' ' && c != '\t' && c != '"' && c != '\'' && c != '[' && c != '{' &&
+                     c != ']' && c != '}' && c != ',' && c != '#' && c != '\n' && c != '\r') {
+            bare = true;
+          }
+          if (bare) break;
+          if (c == '[' || c == '{') {
+            ++depth;
+            opened.push_back(header ? 'h' : static_cast<char>(c));
+          }
+          if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+            opened.pop_back();
+          }
           // A quote opens a string only where a key or a value may start; elsewhere the reader
           // takes it as part of a malformed value and goes on asking about what follows.
           const bool may_open = last == '\n' || last == '=' || last == '[' || last == '{' || last == ',' || last == '.';
@@ -284,7 +304,7 @@ ReaderText reader_text(std::string_view s) {
     }
     i += n;
     line_start = c == '\n' || (line_start && (c == ' ' || c == '\t'));
-    if (c == '\n') last = '\n';
+    if (c == '\n') last = '\n', header = false;
     else if (c != ' ' && c != '\t' && c < 0x80) last = static_cast<char>(c);
     else if (c >= 0x80) last = '?';
     if (c == '\n') {

@@ -325,6 +325,7 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"\xef\xbb\xbf[\x01#", "saw U+0001 at line 1 column 2)"},
       // A quote inside a malformed value starts no string for the reader.
       {"'{'=2-)'\u013f", "saw '-' at line 1 column 6)"},
+      {"4=14++'%C[\"\"\"\u00ee1+", "at line 1 column 3)"},
       {"[[\n", "saw U+000A at line 1 column 3)"},
   };
   for (const auto& [input, tail] : refused) {
