@@ -5,10 +5,9 @@
 set -eu
 build=${1:-build}
 runs=${2:-10}
-work=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
-"$build/bench/epub_export_bench" --write-request "$work/request.json" "$work/out/novel.epub"
 . "$(dirname "$0")/serve_common.sh"
+"$build/bench/epub_export_bench" --write-request "$work/request.json" "$work/out/novel.epub"
+start_server
 post() { post_request "$work/request.json" export_epub; }
 post > /dev/null
 cpu() { awk '{print $14 + $15}' "/proc/$server/stat"; }

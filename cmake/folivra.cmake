@@ -6,10 +6,16 @@ function(folivra_test_executable name)
   if(NOT FOLIVRA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  # DISCOVERY_FILTER: a --gtest_filter for the discovered tests, for tests that only make sense
+  # inside a ctest entry of their own (one that needs a fixture or an environment).
+  cmake_parse_arguments(ARG "" "DISCOVERY_FILTER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  set(filter_args)
+  if(ARG_DISCOVERY_FILTER)
+    set(filter_args TEST_FILTER ${ARG_DISCOVERY_FILTER})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${filter_args}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT "FOLIVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   # Discovered tests take one environment entry only, so the folders are also compiled in.

@@ -14,10 +14,12 @@
 //                                        directories (default: the system's Libertine and
 //                                        DejaVu faces)
 //   zarvo compile ... --frames FILE       prints the laid-out pages' frames instead
+//   zarvo compile ... --memory MIB        the most memory the compile may hold (default 2048)
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
 // ranges), 1 when the file cannot be read or the command line is wrong.
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <memory>
 #include <chrono>
@@ -47,6 +49,7 @@
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/file_id.h"
+#include "zarvo/csl/json.h"
 #include "zarvo/syntax/located.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/syntax/parser.h"
@@ -61,9 +64,10 @@ int usage() {
                "       zarvo eval [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
                "       zarvo eval [--timeout SECONDS] --code TEXT\n"
                "       zarvo realize [--timeout SECONDS] [--root DIR] [--packages DIR] FILE\n"
-               "       zarvo compile [--timeout SECONDS] [--root DIR] [--packages DIR] [--fonts DIR]...\n"
+               "       zarvo compile [--timeout SECONDS] [--memory MIB] [--root DIR] [--packages DIR] [--fonts DIR]...\n"
                "                     (FILE -o OUT.pdf | --frames FILE)\n"
-               "       zarvo lines [--width PT] [--justify] [--lang CODE] TEXT\n";
+               "       zarvo lines [--width PT] [--justify] [--lang CODE] TEXT\n"
+               "       zarvo csl --style STYLE.csl --items ITEMS.json [--citations CITATIONS.json] [--bibliography]\n";
   return 1;
 }
 
@@ -311,6 +315,7 @@ struct CompileJob {
   std::vector<std::string> fonts;
   bool frames = false;
   std::optional<std::chrono::seconds> timeout = kDefaultTimeout;
+  std::optional<std::uint64_t> memory_mib;  // --memory: the compile's memory budget
 };
 
 // The world of a file under its root (the file's folder without --root), or an error.
@@ -364,6 +369,15 @@ int compile_command(const std::vector<std::string_view>& args) {
       auto timeout = parse_timeout(args[++i]);
       if (!timeout) return usage();
       job.timeout = *timeout;
+    } else if (args[i] == "--memory" && i + 1 < args.size()) {
+      const std::string_view text = args[++i];
+      std::uint64_t mib = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mib);
+      // At least 16 MiB, at most 1 TiB.
+      if (ec != std::errc() || end != text.data() + text.size() || mib < 16 || mib > (std::uint64_t{1} << 20)) {
+        return usage();
+      }
+      job.memory_mib = mib;
     } else if (job.path.empty() && !args[i].starts_with("--")) {
       job.path = args[i];
     } else {
@@ -386,6 +400,7 @@ int compile_command(const std::vector<std::string_view>& args) {
 
   zarvo::CompileOptions options;
   if (job.timeout) options.deadline = std::chrono::steady_clock::now() + *job.timeout;
+  if (job.memory_mib) options.max_memory_bytes = *job.memory_mib << 20;
   zarvo::Tracer tracer;
   auto document = zarvo::compile(*world, tracer, options);
   zarvo::DiagList warnings;
@@ -412,6 +427,54 @@ int compile_command(const std::vector<std::string_view>& args) {
   return 0;
 }
 
+// Runs the citation processor alone on CSL-JSON data: one line per citation, or the HTML
+// bibliography.
+int csl_command(const std::vector<std::string_view>& args) {
+  std::string style_path, items_path, citations_path;
+  bool bibliography = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = std::string(args[++i]);
+      return true;
+    };
+    if (a == "--style") {
+      if (!value(style_path)) return usage();
+    } else if (a == "--items") {
+      if (!value(items_path)) return usage();
+    } else if (a == "--citations") {
+      if (!value(citations_path)) return usage();
+    } else if (a == "--bibliography") {
+      bibliography = true;
+    } else {
+      return usage();
+    }
+  }
+  if (style_path.empty() || items_path.empty()) return usage();
+  auto read = [](const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::cerr << "zarvo: cannot read " << path << "\n";
+      return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+  };
+  std::string style, items, citations;
+  if (!read(style_path, style) || !read(items_path, items)) return 1;
+  if (!citations_path.empty() && !read(citations_path, citations)) return 1;
+  auto out = zarvo::csl::render_json(style, items, citations_path.empty() ? nullptr : &citations, bibliography);
+  if (!out) {
+    std::cerr << "zarvo: " << out.error() << "\n";
+    return 2;
+  }
+  std::cout << *out << "\n";
+  return 0;
+}
+
 int main(int argc, char** argv) {
   // The modules above the value library put their elements and routines in place.
   zarvo::install_layout_elements();
@@ -424,7 +487,14 @@ int main(int argc, char** argv) {
   if (command == "parse") return parse_command(args);
   if (command == "eval") return eval_command(args);
   if (command == "realize") return eval_command(args, true);
-  if (command == "compile") return compile_command(args);
+  if (command == "compile") {
+    // The process ends here: taking the caches apart entry by entry would only cost time
+    // (seconds after a document that filled them).
+    const int status = compile_command(args);
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   if (command == "lines") return lines_command(args);
+  if (command == "csl") return csl_command(args);
   return usage();
 }

@@ -17,6 +17,18 @@ export default defineConfig({
       },
     },
   },
+  // The import's worker is a module worker, built on its own: its chunks carry a prefix so
+  // that none takes the name of a chunk of the page (both load the converter).
+  worker: {
+    format: 'es',
+    rolldownOptions: {
+      output: {
+        entryFileNames: 'assets/[name].js',
+        chunkFileNames: 'assets/worker-[name].js',
+        assetFileNames: 'assets/worker-[name][extname]',
+      },
+    },
+  },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],

@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace folivra::shell {
@@ -101,6 +102,45 @@ std::string percent_decode_path(std::string_view path) {
   return replace_invalid_utf8(raw);
 }
 
+std::expected<std::string, std::string> ServedAsset::decoded() const {
+  std::string bytes(size, '\0');
+  std::size_t decoded = bytes.size();
+  const auto result = BrotliDecoderDecompress(stored.size(), reinterpret_cast<const uint8_t*>(stored.data()), &decoded,
+                                              reinterpret_cast<uint8_t*>(bytes.data()));
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != size) {
+    return std::unexpected("Folivra configuration error: embedded asset " + key + " is damaged");
+  }
+  return bytes;
+}
+
+bool accepts_brotli(std::string_view accept_encoding) {
+  while (!accept_encoding.empty()) {
+    const auto comma = accept_encoding.find(',');
+    std::string_view item = accept_encoding.substr(0, comma);
+    accept_encoding = comma == std::string_view::npos ? std::string_view() : accept_encoding.substr(comma + 1);
+    const auto semi = item.find(';');
+    std::string_view coding = item.substr(0, semi);
+    std::string_view params = semi == std::string_view::npos ? std::string_view() : item.substr(semi + 1);
+    auto trim = [](std::string_view v) {
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+      return v;
+    };
+    coding = trim(coding);
+    if (coding.size() != 2 || std::tolower(static_cast<unsigned char>(coding[0])) != 'b' ||
+        std::tolower(static_cast<unsigned char>(coding[1])) != 'r')
+      continue;
+    // "br;q=0" (or q=0.0…) refuses it.
+    params = trim(params);
+    if (params.size() >= 3 && (params[0] == 'q' || params[0] == 'Q') && params[1] == '=') {
+      const std::string_view q = params.substr(2);
+      return q.find_first_not_of("0.") != std::string_view::npos;
+    }
+    return true;
+  }
+  return false;
+}
+
 AssetTable::AssetTable(std::vector<PackedAsset> assets, bool placeholder) : placeholder_(placeholder) {
   for (auto& asset : assets) entries_.emplace(std::string(asset.key), asset);
 }
@@ -123,15 +163,7 @@ std::expected<ServedAsset, std::string> AssetTable::resolve(std::string_view req
     const auto it = entries_.find(key);
     if (it == entries_.end()) continue;
     const PackedAsset& asset = it->second;
-    ServedAsset served{key, std::string(asset.size, '\0'), std::string(content_type_for(key))};
-    std::size_t decoded = served.bytes.size();
-    const auto result = BrotliDecoderDecompress(asset.stored.size(),
-                                                reinterpret_cast<const uint8_t*>(asset.stored.data()),
-                                                &decoded, reinterpret_cast<uint8_t*>(served.bytes.data()));
-    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size) {
-      return std::unexpected("Folivra configuration error: embedded asset " + key + " is damaged");
-    }
-    return served;
+    return ServedAsset{key, asset.stored, asset.size, std::string(content_type_for(key))};
   }
   return std::unexpected("asset not found: " + std::string(request_path));
 }

@@ -11,12 +11,17 @@
 namespace folivra::shell {
 
 struct ServedAsset {
-  std::string key;           // the key that answered, e.g. "/index.html"
-  std::string bytes;         // decompressed
+  std::string key;            // the key that answered, e.g. "/index.html"
+  std::string_view stored;    // the file as its Brotli stream, as the build packed it
+  std::size_t size = 0;       // its size once decompressed
   std::string content_type;
+
+  // The file's own bytes, decompressed.
+  std::expected<std::string, std::string> decoded() const;
 };
 
-// The embedded front-end files, each kept as its Brotli stream and decompressed when served.
+// The embedded front-end files, each kept as its Brotli stream: served as it is to a client
+// that takes Brotli, decompressed for one that does not.
 class AssetTable {
  public:
   AssetTable() = default;
@@ -41,6 +46,9 @@ class AssetTable {
 
 // The content type for a file name, by its extension.
 std::string_view content_type_for(std::string_view key);
+
+// Whether an Accept-Encoding header value takes Brotli ("br", not refused with q=0).
+bool accepts_brotli(std::string_view accept_encoding);
 
 // Percent-decoding of a URL path; invalid UTF-8 in the result becomes U+FFFD.
 std::string percent_decode_path(std::string_view path);

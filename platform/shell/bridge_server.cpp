@@ -32,9 +32,21 @@ constexpr std::string_view kContentSecurityPolicy =
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// Every answer goes out as the bytes it is: the HTTP library would otherwise compress large
+// bodies again on every request, which over the loopback connection costs far more than the
+// bytes it saves. (The library compresses only bodies set as content, not those that a
+// provider of known length writes.)
+void send_body(httplib::Response& res, std::string body, const char* content_type) {
+  auto kept = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(kept->size(), content_type,
+                           [kept](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(kept->data() + offset, length);
+                           });
+}
+
 void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(dump(body), "application/json");
+  send_body(res, dump(body), "application/json");
 }
 
 void refuse(httplib::Response& res, std::string_view why) {
@@ -44,7 +56,7 @@ void refuse(httplib::Response& res, std::string_view why) {
 // Answers that the HTTP library makes itself (a malformed request, an unknown route) get the
 // bridge's error body too, so the page always reads {"ok":false,"error":…}.
 httplib::Server::HandlerResponse fill_error_body(const httplib::Request&, httplib::Response& res) {
-  if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
   std::string reason;
   switch (res.status) {
     case 400: reason = "Bad Request"; break;
@@ -178,10 +190,10 @@ struct BridgeServer::Impl {
     CommandAnswer a = result.get();
     res.status = 200;
     if (a.ok) {
-      res.set_content("{\"ok\":true,\"value\":" + (a.body.empty() ? std::string("null") : a.body) + "}",
-                      "application/json");
+      send_body(res, "{\"ok\":true,\"value\":" + (a.body.empty() ? std::string("null") : a.body) + "}",
+                "application/json");
     } else {
-      res.set_content(dump({{"ok", false}, {"error", a.body}}), "application/json");
+      send_body(res, dump({{"ok", false}, {"error", a.body}}), "application/json");
     }
   }
 
@@ -216,7 +228,7 @@ struct BridgeServer::Impl {
   void handle_asset(const httplib::Request& req, httplib::Response& res) {
     if (req.path == "/__folivra/links.js") {
       res.set_header("Cache-Control", "no-store");
-      res.set_content(std::string(shell_data("links.js")), "text/javascript; charset=utf-8");
+      send_body(res, std::string(shell_data("links.js")), "text/javascript; charset=utf-8");
       return;
     }
     auto asset = shell.context().assets.resolve(req.path);
@@ -224,12 +236,26 @@ struct BridgeServer::Impl {
       send_json(res, 404, {{"ok", false}, {"error", asset.error()}});
       return;
     }
-    if (asset->key == "/index.html") {
-      asset->bytes = prepare_page(std::move(asset->bytes), shell.token());
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Vary", "Accept-Encoding");
+    const bool page = asset->key == "/index.html";
+    // The stored Brotli stream goes out unchanged when the client takes it; the page itself is
+    // decompressed to carry the run's token.
+    if (!page && accepts_brotli(req.get_header_value("Accept-Encoding"))) {
+      res.set_header("Content-Encoding", "br");
+      send_body(res, std::string(asset->stored), asset->content_type.c_str());
+      return;
+    }
+    auto bytes = asset->decoded();
+    if (!bytes) {
+      send_json(res, 500, {{"ok", false}, {"error", bytes.error()}});
+      return;
+    }
+    if (page) {
+      *bytes = prepare_page(std::move(*bytes), shell.token());
       res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + shell.token() + "; Path=/; HttpOnly; SameSite=Strict");
     }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(asset->bytes), asset->content_type.c_str());
+    send_body(res, std::move(*bytes), asset->content_type.c_str());
   }
 
   void add_test_control() {
@@ -254,7 +280,7 @@ struct BridgeServer::Impl {
         send_json(res, 404, {{"ok", false}, {"error", result.error()}});
         return;
       }
-      res.set_content(std::move(*result), "image/png");
+      send_body(res, std::move(*result), "image/png");
     });
     server.Get("/test/dialogs", [this](const httplib::Request&, httplib::Response& res) {
       json list = json::array();

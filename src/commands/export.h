@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "print/export_reply.h"
+
 namespace folivra {
 
 // The arguments of export_pdf, already read and checked by the dispatcher.
@@ -35,6 +37,8 @@ struct EpubExportRequest {
 std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request);
 // The warnings of a print export that was written, or its message.
 std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request);
+// The same with the written file's page count.
+std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfExportRequest& request);
 std::expected<std::string, std::string> export_epub(const EpubExportRequest& request);
 
 }  // namespace folivra

@@ -1,3 +1,7 @@
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -22,8 +26,11 @@ struct Rgba {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool has_alpha = false;
-  std::vector<std::uint8_t> pixels;  // 8-bit RGBA, only filled when has_alpha
+  std::vector<std::uint8_t> pixels;  // 8-bit RGBA, only filled when has_alpha (or asked for)
 };
+
+// Whether a decoded picture keeps its pixels when it has no transparency to flatten.
+enum class Pixels : std::uint8_t { WhenTransparent, Always };
 
 // libpng reports errors by longjmp; this keeps the message for the caller.
 struct PngErrorState {
@@ -79,7 +86,7 @@ struct PngDecodeWork {
   std::vector<png_bytep> rows;
 };
 
-std::expected<Rgba, std::string> decode_png(std::string_view bytes) {
+std::expected<Rgba, std::string> decode_png(std::string_view bytes, Pixels keep = Pixels::WhenTransparent) {
   const auto work = std::make_unique<PngDecodeWork>();
   work->input.bytes = bytes;
   PngReadDeleter guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &work->state, png_error_to_state,
@@ -120,7 +127,7 @@ std::expected<Rgba, std::string> decode_png(std::string_view bytes) {
   for (png_uint_32 y = 0; y < image.height; ++y) work->rows[y] = image.pixels.data() + y * row_bytes;
   png_read_image(png, work->rows.data());
   png_read_end(png, nullptr);
-  if (!image.has_alpha) image.pixels.clear();
+  if (!image.has_alpha && keep == Pixels::WhenTransparent) image.pixels.clear();
   return std::move(image);
 }
 
@@ -131,11 +138,11 @@ struct PngEncodeWork {
 };
 
 std::expected<std::string, std::string> encode_png(std::vector<std::uint8_t>& rgb, std::uint32_t width,
-                                                   std::uint32_t height, std::size_t capacity) {
+                                                   std::uint32_t height, std::size_t capacity, int channels = 3) {
   const auto work = std::make_unique<PngEncodeWork>();
   work->out.reserve(capacity);
   work->rows.resize(height);
-  for (std::uint32_t y = 0; y < height; ++y) work->rows[y] = rgb.data() + std::size_t{y} * width * 3;
+  for (std::uint32_t y = 0; y < height; ++y) work->rows[y] = rgb.data() + std::size_t{y} * width * channels;
   PngWriteDeleter guard{png_create_write_struct(PNG_LIBPNG_VER_STRING, &work->state, png_error_to_state,
                                                 png_ignore_warning),
                         nullptr};
@@ -144,7 +151,8 @@ std::expected<std::string, std::string> encode_png(std::vector<std::uint8_t>& rg
   if (guard.info == nullptr) return std::unexpected(std::string("out of memory"));
   if (setjmp(work->state.jump) != 0) return std::unexpected(std::string(work->state.message));
   png_set_write_fn(guard.png, &work->out, png_write_to_string, png_flush_nothing);
-  png_set_IHDR(guard.png, guard.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(guard.png, guard.info, width, height, 8, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(guard.png, guard.info);
   png_write_image(guard.png, work->rows.data());
@@ -169,7 +177,7 @@ struct WebPFreeDeleter {
   void operator()(std::uint8_t* p) const { WebPFree(p); }
 };
 
-std::expected<Rgba, std::string> decode_webp(std::string_view bytes) {
+std::expected<Rgba, std::string> decode_webp(std::string_view bytes, Pixels keep = Pixels::WhenTransparent) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   WebPBitstreamFeatures features{};
   const VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &features);
@@ -185,7 +193,7 @@ std::expected<Rgba, std::string> decode_webp(std::string_view bytes) {
       nullptr) {
     return std::unexpected(std::string("bitstream error"));
   }
-  if (!image.has_alpha) image.pixels.clear();
+  if (!image.has_alpha && keep == Pixels::WhenTransparent) image.pixels.clear();
   return image;
 }
 
@@ -215,7 +223,113 @@ std::vector<std::uint8_t> composite_over_white(const Rgba& image) {
   return rgb;
 }
 
+// The grey of each pixel (Rec. 709 luma of the sRGB values), over white where transparent.
+std::vector<std::uint8_t> greys_of(const Rgba& image) {
+  const std::vector<std::uint8_t> rgb = image.has_alpha ? composite_over_white(image) : std::vector<std::uint8_t>();
+  const std::size_t count = std::size_t{image.width} * image.height;
+  std::vector<std::uint8_t> grey(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = image.has_alpha ? &rgb[i * 3] : &image.pixels[i * 4];
+    grey[i] = static_cast<std::uint8_t>((2126 * p[0] + 7152 * p[1] + 722 * p[2] + 5000) / 10000);
+  }
+  return grey;
+}
+
+// libjpeg reports errors through this, by longjmp, keeping the message.
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = "unknown error";
+};
+
+void jpeg_error_to_state(j_common_ptr cinfo) {
+  auto* error = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+// As for libpng: what changes after setjmp lives on the heap, behind pointers set before it.
+struct JpegGreyWork {
+  JpegError error;
+  jpeg_decompress_struct in{};
+  jpeg_compress_struct out{};
+  bool in_made = false, out_made = false;
+  std::vector<std::uint8_t> pixels;
+  unsigned char* encoded = nullptr;
+  unsigned long encoded_size = 0;
+  ~JpegGreyWork() {
+    if (in_made) jpeg_destroy_decompress(&in);
+    if (out_made) jpeg_destroy_compress(&out);
+    std::free(encoded);
+  }
+};
+
+// A JPEG decoded straight to grey and written again as a one-channel JPEG.
+std::expected<std::string, std::string> jpeg_to_grey(std::string_view bytes) {
+  constexpr int kQuality = 92;
+  const auto work = std::make_unique<JpegGreyWork>();
+  work->in.err = jpeg_std_error(&work->error.manager);
+  work->error.manager.error_exit = jpeg_error_to_state;
+  if (setjmp(work->error.jump) != 0) return std::unexpected(std::string(work->error.message));
+  jpeg_create_decompress(&work->in);
+  work->in_made = true;
+  jpeg_mem_src(&work->in, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  // The EXIF block says how the picture stands and how large it prints: it is kept.
+  jpeg_save_markers(&work->in, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&work->in, TRUE);
+  work->in.out_color_space = JCS_GRAYSCALE;
+  jpeg_calc_output_dimensions(&work->in);
+  if (std::uint64_t{work->in.output_width} * work->in.output_height > kDecodeCeiling)
+    return std::unexpected(std::string("picture needs more than 512 MiB to decode"));
+  jpeg_start_decompress(&work->in);
+  const std::size_t width = work->in.output_width, height = work->in.output_height;
+  work->pixels.resize(width * height);
+  while (work->in.output_scanline < height) {
+    unsigned char* row = work->pixels.data() + std::size_t{work->in.output_scanline} * width;
+    jpeg_read_scanlines(&work->in, &row, 1);
+  }
+
+  work->out.err = &work->error.manager;
+  jpeg_create_compress(&work->out);
+  work->out_made = true;
+  jpeg_mem_dest(&work->out, &work->encoded, &work->encoded_size);
+  work->out.image_width = static_cast<JDIMENSION>(width);
+  work->out.image_height = static_cast<JDIMENSION>(height);
+  work->out.input_components = 1;
+  work->out.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&work->out);
+  jpeg_set_quality(&work->out, kQuality, TRUE);
+  work->out.density_unit = work->in.density_unit;
+  work->out.X_density = work->in.X_density;
+  work->out.Y_density = work->in.Y_density;
+  jpeg_start_compress(&work->out, TRUE);
+  for (jpeg_saved_marker_ptr m = work->in.marker_list; m != nullptr; m = m->next)
+    jpeg_write_marker(&work->out, m->marker, m->data, m->data_length);
+  while (work->out.next_scanline < height) {
+    unsigned char* row = work->pixels.data() + std::size_t{work->out.next_scanline} * width;
+    jpeg_write_scanlines(&work->out, &row, 1);
+  }
+  jpeg_finish_compress(&work->out);
+  // Only now: finishing the reading frees the saved markers.
+  jpeg_finish_decompress(&work->in);
+  return std::string(reinterpret_cast<const char*>(work->encoded), work->encoded_size);
+}
+
 }  // namespace
+
+std::expected<std::string, std::string> image_to_grey(std::string_view bytes, std::string_view mime) {
+  if (mime == "image/jpeg") return jpeg_to_grey(bytes);
+  const bool png = mime == "image/png";
+  if (!png && mime != "image/webp") return std::unexpected("image_to_grey: unsupported mime " + std::string(mime));
+  auto decoded = png ? decode_png(bytes, Pixels::Always) : decode_webp(bytes, Pixels::Always);
+  if (!decoded) return std::unexpected("image_to_grey: decode failed (" + decoded.error() + ")");
+  std::vector<std::uint8_t> grey = greys_of(*decoded);
+  if (png) return encode_png(grey, decoded->width, decoded->height, bytes.size(), 1);
+  // WebP has no grey form: the same grey in all three channels.
+  std::vector<std::uint8_t> rgb(grey.size() * 3);
+  for (std::size_t i = 0; i < grey.size(); ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = grey[i];
+  return encode_webp(rgb, decoded->width, decoded->height, bytes.size());
+}
 
 std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime) {
   const bool png = mime == "image/png";

@@ -83,6 +83,10 @@ std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& image
 // JPEG and pictures without alpha come back unchanged. `mime` is a canonical mime type.
 std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime);
 
+// The picture in greys, in its own format (PNG and JPEG as one-channel pictures), for an
+// interior printed in black ink only. `mime` is image/png, image/jpeg or image/webp.
+std::expected<std::string, std::string> image_to_grey(std::string_view bytes, std::string_view mime);
+
 // The print generator's image helpers wired to this store, as the print export uses them.
 ImageHelpers project_image_helpers();
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "commands/pdf/pdfx_finish.h"
 #include "commands/pdf/pdf_inspect.h"
 #include "lib/file_io.h"
 #include "lib/process.h"
@@ -135,7 +136,7 @@ std::expected<fs::path, std::string> resolve_icc_profile() {
   return *profile;
 }
 
-std::string render_pdfx_def_ps(std::string_view title, const fs::path& profile) {
+std::string render_pdfx_def_ps(std::string_view title, const fs::path& profile, std::string_view author) {
   std::string text =
       "%!\n"
       "% Folivra PDF/X-1a:2003 OutputIntent definition.\n"
@@ -148,7 +149,7 @@ std::string render_pdfx_def_ps(std::string_view title, const fs::path& profile) 
       "%\n"
       "% The dates below are fixed, so that one book gives the same file\n"
       "% from run to run.\n"
-      "[ /Title <{TITLE_HEX}> /CreationDate (D:20260101000000Z00'00') /ModDate (D:20260101000000Z00'00') /GTS_PDFXVersion (PDF/X-1a:2003) /Trapped /False /DOCINFO pdfmark\n"
+      "[ /Title <{TITLE_HEX}> {AUTHOR}/CreationDate (D:20260101000000Z00'00') /ModDate (D:20260101000000Z00'00') /GTS_PDFXVersion (PDF/X-1a:2003) /Trapped /False /DOCINFO pdfmark\n"
       "[/_objdef {icc_PDFX} /type /stream /OBJ pdfmark\n"
       "[{icc_PDFX} <</N 4>> /PUT pdfmark\n"
       "[{icc_PDFX} ({ICC_PATH}) (r) file /PUT pdfmark\n"
@@ -157,6 +158,7 @@ std::string render_pdfx_def_ps(std::string_view title, const fs::path& profile) 
       "/OutputConditionIdentifier (CGATS TR001) /RegistryName (http://www.color.org) /DestOutputProfile {icc_PDFX} >> /PUT pdfmark\n"
       "[{Catalog} <</OutputIntents [ {OutputIntent_PDFX} ]>> /PUT pdfmark\n";
   replace_all(text, "{TITLE_HEX}", title_hex(title));
+  replace_all(text, "{AUTHOR}", author.empty() ? std::string() : "/Author <" + title_hex(author) + "> ");
   replace_all(text, "{ICC_PATH}", forward_slash_path(profile));
   return text;
 }
@@ -181,7 +183,8 @@ std::expected<std::string, std::string> run_ghostscript(const fs::path& executab
                          std::string(trim_white_space(encode_utf8(decode_utf8(tail)))));
 }
 
-std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title) {
+std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title,
+                                                        std::string_view author, Inks inks) {
   if (auto loads = check_pdf_loads(pdf); !loads) return std::unexpected("Folivra could not assemble the print PDF: " + loads.error());
   auto executable = resolve_ghostscript();
   if (!executable) return std::unexpected(executable.error());
@@ -197,12 +200,12 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
   RemovalGuard guard{{input, driver, output}};
 
   if (auto written = write_whole_file(input, pdf); !written) return std::unexpected("Could not write Ghostscript input: " + written.error());
-  if (auto written = write_whole_file(driver, render_pdfx_def_ps(title, *profile)); !written)
+  if (auto written = write_whole_file(driver, render_pdfx_def_ps(title, *profile, author)); !written)
     return std::unexpected("Could not write Ghostscript driver: " + written.error());
   const fs::path profile_dir = profile->parent_path();
   if (profile_dir.empty()) return std::unexpected(std::string("ICC profile path has no parent directory"));
 
-  const std::vector<std::string> arguments = {
+  std::vector<std::string> arguments = {
       "-dPDFX",
       "-dBATCH",
       "-dNOPAUSE",
@@ -216,10 +219,17 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
       driver.string(),
       input.string(),
   };
+  // Black-only interiors: with the compiled file's own grey profile set aside, every grey (text,
+  // rules, pictures) stays a device grey, printed with black ink alone, where the output profile
+  // would mix the four inks into a rich black of near 300 % ink.
+  if (inks == Inks::BlackOnly) arguments.insert(arguments.begin() + 7, "-dOverrideICC=true");
   if (auto ran = run_ghostscript(*executable, arguments, kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
   auto bytes = read_whole_file(output);
   if (!bytes) return std::unexpected("Ghostscript reported success but no output: " + bytes.error());
   if (bytes->empty()) return std::unexpected(std::string("Ghostscript produced an empty output file."));
+  // Ghostscript garbles the fonts' Unicode maps (ligatures) and writes no XMP packet. Should
+  // the mending fail, the converted file stands as Ghostscript wrote it.
+  if (auto finished = finish_converted_pdf(pdf, *bytes)) return std::move(*finished);
   return std::move(*bytes);
 }
 

@@ -1,5 +1,7 @@
 #include "commands/project.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "commands/project_archive.h"
@@ -15,9 +17,22 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kLogTarget = "app_lib::commands::project";
 
+// A read that another save overtook (the stamp changed while it read) is read again; after a
+// few tries the last read stands with a stamp that no file has, so its next save asks first.
+constexpr int kStampedReadTries = 3;
+constexpr std::string_view kUnsettledStamp = "unsettled";
+
 }  // namespace
 
-std::expected<void, std::string> write_project_archive(const fs::path& target, std::string_view document) {
+std::optional<std::string> project_file_stamp(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+std::expected<std::string, std::string> write_project_archive(const fs::path& target, std::string_view document,
+                                                              std::string_view expected_stamp) {
   // 1: the archive is complete in memory before the disk is touched.
   auto archive = encode_project_archive(document);
   if (!archive) return std::unexpected(archive.error());
@@ -35,6 +50,13 @@ std::expected<void, std::string> write_project_archive(const fs::path& target, s
   auto lock = lock_for_writing(target);
   if (!lock) return std::unexpected("Could not write temp file: " + lock.error());
 
+  // The file this window knows is still the one on disk (or there is none any more): nothing
+  // that another window saved meanwhile is replaced unasked.
+  if (!expected_stamp.empty()) {
+    const auto current = project_file_stamp(target);
+    if (current && *current != expected_stamp) return std::unexpected(std::string(kProjectChangedElsewhere));
+  }
+
   // 3-5.
   const fs::path temp = sibling_with_extension(target, "bookproject.tmp");
   auto replaced = replace_file(target, temp, *archive);
@@ -46,7 +68,7 @@ std::expected<void, std::string> write_project_archive(const fs::path& target, s
   // Whatever still bears the temporary name was in the way (left by an interrupted save, or
   // a planted link) and the save went through a fresh name instead; it goes now.
   remove_leftover(temp);
-  return {};
+  return project_file_stamp(target).value_or(std::string(kUnsettledStamp));
 }
 
 std::expected<std::string, std::string> read_project_archive(const fs::path& path) {
@@ -55,24 +77,41 @@ std::expected<std::string, std::string> read_project_archive(const fs::path& pat
   return decode_project_archive(*bytes);
 }
 
-std::expected<void, std::string> save_project(std::string_view path, std::string_view data, bool force) {
-  if (auto written = write_project_archive(fs::path(path), data); !written) return written;
+std::expected<std::string, std::string> save_project(std::string_view path, std::string_view data, bool force,
+                                                     std::string_view expected_stamp) {
+  auto written = write_project_archive(fs::path(path), data, expected_stamp);
+  if (!written) return written;
   const fs::path data_dir = app_data_dir();
-  if (data_dir.empty()) return {};
+  if (data_dir.empty()) return written;
   auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::No,
                                 force ? Force::Yes : Force::No, now_ms());
   if (!snapshot) log_message(LogLevel::Warning, kLogTarget, "project backup snapshot failed (non-fatal): " + snapshot.error());
-  return {};
+  return written;
+}
+
+std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path) {
+  StampedDocument loaded{{}, std::string(kUnsettledStamp)};
+  for (int attempt = 0; attempt < kStampedReadTries; ++attempt) {
+    const auto before = project_file_stamp(fs::path(path));
+    auto document = read_project_archive(fs::path(path));
+    if (!document) return std::unexpected(document.error());
+    loaded.document = std::move(*document);
+    if (before && before == project_file_stamp(fs::path(path))) {
+      loaded.stamp = *before;
+      break;
+    }
+  }
+  const fs::path data_dir = app_data_dir();
+  if (data_dir.empty()) return loaded;
+  auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::Yes, Force::No, now_ms());
+  if (!snapshot) log_message(LogLevel::Warning, kLogTarget, "session-start backup failed (non-fatal): " + snapshot.error());
+  return loaded;
 }
 
 std::expected<std::string, std::string> load_project(std::string_view path) {
-  auto document = read_project_archive(fs::path(path));
-  if (!document) return document;
-  const fs::path data_dir = app_data_dir();
-  if (data_dir.empty()) return document;
-  auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::Yes, Force::No, now_ms());
-  if (!snapshot) log_message(LogLevel::Warning, kLogTarget, "session-start backup failed (non-fatal): " + snapshot.error());
-  return document;
+  auto loaded = load_project_stamped(path);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return std::move(loaded->document);
 }
 
 }  // namespace folivra

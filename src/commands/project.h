@@ -2,22 +2,45 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace folivra {
 
+// What tells one version of a project file from another on disk: its device, inode, size and
+// modification time. A save renames a new file into place, so every save gives a new stamp.
+// None when the file cannot be examined (missing, say).
+std::optional<std::string> project_file_stamp(const std::filesystem::path& path);
+
+// The failure of a save that was told which version of the file it replaces, when the file on
+// disk is another one (saved by another window or program meanwhile). Nothing is written.
+inline constexpr std::string_view kProjectChangedElsewhere =
+    "The project file was changed elsewhere since this window opened or saved it.";
+
 // Writes a .bookproject file without a snapshot: encode, create the folder, write
-// "<name>.bookproject.tmp" beside the target, flush it, rename it over the target.
-std::expected<void, std::string> write_project_archive(const std::filesystem::path& target, std::string_view document);
+// "<name>.bookproject.tmp" beside the target, flush it, rename it over the target. With an
+// `expected_stamp` (not empty), the write goes ahead only while the target is missing or still
+// has that stamp, checked under the writers' lock. Gives the written file's stamp.
+std::expected<std::string, std::string> write_project_archive(const std::filesystem::path& target,
+                                                              std::string_view document,
+                                                              std::string_view expected_stamp = {});
 
 // Reads and decodes a .bookproject file without a snapshot; gives the document text.
 std::expected<std::string, std::string> read_project_archive(const std::filesystem::path& path);
 
+// A read document with the stamp of the very file it was read from.
+struct StampedDocument {
+  std::string document;
+  std::string stamp;
+};
+
 // The commands: a save followed by a snapshot, a load followed by a session-start snapshot.
 // `path` is used as given, for the file and for the snapshot key. load_project gives the
-// document text (the command answers it as a JSON string).
-std::expected<void, std::string> save_project(std::string_view path, std::string_view data, bool force);
+// document text (the command answers it as a JSON string); save_project gives the new stamp.
+std::expected<std::string, std::string> save_project(std::string_view path, std::string_view data, bool force,
+                                                     std::string_view expected_stamp = {});
 std::expected<std::string, std::string> load_project(std::string_view path);
+std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path);
 
 }  // namespace folivra

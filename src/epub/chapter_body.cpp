@@ -246,10 +246,16 @@ std::expected<std::string, std::string> render_chapter_body(const Chapter& chapt
                                                             const PackagePictures& pictures) {
   const bool is_body = chapter.type == "body";
   std::string out;
-  if (body == BodyChapter::Yes && is_body && theme.chapter_number_show &&
-      (!chapter.settings || chapter.settings->show_chapter_number))
+  const bool number_shown = body == BodyChapter::Yes && is_body && theme.chapter_number_show &&
+                            (!chapter.settings || chapter.settings->show_chapter_number);
+  if (number_shown)
     out += "    <p class=\"chapter-number\">Chapter " + std::to_string(number) + "</p>\n";
-  out += "    <h1 class=\"chapter-title\">" + xml_escape(chapter.title) + "</h1>\n";
+  // An untitled chapter prints no empty heading: a body chapter is known by its number, shown
+  // above or, when hidden, as the heading itself.
+  if (!trim_white_space(chapter.title).empty())
+    out += "    <h1 class=\"chapter-title\">" + xml_escape(chapter.title) + "</h1>\n";
+  else if (body == BodyChapter::Yes && is_body && !number_shown)
+    out += "    <h1 class=\"chapter-title\">Chapter " + std::to_string(number) + "</h1>\n";
   const std::string_view ornament = trim_white_space(theme.ornament);
   if (is_body && !ornament.empty())
     out += "    <p class=\"chapter-ornament\">" + xml_escape(ornament) + "</p>\n";

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "epub/text.h"
+#include "epub/typographic_quotes.h"
 
 namespace folivra::epub {
 namespace {
@@ -76,7 +77,7 @@ bool is_month_number(std::string_view part, unsigned& month) {
 std::string contents_page(const std::vector<ChapterEntry>& entries) {
   std::string out = "    <h1>Contents</h1>\n    <nav epub:type=\"toc\">\n      <ol>\n";
   for (const ChapterEntry* e : toc_entries(entries))
-    out += "        <li><a href=\"" + e->file + "\">" + xml_escape(toc_label(e->chapter)) +
+    out += "        <li><a href=\"" + e->file + "\">" + xml_escape(toc_label(*e)) +
            "</a></li>\n";
   out += "      </ol>\n    </nav>";
   return out;
@@ -166,6 +167,8 @@ std::expected<std::string, std::string> render_chapter_page(const ChapterPageInp
   } else {
     content = half_title_page(in.metadata);
   }
+  // The same quotes as the print interior, on every page the book shows.
+  content = typographic_quotes(content);
   const std::string_view css_class = class_for_type(in.chapter.type);
   std::string out;
   out.reserve(content.size() + in.inline_stylesheet.size() + 512);
@@ -173,7 +176,9 @@ std::expected<std::string, std::string> render_chapter_page(const ChapterPageInp
   out += "<html xmlns=\"" + std::string(kXhtmlNamespace) + "\" xmlns:epub=\"" +
          std::string(kEpubNamespace) + "\">\n";
   out += "<head>\n";
-  out += "  <title>" + xml_escape(toc_label(in.chapter)) + "</title>\n";
+  out += "  <title>" +
+         xml_escape(toc_label(in.chapter, in.body == BodyChapter::Yes ? in.body_number : 0)) +
+         "</title>\n";
   if (in.form == StylesheetForm::Kindle) {
     out += "  <style>";
     out += in.inline_stylesheet;

@@ -90,12 +90,14 @@ std::vector<Chapter> live_chapters(std::vector<Chapter> chapters) {
 std::vector<ChapterEntry> chapter_entries(std::vector<Chapter> live) {
   std::vector<ChapterEntry> entries;
   entries.reserve(live.size());
+  std::uint32_t body_number = 0;
   for (std::size_t i = 0; i < live.size(); ++i) {
     const std::string& type = live[i].type;
+    const std::uint32_t number = type == "body" ? ++body_number : 0;
     const char* prefix = type == "front" ? "fm" : type == "back" ? "bm" : "ch";
     char id[32];
     std::snprintf(id, sizeof id, "%s-%03zu", prefix, i + 1);
-    entries.push_back(ChapterEntry{id, std::string(id) + ".xhtml", std::move(live[i])});
+    entries.push_back(ChapterEntry{id, std::string(id) + ".xhtml", std::move(live[i]), number});
   }
   return entries;
 }
@@ -204,15 +206,13 @@ std::expected<std::string, std::string> build_epub(EpubInput in) {
   // cannot be written stops the export before anything is packed.
   std::vector<std::string> pages;
   pages.reserve(entries.size());
-  std::uint32_t body_number = 0;
   for (const ChapterEntry& entry : entries) {
-    const bool is_body = entry.chapter.type == "body";
-    if (is_body) ++body_number;
+    const bool is_body = entry.body_number > 0;
     auto page = render_chapter_page(ChapterPageInput{
         entry.chapter, metadata, in.theme, is_body ? BodyChapter::Yes : BodyChapter::No,
-        body_number, form, inline_stylesheet, entries, images});
+        entry.body_number, form, inline_stylesheet, entries, images});
     if (!page)
-      return std::unexpected("Chapter \"" + toc_label(entry.chapter) +
+      return std::unexpected("Chapter \"" + toc_label(entry) +
                              "\" cannot be exported: " + page.error() + ".");
     pages.push_back(std::move(*page));
   }

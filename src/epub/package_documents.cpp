@@ -1,8 +1,10 @@
 #include "epub/package_documents.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "epub/text.h"
+#include "epub/xhtml_fragment.h"
 
 namespace folivra::epub {
 namespace {
@@ -87,10 +89,94 @@ std::vector<const ChapterEntry*> toc_entries(const std::vector<ChapterEntry>& en
   return listed;
 }
 
-std::string toc_label(const Chapter& chapter) {
-  if (trim_white_space(chapter.title).empty()) return "Untitled";
-  return chapter.title;
+namespace {
+
+// Elements whose end, in plain text, ends a paragraph.
+bool ends_paragraph(std::string_view name) {
+  constexpr std::string_view kBlocks[] = {"blockquote", "dd", "div", "dt", "h1", "h2", "h3",
+                                          "h4", "h5", "h6", "li", "p", "pre", "tr"};
+  return std::ranges::find(kBlocks, name) != std::end(kBlocks);
 }
+
+// The references a normalised fragment writes in its text.
+void append_reference(std::string& out, std::string_view ref) {
+  if (ref == "lt") out += '<';
+  else if (ref == "gt") out += '>';
+  else if (ref == "amp") out += '&';
+  else if (ref == "quot") out += '"';
+  else if (ref == "apos") out += '\'';
+  else if (ref == "#160") out += ' ';
+  else out += "&" + std::string(ref) + ";";
+}
+
+// Spaces and tabs collapse inside a line; lines are trimmed; more than one empty line is one.
+std::string tidy_lines(std::string_view text) {
+  std::string out;
+  std::size_t newlines = 0;
+  bool space = false;
+  for (char c : text) {
+    if (c == '\n') {
+      ++newlines;
+      space = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      space = true;
+      continue;
+    }
+    if (!out.empty()) {
+      if (newlines > 0) out.append(std::min<std::size_t>(newlines, 2), '\n');
+      else if (space) out += ' ';
+    }
+    newlines = 0;
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string description_text(std::string_view html) {
+  // The fragment reader decodes every reference and drops scripts, styles and comments; what
+  // it leaves is well formed, so tags and the few references it writes are easy to tell.
+  auto fragment = to_xhtml_fragment(html);
+  const std::string_view text = fragment ? std::string_view(fragment->text) : html;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') {
+      const std::size_t close = text.find('>', i);
+      if (close == std::string_view::npos) break;
+      std::string_view tag = text.substr(i + 1, close - i - 1);
+      const bool end = tag.starts_with('/');
+      if (end) tag.remove_prefix(1);
+      const std::string name(tag.substr(0, tag.find_first_of(" \t\n/")));
+      const std::string lower = ascii_lower(name);
+      if (lower == "br") out += '\n';
+      else if (end && ends_paragraph(lower)) out += "\n\n";
+      i = close;
+    } else if (c == '&' && fragment) {
+      const std::size_t semi = text.find(';', i);
+      if (semi == std::string_view::npos) {
+        out += c;
+        continue;
+      }
+      append_reference(out, text.substr(i + 1, semi - i - 1));
+      i = semi;
+    } else {
+      out += c;
+    }
+  }
+  return tidy_lines(out);
+}
+
+std::string toc_label(const Chapter& chapter, std::uint32_t body_number) {
+  if (!trim_white_space(chapter.title).empty()) return chapter.title;
+  return body_number > 0 ? "Chapter " + std::to_string(body_number) : "Untitled";
+}
+
+std::string toc_label(const ChapterEntry& entry) { return toc_label(entry.chapter, entry.body_number); }
 
 std::string font_item_id(std::string_view file_name) {
   constexpr std::string_view kSuffix = ".woff2";
@@ -135,7 +221,7 @@ std::string render_content_opf(const Metadata& metadata, const std::string& iden
   if (!metadata.publication_date.empty())
     l.add("    <dc:date>", xml_escape(metadata.publication_date), "</dc:date>");
   if (!metadata.description.empty())
-    l.add("    <dc:description>", xml_escape(metadata.description), "</dc:description>");
+    l.add("    <dc:description>", xml_escape(description_text(metadata.description)), "</dc:description>");
   if (cover) l.add(R"(    <meta name="cover" content="cover-image"/>)");
   l.add(R"(    <meta property="dcterms:modified">)", timestamp, "</meta>");
   l.add("  </metadata>");
@@ -189,7 +275,7 @@ std::string render_toc_ncx(const Metadata& metadata, const std::string& identifi
   int play_order = 0;
   for (const ChapterEntry* e : toc_entries(entries)) {
     l.add(R"(    <navPoint id=")", e->id, R"(" playOrder=")", std::to_string(++play_order), R"(">)");
-    l.add("      <navLabel><text>", xml_escape(toc_label(e->chapter)), "</text></navLabel>");
+    l.add("      <navLabel><text>", xml_escape(toc_label(*e)), "</text></navLabel>");
     l.add(R"(      <content src="text/)", e->file, R"("/>)");
     l.add("    </navPoint>");
   }
@@ -208,7 +294,7 @@ std::string render_nav_document(const std::vector<ChapterEntry>& entries) {
   l.add("    <h1>Contents</h1>");
   l.add("    <ol>");
   for (const ChapterEntry* e : toc_entries(entries))
-    l.add(R"(      <li><a href="text/)", e->file, R"(">)", xml_escape(toc_label(e->chapter)),
+    l.add(R"(      <li><a href="text/)", e->file, R"(">)", xml_escape(toc_label(*e)),
           "</a></li>");
   l.add("    </ol>");
   l.add("  </nav>");

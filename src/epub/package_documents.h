@@ -19,6 +19,7 @@ struct ChapterEntry {
   std::string id;    // "fm-001", "ch-003", "bm-012"
   std::string file;  // id + ".xhtml", inside "text/"
   Chapter chapter;
+  std::uint32_t body_number = 0;  // its number among the body chapters; 0 for the others
 };
 
 struct CoverRef {
@@ -36,8 +37,14 @@ bool listed_in_toc(const Chapter& chapter);
 // is listed, so that a navigation list is never empty.
 std::vector<const ChapterEntry*> toc_entries(const std::vector<ChapterEntry>& entries);
 
-// The label of a chapter in a table of contents: its title, "Untitled" when blank.
-std::string toc_label(const Chapter& chapter);
+// The label of a chapter in a table of contents: its title; when blank, "Chapter <n>" for a
+// body chapter (its number stands for its title) and "Untitled" for the others.
+std::string toc_label(const Chapter& chapter, std::uint32_t body_number);
+std::string toc_label(const ChapterEntry& entry);
+
+// The stored description (a little HTML) as the plain text of a metadata field: tags gone,
+// character references decoded, paragraphs apart by an empty line, line breaks kept.
+std::string description_text(std::string_view html);
 
 std::string render_content_opf(const Metadata& metadata, const std::string& identifier,
                                const std::optional<CoverRef>& cover,

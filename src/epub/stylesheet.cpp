@@ -210,7 +210,11 @@ std::string render_stylesheet(const ThemeInput& theme,
   css.blank();
   css.rule({"p"}, {{"margin", "0 0 " + css_value(theme.paragraph_spacing) + " 0"},
                    {"text-indent", css_value(theme.paragraph_indent)},
-                   {"text-align", "justify"}});
+                   {"text-align", "justify"},
+                   // A long word or web address breaks rather than running off a phone's screen
+                   // (word-wrap is the older readers' name for it).
+                   {"overflow-wrap", "break-word"},
+                   {"word-wrap", "break-word"}});
   css.blank();
   css.line("/* Reset indents for the first paragraph after structural elements. */");
   css.rule({"h1 + p", ".chapter-ornament + p", ".chapter-body > p:first-of-type", "hr + p",

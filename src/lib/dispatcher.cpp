@@ -15,6 +15,7 @@
 #include "commands/backup.h"
 #include "commands/export.h"
 #include "commands/misc.h"
+#include "commands/pdf/embedded_fonts.h"
 #include "commands/project.h"
 #include "lib/json_limits.h"
 #include "lib/worker_pool.h"
@@ -192,6 +193,10 @@ Outcome run_cancel_update_install(const Args&) {
   return json_null();
 }
 
+Outcome run_print_font_coverage(const Args&) {
+  return Json(embedded_font_coverage()).dump();
+}
+
 Outcome run_save_text_file(const Args& args) {
   return from(save_text_file(args.string("path"), args.string("contents")));
 }
@@ -202,11 +207,24 @@ Outcome run_save_binary_file(const Args& args) {
 
 Outcome run_show_in_folder(const Args& args) { return from(show_in_folder(args.string("path"))); }
 
+// A save told the stamp of the file it replaces (`expectedStamp`, empty for no check) answers
+// the new file's stamp, {"stamp": …}; without it, null.
 Outcome run_save_project(const Args& args) {
-  return from(save_project(args.string("path"), args.string("data"), args.boolean("force")));
+  const auto expected = args.optional_string("expectedStamp");
+  auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""));
+  if (!stamp) return std::unexpected(std::move(stamp.error()));
+  if (!expected) return json_null();
+  return Json{{"stamp", *stamp}}.dump();
 }
 
+// With `withStamp` true the answer is {"document": …, "stamp": …}; otherwise the document text.
 Outcome run_load_project(const Args& args) {
+  if (args.optional_boolean("withStamp").value_or(false)) {
+    auto loaded = load_project_stamped(args.string("path"));
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    return Json{{"document", std::move(loaded->document)}, {"stamp", std::move(loaded->stamp)}}.dump(
+        -1, ' ', false, Json::error_handler_t::replace);
+  }
   auto document = load_project(args.string("path"));
   if (!document) return std::unexpected(document.error());
   return json_string(*document);
@@ -268,7 +286,11 @@ struct Command {
 constexpr ArgSpec kPathArgs[] = {{"path", ArgType::Path}};
 constexpr ArgSpec kUrlArgs[] = {{"url", ArgType::String}};
 constexpr ArgSpec kSaveFileArgs[] = {{"path", ArgType::Path}, {"contents", ArgType::String}};
-constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::Path}, {"data", ArgType::String}, {"force", ArgType::Boolean}};
+constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::Path},
+                                        {"data", ArgType::String},
+                                        {"force", ArgType::Boolean},
+                                        {"expectedStamp", ArgType::String, Need::Optional}};
+constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::Path}, {"withStamp", ArgType::Boolean, Need::Optional}};
 constexpr ArgSpec kRestoreArgs[] = {{"path", ArgType::Path}, {"snapshotId", ArgType::String}};
 constexpr ArgSpec kExportPdfArgs[] = {
     {"path", ArgType::Path},          {"chapters", ArgType::String},
@@ -284,9 +306,10 @@ constexpr ArgSpec kExportEpubArgs[] = {
 constexpr ArgSpec kAssistantArgs[] = {
     {"url", ArgType::String}, {"body", ArgType::String}, {"timeoutMs", ArgType::Number, Need::Optional}};
 
-// The fourteen commands of the shell's surface and the assistant's request. Immediate ones run
-// on the caller's thread and must stay short.
-constexpr std::array<Command, 15> kCommands{{
+// The fourteen commands of the shell's surface, the assistant's request and the print fonts'
+// coverage for the export pre-flight. Immediate ones run on the caller's thread and must stay
+// short.
+constexpr std::array<Command, 16> kCommands{{
     {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
     {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
@@ -296,12 +319,13 @@ constexpr std::array<Command, 15> kCommands{{
     {"save_binary_file", Runs::Task, kSaveFileArgs, run_save_binary_file},
     {"show_in_folder", Runs::Task, kPathArgs, run_show_in_folder},
     {"save_project", Runs::Task, kSaveProjectArgs, run_save_project},
-    {"load_project", Runs::Task, kPathArgs, run_load_project},
+    {"load_project", Runs::Task, kLoadProjectArgs, run_load_project},
     {"list_backups", Runs::Task, kPathArgs, run_list_backups},
     {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
     {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},
     {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub},
     {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request},
+    {"print_font_coverage", Runs::Task, {}, run_print_font_coverage},
 }};
 
 CommandAnswer answer_of(Outcome outcome) {

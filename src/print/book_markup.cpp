@@ -5,6 +5,7 @@
 
 #include "print/markup_text.h"
 #include "print/theme_check.h"
+#include "print/unicode_text.h"
 
 namespace folivra {
 
@@ -43,6 +44,12 @@ double drop_cap_em(double lines, double leading_em) {
   return ((std::max(lines, 1.0) - 1) * (kCapHeight + leading_em) + kCapHeight) / kCapHeight;
 }
 
+// A checked length whose number is zero ("0pt", "0.0em").
+bool zero_length(std::string_view length) {
+  const std::size_t unit = length.find_first_not_of("0123456789.");
+  return length.substr(0, unit).find_first_not_of("0.") == std::string_view::npos;
+}
+
 }  // namespace
 
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers) {
@@ -75,12 +82,32 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   } else if (request.chapter_start == "verso") {
     page_break = "pagebreak(to: \"even\", weak: true)";
   }
-  const std::string eyebrow = eyebrow_markup(theme.ornament, align, target);
-  const std::string eyebrow_centre = eyebrow_markup(theme.ornament, "align(center)", target);
+  const std::string eyebrow = eyebrow_markup(theme.ornament, align, target, request.inks);
+  const std::string eyebrow_centre = eyebrow_markup(theme.ornament, "align(center)", target, request.inks);
+  const std::string start_mark = "[#metadata(\"" + std::string(kSectionStart) + "\") " + std::string(kSectionMark) + "]";
+  // A break is seen at a page top or foot only by its glyph, so it always has one.
+  const std::string glyph = escape_markup_brackets(theme.scene_break.empty() ? default_scene_break() : theme.scene_break);
 
   std::string& out = book.markup;
   out.reserve(kReserve);
 
+  // The book's title (with its subtitle) and author in the file's metadata.
+  line(out, "#set document(title: \"" + escape_string_literal(document_title(request.metadata)) + "\", author: \"" +
+                escape_string_literal(request.metadata.author) + "\")");
+
+  // What a page carries, from the section marks: a blank page (after the end of one section,
+  // before the start of the next) and a display page carry no folio and no running head.
+  line(out, "#let page-kind() = {");
+  line(out, "  let p = here().page()");
+  line(out, "  let before = query(" + std::string(kSectionMark) + ").filter(m => m.location().page() <= p)");
+  line(out, "  let opened = before.filter(m => m.value != \"" + std::string(kSectionEnd) + "\")");
+  line(out, "  if before.len() > 0 and before.last().value == \"" + std::string(kSectionEnd) +
+                "\" and before.last().location().page() < p { \"blank\" }");
+  line(out, "  else if opened.len() == 0 { \"" + std::string(kSectionStart) + "\" }");
+  line(out, "  else { opened.last().value }");
+  line(out, "}");
+  line(out, "#let folio-page() = page-kind() == \"" + std::string(kSectionStart) + "\"");
+  line(out);
   // 1. Page set-up.
   line(out, "#set page(");
   line(out, "  width: " + shortest(request.trim.width_in) + "in,");
@@ -89,8 +116,10 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // The front matter is numbered in roman numbers and has no running header; the footer and
   // header of the chapters are set where the arabic numbers start.
   line(out, "  footer: context {");
-  line(out, std::string("    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"") +
+  line(out, "    if folio-page() {");
+  line(out, std::string("      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"") +
                 (digital ? "1" : "i") + "\")]]");
+  line(out, "    }");
   line(out, "  },");
   // 3. Text and paragraph settings.
   line(out, ")");
@@ -98,13 +127,18 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "#set text(font: \"" + quoted_family(theme.body_family) + "\", size: 11pt, lang: \"en\")");
   line(out, "#set par(leading: " + fixed(leading, 2) + "em, first-line-indent: " + theme.paragraph_indent +
                 ", justify: " + (ingramspark ? "true" : "false") + ")");
+  // Paragraphs without an indent are told apart by the theme's space between them; indented
+  // ones follow each other at the line spacing, as printed books set them.
+  if (theme.paragraph_spacing && zero_length(theme.paragraph_indent))
+    line(out, "#set block(spacing: " + fixed(leading, 2) + "em + " + *theme.paragraph_spacing + ")");
   line(out);
   // 4. Helpers.
   book.helpers.begin = out.size();
-  line(out, "#let scene-break() = {");
+  line(out, "#let scene-break(glyph: none) = {");
   line(out, "  v(1em)");
-  line(out, "  align(center)[#text(tracking: 0.4em, size: 10pt, fill: luma(160))[" +
-                escape_markup_brackets(theme.scene_break) + "]]");
+  // A block, so the paragraph after the break starts flush.
+  line(out, "  block(width: 100%, align(center)[#text(tracking: 0.4em, size: 10pt, fill: luma(160))[#if glyph == none [" +
+                glyph + "] else [#glyph]]])");
   line(out, "  v(1em)");
   line(out, "}");
   line(out);
@@ -117,51 +151,66 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "#let chapter-heading(number: none, title: \"\", subtitle: none) = {");
   line(out, "  " + page_break);
   line(out, "  [#metadata(number) " + std::string(kChapterMark) + "]");
+  line(out, "  " + start_mark);
   line(out, "  v(1.8in)");
+  // The heading is one block, so the chapter's first paragraph starts flush.
+  line(out, "  block(width: 100%, {");
   line(out, "  if number != none {");
   line(out, "    " + align + "[#text(size: 10pt, tracking: 0.18em, fill: luma(140))[#upper[Chapter #number]]]");
   line(out, "    v(0.3em)");
   line(out, "  }");
-  line(out, "  " + align + "[#par(leading: 0.75em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: " + size +
+  // An untitled chapter prints its number alone, with no empty title line under it.
+  line(out, "  if title.trim() != \"\" {");
+  line(out, "    " + align + "[#par(leading: 0.75em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: " + size +
                 "pt, weight: " + weight +
                 ")[#title.split(\"\\n\").map(line => [#line]).join([#linebreak()])]]]");
+  line(out, "  }");
   line(out, "  if subtitle != none and subtitle != \"\" {");
   line(out, "    v(0.3em)");
   line(out, "    " + align + "[#par(leading: 0.40em, first-line-indent: 0pt)[#text(font: \"" + heading_font + "\", size: (" + size +
                 "pt * 0.6), style: \"italic\")[#subtitle.split(\"\\n\").map(line => [#line]).join([#linebreak()])]]]");
   line(out, "  }");
   line(out, "  " + eyebrow);
+  line(out, "  })");
   line(out, "  v(1.4em)");
   line(out, "}");
   line(out);
   line(out, "#let section-heading(title: \"\") = {");
   line(out, "  " + page_break);
+  line(out, "  " + start_mark);
   line(out, "  v(1.8in)");
+  line(out, "  block(width: 100%, {");
   line(out, "  " + align + "[#text(font: \"" + heading_font + "\", size: " + size + "pt, weight: " + weight +
                 ")[#title]]");
   line(out, "  " + eyebrow);
+  line(out, "  })");
   line(out, "  v(1.4em)");
   line(out, "}");
   line(out);
   line(out, "#let part-heading(title: \"\") = {");
   line(out, "  v(2em)");
+  line(out, "  block(width: 100%, {");
   line(out, "  align(center)[#text(font: \"" + heading_font + "\", size: " + fixed(part_size, 1) +
                 "pt, weight: " + weight + ")[#upper[#title]]]");
   line(out, "  " + eyebrow_centre);
+  line(out, "  })");
   line(out, "  v(1.4em)");
   line(out, "}");
   line(out);
   // 5. Drop-cap helper.
   if (theme.drop_cap_size) {
     const std::string font = quoted_family(theme.drop_cap_family ? *theme.drop_cap_family : theme.heading_family);
+    // A black-and-white interior sets its drop caps in the body's black.
+    const std::string drop_cap_fill = request.inks == Inks::BlackOnly
+                                          ? std::string("luma(0)")
+                                          : "rgb(\"" + theme.drop_cap_color.value_or("#a35e40") + "\")";
     line(out, "#let dropcap(letter, body) = {");
     line(out, "  grid(");
     line(out, "    columns: (auto, 1fr),");
     line(out, "    column-gutter: 0.1em,");
     line(out, "    align: top + start,");
     line(out, "    box(text(font: \"" + font + "\", size: " + fixed(drop_cap_em(*theme.drop_cap_size, leading), 2) +
-                  "em, fill: rgb(\"" +
-                  theme.drop_cap_color.value_or("#a35e40") + "\"), weight: 400)[#letter]),");
+                  "em, fill: " + drop_cap_fill + ", weight: 400)[#letter]),");
     line(out, "    par(first-line-indent: 0pt, body),");
     line(out, "  )");
     line(out, "}");
@@ -198,17 +247,20 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     // The pages where chapters open, found once for each layout: every header asks the same
     // question, so the answer is reused instead of each page walking the chapter marks.
     if (theme.running_header)
-      line(out, "#let chapter-pages() = query(" + std::string(kChapterMark) + ").map(m => m.location().page())");
+      line(out, "#let opening-pages() = query(" + std::string(kSectionMark) + ").filter(m => m.value != \"" +
+                    std::string(kSectionEnd) + "\").map(m => m.location().page())");
     line(out, "#set page(");
     line(out, "  footer: context {");
-    line(out, "    align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
+    line(out, "    if folio-page() {");
+    line(out, "      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
+    line(out, "    }");
     line(out, "  },");
     // Running header: the title on recto pages, the author on verso pages; none on the page
     // where a chapter opens.
     if (theme.running_header) {
       line(out, "  header: context {");
       line(out, "    let n = counter(page).get().first()");
-      line(out, "    if not chapter-pages().contains(here().page()) {");
+      line(out, "    if folio-page() and not opening-pages().contains(here().page()) {");
       line(out, "      if calc.odd(n) {");
       line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
       line(out, "      } else {");
@@ -226,13 +278,20 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   for (const PdfChapter& chapter : request.chapters) {
     if (chapter.type != "body") continue;
     ++count;
-    const bool shown = !chapter.settings || chapter.settings->show_chapter_number;
+    const bool shown = theme.chapter_number_show && (!chapter.settings || chapter.settings->show_chapter_number);
     section(chapter, shown ? ChapterNumber::Shown : ChapterNumber::Hidden, count);
   }
   // 10. Back matter.
   for (const PdfChapter& chapter : request.chapters)
     if (chapter.type == "back") section(chapter, ChapterNumber::Hidden, 0);
   return book;
+}
+
+std::string document_title(const PdfMetadata& metadata) {
+  std::string title(trim_white_space(metadata.title));
+  const std::string_view subtitle = metadata.subtitle ? trim_white_space(*metadata.subtitle) : std::string_view();
+  if (!subtitle.empty()) title += (title.empty() ? "" : ": ") + std::string(subtitle);
+  return title;
 }
 
 std::vector<std::pair<std::string, std::string>> book_source_files(const GeneratedBook& book) {

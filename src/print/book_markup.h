@@ -31,6 +31,7 @@ struct BookMarkupRequest {
   double inside_margin = 0;        // inches, from the page-count bands
   std::optional<std::string_view> export_target;  // "kdp-paperback", "ingramspark", "digital-pdf", …
   FrontMatter front_matter = FrontMatter::Include;
+  Inks inks = Inks::Colour;
   // Where converted chapters are kept between exports (with the same image helpers); none:
   // every chapter is converted afresh.
   ConversionCache* conversions = nullptr;
@@ -51,6 +52,9 @@ struct GeneratedBook {
 };
 
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers);
+
+// The title the file's metadata carries: the book's title, and its subtitle after a colon.
+std::string document_title(const PdfMetadata& metadata);
 
 // The same document as source files for the compilation, path and text: "/main.zvo" holds the
 // page set-up and what lies between the sections, imports the helpers from a file of their own
@@ -74,6 +78,14 @@ struct BookContext {
 // The label of the invisible mark at the start of every body chapter; the contents page reads
 // the chapters' page numbers from these marks.
 inline constexpr std::string_view kChapterMark = "<folivra-chapter>";
+// The label of the invisible marks where every section (front matter, chapter, back matter)
+// begins and ends. A page between the end of one section and the start of the next is a blank
+// page put in before a recto opening; the footers and headers print nothing there. The value
+// of a start mark says whether the section's pages carry folios.
+inline constexpr std::string_view kSectionMark = "<folivra-section>";
+inline constexpr std::string_view kSectionStart = "start";
+inline constexpr std::string_view kDisplayStart = "display";  // title, half-title, copyright: no folio
+inline constexpr std::string_view kSectionEnd = "end";
 
 // Appends one chapter: a built-in page template, or a heading and the converted text.
 void generate_book_content_markup(std::string& out, const PdfChapter& chapter, ChapterNumber number_display,
@@ -81,6 +93,6 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
 
 // The ornament line under headings ("" for an empty ornament).
 std::string eyebrow_markup(std::string_view ornament, std::string_view align_call,
-                           std::optional<std::string_view> export_target);
+                           std::optional<std::string_view> export_target, Inks inks = Inks::Colour);
 
 }  // namespace folivra

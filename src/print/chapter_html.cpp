@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "print/markup_text.h"
+#include "print/payload.h"
 #include "print/unicode_text.h"
 
 namespace folivra {
@@ -439,10 +440,17 @@ class Converter {
       closing ? close(Construct::Underline) : open(Construct::Underline, "#underline[");
     } else if (name == "br") {
       emit_markup(" \\\n");
-    } else if (name == "hr") {
-      if (contains("scene-break")) emit_markup("\n#scene-break()\n\n");
+    } else if (name == "hr" || name == "div") {
+      // The editor writes a break as a classed div with its glyph; imported text as a classed
+      // rule or paragraph.
+      if (contains("scene-break") && !(closing && name == "div")) scene_break(text);
     } else if (name == "p") {
-      paragraph(closing, contains("scene-break"), after);
+      if (contains("scene-break")) {
+        indent_next_ = false;
+        scene_break(text);
+        return after;
+      }
+      paragraph(closing, after);
     } else if (name == "ol" || name == "ul") {
       bool& in_list = name == "ol" ? in_ordered_list_ : in_bullet_list_;
       if (closing) emit_markup("\n");
@@ -477,12 +485,30 @@ class Converter {
     return after;
   }
 
-  void paragraph(bool closing, bool scene_break, std::size_t after) {
-    if (scene_break) indent_next_ = false;
-    if (scene_break) {
-      emit_markup("\n#scene-break()\n\n");
-      return;
+  // A scene break. One that carries a glyph of its own prints it; the editor gives every new
+  // break its default glyph, and those print the theme's, as the imported breaks do, so that
+  // one book shows one kind of break.
+  void scene_break(std::string_view tag_text) {
+    const std::optional<std::string> glyph = attribute(tag_text, "data-glyph");
+    if (!glyph || blank(*glyph)) return emit_markup("\n#scene-break()\n\n");
+    const std::u32string raw = decode_utf8(*glyph);
+    std::string decoded;
+    for (std::size_t k = 0; k < raw.size();) {
+      if (raw[k] == '&') {
+        const EntityMatch m = entity_at(raw, k);
+        if (m.row) {
+          decoded += m.row->plain;
+          k += m.length;
+          continue;
+        }
+      }
+      append_utf8(decoded, raw[k++]);
     }
+    if (decoded == default_scene_break()) return emit_markup("\n#scene-break()\n\n");
+    emit_markup("\n#scene-break(glyph: \"" + escape_string_literal(decoded) + "\")\n\n");
+  }
+
+  void paragraph(bool closing, std::size_t after) {
     if (!closing) {
       in_paragraph_ = true;
       if (indent_next_) {
@@ -726,14 +752,19 @@ class Converter {
     images_.insert_or_assign(path, std::move(*flattened));
   }
 
-  // The value of the first quoted `src` attribute (name in any letter case) of a tag.
-  static std::optional<std::string> src_attribute(std::string_view tag) {
+  static std::optional<std::string> src_attribute(std::string_view tag) { return attribute(tag, "src"); }
+
+  // The value of the first quoted attribute `name` (in any letter case; `name` in lower case)
+  // of a tag, as written.
+  static std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    for (std::size_t i = 0; i + 3 <= tag.size(); ++i) {
+    for (std::size_t i = 0; i + name.size() <= tag.size(); ++i) {
       if (i > 0 && !blank(tag[i - 1])) continue;
-      if (lower(tag[i]) != 's' || lower(tag[i + 1]) != 'r' || lower(tag[i + 2]) != 'c') continue;
-      std::size_t k = i + 3;
+      bool same = true;
+      for (std::size_t j = 0; j < name.size() && same; ++j) same = lower(tag[i + j]) == name[j];
+      if (!same) continue;
+      std::size_t k = i + name.size();
       while (k < tag.size() && blank(tag[k])) ++k;
       if (k >= tag.size() || tag[k] != '=') continue;
       ++k;

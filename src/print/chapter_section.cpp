@@ -54,17 +54,25 @@ std::optional<std::string_view> copyright_year(std::string_view date) {
   return date.substr(0, 4);
 }
 
-void template_break(std::string& out, std::optional<std::string_view> target, std::string_view page) {
+void section_mark(std::string& out, std::string_view kind) {
+  line(out, "#metadata(\"" + std::string(kind) + "\") " + std::string(kSectionMark));
+}
+
+// The page break of a template page, then its start mark on the new page; `kind` says whether
+// the page carries a folio.
+void template_break(std::string& out, std::optional<std::string_view> target, std::string_view page,
+                    std::string_view kind = kDisplayStart) {
   line(out);
   if (digital_target(target)) {
     line(out, "#pagebreak(weak: true)");
   } else {
     line(out, "#pagebreak(to: \"" + std::string(page) + "\", weak: true)");
   }
+  section_mark(out, kind);
 }
 
 void contents_page(std::string& out, const BookContext& book) {
-  template_break(out, book.export_target, "odd");
+  template_break(out, book.export_target, "odd", kSectionStart);
   line(out, "#v(1.4in)");
   line(out, "#align(center)[#text(size: 18pt, tracking: 0.2em)[#upper[Contents]]]");
   line(out);
@@ -79,7 +87,12 @@ void contents_page(std::string& out, const BookContext& book) {
   for (const PdfChapter& chapter : book.chapters) {
     if (chapter.type != "body") continue;
     const std::string n = std::to_string(++k);
-    line(out, "#box(width: 100%)[#text(size: 11pt)[Chapter " + n + "  \u2014  " + escape_markup_content(chapter.title) +
+    // An untitled chapter is its number alone, without a dash before nothing.
+    const std::string title = trim_white_space(chapter.title).empty()
+                                  ? std::string()
+                                  : "  \u2014  " + escape_markup_content(chapter.title);
+    // A title that wraps hangs under its row, so its second line is not read as an entry.
+    line(out, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter " + n + title +
                   "#h(1fr)#chapter-page(" + n + ")]]\\");
   }
   line(out);
@@ -146,9 +159,10 @@ void copyright_page(std::string& out, const BookContext& book) {
 }  // namespace
 
 std::string eyebrow_markup(std::string_view ornament, std::string_view align_call,
-                           std::optional<std::string_view> export_target) {
+                           std::optional<std::string_view> export_target, Inks inks) {
   if (ornament.empty()) return {};
-  const std::string fill = export_target == "ingramspark" ? "luma(140)" : "rgb(\"#a35e40\")";
+  const bool grey = export_target == "ingramspark" || inks == Inks::BlackOnly;
+  const std::string fill = grey ? "luma(140)" : "rgb(\"#a35e40\")";
   return "v(0.2em)\n  " + std::string(align_call) + "[#text(fill: " + fill + ", tracking: 0.2em, size: 10pt)[" +
          escape_markup_brackets(ornament) + "]]";
 }
@@ -164,6 +178,7 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
     if (id == "copyright") page = copyright_page;
     if (page) {
       page(out, book);
+      section_mark(out, kSectionEnd);
       // A body chapter shown as a template page keeps its row of the contents page right.
       if (chapter.type == "body") line(out, "#metadata(none) " + std::string(kChapterMark));
       return;
@@ -205,6 +220,7 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
     book.warnings.push_back("A picture in \u201c" + chapter.title + "\u201d was left out of the print PDF: " + reason + ".");
   out += trim_white_space(converted->markup);
   out += "\n\n";
+  section_mark(out, kSectionEnd);
 }
 
 }  // namespace folivra

@@ -97,7 +97,7 @@ Status read_metadata(Reader& reader, PdfMetadata& out) {
 }
 
 Status read_theme(Reader& reader, PdfTheme& out) {
-  static constexpr std::array<Field<PdfTheme>, 13> kFields{{
+  static constexpr std::array<Field<PdfTheme>, 15> kFields{{
       {"bodyFamily", WhenAbsent::Default, [](Reader& r, PdfTheme& t) { return jr::read_text(r, t.body_family); }},
       {"headingFamily", WhenAbsent::Default,
        [](Reader& r, PdfTheme& t) { return jr::read_text(r, t.heading_family); }},
@@ -120,6 +120,10 @@ Status read_theme(Reader& reader, PdfTheme& out) {
        [](Reader& r, PdfTheme& t) { return read_optional_text(r, t.drop_cap_color); }},
       {"dropCapFamily", WhenAbsent::Default,
        [](Reader& r, PdfTheme& t) { return read_optional_text(r, t.drop_cap_family); }},
+      {"paragraphSpacing", WhenAbsent::Default,
+       [](Reader& r, PdfTheme& t) { return read_optional_text(r, t.paragraph_spacing); }},
+      {"chapterNumberShow", WhenAbsent::Default,
+       [](Reader& r, PdfTheme& t) { return jr::read_bool(r, t.chapter_number_show); }},
   }};
   return jr::read_record(reader, out, "PdfTheme", kFields);
 }
@@ -130,6 +134,10 @@ std::string unknown_variant(std::string_view value) {
 }
 
 }  // namespace
+
+Inks inks_of(ColorMode mode) {
+  return mode == ColorMode::BwWhite || mode == ColorMode::BwCream ? Inks::BlackOnly : Inks::Colour;
+}
 
 std::string_view color_mode_json(ColorMode mode) { return row_of(mode).json; }
 std::string_view color_mode_label(ColorMode mode) { return row_of(mode).label; }

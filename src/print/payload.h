@@ -65,9 +65,18 @@ struct PdfTheme {
   std::optional<double> drop_cap_size;
   std::optional<std::string> drop_cap_color;
   std::optional<std::string> drop_cap_family;
+  // Space between paragraphs (a length such as "1.1em"); none: paragraphs are told apart by
+  // their indent alone.
+  std::optional<std::string> paragraph_spacing;
+  bool chapter_number_show = true;  // false: no chapter heading shows its number
 };
 
 enum class ColorMode : std::uint8_t { BwWhite, BwCream, StdColor, PremiumColor };
+
+// The inks of the interior: a black-and-white interior prints every colour of the design
+// (drop caps, ornaments, pictures) in black and greys of black.
+enum class Inks : std::uint8_t { Colour, BlackOnly };
+Inks inks_of(ColorMode mode);
 
 std::string_view color_mode_json(ColorMode mode);   // "bwWhite"
 std::string_view color_mode_label(ColorMode mode);  // "B&W white", as KDP messages write it

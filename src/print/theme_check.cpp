@@ -94,6 +94,15 @@ CheckedTheme check_pdf_theme(PdfTheme theme) {
                        " is not a length such as 1.5em or 12pt; " + defaults.paragraph_indent + " is used.");
     theme.paragraph_indent = defaults.paragraph_indent;
   }
+  if (theme.paragraph_spacing) {
+    if (auto length = markup_length(*theme.paragraph_spacing)) {
+      theme.paragraph_spacing = *length;
+    } else {
+      warnings.push_back("Print theme: the paragraph spacing " + shown(*theme.paragraph_spacing) +
+                         " is not a length such as 1.1em or 12pt; no space is set between paragraphs.");
+      theme.paragraph_spacing.reset();
+    }
+  }
   if (theme.drop_cap_color && !hex_colour(*theme.drop_cap_color)) {
     warnings.push_back("Print theme: the drop-cap colour " + shown(*theme.drop_cap_color) +
                        " is not a hex colour such as #a35e40; #a35e40 is used.");

@@ -65,6 +65,33 @@ TEST(EpubDocuments, ContentsListTheListedChaptersOrTheFirstOne) {
   EXPECT_TRUE(contains(render_toc_ncx(m, "id", unlisted), R"(<navPoint id="fm-001" playOrder="1">)"));
 }
 
+TEST(EpubDocuments, AnUntitledBodyChapterIsListedByItsNumber) {
+  const auto entries = chapter_entries({make_chapter("", "body"), make_chapter(" ", "front", true),
+                                        make_chapter("Two", "body"), make_chapter("", "body")});
+  EXPECT_EQ(entries[3].body_number, 3u);
+  EXPECT_EQ(entries[1].body_number, 0u);
+  const std::string nav = render_nav_document(entries);
+  for (std::string_view label : {">Chapter 1</a>", ">Untitled</a>", ">Two</a>", ">Chapter 3</a>"})
+    EXPECT_TRUE(contains(nav, label)) << label;
+  EXPECT_TRUE(contains(render_toc_ncx(Metadata{}, "id", entries), "<navLabel><text>Chapter 3</text></navLabel>"));
+}
+
+TEST(EpubDocuments, TheDescriptionIsPlainText) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"<p>A tale of <b>salt</b> &amp; cedar.</p><p>Second&nbsp;part<br>new line</p>",
+       "A tale of salt & cedar.\n\nSecond part\nnew line"},
+      {"<p>Before</p><script>alert(1)</script><h2>When the tide turns</h2>", "Before\n\nWhen the tide turns"},
+      {"Plain  text, 3 < 4 &eacute;", "Plain text, 3 < 4 \u00e9"},
+      {"", ""},
+  };
+  for (const auto& [html, text] : cases) EXPECT_EQ(description_text(html), text) << html;
+  Metadata m;
+  m.title = "T";
+  m.description = "<p>Salt &amp; <em>cedar</em></p>";
+  const std::string opf = render_content_opf(m, "id", std::nullopt, {}, {}, {}, "2024-01-02T03:04:05Z");
+  EXPECT_TRUE(contains(opf, "<dc:description>Salt &amp; cedar</dc:description>")) << opf;
+}
+
 TEST(EpubDocuments, PackageDocumentWithAndWithoutCover) {
   Metadata m;
   m.title = "Salt & \"Cedar\"";
@@ -115,6 +142,8 @@ TEST(EpubDocuments, StylesheetForms) {
   EXPECT_TRUE(contains(plain, "  src: url('fonts/Merriweather-LightItalic.woff2') format('woff2');\n  font-weight: 300;\n  font-style: italic;\n"));
   EXPECT_TRUE(contains(plain, "body {\n  margin: 0;\n  padding: 1em;\n  font-family: 'EB Garamond', serif;\n  line-height: 2;\n  color: #1c1814;\n}\n"));
   EXPECT_TRUE(contains(plain, "  font-size: 64px;\n"));
+  // Long words and web addresses break instead of leaving a phone's screen.
+  EXPECT_TRUE(contains(plain, "  text-align: justify;\n  overflow-wrap: break-word;\n"));
   EXPECT_FALSE(contains(plain, "@media"));
   const std::string kindle = render_stylesheet(theme, {merri}, StylesheetForm::Kindle, "../fonts/");
   EXPECT_TRUE(contains(kindle, "body {\n  margin: 0;\n  padding: 1em;\n  line-height: 2;\n}\n"));
@@ -191,6 +220,12 @@ TEST(EpubDocuments, ChapterPagesInBothForms) {
                               StylesheetForm::Plain, "", entries});
   ASSERT_TRUE(page);
   EXPECT_TRUE(contains(*page, "        <li><a href=\"ch-002.xhtml\">One</a></li>\n"));
+
+  // The pages get the print interior's quotes, in their text only.
+  entries[1].chapter.content = "<p class=\"x\">She said \"it's late\".</p>";
+  page = render_chapter_page({entries[1].chapter, m, theme, BodyChapter::Yes, 1, StylesheetForm::Plain, "", entries});
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(contains(*page, "<p class=\"x\">She said \u201cit\u2019s late\u201d.</p>")) << *page;
 
   EXPECT_EQ(edition_text("2024-13-01"), "2024");
   EXPECT_EQ(edition_text("2024-0-01"), "2024");

@@ -6,6 +6,7 @@
 #include "epub/chapter_body.h"
 #include "epub/html_patterns.h"
 #include "epub/text.h"
+#include "epub/typographic_quotes.h"
 #include "epub/xhtml_fragment.h"
 
 namespace folivra::epub {
@@ -168,6 +169,23 @@ Chapter chapter(std::string type, std::string content, std::optional<ChapterSett
   return c;
 }
 
+// The quotes the print interior sets, in the text only.
+TEST(EpubMarkup, TypographicQuotes) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<p>She said \"it's late\" and 'went home'.</p>",
+       "<p>She said \u201cit\u2019s late\u201d and \u2018went home\u2019.</p>"},
+      {"<p class=\"a\" title='b'>\"Go,\" he said.</p>", "<p class=\"a\" title='b'>\u201cGo,\u201d he said.</p>"},
+      {"<p>&quot;<em>Yes</em>,&quot; (it's) 5' 10\"</p>", "<p>\u201c<em>Yes</em>,\u201d (it\u2019s) 5\u2032 10\u2033</p>"},
+      {"<p>x\"</p><p>\"y\"</p>", "<p>x\"</p><p>\u201cy\u201d</p>"},
+      {"<p>\"'Inner,' she said\"</p>", "<p>\u201c\u2018Inner,\u2019 she said\u201d</p>"},
+      {"<!-- \"kept\" --><p>plain</p>", "<!-- \"kept\" --><p>plain</p>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typographic_quotes(c.in), c.out) << c.in;
+}
+
 TEST(EpubMarkup, ChapterBodyFragment) {
   ThemeInput theme;
   theme.ornament = "  \u2767  ";
@@ -204,6 +222,24 @@ TEST(EpubMarkup, ChapterBodyFragment) {
   body = render_chapter_body(chapter("body", "<p>A</p>"), theme, BodyChapter::Yes, 2);
   ASSERT_TRUE(body);
   EXPECT_EQ(body->find("chapter-number"), std::string::npos);
+}
+
+TEST(EpubMarkup, AnUntitledChapterPrintsNoEmptyHeading) {
+  ThemeInput theme;
+  Chapter untitled = chapter("body", "<p>A</p>");
+  untitled.title = " ";
+  // Its number stands for its title: above the text, or as the heading when the label is off.
+  auto body = render_chapter_body(untitled, theme, BodyChapter::Yes, 4);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->starts_with("    <p class=\"chapter-number\">Chapter 4</p>\n    <div class=\"chapter-body\">")) << *body;
+  theme.chapter_number_show = false;
+  body = render_chapter_body(untitled, theme, BodyChapter::Yes, 4);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->starts_with("    <h1 class=\"chapter-title\">Chapter 4</h1>\n")) << *body;
+  untitled.type = "front";
+  body = render_chapter_body(untitled, theme, BodyChapter::No, 0);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->find("<h1"), std::string::npos);
 }
 
 }  // namespace

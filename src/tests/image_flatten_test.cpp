@@ -37,6 +37,42 @@ TEST(ImageFlatten, WebpWithAlphaBecomesLosslessOpaqueWebp) {
   EXPECT_EQ(out.data, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 127, 127, 127}));
 }
 
+// The channels of a JPEG's frame (its SOF marker), or 0.
+int jpeg_components(const std::string& jpeg) {
+  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at)
+    if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (static_cast<unsigned char>(jpeg[at + 1]) & 0xF0) == 0xC0 &&
+        static_cast<unsigned char>(jpeg[at + 1]) != 0xC4)
+      return static_cast<unsigned char>(jpeg[at + 9]);
+  return 0;
+}
+
+TEST(ImageFlatten, GreysForBlackInk) {
+  // PNG: one channel, the luma of each pixel over white.
+  const auto png = image_to_grey(test::encode_png(three_pixels()), "image/png");
+  ASSERT_TRUE(png) << png.error();
+  const Pixels grey = test::decode_png(*png);
+  ASSERT_EQ(grey.width, 3u);
+  std::vector<std::uint8_t> firsts;
+  for (std::size_t i = 0; i < grey.data.size(); i += grey.channels) firsts.push_back(grey.data[i]);
+  EXPECT_EQ(firsts, (std::vector<std::uint8_t>{54, 255, 127}));
+  // WebP: the same grey in each channel.
+  const auto webp = image_to_grey(test::encode_webp_lossless(three_pixels()), "image/webp");
+  ASSERT_TRUE(webp) << webp.error();
+  EXPECT_EQ(test::decode_webp(*webp).data, (std::vector<std::uint8_t>{54, 54, 54, 255, 255, 255, 127, 127, 127}));
+  // JPEG: a one-channel frame that keeps the EXIF block (how the picture stands).
+  std::string jpeg = test::encode_jpeg(test::gradient(8, 8, 3));
+  const std::string exif = std::string("\xFF\xE1\x00\x0A", 4) + std::string("Exif\0\0\0\0", 8);
+  jpeg.insert(2, exif);
+  const auto grey_jpeg = image_to_grey(jpeg, "image/jpeg");
+  ASSERT_TRUE(grey_jpeg) << grey_jpeg.error();
+  EXPECT_EQ(jpeg_components(jpeg), 3);
+  EXPECT_EQ(jpeg_components(*grey_jpeg), 1);
+  EXPECT_NE(grey_jpeg->find(std::string("Exif\0\0", 6)), std::string::npos);
+  // What cannot be read is an error, not a picture.
+  EXPECT_FALSE(image_to_grey("not a jpeg", "image/jpeg"));
+  EXPECT_FALSE(image_to_grey("GIF89a", "image/gif"));
+}
+
 TEST(ImageFlatten, OpaquePicturesAndJpegAreCopied) {
   const std::string png = test::encode_png(test::gradient(4, 3, 3));
   EXPECT_EQ(image_flatten(png, "image/png").value(), png);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "commands/image_store.h"
+#include "commands/project.h"
 #include "lib/sha256.h"
 #include "test_images.h"
 #include "test_support.h"
@@ -247,6 +248,14 @@ TEST_F(InvokeEndToEnd, FailuresReachTheCallerAndLeaveFilesAlone) {
   EXPECT_FALSE(fs::exists(dir / "a.txt"));
   EXPECT_EQ(test::read_file(project), before);
   EXPECT_EQ(load()["metadata"]["title"], "Kept");
+  // Asked for, the stamps travel in the answers; a stale one refuses the save.
+  const Json stamped = ok("load_project", {{"path", project.string()}, {"withStamp", true}});
+  EXPECT_EQ(Json::parse(stamped["document"].get<std::string>())["metadata"]["title"], "Kept");
+  const Json saved = ok("save_project", {{"path", project.string()}, {"data", document.dump()}, {"force", false},
+                                         {"expectedStamp", stamped["stamp"]}});
+  EXPECT_NE(saved["stamp"], stamped["stamp"]);
+  EXPECT_EQ(error("save_project", {{"path", project.string()}, {"data", document.dump()}, {"force", false}, {"expectedStamp", stamped["stamp"]}}),
+            kProjectChangedElsewhere);
   EXPECT_TRUE(error("load_project", {{"path", (dir / "missing.bookproject").string()}})
                   .starts_with("Could not read project file: "));
   EXPECT_TRUE(error("export_pdf", {{"path", "x"}}).starts_with("invalid args `chapters` for command `export_pdf`"));

@@ -263,11 +263,13 @@ TEST(PrintBookMarkup, HeadingsAndNumbers) {
 TEST(PrintBookMarkup, TemplatePages) {
   Book book = read_book(R"([{"title": "Fish_and #Chips", "type": "body"}, {"title": "c", "type": "front",
     "templateId": "copyright"}, {"title": "t", "type": "front", "templateId": "TOC"},
-    {"title": "t", "type": "back", "templateId": "toc"}])",
+    {"title": "t", "type": "back", "templateId": "toc"}, {"title": " ", "type": "body"}])",
                         R"({"author": "Ann Lee", "publicationDate": "15-03-2024"})", "{}", "6x9");
   const std::string markup = generate(book).markup;
   EXPECT_TRUE(has_line(markup,
-                       "#box(width: 100%)[#text(size: 11pt)[Chapter 1  \u2014  Fish\\_and \\#Chips#h(1fr)#chapter-page(1)]]\\"));
+                       "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 1  \u2014  Fish\\_and \\#Chips#h(1fr)#chapter-page(1)]]\\"));
+  // The untitled chapter is listed by its number alone.
+  EXPECT_TRUE(has_line(markup, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 2#h(1fr)#chapter-page(2)]]\\"));
   EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 1, title: \"Fish_and #Chips\")"));
   EXPECT_TRUE(has_line(markup, "#section-heading(title: \"t\")"));  // "TOC" is no template
   EXPECT_TRUE(has_line(markup, "Copyright \u00a9 Ann Lee\\"));
@@ -358,6 +360,10 @@ TEST(PrintBookMarkup, ThemeValuesReachingCode) {
       {R"({"dropCapSize": 3, "dropCapColor": "red"})",
        "    box(text(font: \"Cormorant Garamond\", size: 6.55em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]),", 1},
       {R"({"dropCapSize": 0})", "#set page(numbering: \"i\")", 1},
+      // Paragraph spacing reaches print where paragraphs have no indent to tell them apart.
+      {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em"})", "#set block(spacing: 1.17em + 1.1em)", 0},
+      {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em; x: y"})", "#set page(numbering: \"i\")", 1},
+      {R"({"chapterNumberShow": false})", "#chapter-heading(number: none, title: \"The Beginning\")", 0},
   };
   for (const ThemeValueCase& c : cases) {
     const GeneratedBook generated = generate(sample_book(c.json));

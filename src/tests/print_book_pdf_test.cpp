@@ -282,3 +282,32 @@ TEST(PrintExport, FewWordsOnManyPagesPassKdp) {
 
 }  // namespace
 }  // namespace folivra
+
+namespace folivra {
+namespace {
+
+// A word or an address wider than the text block is broken; a line that still runs past it
+// (letters held together by word joiners) is named in the reply with its page.
+TEST(PrintExport, LinesPastTheTextBlockAreNamedWithTheirPage) {
+  const std::string joined = [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += i ? "\u2060m" : "m";
+    return s;
+  }();
+  const std::string markup =
+      "#set page(width: 6in, height: 9in, margin: 0.75in)\n#set text(lang: \"en\")\n"
+      "The Pneumonoultramicroscopicsilicovolcanoconiosisantidisestablishme word and "
+      "www.example.org/averyveryverylongpathwithoutanybreaksatallinsideitsname break.\n"
+      "#pagebreak()\nFirst page two.\n\n" + joined + " stays whole.\n";
+  auto compiled = compile_markup_to_pdf(markup, {});
+  ASSERT_TRUE(compiled) << compiled.error();
+  std::vector<std::string> overflows;
+  for (const std::string& w : compiled->warnings)
+    if (w.find("line runs past the text block") != std::string::npos) overflows.push_back(w);
+  ASSERT_EQ(overflows.size(), 1u) << testing::PrintToString(compiled->warnings);
+  EXPECT_TRUE(overflows[0].starts_with("Page 2: a line runs past the text block by ")) << overflows[0];
+  EXPECT_NE(overflows[0].find("pt: \"m\u2060m"), std::string::npos) << overflows[0];
+}
+
+}  // namespace
+}  // namespace folivra

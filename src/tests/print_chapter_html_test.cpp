@@ -73,6 +73,15 @@ TEST(PrintChapterHtml, Conversion) {
       {"<hr class=\"scene-break\">", "\n#scene-break()\n\n"},
       {"<hr>", ""},
       {"<p class=\"scene-break\"></p>", "\n#scene-break()\n\n"},
+      // The editor's own form: a glyph of its own is set as a string; the editor's default glyph
+      // gives way to the theme's.
+      {"<div class=\"scene-break\" data-glyph=\"\u2767\" contenteditable=\"false\"></div>",
+       "\n#scene-break(glyph: \"\u2767\")\n\n"},
+      {"<div class=\"scene-break\" data-glyph=\"\u2726 \u2726 \u2726\" contenteditable=\"false\"></div>",
+       "\n#scene-break()\n\n"},
+      {"<div class=\"scene-break\" data-glyph=\"&quot;#]\\\"></div>", "\n#scene-break(glyph: \"\\\"#]\\\\\")\n\n"},
+      {"<div class=\"scene-break\" data-glyph=\" \"></div>", "\n#scene-break()\n\n"},
+      {"<div class=\"note\">x</div>", "x"},
       {"a &lt; b &amp; c", "a \\< b & c"},
       {"&nbsp;", "~"},
       {"x&#160;y", "x~y"},

@@ -51,6 +51,7 @@ TEST(PrintEstimate, ExportReply) {
   EXPECT_EQ(write_export_result({{"Transparency detected"}}), R"({"warnings":["Transparency detected"]})");
   EXPECT_EQ(write_export_result({{"a \"b\"\n", "\u00e9"}}), "{\"warnings\":[\"a \\\"b\\\"\\n\",\"\u00e9\"]}");
   EXPECT_EQ(write_export_result({{"bad \xff"}}), "{\"warnings\":[\"bad \xef\xbf\xbd\"]}");
+  EXPECT_EQ(write_export_result({{}, 383u}), R"({"pages":383,"warnings":[]})");
 }
 
 }  // namespace

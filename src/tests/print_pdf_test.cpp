@@ -190,6 +190,8 @@ TEST(PrintPdfx, DriverFileAndPaths) {
   // The title as a byte-order mark and UTF-16BE, so that readers show "Café".
   EXPECT_NE(text.find("[ /Title <feff00430061006600e9> "), std::string::npos);
   EXPECT_NE(render_pdfx_def_ps("", "/p.icc").find("/Title <> "), std::string::npos);
+  EXPECT_NE(render_pdfx_def_ps("T", "/p.icc", "Ann").find("/Title <feff0054> /Author <feff0041006e006e> /CreationDate"),
+            std::string::npos);
   EXPECT_NE(render_pdfx_def_ps("𝄞", "/p.icc").find("/Title <feffd834dd1e> "), std::string::npos);
   EXPECT_NE(text.find("[{icc_PDFX} (/opt/res/pdfx/default_cmyk.icc) (r) file /PUT pdfmark\n"), std::string::npos);
   EXPECT_EQ(text.find("{TITLE_HEX}"), std::string::npos);
@@ -244,7 +246,11 @@ TEST(PrintPdfx, ShippedConversion) {
 
 #include "commands/export.h"
 #include "commands/pdf/embedded_fonts.h"
+#include "lib/dispatcher.h"
+#include "zarvo/text/font_book.h"
 #include "zarvo/text/font_set.h"
+
+#include <nlohmann/json.hpp>
 
 namespace folivra {
 namespace {
@@ -261,6 +267,24 @@ TEST(PrintFonts, EmbeddedSetKeepsTheTableOrder) {
   EXPECT_TRUE(set.font(0).has_value());
   EXPECT_FALSE(set.font(set.size()).has_value());
   EXPECT_EQ(embedded_font_set().get(), &set) << "built once";
+}
+
+TEST(PrintFonts, CoverageIsTheUnionOfTheFacesAndReachesThePage) {
+  const std::vector<std::uint32_t>& runs = embedded_font_coverage();
+  const auto covered = [&](std::uint32_t c) { return zarvo::coverage_contains(runs, c); };
+  const zarvo::FontBook& book = embedded_font_set()->book();
+  // Every character of any face is in the union, and nothing else is.
+  for (std::uint32_t c : {0x41u, 0xe9u, 0x2014u, 0x2026u, 0x2500u, 0x1f600u, 0x4e2du, 0x10ffffu}) {
+    bool any = false;
+    for (std::size_t i = 0; i < book.size(); ++i) any = any || zarvo::coverage_contains(book.info(i)->coverage, c);
+    EXPECT_EQ(covered(c), any) << std::hex << c;
+  }
+  EXPECT_TRUE(covered('A'));
+  EXPECT_FALSE(covered(0x1f600)) << "no embedded face draws emoji";
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_GT(runs[i], 0u) << "runs are merged";
+  const CommandAnswer answer = invoke_command("print_font_coverage", "{}");
+  ASSERT_TRUE(answer.ok) << answer.body;
+  EXPECT_EQ(nlohmann::json::parse(answer.body).get<std::vector<std::uint32_t>>(), runs);
 }
 
 TEST(PrintExport, PayloadErrorsComeFirst) {
@@ -312,18 +336,32 @@ TEST(PrintExport, BookBecomesAPdf) {
   const auto target = dir / "books" / "harbour.pdf";
   auto reply = export_pdf(small_book(target, "digital-pdf"));
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(*reply, R"({"warnings":[]})");
   const std::string pdf = test::read_file(target);
   ASSERT_TRUE(count_pdf_pages(pdf));
   EXPECT_GE(*count_pdf_pages(pdf), 3u);
+  // The reply tells the file's own page count (the publishing pages show it).
+  EXPECT_EQ(*reply, R"({"pages":)" + std::to_string(*count_pdf_pages(pdf)) + R"(,"warnings":[]})");
   EXPECT_TRUE(inspect_compiled_pdf(pdf).empty()) << "every font embedded, nothing transparent";
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.tmp"));
 
-  // KDP judges the typeset page count, not the estimate from the words.
+  // Too short for KDP: judged by the typeset pages (a picture book has few words, many pages).
   auto kdp = export_pdf(small_book(dir / "kdp.pdf", "kdp-paperback"));
   ASSERT_FALSE(kdp);
   EXPECT_NE(kdp.error().find("requires at least 24 pages; this book has"), std::string::npos) << kdp.error();
   EXPECT_FALSE(std::filesystem::exists(dir / "kdp.pdf"));
+}
+
+// A book of 230,000 words is refused by its estimate (920 pages), not typeset first.
+TEST(PrintExport, KdpRefusesAnOverlongBookFromItsWords) {
+  test::TempDir dir;
+  PdfExportRequest request = small_book(dir / "long.pdf", "kdp-paperback");
+  std::string words;
+  for (int i = 0; i < 230000; ++i) words += "word ";
+  request.chapters = R"([{"id":"c1","title":"All","type":"body","content":"<p>)" + words + R"(</p>"}])";
+  auto kdp = export_pdf(request);
+  ASSERT_FALSE(kdp);
+  EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has 920 pages."), std::string::npos) << kdp.error();
+  EXPECT_FALSE(std::filesystem::exists(dir / "long.pdf"));
 }
 
 TEST(PrintExport, IngramSparkGetsPdfX) {

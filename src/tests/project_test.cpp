@@ -76,6 +76,41 @@ TEST_F(ProjectCommands, SaveCreatesFoldersAndSnapshotsLoadMarksSessionStart) {
   EXPECT_TRUE(fs::exists(backups(other_spelling)));
 }
 
+// Two windows on one file: each save tells which version it replaces, so the second window's
+// save is refused after the first one saved, and nothing of the first is lost.
+TEST_F(ProjectCommands, SaveOverAnotherWindowsSaveIsRefused) {
+  const fs::path project = dir / "Book.bookproject";
+  ASSERT_TRUE(save_project(project.string(), document("Start"), false).has_value());
+  const auto first = load_project_stamped(project.string()).value();
+  const auto second = load_project_stamped(project.string()).value();
+  EXPECT_EQ(title_of(second.document), "Start");
+  ASSERT_EQ(first.stamp, second.stamp);
+  EXPECT_EQ(first.stamp, project_file_stamp(project));
+
+  const auto saved = save_project(project.string(), document("First window"), false, first.stamp);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_NE(*saved, first.stamp);
+  EXPECT_EQ(*saved, project_file_stamp(project));
+  const std::size_t snapshots = read_backup_index(backups(project)).snapshots.size();
+
+  const auto refused = save_project(project.string(), document("Second window"), true, second.stamp);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), kProjectChangedElsewhere);
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "First window");
+  EXPECT_EQ(read_backup_index(backups(project)).snapshots.size(), snapshots) << "a refused save takes no snapshot";
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Book.bookproject", "xdg"}));
+
+  // The first window goes on saving with its new stamp; a save without a stamp (the author
+  // chose to overwrite) and a save over a file that is gone both go ahead.
+  const auto again = save_project(project.string(), document("First again"), false, *saved);
+  ASSERT_TRUE(again.has_value());
+  ASSERT_TRUE(save_project(project.string(), document("Overwritten"), false).has_value());
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "Overwritten");
+  fs::remove(project);
+  ASSERT_TRUE(save_project(project.string(), document("Back"), false, *again).has_value());
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "Back");
+}
+
 TEST_F(ProjectCommands, TemporarySiblingNames) {
   for (const char* name : {"Book.bookproject", "Book.zip", "Book", "My.Book.v2"}) {
     test::TempDir folder;

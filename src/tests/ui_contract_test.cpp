@@ -103,9 +103,10 @@ TEST(UiKdpContract, InsideMargins) {
   }
 }
 
-// The payloads the interface's tests wrote (FOLIVRA_UI_PAYLOADS names their folder; the test is
-// skipped when the interface's tests did not run first). Each file is the argument object of
-// one export command, as the interface sends it.
+// The payloads the interface's tests wrote (FOLIVRA_UI_PAYLOADS names their folder). ctest runs
+// this as ui_payload_contract after the interface's tests; with the folder named, missing
+// payloads are a failure, and only a bare run of the executable skips the test. Each file is
+// the argument object of one export command, as the interface sends it.
 fs::path payload_dir() {
   const char* dir = std::getenv("FOLIVRA_UI_PAYLOADS");
   return dir ? fs::path(dir) : fs::path();
@@ -113,9 +114,9 @@ fs::path payload_dir() {
 
 TEST(UiPayloadContract, InterfacePayloadsReadByTheCommandReaders) {
   const fs::path dir = payload_dir();
-  if (dir.empty() || !fs::exists(dir / "export_epub.json") || !fs::exists(dir / "export_pdf.json")) {
-    GTEST_SKIP() << "no payloads from the interface's tests";
-  }
+  if (dir.empty()) GTEST_SKIP() << "FOLIVRA_UI_PAYLOADS not set: run through ctest (ui_payload_contract)";
+  ASSERT_TRUE(fs::exists(dir / "export_epub.json") && fs::exists(dir / "export_pdf.json"))
+      << "the interface's tests wrote no payloads into " << dir;
   const Json epub = Json::parse(read_file(dir / "export_epub.json"));
   auto chapters = epub::read_chapters(epub.at("chapters").get<std::string>());
   ASSERT_TRUE(chapters) << chapters.error();

@@ -7,6 +7,8 @@ import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { answerDialog as answerDialogOf, artefactDir, endSession, startSession, until } from './harness.mjs'
+import JSZip from 'jszip'
+import { bombDocx, withDeclaredSizes } from '../src/testing/docxFixtures.mjs'
 
 const out = artefactDir()
 let home, app, page, pageErrors, session
@@ -29,9 +31,13 @@ The salt road ran *north* along the cliffs -- "always north," she said, and it's
 
 By morning the fog had lifted.
 
-# Chapter Two
+# Chapter 2: The Second Day
 
-The **second** day was calm.
+The **second** day was calm 🌊.
+
+RULE-HERE
+
+Night fell.
 
 # About the Author
 
@@ -45,10 +51,26 @@ before(async () => {
 
 after(() => endSession(session))
 
-function manuscriptFile() {
+// The pandoc manuscript as Word would leave it: a scene break drawn as a horizontal rule, and
+// the document's title and author in its core properties.
+async function manuscriptFile() {
   const file = path.join(home, 'Documents', 'salt_road-draft.docx')
   const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: MANUSCRIPT, encoding: 'utf8' })
   assert.equal(made.status, 0, made.stderr)
+  const zip = await JSZip.loadAsync(fs.readFileSync(file))
+  const xml = await zip.file('word/document.xml').async('string')
+  const rule =
+    '<w:p><w:r><w:pict><v:rect xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" ' +
+    'style="width:0;height:1.5pt" o:hralign="center" o:hrstd="t" o:hr="t" fillcolor="#a0a0a0" stroked="f"/></w:pict></w:r></w:p>'
+  const marked = xml.replace(/<w:p>(?:(?!<w:p>)[\s\S])*?RULE-HERE[\s\S]*?<\/w:p>/, rule)
+  assert.notEqual(marked, xml)
+  zip.file('word/document.xml', marked)
+  zip.file(
+    'docProps/core.xml',
+    '<?xml version="1.0" encoding="UTF-8"?><cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ' +
+      'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>The Salt Road</dc:title><dc:creator>Mara Quill</dc:creator></cp:coreProperties>',
+  )
+  fs.writeFileSync(file, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }))
   return file
 }
 
@@ -67,24 +89,40 @@ test('a file that is not a Word document is refused and the drop zone stays', as
   assert.equal(await page.getByTestId('import-parsing').count(), 0)
 })
 
+test('a Word file that unpacks to far more than it says is refused in its worker, and the page stays live', async () => {
+  // Some 40 KB on disk, 40 MB of markup unpacked, while its directory claims 100 bytes.
+  const bomb = path.join(home, 'Documents', 'bomb.docx')
+  fs.writeFileSync(bomb, withDeclaredSizes(await bombDocx(40 * 1024 * 1024)))
+  assert.ok(fs.statSync(bomb).size < 1024 * 1024)
+  await page.getByTestId('import-picker').setInputFiles(bomb)
+  await page.getByText('This file could not be imported: its text unpacks to more than 32.0 MB.').waitFor({ timeout: 30000 })
+  await page.getByTestId('import-drop-zone').waitFor()
+  assert.equal(await page.evaluate(() => document.querySelectorAll('[data-testid="import-drop-zone"]').length), 1)
+  await shot('1-refused-bomb')
+})
+
 test('a pandoc manuscript is detected, reviewed and made a project', async () => {
-  await page.getByTestId('import-picker').setInputFiles(manuscriptFile())
+  await page.getByTestId('import-picker').setInputFiles(await manuscriptFile())
   await page.getByTestId('import-parsing').waitFor()
   await page.getByText('salt_road-draft.docx').waitFor()
   await shot('2-parsing')
   await page.getByTestId('import-review').waitFor({ timeout: 15000 })
-  assert.deepEqual(await rowTitles(), ['Dedication', 'Chapter One', 'Chapter Two', 'About the Author'])
+  // "Chapter One" is only a label: the chapter is numbered and untitled; "Chapter 2: The Second
+  // Day" keeps its title. Each body row shows the number it will print.
+  assert.deepEqual(await rowTitles(), ['Dedication', '', 'The Second Day', 'About the Author'])
+  assert.deepEqual(await page.getByTestId('import-row-number').allInnerTexts(), ['Chapter 1', 'Chapter 2'])
+  assert.equal(await page.getByTestId('import-row-untitled').innerText(), 'untitled: prints its number alone')
   assert.equal(
     await page.getByTestId('import-summary').innerText(),
-    '4 sections detected · 1 front matter · 2 chapters · 1 back matter · 36 words total',
+    '4 sections detected · 1 front matter · 2 chapters · 1 back matter · 39 words total',
   )
-  assert.equal(await page.locator('input').first().inputValue(), 'salt road draft')
+  // The document's own title and author fill the fields (the file name would give "salt road draft").
+  assert.equal(await page.locator('input').first().inputValue(), 'The Salt Road')
+  assert.equal(await page.getByPlaceholder('Your name').inputValue(), 'Mara Quill')
   await shot('3-review')
 
-  // Rename the project, give it an author, and rename a chapter by double-clicking it.
-  await page.locator('input').first().fill('The Salt Road')
-  await page.getByPlaceholder('Your name').fill('Mara Quill')
-  await page.getByTestId('import-row-title').filter({ hasText: 'Chapter Two' }).dblclick()
+  // Rename a chapter by double-clicking it.
+  await page.getByTestId('import-row-title').filter({ hasText: 'The Second Day' }).dblclick()
   await page.keyboard.press('Control+a')
   await page.keyboard.type('Calm Waters')
   await page.keyboard.press('Enter')
@@ -97,12 +135,17 @@ test('a pandoc manuscript is detected, reviewed and made a project', async () =>
   await page.keyboard.press('Escape')
   await page.getByTestId('editor-screen').waitFor()
   const sidebar = await page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
-  assert.deepEqual(sidebar, ['Dedication', 'Chapter One', 'Calm Waters', 'About the Author'])
-  await page.getByTestId('chapter-sidebar').getByText('Chapter One', { exact: true }).click()
+  // The untitled chapter goes by its number in the sidebar too.
+  assert.deepEqual(sidebar, ['Dedication', 'Chapter 1', 'Calm Waters', 'About the Author'])
+  await page.getByTestId('chapter-sidebar').getByTestId('chapter-untitled').click()
   const html = await page.locator('.folivra-editor').innerHTML()
   assert.match(html, /<em>north<\/em>/)
   assert.match(html, /cliffs — “always north,” she said, and it’s true…/)
   assert.match(html, /scene-break/)
+  // Word's horizontal rule came in as a scene break.
+  await page.getByTestId('chapter-sidebar').getByText('Calm Waters', { exact: true }).click()
+  await until(async () => /Night fell\./.test(await page.locator('.folivra-editor').innerHTML()), { what: 'second chapter' })
+  assert.match(await page.locator('.folivra-editor').innerHTML(), /calm 🌊\.<\/p><div[^>]*class="scene-break"[^>]*><\/div><p>Night fell\./)
   await shot('5-editor')
 })
 
@@ -151,8 +194,11 @@ test('a KDP paperback of a short book is blocked by the page-count check', async
 })
 
 test('the digital PDF is exported, or the back end says why not', async () => {
-  const go = await chooseFormat('digital-pdf', { continueLabel: 'Continue' })
-  await page.getByText('✓ All checks passed. Ready to export.').waitFor()
+  const go = await chooseFormat('digital-pdf', { continueLabel: 'Continue Anyway' })
+  // The print fonts have no wave emoji: the pre-flight says so before the export, by chapter.
+  await page
+    .getByText('The chapter “Calm Waters” uses characters the print fonts cannot draw (🌊); they would print as empty boxes.')
+    .waitFor()
   await go.click()
   const target = path.join(home, 'Documents', 'The Salt Road-Digital-6x9.pdf')
   const dialog = await answerDialog('plugin:dialog|save', target)
@@ -189,6 +235,9 @@ test('the manuscript is exported as a Word document', async () => {
   await page.getByTestId('export-dialog').waitFor({ state: 'detached' })
   const doc = spawnSync('unzip', ['-p', target, 'word/document.xml'], { encoding: 'utf8' }).stdout
   for (const expected of ['Dedication', 'Calm Waters', 'CHAPTER 2', '* * *', 'She lives by the sea.']) assert.ok(doc.includes(expected), expected)
+  // The template-free chapters print no section names; the untitled chapter is its label.
+  assert.ok(!doc.includes('>Untitled<'))
+  assert.match(doc, /<w:pgSz w:w="8640" w:h="12960"/)
   const core = spawnSync('unzip', ['-p', target, 'docProps/core.xml'], { encoding: 'utf8' }).stdout
   assert.match(core, /<dc:title>The Salt Road<\/dc:title>/)
   assert.match(core, /<dc:creator>Mara Quill<\/dc:creator>/)

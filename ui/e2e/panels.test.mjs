@@ -97,10 +97,26 @@ test('the structure guide creates the sections a genre calls for', async () => {
   for (const t of ['Dedication', 'Epilogue', 'About the Author']) assert.ok(titles.includes(t), `${t} in ${titles}`)
 })
 
+// A popover is on screen whole, and each of its buttons is what a click at its centre reaches
+// (nothing clips or covers it).
+const shownWhole = (popover) =>
+  popover.evaluate((box) => {
+    const r = box.getBoundingClientRect()
+    const inside = r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth && r.height > 120
+    const covered = [...box.querySelectorAll('button')].filter((b) => {
+      const c = b.getBoundingClientRect()
+      return !b.contains(document.elementFromPoint(c.left + c.width / 2, c.top + c.height / 2))
+    })
+    return inside && covered.length === 0 ? true : JSON.stringify({ r, covered: covered.map((b) => b.textContent) })
+  })
+
 test('the focus timer and a daily goal in writing mode', async () => {
   await page.getByRole('button', { name: 'Write', exact: true }).click()
   await page.getByTestId('timer-button').click()
   const timer = page.getByTestId('focus-timer')
+  await timer.waitFor()
+  assert.equal(await shownWhole(timer), true)
+  await shot('writing-timer')
   await timer.getByRole('button', { name: '15 min' }).first().click() // the session lengths come first
   await timer.getByRole('button', { name: 'Start' }).click()
   await until(async () => /\b1[45]:\d\d$/.test(await page.getByTestId('timer-button').innerText()), { what: 'timer running' })
@@ -108,6 +124,12 @@ test('the focus timer and a daily goal in writing mode', async () => {
   await page.locator('.folivra-editor').click()
   await page.keyboard.press('Control+Shift+g')
   const popover = page.getByTestId('daily-goal-popover')
+  await popover.waitFor()
+  assert.equal(await shownWhole(popover), true)
+  // The toggle closes it again, and the words-today button opens it.
+  await page.getByTestId('daily-goal-button').click()
+  await popover.waitFor({ state: 'detached' })
+  await page.getByTestId('daily-goal-button').click()
   await popover.waitFor()
   await popover.getByRole('button', { name: '1,000' }).click()
   await popover.getByRole('button', { name: 'Set Goal' }).click()

@@ -90,7 +90,7 @@ test('the assistant writes a description through the back end, with a working "T
   await result.waitFor()
   assert.equal(
     await result.innerHTML(),
-    '<p><b>Some doors should stay closed.</b></p>alert(1)When the tide turns<p>Eleven winters of silence end with a letter. <i>Then another.</i></p>',
+    '<p><b>Some doors should stay closed.</b></p><p>When the tide turns</p><p>Eleven winters of silence end with a letter. <i>Then another.</i></p>',
   )
   await page.screenshot({ path: path.join(out, 'assistant-description.png') })
   const requests = standIn.requests()

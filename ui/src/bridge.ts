@@ -31,14 +31,26 @@ function errorText(error: unknown): string {
   return String(error)
 }
 
+// The browser lets a request outlive its page only up to this size of body (it refuses
+// larger ones outright); a little less leaves room for other such requests.
+const KEEPALIVE_BODY_LIMIT = 60_000
+
+export interface InvokeOptions {
+  // The page is going away (`pagehide`): ask the browser to finish the request without it,
+  // where the body is small enough for that.
+  outliveThePage?: boolean
+}
+
 // One POST to the shell, answered {"ok":true,"value":…} or {"ok":false,"error":"…"}.
-async function post<T>(path: string, body: unknown, what: string): Promise<T> {
+async function post<T>(path: string, body: unknown, what: string, options: InvokeOptions = {}): Promise<T> {
   const headers: Record<string, string> = { 'Content-Type': 'application/json' }
   const t = token()
   if (t) headers[TOKEN_HEADER] = t
   let response: Response
   try {
-    response = await fetch(path, { method: 'POST', headers, body: JSON.stringify(body) })
+    const text = JSON.stringify(body)
+    const keepalive = options.outliveThePage === true && text.length < KEEPALIVE_BODY_LIMIT
+    response = await fetch(path, { method: 'POST', headers, body: text, keepalive })
   } catch (error) {
     throw `Bridge unreachable: ${errorText(error)}`
   }
@@ -53,8 +65,8 @@ async function post<T>(path: string, body: unknown, what: string): Promise<T> {
 }
 
 // Calls one command by name. Resolves with its value; rejects with its message string.
-export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
-  return post<T>(`/ipc/${encodeURIComponent(name)}`, args, `Command ${name}`)
+export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}, options?: InvokeOptions): Promise<T> {
+  return post<T>(`/ipc/${encodeURIComponent(name)}`, args, `Command ${name}`, options)
 }
 
 // ---- Back-end events -------------------------------------------------------------------------

@@ -13,19 +13,6 @@ namespace {
 constexpr std::size_t kMaxVariableDepth = 16;
 constexpr std::size_t kMaxPatternBytes = 64 * 1024;
 
-ScopeStack split_scopes(std::string_view text) {
-  ScopeStack out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    std::size_t j = i;
-    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
-    if (j > i) out.emplace_back(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
 struct Reader {
   SyntaxDefinition& syntax;
   CheckRegexes check;
@@ -250,6 +237,19 @@ struct Reader {
 };
 
 }  // namespace
+
+ScopeStack split_scopes(std::string_view text) {
+  ScopeStack out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+    if (j > i) out.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
 
 std::expected<SyntaxRef, std::string> parse_syntax(std::string_view text, CheckRegexes check) {
   auto root = parse_yaml(text);

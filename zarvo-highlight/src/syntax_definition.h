@@ -5,6 +5,7 @@
 // syntax set when highlighting.
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <variant>
@@ -54,15 +55,35 @@ class SyntaxDefinition {
   bool hidden = false;
   std::vector<Context> contexts;  // named and anonymous
   std::map<std::string, std::size_t, std::less<>> named;
+  // Reads the contexts on first use (most grammars of the built-in set are never used in a
+  // run); until then only the name, scope and extensions are known.
+  void (*loader)(SyntaxDefinition& self, const void* source) = nullptr;
+  const void* source = nullptr;
 
   const Context* context(std::string_view n) const {
+    load();
     auto it = named.find(n);
     return it == named.end() ? nullptr : &contexts[it->second];
   }
+  void load() const {
+    if (loader) std::call_once(loaded_, [this] { loader(const_cast<SyntaxDefinition&>(*this), source); });
+  }
+
+ private:
+  mutable std::once_flag loaded_;
 };
+
+// Scope names separated by spaces or tabs ("string.quoted meta.x").
+ScopeStack split_scopes(std::string_view text);
 
 enum class CheckRegexes { Yes, No };
 std::expected<SyntaxRef, std::string> parse_syntax(std::string_view text, CheckRegexes check);
+
+// A grammar in the TextMate format (its JSON form).
+std::expected<SyntaxRef, std::string> parse_textmate_grammar(std::string_view text, CheckRegexes check);
+struct YamlNode;
+// The contexts of a TextMate grammar document into `syntax` (whose name and scope are set).
+bool read_textmate_contexts(const YamlNode& doc, SyntaxDefinition& syntax, CheckRegexes check, std::string& error);
 
 // The syntax and context a reference names, seen from `from`.
 std::pair<const SyntaxDefinition*, const Context*> resolve_ref(const SyntaxSet& set, const SyntaxDefinition& from,

@@ -48,8 +48,14 @@ TEST(BuiltinGrammars, PlainTextFirstAndEveryReferenceAndPatternValid) {
   ASSERT_FALSE(set.syntaxes().empty());
   EXPECT_EQ(syntax_name(*set.syntaxes()[0]), "Plain Text");
   EXPECT_EQ(syntax_extensions(*set.syntaxes()[0]), std::vector<std::string>{"txt"});
-  EXPECT_EQ(unresolved_reference(set), std::nullopt);
+  // The hand-written grammars: every reference resolves. (Those packed from the collection
+  // may name languages the set lacks; such includes add nothing.)
+  SyntaxSetBuilder own;
+  for (const SyntaxRef& s : set.syntaxes())
+    if (!s->loader) own.add(s);
+  EXPECT_EQ(unresolved_reference(*std::move(own).build(&set)), std::nullopt);
   for (const SyntaxRef& s : set.syntaxes()) {
+    if (s->loader) continue;  // the collection's patterns are checked when used (an invalid one never matches)
     for (const Context& ctx : s->contexts)
       for (const Rule& rule : ctx.rules)
         if (const MatchRule* m = std::get_if<MatchRule>(&rule.v)) {
@@ -68,6 +74,103 @@ TEST(BuiltinGrammars, LookupByExtensionThenNameIgnoringCase) {
   EXPECT_EQ(syntax_name(*set.find_by_token("rs")), "Rust");
   EXPECT_EQ(syntax_name(*set.find_by_token("txt")), "Plain Text");
   EXPECT_EQ(set.find_by_token("no-such-language"), nullptr);
+}
+
+// The innermost scopes of the pieces of each line, highlighted in order with one highlighter.
+std::vector<Pieces> scoped_lines(LineHighlighter& h, const std::vector<std::string>& lines) {
+  std::vector<Pieces> out;
+  for (const std::string& line : lines) out.push_back(scoped(h, line));
+  return out;
+}
+
+// Whether a piece with the text has the scope anywhere in its stack.
+bool piece_has_scope(LineHighlighter& h, std::string_view line, std::string_view text, std::string_view scope) {
+  auto r = h.scope_line(line);
+  if (!r) return false;
+  for (const ScopedRegion& p : *r)
+    if (p.text.find(text) != std::string_view::npos)
+      for (const std::string& s : p.scopes)
+        if (s == scope) return true;
+  return false;
+}
+
+TEST(BuiltinGrammars, TheCollectionsLanguagesJoinTheHandWrittenOnes) {
+  const SyntaxSet& set = SyntaxSet::builtin();
+  EXPECT_EQ(set.syntaxes().size(), 189u);
+  // Hand-written grammars keep their languages; the collection adds others, found by their
+  // extensions and by their other names.
+  EXPECT_EQ(syntax_name(*set.find_by_token("js")), "JavaScript");
+  EXPECT_EQ(set.find_by_token("js")->loader, nullptr);
+  struct Case {
+    const char* token;
+    const char* name;
+    std::vector<std::string> lines;  // highlighted in order
+    const char* line;                // then this one
+    const char* text;
+    const char* scope;               // in the stack of the piece holding `text`
+  };
+  const Case cases[] = {
+      {"ex", "Elixir", {"x = \"\"\""}, "  inside", "inside", "string.quoted.double.heredoc.elixir"},
+      {"ps1", "PowerShell", {}, "# note", "note", "comment.line.powershell"},
+      {"clj", "Clojure", {}, "(defn f [x] x) ; note", "note", "comment.line.semicolon.clojure"},
+      // A grammar of the collection embedding a hand-written one by its scope.
+      {"erb", "ERB", {}, "<p>x</p>", "p", "entity.name.tag.xml"},
+  };
+  // Every grammar of the collection reads and highlights.
+  for (const SyntaxRef& s : set.syntaxes()) {
+    LineHighlighter h(set, *s, empty_theme());
+    EXPECT_TRUE(h.scope_line("x = (1, \"a\") // b")) << s->name;
+  }
+  for (const Case& c : cases) {
+    const SyntaxDefinition* syntax = set.find_by_token(c.token);
+    ASSERT_NE(syntax, nullptr) << c.token;
+    EXPECT_EQ(syntax_name(*syntax), c.name);
+    LineHighlighter h(set, *syntax, empty_theme());
+    for (const std::string& line : c.lines) ASSERT_TRUE(h.scope_line(line)) << c.token;
+    EXPECT_TRUE(piece_has_scope(h, c.line, c.text, c.scope)) << c.token;
+  }
+}
+
+TEST(TextMateGrammars, RulesBecomeContexts) {
+  // begin/end with a back reference, begin/while, a repository entry of its own inside a
+  // rule, $self, an end pattern applied last, and captures of begin and end.
+  const std::string grammar = R"json({
+    "scopeName": "source.tm", "displayName": "TM", "fileTypes": ["tm"],
+    "patterns": [{"include": "#heredoc"}, {"include": "#quote"}, {"include": "#group"}, {"include": "#late"},
+                 {"match": "\\d+", "name": "constant.numeric.tm"}],
+    "repository": {
+      "heredoc": {"begin": "<<(\\w+)", "end": "^\\1$", "name": "string.heredoc.tm",
+                  "beginCaptures": {"1": {"name": "entity.name.tag.tm"}}},
+      "quote": {"begin": "^>", "while": "^>", "name": "markup.quote.tm"},
+      "group": {"begin": "\\(", "end": "\\)", "name": "meta.group.tm", "patterns": [{"include": "$self"}]},
+      "late": {"begin": "\\[", "end": "\\]", "applyEndPatternLast": 1, "name": "meta.late.tm",
+               "patterns": [{"include": "#inner"}],
+               "repository": {"inner": {"match": "\\]\\]", "name": "constant.character.escape.tm"}}}
+    }
+  })json";
+  auto parsed = parse_textmate_grammar(grammar, CheckRegexes::Yes);
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_EQ(syntax_name(**parsed), "TM");
+  EXPECT_EQ(syntax_extensions(**parsed), std::vector<std::string>{"tm"});
+  SyntaxSetBuilder b;
+  b.add(*parsed);
+  auto set = std::move(b).build();
+  LineHighlighter h(*set, *set->syntaxes()[0], empty_theme());
+  EXPECT_EQ(scoped_lines(h, {"x <<END", "END.", "END", "7"}),
+            (std::vector<Pieces>{{{"x ", "source.tm"}, {"<<", "string.heredoc.tm"}, {"END", "entity.name.tag.tm"}},
+                                 {{"END.", "string.heredoc.tm"}},
+                                 {{"END", "string.heredoc.tm"}},
+                                 {{"7", "constant.numeric.tm"}}}));
+  EXPECT_EQ(scoped_lines(h, {"> a", "> b", "c"}),
+            (std::vector<Pieces>{{{"> a", "markup.quote.tm"}},
+                                 {{"> b", "markup.quote.tm"}},
+                                 {{"c", "source.tm"}}}));
+  EXPECT_EQ(scoped(h, "(1)"), (Pieces{{"(", "meta.group.tm"}, {"1", "constant.numeric.tm"}, {")", "meta.group.tm"}}));
+  EXPECT_EQ(scoped(h, "[a]]b]"),
+            (Pieces{{"[a", "meta.late.tm"}, {"]]", "constant.character.escape.tm"}, {"b]", "meta.late.tm"}}));
+  // What is not a grammar is an error, not a crash.
+  EXPECT_FALSE(parse_textmate_grammar("{\"patterns\": []}", CheckRegexes::Yes));
+  EXPECT_FALSE(parse_textmate_grammar("{\"scopeName\": \"s\", \"patterns\": [{\"match\": \"(\"}]}", CheckRegexes::Yes));
 }
 
 TEST(SyntaxSetLookup, LaterDefinitionWinsAndExtensionBeatsName) {

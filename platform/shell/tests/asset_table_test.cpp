@@ -56,7 +56,7 @@ TEST(AssetTable, ResolvesRequestPathsByTheShellsRule) {
     EXPECT_EQ(served->key, c.key) << c.path;
   }
   auto css = a.table.resolve("/assets/index.css");
-  EXPECT_EQ(css->bytes, "body{}");
+  EXPECT_EQ(css->decoded().value_or(""), "body{}");
   EXPECT_EQ(css->content_type, "text/css; charset=utf-8");
 }
 
@@ -64,6 +64,15 @@ TEST(AssetTable, WithoutIndexAnUnknownPathIsNotFound) {
   Assets a({{"/x.js", "1"}}, false);
   EXPECT_TRUE(a.table.resolve("/x.js"));
   EXPECT_FALSE(a.table.resolve("/y.js"));
+}
+
+TEST(AssetTable, ReadsWhetherTheClientTakesBrotli) {
+  const std::pair<const char*, bool> cases[] = {
+      {"gzip, deflate, br", true}, {"br", true},        {"BR;q=0.5", true},  {"gzip, br;q=0", false},
+      {"br;q=0.000", false},       {"gzip", false},     {"", false},         {"brotli, xbr", false},
+      {" gzip ,br ", true},        {"*", false},
+  };
+  for (const auto& [header, takes] : cases) EXPECT_EQ(accepts_brotli(header), takes) << header;
 }
 
 TEST(AssetTable, PercentDecodingReplacesInvalidUtf8) {
@@ -78,7 +87,7 @@ TEST(AssetTable, EmbeddedTableServesItsPage) {
   const AssetTable table = AssetTable::embedded();
   auto page = table.resolve("/");
   ASSERT_TRUE(page);
-  EXPECT_NE(page->bytes.find("<title>Folivra</title>"), std::string::npos);
+  EXPECT_NE(page->decoded().value_or("").find("<title>Folivra</title>"), std::string::npos);
   EXPECT_EQ(page->content_type, "text/html; charset=utf-8");
 }
 

@@ -1,3 +1,4 @@
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -109,6 +110,49 @@ TEST_F(BridgeTest, ServesThePageWithTokenCookieAndPolicy) {
   EXPECT_NE(csp.find("script-src 'self'"), std::string::npos);
   EXPECT_NE(csp.find("connect-src 'self'"), std::string::npos);
   EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+}
+
+// The stored Brotli streams go out as they are to a client that takes Brotli, decompressed to
+// one that does not; the page (which carries the token) and command replies are never
+// compressed on the way.
+TEST_F(BridgeTest, ServesStoredStreamsAsTheyAreAndRepliesUncompressed) {
+  auto cli = client();
+  cli.set_decompress(false);
+  auto page = cli.Get(("/?token=" + shell_->token()).c_str(), {{"Accept-Encoding", "gzip, deflate, br"}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("Content-Encoding"), "");
+  EXPECT_NE(page->body.find("<meta name=\"folivra-token\""), std::string::npos);
+  std::string script;
+  for (std::size_t at = page->body.find("src=\"/"); at != std::string::npos; at = page->body.find("src=\"/", at + 1)) {
+    std::string src = page->body.substr(at + 5, page->body.find('"', at + 5) - at - 5);
+    if (!src.starts_with("/__folivra/")) {
+      script = src;
+      break;
+    }
+  }
+  ASSERT_FALSE(script.empty()) << page->body;
+
+  auto plain = cli.Get(script.c_str(), auth({{"Accept-Encoding", "gzip, deflate"}}));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 200);
+  EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+  ASSERT_FALSE(plain->body.empty());
+
+  auto br = cli.Get(script.c_str(), auth({{"Accept-Encoding", "gzip, deflate, br"}}));
+  ASSERT_TRUE(br);
+  EXPECT_EQ(br->get_header_value("Content-Encoding"), "br");
+  EXPECT_EQ(br->get_header_value("Vary"), "Accept-Encoding");
+  std::string decoded(plain->body.size(), '\0');
+  std::size_t size = decoded.size();
+  ASSERT_EQ(BrotliDecoderDecompress(br->body.size(), reinterpret_cast<const uint8_t*>(br->body.data()), &size,
+                                    reinterpret_cast<uint8_t*>(decoded.data())),
+            BROTLI_DECODER_RESULT_SUCCESS);
+  EXPECT_EQ(decoded.substr(0, size), plain->body);
+
+  auto reply = cli.Post("/ipc/plugin%3Aapp%7Cversion", auth({{"Accept-Encoding", "br, gzip"}}), "{}", "application/json");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->get_header_value("Content-Encoding"), "");
+  EXPECT_TRUE(json::parse(reply->body, nullptr, false).is_object()) << reply->body;
 }
 
 TEST_F(BridgeTest, RoutesCommandsThroughTheCapabilityList) {

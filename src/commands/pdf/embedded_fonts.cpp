@@ -1,5 +1,8 @@
 #include "commands/pdf/embedded_fonts.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "print_font_data.h"
 #include "zarvo/text/font_set.h"
 
@@ -22,7 +25,39 @@ zarvo::FontSet build_set() {
   return set;
 }
 
+// The union of the faces' coverage, merged from their present ranges.
+std::vector<std::uint32_t> union_coverage(const zarvo::FontBook& book) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // [start, end)
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    std::uint64_t at = 0;
+    bool present = false;
+    for (std::uint32_t n : book.info(i)->coverage) {
+      if (present && n > 0) ranges.emplace_back(at, at + n);
+      at += n;
+      present = !present;
+    }
+  }
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::uint32_t> runs;
+  std::uint64_t cursor = 0;  // end of the last present range written
+  for (auto [start, end] : ranges) {
+    if (!runs.empty() && start <= cursor) {
+      if (end > cursor) runs.back() += static_cast<std::uint32_t>(end - cursor), cursor = end;
+      continue;
+    }
+    runs.push_back(static_cast<std::uint32_t>(start - cursor));
+    runs.push_back(static_cast<std::uint32_t>(end - start));
+    cursor = end;
+  }
+  return runs;
+}
+
 }  // namespace
+
+const std::vector<std::uint32_t>& embedded_font_coverage() {
+  static const std::vector<std::uint32_t> runs = union_coverage(embedded_font_set()->book());
+  return runs;
+}
 
 const std::shared_ptr<const zarvo::FontSet>& embedded_font_set() {
   static const std::shared_ptr<const zarvo::FontSet> set = std::make_shared<const zarvo::FontSet>(build_set());

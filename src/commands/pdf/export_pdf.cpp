@@ -38,6 +38,7 @@ struct Generation {
   const TrimEntry& trim;
   const PdfExportRequest& request;
   FrontMatter front_matter;
+  Inks inks;
 };
 
 // Generates the document with the inside margin of `pages` and compiles it.
@@ -47,8 +48,24 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
   const ImageHelpers helpers = project_image_helpers();
   BookMarkupRequest markup{g.chapters, g.metadata, g.theme, g.trim, g.request.chapter_start, *margin,
                            g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
-                           g.front_matter, &print_conversion_cache()};
+                           g.front_matter, g.inks, &print_conversion_cache()};
   GeneratedBook book = generate_book_markup(markup, helpers);
+  // A black-ink interior prints its pictures in greys; a picture that cannot be read again
+  // keeps its colours, with a word for the author.
+  if (g.inks == Inks::BlackOnly)
+    for (auto& [path, bytes] : book.images) {
+      const std::string_view extension = std::string_view(path).substr(path.rfind('.') + 1);
+      const std::string_view mime = extension == "png"    ? "image/png"
+                                    : extension == "jpg"  ? "image/jpeg"
+                                    : extension == "webp" ? "image/webp"
+                                                          : "";
+      auto grey = image_to_grey(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
+      if (grey) {
+        bytes.assign(grey->begin(), grey->end());
+      } else {
+        book.warnings.push_back("A picture could not be turned to greys for the black-and-white interior: " + grey.error());
+      }
+    }
   // One file for each chapter section: after an edit, only that chapter is parsed and
   // evaluated again.
   auto compiled = compile_sources_to_pdf(book_source_files(book), book.images);
@@ -96,7 +113,7 @@ std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfExportRequest& request) {
   const std::future<void> fonts = load_fonts_ahead();
   auto chapters = read_pdf_chapters(request.chapters);
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
@@ -123,9 +140,15 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     if (!found) return std::unexpected(found.error());
     letter = *found;
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
+    // A book whose words already ask for more pages than the profile allows is refused before
+    // the whole book is typeset for nothing. Too few pages waits for the typeset count: a picture
+    // book has few words and still many pages.
+    if (auto band = profile_band_for(letter, *colour); band && estimate > band->max)
+      if (auto range = check_page_count_range(letter, *colour, estimate); !range) return std::unexpected(range.error());
   }
 
-  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter};
+  const Inks inks = inks_of(*colour);
+  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
   auto compiled = typeset(generation, estimate);
   if (!compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
@@ -157,20 +180,27 @@ std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfE
     warnings = std::move(compiled->warnings);
   }
   if (target == "ingramspark") {
-    auto converted = convert_to_pdfx(compiled->bytes, metadata->title);
+    auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks);
     if (!converted) return std::unexpected(converted.error());
     compiled->bytes = std::move(*converted);
   }
   if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
   if (inspection.valid())
     for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
-  return warnings;
+  // The PDF/X conversion keeps every page, so the laid-out count is the file's.
+  return PdfExportResult{std::move(warnings), compiled->pages};
+}
+
+std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
+  auto result = export_print_pdf_counted(request);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::move(result->warnings);
 }
 
 std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request) {
-  auto warnings = export_print_pdf(request);
-  if (!warnings) return std::unexpected(warnings.error());
-  return write_export_result(PdfExportResult{std::move(*warnings)});
+  auto result = export_print_pdf_counted(request);
+  if (!result) return std::unexpected(result.error());
+  return write_export_result(std::move(*result));
 }
 
 }  // namespace folivra

@@ -7,6 +7,7 @@
 
 #include "commands/pdf/embedded_fonts.h"
 #include "zarvo/driver/compile.h"
+#include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/engine_setup.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/pdf/pdf.h"
@@ -33,10 +34,28 @@ std::string failure_text(const zarvo::DiagList& list) {
 }
 
 // Warnings the author can act on reach the export's reply, each once.
+void add_warning(std::vector<std::string>& out, std::string text) {
+  if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+}
+
 void add_warnings(std::vector<std::string>& out, const auto& list) {
-  for (const zarvo::Diagnostic& d : list) {
-    std::string text(d.message.view());
-    if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+  for (const zarvo::Diagnostic& d : list) add_warning(out, std::string(d.message.view()));
+}
+
+// The layout's warnings; a line that runs out of the text block is named with its page, so
+// that the author can find the word to mend.
+void add_layout_warnings(std::vector<std::string>& out, const zarvo::Tracer& tracer,
+                         const zarvo::PagedDocument& document) {
+  for (const zarvo::Diagnostic& d : tracer.warnings()) {
+    const std::optional<std::string_view> rest = zarvo::line_overflow_detail(d);
+    if (!rest) {
+      add_warning(out, std::string(d.message.view()));
+      continue;
+    }
+    // "Page 12: a line runs past the text block by 3.1pt: "…"".
+    const std::optional<std::size_t> page = zarvo::first_page_showing(document, d.span);
+    add_warning(out, (page ? "Page " + std::to_string(*page) + ": a" : std::string("A")) +
+                         " line runs past the text block" + std::string(*rest));
   }
 }
 
@@ -106,7 +125,7 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   if (!pdf) return std::unexpected(failure_text(pdf.error()));
   CompiledPdf out{std::move(pdf->bytes), {}, static_cast<std::uint32_t>(document->paged.pages.size())};
   last_index().set(std::move(document->introspector), document->settled_handle);
-  add_warnings(out.warnings, tracer.warnings());
+  add_layout_warnings(out.warnings, tracer, document->paged);
   add_warnings(out.warnings, pdf->warnings);
   return out;
 }

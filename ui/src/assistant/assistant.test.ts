@@ -138,7 +138,7 @@ describe('assistant flows against the stand-in service', () => {
     useProjectStore.setState({ chapters: words(5000) })
     await flow().generate(false)
     expect(flow().phase).toBe('result')
-    expect(flow().html).toBe('<p><b>Some doors should stay closed.</b></p>alert(1)When the tide turns<p>Eleven winters of silence end with a letter. <i>Then another.</i></p>')
+    expect(flow().html).toBe('<p><b>Some doors should stay closed.</b></p><p>When the tide turns</p><p>Eleven winters of silence end with a letter. <i>Then another.</i></p>')
     expect(standIn.requests()[0]).toMatchObject({ feature: 'description', maxTokens: 2048 })
 
     standIn.setMode('long')

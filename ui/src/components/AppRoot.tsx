@@ -6,6 +6,7 @@ import { useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
+import { flushEditorContent } from '../editor/pendingContent'
 import { applyThemeVariables, checkForUpdate, destroyWindow, dismissUpdate, titleForScreen } from './appShell'
 import { SplashScreen } from './SplashScreen'
 import { ToastView } from './ToastView'
@@ -13,6 +14,7 @@ import { UpdateBanner } from './UpdateBanner'
 import { WelcomeScreen } from './WelcomeScreen'
 import { EditorScreen } from './EditorScreen'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
+import { SaveConflictModal } from './SaveConflictModal'
 import { VersionHistoryModal } from './VersionHistoryModal'
 import { PageDialogHost } from './PageDialogs'
 import { ImportScreen } from '../services/ImportScreen'
@@ -26,6 +28,24 @@ export const UPDATE_CHECK_DELAY_MS = 4_000
 
 export function isSaveChord(e: KeyboardEvent): boolean {
   return (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 's'
+}
+
+// Closing or reloading the page with unsaved changes asks first (the browser's own question);
+// a project with a file starts saving at once, so it is saved while the question is shown.
+function onBeforeUnload(e: BeforeUnloadEvent): void {
+  flushEditorContent()
+  const p = useProjectStore.getState()
+  if (!p.hasUnsavedChanges) return
+  if (p.filePath && !isSaveInProgress()) void saveCurrentProject()
+  e.preventDefault()
+  e.returnValue = ''
+}
+
+// The page goes away: what is unsaved in a project with a file is sent while it still can be.
+function onPageHide(): void {
+  flushEditorContent()
+  const p = useProjectStore.getState()
+  if (p.hasUnsavedChanges && p.filePath && !isSaveInProgress()) void saveCurrentProject({ leaving: true })
 }
 
 function onCloseRequested(): void {
@@ -59,6 +79,8 @@ export function AppRoot() {
       void saveCurrentProject({ showError: true, force: true })
     }
     window.addEventListener('keydown', onKey)
+    window.addEventListener('beforeunload', onBeforeUnload)
+    window.addEventListener('pagehide', onPageHide)
 
     const autoSave = setInterval(() => {
       const p = useProjectStore.getState()
@@ -81,6 +103,8 @@ export function AppRoot() {
     return () => {
       mounted = false
       window.removeEventListener('keydown', onKey)
+      window.removeEventListener('beforeunload', onBeforeUnload)
+      window.removeEventListener('pagehide', onPageHide)
       clearInterval(autoSave)
       clearTimeout(updateTimer)
       unlisten?.()
@@ -99,6 +123,7 @@ export function AppRoot() {
       <AssistantModals />
       <PublishModal />
       <UnsavedChangesModal />
+      <SaveConflictModal />
       <VersionHistoryModal />
       <PageDialogHost />
       <ToastView />

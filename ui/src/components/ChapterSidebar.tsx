@@ -5,7 +5,7 @@ import type { DragEndEvent } from '@dnd-kit/core'
 import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable'
 import { CSS } from '@dnd-kit/utilities'
 import type { ChapterRecord, ChapterType } from '../model/types'
-import { useProjectStore } from '../stores/projectStore'
+import { chapterNumberOf, useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { accents, fonts, uiPalette } from '../styles/palette'
 import { GROUP_LABELS, capitalized, nextStatus, shortWordCount, statusColor } from './chapterStatus'
@@ -213,6 +213,16 @@ function SortableChapterRow(props: { chapter: ChapterRecord; active: boolean; ca
 
 type Sortable = ReturnType<typeof useSortable>
 
+// An untitled body chapter is known by its number, as the exports print it.
+function UntitledName({ chapter }: { chapter: ChapterRecord }) {
+  const number = useProjectStore((s) => (chapter.type === 'body' && !chapter.trashed ? chapterNumberOf(s, chapter.id) : null))
+  return (
+    <span data-testid="chapter-untitled" style={{ fontStyle: 'italic', color: uiPalette.muted }}>
+      {number ? `Chapter ${number}` : 'Untitled'}
+    </span>
+  )
+}
+
 function ChapterRow({
   chapter,
   active,
@@ -304,7 +314,7 @@ function ChapterRow({
               onClick={() => !isTrashed && useProjectStore.getState().setActiveChapter(chapter.id)}
               onDoubleClick={() => !isTrashed && setRenaming(true)}
             >
-              {chapter.title}
+              {chapter.title || <UntitledName chapter={chapter} />}
             </span>
           )}
           <span style={{ fontSize: 11, color: uiPalette.faint, fontVariantNumeric: 'tabular-nums' }}>

@@ -1,5 +1,6 @@
 import type { CSSProperties, ReactNode } from 'react'
-import { fonts, layers, uiPalette } from '../styles/palette'
+import { accents, fonts, layers, uiPalette } from '../styles/palette'
+import { WarningIcon } from './icons'
 
 // The dimmed, blurred layer behind a dialog, over the whole window.
 export function backdropStyle(zIndex: number): CSSProperties {
@@ -66,4 +67,31 @@ export function primaryButton(disabled: boolean): CSSProperties {
     background: disabled ? uiPalette.borderLight : `linear-gradient(135deg, ${uiPalette.terracotta}, ${uiPalette.terracottaDark})`,
     color: disabled ? uiPalette.muted : uiPalette.parchment,
   }
+}
+
+// A guard dialog's warning badge beside its title and text.
+export function WarningHeading({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <div style={{ display: 'flex', gap: 16 }}>
+      <span
+        style={{
+          width: 48,
+          height: 48,
+          borderRadius: '50%',
+          background: 'rgba(196,149,58,0.12)',
+          color: accents.saving,
+          display: 'flex',
+          alignItems: 'center',
+          justifyContent: 'center',
+          flexShrink: 0,
+        }}
+      >
+        <WarningIcon size={22} />
+      </span>
+      <div>
+        <h2 style={modalTitle}>{title}</h2>
+        <p style={{ margin: '8px 0 0', fontSize: 15 }}>{children}</p>
+      </div>
+    </div>
+  )
 }

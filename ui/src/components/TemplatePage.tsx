@@ -119,7 +119,8 @@ export function TemplatePage({ templateId }: { templateId: string }) {
               {bodyChapters.map((c, i) => (
                 <li key={c.id} style={{ display: 'flex', padding: '10px 0', borderBottom: `1px solid ${uiPalette.borderLight}` }}>
                   <span style={{ color: uiPalette.muted, fontSize: 13, minWidth: 24, marginRight: 12 }}>{twoDigits(i + 1)}</span>
-                  <span>{c.title}</span>
+                  {/* An untitled chapter is listed by its number, as the exports list it. */}
+                  <span>{c.title || `Chapter ${i + 1}`}</span>
                 </li>
               ))}
             </ul>

@@ -5,8 +5,7 @@ import type { UnsavedIntent } from '../stores/uiStore'
 import { saveCurrentProject } from '../project/projectFiles'
 import { accents, uiPalette } from '../styles/palette'
 import { destroyWindow } from './appShell'
-import { GuardModal, modalTitle, primaryButton, secondaryButton } from './Modal'
-import { WarningIcon } from './icons'
+import { GuardModal, WarningHeading, primaryButton, secondaryButton } from './Modal'
 
 export const CLOSE_DELAY_MS = 150
 
@@ -66,27 +65,9 @@ export function UnsavedChangesModal() {
   if (!intent) return null
   return (
     <GuardModal width={420} label="Unsaved changes">
-      <div style={{ display: 'flex', gap: 16 }}>
-        <span
-          style={{
-            width: 48,
-            height: 48,
-            borderRadius: '50%',
-            background: 'rgba(196,149,58,0.12)',
-            color: accents.saving,
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            flexShrink: 0,
-          }}
-        >
-          <WarningIcon size={22} />
-        </span>
-        <div>
-          <h2 style={modalTitle}>Unsaved changes</h2>
-          <p style={{ margin: '8px 0 0', fontSize: 15 }}>Your project has unsaved changes. Would you like to save before leaving?</p>
-        </div>
-      </div>
+      <WarningHeading title="Unsaved changes">
+        Your project has unsaved changes. Would you like to save before leaving?
+      </WarningHeading>
       <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 10, marginTop: 24 }}>
         <button type="button" disabled={saving} onClick={dontSave} style={secondaryButton(accents.warning, saving)}>
           Don't Save

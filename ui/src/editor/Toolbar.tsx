@@ -1,6 +1,7 @@
 import { useRef } from 'react'
 import type { CSSProperties, ReactNode } from 'react'
 import type { Editor } from '@tiptap/core'
+import { useEditorState } from '@tiptap/react'
 import { useUiStore } from '../stores/uiStore'
 import { uiPalette } from '../styles/palette'
 import { ACCEPTED_IMAGE_TYPES, insertImageFile } from './imageInsert'
@@ -103,10 +104,22 @@ function ToolButton({
 
 const Divider = () => <span style={{ width: 1, height: 20, background: uiPalette.border, margin: '0 6px' }} />
 
+const BUTTONS = GROUPS.flat()
+
+// Which buttons are lit and which may be pressed, for the editor's current state.
+function buttonStates(editor: Editor | null): { active: boolean; enabled: boolean }[] | null {
+  if (!editor || editor.isDestroyed) return null
+  return BUTTONS.map((b) => ({ active: b.active ? b.active(editor) : false, enabled: b.enabled ? b.enabled(editor) : true }))
+}
+
 export function Toolbar({ editor }: { editor: Editor | null }) {
   const toggleRightPanel = useUiStore((s) => s.toggleRightPanel)
   const picker = useRef<HTMLInputElement>(null)
   const ready = !!editor && !editor.isDestroyed
+  // The toolbar follows the editor's transactions itself (the editor screen does not re-render
+  // on each keystroke); it re-renders only when a button's state changes.
+  const states = useEditorState({ editor, selector: ({ editor: e }) => buttonStates(e) })
+  const stateOf = (b: ButtonSpec) => states?.[BUTTONS.indexOf(b)]
 
   return (
     <div
@@ -130,8 +143,8 @@ export function Toolbar({ editor }: { editor: Editor | null }) {
             <ToolButton
               key={b.tooltip}
               tooltip={b.tooltip}
-              disabled={!ready || (b.enabled ? !b.enabled(editor!) : false)}
-              active={ready && b.active ? b.active(editor!) : false}
+              disabled={!ready || !(stateOf(b)?.enabled ?? false)}
+              active={ready && (stateOf(b)?.active ?? false)}
               onClick={() => ready && b.run(editor!)}
             >
               {b.label}

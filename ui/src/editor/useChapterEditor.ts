@@ -11,6 +11,12 @@ import { activeThemeOf } from '../model/themes'
 import { chapterExtensions } from './extensions'
 import { chapterHtml } from './serialize'
 import { ACCEPTED_IMAGE_TYPES, insertImageFile } from './imageInsert'
+import { setPendingContent } from './pendingContent'
+
+// The text goes to the store once typing pauses this long, and at least this often while it
+// goes on; and at once whenever something else needs it (see pendingContent).
+export const CONTENT_IDLE_MS = 300
+export const CONTENT_MAX_WAIT_MS = 2000
 
 // Replaces the document without writing back and without an undo step.
 function loadContent(editor: Editor, html: string): void {
@@ -50,6 +56,27 @@ export function useChapterEditor(): Editor | null {
 
   const dropCapOn = useRef(false)
 
+  // The chapter whose newer text the editor holds and the store has not received yet, when it
+  // was first typed, and the timer that will hand it over.
+  const pending = useRef<{ id: string; since: number } | null>(null)
+  const pendingTimer = useRef<ReturnType<typeof setTimeout> | null>(null)
+  // The text last handed to the store (or loaded from it), so that the store's echo of it is
+  // recognised without serialising the document again.
+  const inStore = useRef<{ id: string; html: string } | null>(null)
+
+  const flush = useRef(() => {})
+  flush.current = () => {
+    if (pendingTimer.current !== null) clearTimeout(pendingTimer.current)
+    pendingTimer.current = null
+    const waiting = pending.current
+    pending.current = null
+    const e = editorRef.current
+    if (!waiting || !e || e.isDestroyed || waiting.id !== loadedChapterId.current) return
+    const html = chapterHtml(e)
+    inStore.current = { id: waiting.id, html }
+    useProjectStore.getState().updateChapterContent(waiting.id, html)
+  }
+
   // Built once: the editor kit re-applies its options on every render when they change identity.
   const options = useMemo(
     () => ({
@@ -57,6 +84,8 @@ export function useChapterEditor(): Editor | null {
       // The active chapter arrives through the sync below, which guards against text that cannot be loaded.
       content: '',
       autofocus: false as const,
+      // Nothing of the editor screen depends on each transaction; the toolbar follows them itself.
+      shouldRerenderOnTransaction: false,
       editorProps: {
         attributes: (): Record<string, string> => ({ class: dropCapOn.current ? 'folivra-editor dropcap' : 'folivra-editor' }),
         handlePaste: (_view: EditorView, event: ClipboardEvent) => {
@@ -77,13 +106,23 @@ export function useChapterEditor(): Editor | null {
           return true
         },
       },
-      onUpdate: ({ editor: e }: { editor: Editor }) => {
+      // A keystroke marks the book changed at once; the chapter's text (serialised and
+      // counted over the whole chapter) follows when the typing pauses.
+      onUpdate: () => {
         const id = loadedChapterId.current
         // Only the chapter whose text the editor holds may receive it.
-        if (id && id === useProjectStore.getState().activeChapterId) {
-          useProjectStore.getState().updateChapterContent(id, chapterHtml(e))
+        if (!id || id !== useProjectStore.getState().activeChapterId) return
+        const now = Date.now()
+        if (pending.current?.id !== id) {
+          if (pending.current) flush.current()
+          pending.current = { id, since: now }
+          useProjectStore.getState().markChanged()
         }
+        if (pendingTimer.current !== null) clearTimeout(pendingTimer.current)
+        const wait = Math.max(0, Math.min(CONTENT_IDLE_MS, pending.current.since + CONTENT_MAX_WAIT_MS - now))
+        pendingTimer.current = setTimeout(() => flush.current(), wait)
       },
+      onBlur: () => flush.current(),
     }),
     [],
   )
@@ -100,11 +139,15 @@ export function useChapterEditor(): Editor | null {
   // Loading the active chapter.
   useEffect(() => {
     if (!editor || editor.isDestroyed) return
+    // What is still waiting belongs to the chapter the editor holds: stored before anything
+    // else is shown or loaded (a preview reads the stored text).
+    flush.current()
     const chapter = activeChapterOf(useProjectStore.getState())
     if (!chapter || chapter.templateId) return
     if (previewMode === 'print' || previewMode === 'kindle') return
     const isSwitch = loadedChapterId.current !== null && loadedChapterId.current !== chapter.id
-    if (chapterHtml(editor) !== chapter.content) {
+    const echo = inStore.current?.id === chapter.id && inStore.current.html === chapter.content
+    if (!echo && chapterHtml(editor) !== chapter.content) {
       try {
         loadContent(editor, chapter.content)
       } catch (error) {
@@ -117,6 +160,7 @@ export function useChapterEditor(): Editor | null {
     }
     if (isSwitch) resetHistory(editor.view)
     loadedChapterId.current = chapter.id
+    if (!echo) inStore.current = { id: chapter.id, html: chapter.content }
 
     for (const frame of pendingFocus.current) cancelAnimationFrame(frame)
     pendingFocus.current = []
@@ -129,12 +173,21 @@ export function useChapterEditor(): Editor | null {
     pendingFocus.current.push(first)
   }, [editor, activeId, previewMode, storedContent])
 
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    const handOver = () => flush.current()
+    const discard = () => {
+      if (pendingTimer.current !== null) clearTimeout(pendingTimer.current)
+      pendingTimer.current = null
+      pending.current = null
+      inStore.current = null
+    }
+    setPendingContent({ flush: handOver, discard })
+    return () => {
+      handOver()
+      setPendingContent(null)
       for (const frame of pendingFocus.current) cancelAnimationFrame(frame)
-    },
-    [],
-  )
+    }
+  }, [])
 
   // The big first letter shows only when both the chapter and the theme ask for it.
   useEffect(() => {

@@ -4,6 +4,8 @@ import { mount } from '../testing/render'
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), save: vi.fn() }))
 vi.mock('../bridge', () => ({ invoke: bridge.invoke, dialogs: { save: bridge.save } }))
+// The glyph check asks the back end for the print fonts' coverage; its own tests cover it.
+vi.mock('./glyphs', () => ({ loadPrintCoverage: () => Promise.resolve(null), glyphIssues: () => [] }))
 
 import { resetProjectStore, useProjectStore } from '../stores/projectStore'
 import { resetUiStore, useUiStore } from '../stores/uiStore'

@@ -24,6 +24,10 @@ import type { ExportFormat, ExportFormatId } from './formats'
 import { ExportOptions, profileLetterOf } from './ExportOptions'
 import { findInlineImages, inlineImagesMessage } from './payloads'
 import { preflightIssues } from './preflight'
+import { glyphIssues, loadPrintCoverage } from './glyphs'
+import type { GlyphCoverage } from './glyphs'
+import { activeThemeOf } from '../model/themes'
+import { useThemeStore } from '../stores/themeStore'
 
 type Step = 'formats' | 'preflight' | 'progress' | 'success' | 'error'
 
@@ -49,6 +53,8 @@ export function ExportModal() {
   const [trimSize, setTrimSize] = useState('6x9')
   const [colour, setColour] = useState<InteriorColor>('bwWhite')
   const [frontMatter, setFrontMatterState] = useState(lastIncludeFrontMatter)
+  const [printFonts, setPrintFonts] = useState<GlyphCoverage | null>(null)
+  const theme = useThemeStore((s) => activeThemeOf(s))
   const stageTimer = useRef<ReturnType<typeof setInterval> | null>(null)
 
   const setFrontMatter = (on: boolean) => {
@@ -68,6 +74,11 @@ export function ExportModal() {
     setTrimSize(paperback?.trimSize || '6x9')
     setColour(paperback?.interiorColor || 'bwWhite')
     setFrontMatterState(lastIncludeFrontMatter)
+    let current = true
+    void loadPrintCoverage().then((fonts) => current && setPrintFonts(fonts))
+    return () => {
+      current = false
+    }
   }, [open])
 
   function stopStages() {
@@ -102,8 +113,11 @@ export function ExportModal() {
       format.id === 'kdp-paperback'
         ? { estimatedPages: estimatePagesFromContent(live), trimSizeId: trimSize, interiorColor: colour }
         : undefined
-    return preflightIssues(format, metadata, live.length, contents, paperback)
-  }, [format, metadata, live, contents, trimSize, colour])
+    const issues = preflightIssues(format, metadata, live.length, contents, paperback)
+    // The print fonts are the only ones a PDF can use; e-readers bring their own.
+    if (isPdfTarget(format.id) && printFonts) issues.push(...glyphIssues(printFonts, live, metadata, theme))
+    return issues
+  }, [format, metadata, live, contents, trimSize, colour, printFonts, theme])
 
   if (!open) return null
 

@@ -50,7 +50,8 @@ export async function exportEpubFile(path: string, variant: EpubVariant): Promis
 export async function exportPdfFile(path: string, options: PdfExportOptions): Promise<string[]> {
   const state = useProjectStore.getState()
   const reply = await invoke('export_pdf', pdfExportArgs(path, options, liveChaptersOf(state), state.metadata, currentTheme()))
-  useProjectStore.getState().rememberExportedFile({ format: 'pdf', target: options.exportTarget }, path)
+  const pages = (reply as { pages?: unknown } | null)?.pages
+  useProjectStore.getState().rememberExportedFile({ format: 'pdf', target: options.exportTarget }, path, typeof pages === 'number' ? pages : null)
   return warningsOf(reply)
 }
 

@@ -75,15 +75,22 @@ describe('Word manuscript paragraphs', () => {
       chapter('gone', { title: 'Trashed', trashed: true }),
     ]
     const ps = manuscriptParagraphs(chapters, meta({ subtitle: 'Sub' }), classic)
+    // The title page prints no "Title Page" heading; the untitled third chapter is its label.
     expect(kinds(ps)).toEqual([
-      'chapterHeading', 'titleTitle', 'titleSubtitle', 'titleAuthor',
+      'titleTitle', 'titleSubtitle', 'titleAuthor',
       'pageBreak', 'chapterLabel', 'chapterHeading', 'ornament', 'dropCap', 'text',
       'pageBreak', 'chapterHeading', 'ornament', 'dropCap', 'text',
-      'pageBreak', 'chapterLabel', 'chapterHeading', 'ornament', 'dropCap', 'text',
+      'pageBreak', 'chapterLabel', 'ornament', 'dropCap', 'text',
       'pageBreak', 'chapterHeading', 'text',
     ])
-    expect(ps.filter((p) => p.kind === 'chapterLabel')).toEqual([{ kind: 'chapterLabel', n: 1 }, { kind: 'chapterLabel', n: 3 }])
-    expect(ps[17]).toEqual({ kind: 'chapterHeading', title: 'Untitled', bookmark: '_chapter_c3' })
+    expect(ps.filter((p) => p.kind === 'chapterLabel')).toEqual([
+      { kind: 'chapterLabel', n: 1 },
+      { kind: 'chapterLabel', n: 3, bookmark: '_chapter_c3' },
+    ])
+    // Without its label an untitled chapter is headed by its number, never "Untitled".
+    const hidden = { ...chapter('x').settings, showChapterNumber: false }
+    const alone = manuscriptParagraphs([chapter('c1', { title: 'One' }), chapter('c2', { title: '', settings: hidden })], meta(), classic)
+    expect(alone.filter((p) => p.kind === 'chapterHeading').map((p) => (p as { title: string }).title)).toEqual(['One', 'Chapter 2'])
     expect(chapterBookmarkName('imported-3-1700000000000')).toBe('_chapter_imported_3_1700000000000')
     expect(chapterBookmarkName('x'.repeat(50))).toBe(`_chapter_${'x'.repeat(36)}`)
   })
@@ -96,15 +103,22 @@ describe('Word manuscript paragraphs', () => {
       ebook: { ...withIsbn.formats.ebook, isbn: '222' },
     }
     const ps = manuscriptParagraphs([chapter('cr', { type: 'front', templateId: 'copyright' })], withIsbn, classic)
-    expect(ps.slice(1).map((p) => (p as { text: string }).text)).toEqual([
+    expect(ps.map((p) => (p as { text: string }).text)).toEqual([
       'Copyright © 2026 Ann Author', '', 'All rights reserved.', '',
       'No part of this publication may be reproduced, distributed, or transmitted in any form without the prior written permission of the publisher.',
       '', 'Published by Press', '', 'ISBN 111 (paperback)', 'ISBN 222 (ebook)',
     ])
     expect(copyrightYear('not a date', new Date(2030, 5, 1))).toBe(2030)
     expect(copyrightYear('2026-02-30', new Date(2030, 5, 1))).toBe(2030)
-    const toc = manuscriptParagraphs([chapter('t', { type: 'front', templateId: 'toc' })], meta(), classic)
-    expect(toc).toEqual([{ kind: 'chapterHeading', title: 't', bookmark: '_chapter_t' }, { kind: 'empty' }])
+    expect(ps[0].kind).toBe('copyright')
+    const toc = manuscriptParagraphs([chapter('t', { title: 'Table of Contents', type: 'front', templateId: 'toc' })], meta(), classic)
+    expect(toc).toEqual([{ kind: 'chapterHeading', title: 'Contents', bookmark: '_chapter_t' }, { kind: 'empty' }])
+    const lines = manuscriptParagraphs(
+      [chapter('t', { type: 'front', templateId: 'toc' }), chapter('a', { title: 'The Storm' }), chapter('b', { title: '' })],
+      meta(),
+      classic,
+    ).filter((p) => p.kind === 'contents')
+    expect(lines).toEqual([{ kind: 'contents', text: 'The Storm' }, { kind: 'contents', text: 'Chapter 2' }])
   })
 })
 
@@ -119,7 +133,9 @@ describe('Word document file', () => {
     const dir = tempDir('folivra-docx-')
     try {
       const file = path.join(dir, 'book.docx')
-      fs.writeFileSync(file, await docxBytes(chapters, meta({ description: '<p>Blurb</p>' }), classic))
+      const small = meta({ description: '<p>Blurb &amp; more</p><p>Second</p>' })
+      small.formats = { ...small.formats, paperback: { ...small.formats.paperback, trimSize: '5x8' } }
+      fs.writeFileSync(file, await docxBytes(chapters, small, classic))
       const list = spawnSync('unzip', ['-v', file], { encoding: 'utf8' }).stdout
       expect(list).toMatch(/Defl.*word\/document\.xml/)
       const part = (name: string) => spawnSync('unzip', ['-p', file, name], { encoding: 'utf8' }).stdout
@@ -131,8 +147,11 @@ describe('Word document file', () => {
       expect(heading1).toContain('w:before="480"')
       const core = part('docProps/core.xml')
       expect(core).toContain('<dc:creator>Ann Author</dc:creator>')
-      expect(core).toContain('&lt;p&gt;Blurb&lt;/p&gt;')
+      // The description property is plain text, the page the book's trim.
+      expect(core).toMatch(/<dc:description>Blurb &amp; more\s+Second<\/dc:description>/)
       const doc = part('word/document.xml')
+      expect(doc).toMatch(/<w:pgSz w:w="7200" w:h="11520"/)
+      expect(doc).not.toContain('Title Page')
       expect(doc).toContain('w:dropCap="drop"')
       expect(doc).toContain('w:name="_chapter_c1"')
     } finally {

@@ -19,6 +19,8 @@ import { activeThemeOf } from '../model/themes'
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import { useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
+import { htmlToPlainText } from '../panels/description'
+import { findTrimSize } from './kdp'
 import { manuscriptParagraphs } from './docxModel'
 import type { DocxParagraph } from './docxModel'
 
@@ -29,12 +31,17 @@ function toParagraph(p: DocxParagraph): Paragraph {
   switch (p.kind) {
     case 'pageBreak':
       return new Paragraph({ children: [new PageBreak()] })
-    case 'chapterLabel':
+    case 'chapterLabel': {
+      const label = new TextRun({ text: `CHAPTER ${p.n}`, smallCaps: true, size: 22, characterSpacing: 60, color: '555555' })
+      // Standing for an untitled chapter's heading, the label is what the outline and the
+      // bookmark point at.
       return new Paragraph({
         alignment: center,
         spacing: { before: 480, after: 120 },
-        children: [new TextRun({ text: `CHAPTER ${p.n}`, smallCaps: true, size: 22, characterSpacing: 60, color: '555555' })],
+        ...(p.bookmark ? { outlineLevel: 0, keepNext: true } : {}),
+        children: [p.bookmark ? new Bookmark({ id: p.bookmark, children: [label] }) : label],
       })
+    }
     case 'chapterHeading':
       return new Paragraph({
         style: 'Heading1',
@@ -94,16 +101,28 @@ function toParagraph(p: DocxParagraph): Paragraph {
   }
 }
 
+const TWIPS_PER_INCH = 1440
+const PAGE_MARGIN_IN = 0.75
+const DEFAULT_TRIM = '6x9'
+
+// The page of the book's paperback trim, so that the manuscript reads as the book will.
+export function docxPageSize(metadata: BookMetadata): { width: number; height: number } {
+  const trim = findTrimSize(metadata.formats?.paperback?.trimSize ?? DEFAULT_TRIM) ?? findTrimSize(DEFAULT_TRIM)!
+  return { width: Math.round(trim.widthIn * TWIPS_PER_INCH), height: Math.round(trim.heightIn * TWIPS_PER_INCH) }
+}
+
 export function buildDocxDocument(
   chapters: readonly ChapterRecord[],
   metadata: BookMetadata,
   theme: BookTheme,
   now: Date = new Date(),
 ): Document {
+  const description = htmlToPlainText(metadata.description)
   return new Document({
     creator: metadata.author || 'Folivra',
     title: metadata.title || 'Untitled Book',
-    ...(metadata.description ? { description: metadata.description } : {}),
+    // The description is kept as a little HTML; the document property is plain text.
+    ...(description ? { description } : {}),
     styles: {
       default: {
         heading1: {
@@ -112,7 +131,17 @@ export function buildDocxDocument(
         },
       },
     },
-    sections: [{ children: manuscriptParagraphs(chapters, metadata, theme, now).map(toParagraph) }],
+    sections: [
+      {
+        properties: {
+          page: {
+            size: docxPageSize(metadata),
+            margin: Object.fromEntries(['top', 'right', 'bottom', 'left'].map((side) => [side, PAGE_MARGIN_IN * TWIPS_PER_INCH])),
+          },
+        },
+        children: manuscriptParagraphs(chapters, metadata, theme, now).map(toParagraph),
+      },
+    ],
   })
 }
 

@@ -7,7 +7,7 @@ export type Segment = { text: string; bold: boolean; italic: boolean; underline:
 
 export type DocxParagraph =
   | { kind: 'pageBreak' }
-  | { kind: 'chapterLabel'; n: number }
+  | { kind: 'chapterLabel'; n: number; bookmark?: string }
   | { kind: 'chapterHeading'; title: string; bookmark: string }
   | { kind: 'ornament'; text: string }
   | { kind: 'sceneBreak' }
@@ -177,13 +177,24 @@ function copyrightPage(metadata: BookMetadata, now: Date): DocxParagraph[] {
   return lines.map((text) => ({ kind: 'copyright', text }))
 }
 
+// A body chapter without a title is known by its number, in the contents as on its page.
+const bodyChapterName = (title: string | null | undefined, n: number): string => title || `Chapter ${n}`
+
 function contentsPage(chapters: readonly ChapterRecord[]): DocxParagraph[] {
   const body = chapters.filter((c) => !c.trashed && c.type === 'body')
   if (body.length === 0) return [{ kind: 'empty' }]
-  return body.map((c) => ({ kind: 'contents', text: c.title ?? '' }))
+  return body.map((c, i) => ({ kind: 'contents', text: bodyChapterName(c.title, i + 1) }))
 }
 
-function templatePage(templateId: string, chapters: readonly ChapterRecord[], metadata: BookMetadata, now: Date): DocxParagraph[] {
+// The template pages carry no section name of their own (a title page headed "Title Page"
+// would print it); the contents page has its running title.
+function templatePage(
+  templateId: string,
+  chapters: readonly ChapterRecord[],
+  metadata: BookMetadata,
+  now: Date,
+  bookmark: string,
+): DocxParagraph[] {
   switch (templateId) {
     case 'title-page':
       return titlePage(metadata, true)
@@ -192,7 +203,7 @@ function templatePage(templateId: string, chapters: readonly ChapterRecord[], me
     case 'copyright':
       return copyrightPage(metadata, now)
     case 'toc':
-      return contentsPage(chapters)
+      return [{ kind: 'chapterHeading', title: 'Contents', bookmark }, ...contentsPage(chapters)]
     default:
       return [{ kind: 'empty' }]
   }
@@ -218,13 +229,18 @@ export function manuscriptParagraphs(
     const isBody = c.type === 'body'
     if (isBody) bodyCount++
     if (index > 0) out.push({ kind: 'pageBreak' })
-    const heading: DocxParagraph = { kind: 'chapterHeading', title: c.title || 'Untitled', bookmark: chapterBookmarkName(c.id) }
+    const bookmark = chapterBookmarkName(c.id)
     if (c.templateId) {
-      out.push(heading, ...templatePage(c.templateId, chapters, metadata, now))
+      out.push(...templatePage(c.templateId, chapters, metadata, now, bookmark))
       return
     }
-    if (isBody && theme.chapterNumber.show && c.settings?.showChapterNumber) out.push({ kind: 'chapterLabel', n: bodyCount })
-    out.push(heading)
+    const label = isBody && theme.chapterNumber.show && c.settings?.showChapterNumber
+    // An untitled body chapter is its number: the label alone, or "Chapter n" as its heading.
+    if (label && !c.title) out.push({ kind: 'chapterLabel', n: bodyCount, bookmark })
+    else {
+      if (label) out.push({ kind: 'chapterLabel', n: bodyCount })
+      out.push({ kind: 'chapterHeading', title: isBody ? bodyChapterName(c.title, bodyCount) : c.title || 'Untitled', bookmark })
+    }
     const ornament = (theme.ornament ?? '').trim()
     if (isBody && ornament) out.push({ kind: 'ornament', text: ornament })
     const dropCap = isBody && theme.dropCap.enabled && c.settings?.dropCap ? (theme.dropCap.lines ?? DROP_CAP_FALLBACK.lines) : null

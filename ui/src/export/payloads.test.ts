@@ -4,7 +4,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { newProjectMetadata } from '../model/chapters'
-import { themeById } from '../model/themes'
+import { THEMES, themeById } from '../model/themes'
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import { chapter } from '../testing/fixtures'
 import {
@@ -36,9 +36,18 @@ describe('export payloads', () => {
     expect(Object.keys(pdf)).toEqual([
       'bodyFamily', 'headingFamily', 'headingAlign', 'headingWeight', 'headingSize', 'bodyLineHeight',
       'paragraphIndent', 'sceneBreak', 'ornament', 'runningHeader', 'dropCapSize', 'dropCapColor', 'dropCapFamily',
+      'paragraphSpacing', 'chapterNumberShow',
     ])
     expect(pdf.dropCapSize).toBe(3)
     expect(buildPdfTheme(theme('thriller'))).toMatchObject({ dropCapSize: null, dropCapColor: null, dropCapFamily: null })
+  })
+
+  // The print tests of the back end typeset every theme from this file.
+  it('keeps the print-theme fixture of the back-end tests in step with the themes', () => {
+    const file = path.resolve(__dirname, '../../../src/tests/print_fixtures/pdf-themes.json')
+    const expected = Object.fromEntries(THEMES.map((t) => [t.id, buildPdfTheme(t)]))
+    if (process.env.FOLIVRA_UPDATE_GOLDEN) fs.writeFileSync(file, JSON.stringify(expected, null, 2) + '\n')
+    expect(JSON.parse(fs.readFileSync(file, 'utf8'))).toEqual(expected)
   })
 
   it('reduces chapters for the EPUB command, leaving out settings the chapter lacks', () => {

@@ -43,6 +43,8 @@ export function buildPdfTheme(theme: BookTheme) {
     dropCapSize: on ? (theme.dropCap.lines ?? DROP_CAP_FALLBACK.lines) : null,
     dropCapColor: on ? theme.dropCap.color || DROP_CAP_FALLBACK.color : null,
     dropCapFamily: on ? theme.dropCap.family || theme.heading.family : null,
+    paragraphSpacing: theme.paragraph.spacing,
+    chapterNumberShow: theme.chapterNumber.show,
   }
 }
 

@@ -6,7 +6,7 @@ import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, uiPalette } from '../styles/palette'
 import { ChevronRightIcon, UploadIcon } from '../components/icons'
-import { IMPORT_FAILED, ONLY_DOCX, isImportableFile } from './convert'
+import { ONLY_DOCX, importFailureMessage, isImportableFile } from './convert'
 import { buildImportedChapters } from './detect'
 import { startImportRun } from './importRun'
 import {
@@ -67,8 +67,12 @@ export function ImportScreen() {
       setStep('parsing')
       cancelRun.current = startImportRun(file, {
         progress: (value, label) => setProgress({ value, label }),
-        finished: (found) => {
+        finished: (found, properties) => {
           cancelRun.current = null
+          // The document's own title is a better guess than its file name; its creator fills
+          // the empty author field.
+          if (properties.title) setTitle(properties.title)
+          if (properties.author) setAuthor((a) => a || properties.author)
           const made = makeRows(found)
           setDetected(made)
           setRows(made.map((r) => ({ ...r })))
@@ -77,7 +81,7 @@ export function ImportScreen() {
         failed: (error) => {
           cancelRun.current = null
           console.warn('[import] the manuscript could not be read', error)
-          useUiStore.getState().showToast(IMPORT_FAILED)
+          useUiStore.getState().showToast(importFailureMessage(error))
           setFileName('')
           setStep('drop')
         },

@@ -50,6 +50,8 @@ afterEach(() => unmount())
 describe('import review table', () => {
   it('groups rows by type with badges and merge buttons', () => {
     expect(groups()).toEqual([['front', ['Preface']], ['body', ['One', 'Two']], ['back', ['Notes']]])
+    // Body rows show the number they will print.
+    expect(Array.from(document.querySelectorAll('[data-testid="import-row-number"]')).map((n) => n.textContent)).toEqual(['Chapter 1', 'Chapter 2'])
     expect(rowOf('One').textContent).toContain('High')
     expect(rowOf('Two').textContent).toContain('Review')
     expect(button('Merge up', rowOf('One')).disabled).toBe(true)

@@ -179,6 +179,8 @@ function Row({
   const colours = TYPE_COLOURS[row.type]
   const canMerge = !firstInGroup && mergeTargetIndex(rows, row.uid) >= 0
   const high = row.confidence >= 0.95
+  // Every body chapter prints its number by itself, in the order of the body rows.
+  const number = row.type === 'body' ? rows.filter((r) => r.type === 'body').indexOf(row) + 1 : 0
 
   return (
     <div
@@ -218,13 +220,28 @@ function Row({
           onClose={() => setRenaming(false)}
         />
       ) : (
-        <span
-          data-testid="import-row-title"
-          title={row.title}
-          onDoubleClick={() => setRenaming(true)}
-          style={{ whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis', fontFamily: fonts.display, fontSize: 17 }}
-        >
-          {row.title}
+        <span style={{ display: 'flex', alignItems: 'baseline', gap: 8, minWidth: 0 }} onDoubleClick={() => setRenaming(true)}>
+          {number > 0 && (
+            <span
+              data-testid="import-row-number"
+              title={row.heading ? `Numbered chapter, from the heading \u201c${row.heading}\u201d` : 'Numbered chapter'}
+              style={{ flex: 'none', fontFamily: fonts.caps, fontSize: 13, letterSpacing: '0.06em', color: uiPalette.muted }}
+            >
+              Chapter {number}
+            </span>
+          )}
+          <span
+            data-testid="import-row-title"
+            title={row.title}
+            style={{ whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis', fontFamily: fonts.display, fontSize: 17 }}
+          >
+            {row.title}
+          </span>
+          {!row.title && (
+            <span data-testid="import-row-untitled" style={{ fontStyle: 'italic', color: uiPalette.muted, fontSize: 15 }}>
+              {number > 0 ? 'untitled: prints its number alone' : 'untitled'}
+            </span>
+          )}
         </span>
       )}
       <select

@@ -10,7 +10,7 @@ const dir = tempDir('folivra-import-')
 afterAll(() => fs.rmSync(dir, { recursive: true, force: true }))
 
 const blobOf = (bytes: Uint8Array) => new NodeBlob([bytes]) as unknown as Blob
-const readDocx = (file: string) => convertManuscript(blobOf(fs.readFileSync(file)))
+const readDocx = async (file: string) => (await convertManuscript(blobOf(fs.readFileSync(file)))).html
 
 describe('import files', () => {
   it.each([
@@ -33,7 +33,7 @@ describe('import files', () => {
       new Uint8Array(0),
     ]
     for (const b of damaged) await expect(convertManuscript(blobOf(b))).rejects.toBeDefined()
-    await expect(convertManuscript(blobOf(bytes), () => Promise.reject(new Error('no converter')))).rejects.toThrow('no converter')
+    await expect(convertManuscript(blobOf(bytes), { load: () => Promise.reject(new Error('no converter')) })).rejects.toThrow('no converter')
   }, 60_000)
 })
 
@@ -63,8 +63,9 @@ function checkManuscript(html: string) {
   const found = detectChapters(html)
   expect(found.map((c) => [c.title, c.type])).toEqual([
     ['Dedication', 'front'],
-    ['Chapter One', 'body'],
-    ['Chapter Two', 'body'],
+    // Headings that are only a chapter label give numbered, untitled chapters.
+    ['', 'body'],
+    ['', 'body'],
     ['About the Author', 'back'],
   ])
   const one = found[1].html

@@ -1,17 +1,12 @@
-// Reading a Word manuscript into HTML. The converter is large, so it is fetched on the first
-// import only and kept for the later ones.
+// Reading a Word manuscript into HTML. The conversion runs in a worker of its own, so that a
+// heavy or hostile document never stalls the page; the worker, and the converter it loads, are
+// started on the first import only.
+import { ImportRefusal } from './importRefusal'
+import type { ConvertedManuscript, DocxConverter } from './docxConvert'
+import type { ConvertAnswer } from './convertWorker'
 
-export const importStyleMap: readonly string[] = [
-  "p[style-name='Heading 1'] => h1:fresh",
-  "p[style-name='Heading 2'] => h2:fresh",
-  "p[style-name='Heading 3'] => h3:fresh",
-  "p[style-name='Title'] => h1:fresh",
-  "p[style-name='Chapter'] => h1:fresh",
-  "p[style-name='Chapter Title'] => h1:fresh",
-  "p[style-name='ChapterTitle'] => h1:fresh",
-  "p[style-name='Chapter Heading'] => h1:fresh",
-  "p[style-name='Subtitle'] => h2:fresh",
-]
+export type { ConvertedManuscript } from './docxConvert'
+export { ImportRefusal } from './importRefusal'
 
 export const ONLY_DOCX =
   'Only .docx import is supported in this version. Support for .epub, .odt, .txt, and .md is coming soon.'
@@ -22,38 +17,53 @@ export function isImportableFile(name: string): boolean {
   return (dot < 0 ? name : name.slice(dot + 1)).toLowerCase() === 'docx'
 }
 
-export interface DocxConverter {
-  convertToHtml(
-    input: { arrayBuffer: ArrayBuffer; buffer: Uint8Array },
-    options: { styleMap: string[] },
-  ): Promise<{ value: string }>
+// What the author is told about a failed import: a refusal says why, anything else is the
+// general message.
+export const importFailureMessage = (error: unknown): string => (error instanceof ImportRefusal ? error.message : IMPORT_FAILED)
+
+const abandoned = () => new DOMException('the import was abandoned', 'AbortError')
+
+function convertInWorker(bytes: ArrayBuffer, signal?: AbortSignal): Promise<ConvertedManuscript> {
+  return new Promise((resolve, reject) => {
+    if (signal?.aborted) return reject(abandoned())
+    const worker = new Worker(new URL('./convertWorker.ts', import.meta.url), { type: 'module' })
+    const finish = () => {
+      worker.terminate()
+      signal?.removeEventListener('abort', onAbort)
+    }
+    const onAbort = () => {
+      finish()
+      reject(abandoned())
+    }
+    signal?.addEventListener('abort', onAbort)
+    worker.onmessage = (event: MessageEvent<ConvertAnswer>) => {
+      finish()
+      const a = event.data
+      if (a.ok) resolve({ html: a.html, title: a.title, author: a.author })
+      else reject(a.refusal !== null ? new ImportRefusal(a.refusal) : new Error(a.error))
+    }
+    // A worker that cannot start or that dies (out of memory) fails the import, not the page.
+    worker.onerror = (event) => {
+      event.preventDefault()
+      finish()
+      reject(new Error(event.message || 'the conversion stopped'))
+    }
+    worker.postMessage({ bytes }, [bytes])
+  })
 }
 
-let converter: Promise<DocxConverter> | null = null
+export interface ConvertOptions {
+  // Ends the conversion (the worker is stopped) when the run is abandoned.
+  signal?: AbortSignal
+  // The converter to use in this thread instead of the worker (tests, and places without workers).
+  load?: () => Promise<DocxConverter>
+}
 
-export function loadConverter(): Promise<DocxConverter> {
-  if (!converter) {
-    converter = import('mammoth').then((m) => ((m as { default?: unknown }).default ?? m) as DocxConverter)
-    // A failed fetch is tried again at the next import.
-    converter.catch(() => {
-      converter = null
-    })
+export async function convertManuscript(file: Blob, options: ConvertOptions = {}): Promise<ConvertedManuscript> {
+  const bytes = await file.arrayBuffer()
+  if (options.load || typeof Worker === 'undefined') {
+    const { convertDocxBytes } = await import('./docxConvert')
+    return convertDocxBytes(new Uint8Array(bytes), options.load)
   }
-  return converter
-}
-
-// A Word document is a ZIP package; anything else is refused before the converter sees it, with
-// the same message as a document the converter rejects.
-const looksLikeZip = (b: Uint8Array): boolean => b.length >= 4 && b[0] === 0x50 && b[1] === 0x4b && b[2] === 0x03 && b[3] === 0x04
-
-export async function convertManuscript(
-  file: Blob,
-  load: () => Promise<DocxConverter> = loadConverter,
-): Promise<string> {
-  const [arrayBuffer, api] = await Promise.all([file.arrayBuffer(), load()])
-  const bytes = new Uint8Array(arrayBuffer)
-  if (!looksLikeZip(bytes)) throw new Error('not a Word document')
-  const result = await api.convertToHtml({ arrayBuffer, buffer: bytes }, { styleMap: [...importStyleMap] })
-  if (typeof result?.value !== 'string') throw new Error('the converter gave no HTML')
-  return result.value
+  return convertInWorker(bytes, options.signal)
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { buildImportedChapters, classifySection, countImportWords, detectChapters, normalizeSectionTitle } from './detect'
+import { buildImportedChapters, classifySection, countImportWords, detectChapters, normalizeSectionTitle, titleAfterChapterLabel } from './detect'
 
 const summary = (html: string) => detectChapters(html).map((c) => [c.title, c.type, c.confidence, c.source])
 const p = (text: string) => `<p>${text}</p>`
@@ -27,7 +27,16 @@ describe('chapter detection', () => {
     const titles = ['Chapter 12: The Storm', 'Chapter Twenty-One', 'Chapter XII', 'CHAPTER THE FIRST', 'Part IV', 'Part 4']
     const html = p('Before.') + titles.map((t) => p(t) + long(10)).join('') + p('Chapter XII: The Storm') + p('Part Four')
     const found = detectChapters(html)
-    expect(found.map((c) => c.title)).toEqual(['Opening', ...titles])
+    // A chapter label is the chapter's number, which every export prints by itself.
+    expect(found.map((c) => [c.title, c.heading])).toEqual([
+      ['Opening', undefined],
+      ['The Storm', 'Chapter 12: The Storm'],
+      ['', 'Chapter Twenty-One'],
+      ['', 'Chapter XII'],
+      ['CHAPTER THE FIRST', undefined],
+      ['Part IV', undefined],
+      ['Part 4', undefined],
+    ])
     expect(found[0]).toMatchObject({ type: 'body', confidence: 0.6 })
     expect(found[6].html).toContain('Chapter XII: The Storm')
     expect(found[6].html).toContain('Part Four')
@@ -39,7 +48,7 @@ describe('chapter detection', () => {
       ['Prologue', 'front', 0.9, 'pattern'],
       ['Chapter 0', 'front', 0.9, 'pattern'],
       ['Prologue', 'front', 0.98, 'heading'],
-      ['Chapter 1', 'body', 0.95, 'pattern'],
+      ['', 'body', 0.95, 'pattern'],
       ['Epilogue', 'back', 0.9, 'pattern'],
     ])
     const acks = `<h1>Acknowledgments</h1>${long(50)}<h1>One</h1>${long(50)}<h1>Acknowledgments</h1>${long(50)}`
@@ -65,6 +74,38 @@ describe('chapter detection', () => {
     expect(found[2].html).not.toContain('href')
     const four = ['One', 'Two', 'Three', 'Four'].map((t) => `<h1>${t}</h1>${p('p. 1')}`).join('')
     expect(detectChapters(four)).toHaveLength(4)
+  })
+
+  it.each([
+    ['Chapter 3', ''],
+    ['CHAPTER THREE', ''],
+    ['Chapter XIV.', ''],
+    ['chapter twenty-one', ''],
+    ['Chapter 3: The Storm', 'The Storm'],
+    ['Chapter Three — The  Storm', 'The Storm'],
+    ['Chapter iv - Night', 'Night'],
+    ['Chapter 12 The Storm', 'The Storm'],
+    ['Chapter 3\nThe Storm', 'The Storm'],
+    ['Chapter Civil', null],
+    ['Chapter One Hundred', null],
+    ['CHAPTER THE FIRST', null],
+    ['The Chapter 3', null],
+    ['Part 3', null],
+  ])('the heading %j leaves the title %j after its chapter label', (heading, title) => {
+    expect(titleAfterChapterLabel(heading)).toBe(title)
+  })
+
+  it('reads a heading set on two lines as a label and a title, and keeps labels of front and back matter', () => {
+    const found = detectChapters(`<h1>Chapter 0</h1>${long(5)}<h1>Chapter 1<br>The Storm</h1>${long(5)}<h1>Chapter 2</h1>${long(5)}`)
+    expect(found.map((c) => [c.title, c.type])).toEqual([
+      ['Chapter 0', 'front'],
+      ['The Storm', 'body'],
+      ['', 'body'],
+    ])
+    // Made front matter in the review, an untitled chapter takes its heading back as its title.
+    const [front] = buildImportedChapters([{ ...found[2], type: 'front' }])
+    expect(front.title).toBe('Chapter 2')
+    expect(buildImportedChapters([found[2]])[0].title).toBe('')
   })
 
   it('drops empty pieces', () => {

@@ -7,12 +7,15 @@ export type DetectionSource = 'heading' | 'pattern' | 'pagebreak'
 export type SectionPosition = 'pre-body' | 'body' | 'post-body'
 
 export interface DetectedChapter {
+  // Empty for a numbered chapter whose heading was only its label ("Chapter 3").
   title: string
   type: ChapterType
   html: string
   words: number
   confidence: number
   source: DetectionSource
+  // The text of the line that started the piece, where it differs from the title.
+  heading?: string
 }
 
 export interface ChapterStart {
@@ -101,6 +104,37 @@ export function classifySection(title: string, position: SectionPosition = 'body
 const tagOf = (e: Element): string => e.tagName.toLowerCase()
 const textOf = (e: Element): string => (e.textContent ?? '').trim()
 
+// A block's text with its line breaks kept as line feeds: a heading set as "Chapter 3", a
+// line break and "The Storm" is a label and a title, not "Chapter 3The Storm".
+function lineTextOf(e: Element): string {
+  if (!e.querySelector('br')) return textOf(e)
+  const copy = e.cloneNode(true) as Element
+  for (const br of Array.from(copy.querySelectorAll('br'))) br.replaceWith('\n')
+  return textOf(copy)
+}
+
+// ---- Chapter labels --------------------------------------------------------------------------
+// Every body chapter prints its number ("CHAPTER 3") above its title, so a heading that is only
+// that label must not become the title as well: "Chapter 3" gives an untitled numbered chapter,
+// "Chapter 3: The Storm" the title "The Storm".
+const UNITS = 'one|two|three|four|five|six|seven|eight|nine'
+const TEENS = 'ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen|eighteen|nineteen'
+const TENS = 'twenty|thirty|forty|fifty|sixty|seventy|eighty|ninety'
+const ROMAN = 'm{0,4}(?:cm|cd|d?c{0,3})(?:xc|xl|l?x{0,3})(?:ix|iv|v?i{0,3})'
+const CHAPTER_NUMBER = `(?:\\d+|(?=[ivxlcdm])${ROMAN}|${TEENS}|(?:${TENS})(?:[\\s-]+(?:${UNITS}))?|${UNITS})`
+const LABEL_ONLY = new RegExp(`^chapter\\s+${CHAPTER_NUMBER}\\s*[.:]?$`, 'i')
+const LABEL_AND_TITLE = new RegExp(`^chapter\\s+${CHAPTER_NUMBER}\\s*(?:[:.|\\u2013\\u2014-]|\\n)\\s*([\\s\\S]*\\S)$`, 'i')
+// A number in digits needs no separator before the title: "Chapter 12 The Storm".
+const DIGITS_AND_TITLE = /^chapter\s+\d+\s+(\S[\s\S]*)$/i
+
+// The title a chapter heading leaves once its label is taken off, or null when it has no label.
+export function titleAfterChapterLabel(heading: string): string | null {
+  const text = heading.trim()
+  if (LABEL_ONLY.test(text)) return ''
+  const m = LABEL_AND_TITLE.exec(text) ?? DIGITS_AND_TITLE.exec(text)
+  return m ? m[1].replace(/\s+/g, ' ').trim() : null
+}
+
 export function chapterHeadingLevel(blocks: readonly Element[]): string {
   const present = new Set(blocks.map(tagOf))
   for (const level of ['h1', 'h2', 'h3', 'h4']) if (present.has(level)) return level
@@ -169,14 +203,15 @@ const PAGEBREAK_TITLE_MAX = 60
 
 export function chapterStartOf(block: Element, afterPageBreak: boolean, level: string): ChapterStart | null {
   const tag = tagOf(block)
-  const text = textOf(block)
+  const text = lineTextOf(block)
   if (tag === level) return { title: text, confidence: 0.98, source: 'heading', includeInContent: false }
   if (tag !== 'p') return null
   if (chapterTitlePatterns.some((re) => re.test(text))) {
     return { title: text, confidence: 0.95, source: 'pattern', includeInContent: false }
   }
   if (afterPageBreak && text) {
-    const title = text.length <= PAGEBREAK_TITLE_MAX ? text : `${text.slice(0, PAGEBREAK_TITLE_MAX).trimEnd()}\u2026`
+    const line = textOf(block)
+    const title = line.length <= PAGEBREAK_TITLE_MAX ? line : `${line.slice(0, PAGEBREAK_TITLE_MAX).trimEnd()}\u2026`
     return { title, confidence: 0.85, source: 'pagebreak', includeInContent: true }
   }
   return null
@@ -276,7 +311,11 @@ export function detectChapters(input: string | null | undefined): DetectedChapte
     const type = classifySection(p.title, position)
     const confidence = type !== 'body' && p.source !== 'heading' ? Math.min(p.confidence, 0.9) : p.confidence
     const html = cleanImportedHtml(p.html) || EMPTY_CONTENT
-    return { title: p.title, type, html, words: countImportWords(html), confidence, source: p.source }
+    const line = p.title.replace(/\s*\n\s*/g, ' ')
+    const title = (type === 'body' && p.source !== 'pagebreak' ? titleAfterChapterLabel(p.title) : null) ?? line
+    const found: DetectedChapter = { title, type, html, words: countImportWords(html), confidence, source: p.source }
+    if (title !== line) found.heading = line
+    return found
   })
 }
 
@@ -287,6 +326,7 @@ export interface ReviewedPiece {
   type: ChapterType
   html: string
   words: number
+  heading?: string
 }
 
 export function buildImportedChapters(rows: readonly ReviewedPiece[]): ChapterRecord[] {
@@ -296,7 +336,8 @@ export function buildImportedChapters(rows: readonly ReviewedPiece[]): ChapterRe
     const body = r.type === 'body'
     return {
       id: `imported-${i}-${Date.now()}`,
-      title: r.title,
+      // Only a body chapter prints a number in place of a title.
+      title: body ? r.title : r.title || (r.heading ?? ''),
       type: r.type,
       settings: { startPage: 'recto', showChapterNumber: body, dropCap: body, includeInToc: body, customSubtitle: null },
       content: r.html,

@@ -74,7 +74,7 @@ describe('import run', () => {
 
   it('climbs in steps of 2 every 40 ms, waits at 90 for the conversion, then hands the result over', async () => {
     vi.useFakeTimers()
-    let release: (html: string) => void = () => undefined
+    let release: (converted: { html: string; title: string; author: string }) => void = () => undefined
     const seen: number[] = []
     const finished = vi.fn()
     startImportRun(file, { progress: (v) => seen.push(v), finished, failed: vi.fn() }, {
@@ -84,12 +84,12 @@ describe('import run', () => {
     await vi.advanceTimersByTimeAsync(40 * 60)
     expect(seen.at(-1)).toBe(90)
     expect(finished).not.toHaveBeenCalled()
-    release('<h1>One</h1>')
+    release({ html: '<h1>One</h1>', title: 'The Book', author: 'A. Writer' })
     await vi.advanceTimersByTimeAsync(40 * 4)
     expect(seen.at(-1)).toBe(98)
     await vi.advanceTimersByTimeAsync(40)
     expect(seen.at(-1)).toBe(100)
-    expect(finished).toHaveBeenCalledWith([piece('One')])
+    expect(finished).toHaveBeenCalledWith([piece('One')], { title: 'The Book', author: 'A. Writer' })
     expect(seen.slice(0, 4)).toEqual([0, 2, 4, 6])
   })
 
@@ -109,15 +109,21 @@ describe('import run', () => {
     expect(useProjectStore.getState().hasUnsavedChanges).toBe(false)
   })
 
-  it('drops the result of an abandoned run', async () => {
+  it('drops the result of an abandoned run and stops its conversion', async () => {
     vi.useFakeTimers()
     const finished = vi.fn()
+    let signal: AbortSignal | null = null
     const stop = startImportRun(file, { progress: () => undefined, finished, failed: vi.fn() }, {
-      convert: async () => '<p>x</p>',
+      convert: async (_f, s) => {
+        signal = s
+        return { html: '<p>x</p>', title: '', author: '' }
+      },
       detect: () => [piece('x')],
     })
     await vi.advanceTimersByTimeAsync(200)
+    expect(signal!.aborted).toBe(false)
     stop()
+    expect(signal!.aborted).toBe(true)
     await vi.advanceTimersByTimeAsync(40 * 100)
     expect(finished).not.toHaveBeenCalled()
   })

@@ -86,6 +86,8 @@ export type PdfTarget = 'kdp-paperback' | 'ingramspark' | 'digital-pdf'
 export interface ExportedFiles {
   epub: Partial<Record<EpubVariant, string>>
   pdf: Partial<Record<PdfTarget, string>>
+  // The page count of each target's exported PDF, as the export reported it.
+  pdfPages?: Partial<Record<PdfTarget, number>>
 }
 
 export type ExportedFileKey = { format: 'epub'; variant: EpubVariant } | { format: 'pdf'; target: PdfTarget }

@@ -43,20 +43,51 @@ export function plainTextToHtml(text: string): string {
     .join('')
 }
 
+// Elements whose text is never description text (code, style rules, inert templates).
+const droppedWithContent = new Set(['script', 'style', 'template', 'noscript', 'iframe', 'object', 'svg', 'math'])
+// Elements that begin a block of their own: their text must not run into a neighbour's.
+const blockTags = new Set([
+  'address', 'article', 'aside', 'blockquote', 'dd', 'details', 'dialog', 'div', 'dl', 'dt', 'fieldset', 'figcaption',
+  'figure', 'footer', 'form', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'header', 'hgroup', 'hr', 'li', 'main', 'nav', 'ol',
+  'p', 'pre', 'section', 'summary', 'table', 'tbody', 'td', 'tfoot', 'th', 'thead', 'tr', 'ul',
+])
+
+const tagOf = (node: Node): string | null =>
+  node.nodeType === Node.ELEMENT_NODE ? (node as Element).tagName.toLowerCase() : null
+
 export function sanitizeDescriptionHtml(html: string | null | undefined): string {
   const root = inertHtmlRoot(html)
   if (!root) return ''
+  const inline = (child: Node, tag: string | null): string => {
+    if (child.nodeType === Node.TEXT_NODE) return escapeHtmlText(child.textContent ?? '')
+    if (tag === 'br') return '<br>'
+    if (tag !== null && keptWithChildren.has(tag)) return `<${tag}>${rebuild(child)}</${tag}>`
+    return tag === null ? '' : rebuild(child)
+  }
+  // Among blocks, each block and each run of loose text between them becomes a paragraph of
+  // its own; where there are no blocks, the inline content stays as it is.
   const rebuild = (node: Node): string => {
+    const children = Array.from(node.childNodes).filter((c) => !droppedWithContent.has(tagOf(c) ?? ''))
+    if (!children.some((c) => blockTags.has(tagOf(c) ?? ''))) return children.map((c) => inline(c, tagOf(c))).join('')
     let out = ''
-    for (const child of Array.from(node.childNodes)) {
-      if (child.nodeType === Node.TEXT_NODE) out += escapeHtmlText(child.textContent ?? '')
-      else if (child.nodeType === Node.ELEMENT_NODE) {
-        const tag = (child as Element).tagName.toLowerCase()
-        if (tag === 'br') out += '<br>'
-        else if (keptWithChildren.has(tag)) out += `<${tag}>${rebuild(child)}</${tag}>`
-        else out += rebuild(child)
-      }
+    let run = ''
+    const endRun = () => {
+      if (run.replace(/<br>/g, '').trim()) out += `<p>${run.trim()}</p>`
+      run = ''
     }
+    for (const child of children) {
+      const tag = tagOf(child)
+      if (tag === null || !blockTags.has(tag)) {
+        run += inline(child, tag)
+        continue
+      }
+      endRun()
+      const hasBlocks = Array.from(child.childNodes).some((c) => blockTags.has(tagOf(c) ?? ''))
+      const body = rebuild(child)
+      if (hasBlocks) out += body
+      else if (body.replace(/<br>/g, '').trim()) out += `<p>${body.trim()}</p>`
+    }
+    endRun()
     return out
   }
   return rebuild(root).trim()

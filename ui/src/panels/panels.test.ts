@@ -27,7 +27,10 @@ describe('description conversions', () => {
   it.each([
     ['<p class="x" style="y">A <a href="u">link</a></p>', '<p>A link</p>'],
     ['<p>Tom &amp; Jerry</p>', '<p>Tom &amp; Jerry</p>'],
-    ['<div><h2>T</h2><script>alert(1)</script></div>', 'Talert(1)'],
+    // Code and style rules leave nothing; blocks keep their boundaries as paragraphs.
+    ['<div><h2>T</h2><script>alert(1)</script></div>', '<p>T</p>'],
+    ['<p>Intro</p><script>alert(1)</script><h2>When the tide turns</h2><style>p{}</style>tail', '<p>Intro</p><p>When the tide turns</p><p>tail</p>'],
+    ['<ul><li>One</li><li><b>Two</b></li></ul><div>a<p>b</p></div><hr>', '<p>One</p><p><b>Two</b></p><p>a</p><p>b</p>'],
     ['<strong onclick="x()">S</strong><br/><!-- c --><em>E</em>', '<strong>S</strong><br><em>E</em>'],
     ['<img src=x onerror="alert(1)">ok', 'ok'],
   ])('sanitized %j', (html, out) => expect(sanitizeDescriptionHtml(html)).toBe(out))

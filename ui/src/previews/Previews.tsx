@@ -39,7 +39,7 @@ export function PrintPreview() {
     <div style={stage} data-testid="preview-print">
       <div style={{ position: 'relative', width: PRINT_PAGE.width, height: PRINT_PAGE.height, flexShrink: 0, background: uiPalette.parchmentLight, boxShadow: '0 6px 24px rgba(44,34,24,0.25)', overflow: 'hidden' }}>
         {theme.runningHeader && body && (
-          <div style={{ position: 'absolute', top: 30, left: PRINT_PAGE.left, right: PRINT_PAGE.right, textAlign: 'right', fontSize: 10, fontStyle: 'italic', color: uiPalette.faint, zIndex: 1 }}>
+          <div data-testid="print-running-head" style={{ position: 'absolute', top: 30, left: PRINT_PAGE.left, right: PRINT_PAGE.right, textAlign: 'right', fontSize: 10, fontStyle: 'italic', color: uiPalette.faint, zIndex: 1 }}>
             {bookTitle}
           </div>
         )}
@@ -47,10 +47,12 @@ export function PrintPreview() {
           className="folivra-print-page"
           style={{
             position: 'absolute',
-            inset: 0,
+            // The text scrolls within the type area only: the top and bottom margins stay clear,
+            // so lines never pass under the running head or the folio.
+            inset: chapter.templateId ? 0 : `${PRINT_PAGE.top}px 0 ${PRINT_PAGE.bottom}px 0`,
             overflowY: 'auto',
             boxSizing: 'border-box',
-            padding: chapter.templateId ? 0 : `${PRINT_PAGE.top}px ${PRINT_PAGE.right}px ${PRINT_PAGE.bottom}px ${PRINT_PAGE.left}px`,
+            padding: chapter.templateId ? 0 : `0 ${PRINT_PAGE.right}px 0 ${PRINT_PAGE.left}px`,
             color: uiPalette.ink,
             fontFamily: theme.body.family,
             fontSize: theme.body.size,

@@ -15,6 +15,7 @@ import {
   normalizeFormats,
   openProjectDialog,
   saveCurrentProject,
+  CHANGED_ELSEWHERE,
 } from './projectFiles'
 import { readRecentProjects, relativeAgeLabel, rememberRecentProject, removeRecentProject, RECENT_PROJECTS_KEY, writeRecentProjects } from './recentProjects'
 import { formatByteSize, restoreProjectBackup, snapshotAgeLabel } from './history'
@@ -150,6 +151,44 @@ describe('save failures', () => {
     bridge.dialogs.save.mockResolvedValue('/d/x.bookproject')
     expect(await saveCurrentProject()).toBe(false)
     expect(project().filePath).toBeNull()
+  })
+})
+
+describe('a file saved meanwhile by another window', () => {
+  it('is replaced only with the stamp this window holds, or when the author says so', async () => {
+    const sent: Record<string, unknown>[] = []
+    let onDisk = 'stamp-1'
+    backend({
+      load_project: () => ({ document: JSON.stringify({ appVersion: '1.0.0', chapters: [{ id: 'c1' }] }), stamp: onDisk }),
+      save_project: (args) => {
+        sent.push(args)
+        if (args.expectedStamp && args.expectedStamp !== onDisk) return Promise.reject(CHANGED_ELSEWHERE)
+        onDisk = `stamp-${sent.length + 1}`
+        return { stamp: onDisk }
+      },
+    })
+    expect(await loadProjectFile('/b.bookproject')).toBe(true)
+    expect(await saveCurrentProject()).toBe(true)
+    expect(sent[0].expectedStamp).toBe('stamp-1')
+    expect(project().fileStamp).toBe(onDisk)
+
+    onDisk = 'saved-by-another-window'
+    project().markChanged()
+    expect(await saveCurrentProject({ showError: true })).toBe(false)
+    expect(useUiStore.getState().saveConflict).toEqual({ path: '/b.bookproject' })
+    expect(toastText()).toBeUndefined()
+    expect(project().hasUnsavedChanges).toBe(true)
+
+    expect(await saveCurrentProject({ overwrite: true })).toBe(true)
+    expect(sent.at(-1)!.expectedStamp).toBe('')
+    expect(project()).toMatchObject({ hasUnsavedChanges: false, fileStamp: onDisk })
+
+    // A copy goes to the file the author picks, and goes on from there.
+    bridge.dialogs.save.mockResolvedValue('/copy.bookproject')
+    backend({ default_project_dir: () => '/d', save_project: (args) => (sent.push(args), { stamp: 'copy-1' }) })
+    expect(await saveCurrentProject({ asCopy: true })).toBe(true)
+    expect(sent.at(-1)).toMatchObject({ path: '/copy.bookproject', expectedStamp: '' })
+    expect(project()).toMatchObject({ filePath: '/copy.bookproject', fileStamp: 'copy-1' })
   })
 })
 

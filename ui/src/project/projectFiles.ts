@@ -7,6 +7,7 @@ import type {
   ChapterStatus,
   ChapterType,
   InteriorColor,
+  PdfTarget,
   ProjectDocument,
   ProjectSettings,
 } from '../model/types'
@@ -16,6 +17,7 @@ import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { rememberRecentProject } from './recentProjects'
+import { flushEditorContent } from '../editor/pendingContent'
 
 export const PROJECT_FILTERS = [{ name: 'Folivra Project', extensions: ['bookproject'] }]
 export const PROJECT_FORMAT_VERSION = '1.0.0'
@@ -100,39 +102,65 @@ async function chooseProjectPath(title: string): Promise<string | null | undefin
   }
 }
 
-export async function saveCurrentProject(options: { showError?: boolean; force?: boolean } = {}): Promise<boolean> {
-  const { showError = false, force = false } = options
+// The back end's answer when the file on disk is not the version this window opened or last
+// saved (another window or program saved it meanwhile); nothing was written.
+export const CHANGED_ELSEWHERE = 'The project file was changed elsewhere since this window opened or saved it.'
+
+export interface SaveOptions {
+  showError?: boolean
+  force?: boolean
+  // The author chose, after a conflict, to replace the file whatever it now holds.
+  overwrite?: boolean
+  // The author chose to save under a new name (the file dialog is always shown).
+  asCopy?: boolean
+  // The page is being closed or reloaded: the request is to finish without it.
+  leaving?: boolean
+}
+
+export async function saveCurrentProject(options: SaveOptions = {}): Promise<boolean> {
+  const { showError = false, force = false, overwrite = false, asCopy = false, leaving = false } = options
   if (saveInProgress) return false
   // Held from here so that a second save cannot open a second file dialog either.
   saveInProgress = true
   const project = useProjectStore.getState()
   try {
-    let path = project.filePath
+    let path = asCopy ? null : project.filePath
     if (!path) {
       const chosen = await chooseProjectPath(project.metadata.title)
       if (!chosen) return false
       path = chosen
     }
+    // Only the file this window knows is replaced without asking; a file chosen in the dialog
+    // was chosen to be replaced.
+    const expectedStamp = !overwrite && path === project.filePath ? (project.fileStamp ?? '') : ''
+    flushEditorContent()
     // The document is built from the state of this moment; its revision tells markSaved
     // whether anything changed while the file was being written.
     const revision = useProjectStore.getState().revision
     const data = JSON.stringify(buildProjectDocument())
     useProjectStore.getState().setSaveStatus('saving')
+    let answer: { stamp?: unknown } | null
     try {
-      await invoke('save_project', { path, data, force })
+      answer = await invoke<{ stamp?: unknown } | null>(
+        'save_project',
+        { path, data, force, expectedStamp },
+        { outliveThePage: leaving },
+      )
     } catch (error) {
       const message = messageOf(error)
       useProjectStore.getState().setSaveStatus('error')
-      if (showError) useUiStore.getState().showToast(`Save failed: ${message}`)
+      if (message === CHANGED_ELSEWHERE) useUiStore.getState().setSaveConflict({ path })
+      else if (showError) useUiStore.getState().showToast(`Save failed: ${message}`)
       setTimeout(() => {
         if (useProjectStore.getState().saveStatus === 'error') useProjectStore.getState().setSaveStatus('editing')
       }, 5000)
       return false
     }
+    const stamp = answer && typeof answer.stamp === 'string' ? answer.stamp : null
     const state = useProjectStore.getState()
     const themeId = useThemeStore.getState().activeThemeId
     rememberRecentProject(recentEntry(path, state.metadata, state.chapters, themeById(themeId)?.name ?? themeId))
-    state.markSaved(path, revision)
+    state.markSaved(path, revision, stamp)
     return true
   } finally {
     saveInProgress = false
@@ -238,7 +266,10 @@ export function normalizeChapter(stored: unknown): ChapterRecord {
   }
 }
 
-// Only the known variants and targets, and only paths that are texts, are taken from a file.
+const PDF_TARGETS = ['kdp-paperback', 'ingramspark', 'digital-pdf'] as const
+
+// Only the known variants and targets, only paths that are texts and counts that are whole
+// numbers, are taken from a file.
 export function readExportedFiles(value: unknown): ExportedFiles | undefined {
   if (!isObject(value)) return undefined
   const pick = <K extends string>(from: unknown, keys: readonly K[]): Partial<Record<K, string>> => {
@@ -250,9 +281,17 @@ export function readExportedFiles(value: unknown): ExportedFiles | undefined {
     }
     return out
   }
+  const pdfPages: Partial<Record<PdfTarget, number>> = {}
+  if (isObject(value.pdfPages)) {
+    for (const k of PDF_TARGETS) {
+      const n = (value.pdfPages as Record<string, unknown>)[k]
+      if (typeof n === 'number' && Number.isInteger(n) && n > 0) pdfPages[k] = n
+    }
+  }
   return {
     epub: pick(value.epub, ['kdp', 'd2d'] as const),
-    pdf: pick(value.pdf, ['kdp-paperback', 'ingramspark', 'digital-pdf'] as const),
+    pdf: pick(value.pdf, PDF_TARGETS),
+    pdfPages,
   }
 }
 
@@ -260,7 +299,10 @@ export async function loadProjectFile(path: string): Promise<boolean> {
   let doc: Record<string, unknown>
   let chapters: ChapterRecord[]
   try {
-    const text = await invoke<string>('load_project', { path })
+    const answer = await invoke<string | { document?: unknown; stamp?: unknown }>('load_project', { path, withStamp: true })
+    const text = typeof answer === 'string' ? answer : answer?.document
+    if (typeof text !== 'string') throw new Error('the answer holds no document')
+    const fileStamp = typeof answer === 'object' && typeof answer.stamp === 'string' ? answer.stamp : null
     const parsed: unknown = JSON.parse(text)
     if (!isObject(parsed)) throw new Error('the project document is not an object')
     doc = parsed
@@ -284,6 +326,7 @@ export async function loadProjectFile(path: string): Promise<boolean> {
       exportedFiles: readExportedFiles(doc.exportedFiles),
       epubIdentifier:
         typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
+      fileStamp,
     })
   } catch (error) {
     console.error('[project] load_project failed', error)

@@ -4,7 +4,7 @@ import { htmlToPlainText, sanitizeDescriptionHtml } from '../panels/description'
 import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { uiPalette } from '../styles/palette'
-import { estimatePages } from '../model/words'
+import { PAGE_COUNT_TARGETS, printPageCount } from './pageCount'
 import { loadServiceSettings, siteUrl } from '../settings/serviceSettings'
 import { groupDigits, kdpDisplayDate, splitAuthorName } from './listing'
 import { languageName } from './platformSteps'
@@ -38,6 +38,7 @@ import {
   TintBox,
   openExternalUrl,
   stateColors,
+  PageCountSource,
 } from './rows'
 
 export const kAmazonDescriptionLimit = 4000
@@ -282,8 +283,10 @@ export function KdpPaperbackPage({ onFixExport }: PageProps) {
   const m = useProjectStore((s) => s.metadata)
   const chapters = useProjectStore((s) => s.chapters)
   const pdf = useProjectStore((s) => s.exportedFiles.pdf['kdp-paperback']) ?? ''
+  const exported = useProjectStore((s) => s.exportedFiles)
   const [paper, setPaper] = useState<PaperColor>('white')
-  const pages = estimatePages(chapters)
+  const count = printPageCount(exported, chapters, PAGE_COUNT_TARGETS.kdpPaperback)
+  const pages = count.pages
   const size = coverSize(pages, paper, m.formats?.paperback?.trimSize)
   const isbn = m.formats?.paperback?.isbn ?? ''
   const site = loadServiceSettings().sites.kdp
@@ -310,6 +313,7 @@ export function KdpPaperbackPage({ onFixExport }: PageProps) {
         <div data-testid="spine-line">
           Spine width: <b>{size.spineText}</b> (based on {pages} pages, {paper} paper)
         </div>
+        <PageCountSource count={count} />
         <div data-testid="cover-dimensions">
           Full cover dimensions: <b>{size.dimensionsWithMarks}</b>
         </div>

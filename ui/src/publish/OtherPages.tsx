@@ -5,7 +5,7 @@ import { htmlToPlainText } from '../panels/description'
 import { useProjectStore } from '../stores/projectStore'
 import { showToast } from '../stores/uiStore'
 import { uiPalette } from '../styles/palette'
-import { estimatePages } from '../model/words'
+import { PAGE_COUNT_TARGETS, printPageCount } from './pageCount'
 import { loadServiceSettings, siteUrl } from '../settings/serviceSettings'
 import { askTextFilePath, exportFailureText, exportGoodreadsFile, genreTags } from './goodreads'
 import { isoDateOnly } from './listing'
@@ -29,6 +29,7 @@ import {
   copyToClipboard,
   openExternalUrl,
   stateColors,
+  PageCountValue,
 } from './rows'
 
 function PlainDescriptionRow({ note, withLink }: { note: string; withLink: boolean }) {
@@ -116,10 +117,12 @@ export function IngramSparkPage({ onFixExport }: PageProps) {
   const chapters = useProjectStore((s) => s.chapters)
   // Only the PDF/X file made for IngramSpark will pass its checks.
   const pdf = useProjectStore((s) => s.exportedFiles.pdf.ingramspark) ?? ''
+  const exported = useProjectStore((s) => s.exportedFiles)
   const [paper, setPaper] = useState<PaperColor>('white')
   const [interior, setInterior] = useState<InteriorChoice>('bw')
   const [laminate, setLaminate] = useState<Laminate>('matte')
-  const pages = estimatePages(chapters)
+  const count = printPageCount(exported, chapters, PAGE_COUNT_TARGETS.ingramSpark)
+  const pages = count.pages
   const size = coverSize(pages, paper, m.formats?.paperback?.trimSize)
   const codes = m.bisacCodes ?? []
   const paperbackIsbn = (m.formats?.paperback?.isbn ?? '').trim()
@@ -156,7 +159,9 @@ export function IngramSparkPage({ onFixExport }: PageProps) {
       <PublishFieldRow kdpLabel="Trim Size" actions={<CopyButton value={trimChoiceText(size.trim)} />}>
         <TrimSelector />
       </PublishFieldRow>
-      <PublishFieldRow kdpLabel="Page Count" value={String(pages)} />
+      <PublishFieldRow kdpLabel="Page Count" actions={<CopyButton value={String(pages)} />}>
+        <PageCountValue count={count} />
+      </PublishFieldRow>
       <PublishFieldRow kdpLabel="Interior Color" actions={<CopyButton value={labelOf(interiorOptions, interior)} />}>
         <ChoiceButtons options={interiorOptions} value={interior} onChange={setInterior} />
       </PublishFieldRow>
@@ -278,6 +283,8 @@ export function GenreTagEditor({ tags, custom }: { tags: string[]; custom: boole
 export function GoodreadsPage(_props: PageProps) {
   const m = useProjectStore((s) => s.metadata)
   const chapters = useProjectStore((s) => s.chapters)
+  const exported = useProjectStore((s) => s.exportedFiles)
+  const count = printPageCount(exported, chapters, PAGE_COUNT_TARGETS.goodreads)
   const genre = useProjectStore((s) => s.projectSettings.genre)
   const site = loadServiceSettings().sites.goodreads
   const f = m.formats
@@ -298,7 +305,7 @@ export function GoodreadsPage(_props: PageProps) {
     try {
       const path = await askTextFilePath(m.title || 'Untitled', 'txt', 'goodreads')
       if (!path) return
-      await exportGoodreadsFile(path, useProjectStore.getState().metadata, genre, useProjectStore.getState().chapters)
+      await exportGoodreadsFile(path, useProjectStore.getState().metadata, genre, count.pages)
       showToast('Goodreads file exported.')
     } catch (error) {
       showToast(exportFailureText(error))
@@ -320,7 +327,9 @@ export function GoodreadsPage(_props: PageProps) {
       <PublishFieldRow kdpLabel="Formats Available" value={formats} missingHint={<MutedNote>Assign ISBNs in the Metadata tab to list formats here.</MutedNote>} />
       <PublishFieldRow kdpLabel="Publication Date" value={m.publicationDate ?? ''} />
       <PublishFieldRow kdpLabel="Publisher" value={m.publisher ?? ''} />
-      <PublishFieldRow kdpLabel="Number of Pages" value={String(estimatePages(chapters))} />
+      <PublishFieldRow kdpLabel="Number of Pages" actions={<CopyButton value={String(count.pages)} />}>
+        <PageCountValue count={count} />
+      </PublishFieldRow>
       <PlainDescriptionRow note="Copied as plain text — Goodreads supports only basic formatting." withLink={false} />
       <GenreTagEditor tags={tags} custom={custom} />
       <TintBox>

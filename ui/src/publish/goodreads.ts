@@ -1,7 +1,6 @@
 // The Goodreads listing text and the text-file helpers of the publishing pages and the review.
 import { dialogs, invoke } from '../bridge'
-import type { BookMetadata, ChapterRecord } from '../model/types'
-import { estimatePages } from '../model/words'
+import type { BookMetadata } from '../model/types'
 import { goodreadsText } from '../export/payloads'
 
 // The listing text is the export side's.
@@ -17,13 +16,9 @@ export function saveTextFile(path: string, contents: string): Promise<void> {
   return invoke<void>('save_text_file', { path, contents })
 }
 
-export function exportGoodreadsFile(
-  path: string,
-  metadata: BookMetadata,
-  genre: string | null | undefined,
-  chapters: readonly ChapterRecord[],
-): Promise<void> {
-  return saveTextFile(path, goodreadsText(metadata, genre, estimatePages(chapters)))
+// `pages` is the page count the Goodreads page shows (printPageCount).
+export function exportGoodreadsFile(path: string, metadata: BookMetadata, genre: string | null | undefined, pages: number): Promise<void> {
+  return saveTextFile(path, goodreadsText(metadata, genre, pages))
 }
 
 // A toast text for a failed export: the command's own failure, or one of ours with its message.

@@ -11,6 +11,7 @@ import { publishChecklist, runFix } from './checklist'
 import { coverSize, ebookPricing, KdpEbookPage, KdpPaperbackPage, paperbackPricing } from './KdpPages'
 import { D2dPage, IngramSparkPage } from './OtherPages'
 import { goodreadsText } from './goodreads'
+import { pageCountSource, printPageCount } from './pageCount'
 import { isoDateOnly, kdpDisplayDate, splitAuthorName } from './listing'
 import { languageName, platformSteps } from './platformSteps'
 import { trimChoiceText, trimOrDefault } from './printMath'
@@ -183,11 +184,40 @@ describe('exported files per variant and target', () => {
   })
 
   it('reads only known entries from a project file', () => {
-    expect(readExportedFiles({ epub: { kdp: '/a', d2d: 5, other: '/x' }, pdf: { ingramspark: '/p', 'digital-pdf': '' } })).toEqual({
-      epub: { kdp: '/a' },
-      pdf: { ingramspark: '/p' },
-    })
+    const stored = {
+      epub: { kdp: '/a', d2d: 5, other: '/x' },
+      pdf: { ingramspark: '/p', 'digital-pdf': '' },
+      pdfPages: { ingramspark: 383, 'kdp-paperback': 2.5, 'digital-pdf': '9', other: 4 },
+    }
+    expect(readExportedFiles(stored)).toEqual({ epub: { kdp: '/a' }, pdf: { ingramspark: '/p' }, pdfPages: { ingramspark: 383 } })
     expect(readExportedFiles('nonsense')).toBeUndefined()
+  })
+})
+
+describe('page counts of the publishing pages', () => {
+  // 250 words a page for the estimate: 101,000 words are about 404 pages.
+  const book = [chapter('a', { wordCount: 101_000 })]
+  it.each([
+    ['no export', {}, {}, ['kdp-paperback'], 404, null],
+    ['the target exported', { 'kdp-paperback': '/b/kdp.pdf' }, { 'kdp-paperback': 397 }, ['kdp-paperback'], 397, '/b/kdp.pdf'],
+    ['another target only', { ingramspark: '/b/x.pdf' }, { ingramspark: 383 }, ['kdp-paperback'], 404, null],
+    ['a file without its count', { ingramspark: '/b/x.pdf' }, {}, ['ingramspark'], 404, null],
+    ['the first known of several', { ingramspark: '/b/x.pdf', 'digital-pdf': '/b/d.pdf' }, { ingramspark: 383, 'digital-pdf': 300 }, ['kdp-paperback', 'ingramspark', 'digital-pdf'], 383, '/b/x.pdf'],
+  ] as const)('%s', (_name, pdf, pdfPages, targets, pages, file) => {
+    const count = printPageCount({ pdf, pdfPages }, book, targets)
+    expect(count).toEqual({ pages, file })
+    expect(pageCountSource(count)).toMatch(file ? /^Page count of the exported PDF “.*\.pdf”\.$/ : /^Estimated from the word count/)
+  })
+
+  it('a count is kept with its file and forgotten with it', () => {
+    const p = useProjectStore.getState
+    p().rememberExportedFile({ format: 'pdf', target: 'ingramspark' }, '/b/x.pdf', 383)
+    expect(p().exportedFiles.pdfPages).toEqual({ ingramspark: 383 })
+    p().rememberExportedFile({ format: 'pdf', target: 'ingramspark' }, '/b/y.pdf')
+    expect(p().exportedFiles.pdfPages).toEqual({})
+    p().rememberExportedFile({ format: 'pdf', target: 'ingramspark' }, '/b/z.pdf', 380)
+    p().rememberExportedFile({ format: 'pdf', target: 'ingramspark' }, null)
+    expect(p().exportedFiles.pdfPages).toEqual({})
   })
 })
 
@@ -218,7 +248,7 @@ describe('pages', { timeout: 30_000 }, () => {
     })
     const root = await render(<KdpEbookPage onFixExport={() => undefined} />)
     const box = host.querySelector('[data-testid="kdp-description"]')!
-    expect(box.innerHTML).toBe('<p>Hi there</p>steal()')
+    expect(box.innerHTML).toBe('<p>Hi there</p>')
     act(() => root.unmount())
   })
 

@@ -9,6 +9,8 @@ import { fonts, uiPalette } from '../styles/palette'
 import { loadServiceSettings } from '../settings/serviceSettings'
 import { fileNameOf } from './listing'
 import { platformSteps } from './platformSteps'
+import { pageCountSource } from './pageCount'
+import type { PrintPageCount } from './pageCount'
 
 export const stateColors = { error: '#c07058', warning: '#c4953a', success: '#7a9a6a' } as const
 export const kCopyFlashMs = 1500
@@ -339,5 +341,23 @@ export function StepGuide({ platform }: { platform: string }) {
         </ol>
       )}
     </div>
+  )
+}
+
+// A page count with where it comes from: the exported PDF, or the estimate.
+export function PageCountSource({ count }: { count: PrintPageCount }) {
+  return (
+    <div data-testid="page-count-source" data-source={count.file ? 'file' : 'estimate'} style={{ color: uiPalette.muted, fontSize: 12, fontStyle: 'italic' }}>
+      {pageCountSource(count)}
+    </div>
+  )
+}
+
+export function PageCountValue({ count }: { count: PrintPageCount }) {
+  return (
+    <>
+      <span data-testid="page-count">{count.file ? count.pages : `about ${count.pages}`}</span>
+      <PageCountSource count={count} />
+    </>
   )
 }

@@ -24,6 +24,7 @@ import {
 import { SAMPLE_ACTIVE_CHAPTER_ID, SAMPLE_CHAPTERS, sampleMetadata } from '../model/sample'
 import { normalizeTitle } from '../model/words'
 import { countWords } from '../model/words'
+import { discardEditorContent, flushEditorContent } from '../editor/pendingContent'
 
 export type SaveStatus = 'idle' | 'editing' | 'saving' | 'saved' | 'error'
 
@@ -42,6 +43,9 @@ export interface ProjectData {
   // Grows with every change to the book. A save remembers the revision it wrote, so a change
   // made while the save was in flight keeps the project marked unsaved.
   revision: number
+  // Which version of the file at `filePath` this window opened or last saved (the back end's
+  // stamp); a save replaces only that version, never one another window saved meanwhile.
+  fileStamp: string | null
 }
 
 // A loaded document, already normalised by the project-file flow.
@@ -55,6 +59,7 @@ export interface LoadedProject {
   lastExportedPdf: string | null
   exportedFiles?: ExportedFiles
   epubIdentifier?: string
+  fileStamp?: string | null
 }
 
 export interface ProjectActions {
@@ -77,13 +82,13 @@ export interface ProjectActions {
   replaceGuideTemplates(genre: string, sections: readonly GuideSection[], removeIds: Iterable<string>): number
   newEmptyProject(): void
   importProject(chapters: readonly ChapterRecord[], title: string, author: string): void
-  markSaved(path: string, savedRevision?: number): void
+  markSaved(path: string, savedRevision?: number, fileStamp?: string | null): void
   loadedFromDisk(project: LoadedProject): void
   setLastExportedEpub(path: string | null): void
   setLastExportedPdf(path: string | null): void
   // Remembers (or, with null, forgets) the file of one EPUB variant or PDF target. The kdp EPUB
   // is also the last exported EPUB, and every PDF the last exported PDF. Not a change to the book.
-  rememberExportedFile(key: ExportedFileKey, path: string | null): void
+  rememberExportedFile(key: ExportedFileKey, path: string | null, pages?: number | null): void
   setEpubIdentifier(identifier?: string | null): void
   markChanged(): void
 }
@@ -114,6 +119,7 @@ function initialData(): ProjectData {
     lastExportedPdf: null,
     exportedFiles: noExportedFiles(),
     revision: 0,
+    fileStamp: null,
   }
 }
 
@@ -188,7 +194,10 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
   return {
     ...initialData(),
 
-    setActiveChapter: (id) => set({ activeChapterId: id }),
+    setActiveChapter: (id) => {
+      flushEditorContent()
+      set({ activeChapterId: id })
+    },
 
     updateChapterContent: (id, html) => updateChapter(id, () => ({ content: html, wordCount: countWords(html) })),
 
@@ -284,7 +293,8 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
       return addMissingSections(remaining, genre, sections, true)
     },
 
-    newEmptyProject: () =>
+    newEmptyProject: () => {
+      discardEditorContent()
       set({
         chapters: [firstChapterOfNewProject()],
         metadata: newProjectMetadata(),
@@ -298,9 +308,12 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         exportedFiles: noExportedFiles(),
         epubIdentifier: undefined,
         revision: get().revision + 1,
-      }),
+        fileStamp: null,
+      })
+    },
 
     importProject: (chapters, title, author) => {
+      discardEditorContent()
       const sorted = sortChapters(withUniqueIds(chapters))
       set({
         chapters: sorted,
@@ -315,20 +328,22 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         exportedFiles: noExportedFiles(),
         epubIdentifier: undefined,
         revision: get().revision + 1,
+        fileStamp: null,
       })
     },
 
-    markSaved: (path, savedRevision) => {
+    markSaved: (path, savedRevision, fileStamp = null) => {
       const changedSince = savedRevision !== undefined && savedRevision !== get().revision
       if (changedSince) {
         // The file holds an earlier state than the store: keep the path, stay unsaved.
-        set({ filePath: path, hasUnsavedChanges: true, saveStatus: 'editing' })
+        set({ filePath: path, fileStamp, hasUnsavedChanges: true, saveStatus: 'editing' })
       } else {
-        set({ filePath: path, hasUnsavedChanges: false, saveStatus: 'saved' })
+        set({ filePath: path, fileStamp, hasUnsavedChanges: false, saveStatus: 'saved' })
       }
     },
 
-    loadedFromDisk: (project) =>
+    loadedFromDisk: (project) => {
+      discardEditorContent()
       set({
         chapters: sortChapters(withUniqueIds(project.chapters)),
         metadata: project.metadata,
@@ -342,7 +357,9 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         hasUnsavedChanges: false,
         saveStatus: 'saved',
         revision: get().revision + 1,
-      }),
+        fileStamp: project.fileStamp ?? null,
+      })
+    },
 
     setLastExportedEpub: (path) => {
       const files = get().exportedFiles
@@ -354,9 +371,13 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
 
     setLastExportedPdf: (path) => set({ lastExportedPdf: path }),
 
-    rememberExportedFile: (key, path) => {
+    rememberExportedFile: (key, path, pages) => {
       const s = get()
-      const files: ExportedFiles = { epub: { ...s.exportedFiles.epub }, pdf: { ...s.exportedFiles.pdf } }
+      const files: ExportedFiles = {
+        epub: { ...s.exportedFiles.epub },
+        pdf: { ...s.exportedFiles.pdf },
+        pdfPages: { ...s.exportedFiles.pdfPages },
+      }
       const change: Partial<ProjectData> = { exportedFiles: files }
       if (key.format === 'epub') {
         const before = files.epub[key.variant]
@@ -366,6 +387,9 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         else if (!path && before && s.lastExportedEpub === before) change.lastExportedEpub = null
       } else {
         const before = files.pdf[key.target]
+        // A count belongs to the file it was read from: a new file without one forgets it.
+        if (path && typeof pages === 'number' && pages > 0) files.pdfPages![key.target] = pages
+        else delete files.pdfPages![key.target]
         if (path) {
           files.pdf[key.target] = path
           change.lastExportedPdf = path

@@ -38,6 +38,8 @@ export interface UiData {
   toast: ToastMessage | null
   pendingImportFile: File | null
   unsavedIntent: UnsavedIntent | null
+  // Set when a save found the file changed by another window or program: the author chooses.
+  saveConflict: { path: string } | null
 }
 
 export interface UiActions {
@@ -68,6 +70,7 @@ export interface UiActions {
   setPendingImportFile(file: File | null): void
   requestUnsavedConfirm(intent: UnsavedIntent): void
   dismissUnsavedModal(): void
+  setSaveConflict(conflict: { path: string } | null): void
 }
 
 export type UiState = UiData & UiActions
@@ -92,6 +95,7 @@ function initialData(): UiData {
     toast: null,
     pendingImportFile: null,
     unsavedIntent: null,
+    saveConflict: null,
   }
 }
 
@@ -127,6 +131,7 @@ export const useUiStore = create<UiState>()((set, get) => ({
   setPendingImportFile: (pendingImportFile) => set({ pendingImportFile }),
   requestUnsavedConfirm: (unsavedIntent) => set({ unsavedIntent }),
   dismissUnsavedModal: () => set({ unsavedIntent: null }),
+  setSaveConflict: (saveConflict) => set({ saveConflict }),
 }))
 
 export const uiStore = useUiStore

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react'
 import { uiPalette } from '../styles/palette'
-import { popoverStyle, useOutsideClose } from './FocusTimer'
+import { AnchoredPopover } from './AnchoredPopover'
+import { popoverStyle } from './FocusTimer'
 import { parseGoal } from './writingLog'
 
 const QUICK_GOALS = [500, 1000, 2000, 3000] as const
@@ -112,14 +113,17 @@ export function StreakBadge({ streak }: { streak: number }) {
 
 const action = { border: `1px solid ${uiPalette.terracotta}`, background: uiPalette.terracotta, color: '#fff', borderRadius: 5, padding: '5px 12px', cursor: 'pointer', fontSize: 13 } as const
 
-export function DailyGoalPopover({ goal, onSet, onClose }: { goal: number | null; onSet: (goal: number | null) => void; onClose: () => void }) {
-  const ref = useRef<HTMLDivElement>(null)
+export function DailyGoalPopover({ anchor, goal, onSet, onClose }: {
+  anchor: React.RefObject<HTMLElement | null>
+  goal: number | null
+  onSet: (goal: number | null) => void
+  onClose: () => void
+}) {
   const input = useRef<HTMLInputElement>(null)
   const [text, setText] = useState(goal ? String(goal) : '')
-  useOutsideClose(ref, onClose)
   useEffect(() => input.current?.focus(), [])
   return (
-    <div ref={ref} role="dialog" aria-label="Daily goal" data-testid="daily-goal-popover" style={popoverStyle}>
+    <AnchoredPopover anchor={anchor} label="Daily goal" testId="daily-goal-popover" style={popoverStyle} onClose={onClose}>
       <div style={{ fontWeight: 600, marginBottom: 8 }}>Daily goal</div>
       <input
         ref={input}
@@ -153,7 +157,7 @@ export function DailyGoalPopover({ goal, onSet, onClose }: { goal: number | null
           </button>
         )}
       </div>
-    </div>
+    </AnchoredPopover>
   )
 }
 

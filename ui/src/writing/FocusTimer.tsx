@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from 'react'
+import { useState } from 'react'
 import { uiPalette } from '../styles/palette'
+import { AnchoredPopover } from './AnchoredPopover'
 import { BREAK_LENGTHS, SESSION_LENGTHS, formatClock } from './focusTimer'
 import type { TimerPhase } from './focusTimer'
 
@@ -21,26 +22,7 @@ export function TimerButton({ phase, secondsLeft, pomodoroCount, onClick }: { ph
   )
 }
 
-// Closes on a click outside `ref`; the listener arrives a moment later so the opening click is not one.
-export function useOutsideClose(ref: React.RefObject<HTMLElement | null>, onClose: () => void) {
-  const close = useRef(onClose)
-  close.current = onClose
-  useEffect(() => {
-    const onDown = (e: MouseEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node)) close.current()
-    }
-    const t = setTimeout(() => document.addEventListener('mousedown', onDown), 10)
-    return () => {
-      clearTimeout(t)
-      document.removeEventListener('mousedown', onDown)
-    }
-  }, [ref])
-}
-
 export const popoverStyle = {
-  position: 'absolute',
-  top: 'calc(100% + 8px)',
-  right: 0,
   width: 240,
   boxSizing: 'border-box',
   padding: 14,
@@ -68,6 +50,7 @@ const action = { border: `1px solid ${uiPalette.terracotta}`, background: uiPale
 const secondary = { ...action, background: 'transparent', color: uiPalette.terracotta } as const
 
 export function FocusTimerPopover(props: {
+  anchor: React.RefObject<HTMLElement | null>
   settings: { sessionLength: number; breakLength: number; timerMuted: boolean }
   phase: TimerPhase
   secondsLeft: number
@@ -81,10 +64,8 @@ export function FocusTimerPopover(props: {
   const { settings, phase } = props
   const [session, setSession] = useState(settings.sessionLength)
   const [brk, setBrk] = useState(settings.breakLength)
-  const ref = useRef<HTMLDivElement>(null)
-  useOutsideClose(ref, props.onClose)
   return (
-    <div ref={ref} role="dialog" aria-label="Focus Timer" data-testid="focus-timer" style={popoverStyle}>
+    <AnchoredPopover anchor={props.anchor} label="Focus Timer" testId="focus-timer" style={popoverStyle} onClose={props.onClose}>
       <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', marginBottom: 10 }}>
         <strong style={{ fontWeight: 500 }}>Focus Timer</strong>
         <button
@@ -131,6 +112,6 @@ export function FocusTimerPopover(props: {
           <button type="button" style={{ ...action, width: '100%' }} onClick={() => props.onStart(session, brk)}>Start</button>
         </div>
       )}
-    </div>
+    </AnchoredPopover>
   )
 }

@@ -1,4 +1,4 @@
-import { forwardRef, useEffect, useImperativeHandle, useState } from 'react'
+import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from 'react'
 import { activeChapterOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
 import { CELEBRATION_MS, DailyGoalButton, DailyGoalPopover, StreakBadge, WritingChapterTitle } from './DailyGoal'
 import { FocusTimerPopover, TimerButton } from './FocusTimer'
@@ -21,6 +21,8 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
   const [goalOpen, setGoalOpen] = useState(false)
   const [celebrating, setCelebrating] = useState(false)
   const updateTitle = useProjectStore((s) => s.updateChapterTitle)
+  const goalAnchor = useRef<HTMLSpanElement>(null)
+  const timerAnchor = useRef<HTMLSpanElement>(null)
   useImperativeHandle(ref, () => ({ openGoalPopover: () => setGoalOpen(true) }), [])
 
   useEffect(() => setEntry(recordTodayProgress(total, settings.dailyGoal, project)), [total, settings.dailyGoal, project])
@@ -56,7 +58,7 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
     <span style={{ display: 'flex', alignItems: 'center', gap: 16 }}>
       {chapter && <WritingChapterTitle key={chapter.id} title={chapter.title} templated={!!chapter.templateId} onRename={(t) => updateTitle(chapter.id, t)} />}
       <span style={{ flex: 1 }} />
-      <span style={{ position: 'relative' }}>
+      <span ref={goalAnchor} style={{ position: 'relative' }}>
         <DailyGoalButton
           wordsWritten={entry.wordsWritten}
           goal={settings.dailyGoal}
@@ -66,6 +68,7 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
         />
         {goalOpen && (
           <DailyGoalPopover
+            anchor={goalAnchor}
             goal={settings.dailyGoal}
             onSet={(dailyGoal) => {
               save({ ...settings, dailyGoal })
@@ -76,10 +79,11 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
         )}
       </span>
       {settings.dailyGoal && settings.streak > 0 ? <StreakBadge streak={settings.streak} /> : null}
-      <span style={{ position: 'relative' }}>
+      <span ref={timerAnchor} style={{ position: 'relative' }}>
         <TimerButton phase={timer.phase} secondsLeft={timer.secondsLeft} pomodoroCount={timer.pomodoroCount} onClick={() => setTimerOpen(!timerOpen)} />
         {timerOpen && (
           <FocusTimerPopover
+            anchor={timerAnchor}
             settings={settings}
             phase={timer.phase}
             secondsLeft={timer.secondsLeft}

@@ -29,23 +29,41 @@ constexpr std::size_t kCompileStack = std::size_t{256} << 20;
 static_assert(CompileOptions{}.max_image_bytes == kMaxDocumentImageBytes);
 static_assert(CompileOptions{}.max_text_bytes == kMaxDocumentTextBytes);
 static_assert(CompileOptions{}.max_regions == kMaxDocumentRegions);
+static_assert(CompileOptions{}.max_memory_bytes == kMaxDocumentMemoryBytes);
 
-void run(void* data) {
-  Job& job = *static_cast<Job*>(data);
-  // Layout charges the text, the images and the regions it lays out; the document's pages are
-  // then checked as a whole, for what memoised layouts of earlier compilations gave them.
-  CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions);
-  const CompileBudgetScope scope(budget);
+void run_budgeted(Job& job, CompileBudget& budget) {
   auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages, *job.options);
   if (out) {
     if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }
+  // Whatever the work that met the spent account made of it (an error of its own, or nothing),
+  // the compile failed for want of memory.
+  if (budget.memory().spent()) out = std::unexpected(memory_budget_error(Span::detached(), budget.memory().limit()));
   if (!out) {
     job.result.emplace(std::unexpected(std::move(out.error())));
     return;
   }
   job.result.emplace(
       Document{std::move(out->document), std::move(out->introspector), out->attempts, out->settled_handle});
+}
+
+void run(void* data) {
+  Job& job = *static_cast<Job*>(data);
+  // Layout charges the text, the images and the regions it lays out; the document's pages are
+  // then checked as a whole, for what memoised layouts of earlier compilations gave them. All
+  // that the compile allocates on its threads is counted against its memory budget.
+  CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions,
+                       job.options->max_memory_bytes, job.options->deadline);
+  try {
+    const CompileBudgetScope scope(budget);
+    run_budgeted(job, budget);
+  } catch (const std::bad_alloc&) {
+    // An allocation past the budget's hard limit, or one the system refused: what the compile
+    // held is given back as the stack unwinds, and the host goes on.
+    job.result.emplace(std::unexpected(memory_budget_error(Span::detached(), budget.memory().limit())));
+  } catch (const std::exception& e) {
+    job.result.emplace(std::unexpected(message_at_span(Span::detached(), std::string("internal error: ") + e.what())));
+  }
 }
 
 }  // namespace

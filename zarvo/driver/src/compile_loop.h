@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/scope.h"
@@ -54,6 +56,12 @@ inline DiagList finish_failure(DiagList list, const World& world) {
 }
 
 inline DiagList internal_fault(const std::exception& e) {
+  // An allocation refused (by the compile's memory budget or by the system) is no fault of the
+  // engine: the document needs more memory than it may have.
+  if (dynamic_cast<const std::bad_alloc*>(&e)) {
+    if (CompileBudget* budget = current_compile_budget()) budget->memory().mark_spent();
+    return compile_memory_error(Span::detached());
+  }
   return message_at_span(Span::detached(), std::string("internal error: ") + e.what());
 }
 
@@ -65,7 +73,10 @@ inline void evaluate_ahead(const Tracked<World>& world, const Route& root, std::
                            std::optional<std::chrono::steady_clock::time_point> deadline) {
   if (files.size() < 2) return;
   const Route from_main{&root, world.untracked().main(), 1};
+  CompileBudget* budget = current_compile_budget();  // what is evaluated ahead counts too
   par_pool_run(files.size(), [&](std::size_t i) noexcept {
+    std::optional<CompileBudgetScope> in_budget;
+    if (budget) in_budget.emplace(*budget);
     try {
       Tracer scratch;
       Engine engine;

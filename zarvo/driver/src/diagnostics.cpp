@@ -5,6 +5,9 @@
 #include <unordered_set>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/text/text_item.h"
 
 namespace zarvo {
 
@@ -16,6 +19,35 @@ void deduplicate_diagnostics(DiagList& list) {
     if (seen.insert(diagnostic_key_hash(d)).second) kept.push_back(d);
   }
   list = std::move(kept);
+}
+
+std::optional<std::string_view> line_overflow_detail(const Diagnostic& warning) {
+  const std::string_view message = warning.message.view();
+  if (warning.severity != Severity::Warning || !message.starts_with(kLineOverflowWarning)) return std::nullopt;
+  return message.substr(kLineOverflowWarning.size());
+}
+
+namespace {
+
+bool frame_shows(const Frame& frame, Span span) {
+  for (const FrameEntry& e : frame.items()) {
+    if (e.item.kind() == FrameItemKind::Group) {
+      if (frame_shows(e.item.as_group().frame, span)) return true;
+    } else if (const TextItem* text = text_item_if(e.item)) {
+      for (const Glyph& g : text->glyphs)
+        if (g.span == span) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::size_t> first_page_showing(const PagedDocument& document, Span span) {
+  if (span.is_detached()) return std::nullopt;
+  for (std::size_t i = 0; i < document.pages.size(); ++i)
+    if (frame_shows(document.pages[i].frame, span)) return i + 1;
+  return std::nullopt;
 }
 
 namespace {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compile_harness.h"
+#include "zarvo/driver/diagnostics.h"
 #include "zarvo/utils/memo.h"
 
 namespace zarvo {
@@ -68,10 +70,28 @@ TEST(CompileReuse, PageRunsShowNewNumbersAfterARunGrows) {
   }
 }
 
-std::uint64_t paragraph_layouts() {
+std::uint64_t cache_misses(std::string_view name) {
   for (const MemoStats& s : memo_stats())
-    if (s.name == "layout_par") return s.misses;
+    if (s.name == name) return s.misses;
   return 0;
+}
+std::uint64_t paragraph_layouts() { return cache_misses("layout_par"); }
+
+// Every read of a counter or a state in an attempt shares one computation of its sequence,
+// which runs again only when the index it queried answers otherwise.
+TEST(CompileReuse, CounterAndStateSequencesAreComputedOncePerIndex) {
+  const std::string source =
+      "#let c = counter(\"seq-test\")\n#let s = state(\"seq-test\", 0)\n"
+      "#for i in range(20) [#c.step() #s.update(x => x + 1) #context [#c.get().first()/#s.get()] ]\n";
+  const std::uint64_t counters = cache_misses("counter_sequence"), states = cache_misses("state_sequence");
+  Outcome out;
+  run(out, source);
+  ASSERT_TRUE(out.result.has_value()) << diagnostics_text(out.result.error());
+  EXPECT_NE(out.dump().find("20/20"), std::string::npos) << out.dump();
+  // One sequence per attempt whose index differs from the previous one's: far fewer than the
+  // forty reads of each attempt.
+  EXPECT_LE(cache_misses("counter_sequence") - counters, 3u);
+  EXPECT_LE(cache_misses("state_sequence") - states, 3u);
 }
 
 // A header of the same text on every page is located anew on each; its paragraph is still

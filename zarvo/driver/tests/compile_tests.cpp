@@ -405,6 +405,57 @@ TEST(Compile, HeadingsStepTheirCounterByLevel) {
   EXPECT_EQ(dump.find("\"4\""), std::string::npos) << dump;
 }
 
+// Layout errors and overflow warnings point into the source, also when the frames or the
+// flow that failed hold no position of their own.
+TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"#block(width: calc.inf * 1pt, height: 1pt)", "cannot expand into infinite width"},
+      {"#set page(height: 100pt)\n#block(height: 300pt, breakable: false)[x]",
+       "content is taller than the region and overflows it"},
+      {"#set page(height: auto)\n#block(height: 100%)[x]", "content is taller than the region and overflows it"},
+      {"#set page(height: 50pt)\n#rect(height: 200pt)", "content is taller than the region and overflows it"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    std::vector<Diagnostic> all(out.tracer.warnings().begin(), out.tracer.warnings().end());
+    if (!out.result) all.insert(all.end(), out.result.error().begin(), out.result.error().end());
+    bool found = false;
+    for (const Diagnostic& d : all) {
+      EXPECT_FALSE(d.span.is_detached()) << c.source << ": " << d.message.view();
+      found = found || d.message.view() == c.message;
+    }
+    EXPECT_TRUE(found) << c.source << "\n" << diagnostics_text(all);
+  }
+}
+
+// A counter of headings or figures displays its numbers as the counted elements number
+// themselves; other counters with "1.1".
+TEST(Compile, CounterDisplaysUseTheNumberingOfWhatTheyCount) {
+  struct Case {
+    const char* source;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"#set figure(numbering: \"I\")\n#figure([a], caption: [A])\n#figure([b], caption: [B])\n"
+       "#context [at #counter(figure).display()]",
+       "\"at II\""},
+      {"#set heading(numbering: \"A.\")\n= One\n= Two\n#context [at #counter(heading).display()]", "\"at B.\""},
+      {"#set figure(numbering: none)\n#figure([a])\n#context [at #counter(figure).display()]", "\"at 0\""},
+      {"#counter(\"x\").update((2, 3))\n#context [at #counter(\"x\").display()]", "\"at 2.3\""},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_TRUE(out.result) << c.source << "\n" << diagnostics_text(out.result.error());
+    EXPECT_NE(out.dump().find(c.shown), std::string::npos) << c.source << "\n" << out.dump();
+  }
+}
+
 // Each level of a counter holds a number, so a very deep heading or step would take memory
 // without end: both are refused with an error.
 TEST(Compile, HeadingLevelsAndCounterDepthsAreBounded) {

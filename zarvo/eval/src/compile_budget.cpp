@@ -10,7 +10,9 @@ thread_local CompileBudget* t_budget = nullptr;
 
 CompileBudget* current_compile_budget() noexcept { return t_budget; }
 
-CompileBudgetScope::CompileBudgetScope(CompileBudget& budget) noexcept : outer_(t_budget) { t_budget = &budget; }
+CompileBudgetScope::CompileBudgetScope(CompileBudget& budget) noexcept : outer_(t_budget), memory_(&budget.memory()) {
+  t_budget = &budget;
+}
 CompileBudgetScope::~CompileBudgetScope() { t_budget = outer_; }
 
 bool CompileBudget::image_fits(Hash128 id, std::uint64_t bytes) const {
@@ -65,6 +67,22 @@ DiagList image_budget_error(Span span, std::uint64_t limit) {
   Diagnostic d = diagnostic_error_from_string(span, "the images of this document need more than " + amount(limit) +
                                                         " when decoded");
   return DiagList{diagnostic_with_hint(std::move(d), "use smaller images, or fewer of them")};
+}
+
+DiagList memory_budget_error(Span span, std::uint64_t limit) {
+  Diagnostic d = diagnostic_error_from_string(span, "the document needs more memory than " + amount(limit));
+  return DiagList{diagnostic_with_hint(std::move(d), "look for content or values that grow without end; "
+                                                     "a long book needs a few hundred MiB")};
+}
+
+bool compile_memory_spent() noexcept {
+  const CompileBudget* budget = current_compile_budget();
+  return budget && budget->memory().spent();
+}
+
+DiagList compile_memory_error(Span span) {
+  const CompileBudget* budget = current_compile_budget();
+  return memory_budget_error(span, budget ? budget->memory().limit() : 0);
 }
 
 SourceResult<void> check_paragraph_text(const Engine& engine, std::uint64_t bytes, Span span) {

@@ -1,5 +1,7 @@
 #include "zarvo/eval/deadline.h"
 
+#include "zarvo/eval/compile_budget.h"
+
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -7,10 +9,21 @@
 namespace zarvo {
 
 bool deadline_passed(const Engine& engine) {
-  return engine.deadline && std::chrono::steady_clock::now() > *engine.deadline;
+  // Work that runs without the compile's engine (update functions of counters, show rules,
+  // workers) meets the compile's limits through its budget.
+  const CompileBudget* budget = current_compile_budget();
+  if (budget && budget->memory().spent()) return true;
+  const auto& deadline = engine.deadline ? engine.deadline : budget ? budget->deadline() : engine.deadline;
+  return deadline && std::chrono::steady_clock::now() > *deadline;
+}
+
+DiagList eval_deadline_error(Span span) {
+  if (compile_memory_spent()) return compile_memory_error(span);
+  return DiagList{diagnostic_error_from_string(span, "evaluation took too long")};
 }
 
 DiagList layout_deadline_error(Span span) {
+  if (compile_memory_spent()) return compile_memory_error(span);
   Diagnostic d = diagnostic_error_from_string(span, "layout took too long");
   return DiagList{diagnostic_with_hint(std::move(d), "the compilation was stopped at its time limit; "
                                                      "look for content that grows without end")};

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <limits>
 #include <string>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "evaluator.h"
 #include "markup.h"
@@ -304,16 +308,30 @@ StrResult<std::string> read_confined(const fs::path& base, std::string_view rel,
   const auto full = fs::weakly_canonical(base / std::string(rel), ec);
   if (ec) return fail(not_found);
   if (!lies_under(full, base)) return fail("failed to load file (access denied)");
-  if (fs::is_directory(full, ec)) return fail("failed to load file (is a directory)");
+  // Without O_NONBLOCK opening a FIFO would wait for a writer; what is opened is then asked what
+  // it is, so that a name swapped for something else after the checks above is refused too.
+  const int fd = ::open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(errno == EISDIR ? "failed to load file (is a directory)" : not_found);
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) return fail(not_found);
+  if (S_ISDIR(info.st_mode)) return fail("failed to load file (is a directory)");
+  // Devices, FIFOs and sockets never end or wait for a writer.
+  if (!S_ISREG(info.st_mode)) return fail("failed to load file (not a regular file)");
   // Refused before anything is read.
-  if (const auto size = fs::file_size(full, ec); !ec && size > limit) return fail(source_too_large_error());
-  std::ifstream in(full, std::ios::binary);
-  if (!in) return fail(not_found);
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) return fail(source_too_large_error());
   // Bounded as it is read, too: the file may grow after the size was asked.
   std::string text;
   char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  while (true) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(not_found);
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
     if (text.size() > limit) return fail(source_too_large_error());
   }
   return text;

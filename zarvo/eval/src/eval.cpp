@@ -5,6 +5,7 @@
 
 #include "arith.h"
 #include "evaluator.h"
+#include "zarvo/eval/deadline.h"
 #include "markup.h"
 #include "stack.h"
 #include "zarvo/foundations/args.h"
@@ -415,8 +416,7 @@ void evaluator_trace(Evaluator& ev, const Value& value) {
 }
 
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
-  if (ev.engine.deadline && std::chrono::steady_clock::now() > *ev.engine.deadline)
-    return error_at(expr.span(), "evaluation took too long");
+  if (deadline_passed(ev.engine)) return std::unexpected(eval_deadline_error(expr.span()));
   // The nesting of expressions is bounded by the parser; deep nesting moves to a new stack.
   auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
   // A variable holds what an expression or a checked write put there: reads need no stamp and

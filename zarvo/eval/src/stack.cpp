@@ -2,6 +2,10 @@
 
 #include <pthread.h>
 
+#include <optional>
+
+#include "zarvo/eval/compile_budget.h"
+
 namespace zarvo {
 
 namespace {
@@ -25,10 +29,13 @@ const char* stack_low_end() noexcept {
 struct Job {
   void (*work)(void*);
   void* data;
+  CompileBudget* budget;  // the caller's, which the work goes on under
 };
 
 void* run_job(void* p) {
   auto* job = static_cast<Job*>(p);
+  std::optional<CompileBudgetScope> in_budget;
+  if (job->budget) in_budget.emplace(*job->budget);
   job->work(job->data);
   return nullptr;
 }
@@ -49,7 +56,7 @@ void run_with_large_stack(void (*work)(void*), void* data, std::size_t stack_byt
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, stack_bytes);
-  Job job{work, data};
+  Job job{work, data, current_compile_budget()};
   pthread_t thread;
   if (pthread_create(&thread, &attr, run_job, &job) == 0) {
     pthread_join(thread, nullptr);

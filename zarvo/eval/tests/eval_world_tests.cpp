@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -269,6 +270,10 @@ TEST(EvalFiles, DirectoryWorldConfinesProjectAndPackages) {
   EXPECT_EQ(file_message(world, package_file("test", "pkg", "/to-project.txt")), denied);
   EXPECT_EQ(file_message(world, package_file("test", "pkg", "/to-other.txt")), denied);
   EXPECT_EQ(file_message(world, package_file("test", "pkg", "/sub")), "failed to load file (is a directory)");
+  // A FIFO would wait for a writer for ever, a device never end: only regular files are read.
+  ASSERT_EQ(::mkfifo((dir.path / "proj/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(file_message(world, path_id("/fifo")), "failed to load file (not a regular file)");
+  EXPECT_FALSE(world.source(path_id("/fifo")).has_value());
   EXPECT_EQ(file_message(world, package_file("test", "linked", "/y.txt")), denied);
   EXPECT_EQ(file_message(world, package_file("..", "test", "/pkg/1.0.0/lib.zvo")),
             "package not found (searched for @../test:1.0.0)");

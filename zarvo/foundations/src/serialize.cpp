@@ -17,19 +17,14 @@ StrResult<void> value_serialize(const Value& v, DataWriter& w) {
     case Tag::Bytes: return w.write_str("Bytes(" + std::to_string(v.as_bytes().size()) + ")");
     case Tag::Content: {
       const Content& c = v.as_content();
+      // The fields hold the label already, under "label" (once, in its place).
       const Dict fields = content_fields(c);
-      std::optional<Label> label;
-      if (c && c.record()->label) label = *c.record()->label;
-      ZARVO_TRY_VOID(w.begin_map(1 + fields.size() + (label ? 1 : 0)));
+      ZARVO_TRY_VOID(w.begin_map(1 + fields.size()));
       ZARVO_TRY_VOID(w.write_key("func"));
       ZARVO_TRY_VOID(w.write_str(content_element_name(c)));
       for (std::size_t i = 0; i < fields.size(); ++i) {
         ZARVO_TRY_VOID(w.write_key(fields.key_at(i).view()));
         ZARVO_TRY_VOID(value_serialize(fields.value_at(i), w));
-      }
-      if (label) {
-        ZARVO_TRY_VOID(w.write_key("label"));
-        ZARVO_TRY_VOID(value_serialize(Value::label(*label), w));
       }
       return w.end_map();
     }

@@ -8,11 +8,14 @@
 #include <string>
 
 #include "engine_access.h"
+#include "sequence_memo.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/func_call.h"
@@ -208,11 +211,13 @@ std::optional<Value> element_update(const Content& element) {
   return Value::integer(1);
 }
 
-SourceResult<std::vector<SeqEntry>> counter_sequence(const CounterKey& key, Engine* engine) {
+using Sequence = CowVec<SeqEntry>;
+
+SourceResult<Sequence> counter_sequence_fresh(const CounterKey& key, Engine* engine) {
   const Tracked<Introspector> index = engine_introspector(engine);
   const bool page_key = std::holds_alternative<CounterKey::Page>(key.v);
   CounterState state{page_key ? 1u : 0u};
-  std::vector<SeqEntry> seq{{state, 1}};
+  Sequence seq{{state, 1}};
   std::uint64_t previous = 1;
   for (const Content& element : introspector_query(index, counter_selector(key))) {
     if (page_key) {
@@ -228,11 +233,35 @@ SourceResult<std::vector<SeqEntry>> counter_sequence(const CounterKey& key, Engi
   return seq;
 }
 
+// The key of a counter's sequence: the variant, then the selector or the string's bytes (with
+// an end mark, so that no string is the start of another's key).
+Hash128 sequence_key(const CounterKey& key) {
+  Hasher h;
+  HashSinkFor<Hasher> sink(h);
+  sink.write_u64(key.v.index());
+  if (const auto* s = std::get_if<Selector>(&key.v)) selector_hash(*s, sink);
+  if (const auto* s = std::get_if<Str>(&key.v)) {
+    h.write(s->view().data(), s->view().size());
+    h.write_u8(0xFF);
+  }
+  return h.finish();
+}
+
+std::size_t sequence_bytes(const SourceResult<Sequence>& seq) {
+  return seq ? seq->size() * sizeof(SeqEntry) + 64 : 256;
+}
+
+SourceResult<Sequence> counter_sequence(const CounterKey& key, Engine* engine) {
+  static SequenceMemo<SourceResult<Sequence>> cache("counter_sequence", std::size_t{32} << 20, &sequence_bytes);
+  return memoized_sequence(cache, sequence_key(key), engine,
+                           [&](Engine* inner) { return counter_sequence_fresh(key, inner); });
+}
+
 std::uint64_t page_gap(std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; }
 
 // Algorithm: the entry at the location, without the page step.
 SourceResult<SeqEntry> entry_at(const CounterKey& key, Engine* engine, const Location& location,
-                                const std::vector<SeqEntry>& seq) {
+                                const Sequence& seq) {
   const Selector before = Selector::before(counter_selector(key), Selector::location(location), true);
   const std::size_t index = introspector_query(engine_introspector(engine), before).size();
   return seq[std::min(index, seq.size() - 1)];
@@ -279,8 +308,18 @@ SourceResult<CounterState> counter_final(const CounterKey& key, Engine* engine) 
 // when the styles set one, else "1.1".
 Numbering auto_numbering(const CounterKey& key, const StyleChain* styles) {
   if (const auto* s = std::get_if<Selector>(&key.v); s && styles) {
-    if (const auto* elem = std::get_if<Selector::Elem>(&s->repr()); elem && elem->element == &HeadingElem::kElem) {
-      if (std::optional<Numbering> set = heading::numbering.get(*styles)) return *set;
+    if (const auto* elem = std::get_if<Selector::Elem>(&s->repr())) {
+      const ElementDescriptor* e = elem->element;
+      const bool numbered = e == &HeadingElem::kElem || e == &EquationElem::kElem || e == &kFigureElem ||
+                            e == &provided_element(kFigureElem);
+      const ElementRoutines& r = e->routines;
+      if (numbered && r.field_id && r.field_from_styles) {
+        if (const std::optional<FieldId> id = r.field_id("numbering")) {
+          if (std::optional<Value> set = r.field_from_styles(*id, *styles); set && !set->is(Tag::None)) {
+            if (auto numbering = numbering_from_value(*set)) return std::move(*numbering);
+          }
+        }
+      }
     }
   }
   return Numbering{*numbering_pattern_from_str("1.1")};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine_access.h"
+#include "sequence_memo.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
@@ -61,9 +62,11 @@ Selector state_selector(const Str& key) {
   return Selector::elem(StateUpdateElem::kElem, CowVec<SelectorFilter>{SelectorFilter{0, Value::str(key)}});
 }
 
-SourceResult<std::vector<Value>> state_sequence(const StateRecord& state, Engine* engine) {
+using Sequence = CowVec<Value>;
+
+SourceResult<Sequence> state_sequence_fresh(const StateRecord& state, Engine* engine) {
   Value current = state.init;
-  std::vector<Value> seq{current};
+  Sequence seq{current};
   for (const Content& element : introspector_query(engine_introspector(engine), state_selector(state.key))) {
     const Value& update = content_to<StateUpdateElem>(element)->update;
     if (update.is(Tag::Func)) {
@@ -79,6 +82,29 @@ SourceResult<std::vector<Value>> state_sequence(const StateRecord& state, Engine
     seq.push_back(current);
   }
   return seq;
+}
+
+// A state's sequence is that of its key and initial value: states of one key with different
+// initial values share their updates, not their values.
+Hash128 sequence_key(const StateRecord& state) {
+  Hasher h;
+  h.write(state.key.view().data(), state.key.view().size());
+  h.write_u8(0xFF);
+  value_hash(state.init, h);
+  return h.finish();
+}
+
+std::size_t sequence_bytes(const SourceResult<Sequence>& seq) {
+  if (!seq) return 256;
+  std::size_t bytes = 64;
+  for (const Value& v : *seq) bytes += 96 * std::min<std::uint64_t>(value_expanded_size(v), 1u << 16);
+  return bytes;
+}
+
+SourceResult<Sequence> state_sequence(const StateRecord& state, Engine* engine) {
+  static SequenceMemo<SourceResult<Sequence>> cache("state_sequence", std::size_t{32} << 20, &sequence_bytes);
+  return memoized_sequence(cache, sequence_key(state), engine,
+                           [&](Engine* inner) { return state_sequence_fresh(state, inner); });
 }
 
 }  // namespace

@@ -351,7 +351,6 @@ StrResult<void> value_to_cbor(const Value& v, std::string& out, std::size_t dept
     case Tag::Content: {
       const Content& c = v.as_content();
       Dict fields = content_fields(c);
-      if (c && c.record()->label) fields.insert(Str("label"), Value::label(*c.record()->label));
       put_head(out, 5, 1 + fields.size());
       put_text(out, "func");
       put_text(out, content_element_name(c));

@@ -61,6 +61,9 @@ bool valid_utf8(std::string_view text) noexcept {
 }
 
 std::string float_text(double v, ExponentStyle style) {
+  // Not a number and the infinities have no digits (a CBOR key may be one, for its refusal).
+  if (v != v) return "NaN";
+  if (v - v != 0) return v > 0 ? "inf" : "-inf";
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));

@@ -27,8 +27,9 @@ std::string invalid_type(std::string_view found, std::string_view expected = "a 
 
 bool valid_utf8(std::string_view text) noexcept;
 
-// The shortest decimal digits that read back as `v` (finite only), with the exponent style of
-// the format: JSON "1e+16", YAML "1e16".
+// The shortest decimal digits that read back as `v`, with the exponent style of the format:
+// JSON "1e+16", YAML "1e16"; "NaN", "inf" and "-inf" for the values without digits (writers
+// that have their own forms for those check first).
 enum class ExponentStyle : std::uint8_t { Json, Yaml };
 std::string float_text(double v, ExponentStyle style);
 

@@ -2,6 +2,7 @@
 // holds it, its constructor `plugin(path)`, and calls of its functions. Loading and calls are
 // memoised process-wide on the module's (and the arguments') content hashes.
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <mutex>
@@ -16,6 +17,8 @@
 #include "zarvo/foundations/record.h"
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/scope.h"
+#include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/plugin_hook.h"
 #include "zarvo/loading/loading.h"
 
@@ -103,10 +106,31 @@ OutcomeCache<std::vector<std::uint64_t>, StrResult<Bytes>>& call_cache() {
   return cache;
 }
 
-StrResult<Value> load_uncached(Bytes module, const PluginLimits& limits) {
-  PluginLoad load = plugin_runtime_load(module.view(), limits);
-  if (!load.runtime) return std::unexpected(Str(load.error));
-  return Value::plugin(Rc<PluginRecord>::make(std::move(module), std::move(load.runtime)));
+// A plugin runs inside the compile that calls it: its memory counts toward the compile's
+// budget (it is allocated on the compile's threads), and its calls stop when the compile's
+// time or memory is spent.
+std::optional<std::string> compile_limits_met() {
+  if (!deadline_passed(Engine{})) return std::nullopt;
+  if (compile_memory_spent()) return std::string(compile_memory_error(Span::detached())[0].message.view());
+  return std::string(eval_deadline_error(Span::detached())[0].message.view());
+}
+
+PluginLimits within_compile(PluginLimits limits) {
+  limits.interrupted = &compile_limits_met;
+  if (const CompileBudget* budget = current_compile_budget()) {
+    const WorkAccount& memory = budget->memory();
+    const std::int64_t held = std::max<std::int64_t>(memory.held(), 0);
+    limits.room = static_cast<std::uint64_t>(held) < memory.limit() ? memory.limit() - static_cast<std::uint64_t>(held) : 0;
+    limits.no_room = std::string(compile_memory_error(Span::detached())[0].message.view());
+  }
+  return limits;
+}
+
+// The outcome, and whether it depends on the compile it was made in (never kept then).
+std::pair<StrResult<Value>, bool> load_uncached(Bytes module, const PluginLimits& limits) {
+  PluginLoad load = plugin_runtime_load(module.view(), within_compile(limits));
+  if (!load.runtime) return {std::unexpected(Str(load.error)), load.by_host};
+  return {Value::plugin(Rc<PluginRecord>::make(std::move(module), std::move(load.runtime))), false};
 }
 
 SourceResult<Value> construct_call(Engine* engine, Context*, Arguments& args) {
@@ -155,8 +179,8 @@ StrResult<Value> plugin_load_limited(Bytes module, const PluginLimits& limits);
 StrResult<Value> plugin_load_limited(Bytes module, const PluginLimits& limits) {
   const HashKey key = key_of(module.digest());
   if (auto hit = load_cache().get(key)) return std::move(*hit);
-  StrResult<Value> outcome = load_uncached(std::move(module), limits);
-  load_cache().put(key, outcome, 0);
+  auto [outcome, by_host] = load_uncached(std::move(module), limits);
+  if (!by_host) load_cache().put(key, outcome, 0);
   return outcome;
 }
 
@@ -190,6 +214,8 @@ StrResult<Bytes> plugin_call(const Value& plugin, std::string_view name, std::sp
       break;
     case PluginCallOutcome::Kind::Failed: outcome = std::unexpected(Str(call.data)); break;
   }
+  // A call the compile's limits stopped says nothing about the plugin.
+  if (call.by_host) return outcome;
   call_cache().put(key, outcome, key.size() * 8 + (outcome ? outcome->size() : outcome.error().view().size()));
   return outcome;
 }

@@ -71,8 +71,11 @@ class PluginRuntime {
   std::vector<std::pair<std::string, interp::Ref>> funcs;
   CallState state;
 
+  bool interrupted = false;  // the last run was stopped by the host
+
   // Runs a function with a bound on its instructions; the error text on failure.
   std::optional<std::string> run(interp::Ref func_ref, const interp::Values& params, interp::Values& results) {
+    interrupted = false;
     interp::Func::Ptr func(store, func_ref);
     interp::Trap::Ptr trap;
     if (!store.Is<interp::DefinedFunc>(func_ref)) {
@@ -87,6 +90,12 @@ class PluginRuntime {
     while (r == interp::RunResult::Ok) {
       if (steps >= limits.steps) {
         return "plugin ran for too long (more than " + std::to_string(limits.steps) + " instructions)";
+      }
+      if (limits.interrupted) {
+        if (auto stop = limits.interrupted()) {
+          interrupted = true;
+          return stop;
+        }
       }
       r = thread.Run(kSlice, &trap);
       steps += kSlice;
@@ -148,6 +157,11 @@ PluginLoad plugin_runtime_load(std::string_view bytes, const PluginLimits& limit
       l.max = limits.pages;
     }
   }
+  // What instantiation allocates at once must fit in the host's room.
+  std::uint64_t initial = 0;
+  for (const interp::MemoryDesc& m : desc.memories) initial += m.type.limits.initial * 65536;
+  for (const interp::TableDesc& t : desc.tables) initial += t.type.limits.initial * sizeof(interp::Ref);
+  if (initial > limits.room) return PluginLoad{nullptr, limits.no_room, true};
   // Tables are capped like memory: their elements are allocated when the module starts.
   for (interp::TableDesc& t : desc.tables) {
     wabt::Limits& l = t.type.limits;
@@ -202,7 +216,9 @@ PluginLoad plugin_runtime_load(std::string_view bytes, const PluginLimits& limit
   }
   if (start) {
     interp::Values results;
-    if (auto error = rt->run(rt->instance->funcs()[*start], {}, results)) return fail(*error);
+    if (auto error = rt->run(rt->instance->funcs()[*start], {}, results)) {
+      return PluginLoad{nullptr, *error, rt->interrupted};
+    }
   }
   if (!rt->memory) return fail("plugin does not export its memory");
   return PluginLoad{std::move(rt), ""};
@@ -249,6 +265,7 @@ PluginCallOutcome plugin_runtime_call(PluginRuntime& rt, std::string_view name,
   rt.state.pending.clear();
   if (error) {
     rt.state = CallState{};
+    if (rt.interrupted) return PluginCallOutcome{Kind::Failed, std::move(*error), true};
     return fail("plugin panicked: " + *error);
   }
   if (rt.state.fault) {

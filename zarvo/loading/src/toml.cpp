@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,144 @@ Value item_to_value(const toml::node& node, Convert& c) {
   return Value::none();
 }
 
+std::string parse_failure(std::string_view description, std::size_t line, std::size_t column) {
+  return "failed to parse TOML (" + std::string(description) + " at line " + std::to_string(line) + " column " +
+         std::to_string(column) + ")";
+}
+
+// toml++ asks of some characters whether they are whitespace: those between items, the one
+// after a backslash in a multi-line string and the first one after a line-ending backslash
+// there. For the code points below, its table of non-ASCII whitespace reaches a point that it
+// leaves undefined, so none of them may come to such a question.
+bool reader_cannot_classify(char32_t c) {
+  return (c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x3057 && c != 0x3000) || (c >= 0xFB26 && c <= 0xFEFE);
+}
+
+// A character the reader classifies soundly and refuses wherever one of those above is refused
+// (outside strings and comments, or after a backslash): they are handed over as this one.
+constexpr char32_t kStandIn = 0x500;
+
+// The text as the reader gets it. Outside strings and comments, and right after a backslash in
+// a multi-line basic string, each character above is an error wherever it stands: it becomes
+// the stand-in, and the message the reader gives there names the character again. As the first
+// character after a line-ending backslash it is written as its escape (a backslash, "u" and
+// four hex digits), which reads as the same string; later columns of that line then lie five further on.
+struct ReaderText {
+  struct Place {
+    std::size_t line, column;  // from 1, in characters of the text the reader gets
+    std::string original;      // the character that stood there (stand-ins only)
+  };
+  std::string text;
+  std::vector<Place> stand_ins;
+  std::vector<Place> escapes;
+
+  // The reader's message with the original character for a stand-in at the failure's place,
+  // and the failure's column in the document's own text.
+  std::string failure(std::string description, std::size_t line, std::size_t column) const {
+    for (const Place& p : stand_ins) {
+      if (p.line != line || p.column != column) continue;
+      static const std::string stand_in = "\xD4\x80";
+      for (std::size_t at = description.find(stand_in); at != std::string::npos;
+           at = description.find(stand_in, at + p.original.size()))
+        description.replace(at, stand_in.size(), p.original);
+    }
+    std::size_t shift = 0;
+    for (const Place& p : escapes) shift += p.line == line && p.column < column ? 5 : 0;
+    return parse_failure(description, line, column - shift);
+  }
+};
+
+ReaderText reader_text(std::string_view s) {
+  enum class In : std::uint8_t { Items, Comment, Basic, MultiBasic, Literal, MultiLiteral };
+  ReaderText out;
+  out.text.reserve(s.size());
+  In in = In::Items;
+  bool escaped = false;      // the previous character was a backslash in a basic string
+  bool after_break = false;  // skipping the whitespace after a line-ending backslash
+  std::size_t line = 1, column = 1;
+  const auto opens = [&](std::size_t i, char q) { return s.substr(i, 3) == std::string(3, q); };
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    const std::string_view bytes = s.substr(i, n);
+    std::size_t width = 1;  // characters this one takes in the text the reader gets
+    if (reader_cannot_classify(c) && (in == In::Items || (in == In::MultiBasic && (escaped || after_break)))) {
+      if (in == In::MultiBasic && !escaped) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+        out.text += escape;
+        out.escapes.push_back({line, column, {}});
+        width = 6;
+      } else {
+        out.text += "\xD4\x80";
+        out.stand_ins.push_back({line, column, std::string(bytes)});
+      }
+      escaped = after_break = false;
+    } else {
+      out.text += bytes;
+      std::size_t skip = 0;  // bytes of a delimiter beyond this one
+      switch (in) {
+        case In::Items:
+          if (c == '#') in = In::Comment;
+          else if (c == '"') in = opens(i, '"') ? (skip = 2, In::MultiBasic) : In::Basic;
+          else if (c == '\'') in = opens(i, '\'') ? (skip = 2, In::MultiLiteral) : In::Literal;
+          break;
+        case In::Comment:
+          if (c == '\n') in = In::Items;
+          break;
+        case In::Basic:
+          if (escaped) escaped = false;
+          else if (c == '\\') escaped = true;
+          else if (c == '"' || c == '\n') in = In::Items;
+          break;
+        case In::Literal:
+          if (c == '\'' || c == '\n') in = In::Items;
+          break;
+        case In::MultiBasic: {
+          const bool was_escaped = escaped;
+          if (escaped) {
+            escaped = false;
+            // A backslash before whitespace ends the line: what follows up to the next other
+            // character is skipped.
+            after_break = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+          } else if (c == '\\') {
+            escaped = true;
+            after_break = false;
+          } else if (after_break && !(c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            after_break = false;
+          }
+          if (!was_escaped && c == '"' && opens(i, '"')) {
+            // Up to two more quotes belong to the string.
+            while (skip < 4 && i + 1 + skip < s.size() && s[i + 1 + skip] == '"') ++skip;
+            in = In::Items;
+            after_break = false;
+          }
+          break;
+        }
+        case In::MultiLiteral:
+          if (c == '\'' && opens(i, '\'')) {
+            while (skip < 4 && i + 1 + skip < s.size() && s[i + 1 + skip] == '\'') ++skip;
+            in = In::Items;
+          }
+          break;
+      }
+      out.text += s.substr(i + n, skip);
+      width += skip;
+      i += skip;
+    }
+    i += n;
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      column += width;
+    }
+  }
+  return out;
+}
+
 // Nesting of TOML values before toml++ reads them: arrays and inline tables opened and not
 // yet closed, outside strings and comments. toml++ recurses per level, so deeper input is
 // refused here.
@@ -140,10 +279,6 @@ std::optional<std::size_t> too_deep_at(std::string_view s) {
   return std::nullopt;
 }
 
-std::string parse_failure(std::string_view description, std::size_t line, std::size_t column) {
-  return "failed to parse TOML (" + std::string(description) + " at line " + std::to_string(line) + " column " +
-         std::to_string(column) + ")";
-}
 
 // ---- the writer ----------------------------------------------------------------------------
 
@@ -389,14 +524,16 @@ StrResult<Value> toml_decode(std::string_view data) {
     for (std::size_t i = line_start; i < head.size(); ++i) column += (static_cast<unsigned char>(head[i]) & 0xC0) != 0x80;
     return std::unexpected(Str(parse_failure(kRecursionLimit, line, column)));
   }
+  const ReaderText reader = reader_text(data);
   try {
-    const toml::table doc = toml::parse(data);
+    const toml::table doc = toml::parse(reader.text);
     Convert c;
     Value v = table_to_value(doc, c);
     if (c.too_deep) return std::unexpected(Str("failed to parse TOML (" + std::string(kRecursionLimit) + ")"));
     return v;
   } catch (const toml::parse_error& e) {
-    return std::unexpected(Str(parse_failure(e.description(), e.source().begin.line, e.source().begin.column)));
+    return std::unexpected(
+        Str(reader.failure(std::string(e.description()), e.source().begin.line, e.source().begin.column)));
   } catch (const std::exception& e) {
     return std::unexpected(Str("failed to parse TOML (" + std::string(e.what()) + ")"));
   }

@@ -72,6 +72,26 @@ TEST(Cbor, DecodeCases) {
   });
 }
 
+// A key that is not a string is refused by what it is, floats without digits included (the
+// first input is one a fuzzer found).
+TEST(Cbor, NonFiniteKeysAreNamedInTheRefusal) {
+  const auto refusal = [](std::string_view found) {
+    return "failed to parse CBOR (Semantic(None, \"invalid type: floating point `" + std::string(found) +
+           "`, expected str\"))";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\xa1\xfa\xff\xff\xff\xff\xff\xff\xff\xff\x38\x01\xbf\x81", 14), refusal("NaN")},
+      {std::string("\xa1\xf9\x7c\x00\x01", 5), refusal("inf")},
+      {std::string("\xa1\xfb\xff\xf0\x00\x00\x00\x00\x00\x00\x01", 11), refusal("-inf")},
+      {std::string("\xa1\xf9\x3e\x00\x01", 5), refusal("1.5")},
+  };
+  for (const auto& [input, message] : cases) {
+    auto r = cbor_decode(input);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().view(), message);
+  }
+}
+
 TEST(Cbor, NestingIsBounded) {
   const std::string ok = std::string(256, '\x81') + '\x00';
   const std::string deep = std::string(257, '\x81') + '\x00';
@@ -213,6 +233,20 @@ TEST(Yaml, EncodeCases) {
   });
 }
 
+// Content is written as its fields, the label among them once; TOML output reads back.
+TEST(DataEncode, LabelledContentOnceAndTomlReadsBack) {
+  check_cases({
+      {"json.encode([a <x>], pretty: false)",
+       R"("{\"func\":\"sequence\",\"children\":[{\"func\":\"text\",\"text\":\"a\",\"label\":\"<x>\"},{\"func\":\"space\"}]}")"},
+      {"yaml.encode([a <x>])", R"("func: sequence\nchildren:\n- func: text\n  text: a\n  label: <x>\n- func: space\n")"},
+      {"toml.encode((c: [a <x>]))",
+       R"("[c]\nfunc = \"sequence\"\n\n[[c.children]]\nfunc = \"text\"\ntext = \"a\"\nlabel = \"<x>\"\n\n[[c.children]]\nfunc = \"space\"\n")"},
+      {"toml.decode(toml.encode((c: [a <x>]))).c.children.at(0).label", "\"<x>\""},
+      {"let v = (a: 1, b: (c: (1, 2), d: (e: \"x\")), t: ((u: 1), (u: 2, w: (z: 3)))); toml.decode(toml.encode(v)) == v",
+       "true"},
+  });
+}
+
 TEST(Yaml, TrickyStringsRoundTrip) {
   const char* strings[] = {"a: b", "#x", "- y", " lead", "trail ", "'q'", "\"dq\"", "tab\tx", "multi\n  indented\nlines",
                            "ends\n\n", "", "null", "1e3", ".5", "0x10", "~", "\u00e9", "[x]", "{y}", "*a", "&b", "!t",
@@ -272,6 +306,37 @@ TEST(Toml, ErrorPositions) {
             "failed to parse TOML (recursion limit exceeded at line 1 column 129)");
   EXPECT_EQ(toml_decode("a = " + std::string(200, '[')).error().view(),
             "failed to parse TOML (recursion limit exceeded at line 1 column 133)");
+}
+
+// Non-ASCII characters where the reader asks whether they are whitespace (between items, after
+// a backslash in a multi-line string): refused or read as anywhere else, with the character
+// named and the column counted as written (the first input is one a fuzzer found).
+TEST(Toml, NonAsciiCharactersBetweenItems) {
+  const std::pair<std::string, std::string> refused[] = {
+      {"\xca\x89", "\xca\x89' at line 1 column 1)"},
+      {"a = 1 \u00e9", "\u00e9' at line 1 column 7)"},
+      {"a = 1\n\u3001 = 2", "\u3001' at line 2 column 1)"},
+      {"a = \"\"\"x\\\u00e9\"\"\"", "\u00e9' at line 1 column 10)"},
+      {"a = \"\"\"\\\n  \u00e9\"\"\" b", "line 2 column 8)"},
+  };
+  for (const auto& [input, tail] : refused) {
+    auto r = toml_decode(input);
+    ASSERT_FALSE(r.has_value()) << input;
+    const std::string_view message = r.error().view();
+    EXPECT_TRUE(message.starts_with("failed to parse TOML (")) << message;
+    EXPECT_TRUE(message.ends_with(tail)) << message;
+  }
+  const std::pair<std::string, std::string> read[] = {
+      {"a = \"\"\"x \\\n  \u00e9lan \u00fc\"\"\"", "(a: \"x \u00e9lan \u00fc\")"},
+      {"a = \"\"\"\\\r\n\n\t\ufb30\"\"\"", "(a: \"\ufb30\")"},
+      {"# \u00e9\u3001\n\"\u00e9\" = '\u0289'\nb = '''\u00e9\n\u00e9'''", "(\u00e9: \"\u0289\", b: \"\u00e9\\n\u00e9\")"},
+      {"a = \"\"\"\u00e9\"\"\"\"\" # \u00e9", "(a: \"\u00e9\\\"\\\"\")"},
+  };
+  for (const auto& [input, repr] : read) {
+    auto r = toml_decode(input);
+    ASSERT_TRUE(r.has_value()) << input << ": " << r.error().view();
+    EXPECT_EQ(value_repr(*r).str(), repr) << input;
+  }
 }
 
 TEST(Toml, DatetimesAreWrittenAsTheirRepr) {

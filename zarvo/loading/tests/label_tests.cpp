@@ -28,5 +28,18 @@ TEST(LabelConstructor, Cases) {
   EXPECT_EQ(named.hints, std::vector<std::string>{"try removing `name:`"}) << named.repr;
 }
 
+// Captions, bibliography paths and the document's arguments are read as their fields name them.
+TEST(DocumentArguments, Cases) {
+  check_cases({
+      {"figure([a], caption: 5)", "expected content or none, found integer", "5"},
+      {"figure([a], caption: (1,))", "expected content or none, found array", "(1,)"},
+      {"figure([a], caption: none).caption", "none"},
+      {"figure([a], caption: \"c\").caption.func() == figure.caption", "true"},
+      {"bibliography((\"a.bib\", 5))", "expected string, found integer", "(\"a.bib\", 5)"},
+      {"bibliography((a: 1))", "expected string or array, found dictionary", "(a: 1)"},
+      {"document(title: 5)", "can only be used in set rules"},
+  });
+}
+
 }  // namespace
 }  // namespace zarvo

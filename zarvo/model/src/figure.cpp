@@ -9,6 +9,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/input_spec.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/scope_define.h"
@@ -99,12 +100,14 @@ Content as_caption(Content content) {
   return pack(std::move(caption));
 }
 
+InputSpec caption_input() { return CastTraits<Content>::input() | InputSpec::of(kNoneType); }
 StrResult<std::optional<Content>> caption_from_value(Value v) {
   if (v.is(Tag::None)) return std::optional<Content>();
-  ZARVO_TRY(content, content_from_value(std::move(v)));
-  return std::optional<Content>(as_caption(std::move(content)));
+  // A value of another kind is refused as the field names it: content or none.
+  auto content = content_from_value(v);
+  if (!content) return std::unexpected(input_spec_error(caption_input(), v));
+  return std::optional<Content>(as_caption(std::move(*content)));
 }
-InputSpec caption_input() { return CastTraits<Content>::input() | InputSpec::of(kNoneType); }
 
 StrResult<Alignment> position_from_value(Value v) {
   ZARVO_TRY(alignment, CastTraits<Alignment>::convert(std::move(v)));

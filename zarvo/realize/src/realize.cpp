@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "interim_shows.h"
+#include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
@@ -103,7 +105,14 @@ class Builder {
     const std::size_t depth_at_entry = engine_.show_depth;
     std::vector<Step> stack;
     stack.push_back(Step{Step::Accept, &content, &styles, nullptr});
+    // Show rules may multiply their input without end in a few steps each: the compile's time
+    // and memory limits are looked at as it goes (now and then, the clock costs).
+    std::size_t steps = 0;
     while (!stack.empty()) {
+      if (++steps % 256 == 0 && deadline_passed(engine_)) {
+        engine_.show_depth = depth_at_entry;
+        return std::unexpected(layout_deadline_error(content.span()));
+      }
       Step step = stack.back();
       stack.pop_back();
       SourceResult<void> r = {};
@@ -126,6 +135,9 @@ class Builder {
     if (!(doc_->keep_next && styles) && !flow_.items.has_strong_elements(last)) return {};
     SpacingFinished done = flow_.items.finish(arenas_);
     flow_.last_was_parbreak = false;
+    // Each run gives a page at least: runs beyond the document's page bound are refused here,
+    // before they are made and laid out.
+    ZARVO_TRY_VOID(check_document_pages(engine_, ++page_runs_, done.span));
     Content flow = pack_at(FlowElem{std::move(done.children)}, done.span);
     const Content& page = arenas_.store(pack_at(page_of(std::move(flow)), done.span));
     const StyleChain* chain = &arenas_.store(done.trunk);
@@ -214,7 +226,7 @@ class Builder {
     const Content* content = &input;
     // 1. Math outside an equation is wrapped in an inline one.
     if (content_can(*content, kMathLayoutCapability) && !content_is<EquationElem>(*content)) {
-      content = &arenas_.store(pack_at(EquationElem{Settable<bool>(false), *content}, content->span()));
+      content = &arenas_.store(pack_at(EquationElem{Settable<bool>(false), *content, {}}, content->span()));
     }
     // 2. Show rules; their output is realized in the same place. Sequences and styled content
     // are structure no selector names: unless labelled they need no verdict, which keeps deep
@@ -433,6 +445,7 @@ class Builder {
 
   Engine& engine_;
   RealizeArenas& arenas_;
+  std::uint64_t page_runs_ = 0;
   std::optional<DocBuilder> doc_;
   FlowBuilder flow_;
   SpacingBuilder par_;

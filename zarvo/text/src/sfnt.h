@@ -12,17 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zarvo::sfnt {
+#include "zarvo/text/font_bytes.h"
 
-inline std::uint16_t u16(std::string_view d, std::size_t at) noexcept {
-  if (at + 2 > d.size()) return 0;
-  return static_cast<std::uint16_t>((std::uint8_t(d[at]) << 8) | std::uint8_t(d[at + 1]));
-}
-inline std::int16_t i16(std::string_view d, std::size_t at) noexcept { return static_cast<std::int16_t>(u16(d, at)); }
-inline std::uint32_t u32(std::string_view d, std::size_t at) noexcept {
-  if (at + 4 > d.size()) return 0;
-  return (std::uint32_t(u16(d, at)) << 16) | u16(d, at + 2);
-}
+namespace zarvo::sfnt {
 
 struct TableEntry {
   std::uint32_t tag;

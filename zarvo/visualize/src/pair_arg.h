@@ -8,6 +8,7 @@
 
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/cast_traits.h"
+#include "zarvo/foundations/input_spec.h"
 
 namespace zarvo {
 
@@ -41,6 +42,9 @@ SourceResult<std::optional<Spanned<std::pair<T, T>>>> args_named_pair(Arguments&
       out.reset();
       continue;
     }
+    // Where auto is accepted too, a value of another kind is told so.
+    if (allow_auto && !item.value.is(Tag::Array))
+      return error_at(item.value_span, input_spec_error(InputSpec::of(kArrayType) | InputSpec::of(kAutoType), item.value));
     auto p = pair_from_value<T>(std::move(item.value));
     if (!p) return error_at(item.value_span, p.error().view());
     out = Spanned<std::pair<T, T>>{std::move(*p), item.value_span};

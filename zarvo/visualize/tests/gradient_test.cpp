@@ -248,6 +248,9 @@ TEST(Patterns, ChecksAndText) {
       {"pattern", {Value::content(content_empty())}, "error: pattern tile size must be non-zero"},
       {"pattern", {Arg("size", A({L(8), L(4)})), body()}, "pattern((8pt, 4pt), ..)"},
       {"pattern", {}, "error: missing argument: body"},
+      // The size is auto or an array, and is read before the body.
+      {"pattern", {Arg("size", L(5))}, "error: expected array or auto, found length"},
+      {"pattern", {Arg("spacing", L(5)), body()}, "error: expected array, found length"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(call(c.path, c.args)), c.expected) << c.args.size();
   const auto negative = call("pattern", {Arg("spacing", A({L(-30), L(0)})), body()});

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "image_fixtures.h"
 #include "zarvo/visualize/icc_profiles.h"
 #include "zarvo/visualize/image.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo::test {
 namespace {
@@ -201,6 +204,33 @@ TEST(ImageDecode, BombsAndBrokenFiles) {
     ASSERT_FALSE(r) << c.file.size();
     EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
   }
+}
+
+// A progressive file that repeats one scan many times: each scan may walk every block, so the
+// scans are bounded by the samples they walk together. A decode that the work's limits stop
+// says so and is not kept.
+TEST(ImageDecode, ProgressiveScanBombs) {
+  const std::string file = make_jpeg(2048, 2048, {.components = 1, .progressive = true});
+  const std::size_t last_scan = file.rfind("\xFF\xDA");
+  ASSERT_NE(last_scan, std::string::npos);
+  const std::string scan = file.substr(last_scan, file.size() - 2 - last_scan);
+  std::string bomb = file.substr(0, file.size() - 2);
+  for (int i = 0; i < 600; ++i) bomb += scan;
+  bomb += "\xFF\xD9";
+  auto refused = decode(bomb, RasterFormat::Jpg);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().view(), "failed to decode image (too many scans)");
+  EXPECT_TRUE(decode(file, RasterFormat::Jpg));
+
+  const std::string small = make_jpeg(64, 64, {.progressive = true});
+  {
+    WorkAccount late(std::uint64_t{1} << 30, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const WorkAccountScope scope(&late);
+    auto stopped = decode(small, RasterFormat::Jpg);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().view(), "decoding stopped at the compilation's time or memory limit");
+  }
+  EXPECT_TRUE(decode(small, RasterFormat::Jpg));
 }
 
 TEST(ImageDecode, CacheAndImages) {

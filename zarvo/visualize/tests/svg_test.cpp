@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "image_fixtures.h"
 #include "zarvo/visualize/image.h"
@@ -126,23 +128,42 @@ TEST(Svg, EmbeddedImages) {
   std::filesystem::remove(file);
 }
 
+// The engine's font folder, as a compile offers its fonts.
+std::vector<Bytes> engine_font_files(const void*) {
+  std::vector<Bytes> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.push_back(Bytes::copy_of(std::string(std::istreambuf_iterator<char>(in), {})));
+  }
+  return files;
+}
+
 TEST(Svg, TextUsesOnlyTheEngineFonts) {
-  install_svg_font_directory(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts");
+  const SvgFontSource fonts{hash_str("engine fonts"), &engine_font_files, nullptr};
   const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="40">
     <text x="2" y="30" font-size="24" font-family="No Such Family">Type</text></svg>)";
-  auto svg = parse(text, {Str("linux libertine")});
+  // Without the compile's fonts no font is used at all (never the system's).
+  auto bare = decode_svg_image(Bytes::copy_of(text), std::vector<Str>{Str("linux libertine")});
+  ASSERT_TRUE(bare) << bare.error().view();
+  auto bare_pdf = svg_render_pdf(**bare);
+  ASSERT_TRUE(bare_pdf) << bare_pdf.error().view();
+  EXPECT_EQ(bare_pdf->find("/FontName"), std::string::npos);
+  const std::vector<Str> libertine{Str("linux libertine")};
+  auto svg = decode_svg_image(Bytes::copy_of(text), libertine, &fonts);
   ASSERT_TRUE(svg) << svg.error().view();
   EXPECT_NE((*svg)->font_hash(), Hash128{});
   auto px = svg_render_pixels(**svg, 1.0);
   ASSERT_TRUE(px) << px.error().view();
   EXPECT_GT(inked(*px), 40u);
   // Another family list is another image.
-  auto other = parse(text, {Str("dejavu sans")});
+  auto other = decode_svg_image(Bytes::copy_of(text), std::vector<Str>{Str("dejavu sans")}, &fonts);
+  ASSERT_TRUE(other) << other.error().view();
   EXPECT_NE((*svg)->font_hash(), (*other)->font_hash());
 
   auto pdf = svg_render_pdf(**svg);
   ASSERT_TRUE(pdf) << pdf.error().view();
   EXPECT_TRUE(pdf->starts_with("%PDF-"));
+  EXPECT_NE(pdf->find("Libertine"), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ constexpr auto kOpDecl = element_decl<OpElem>(
 // The fields the math module has not declared yet are numbered names.
 constexpr auto kEquationDecl = element_decl<EquationElem>(
     field(equation::block, "block", "Whether the equation is displayed as a separate block."),
-    reserved(1, "numbering"), reserved(2, "number-align"), reserved(3, "supplement"),
+    field(equation::numbering, "numbering", "How to [number]($numbering) block-level equations."),
+    reserved(2, "number-align"), reserved(3, "supplement"),
     field(equation::body, "body", "The contents of the equation."), reserved(5, "size"), reserved(6, "variant"),
     reserved(7, "cramped"), reserved(8, "bold"), field(equation::italic, "italic"), reserved(10, "class"));
 

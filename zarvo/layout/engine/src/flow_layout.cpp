@@ -54,7 +54,8 @@ Span first_item_span(const Frame& frame) {
 void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
   if (state.overflow_warned || !engine.tracer) return;
   state.overflow_warned = true;
-  const Span span = first_item_span(frame);
+  Span span = first_item_span(frame);
+  if (span.is_detached()) span = state.child_span;
   tracer_warn_tracked(*engine.tracer, warning_at(span, "content is taller than the region and overflows it"));
 }
 
@@ -202,7 +203,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
   if (abs_is_finite(state.initial.y) && (state.has_footnotes || fr_total > 0)) size.y = state.initial.y;
   if (!size.is_finite()) {
     // Only an item of infinite extent gets here; such a region cannot become a frame.
-    return error_at(Span::detached(), "cannot lay out content of infinite size");
+    return error_at(state.child_span, "cannot lay out content of infinite size");
   }
   // 5. Place the items.
   Frame out = frame_new(size, FrameKind::Soft);
@@ -275,7 +276,7 @@ SourceResult<Fragment> flow_finish(FlowLayoutState& state, Engine& engine) {
   std::size_t rounds = 0;
   while (!state.items.empty()) {
     ZARVO_TRY_VOID(flow_finish_region(state, engine, true));
-    if (++rounds > kMaxFlowRegions) return error_at(Span::detached(), "content does not fit into any region");
+    if (++rounds > kMaxFlowRegions) return error_at(state.child_span, "content does not fit into any region");
   }
   return std::move(state.finished);
 }
@@ -435,10 +436,12 @@ SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const St
   if (!abs_is_finite(regions.size.x) && regions.expand.x) return error_at(where(), "cannot expand into infinite width");
   if (!abs_is_finite(regions.size.y) && regions.expand.y) return error_at(where(), "cannot expand into infinite height");
   FlowLayoutState state = flow_state_new(regions, styles);
+  state.child_span = where();
   // Held until the flow is done: the paragraphs laid out ahead meanwhile.
   const std::shared_ptr<void> ahead = prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(),
                                                          styles, Size{{regions.size.x, regions.full}}, regions.expand.x);
   for (const Content& child : content_to<FlowElem>(flow)->children) {
+    if (!child.span().is_detached()) state.child_span = child.span();
     ZARVO_TRY_VOID(layout_child(state, engine, child, styles));
   }
   return flow_finish(state, engine);

@@ -66,6 +66,9 @@ struct FlowLayoutState {
   Abs footnote_gap;
   // Regions handed to the flow are a view; the flow keeps what its children lay out into.
   bool overflow_warned = false;
+  // The child being laid out: where a warning about its frames points when they hold no
+  // position of their own.
+  Span child_span = Span::detached();
 };
 
 FlowLayoutState flow_state_new(const Regions& regions, const StyleChain& styles);

@@ -80,8 +80,23 @@ std::shared_ptr<void> prefetch_par_lines(const Engine& engine, std::span<const C
 namespace {
 
 // The body of a content layout: the depth guard, realization and the layout of what it gives.
+SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& content, const StyleChain& styles,
+                                                const Regions& regions);
+
+// Errors of the layout that carry no position of their own (an empty body, a realized flow)
+// point at the content whose layout failed.
 SourceResult<Fragment> layout_fragment_fresh(Engine& engine, const Content& content, const StyleChain& styles,
                                              const Regions& regions) {
+  SourceResult<Fragment> result = layout_fragment_unplaced(engine, content, styles, regions);
+  if (!result && !content.span().is_detached()) {
+    for (std::size_t i = 0; i < result.error().size(); ++i)
+      if (result.error()[i].span.is_detached()) result.error().at_mut(i).span = content.span();
+  }
+  return result;
+}
+
+SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& content, const StyleChain& styles,
+                                                const Regions& regions) {
   // Each content layout is one link of the route, so nesting is bounded with calls.
   const Route link{engine.route, std::nullopt, 1};
   if (!link.within(kMaxLayoutDepth)) {

@@ -120,6 +120,22 @@ SourceResult<CellGrid> Resolution::run() {
     return error(in_.span, "too many cells or lines were given");
   }
   slots_.reserve(std::min(reserve / c_ * c_, kMaxGridSlots));
+  // 2. Every cell takes a slot at least: a grid with more cells than the cap allows is refused
+  // before any is resolved, at the first cell that cannot have one.
+  std::size_t cells = 0;
+  for (const PreparedChild& child : in_.children) {
+    const auto count = [&](const PreparedItem& item) -> const PreparedCell* {
+      const auto* cell = std::get_if<PreparedCell>(&item);
+      return cell && ++cells > kMaxGridSlots ? cell : nullptr;
+    };
+    if (const auto* item = std::get_if<PreparedItem>(&child)) {
+      if (const PreparedCell* over = count(*item)) return error(over->span, "cell position too large");
+    } else {
+      for (const PreparedItem& item : std::get<PreparedGroup>(child).items) {
+        if (const PreparedCell* over = count(item)) return error(over->span, "cell position too large");
+      }
+    }
+  }
 
   // 3. The children in order.
   for (const PreparedChild& child : in_.children) {

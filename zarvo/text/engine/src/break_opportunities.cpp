@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 #include <mutex>
 #include <stdexcept>
@@ -79,11 +80,10 @@ LinkCharKind link_char_kind(char32_t c) {
   return LinkCharKind::Other;
 }
 
-void word_hyphenation_points(const BreakSource& source, std::size_t last, std::size_t point,
-                             FunctionRef<void(std::size_t, BreakKind)> consumer) {
-  const std::string_view text = source.text();
-  // The word: trailing characters that are not letters (spaces, punctuation) do not take part,
-  // nor do leading ones (an opening quote), so that the patterns see the word's edges.
+// The word in [last, point): trailing characters that are not letters (spaces, punctuation) do
+// not take part, nor do leading ones (an opening quote), so that the patterns see the word's
+// edges. Empty when it holds no letter.
+std::pair<std::size_t, std::size_t> word_bounds(std::string_view text, std::size_t last, std::size_t point) {
   std::size_t word_end = point;
   while (word_end > last) {
     const auto [c, len] = decode_utf8_before(text, word_end);
@@ -96,12 +96,26 @@ void word_hyphenation_points(const BreakSource& source, std::size_t last, std::s
     if (is_alphabetic(c)) break;
     word_start += len;
   }
-  if (word_start >= word_end) return;
+  return {word_start, word_end};
+}
 
+// The language the patterns are asked for at a byte: the paragraph's, else its text item's.
+// None when it cannot have patterns (they are known by two-letter codes).
+std::optional<std::string_view> patterns_lang(const BreakSource& source, std::size_t at) {
   std::optional<std::string_view> lang = source.lang();
-  if (!lang) lang = source.lang_at(last);
+  if (!lang) lang = source.lang_at(at);
+  if (!lang || lang->size() != 2) return std::nullopt;
+  return lang;
+}
+
+void word_hyphenation_points(const BreakSource& source, std::size_t last, std::size_t point,
+                             FunctionRef<void(std::size_t, BreakKind)> consumer) {
+  const std::string_view text = source.text();
+  const auto [word_start, word_end] = word_bounds(text, last, point);
+  if (word_start >= word_end) return;
   // A language without patterns has no points (`hyphenation_points_view` is empty for it).
-  if (!lang || lang->size() != 2) return;
+  const std::optional<std::string_view> lang = patterns_lang(source, last);
+  if (!lang) return;
 
   const std::optional<bool> paragraph_hyphenate = source.hyphenate();
   // The points are copied out of the thread's memory of words: the consumer may hyphenate too.
@@ -161,6 +175,53 @@ void link_break_opportunities(std::string_view link, FunctionRef<void(std::size_
     }
     prev = kind;
     end += len;
+  }
+}
+
+void for_each_emergency_break(const BreakSource& source, std::size_t start, std::size_t end, EmergencyBreaks which,
+                              FunctionRef<void(std::size_t, BreakKind)> consumer) {
+  const std::string_view text = source.text();
+  end = std::min(end, text.size());
+  if (start >= end) return;
+  if (which == EmergencyBreaks::Hyphens) {
+    // Text that hyphenates was offered its points already: the piece lies between two of them.
+    const std::optional<bool> setting = source.hyphenate();
+    if (setting ? *setting : source.hyphenate_at(start) == true) return;
+    const auto [word_start, word_end] = word_bounds(text, start, end);
+    if (word_start >= word_end) return;
+    // Only a word of letters: an address, a number or a code is not hyphenated.
+    for (std::size_t at = word_start; at < word_end;) {
+      const auto [c, len] = decode_utf8_at(text, at);
+      if (!is_alphabetic(c)) return;
+      at += len;
+    }
+    const std::optional<std::string_view> lang = patterns_lang(source, start);
+    if (!lang) return;
+    const auto found = hyphenation_points_view(text.substr(word_start, word_end - word_start), *lang);
+    const std::vector<std::size_t> points(found.begin(), found.end());
+    for (const std::size_t at : points) {
+      const std::size_t offset = word_start + at;
+      if (!is_glue_class(decode_utf8_before(text, offset).c)) consumer(offset, BreakKind::Hyphen);
+    }
+    return;
+  }
+  thread_local std::unique_ptr<icu::BreakIterator> graphemes;
+  if (!graphemes) {
+    UErrorCode status = U_ZERO_ERROR;
+    graphemes.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !graphemes) throw std::logic_error("the grapheme segmenter's data cannot be loaded");
+  }
+  const std::string_view piece = text.substr(start, end - start);
+  const Utf16Text utf16(piece);
+  const icu::UnicodeString alias(false, reinterpret_cast<const UChar*>(utf16.data()), utf16.length());
+  graphemes->setText(alias);
+  graphemes->first();
+  for (std::int32_t next = graphemes->next(); next != icu::BreakIterator::DONE; next = graphemes->next()) {
+    const std::size_t at = utf16.to_utf8(next);
+    if (at >= piece.size()) break;
+    // Glue holds on both sides: a no-break space never starts a line either.
+    if (!is_glue_class(decode_utf8_before(piece, at).c) && !is_glue_class(decode_utf8_at(piece, at).c))
+      consumer(start + at, BreakKind::Optional);
   }
 }
 

@@ -24,7 +24,51 @@ std::optional<std::vector<LineBreak>> break_unbounded(const LineSource& source, 
   return lines;
 }
 
+// The parts of the too-wide piece [start, end) and the opportunity that ends it, each part's
+// inner breaks first.
+void break_wide_piece(const LineSource& source, Abs width, std::size_t start, std::size_t end, BreakKind kind,
+                      FunctionRef<void(std::size_t, BreakKind)> consumer) {
+  std::vector<std::size_t> hyphens;
+  source.for_each_emergency_break(start, end, EmergencyBreaks::Hyphens, [&](std::size_t at, BreakKind) {
+    if (at > start && at < end && (hyphens.empty() || at > hyphens.back())) hyphens.push_back(at);
+  });
+  std::size_t from = start;
+  auto part = [&](std::size_t to, BreakKind part_kind) {
+    if (!fits(width, source.measure(from, to, part_kind).width)) {
+      std::size_t last = from;
+      source.for_each_emergency_break(from, to, EmergencyBreaks::Graphemes, [&](std::size_t at, BreakKind k) {
+        if (at <= last || at >= to) return;
+        consumer(at, k);
+        last = at;
+      });
+    }
+    consumer(to, part_kind);
+    from = to;
+  };
+  for (const std::size_t at : hyphens) part(at, BreakKind::Hyphen);
+  part(end, kind);
+}
+
 }  // namespace
+
+void for_each_fitting_opportunity(const LineSource& source, Abs width,
+                                  FunctionRef<void(std::size_t, BreakKind)> consumer) {
+  // Nothing fits a measure of zero or less (a hanging indent wider than the region): breaking
+  // the words up would only give more lines that overflow.
+  if (!abs_is_finite(width) || !(width > Abs::zero())) {
+    source.for_each_opportunity(consumer);
+    return;
+  }
+  std::size_t last = 0;
+  source.for_each_opportunity([&](std::size_t end, BreakKind kind) {
+    if (end > last && !fits(width, source.measure(last, end, kind).width)) {
+      break_wide_piece(source, width, last, end, kind, consumer);
+    } else {
+      consumer(end, kind);
+    }
+    last = end;
+  });
+}
 
 std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode, Abs width) {
   const bool simple = mode ? *mode == Linebreaks::Simple : !source.justify();
@@ -37,7 +81,7 @@ std::vector<LineBreak> break_first_fit(const LineSource& source, Abs width) {
   std::size_t start = 0;
   std::optional<LineBreak> pending;
   auto line_fits = [&](const LineMeasure& m) { return fits(width, m.width); };
-  source.for_each_opportunity([&](std::size_t end, BreakKind kind) {
+  for_each_fitting_opportunity(source, width, [&](std::size_t end, BreakKind kind) {
     LineMeasure attempt = source.measure(start, end, kind);
     if (!line_fits(attempt) && pending) {
       lines.push_back(*pending);
@@ -105,7 +149,7 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
   const bool justify = source.justify();
   const Abs em = source.font_size();
 
-  source.for_each_opportunity([&](std::size_t end, BreakKind kind) {
+  for_each_fitting_opportunity(source, width, [&](std::size_t end, BreakKind kind) {
     const std::size_t k = table.size();
     const bool eof = end == text_len;
     const bool final = kind == BreakKind::Mandatory || eof;

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
+#include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/meta.h"
+#include "zarvo/text/engine/utf16_text.h"
+#include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_item.h"
 
 namespace zarvo {
@@ -100,6 +106,42 @@ Abs bottom_edge_at(const BottomEdge& edge, const Font& font, std::optional<std::
 }
 
 Abs hang_amount(const RunGlyph& g, Abs size) { return finite_product(hang_factor(g.c) * ev(g.x_advance), size); }
+
+// Less than this past the measure is rounding, not an overflow anyone could see.
+constexpr double kOverflowTolerancePt = 0.05;
+constexpr std::size_t kOverflowQuoteBytes = 40;
+
+// The author hears of a line that runs out of its measure, with its opening words, at the span
+// of its first character that has one (the page that shows that character is the line's page).
+void warn_line_overflow(Engine& engine, const PreparedPar& par, const ParLine& line, const std::vector<Piece>& pieces,
+                        Abs overflow) {
+  if (!engine.tracer) return;
+  Span span = Span::detached();
+  for (const Piece& p : pieces) {
+    if (!p.run) continue;
+    for (const RunGlyph& g : p.run->glyphs())
+      if (!g.span.is_detached()) {
+        span = g.span;
+        break;
+      }
+    if (!span.is_detached()) break;
+  }
+  std::string_view text = par.slice(line.text_start, line.text_end);
+  std::string quote;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t len = decode_utf8_at(text, at).len;
+    if (at + len > kOverflowQuoteBytes) {
+      quote += "\u2026";
+      break;
+    }
+    quote.append(text.substr(at, len));
+    at += len;
+  }
+  char amount[32];
+  std::snprintf(amount, sizeof amount, "%.1f", overflow.pt.get());
+  tracer_warn_tracked(*engine.tracer, warning_at(span, std::string(kLineOverflowWarning) + " by " + amount + "pt: \"" +
+                                                           quote + "\""));
+}
 
 }  // namespace
 
@@ -272,6 +314,9 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
       remaining = Abs::zero();
     }
   }
+
+  // What is still missing overflows the measure.
+  if (remaining.pt.get() < -kOverflowTolerancePt) warn_line_overflow(engine, par, line, pieces, -remaining);
 
   // 7. The items.
   for (const Piece* p : visual) {

@@ -297,6 +297,12 @@ void ParLineSource::for_each_opportunity(FunctionRef<void(std::size_t, BreakKind
   for_each_break_opportunity(source, consumer);
 }
 
+void ParLineSource::for_each_emergency_break(std::size_t start, std::size_t end, EmergencyBreaks which,
+                                             FunctionRef<void(std::size_t, BreakKind)> consumer) const {
+  ParBreakSource source(par_);
+  zarvo::for_each_emergency_break(source, start, end, which, consumer);
+}
+
 LineMeasure line_measure(const ParLine& line) {
   return LineMeasure{line.width,     line.stretchability(), line.shrinkability(), line.justifiables(),
                      line.justified, line.ends_in_dash,     line.fr()};

@@ -69,6 +69,8 @@ class ParLineSource final : public LineSource {
   Abs font_size() const override { return par_.size; }
   void for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const override;
   LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const override;
+  void for_each_emergency_break(std::size_t start, std::size_t end, EmergencyBreaks which,
+                                FunctionRef<void(std::size_t, BreakKind)> consumer) const override;
   bool narrows(std::size_t start, std::size_t later, std::size_t end, BreakKind kind) const override;
   std::size_t narrowing_count(std::size_t start, std::span<const std::size_t> laters, std::size_t end,
                               BreakKind kind) const override;

@@ -11,7 +11,9 @@ namespace {
 
 // A paragraph model without fonts: every character is 1 pt wide; a space stretches by half
 // and shrinks by a third of its width and is justifiable; lines may end after a space, at a
-// '|' (a hyphen point, which stands for nothing and adds a 1 pt hyphen) and at the end.
+// '|' (a hyphen point, which stands for nothing and adds a 1 pt hyphen) and at the end. With
+// `emergency`, a piece too wide for the measure may break after a '_' (a hyphenation point that
+// only an emergency uses; it stands for nothing either) and between any two characters.
 class ModelSource final : public LineSource {
  public:
   ModelSource(std::string text, bool justify, double size = 10) : text_(std::move(text)), justify_(justify), size_(size) {}
@@ -32,7 +34,7 @@ class ModelSource final : public LineSource {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.pop_back();
     LineMeasure m;
     for (char c : line) {
-      if (c == '|') continue;
+      if (c == '|' || c == '_') continue;
       m.width = m.width + Abs::points(1);
       if (c == ' ') {
         m.stretchability = m.stretchability + Abs::points(0.5);
@@ -45,6 +47,14 @@ class ModelSource final : public LineSource {
     m.ends_in_dash = kind == BreakKind::Hyphen || (!line.empty() && line.back() == '-');
     return m;
   }
+  void for_each_emergency_break(std::size_t start, std::size_t end, EmergencyBreaks which,
+                                FunctionRef<void(std::size_t, BreakKind)> consumer) const override {
+    if (!emergency) return;
+    for (std::size_t i = start + 1; i < end; ++i) {
+      if (which == EmergencyBreaks::Graphemes) consumer(i, BreakKind::Optional);
+      else if (text_[i - 1] == '_') consumer(i, BreakKind::Hyphen);
+    }
+  }
   // Every character is at least as wide as nothing: a later start never widens a line.
   bool narrows(std::size_t, std::size_t, std::size_t, BreakKind) const override { return narrowing; }
   std::vector<std::string> lines(const std::vector<LineBreak>& breaks) const {
@@ -54,6 +64,7 @@ class ModelSource final : public LineSource {
   }
   mutable std::size_t calls = 0;
   bool narrowing = false;
+  bool emergency = false;
 
  private:
   std::string text_;
@@ -215,6 +226,41 @@ TEST(LineBreakers, OverfullWordStillGivesEveryLine) {
   EXPECT_EQ(breaks.front().start, 0u);
   EXPECT_EQ(breaks.back().end, p.text_len());
   for (std::size_t i = 1; i < breaks.size(); ++i) EXPECT_EQ(breaks[i].start, breaks[i - 1].end);
+}
+
+// A piece wider than the measure is broken at its hyphenation points, and a part still too wide
+// between any two characters; pieces that fit are never broken, though they leave a short line.
+TEST(LineBreakers, OnlyAPieceWiderThanTheMeasureIsBrokenInside) {
+  struct Case {
+    const char* text;
+    double width;
+    Lines first_fit;
+  };
+  const Case cases[] = {
+      // No hyphenation point: the long word fills each line, the short one before it stays whole.
+      {"a bbbbbbbbbbbb c", 5, {"a bbb", "bbbbb", "bbbb ", "c"}},
+      // Its hyphenation points first (each part with its hyphen fits).
+      {"a bbbb_bbbb_bbbb c", 6, {"a ", "bbbb_", "bbbb_", "bbbb c"}},
+      // A part between two points that is still too wide is broken between characters.
+      {"bb_bbbbbbbbb cc", 4, {"bb_bb", "bbbb", "bbb ", "cc"}},
+      // Nothing is wider than the measure: the lines are those without emergencies.
+      {"aaaa bbbb cccc", 5, {"aaaa ", "bbbb ", "cccc"}},
+  };
+  for (const Case& c : cases) {
+    ModelSource ragged(c.text, false);
+    ragged.emergency = true;
+    EXPECT_EQ(ragged.lines(break_first_fit(ragged, Abs::points(c.width))), c.first_fit) << c.text;
+    // The optimised breaker, justified or not, finds lines that all fit too.
+    for (bool justify : {false, true}) {
+      ModelSource p(c.text, justify);
+      p.emergency = true;
+      const auto breaks = break_total_fit(p, Abs::points(c.width));
+      ASSERT_FALSE(breaks.empty());
+      EXPECT_EQ(breaks.back().end, p.text_len());
+      for (const LineBreak& b : breaks)
+        EXPECT_LE(p.measure(b.start, b.end, b.kind).width.pt.get(), c.width + 1e-9) << c.text << " " << justify;
+    }
+  }
 }
 
 TEST(LineBreakers, ConsecutiveHyphensArePenalised) {

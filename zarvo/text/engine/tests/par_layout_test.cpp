@@ -464,3 +464,66 @@ TEST(ParLayout, GermanTextHyphenatesWithItsOwnPatterns) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// A word or a code wider than the measure is broken rather than left to run out of the line:
+// an English word at its hyphenation points (with hyphens, even in ragged text that is not
+// hyphenated), digits between characters (without); the rest of the paragraph keeps its lines.
+TEST(ParLayout, WordsWiderThanTheMeasureBreakInsteadOfOverflowing) {
+  struct Case {
+    const char* text;
+    bool justify;
+    bool hyphens;  // the long piece's lines end in a hyphen
+  };
+  const std::string word(
+      "Pneumonoultramicroscopicsilicovolcanoconiosisantidisestablishme");  // 63 letters
+  const std::string digits = "ISBN 978012345678901234567890123456789012345678901234567890 ends";
+  const std::string prose = "The " + word + " comes here.";
+  const Case cases[] = {{prose.c_str(), false, true}, {prose.c_str(), true, true}, {digits.c_str(), false, false}};
+  for (const Case& c : cases) {
+    Styles styles;
+    styles.set(par::justify.property(c.justify));
+    styles.set(text::lang.property(*Lang::parse("en")));
+    const StyleChain chain = StyleChain{}.chain(styles);
+    const Abs width = Abs::points(70);
+    const Laid laid = prepare_and_break(words(c.text), chain, width);
+    ASSERT_GT(laid.lines.size(), 3u) << c.text;
+    std::size_t dashes = 0;
+    for (const ParLine& l : laid.lines) {
+      EXPECT_LE(l.width.pt.get(), width.pt.get() + 1e-6) << c.text << ": " << laid.par->slice(l.text_start, l.text_end);
+      dashes += l.ends_in_dash;
+    }
+    EXPECT_EQ(dashes > 0, c.hyphens) << c.text;
+    // Only the long piece is cut: every other line ends after a space.
+    const std::string_view text = laid.par->slice(0, laid.par->text.size());
+    const std::size_t piece = text.find(' ') + 1;
+    const std::size_t piece_end = text.find(' ', piece);
+    for (const ParLine& l : laid.lines)
+      if (l.break_end <= piece || l.break_end > piece_end)
+        EXPECT_TRUE(l.break_end == text.size() || text[l.break_end - 1] == ' ') << c.text << " at " << l.break_end;
+    Tracer tracer;
+    Engine engine;
+    engine.tracer.emplace(tracer);
+    ASSERT_TRUE(finalize_paragraph(engine, *laid.par, laid.lines, Size{{width, abs_inf()}}, false, true));
+    EXPECT_TRUE(tracer.warnings().empty()) << c.text;
+  }
+}
+
+// What still overflows (a glyph wider than the measure) is laid out and warned of, with the
+// line's words, at the span of its text.
+TEST(ParLayout, LineWiderThanTheMeasureWarns) {
+  const Laid laid = prepare_and_break(words("WWW"), StyleChain{}, Abs::points(3));
+  Tracer tracer;
+  Engine engine;
+  engine.tracer.emplace(tracer);
+  ASSERT_TRUE(finalize_paragraph(engine, *laid.par, laid.lines, Size{{Abs::points(3), abs_inf()}}, false, true));
+  ASSERT_FALSE(tracer.warnings().empty());
+  const Diagnostic& w = tracer.warnings()[0];
+  EXPECT_TRUE(w.message.view().starts_with(std::string(kLineOverflowWarning) + " by ")) << w.message.view();
+  EXPECT_TRUE(w.message.view().ends_with("pt: \"W\"")) << w.message.view();
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,4 +1,10 @@
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/eval.h"
+#include "zarvo/text/font.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/layout/auto_geometry.h"
 #include "zarvo/layout/regions.h"
@@ -7,6 +13,26 @@
 #include "zarvo/visualize/image_memory.h"
 
 namespace zarvo {
+
+namespace {
+
+// The data of every font file the world offers (faces of one collection share their file).
+std::vector<Bytes> world_font_files(const void* context) {
+  const World& world = *static_cast<const World*>(context);
+  std::vector<Bytes> files;
+  std::vector<Hash128> seen;
+  for (std::size_t i = 0, n = world.book().size(); i < n; ++i) {
+    const std::optional<Font> font = world.font(i);
+    if (!font) continue;
+    const Hash128 digest = font->data().digest();
+    if (std::find(seen.begin(), seen.end(), digest) != seen.end()) continue;
+    seen.push_back(digest);
+    files.push_back(font->data());
+  }
+  return files;
+}
+
+}  // namespace
 
 SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& styles, const Regions& regions,
                                       Abs text_size, std::span<const Str> families, Span span,
@@ -35,7 +61,14 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
     const std::uint64_t floor = decoded_bytes_floor(data, format);
     if (floor <= kMaxImageBytes && !budget->image_fits(decoded_image_id(data, format), floor)) return over_budget();
   }
-  auto loaded = image_from_data(data, format, image::alt.get(elem, styles), families);
+  // SVG text is drawn with the compile's fonts: the image depends on the font book.
+  std::optional<SvgFontSource> fonts;
+  if (format == ImageFormat::Svg && engine && engine->world) {
+    (void)world_book_tracked(*engine->world);
+    fonts.emplace(SvgFontSource{engine->world->untracked().book_hash(), &world_font_files,
+                                &engine->world->untracked()});
+  }
+  auto loaded = image_from_data(data, format, image::alt.get(elem, styles), families, fonts ? &*fonts : nullptr);
   if (!loaded) return std::unexpected(message_at_span(span, loaded.error().view()));
   if (budget && !budget->charge_image(decoded_image_id(*loaded), decoded_image_bytes(*loaded))) return over_budget();
 

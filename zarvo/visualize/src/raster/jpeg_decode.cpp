@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include <jpeglib.h>
@@ -14,19 +15,31 @@
 #include <jerror.h>
 
 #include "raster/raster_codecs.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo::raster {
 
 namespace {
 
-// Progressive files can ask for very many scans; each one walks the whole coefficient buffer.
-constexpr int kMaxScans = 1000;
+// Progressive files can ask for very many scans, and each one may walk the whole coefficient
+// buffer: the scans of a file are bounded by the samples they walk together, with room for the
+// usual progressive scripts (about ten scans) at any size and many more in small pictures.
+constexpr std::uint64_t kMaxScanSamples = std::uint64_t{1} << 31;
+constexpr std::uint64_t kMinScans = 32;
+constexpr std::uint64_t kMaxScans = 1000;
+
+std::uint64_t scan_bound(std::uint64_t width, std::uint64_t height, std::uint64_t components) {
+  const std::uint64_t samples = std::max<std::uint64_t>(width * height * components, 1);
+  return std::clamp(kMaxScanSamples / samples, kMinScans, kMaxScans);
+}
 
 struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = {0};
   bool too_large = false;
+  bool stopped = false;  // the work's time or memory ran out
+  std::uint64_t max_scans = kMaxScans;
 };
 
 [[noreturn]] void jpeg_fail(j_common_ptr cinfo) {
@@ -40,12 +53,17 @@ void jpeg_message(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpeg_fail(cinfo);
 }
 
+// Called for every row of blocks read: bounds the scans, and stops when the work must.
 void jpeg_progress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxScans) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    err->too_large = true;
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  if (d->input_scan_number > 0 && static_cast<std::uint64_t>(d->input_scan_number) > err->max_scans) {
+    std::snprintf(err->message, sizeof err->message, "too many scans");
+    std::longjmp(err->jump, 1);
+  }
+  if (work_must_stop()) {
+    err->stopped = true;
     std::longjmp(err->jump, 1);
   }
 }
@@ -70,6 +88,7 @@ DecodeResult decode_jpeg(std::string_view data) {
   err.mgr.error_exit = &jpeg_fail;
   err.mgr.emit_message = &jpeg_message;
   if (setjmp(err.jump)) {
+    if (err.stopped) return std::unexpected(Str(kDecodeStopped));
     if (err.too_large) return std::unexpected(Str(kTooLarge));
     return std::unexpected(decode_error(err.message[0] ? err.message : "invalid JPEG"));
   }
@@ -77,7 +96,16 @@ DecodeResult decode_jpeg(std::string_view data) {
   h.created = true;
   progress.progress_monitor = &jpeg_progress;
   h.cinfo.progress = &progress;
-  h.cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
+  // The decoder's own buffers come from malloc, outside the work's count: they are held to
+  // the room the work has left.
+  std::uint64_t room = kMaxImageBytes;
+  if (const WorkAccount* account = current_work_account()) {
+    const std::int64_t held = std::max<std::int64_t>(account->held(), 0);
+    const auto used = static_cast<std::uint64_t>(held);
+    const std::uint64_t left = used < account->limit() ? account->limit() - used : 0;
+    room = std::min(room, left);
+  }
+  h.cinfo.mem->max_memory_to_use = static_cast<long>(room);
   jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
   jpeg_save_markers(&h.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(&h.cinfo, JPEG_APP0 + 2, 0xFFFF);
@@ -94,6 +122,7 @@ DecodeResult decode_jpeg(std::string_view data) {
     err.too_large = true;
     std::longjmp(err.jump, 1);
   }
+  err.max_scans = scan_bound(h.cinfo.image_width, h.cinfo.image_height, static_cast<std::uint64_t>(components));
 
   jpeg_start_decompress(&h.cinfo);
   const std::size_t width = h.cinfo.output_width, height = h.cinfo.output_height;

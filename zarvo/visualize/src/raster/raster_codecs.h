@@ -23,6 +23,9 @@ struct Decoded {
 using DecodeResult = std::expected<Decoded, Str>;
 
 inline constexpr std::string_view kTooLarge = "file is too large";
+// A decoder stopped because the work's time or memory ran out (work_must_stop): no answer about
+// the picture, so it is never kept.
+inline constexpr std::string_view kDecodeStopped = "decoding stopped at the compilation's time or memory limit";
 
 // Whether width x height pixels of `bytes_per_pixel` fit the budgets (and are not empty).
 bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;

@@ -1,5 +1,11 @@
 #include "svg/svg_fonts.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,13 +18,9 @@ namespace zarvo {
 
 namespace {
 
-std::mutex dir_mutex;
-std::string& font_dir() {
-  static std::string dir;
-  return dir;
-}
+std::mutex maps_mutex;
 
-// Few distinct family lists occur in a run; the maps are kept, a handful at most.
+// Few distinct font sets and family lists occur in a run; the maps are kept, a handful at most.
 constexpr std::size_t kMaxMaps = 8;
 struct CachedMap {
   Hash128 key;
@@ -27,6 +29,79 @@ struct CachedMap {
 std::vector<CachedMap>& maps() {
   static std::vector<CachedMap> list;
   return list;
+}
+
+// fontconfig and the text shaper open fonts by path, and the compile's fonts may live in
+// memory only: each set is written once per process into a folder of its own, inside a
+// private folder (readable by this user only) that is removed when the process ends. Files
+// are named by their content and written through a temporary name, so a folder never holds a
+// partial font.
+class FontFolders {
+ public:
+  ~FontFolders() {
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+  }
+
+  // The folder holding the source's fonts; empty when it cannot be made.
+  std::string folder_for(const SvgFontSource& source) {
+    const std::string name = hex(source.key);
+    if (const auto it = std::find(done_.begin(), done_.end(), name); it != done_.end()) return root_ + "/" + name;
+    if (root_.empty() && !make_root()) return {};
+    const std::string dir = root_ + "/" + name;
+    std::error_code ec;
+    std::filesystem::create_directory(dir, ec);
+    if (ec) return {};
+    std::uint64_t total = 0;
+    for (const Bytes& face : source.faces ? source.faces(source.context) : std::vector<Bytes>{}) {
+      // The host's fonts, not a document's: still, a set beyond any real one is cut off.
+      total += face.size();
+      if (total > kMaxSetBytes) break;
+      const std::string file = dir + "/" + hex(face.digest()) + ".font";
+      if (std::filesystem::exists(file, ec)) continue;
+      const std::string part = file + ".part";
+      {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(face.view().data(), static_cast<std::streamsize>(face.size()));
+        if (!out) {
+          out.close();
+          std::filesystem::remove(part, ec);
+          continue;
+        }
+      }
+      std::filesystem::rename(part, file, ec);
+      if (ec) std::filesystem::remove(part, ec);
+    }
+    done_.push_back(name);
+    return dir;
+  }
+
+ private:
+  static constexpr std::uint64_t kMaxSetBytes = std::uint64_t{1} << 30;
+
+  static std::string hex(Hash128 h) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(h.hi),
+                  static_cast<unsigned long long>(h.lo));
+    return text;
+  }
+
+  bool make_root() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "zarvo-svg-fonts-XXXXXX").string();
+    if (ec) return false;
+    if (!::mkdtemp(pattern.data())) return false;  // made with mode 0700
+    root_ = pattern;
+    return true;
+  }
+
+  std::string root_;
+  std::vector<std::string> done_;
+};
+
+FontFolders& folders() {
+  static FontFolders f;
+  return f;
 }
 
 std::string xml_escape(std::string_view s) {
@@ -49,11 +124,15 @@ PangoFontMap* make_map(const svg::SvgLibs& lib, const std::string& dir, std::spa
   // No system configuration is read: only the folder, and the document's families appended to
   // every request so that unknown names fall back to them in order.
   std::string xml = "<?xml version=\"1.0\"?><fontconfig>";
-  xml += "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">";
-  for (const Str& f : families) xml += "<string>" + xml_escape(f.view()) + "</string>";
-  xml += "</edit></match></fontconfig>";
-  if (!families.empty())
-    lib.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
+  // fontconfig keeps its scan of the folder beside it (it complains when it has nowhere to).
+  if (!dir.empty()) xml += "<cachedir>" + xml_escape(dir) + ".cache</cachedir>";
+  if (!families.empty()) {
+    xml += "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">";
+    for (const Str& f : families) xml += "<string>" + xml_escape(f.view()) + "</string>";
+    xml += "</edit></match>";
+  }
+  xml += "</fontconfig>";
+  lib.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
   if (!dir.empty()) lib.FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
   PangoFontMap* map = lib.pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!map) {
@@ -69,26 +148,18 @@ PangoFontMap* make_map(const svg::SvgLibs& lib, const std::string& dir, std::spa
 
 }  // namespace
 
-void install_svg_font_directory(std::string path) {
-  const std::lock_guard lock(dir_mutex);
-  font_dir() = std::move(path);
-  if (maps().empty()) return;  // nothing made yet: no reason to load the libraries
-  const svg::SvgLibs& lib = **svg::svg_libs();  // loaded, since the maps were made with it
-  for (const CachedMap& m : maps()) lib.g_object_unref(m.map);
-  maps().clear();
-}
-
 namespace svg {
 
-PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families) {
-  const std::lock_guard lock(dir_mutex);
+PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, const SvgFontSource* source) {
+  const std::lock_guard lock(maps_mutex);
   Hasher h;
+  h.write_u128(source ? source->key : Hash128{});
   h.write_size(families.size());
   for (const Str& f : families) h.write_str(f.view());
   const Hash128 key = h.finish();
   for (const CachedMap& m : maps())
     if (m.key == key) return static_cast<PangoFontMap*>(lib.object_ref(m.map));
-  PangoFontMap* map = make_map(lib, font_dir(), families);
+  PangoFontMap* map = make_map(lib, source ? folders().folder_for(*source) : std::string(), families);
   if (!map) return nullptr;
   if (maps().size() >= kMaxMaps) {
     lib.g_object_unref(maps().front().map);

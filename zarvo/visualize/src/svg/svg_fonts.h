@@ -1,7 +1,7 @@
 #pragma once
 
-// The fonts SVG text is drawn with: a private fontconfig set made of the engine's own font
-// folder only, never the system's font list. Each family list (the document's text settings)
+// The fonts SVG text is drawn with: a private fontconfig set made of the compile's fonts only,
+// never the system's font list. Each font set and family list (the document's text settings)
 // gets its own font map, in which those families back up every family an SVG asks for.
 
 #include <span>
@@ -10,13 +10,17 @@
 
 typedef struct _PangoFontMap PangoFontMap;
 
+namespace zarvo {
+struct SvgFontSource;
+}
+
 namespace zarvo::svg {
 
 struct SvgLibs;
 
-// A font map for the families (shared; the caller owns one reference); without an installed
-// font folder it holds no fonts at all. Null only when fontconfig fails.
-PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families);
+// A font map of the source's fonts for the families (shared; the caller owns one reference);
+// without a source it holds no fonts at all. Null only when fontconfig fails.
+PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, const SvgFontSource* source);
 
 // Makes a font map the current thread's default (the SVG renderer lays out text with it) for
 // as long as it lives.

@@ -59,7 +59,7 @@ using SvgResult = StrResult<Rc<SvgImage>>;
 
 std::size_t svg_result_bytes(const SvgResult& r) { return r ? (*r)->data().size() * 4 + 4096 : 64; }
 
-SvgResult decode_uncached(const Bytes& data, std::span<const Str> families) {
+SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, const SvgFontSource* fonts) {
   std::string text;
   std::string_view view = data.view();
   if (view.size() >= 2 && static_cast<unsigned char>(view[0]) == 0x1F && static_cast<unsigned char>(view[1]) == 0x8B) {
@@ -95,9 +95,10 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families) {
 
   Hash128 font_hash{};
   if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
-    tree->fonts = svg::font_map_for(lib, families);
+    tree->fonts = svg::font_map_for(lib, families, fonts);
     Hasher h;
     h.write_str("svg fonts");
+    h.write_u128(fonts ? fonts->key : Hash128{});
     for (const Str& f : families) h.write_str(f.view());
     font_hash = h.finish();
   }
@@ -131,13 +132,15 @@ StrResult<void> render_into(const SvgImage& image, cairo_t* cr, double width, do
 
 }  // namespace
 
-StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str> families) {
+StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str> families,
+                                         const SvgFontSource* fonts) {
   static Memo<SvgResult> cache("decode_svg_image", std::size_t{256} << 20, &svg_result_bytes);
   Hasher h;
   h.write_u128(data.digest());
+  h.write_u128(fonts ? fonts->key : Hash128{});
   h.write_size(families.size());
   for (const Str& f : families) h.write_str(f.view());
-  return cache.call(h.finish(), [&] { return decode_uncached(data, families); });
+  return cache.call(h.finish(), [&] { return decode_uncached(data, families, fonts); });
 }
 
 StrResult<std::string> svg_render_pdf(const SvgImage& image) {

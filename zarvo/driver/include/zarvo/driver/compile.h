@@ -47,6 +47,11 @@ struct CompileOptions {
   // The most regions (pages, columns, pieces of broken blocks) the compile's flows fill afresh,
   // and the most pages of the document; the default is kMaxDocumentRegions (131072).
   std::uint64_t max_regions = std::uint64_t{1} << 17;
+  // The most memory the compilation may hold at a time, on all its threads together (what the
+  // document makes: values, content, layouts, decoded images, plugin memory); beyond it the
+  // compile fails with "the document needs more memory than N MiB", and so does an allocation
+  // that the system refuses. The default is kMaxDocumentMemoryBytes (2 GiB).
+  std::uint64_t max_memory_bytes = std::uint64_t{2} << 30;
   // The index of an earlier compilation of this document (`Document::introspector`), for a
   // host that compiles it again after an edit. The first layout reads it instead of the empty
   // index; when every read answers the same on that layout's own pages, one layout suffices.

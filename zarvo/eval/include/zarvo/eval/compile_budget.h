@@ -7,13 +7,16 @@
 // (CompileBudgetScope); the layouts charge the current one before they hold what they would
 // allocate. Work without a current budget (outside a compilation) is not bounded by one.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "zarvo/eval/eval.h"
 #include "zarvo/utils/hash.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 
@@ -33,12 +36,18 @@ inline constexpr std::uint64_t kMaxParagraphTextBytes = std::uint64_t{1} << 20;
 // three columns, laid out five times over, stays below it.
 inline constexpr std::uint64_t kMaxDocumentRegions = std::uint64_t{1} << 17;
 
+// All the memory one compilation holds at a time (WorkAccount): values, content, layouts,
+// decoded images and plugin memory together. A long novel needs a few hundred megabytes.
+inline constexpr std::uint64_t kMaxDocumentMemoryBytes = std::uint64_t{2} << 30;
+
 class CompileBudget {
  public:
   explicit CompileBudget(std::uint64_t image_bytes = kMaxDocumentImageBytes,
                          std::uint64_t text_bytes = kMaxDocumentTextBytes,
-                         std::uint64_t regions = kMaxDocumentRegions) noexcept
-      : image_limit_(image_bytes), text_limit_(text_bytes), region_limit_(regions) {}
+                         std::uint64_t regions = kMaxDocumentRegions,
+                         std::uint64_t memory_bytes = kMaxDocumentMemoryBytes,
+                         std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) noexcept
+      : image_limit_(image_bytes), text_limit_(text_bytes), region_limit_(regions), memory_(memory_bytes, deadline) {}
   CompileBudget(const CompileBudget&) = delete;
   CompileBudget& operator=(const CompileBudget&) = delete;
 
@@ -56,6 +65,11 @@ class CompileBudget {
   // Charges one region filled; false when the limit is reached.
   bool charge_region();
   std::uint64_t region_limit() const noexcept { return region_limit_; }
+  // The memory the compilation holds, counted on every thread it runs on.
+  WorkAccount& memory() noexcept { return memory_; }
+  const WorkAccount& memory() const noexcept { return memory_; }
+  // The compilation's deadline, for work that runs without the engine that carries it.
+  const std::optional<std::chrono::steady_clock::time_point>& deadline() const noexcept { return memory_.deadline(); }
 
  private:
   const std::uint64_t image_limit_;
@@ -66,12 +80,13 @@ class CompileBudget {
   mutable std::mutex mutex_;
   std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> images_;
   std::uint64_t image_total_ = 0;
+  WorkAccount memory_;
 };
 
 // The budget of the compilation running on this thread; null outside one.
 CompileBudget* current_compile_budget() noexcept;
 
-// Makes a budget current on this thread for the scope's lifetime.
+// Makes a budget current on this thread for the scope's lifetime, its memory account with it.
 class CompileBudgetScope {
  public:
   explicit CompileBudgetScope(CompileBudget& budget) noexcept;
@@ -81,7 +96,15 @@ class CompileBudgetScope {
 
  private:
   CompileBudget* outer_;
+  WorkAccountScope memory_;
 };
+
+// "the document needs more memory than {N} MiB", with a hint.
+DiagList memory_budget_error(Span span, std::uint64_t limit);
+// Whether the current compilation's memory is spent.
+bool compile_memory_spent() noexcept;
+// The memory error of the current compilation (for a limit of 0 without one).
+DiagList compile_memory_error(Span span);
 
 // "the images of this document need more than {N} MiB when decoded", with a hint.
 DiagList image_budget_error(Span span, std::uint64_t limit);

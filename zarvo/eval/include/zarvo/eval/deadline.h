@@ -8,10 +8,13 @@
 
 namespace zarvo {
 
-// Whether the engine has a deadline and it has passed.
+// Whether the work must stop: the engine's deadline (or, for an engine without one, that of
+// the compilation running on this thread) has passed, or the compilation's memory is spent.
 bool deadline_passed(const Engine& engine);
 
-// The error of a layout stopped by the deadline: "layout took too long", with a hint.
+// The error of an evaluation stopped so: "evaluation took too long", or the memory error.
+DiagList eval_deadline_error(Span span);
+// The error of a layout stopped so: "layout took too long", with a hint, or the memory error.
 DiagList layout_deadline_error(Span span);
 
 // Called by memoised work when its body is done: once the deadline has passed, the body may

@@ -157,15 +157,22 @@ std::optional<RasterFormat> detect_raster_format(std::string_view data) noexcept
 // Decodes raster bytes (cached by content, with a byte bound): pixels upright by EXIF
 // orientation, with resolution and ICC profile.
 StrResult<Rc<RasterImage>> decode_raster_image(const Bytes& data, RasterFormat format);
+// The fonts SVG text is drawn with: the compile's own. `key` names the set (equal keys, equal
+// fonts); `faces(context)` gives the data of each font file, read only for an SVG with text.
+struct SvgFontSource {
+  Hash128 key{};
+  std::vector<Bytes> (*faces)(const void* context) = nullptr;
+  const void* context = nullptr;
+};
+
 // Parses an SVG document (plain or gzip-compressed) with the given font families for its
-// text, seeing only the engine's own fonts.
-StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str> families);
+// text, seeing only the fonts of the source (no fonts at all without one: text then draws
+// nothing).
+StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str> families,
+                                         const SvgFontSource* fonts = nullptr);
 // The memoised constructor: decodes, then wraps the result with the alternative text.
 StrResult<Image> image_from_data(const Bytes& data, ImageFormat format, std::optional<Str> alt,
-                                 std::span<const Str> families);
-
-// The folder of font files that SVG text may use (the engine's own fonts); set once at start-up.
-void install_svg_font_directory(std::string path);
+                                 std::span<const Str> families, const SvgFontSource* fonts = nullptr);
 
 // ---- frame items ----------------------------------------------------------------------------
 

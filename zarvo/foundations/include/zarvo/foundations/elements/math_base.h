@@ -7,6 +7,7 @@
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/element_fields.h"
+#include "zarvo/foundations/numbering.h"
 
 namespace zarvo {
 
@@ -43,10 +44,13 @@ struct EquationElem {
 
   Settable<bool> block;
   Content body;
+  Settable<std::optional<Numbering>> numbering;
 };
 
 namespace equation {
 inline constexpr SettableField<&EquationElem::block> block{&EquationElem::kElem, 0, [] { return false; }};
+inline constexpr SettableField<&EquationElem::numbering> numbering{&EquationElem::kElem, 1,
+                                                                   [] { return std::optional<Numbering>(); }};
 inline constexpr RequiredField<&EquationElem::body> body{4};
 // Upright or italic letters; automatic: italic for single Latin and Greek letters.
 inline constexpr StyleField<AutoOr<bool>> italic{&EquationElem::kElem, 9, [] { return AutoOr<bool>(); }, nullptr,

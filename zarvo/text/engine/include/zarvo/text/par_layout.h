@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/layout/frame.h"
@@ -30,6 +31,11 @@ enum class ExpandWidth : bool { No = false, Yes = true };
 // lines of the paragraph joined into one frame each.
 SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const StyleChain& styles,
                                   Consecutive consecutive, Size region, ExpandWidth expand);
+
+// A line that is wider than the paragraph's measure even after its emergency breaks (a glyph
+// or an inline box wider than the measure, a piece that may not be broken) is laid out anyway
+// and warned of at the span of its first character: the warning's message begins with this.
+inline constexpr std::string_view kLineOverflowWarning = "line overflows the available width";
 
 // The same for a list of inline children (math text uses it without a `par` element).
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,

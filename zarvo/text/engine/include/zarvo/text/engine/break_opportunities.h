@@ -38,6 +38,14 @@ class BreakSource {
 // any other ends with (text length, Mandatory).
 void for_each_break_opportunity(const BreakSource& source, FunctionRef<void(std::size_t, BreakKind)> consumer);
 
+// Where an unbreakable piece of text [start, end) that is wider than its measure may be broken
+// all the same, in text order and strictly inside it: its hyphenation points (`Hyphen`) when it
+// is a word of a language the patterns know and its text does not hyphenate already, or every
+// grapheme boundary (`Optional`). Never beside a character of a glue class.
+enum class EmergencyBreaks : std::uint8_t { Hyphens, Graphemes };
+void for_each_emergency_break(const BreakSource& source, std::size_t start, std::size_t end, EmergencyBreaks which,
+                              FunctionRef<void(std::size_t, BreakKind)> consumer);
+
 // The relative positions inside an automatic link's text at which it may break.
 void link_break_opportunities(std::string_view link, FunctionRef<void(std::size_t)> consumer);
 

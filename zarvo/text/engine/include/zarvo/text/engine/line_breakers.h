@@ -36,6 +36,12 @@ class LineSource {
   virtual void for_each_opportunity(FunctionRef<void(std::size_t, BreakKind)> consumer) const = 0;
   // The candidate line [start, end) ending at an opportunity of the given kind.
   virtual LineMeasure measure(std::size_t start, std::size_t end, BreakKind kind) const = 0;
+  // The places inside the unbreakable piece [start, end) at which it may be broken when it is
+  // wider than the measure (`for_each_emergency_break`). None by default: the piece overflows.
+  virtual void for_each_emergency_break(std::size_t start, std::size_t end, EmergencyBreaks which,
+                                        FunctionRef<void(std::size_t, BreakKind)> consumer) const {
+    (void)start, (void)end, (void)which, (void)consumer;
+  }
   // Whether the line [later, end) is certain to be no wider, and to have no more
   // stretchability, shrinkability or justifiable glyphs, than [start, end) (later > start).
   // The optimised breaker then skips lines that could only cost more than one that is already
@@ -67,6 +73,13 @@ inline constexpr double kRuntPenalty = 0.5;
 inline constexpr double kHyphenPenalty = 0.5;
 inline constexpr double kCostOffset = 0.01;
 inline constexpr double kConsecutiveDashPenalty = 0.3;
+
+// The opportunities of the source for lines of the given measure: a piece between two
+// opportunities that is wider than the measure on a line of its own is broken inside at its
+// emergency breaks (hyphenation points first, and then grapheme boundaries inside any part that
+// is still too wide) rather than left to run out of the line. Pieces that fit are left whole.
+void for_each_fitting_opportunity(const LineSource& source, Abs width,
+                                  FunctionRef<void(std::size_t, BreakKind)> consumer);
 
 // Simple, and auto (none) without justification: first fit; otherwise total fit.
 std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode, Abs width);

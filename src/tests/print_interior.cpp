@@ -1,0 +1,384 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include "print_interior.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "commands/export.h"
+#include "commands/pdfx_gs.h"
+#include "lib/resources.h"
+#include "test_support.h"
+
+namespace folivra::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path source_dir() {
+  if (const char* root = std::getenv("FOLIVRA_SOURCE_DIR")) return root;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// Runs a command on the PDF written to a temporary file ({} is its path); stdout only.
+std::string run_on_pdf(const std::string& pdf, std::string command) {
+  TempDir dir;
+  const fs::path path = dir / "in.pdf";
+  write_file(path, pdf);
+  for (std::size_t at; (at = command.find("{}")) != std::string::npos;) command.replace(at, 2, "'" + path.string() + "'");
+  std::string out;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+std::string html_unescape(std::string text) {
+  static const std::pair<std::string_view, std::string_view> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : kEntities)
+    for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string paragraph(std::string_view text) { return "<p>" + std::string(text) + "</p>"; }
+
+const char* const kFiller[] = {
+    "The tide turned an hour before dawn, and the boats that had waited out the night under the lee of the "
+    "breakwater began to move, one after another, their lamps swinging as the swell took them. Nobody on the "
+    "quay said much. There was rope to coil and ice to shovel, and the fish would not wait for talk.",
+    "By the time the sun cleared the headland the market was half full. The buyers walked the rows with their "
+    "hands behind their backs, saying nothing, pointing now and then with a folded newspaper at a box of cod "
+    "or a crate of crabs, and the boys ran the barrows back and forth between the scales and the vans.",
+    "She had grown up with all of it and still could not say when she had first noticed how quiet the men "
+    "became when the weather turned. It was not fear, exactly. It was the silence of people who had already "
+    "counted the cost of a thing and decided to go out anyway, because the alternative was worse.",
+    "Her father had kept a ledger of every trip he ever made, in a blue book with a cracked spine: the date, "
+    "the wind, the catch and the price, and sometimes a line or two about the sea itself, written small at "
+    "the bottom of the page as if he were embarrassed to have noticed it at all.",
+};
+
+}  // namespace
+
+const std::vector<PrintTheme>& print_themes() {
+  static const std::vector<PrintTheme> themes = [] {
+    std::ifstream in(source_dir() / "src/tests/print_fixtures/pdf-themes.json");
+    std::vector<PrintTheme> list;
+    const nlohmann::ordered_json all = nlohmann::ordered_json::parse(in, nullptr, false);
+    if (!all.is_object()) return list;
+    for (const auto& [id, theme] : all.items()) list.push_back({id, theme.dump()});
+    return list;
+  }();
+  return themes;
+}
+
+std::string print_theme_json(const std::string& id) {
+  for (const PrintTheme& theme : print_themes())
+    if (theme.id == id) return theme.json;
+  return "{}";
+}
+
+std::string interior::long_word() {
+  std::string word;
+  for (int k = 0; k < 9; ++k) word += "harbour";
+  return word;
+}
+
+std::string interior_chapters_json() {
+  using namespace interior;
+  nlohmann::ordered_json chapters = nlohmann::ordered_json::array();
+  const auto add = [&](std::string title, std::string type, std::string content, const char* template_id = nullptr) {
+    nlohmann::ordered_json c = {{"title", title}, {"type", type}, {"content", content}};
+    if (template_id) c["templateId"] = template_id;
+    chapters.push_back(c);
+  };
+  for (const char* id : {"half-title", "title-page", "copyright", "toc"}) add(id, "front", "", id);
+
+  const std::string editor_break = "<div class=\"scene-break\" data-glyph=\"" + std::string(kEditorGlyph) + "\"></div>";
+  const std::string import_break = "<p class=\"scene-break\"></p>";
+  std::string first;
+  // A drop-cap paragraph of about six lines.
+  first += paragraph(
+      "Evening came slowly over the harbour that year, the light going first from the water and then from the "
+      "roofs of the sheds along the quay, until only the lamp at the end of the pier was left, turning its slow "
+      "beam across the mouth of the bay where the last of the boats were coming in with their nets piled high "
+      "and their crews too tired to speak, and the gulls followed them in, crying, as they had always done.");
+  first += paragraph(std::string(kAfterParagraph) +
+                     " the harbour master stood at his window with a cup of tea going cold in his hand and counted "
+                     "the masts, as he did every night, and found that one was missing.");
+  first += paragraph("Above the door of the chandlery hung a painted board that read " + long_word() +
+                     " in letters a hand high, which nobody in the town could say aloud without laughing.");
+  first += paragraph(std::string("The records of that winter are kept at ") + kUrl + " for anyone who asks.");
+  first += editor_break;
+  first += paragraph(std::string(kAfterBreak) +
+                     " the quay was empty, and the rain came in sideways off the sea and rattled the shutters.");
+  first += paragraph(std::string(kAfterParagraph) + " the lamp turned and turned at the end of the pier.");
+  first += import_break;
+  first += paragraph(std::string(kAfterImportBreak) +
+                     " the breakwater the sea was white to the horizon, and no boat would go out for three days.");
+  first += paragraph("She said \"it's late\" and 'went home' along the harbour wall.");
+  // A picture in colour (red and blue stripes).
+  first += paragraph(
+      "<img src=\"data:image/png;base64,"
+      "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAFElEQVR4nGM4YSQnF3UCQjIQxwEA5eMSwaCaGYIAAAAASUVORK5CYII=\">");
+  add("The Harbour at Night", "body", first);
+  add(kShortChapter, "body", paragraph("Morning came, and with it the missing boat, towed in by the lifeboat."));
+  add(kWrappingTitle, "body",
+      paragraph(std::string(kAfterHeading) +
+                " brought the wind round to the north, and the keeper put on his coat and went out along the "
+                "pier with his lantern, as his father had done before him.") +
+          paragraph(std::string(kAfterParagraph) + " the town slept, or pretended to."));
+  // Chapters of ordinary text with breaks of both forms at varying places, so that some breaks
+  // fall at the top or the foot of a page.
+  int editor = 1, imported = 1;
+  for (int k = 0; k < 6; ++k) {
+    std::string content;
+    for (int p = 0; p < 13; ++p) {
+      content += paragraph(kFiller[(p + k) % 4]);
+      if ((p + k) % (3 + k % 3) == 2) {
+        if (editor <= imported && editor < kEditorBreaks) {
+          content += editor_break;
+          ++editor;
+        } else if (imported < kImportBreaks) {
+          content += import_break;
+          ++imported;
+        }
+      }
+    }
+    add("Harbour Days " + std::to_string(k + 1), "body", content);
+  }
+  add("About the Author", "back", paragraph("Ann Lee lives by the sea and writes in the mornings."));
+  return chapters.dump();
+}
+
+std::string interior_metadata_json() {
+  return nlohmann::ordered_json{{"title", interior::kTitle},
+                                {"subtitle", interior::kSubtitle},
+                                {"author", interior::kAuthor},
+                                {"publisher", "Harbour Press"},
+                                {"publicationDate", "2024-03-15"}}
+      .dump();
+}
+
+bool have_pdfx_ghostscript() {
+  auto shipped = resolve_resource(kShippedGhostscript);
+  return shipped && fs::exists(shipped->parent_path().parent_path().parent_path() / "gs-wasm" / "node_modules");
+}
+
+const ExportedInterior& exported_interior(const std::string& theme_id, const std::string& target,
+                                          const std::string& colour) {
+  static std::mutex lock;
+  static std::map<std::string, ExportedInterior> done;
+  const std::lock_guard hold(lock);
+  const std::string key = theme_id + "/" + target + "/" + colour;
+  if (auto found = done.find(key); found != done.end()) return found->second;
+  TempDir dir;
+  PdfExportRequest request;
+  request.path = (dir / "book.pdf").string();
+  request.chapters = interior_chapters_json();
+  request.metadata = interior_metadata_json();
+  request.theme = print_theme_json(theme_id);
+  request.trim_size = "6x9";
+  request.chapter_start = "recto";
+  request.interior_color = colour;
+  request.export_target = target;
+  ExportedInterior result;
+  auto warnings = export_print_pdf(request);
+  if (warnings) {
+    result.warnings = std::move(*warnings);
+    result.pdf = read_file(dir / "book.pdf");
+    // To look at the pages: FOLIVRA_KEEP_INTERIORS=folder keeps a copy of every export there.
+    if (const char* keep = std::getenv("FOLIVRA_KEEP_INTERIORS"))
+      write_file(fs::path(keep) / (theme_id + "-" + target + "-" + colour + ".pdf"), result.pdf);
+  } else {
+    result.error = warnings.error();
+  }
+  return done.emplace(key, std::move(result)).first->second;
+}
+
+std::vector<PdfWord> pdf_words(const std::string& pdf) {
+  const std::string html = run_on_pdf(pdf, "pdftotext -enc UTF-8 -bbox {} -");
+  std::vector<PdfWord> words;
+  std::size_t page = 0;
+  bool started = false;
+  static const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">(.*)</word>)re");
+  std::istringstream lines(html);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) {
+      if (started) ++page;
+      started = true;
+      continue;
+    }
+    std::smatch m;
+    if (std::regex_search(line, m, word))
+      words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), html_unescape(m[5])});
+  }
+  return words;
+}
+
+std::vector<std::string> pdf_page_texts(const std::string& pdf) {
+  const std::string text = run_on_pdf(pdf, "pdftotext -enc UTF-8 {} -");
+  std::vector<std::string> pages;
+  std::size_t begin = 0;
+  for (std::size_t at; (at = text.find('\f', begin)) != std::string::npos; begin = at + 1)
+    pages.push_back(text.substr(begin, at - begin));
+  return pages;
+}
+
+std::string pdf_text_collapsed(const std::string& pdf) {
+  const std::string text = run_on_pdf(pdf, "pdftotext -enc UTF-8 {} -");
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t' || c == '\r';
+    if (!blank) {
+      out += c;
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string space_name(QPDFObjectHandle space) {
+  if (space.isName()) return space.getName().substr(1);
+  if (space.isArray() && space.getArrayNItems() > 0 && space.getArrayItem(0).isName()) {
+    std::string family = space.getArrayItem(0).getName().substr(1);
+    if (family == "ICCBased" && space.getArrayNItems() > 1 && space.getArrayItem(1).isStream()) {
+      QPDFObjectHandle n = space.getArrayItem(1).getDict().getKey("/N");
+      if (n.isInteger()) family += "/" + std::to_string(n.getIntValue());
+    }
+    return family;
+  }
+  return "?";
+}
+
+// The operators of one content stream, and of the forms it draws (within their resources).
+class ColourCollector : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  ColourCollector(PdfColours& out, std::size_t page, QPDFObjectHandle resources, std::set<QPDFObjGen>& seen, int depth)
+      : out_(out), page_(page), resources_(resources), seen_(seen), depth_(depth) {}
+
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      operands_.push_back(object);
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    static const std::set<std::string> kColour = {"g", "G", "rg", "RG", "k", "K", "sc", "scn", "SC", "SCN"};
+    if (kColour.contains(op)) {
+      ColourOperator c{page_, op, {}, {}};
+      for (QPDFObjectHandle& operand : operands_)
+        if (operand.isNumber()) c.operands.push_back(operand.getNumericValue());
+      out_.operators.push_back(std::move(c));
+    } else if ((op == "cs" || op == "CS") && !operands_.empty() && operands_.back().isName()) {
+      const std::string name = operands_.back().getName();
+      std::string space = name.substr(1);
+      QPDFObjectHandle spaces = resources_.isDictionary() ? resources_.getKey("/ColorSpace") : QPDFObjectHandle::newNull();
+      if (spaces.isDictionary() && spaces.hasKey(name)) space = space_name(spaces.getKey(name));
+      out_.operators.push_back({page_, op, {}, space});
+    } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
+      drawn(operands_.back().getName());
+    }
+    operands_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  void drawn(const std::string& name) {
+    QPDFObjectHandle xobjects = resources_.isDictionary() ? resources_.getKey("/XObject") : QPDFObjectHandle::newNull();
+    if (!xobjects.isDictionary() || !xobjects.hasKey(name)) return;
+    QPDFObjectHandle x = xobjects.getKey(name);
+    if (!x.isStream()) return;
+    QPDFObjectHandle dict = x.getDict();
+    const std::string subtype = dict.getKey("/Subtype").isName() ? dict.getKey("/Subtype").getName() : "";
+    if (subtype == "/Image") {
+      std::string space = dict.hasKey("/ColorSpace") ? space_name(dict.getKey("/ColorSpace")) : "none";
+      // A four-ink picture that uses black ink alone.
+      if (space == "DeviceCMYK" && dict.getKey("/BitsPerComponent").isInteger() &&
+          dict.getKey("/BitsPerComponent").getIntValue() == 8) {
+        bool black = true;
+        try {
+          auto data = x.getStreamData(qpdf_dl_generalized);
+          for (std::size_t i = 0; i < data->getSize() && black; ++i) black = i % 4 == 3 || data->getBuffer()[i] == 0;
+        } catch (const std::exception&) {
+          black = false;
+        }
+        if (black) space += "/K";
+      }
+      out_.image_spaces.push_back(space);
+    } else if (subtype == "/Form" && depth_ < 16 && seen_.insert(x.getObjGen()).second) {
+      QPDFObjectHandle resources = dict.hasKey("/Resources") ? dict.getKey("/Resources") : resources_;
+      ColourCollector inner(out_, page_, resources, seen_, depth_ + 1);
+      QPDFObjectHandle::parseContentStream(x, &inner);
+    }
+  }
+
+  PdfColours& out_;
+  std::size_t page_;
+  QPDFObjectHandle resources_;
+  std::set<QPDFObjGen>& seen_;
+  int depth_;
+  std::vector<QPDFObjectHandle> operands_;
+};
+
+}  // namespace
+
+PdfColours pdf_colours(const std::string& pdf) {
+  PdfColours colours;
+  QPDF document;
+  document.setSuppressWarnings(true);
+  document.processMemoryFile("book.pdf", pdf.data(), pdf.size());
+  std::size_t index = 0;
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(document).getAllPages()) {
+    std::set<QPDFObjGen> seen;
+    // Small pictures may stand in the content stream itself.
+    page.externalizeInlineImages(0);
+    ColourCollector collector(colours, index++, page.getAttribute("/Resources", false), seen, 0);
+    page.parseContents(&collector);
+  }
+  return colours;
+}
+
+PdfMetadataRead pdf_metadata(const std::string& pdf) {
+  PdfMetadataRead read;
+  QPDF document;
+  document.setSuppressWarnings(true);
+  document.processMemoryFile("book.pdf", pdf.data(), pdf.size());
+  QPDFObjectHandle info = document.getTrailer().getKey("/Info");
+  if (info.isDictionary())
+    for (const std::string& key : info.getKeys())
+      if (info.getKey(key).isString()) read.info[key.substr(1)] = info.getKey(key).getUTF8Value();
+  QPDFObjectHandle metadata = document.getRoot().getKey("/Metadata");
+  if (metadata.isStream()) {
+    auto data = metadata.getStreamData(qpdf_dl_generalized);
+    read.xmp.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  }
+  return read;
+}
+
+void render_page(const std::string& pdf, std::size_t page, const std::string& out_stem, int dpi) {
+  const std::string n = std::to_string(page + 1);
+  run_on_pdf(pdf, "pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + n + " -l " + n + " {} '" + out_stem + "'");
+}
+
+}  // namespace folivra::test

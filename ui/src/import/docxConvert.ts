@@ -1,0 +1,69 @@
+// A Word manuscript's bytes to HTML: the package checked against its bounds, Word's rule scene
+// breaks marked, the converter run, the core properties read. Needs no page: it runs in the
+// import's worker, so a heavy document never stalls the page.
+import { CORE_PART, DOCUMENT_PART, openCheckedArchive } from './docxArchive'
+import { markRuleParagraphs, readCoreProperties } from './docxParts'
+import type { CoreProperties } from './docxParts'
+
+export const importStyleMap: readonly string[] = [
+  "p[style-name='Heading 1'] => h1:fresh",
+  "p[style-name='Heading 2'] => h2:fresh",
+  "p[style-name='Heading 3'] => h3:fresh",
+  "p[style-name='Title'] => h1:fresh",
+  "p[style-name='Chapter'] => h1:fresh",
+  "p[style-name='Chapter Title'] => h1:fresh",
+  "p[style-name='ChapterTitle'] => h1:fresh",
+  "p[style-name='Chapter Heading'] => h1:fresh",
+  "p[style-name='Subtitle'] => h2:fresh",
+]
+
+export interface DocxConverter {
+  convertToHtml(
+    input: { arrayBuffer: ArrayBuffer; buffer: Uint8Array },
+    options: { styleMap: string[] },
+  ): Promise<{ value: string }>
+}
+
+let converter: Promise<DocxConverter> | null = null
+
+export function loadConverter(): Promise<DocxConverter> {
+  if (!converter) {
+    converter = import('mammoth').then((m) => ((m as { default?: unknown }).default ?? m) as DocxConverter)
+    // A failed fetch is tried again at the next import.
+    converter.catch(() => {
+      converter = null
+    })
+  }
+  return converter
+}
+
+export interface ConvertedManuscript extends CoreProperties {
+  html: string
+}
+
+// A Word document is a ZIP package; anything else is refused before the converter sees it.
+const looksLikeZip = (b: Uint8Array): boolean => b.length >= 4 && b[0] === 0x50 && b[1] === 0x4b && b[2] === 0x03 && b[3] === 0x04
+
+export async function convertDocxBytes(
+  bytes: Uint8Array,
+  load: () => Promise<DocxConverter> = loadConverter,
+): Promise<ConvertedManuscript> {
+  const api = load()
+  // The converter is fetched while the package is checked; a refusal still wins.
+  api.catch(() => undefined)
+  if (!looksLikeZip(bytes)) throw new Error('not a Word document')
+  const { zip, parts } = await openCheckedArchive(bytes)
+  const documentXml = parts.get(DOCUMENT_PART)
+  let input = bytes
+  if (documentXml !== undefined) {
+    const marked = markRuleParagraphs(documentXml)
+    if (marked !== documentXml) {
+      zip.file(DOCUMENT_PART, marked)
+      input = await zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' })
+    }
+  }
+  const arrayBuffer = input.buffer.slice(input.byteOffset, input.byteOffset + input.byteLength) as ArrayBuffer
+  const result = await (await api).convertToHtml({ arrayBuffer, buffer: input }, { styleMap: [...importStyleMap] })
+  if (typeof result?.value !== 'string') throw new Error('the converter gave no HTML')
+  return { html: result.value, ...readCoreProperties(parts.get(CORE_PART)) }
+}

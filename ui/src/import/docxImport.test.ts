@@ -1,0 +1,79 @@
+import JSZip from 'jszip'
+import { describe, expect, it, vi } from 'vitest'
+import { bombDocx, minimalDocx, paragraph, withDeclaredSizes } from '../testing/docxFixtures.mjs'
+import { ImportRefusal, openCheckedArchive } from './docxArchive'
+import { convertDocxBytes } from './docxConvert'
+import { detectChapters } from './detect'
+
+const small = { entries: 8, textBytes: 4000, totalBytes: 9000 }
+
+async function manyEntries(n: number): Promise<Uint8Array> {
+  const zip = new JSZip()
+  for (let i = 0; i < n; i++) zip.file(`word/part${i}.xml`, '<a/>')
+  return zip.generateAsync({ type: 'uint8array' })
+}
+
+describe('a Word package is checked against its bounds before the converter reads it', () => {
+  it.each([
+    ['too many entries', () => manyEntries(9), 'it holds more than 8 parts'],
+    ['text that declares too much', () => bombDocx(5000), 'its text unpacks to more than 0.0 MB'],
+    ['text that lies about its size', async () => withDeclaredSizes(await bombDocx(50_000)), 'its text unpacks to more than 0.0 MB'],
+    ['pictures beyond the total', () => minimalDocx({ extra: { 'word/media/a.png': new Uint8Array(10_000) } }), 'it unpacks to more than 0.0 MB'],
+    [
+      'pictures that lie about their size',
+      async () => withDeclaredSizes(await minimalDocx({ extra: { 'word/media/a.png': new Uint8Array(10_000) } }), 10, 'word/media/a.png'),
+      'it unpacks to more than 0.0 MB',
+    ],
+  ])('%s is refused', async (_case, make, message) => {
+    const refusal = await openCheckedArchive(await make(), undefined, small).catch((e) => e)
+    expect(refusal).toBeInstanceOf(ImportRefusal)
+    expect(refusal.message).toContain(message)
+  })
+
+  it('a package within the bounds opens with the parts asked for', async () => {
+    const { parts } = await openCheckedArchive(await minimalDocx({ core: '<dc:title>T</dc:title>' }), undefined, small)
+    expect(parts.get('word/document.xml')).toContain('Text.')
+    expect(parts.get('docProps/core.xml')).toContain('<dc:title>T</dc:title>')
+  })
+
+  it('a real bomb is refused before the converter is asked, with the bounds the import uses', async () => {
+    // 40 MB of markup in a package of some 40 KB.
+    const bytes = await bombDocx(40 * 1024 * 1024)
+    expect(bytes.length).toBeLessThan(1024 * 1024)
+    const convertToHtml = vi.fn()
+    const lying = withDeclaredSizes(bytes)
+    for (const b of [bytes, lying]) {
+      await expect(convertDocxBytes(b, async () => ({ convertToHtml }))).rejects.toThrow(
+        'This file could not be imported: its text unpacks to more than 32.0 MB.',
+      )
+    }
+    expect(convertToHtml).not.toHaveBeenCalled()
+  }, 60_000)
+})
+
+const rule = (inner: string) => `<w:p><w:r><w:pict>${inner}</w:pict></w:r></w:p>`
+const bordered = (val: string) => `<w:p><w:pPr><w:pBdr><w:bottom w:val="${val}" w:sz="6" w:space="1" w:color="auto"/></w:pBdr></w:pPr></w:p>`
+
+describe('Word documents', () => {
+  it.each([
+    ['a horizontal-rule rectangle', rule('<v:rect style="width:0;height:1.5pt" o:hralign="center" o:hrstd="t" o:hr="t" fillcolor="#a0a0a0" stroked="f"/>'), true],
+    ['an empty paragraph with a bottom border', bordered('single'), true],
+    ['an empty paragraph whose border is switched off', bordered('nil'), false],
+    ['a bordered paragraph with text', '<w:p><w:pPr><w:pBdr><w:bottom w:val="single"/></w:pBdr></w:pPr><w:r><w:t>Kept</w:t></w:r></w:p>', false],
+  ])('%s between two paragraphs: scene break %s', async (_case, between, isBreak) => {
+    const { html } = await convertDocxBytes(await minimalDocx({ body: paragraph('Before.') + between + paragraph('After.') }))
+    const [chapter] = detectChapters(html)
+    expect(chapter.html.includes('<p class="scene-break"></p>')).toBe(isBreak)
+    expect(chapter.html).toContain('Before.')
+    expect(chapter.html).toContain('After.')
+  })
+
+  it('the core properties give the title and the author', async () => {
+    const withCore = await convertDocxBytes(
+      await minimalDocx({ core: '<dc:title> The Salt &amp; the Sea </dc:title><dc:creator>Mara Quill</dc:creator>' }),
+    )
+    expect([withCore.title, withCore.author]).toEqual(['The Salt & the Sea', 'Mara Quill'])
+    const without = await convertDocxBytes(await minimalDocx())
+    expect([without.title, without.author]).toEqual(['', ''])
+  })
+})

@@ -1,0 +1,51 @@
+// What the import reads from a Word package beside the converter: the scene breaks that Word draws
+// as rules (the converter drops them) and the document's core properties.
+
+const PARAGRAPH = /<w:p(?=[\s>])[^>]*>([\s\S]*?)<\/w:p>/g
+const HAS_TEXT = /<w:t(?=[\s>])[^>]*>[^<]*\S/
+const NESTED = /<w:p[\s>]|<w:txbxContent\b/
+const HORIZONTAL_RULE = /\bo:hr\s*=\s*"(?:t|true|1)"/
+const PICTURE = /<w:drawing\b|<w:pict\b|<w:object\b/
+const BORDERS = /<w:pBdr\b[^>]*>([\s\S]*?)<\/w:pBdr>/
+const DRAWN_BORDER = /<w:(?:top|bottom|between)\b[^>]*\bw:val\s*=\s*"(?!nil"|none")[^"]*"/
+
+// Word's scene-break rules become a paragraph the clean-up reads as a scene separator: a
+// paragraph with no text that holds a horizontal rule (a VML rectangle marked as one), or an
+// empty paragraph drawn with a border. Paragraphs with text, pictures or nested paragraphs stay.
+export const RULE_SEPARATOR = '***'
+
+export function markRuleParagraphs(xml: string): string {
+  return xml.replace(PARAGRAPH, (whole, inner: string) => {
+    if (NESTED.test(inner) || HAS_TEXT.test(inner)) return whole
+    const rule = HORIZONTAL_RULE.test(inner)
+    const bordered = !rule && !PICTURE.test(inner) && DRAWN_BORDER.test(BORDERS.exec(inner)?.[1] ?? '')
+    if (!rule && !bordered) return whole
+    return `<w:p><w:r><w:t>${RULE_SEPARATOR}</w:t></w:r></w:p>`
+  })
+}
+
+const XML_ENTITIES: Readonly<Record<string, string>> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" }
+
+function decodeXmlText(text: string): string {
+  return text.replace(/&(#x[0-9a-f]+|#\d+|[a-z]+);/gi, (whole, name: string) => {
+    if (name[0] === '#') {
+      const code = name[1] === 'x' || name[1] === 'X' ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10)
+      return code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff) ? String.fromCodePoint(code) : whole
+    }
+    return XML_ENTITIES[name] ?? whole
+  })
+}
+
+export interface CoreProperties {
+  title: string
+  author: string
+}
+
+// The title and creator of docProps/core.xml, trimmed; empty where the document gives none.
+export function readCoreProperties(xml: string | undefined): CoreProperties {
+  const field = (tag: string): string => {
+    const m = new RegExp(`<${tag}(?:\\s[^>]*)?>([\\s\\S]*?)</${tag}>`).exec(xml ?? '')
+    return m ? decodeXmlText(m[1].replace(/<[^>]*>/g, '')).replace(/\s+/g, ' ').trim() : ''
+  }
+  return { title: field('dc:title'), author: field('dc:creator') }
+}

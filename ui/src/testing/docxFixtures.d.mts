@@ -1,0 +1,4 @@
+export function paragraph(text: string): string
+export function minimalDocx(options?: { body?: string; core?: string; extra?: Record<string, string | Uint8Array> }): Promise<Uint8Array>
+export function withDeclaredSizes(bytes: Uint8Array, size?: number, name?: string): Uint8Array
+export function bombDocx(bytes: number): Promise<Uint8Array>

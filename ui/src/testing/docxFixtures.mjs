@@ -1,0 +1,61 @@
+// Small Word packages made in the tests: a minimal document around some body markup, and the
+// hostile forms of a package (one that unpacks to far more than it declares, one with a great
+// many entries). Used by the unit tests and the browser tests alike.
+import JSZip from 'jszip'
+
+const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
+
+export const paragraph = (text) => `<w:p><w:r><w:t xml:space="preserve">${text}</w:t></w:r></w:p>`
+
+// A package the converter reads: `body` is the markup inside <w:body>; `core` the markup inside
+// the core properties (none without it); `extra` more entries by name.
+export async function minimalDocx({ body = paragraph('Text.'), core, extra = {} } = {}) {
+  const zip = new JSZip()
+  zip.file(
+    '[Content_Types].xml',
+    '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+      '<Default Extension="xml" ContentType="application/xml"/>' +
+      '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+  )
+  zip.file(
+    '_rels/.rels',
+    '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+  )
+  zip.file(
+    'word/document.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="${W}" xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office"><w:body>${body}</w:body></w:document>`,
+  )
+  if (core !== undefined) {
+    zip.file(
+      'docProps/core.xml',
+      '<?xml version="1.0" encoding="UTF-8"?><cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ' +
+        `xmlns:dc="http://purl.org/dc/elements/1.1/">${core}</cp:coreProperties>`,
+    )
+  }
+  for (const [name, content] of Object.entries(extra)) zip.file(name, content)
+  return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' })
+}
+
+// The same package with the entry `name` declaring `size` unpacked bytes, in its local header
+// and the directory alike: the declared size passes any bound, the real one does not.
+export function withDeclaredSizes(bytes, size = 100, name = 'word/document.xml') {
+  const out = new Uint8Array(bytes)
+  const view = new DataView(out.buffer)
+  const named = (at, length) => new TextDecoder().decode(out.subarray(at, at + length)) === name
+  let at = 0
+  while (view.getUint32(at, true) === 0x04034b50) {
+    if (named(at + 30, view.getUint16(at + 26, true))) view.setUint32(at + 22, size, true)
+    at += 30 + view.getUint16(at + 26, true) + view.getUint16(at + 28, true) + view.getUint32(at + 18, true)
+  }
+  while (view.getUint32(at, true) === 0x02014b50) {
+    if (named(at + 46, view.getUint16(at + 28, true))) view.setUint32(at + 24, size, true)
+    at += 46 + view.getUint16(at + 28, true) + view.getUint16(at + 30, true) + view.getUint16(at + 32, true)
+  }
+  return out
+}
+
+// A document whose body text unpacks to `bytes` bytes of one repeated letter: a few kilobytes
+// of package for megabytes of markup.
+export const bombDocx = (bytes) => minimalDocx({ body: paragraph('a'.repeat(bytes)) })

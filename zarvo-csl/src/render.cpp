@@ -1,0 +1,1657 @@
+// Rendering: walks a style's layout for one item at a time and builds a small tree of output
+// nodes (text, formatting, affixes, display), which becomes the caller's `Child` tree and HTML.
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/sortkey.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <unordered_map>
+
+#include "model.h"
+
+namespace zarvo::csl {
+namespace {
+
+// ---- Output nodes ------------------------------------------------------------------------------
+
+struct Out {
+  std::string text;  // a leaf when `kids` is empty
+  std::vector<Out> kids;
+  std::optional<FontStyle> font_style;
+  std::optional<FontVariant> font_variant;
+  std::optional<FontWeight> font_weight;
+  std::optional<TextDecoration> text_decoration;
+  std::optional<VerticalAlign> vertical_align;
+  bool flip = false;    // formatting that came from markup in a value: it toggles
+  bool nocase = false;  // text-case leaves this text alone
+  bool close_quote = false;
+  Display display = Display::None;
+  std::optional<std::size_t> entry;
+  std::optional<std::size_t> transparent;  // a locator placeholder for this citation item
+  bool leaf() const { return kids.empty() && !transparent; }
+};
+
+bool empty(const Out& o) {
+  if (o.transparent) return false;
+  if (o.kids.empty()) return o.text.empty();
+  return std::all_of(o.kids.begin(), o.kids.end(), [](const Out& k) { return empty(k); });
+}
+
+Out leaf(std::string text) {
+  Out o;
+  o.text = std::move(text);
+  return o;
+}
+
+void for_leaves(Out& o, const std::function<void(Out&)>& f) {
+  if (o.transparent) return;
+  if (o.kids.empty()) {
+    f(o);
+    return;
+  }
+  for (Out& k : o.kids) for_leaves(k, f);
+}
+
+std::string plain(const Out& o) {
+  if (o.kids.empty()) return o.text;
+  std::string s;
+  for (const Out& k : o.kids) s += plain(k);
+  return s;
+}
+
+// ---- Unicode helpers ---------------------------------------------------------------------------
+
+std::string to_utf8(const icu::UnicodeString& u) {
+  std::string s;
+  u.toUTF8String(s);
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toLower(icu::Locale::getRoot()));
+}
+std::string upper(std::string_view s) {
+  return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toUpper(icu::Locale::getRoot()));
+}
+
+// Upper-cases the first letter of a word.
+std::string cap_first(std::string_view s) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    UChar32 c = u.char32At(i);
+    if (u_isalpha(c)) {
+      icu::UnicodeString head(u, i, U16_LENGTH(c));
+      u.replace(i, U16_LENGTH(c), head.toUpper(icu::Locale::getRoot()));
+      break;
+    }
+    if (!u_isspace(c) && !u_ispunct(c)) break;
+  }
+  return to_utf8(u);
+}
+
+bool has_lower(std::string_view s) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+    if (u_islower(u.char32At(i))) return true;
+  return false;
+}
+bool has_upper(std::string_view s) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+    if (u_isupper(u.char32At(i))) return true;
+  return false;
+}
+
+const std::set<std::string, std::less<>> kStopWords = {
+    "a", "an", "and", "as", "at", "but", "by", "down", "for", "from", "in", "into", "nor", "of",
+    "on", "onto", "or", "over", "so", "the", "till", "to", "up", "via", "with", "yet"};
+
+// Applies a text-case to the leaves in order, so words that span leaves are seen once.
+void apply_case(Out& o, std::string_view tcase, bool english) {
+  if (tcase.empty()) return;
+  bool first_word = true;   // for title: the first word of the whole text
+  bool after_colon = false;
+  bool at_start = true;     // for capitalize-first / sentence
+  for_leaves(o, [&](Out& l) {
+    if (l.nocase || l.text.empty()) {
+      if (!l.text.empty()) first_word = at_start = false;
+      return;
+    }
+    if (tcase == "lowercase") {
+      l.text = lower(l.text);
+    } else if (tcase == "uppercase") {
+      l.text = upper(l.text);
+    } else if (tcase == "capitalize-first" || tcase == "sentence") {
+      if (at_start) {
+        if (tcase == "sentence" && !has_lower(l.text)) l.text = lower(l.text);
+        l.text = cap_first(l.text);
+      }
+    } else if (tcase == "capitalize-all" || (tcase == "title" && english)) {
+      std::string out;
+      std::size_t i = 0;
+      const std::string& s = l.text;
+      while (i < s.size()) {
+        std::size_t j = i;
+        while (j < s.size() && s[j] != ' ' && s[j] != '-' && s[j] != '/') ++j;
+        std::string word = s.substr(i, j - i);
+        if (!word.empty()) {
+          bool stop = tcase == "title" && !first_word && !after_colon && kStopWords.count(word);
+          bool keep = tcase == "title" && has_upper(word);  // mixed or upper case stays
+          if (!stop && !keep && has_lower(word.substr(0, 1)) ? true : (!stop && !keep))
+            word = cap_first(word);
+          first_word = false;
+          after_colon = !word.empty() && (word.back() == ':' || word.back() == '?' || word.back() == '!');
+        }
+        out += word;
+        if (j < s.size()) out += s[j];
+        i = j + 1;
+      }
+      l.text = out;
+    }
+    at_start = false;
+  });
+}
+
+void strip_periods(Out& o) {
+  for_leaves(o, [](Out& l) { std::erase(l.text, '.'); });
+}
+
+// ---- Values with inline markup -----------------------------------------------------------------
+
+// Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
+// <sc> and <span class="nocase">); anything else stays text.
+Out rich(std::string_view s) {
+  struct Tag {
+    std::string_view open, close;
+    int kind;
+  };
+  static const Tag kTags[] = {{"<i>", "</i>", 0},
+                              {"<b>", "</b>", 1},
+                              {"<sup>", "</sup>", 2},
+                              {"<sub>", "</sub>", 3},
+                              {"<sc>", "</sc>", 4},
+                              {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
+                              {"<span class=\"nocase\">", "</span>", 5}};
+  Out root;
+  std::string cur;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    bool matched = false;
+    if (s[i] == '<') {
+      for (const Tag& t : kTags) {
+        if (s.substr(i).starts_with(t.open)) {
+          std::size_t end = s.find(t.close, i + t.open.size());
+          if (end == std::string_view::npos) break;
+          if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
+          Out inner = rich(s.substr(i + t.open.size(), end - i - t.open.size()));
+          switch (t.kind) {
+            case 0: inner.font_style = FontStyle::Italic, inner.flip = true; break;
+            case 1: inner.font_weight = FontWeight::Bold, inner.flip = true; break;
+            case 2: inner.vertical_align = VerticalAlign::Superscript; break;
+            case 3: inner.vertical_align = VerticalAlign::Subscript; break;
+            case 4: inner.font_variant = FontVariant::SmallCaps, inner.flip = true; break;
+            case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+          }
+          root.kids.push_back(std::move(inner));
+          i = end + t.close.size();
+          matched = true;
+          break;
+        }
+      }
+    }
+    if (!matched) cur += s[i++];
+  }
+  if (root.kids.empty()) return leaf(std::move(cur));
+  if (!cur.empty()) root.kids.push_back(leaf(std::move(cur)));
+  return root;
+}
+
+// ---- Locale chain ------------------------------------------------------------------------------
+
+struct Locales {
+  std::vector<const Locale*> chain;
+
+  const Term* find(std::string_view name, std::string_view form, std::string_view gender = {}) const {
+    for (const Locale* l : chain) {
+      auto it = l->terms.find(std::pair<std::string, std::string>(name, form));
+      if (it == l->terms.end()) continue;
+      const Term* neuter = nullptr;
+      for (const Term& t : it->second) {
+        if (t.gender_form == gender) return &t;
+        if (t.gender_form.empty()) neuter = &t;
+      }
+      if (neuter) return neuter;
+      if (!it->second.empty()) return &it->second.front();
+    }
+    return nullptr;
+  }
+  // A term with the form fallbacks: symbol → short → long, verb-short → verb → long.
+  const Term* term(std::string_view name, std::string_view form = "long") const {
+    for (std::string_view f = form;;) {
+      if (const Term* t = find(name, f)) return t;
+      if (f == "symbol") f = "short";
+      else if (f == "verb-short") f = "verb";
+      else if (f == "short" || f == "verb") f = "long";
+      else return nullptr;
+    }
+  }
+  std::string text(std::string_view name, std::string_view form = "long", bool plural = false) const {
+    const Term* t = term(name, form);
+    if (!t) return {};
+    return plural ? t->multiple : t->single;
+  }
+  bool punctuation_in_quote() const {
+    for (const Locale* l : chain)
+      if (l->punctuation_in_quote) return *l->punctuation_in_quote;
+    return false;
+  }
+  bool limit_day_ordinals() const {
+    for (const Locale* l : chain)
+      if (l->limit_day_ordinals_to_day_1) return *l->limit_day_ordinals_to_day_1;
+    return false;
+  }
+  const XNode* date(std::string_view form) const {
+    for (const Locale* l : chain)
+      if (auto it = l->dates.find(form); it != l->dates.end()) return &it->second;
+    return nullptr;
+  }
+  // The locales that define ordinals: the first one that has any decides them all.
+  const Locale* ordinal_locale() const {
+    for (const Locale* l : chain)
+      if (l->has_ordinals) return l;
+    return nullptr;
+  }
+};
+
+Locales locales_for(const Style& style, std::string code) {
+  if (code.empty()) code = style.default_locale;
+  if (code.empty()) code = "en-US";
+  std::string lang = code.substr(0, code.find('-'));
+  Locales out;
+  auto add = [&](const Locale* l) {
+    if (l && std::find(out.chain.begin(), out.chain.end(), l) == out.chain.end()) out.chain.push_back(l);
+  };
+  for (const Locale& l : style.locales)
+    if (l.lang == code) add(&l);
+  for (const Locale& l : style.locales)
+    if (l.lang == lang) add(&l);
+  for (const Locale& l : style.locales)
+    if (l.lang.empty()) add(&l);
+  add(builtin_locale(code));
+  add(builtin_primary_dialect(lang));
+  add(builtin_locale("en-US"));
+  return out;
+}
+
+// ---- Numbers -----------------------------------------------------------------------------------
+
+const std::set<std::string, std::less<>> kNumberVariables = {
+    "chapter-number", "citation-number", "collection-number", "edition", "first-reference-note-number",
+    "issue", "locator", "number", "number-of-pages", "number-of-volumes", "page", "page-first",
+    "part-number", "printing-number", "section", "supplement-number", "version", "volume"};
+
+// A value is numeric when it is numbers, each with letters around it at most, joined by
+// commas, ampersands or hyphens ("12", "2nd", "L2", "3-5", "1, 3 & 5").
+bool is_numeric(std::string_view s) {
+  if (s.empty()) return false;
+  bool digits = false;
+  bool in_token = false;
+  bool token_digit = false;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    char c = i < s.size() ? s[i] : ',';
+    if (c == ',' || c == '&' || c == '-' || c == ' ') {
+      if (in_token && !token_digit) return false;
+      in_token = token_digit = false;
+      continue;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      token_digit = digits = true;
+    } else if (!std::isalpha(static_cast<unsigned char>(c))) {
+      if (static_cast<unsigned char>(c) < 0x80) return false;
+      // An en dash separates too.
+      if (s.substr(i).starts_with("\u2013")) {
+        if (in_token && !token_digit) return false;
+        in_token = token_digit = false;
+        i += 2;
+        continue;
+      }
+      return false;
+    }
+    in_token = true;
+  }
+  return digits;
+}
+
+bool is_plural_value(std::string_view s) {
+  return s.find_first_of("-,&") != std::string_view::npos || s.find("\u2013") != std::string_view::npos ||
+         s.find(" and ") != std::string_view::npos;
+}
+
+std::string roman(long n) {
+  if (n <= 0 || n >= 4000) return std::to_string(n);
+  static const std::pair<int, const char*> kR[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                   {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                   {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+  std::string s;
+  for (auto [v, r] : kR)
+    while (n >= v) s += r, n -= v;
+  return s;
+}
+
+std::string ordinal(const Locales& loc, long n, std::string_view gender) {
+  const Locale* ol = loc.ordinal_locale();
+  Locales one;
+  if (ol) one.chain = {ol};
+  auto pick = [&](const std::string& name, std::string_view match) -> const Term* {
+    const Term* t = one.find(name, "long", gender);
+    if (!t) return nullptr;
+    std::string_view m = t->match;
+    if (m.empty()) m = name.size() == 10 && name[8] == '0' ? "last-digit" : "last-two-digits";
+    return m == match ? t : nullptr;
+  };
+  char buf[32];
+  const Term* t = nullptr;
+  if (n < 100) {
+    std::snprintf(buf, sizeof buf, "ordinal-%02ld", n);
+    t = pick(buf, "whole-number");
+  }
+  if (!t) {
+    std::snprintf(buf, sizeof buf, "ordinal-%02ld", n % 100);
+    t = pick(buf, "last-two-digits");
+  }
+  if (!t) {
+    std::snprintf(buf, sizeof buf, "ordinal-%02ld", n % 10);
+    t = pick(buf, "last-digit");
+  }
+  if (!t) t = one.find("ordinal", "long", gender);
+  return std::to_string(n) + (t ? t->single : "");
+}
+
+std::string long_ordinal(const Locales& loc, long n, std::string_view gender) {
+  if (n >= 1 && n <= 10) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "long-ordinal-%02ld", n);
+    if (const Term* t = loc.find(buf, "long", gender)) return t->single;
+  }
+  return ordinal(loc, n, gender);
+}
+
+// ---- Rendering context -------------------------------------------------------------------------
+
+struct Cite {
+  const Item* item = nullptr;
+  const CitationItem* ci = nullptr;  // null in the bibliography
+  std::size_t index = 0;             // within its citation
+  int citation_number = 0;
+  std::string position;              // "first", "subsequent", "ibid", "ibid-with-locator"
+  bool near_note = false;
+};
+
+struct Inherit {  // the name options in effect
+  std::map<std::string, std::string, std::less<>> opts;
+  std::string_view get(std::string_view k, std::string_view d = {}) const {
+    auto it = opts.find(k);
+    return it == opts.end() ? d : std::string_view(it->second);
+  }
+  void take(const XNode& n) {
+    for (const auto& [k, v] : n.attrs) opts[k] = v;
+  }
+};
+
+const std::set<std::string, std::less<>> kNameOptions = {
+    "and", "delimiter-precedes-et-al", "delimiter-precedes-last", "et-al-min", "et-al-use-first",
+    "et-al-use-last", "et-al-subsequent-min", "et-al-subsequent-use-first", "initialize",
+    "initialize-with", "name-as-sort-order", "sort-separator", "name-form", "name-delimiter",
+    "names-delimiter", "demote-non-dropping-particle", "initialize-with-hyphen"};
+
+constexpr int kMaxRenderDepth = 200;
+
+// Dates sort as digits: year (shifted so that dates before the common era sort first), month,
+// day, then the end of a range.
+std::string date_key(const Date& d) {
+  if (d.parts.empty() || !d.parts[0].year) return d.literal;
+  std::string out;
+  for (const DateParts& p : d.parts) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%06d%02d%02d", p.year + 100000, p.month > 12 ? 0 : p.month, p.day);
+    out += buf;
+  }
+  if (d.parts.size() == 1) out += "00000000000000";
+  return out;
+}
+
+// A number sorts by its first run of digits, padded.
+std::string number_key(std::string_view v) {
+  std::size_t i = 0;
+  while (i < v.size() && !std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+  std::size_t j = i;
+  while (j < v.size() && std::isdigit(static_cast<unsigned char>(v[j]))) ++j;
+  std::string digits(v.substr(i, j - i));
+  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
+  return std::string(12 - digits.size(), '0') + digits + std::string(v.substr(j));
+}
+
+struct Renderer {
+  Renderer(const Style& s, const Locales& l, const Cite& c, Inherit b)
+      : style(s), loc(l), cite(c), base(std::move(b)) {}
+
+  const Style& style;
+  const Locales& loc;
+  const Cite& cite;
+  Inherit base;  // style and citation/bibliography level name options
+  std::set<std::string, std::less<>> suppressed;  // variables a substitution already used
+  bool author_suppressed = false;  // suppress-author: the first names element shows nothing
+  bool first_names_done = false;
+  bool quote_inner = false;
+  bool english = true;
+  // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
+  const XNode* sort_key = nullptr;
+  int depth = 0;
+
+  // Variable calls of the group being rendered: did any happen, did any give text.
+  struct Calls {
+    bool called = false;
+    bool rendered = false;
+  } calls;
+
+  std::string value(std::string_view var) const {
+    if (suppressed.count(var)) return {};
+    if (var == "locator") return cite.ci && cite.ci->locator ? *cite.ci->locator : std::string();
+    if (var == "citation-number") return cite.citation_number ? std::to_string(cite.citation_number) : "";
+    auto it = cite.item->variables.find(var);
+    if (it != cite.item->variables.end()) return it->second;
+    return {};
+  }
+  bool has_var(std::string_view var) const {
+    if (suppressed.count(var)) return false;
+    if (var == "locator") return cite.ci && cite.ci->locator && !cite.ci->locator->empty();
+    if (cite.item->names.count(var)) return !cite.item->names.find(var)->second.empty();
+    if (cite.item->dates.count(var)) return true;
+    return !value(var).empty();
+  }
+
+  Out render_children(const XNode& n, std::string_view delimiter = {}) {
+    std::vector<Out> parts;
+    for (const XNode& c : n.children) {
+      Out o = render(c);
+      if (!empty(o)) parts.push_back(std::move(o));
+    }
+    return join(std::move(parts), delimiter);
+  }
+
+  static Out join(std::vector<Out> parts, std::string_view delimiter) {
+    if (parts.size() == 1) return std::move(parts.front());
+    Out o;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i && !delimiter.empty()) o.kids.push_back(leaf(std::string(delimiter)));
+      o.kids.push_back(std::move(parts[i]));
+    }
+    return o;
+  }
+
+  // Formatting, text-case, quotes, affixes and display of an element around its rendered text.
+  Out decorate(Out inner, const XNode& n, bool with_case = true) {
+    if (empty(inner)) return inner;
+    if (sort_key) return inner;
+    if (with_case) apply_case(inner, n.get("text-case"), english);
+    if (n.get("strip-periods") == "true") strip_periods(inner);
+    Out f;
+    bool fmt = false;
+    if (auto v = n.attr("font-style")) f.font_style = *v == "italic" || *v == "oblique" ? FontStyle::Italic : FontStyle::Normal, fmt = true;
+    if (auto v = n.attr("font-variant")) f.font_variant = *v == "small-caps" ? FontVariant::SmallCaps : FontVariant::Normal, fmt = true;
+    if (auto v = n.attr("font-weight")) f.font_weight = *v == "bold" ? FontWeight::Bold : *v == "light" ? FontWeight::Light : FontWeight::Normal, fmt = true;
+    if (auto v = n.attr("text-decoration")) f.text_decoration = *v == "underline" ? TextDecoration::Underline : TextDecoration::None, fmt = true;
+    if (auto v = n.attr("vertical-align")) f.vertical_align = *v == "sup" ? VerticalAlign::Superscript : *v == "sub" ? VerticalAlign::Subscript : VerticalAlign::Baseline, fmt = true;
+    Out body = std::move(inner);
+    if (n.get("quotes") == "true") {
+      bool inner_q = quote_inner;
+      Out q;
+      q.kids.push_back(leaf(loc.text(inner_q ? "open-inner-quote" : "open-quote")));
+      q.kids.push_back(std::move(body));
+      Out close = leaf(loc.text(inner_q ? "close-inner-quote" : "close-quote"));
+      close.close_quote = true;
+      q.kids.push_back(std::move(close));
+      body = std::move(q);
+    }
+    if (fmt) {
+      f.kids.push_back(std::move(body));
+      body = std::move(f);
+    }
+    std::string_view prefix = n.get("prefix"), suffix = n.get("suffix");
+    Out wrapped;
+    if (!prefix.empty()) wrapped.kids.push_back(leaf(std::string(prefix)));
+    wrapped.kids.push_back(std::move(body));
+    if (!suffix.empty()) wrapped.kids.push_back(leaf(std::string(suffix)));
+    if (auto v = n.attr("display")) {
+      wrapped.display = *v == "block" ? Display::Block : *v == "left-margin" ? Display::LeftMargin
+                      : *v == "right-inline" ? Display::RightInline : *v == "indent" ? Display::Indent : Display::None;
+    }
+    return wrapped;
+  }
+
+  Out render(const XNode& n) {
+    if (++depth > kMaxRenderDepth) {
+      --depth;
+      return {};
+    }
+    Out o = render_inner(n);
+    --depth;
+    return o;
+  }
+
+  Out render_inner(const XNode& n) {
+    if (n.name == "text") return render_text(n);
+    if (n.name == "group") return render_group(n);
+    if (n.name == "choose") return render_choose(n);
+    if (n.name == "names") return render_names(n);
+    if (n.name == "date") return render_date(n);
+    if (n.name == "number") return render_number(n);
+    if (n.name == "label") return render_label(n, n.get("variable"));
+    return {};
+  }
+
+  void note_call(bool rendered) {
+    calls.called = true;
+    if (rendered) calls.rendered = true;
+  }
+
+  std::string page_range(std::string v) const {
+    std::string_view fmt = style.root.get("page-range-format");
+    std::string delim = loc.text("page-range-delimiter");
+    if (delim.empty()) delim = "\u2013";
+    std::string out;
+    std::size_t i = 0;
+    while (i < v.size()) {
+      std::size_t j = v.find_first_of(",&", i);
+      std::string part = v.substr(i, j == std::string::npos ? std::string::npos : j - i);
+      std::size_t dash = part.find('-');
+      std::size_t dlen = 1;
+      if (dash == std::string::npos) dash = part.find("\u2013"), dlen = 3;
+      if (dash != std::string::npos) {
+        std::string a = part.substr(0, dash), b = part.substr(dash + dlen);
+        auto trim = [](std::string s) {
+          while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+          while (!s.empty() && s.back() == ' ') s.pop_back();
+          return s;
+        };
+        std::string lead = part.substr(0, part.find_first_not_of(' '));
+        a = trim(a), b = trim(b);
+        bool digits = !a.empty() && !b.empty() && std::all_of(a.begin(), a.end(), ::isdigit) &&
+                      std::all_of(b.begin(), b.end(), ::isdigit);
+        if (digits && !fmt.empty()) {
+          if (b.size() < a.size()) b = a.substr(0, a.size() - b.size()) + b;  // expand first
+          if (fmt != "expanded" && a.size() == b.size()) {
+            std::size_t k = 0;
+            while (k < a.size() && a[k] == b[k]) ++k;
+            std::string minimal = b.substr(k);
+            if (fmt == "minimal-two" && minimal.size() < 2 && b.size() >= 2) minimal = b.substr(b.size() - 2);
+            if (fmt == "chicago" || fmt == "chicago-15" || fmt == "chicago-16") {
+              long av = std::stol(a);
+              if (av < 100 || av % 100 == 0) minimal = b;
+              else if (av % 100 < 10) minimal = b.substr(k);
+              else if (minimal.size() < 2) minimal = b.substr(b.size() - 2);
+              if (fmt == "chicago-15" && a.size() == 4 && b.substr(k).size() >= 3) minimal = b;
+            }
+            b = minimal.empty() ? b.substr(b.size() - 1) : minimal;
+          }
+        }
+        part = lead + a + (digits ? delim : std::string("-")) + b;
+        if (!digits) part = lead + a + delim + b;
+      }
+      out += part;
+      if (j == std::string::npos) break;
+      out += v[j];
+      i = j + 1;
+    }
+    return out;
+  }
+
+  Out render_text(const XNode& n) {
+    if (auto var = n.attr("variable")) {
+      std::string name = *var;
+      std::string v;
+      if (n.get("form") == "short") {
+        v = value(name + "-short");
+        if (v.empty() && name == "container-title") v = value("journalAbbreviation");
+      }
+      if (v.empty()) v = value(name);
+      if (cite.ci && cite.ci->locator_marker && name == "locator" && !v.empty()) {
+        note_call(true);
+        Out t;
+        t.transparent = cite.index;
+        return decorate(std::move(t), n);
+      }
+      if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
+      if (name == "page") v = page_range(v);
+      note_call(!v.empty());
+      Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
+      return decorate(std::move(o), n);
+    }
+    if (auto m = n.attr("macro")) {
+      (void)m;
+      if (!n.macro) return {};
+      Calls saved = calls;
+      calls = {};
+      Out o = render_children(*n.macro);
+      Calls mine = calls;
+      calls = saved;
+      calls.called |= mine.called;
+      calls.rendered |= mine.rendered;
+      return decorate(std::move(o), n);
+    }
+    if (auto t = n.attr("term")) {
+      std::string s = loc.text(*t, n.get("form", "long"), n.get("plural") == "true");
+      return decorate(leaf(s), n);
+    }
+    if (auto v = n.attr("value")) return decorate(rich(*v), n);
+    return {};
+  }
+
+  Out render_group(const XNode& n) {
+    Calls saved = calls;
+    calls = {};
+    Out o = render_children(n, n.get("delimiter"));
+    Calls mine = calls;
+    calls = saved;
+    if (mine.called && !mine.rendered) return {};
+    calls.called |= mine.called;
+    calls.rendered |= mine.rendered;
+    return decorate(std::move(o), n);
+  }
+
+  bool test_condition(const XNode& n) {
+    std::string_view match = n.get("match", "all");
+    std::vector<bool> results;
+    auto each = [&](std::string_view attr, const std::function<bool(std::string_view)>& f) {
+      const std::string* v = n.attr(attr);
+      if (!v) return;
+      std::string_view s = *v;
+      while (!s.empty()) {
+        std::size_t sp = s.find(' ');
+        std::string_view w = s.substr(0, sp);
+        if (!w.empty()) results.push_back(f(w));
+        if (sp == std::string_view::npos) break;
+        s = s.substr(sp + 1);
+      }
+    };
+    each("type", [&](std::string_view t) { return cite.item->type == t; });
+    each("variable", [&](std::string_view v) { return has_var(v); });
+    each("is-numeric", [&](std::string_view v) { return is_numeric(value(v)); });
+    each("is-uncertain-date", [&](std::string_view v) {
+      auto it = cite.item->dates.find(v);
+      return it != cite.item->dates.end() && it->second.circa;
+    });
+    each("locator", [&](std::string_view v) {
+      if (!cite.ci || !cite.ci->locator) return false;
+      std::string_view label = cite.ci->label.empty() ? "page" : std::string_view(cite.ci->label);
+      return label == v;
+    });
+    each("position", [&](std::string_view v) {
+      if (!cite.ci) return false;
+      const std::string& p = cite.position;
+      if (v == "first") return p == "first";
+      if (v == "subsequent") return p != "first";
+      if (v == "ibid") return p == "ibid" || p == "ibid-with-locator";
+      if (v == "ibid-with-locator") return p == "ibid-with-locator";
+      if (v == "near-note") return p != "first" && cite.near_note;
+      return false;
+    });
+    each("disambiguate", [&](std::string_view v) { return v == "false"; });
+    if (results.empty()) return true;
+    if (match == "any") return std::any_of(results.begin(), results.end(), [](bool b) { return b; });
+    if (match == "none") return std::none_of(results.begin(), results.end(), [](bool b) { return b; });
+    return std::all_of(results.begin(), results.end(), [](bool b) { return b; });
+  }
+
+  Out render_choose(const XNode& n) {
+    for (const XNode& branch : n.children) {
+      if (branch.name == "else" || test_condition(branch)) return render_children(branch);
+    }
+    return {};
+  }
+
+  // ---- Names -----------------------------------------------------------------------------------
+
+  Out format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order) {
+    const XNode* family_part = nullptr;
+    const XNode* given_part = nullptr;
+    if (name_el)
+      for (const XNode& c : name_el->children)
+        if (c.name == "name-part") (c.get("name") == "family" ? family_part : given_part) = &c;
+    if (!nm.literal.empty() && nm.family.empty()) {
+      Out l = rich(nm.literal);
+      return family_part ? decorate(std::move(l), *family_part) : l;
+    }
+    std::string given = nm.given;
+    if (o.get("initialize-with").size() || o.opts.count("initialize-with")) {
+      std::string_view with = o.get("initialize-with");
+      bool init = o.get("initialize", "true") != "false";
+      std::string g;
+      std::size_t i = 0;
+      while (i < given.size()) {
+        std::size_t j = given.find_first_of(" -", i);
+        std::string part = given.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        if (!part.empty()) {
+          bool is_initial = part.size() <= 2 && (part.size() == 1 || part[1] == '.');
+          if (init || is_initial) {
+            icu::UnicodeString u = icu::UnicodeString::fromUTF8(part);
+            std::string first = to_utf8(icu::UnicodeString(u, 0, U16_LENGTH(u.char32At(0))));
+            if (has_lower(first) && !has_upper(part)) first = upper(first);
+            g += first + std::string(with);
+          } else {
+            // A name kept whole stands apart from what comes before and after it.
+            if (!g.empty() && g.back() != ' ' && g.back() != '-') g += ' ';
+            g += part + ' ';
+          }
+        }
+        if (j == std::string::npos) break;
+        if (given[j] == '-') {
+          while (!g.empty() && g.back() == ' ') g.pop_back();
+          if (o.get("initialize-with-hyphen", "true") != "false" || !init) g += '-';
+        }
+        i = j + 1;
+      }
+      while (!g.empty() && g.back() == ' ') g.pop_back();
+      given = g;
+    }
+    auto fam = [&](std::string s) {
+      Out f = leaf(std::move(s));
+      return family_part ? decorate(std::move(f), *family_part) : f;
+    };
+    auto giv = [&](std::string s) {
+      Out g = leaf(std::move(s));
+      return given_part ? decorate(std::move(g), *given_part) : g;
+    };
+    auto cat = [](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
+      std::string s;
+      for (std::string_view p : parts) {
+        if (p.empty()) continue;
+        if (!s.empty() && !s.ends_with('\'') && !s.ends_with("\u2019") && !s.ends_with('-')) s += sep;
+        s += p;
+      }
+      return s;
+    };
+    std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
+    if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
+    bool cjk = false;
+    for (unsigned char c : nm.family)
+      if (c >= 0xE3) cjk = true;
+    if (cjk || nm.static_ordering) {
+      Out out;
+      out.kids.push_back(fam(nm.family));
+      out.kids.push_back(giv(given));
+      if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
+      return out;
+    }
+    Out out;
+    if (sort_order) {
+      std::string_view sep = o.get("sort-separator", ", ");
+      std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
+      bool demoted = demote != "never";
+      out.kids.push_back(fam(demoted ? nm.family : cat({nm.non_dropping_particle, nm.family})));
+      std::string g = cat({given, nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
+      if (!g.empty()) {
+        out.kids.push_back(leaf(std::string(sep)));
+        out.kids.push_back(giv(cat({given})));
+        std::string rest = cat({nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
+        if (!rest.empty()) out.kids.push_back(leaf((given.empty() ? "" : " ") + rest));
+      }
+      if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep) + nm.suffix));
+    } else {
+      if (!given.empty()) {
+        out.kids.push_back(giv(given));
+        out.kids.push_back(leaf(" "));
+      }
+      out.kids.push_back(fam(cat({nm.dropping_particle, nm.non_dropping_particle, nm.family})));
+      if (!nm.suffix.empty()) out.kids.push_back(leaf((nm.comma_suffix ? ", " : " ") + nm.suffix));
+    }
+    return out;
+  }
+
+  Out render_name_list(const std::vector<Name>& names, const Inherit& o, const XNode* name_el,
+                       const XNode* et_al_el, bool count_only, std::size_t* count) {
+    std::size_t n = names.size();
+    long min = std::atol(std::string(o.get("et-al-min", "0")).c_str());
+    long first = std::atol(std::string(o.get("et-al-use-first", "0")).c_str());
+    if (cite.ci && cite.position != "first" && cite.position.size()) {
+      if (o.opts.count("et-al-subsequent-min")) min = std::atol(std::string(o.get("et-al-subsequent-min")).c_str());
+      if (o.opts.count("et-al-subsequent-use-first")) first = std::atol(std::string(o.get("et-al-subsequent-use-first")).c_str());
+    }
+    bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
+    std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
+    bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;
+    if (count) *count = shown;
+    if (count_only) return {};
+    std::string_view delimiter = o.get("name-delimiter", o.get("delimiter", ", "));
+    std::string_view sort_mode = o.get("name-as-sort-order");
+    std::string and_text;
+    if (o.get("and") == "text") and_text = loc.text("and");
+    else if (o.get("and") == "symbol") and_text = "&";
+    std::vector<Out> parts;
+    for (std::size_t i = 0; i < shown; ++i)
+      parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0)));
+    auto inverted = [&](std::size_t i) { return sort_mode == "all" || (sort_mode == "first" && i == 0); };
+    auto precedes = [&](std::string_view rule, std::size_t count_before) {
+      if (rule == "always") return true;
+      if (rule == "never") return false;
+      if (rule == "after-inverted-name") return inverted(count_before - 1);
+      return count_before > 1;  // contextual
+    };
+    Out out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) {
+        bool last = i + 1 == parts.size() && !etal;
+        if (last && !and_text.empty()) {
+          if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter)));
+          else out.kids.push_back(leaf(" "));
+          out.kids.push_back(leaf(and_text + " "));
+        } else {
+          out.kids.push_back(leaf(std::string(delimiter)));
+        }
+      }
+      out.kids.push_back(std::move(parts[i]));
+    }
+    if (use_last) {
+      out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
+      out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all"));
+    } else if (etal) {
+      std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
+      Out t = leaf(loc.text(term));
+      if (!empty(t)) {
+        if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter)));
+        else out.kids.push_back(leaf(" "));
+        out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
+      }
+    }
+    return out;
+  }
+
+  Out render_names(const XNode& n, const XNode* outer = nullptr) {
+    const XNode* name_el = n.child("name");
+    const XNode* et_al_el = n.child("et-al");
+    const XNode* label_el = n.child("label");
+    const XNode* substitute = n.child("substitute");
+    if (outer) {  // a names element inside substitute takes what it lacks from the outer one
+      if (!name_el) name_el = outer->child("name");
+      if (!et_al_el) et_al_el = outer->child("et-al");
+      if (!label_el) label_el = outer->child("label");
+    }
+    Inherit o = base;
+    if (sort_key) {
+      o.opts["name-as-sort-order"] = "all";
+      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
+      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
+      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
+    }
+    if (name_el) {
+      for (const auto& [k, v] : name_el->attrs) {
+        if (k == "delimiter") o.opts["name-delimiter"] = v;
+        else if (k == "form") o.opts["name-form"] = v;
+        else o.opts[k] = v;
+      }
+    }
+    bool count_only = name_el && name_el->get("form") == "count";
+    std::string_view vars = n.get("variable");
+    std::vector<Out> parts;
+    std::size_t total = 0;
+    bool any = false;
+    bool suppress = author_suppressed && !first_names_done;
+    std::string_view s = vars;
+    std::vector<std::string> used;
+    while (!s.empty()) {
+      std::size_t sp = s.find(' ');
+      std::string var(s.substr(0, sp));
+      s = sp == std::string_view::npos ? std::string_view() : s.substr(sp + 1);
+      if (var.empty() || suppressed.count(var)) continue;
+      auto it = cite.item->names.find(var);
+      if (it == cite.item->names.end() || it->second.empty()) continue;
+      any = true;
+      used.push_back(var);
+      std::size_t cnt = 0;
+      Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
+      total += cnt;
+      if (count_only) continue;
+      if (name_el) list = decorate(std::move(list), *name_el);
+      if (label_el) {
+        Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), it->second.size() > 1)), *label_el);
+        bool before = false;
+        for (const XNode& c : n.children) {
+          if (&c == label_el) { before = true; break; }
+          if (c.name == "name") break;
+        }
+        Out both;
+        if (before) both.kids.push_back(std::move(label)), both.kids.push_back(std::move(list));
+        else both.kids.push_back(std::move(list)), both.kids.push_back(std::move(label));
+        list = std::move(both);
+      }
+      parts.push_back(std::move(list));
+    }
+    if (any) {
+      note_call(true);
+      for (const std::string& v : used) suppressed.insert(v);
+      if (suppress) {
+        first_names_done = true;
+        return {};
+      }
+      first_names_done = true;
+      if (count_only) return decorate(leaf(std::to_string(total)), n);
+      return decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n);
+    }
+    if (substitute) {
+      for (const XNode& c : substitute->children) {
+        Calls saved = calls;
+        calls = {};
+        Out o2 = c.name == "names" ? render_names(c, &n) : render(c);
+        Calls mine = calls;
+        calls = saved;
+        if (!empty(o2)) {
+          note_call(true);
+          // The substitute's own variables are now used up for this cite.
+          std::function<void(const XNode&)> mark = [&](const XNode& x) {
+            if (auto v = x.attr("variable")) {
+              std::string_view vs = *v;
+              while (!vs.empty()) {
+                std::size_t sp = vs.find(' ');
+                suppressed.insert(std::string(vs.substr(0, sp)));
+                if (sp == std::string_view::npos) break;
+                vs = vs.substr(sp + 1);
+              }
+            }
+            if (x.macro) mark(*x.macro);
+            for (const XNode& k : x.children) mark(k);
+          };
+          mark(c);
+          if (suppress) {
+            first_names_done = true;
+            return {};
+          }
+          first_names_done = true;
+          return decorate(std::move(o2), n);
+        }
+        calls.called |= mine.called;
+      }
+    }
+    note_call(false);
+    return {};
+  }
+
+  // ---- Dates -----------------------------------------------------------------------------------
+
+  std::string date_part(const XNode& p, const DateParts& d, int season) {
+    std::string_view name = p.get("name");
+    std::string_view form = p.get("form");
+    if (name == "year") {
+      if (!d.year) return {};
+      int y = d.year;
+      std::string s = std::to_string(y < 0 ? -y : y);
+      if (form == "short") s = s.size() > 2 ? s.substr(s.size() - 2) : s;
+      if (y < 0) s += loc.text("bc");
+      else if (y < 1000) s += loc.text("ad");
+      return s;
+    }
+    if (name == "month") {
+      int m = d.month;
+      if (!m && season) m = 12 + season;
+      if (!m) return {};
+      char buf[32];
+      if (m > 12) {
+        std::snprintf(buf, sizeof buf, "season-%02d", m - 12);
+        return loc.text(buf);
+      }
+      if (form == "numeric") return std::to_string(m);
+      if (form == "numeric-leading-zeros") {
+        std::snprintf(buf, sizeof buf, "%02d", m);
+        return buf;
+      }
+      std::snprintf(buf, sizeof buf, "month-%02d", m);
+      return loc.text(buf, form == "short" ? "short" : "long");
+    }
+    if (name == "day") {
+      if (!d.day || !d.month) return {};
+      if (form == "numeric-leading-zeros") {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d", d.day);
+        return buf;
+      }
+      if (form == "ordinal") {
+        if (loc.limit_day_ordinals() && d.day != 1) return std::to_string(d.day);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "month-%02d", d.month);
+        const Term* mt = loc.find(buf, "long");
+        return ordinal(loc, d.day, mt ? mt->gender : "");
+      }
+      return std::to_string(d.day);
+    }
+    return {};
+  }
+
+  Out render_date_parts(const std::vector<XNode>& parts, const Date& date, std::string_view delimiter) {
+    auto rank = [](std::string_view name) { return name == "year" ? 3 : name == "month" ? 2 : 1; };
+    auto one = [&](const XNode& p, const DateParts& d) {
+      std::string s = date_part(p, d, date.season);
+      if (s.empty()) return Out{};
+      return decorate(leaf(s), p);
+    };
+    if (date.parts.size() < 2 || (date.parts[1].year == 0 && date.parts[1].month == 0)) {
+      std::vector<Out> outs;
+      for (const XNode& p : parts) {
+        Out o = one(p, date.parts.empty() ? DateParts{} : date.parts[0]);
+        if (!empty(o)) outs.push_back(std::move(o));
+      }
+      return join(std::move(outs), delimiter);
+    }
+    const DateParts& a = date.parts[0];
+    const DateParts& b = date.parts[1];
+    int differ = a.year != b.year ? 3 : a.month != b.month ? 2 : a.day != b.day ? 1 : 0;
+    if (!differ) return render_date_parts(parts, Date{{a}, date.season, date.circa, {}}, delimiter);
+    std::size_t lo = parts.size(), hi = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      if (rank(parts[i].get("name")) <= differ) lo = std::min(lo, i), hi = i;
+    std::vector<Out> outs;
+    auto push = [&](Out o) {
+      if (!empty(o)) outs.push_back(std::move(o));
+    };
+    for (std::size_t i = 0; i < lo && i < parts.size(); ++i) push(one(parts[i], a));
+    if (lo < parts.size()) {
+      std::string range = "\u2013";
+      for (const XNode& p : parts)
+        if (rank(p.get("name")) == differ && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
+      std::vector<Out> first_run, second_run;
+      for (std::size_t i = lo; i <= hi; ++i) {
+        XNode p = parts[i];
+        if (i == hi) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
+        Out o = one(p, a);
+        if (!empty(o)) first_run.push_back(std::move(o));
+      }
+      for (std::size_t i = lo; i <= hi; ++i) {
+        Out o = one(parts[i], b);
+        if (!empty(o)) second_run.push_back(std::move(o));
+      }
+      Out r;
+      r.kids.push_back(join(std::move(first_run), delimiter));
+      r.kids.push_back(leaf(range));
+      r.kids.push_back(join(std::move(second_run), delimiter));
+      outs.push_back(std::move(r));
+    }
+    for (std::size_t i = hi + 1; i < parts.size(); ++i) push(one(parts[i], a));
+    return join(std::move(outs), delimiter);
+  }
+
+  Out render_date(const XNode& n) {
+    std::string_view var = n.get("variable");
+    auto it = cite.item->dates.find(var);
+    if (it == cite.item->dates.end() || suppressed.count(var)) {
+      note_call(false);
+      return {};
+    }
+    const Date& date = it->second;
+    note_call(true);
+    if (sort_key) return leaf(date_key(date));
+    if (date.parts.empty() || date.parts[0].year == 0) {
+      if (date.literal.empty()) return {};
+      return decorate(leaf(date.literal), n);
+    }
+    std::vector<XNode> parts;
+    std::string_view delimiter = n.get("delimiter");
+    const XNode* decorated = &n;
+    XNode merged;
+    if (auto form = n.attr("form")) {
+      const XNode* ldate = loc.date(*form);
+      if (!ldate) return {};
+      std::string_view which = n.get("date-parts", "year-month-day");
+      for (const XNode& p : ldate->children) {
+        if (p.name != "date-part") continue;
+        std::string_view pn = p.get("name");
+        if (pn == "day" && which != "year-month-day") continue;
+        if (pn == "month" && which == "year") continue;
+        XNode q = p;
+        for (const XNode& s : n.children) {
+          if (s.name != "date-part" || s.get("name") != pn) continue;
+          for (const auto& [k, v] : s.attrs) {
+            if (k == "prefix" || k == "suffix") continue;
+            std::erase_if(q.attrs, [&](auto& kv) { return kv.first == k; });
+            q.attrs.emplace_back(k, v);
+          }
+        }
+        parts.push_back(std::move(q));
+      }
+      delimiter = ldate->get("delimiter");
+      // The locale's own date affixes and text-case apply inside the style's.
+      Out inner = render_date_parts(parts, date, delimiter);
+      inner = decorate(std::move(inner), *ldate);
+      return decorate(std::move(inner), *decorated);
+    }
+    for (const XNode& p : n.children)
+      if (p.name == "date-part") parts.push_back(p);
+    return decorate(render_date_parts(parts, date, delimiter), n);
+  }
+
+  // ---- Numbers and labels ------------------------------------------------------------------------
+
+  Out render_number(const XNode& n) {
+    std::string var(n.get("variable"));
+    std::string v = value(var);
+    note_call(!v.empty());
+    if (v.empty()) return {};
+    if (!is_numeric(v)) return decorate(rich(v), n);
+    if (sort_key) return leaf(number_key(v));
+    std::string_view form = n.get("form", "numeric");
+    const Term* t = loc.find(var, "long");
+    std::string gender = t ? t->gender : "";
+    std::string out;
+    std::size_t i = 0;
+    while (i < v.size()) {
+      if (std::isdigit(static_cast<unsigned char>(v[i]))) {
+        std::size_t j = i;
+        while (j < v.size() && std::isdigit(static_cast<unsigned char>(v[j]))) ++j;
+        long num = std::atol(v.substr(i, j - i).c_str());
+        bool plain_num = (j == v.size() || !std::isalpha(static_cast<unsigned char>(v[j]))) &&
+                         (i == 0 || !std::isalpha(static_cast<unsigned char>(v[i - 1])));
+        if (!plain_num || form == "numeric") out += v.substr(i, j - i);
+        else if (form == "ordinal") out += ordinal(loc, num, gender);
+        else if (form == "long-ordinal") out += long_ordinal(loc, num, gender);
+        else if (form == "roman") out += roman(num);
+        else out += v.substr(i, j - i);
+        i = j;
+      } else if (v[i] == '-') {
+        out += "\u2013";
+        ++i;
+      } else if (v[i] == ',' || v[i] == '&') {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += v[i] == ',' ? ", " : " & ";
+        ++i;
+        while (i < v.size() && v[i] == ' ') ++i;
+      } else {
+        out += v[i++];
+      }
+    }
+    return decorate(leaf(out), n);
+  }
+
+  Out render_label(const XNode& n, std::string_view var) {
+    std::string term(var);
+    std::string v;
+    if (var == "locator") {
+      if (!cite.ci || !cite.ci->locator) return {};
+      term = cite.ci->label.empty() ? "page" : cite.ci->label;
+      v = *cite.ci->locator;
+    } else {
+      v = value(var);
+      if (v.empty()) return {};
+    }
+    std::string_view plural_rule = n.get("plural", "contextual");
+    bool plural = plural_rule == "always";
+    if (plural_rule == "contextual") {
+      if (var == "number-of-pages" || var == "number-of-volumes") plural = std::atol(v.c_str()) > 1;
+      else plural = is_plural_value(v);
+    }
+    std::string s = loc.text(term, n.get("form", "long"), plural);
+    return decorate(leaf(s), n);
+  }
+};
+
+// ---- Output conversion -------------------------------------------------------------------------
+
+void escape_into(std::string& out, std::string_view s) {
+  for (char c : s) {
+    if (c == '&') out += "&#38;";
+    else if (c == '<') out += "&#60;";
+    else if (c == '>') out += "&#62;";
+    else out += c;
+  }
+}
+
+void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector<std::string>* locators) {
+  if (o.transparent) {
+    if (locators && *o.transparent < locators->size()) escape_into(out, (*locators)[*o.transparent]);
+    return;
+  }
+  std::string open, close;
+  if (o.display != Display::None) {
+    const char* cls = o.display == Display::Block ? "csl-block" : o.display == Display::LeftMargin ? "csl-left-margin"
+                    : o.display == Display::RightInline ? "csl-right-inline" : "csl-indent";
+    open += std::string("<div class=\"") + cls + "\">";
+    close = "</div>" + close;
+  }
+  auto tag = [&](const char* o1, const char* c1) {
+    open += o1;
+    close = c1 + close;
+  };
+  if (o.font_style) {
+    FontStyle want = *o.font_style;
+    if (o.flip && ctx.font_style == FontStyle::Italic && want == FontStyle::Italic) want = FontStyle::Normal;
+    if (want != ctx.font_style) {
+      if (want == FontStyle::Italic) tag("<i>", "</i>");
+      else tag("<span style=\"font-style:normal;\">", "</span>");
+      ctx.font_style = want;
+    }
+  }
+  if (o.font_variant) {
+    FontVariant want = *o.font_variant;
+    if (o.flip && ctx.font_variant == FontVariant::SmallCaps) want = FontVariant::Normal;
+    if (want != ctx.font_variant) {
+      if (want == FontVariant::SmallCaps) tag("<span style=\"font-variant:small-caps;\">", "</span>");
+      else tag("<span style=\"font-variant:normal;\">", "</span>");
+      ctx.font_variant = want;
+    }
+  }
+  if (o.font_weight) {
+    FontWeight want = *o.font_weight;
+    if (o.flip && ctx.font_weight == FontWeight::Bold && want == FontWeight::Bold) want = FontWeight::Normal;
+    if (want != ctx.font_weight) {
+      if (want == FontWeight::Bold) tag("<b>", "</b>");
+      else if (want == FontWeight::Light) tag("<span style=\"font-weight:lighter;\">", "</span>");
+      else tag("<span style=\"font-weight:normal;\">", "</span>");
+      ctx.font_weight = want;
+    }
+  }
+  if (o.text_decoration && *o.text_decoration != ctx.text_decoration) {
+    if (*o.text_decoration == TextDecoration::Underline) tag("<span style=\"text-decoration:underline;\">", "</span>");
+    else tag("<span style=\"text-decoration:none;\">", "</span>");
+    ctx.text_decoration = *o.text_decoration;
+  }
+  if (o.vertical_align && *o.vertical_align != ctx.vertical_align) {
+    if (*o.vertical_align == VerticalAlign::Superscript) tag("<sup>", "</sup>");
+    else if (*o.vertical_align == VerticalAlign::Subscript) tag("<sub>", "</sub>");
+    else tag("<span style=\"baseline\">", "</span>");
+    ctx.vertical_align = *o.vertical_align;
+  }
+  out += open;
+  if (o.kids.empty()) escape_into(out, o.text);
+  for (const Out& k : o.kids) html_into(out, k, ctx, locators);
+  out += close;
+}
+
+void children_into(std::vector<Child>& out, const Out& o, Formatting ctx) {
+  if (o.transparent) {
+    out.push_back(Child{Transparent{*o.transparent, ctx}});
+    return;
+  }
+  if (o.font_style) ctx.font_style = o.flip && ctx.font_style == FontStyle::Italic ? FontStyle::Normal : *o.font_style;
+  if (o.font_variant) ctx.font_variant = o.flip && ctx.font_variant == FontVariant::SmallCaps ? FontVariant::Normal : *o.font_variant;
+  if (o.font_weight) ctx.font_weight = o.flip && ctx.font_weight == FontWeight::Bold ? FontWeight::Normal : *o.font_weight;
+  if (o.text_decoration) ctx.text_decoration = *o.text_decoration;
+  if (o.vertical_align) ctx.vertical_align = *o.vertical_align;
+  std::vector<Child>* target = &out;
+  Elem elem;
+  bool is_elem = o.display != Display::None || o.entry;
+  if (is_elem) {
+    elem.display = o.display;
+    elem.entry = o.entry;
+    target = &elem.children;
+  }
+  if (o.kids.empty()) {
+    if (!o.text.empty()) {
+      // Adjacent runs of the same formatting merge into one.
+      if (!target->empty()) {
+        if (auto* t = std::get_if<Text>(&target->back().value); t && t->formatting == ctx) {
+          t->text += o.text;
+          goto done;
+        }
+      }
+      target->push_back(Child{Text{o.text, ctx}});
+    }
+  } else {
+    for (const Out& k : o.kids) children_into(*target, k, ctx);
+  }
+done:
+  if (is_elem) out.push_back(Child{std::move(elem)});
+}
+
+// Punctuation where two pieces meet: a doubled mark is dropped, and with the locale's option a
+// comma or period after a closing quote moves inside it.
+void fix_punctuation(Out& root, bool in_quote) {
+  std::vector<Out*> leaves;
+  for_leaves(root, [&](Out& l) {
+    if (!l.text.empty()) leaves.push_back(&l);
+  });
+  for (std::size_t i = 1; i < leaves.size(); ++i) {
+    Out& next = *leaves[i];
+    char c = next.text.front();
+    if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != '?') continue;
+    std::size_t j = i - 1;
+    Out* prev = leaves[j];
+    if (in_quote && prev->close_quote && (c == '.' || c == ',')) {
+      // Move the mark inside the closing quote (unless the quoted text ends with one).
+      if (j > 0) {
+        Out* before = leaves[j - 1];
+        char b = before->text.back();
+        if (b != '.' && b != ',' && b != '!' && b != '?') before->text += c;
+      }
+      next.text.erase(0, 1);
+      continue;
+    }
+    char p = prev->text.back();
+    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';'))) next.text.erase(0, 1);
+    else if (c == '.' && (p == ',' )) next.text.erase(0, 1);
+  }
+}
+
+// ---- Driver ------------------------------------------------------------------------------------
+
+Inherit base_options(const Style& style, const XNode* section) {
+  Inherit in;
+  for (const auto& [k, v] : style.root.attrs)
+    if (kNameOptions.count(k)) in.opts[k] = v;
+  if (section)
+    for (const auto& [k, v] : section->attrs)
+      if (kNameOptions.count(k)) in.opts[k] = v;
+  return in;
+}
+
+bool english_item(const Item& item, const Locales& loc) {
+  auto it = item.variables.find("language");
+  std::string lang = it != item.variables.end() ? it->second : "";
+  if (lang.empty()) lang = loc.chain.empty() ? "en" : loc.chain.front()->lang;
+  return lang.empty() || lang.starts_with("en");
+}
+
+Out render_layout(const Style& style, const XNode* section, const Locales& loc, const Cite& cite,
+                  bool suppress_author) {
+  Renderer r{style, loc, cite, base_options(style, section)};
+  r.author_suppressed = suppress_author;
+  r.english = english_item(*cite.item, loc);
+  const XNode* layout = section->child("layout");
+  return r.render_children(*layout);
+}
+
+// The sort keys of one cite under a `sort` element, as collation keys (empty: the value is
+// missing and sorts last).
+struct SortKeys {
+  std::vector<std::string> keys;
+};
+
+class Sorter {
+ public:
+  Sorter(const Style& style, const XNode* section, const Locales& loc) : style_(style), section_(section), loc_(loc) {
+    sort_ = section ? section->child("sort") : nullptr;
+    if (!sort_) return;
+    std::string lang = loc.chain.empty() || loc.chain.front()->lang.empty() ? "en" : loc.chain.front()->lang;
+    UErrorCode status = U_ZERO_ERROR;
+    collator_.reset(icu::Collator::createInstance(icu::Locale(lang.c_str()), status));
+    if (U_FAILURE(status)) collator_.reset();
+    for (const XNode& k : sort_->children) {
+      if (k.name != "key") continue;
+      keys_.push_back(&k);
+      if (k.get("variable") == "citation-number") by_number_ = true;
+    }
+  }
+  bool active() const { return sort_ != nullptr; }
+  bool sorts_by_number() const { return by_number_; }
+
+  SortKeys keys(const Cite& cite) const {
+    SortKeys out;
+    for (const XNode* k : keys_) out.keys.push_back(collate(value(*k, cite)));
+    return out;
+  }
+
+  // Orders two cites by their keys; empty keys go last whatever the direction.
+  bool less(const SortKeys& a, const SortKeys& b) const {
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      const std::string& x = a.keys[i];
+      const std::string& y = b.keys[i];
+      if (x == y) continue;
+      if (x.empty()) return false;
+      if (y.empty()) return true;
+      bool lt = x < y;
+      return keys_[i]->get("sort") == "descending" ? !lt : lt;
+    }
+    return false;
+  }
+
+ private:
+  std::string value(const XNode& k, const Cite& cite) const {
+    Renderer r{style_, loc_, cite, base_options(style_, section_)};
+    r.sort_key = &k;
+    if (k.macro) {
+      Out o = r.render_children(*k.macro);
+      return plain(o);
+    }
+    std::string name(k.get("variable"));
+    if (cite.item->names.count(name)) {
+      XNode names;
+      names.name = "names";
+      names.attrs.emplace_back("variable", name);
+      XNode nm;
+      nm.name = "name";
+      names.children.push_back(nm);
+      return plain(r.render_names(names));
+    }
+    if (auto it = cite.item->dates.find(name); it != cite.item->dates.end()) return date_key(it->second);
+    std::string v = r.value(name);
+    if (kNumberVariables.count(name) && is_numeric(v)) return number_key(v);
+    return plain(rich(v));
+  }
+
+  std::string collate(const std::string& v) const {
+    if (v.empty() || !collator_) return v;
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(v);
+    int32_t n = collator_->getSortKey(u, nullptr, 0);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    collator_->getSortKey(u, reinterpret_cast<uint8_t*>(out.data()), n);
+    if (!out.empty() && out.back() == '\0') out.pop_back();
+    return out;
+  }
+
+  const Style& style_;
+  const XNode* section_;
+  const Locales& loc_;
+  const XNode* sort_ = nullptr;
+  std::vector<const XNode*> keys_;
+  bool by_number_ = false;
+  std::unique_ptr<icu::Collator> collator_;
+};
+
+}  // namespace
+
+std::string bibliography_html(const RenderedBibliography& bib) {
+  std::string out = "<div class=\"csl-bib-body\">\n";
+  for (const BibliographyEntry& e : bib.entries) out += "  " + e.html + "\n";
+  out += "</div>";
+  return out;
+}
+
+std::expected<Output, std::string> render(const Request& request) {
+  if (!request.style) return std::unexpected(std::string("no style given"));
+  const Style& style = *request.style;
+  Locales loc = locales_for(style, request.locale);
+  Output output;
+
+  // Citation numbers follow first citation; uncited items come after when all are listed.
+  std::vector<int> number(request.items.size(), 0);
+  int next = 0;
+  for (const Citation& c : request.citations)
+    for (const CitationItem& ci : c.items) {
+      if (ci.item >= request.items.size())
+        return std::unexpected("citation item " + std::to_string(ci.item) + " names no item");
+      if (!number[ci.item]) number[ci.item] = ++next;
+    }
+  if (request.all_items)
+    for (int& n : number)
+      if (!n) n = ++next;
+
+  // The bibliography's order: its sort keys, else first citation. Unless the keys sort by
+  // citation number themselves, the numbers then follow the sorted order.
+  std::vector<std::size_t> bib_order;
+  for (std::size_t i = 0; i < request.items.size(); ++i)
+    if (number[i]) bib_order.push_back(i);
+  std::sort(bib_order.begin(), bib_order.end(), [&](std::size_t a, std::size_t b) { return number[a] < number[b]; });
+  if (style.bibliography) {
+    Sorter sorter(style, style.bibliography, loc);
+    if (sorter.active()) {
+      std::vector<SortKeys> keys(request.items.size());
+      for (std::size_t i : bib_order) {
+        Cite cite;
+        cite.item = &request.items[i];
+        cite.citation_number = number[i];
+        keys[i] = sorter.keys(cite);
+      }
+      std::stable_sort(bib_order.begin(), bib_order.end(),
+                       [&](std::size_t a, std::size_t b) { return sorter.less(keys[a], keys[b]); });
+      if (!sorter.sorts_by_number()) {
+        int k = 0;
+        for (std::size_t i : bib_order) number[i] = ++k;
+      }
+    }
+  }
+
+  // Positions: first, subsequent, ibid (same work as the cite just before), ibid-with-locator.
+  std::vector<int> last_note(request.items.size(), -1);
+  std::vector<bool> seen(request.items.size(), false);
+  long near_note_distance = std::atol(std::string(style.citation->get("near-note-distance", "5")).c_str());
+  const CitationItem* prev = nullptr;
+  std::size_t prev_citation_size = 0;
+
+  for (const Citation& c : request.citations) {
+    const Style& cstyle = c.style ? *c.style : style;
+    Locales cloc = c.style || !c.locale.empty() ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
+    const XNode* layout = cstyle.citation->child("layout");
+    std::vector<Out> cites;
+    std::vector<std::string> locators(c.items.size());
+    std::vector<std::size_t> order(c.items.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    Sorter csort(cstyle, cstyle.citation, cloc);
+    if (csort.active() && order.size() > 1) {
+      std::vector<SortKeys> keys;
+      for (const CitationItem& ci : c.items) {
+        Cite cite;
+        cite.item = &request.items[ci.item];
+        cite.ci = &ci;
+        cite.citation_number = number[ci.item];
+        keys.push_back(csort.keys(cite));
+      }
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
+    }
+    for (std::size_t k : order) {
+      const CitationItem& ci = c.items[k];
+      Cite cite;
+      cite.item = &request.items[ci.item];
+      cite.ci = &ci;
+      cite.index = k;
+      cite.citation_number = number[ci.item];
+      if (!seen[ci.item]) {
+        cite.position = "first";
+      } else if (prev && prev->item == ci.item && (k > 0 || prev_citation_size == 1)) {
+        bool same_loc = prev->locator == ci.locator;
+        cite.position = !ci.locator ? (prev->locator ? "subsequent" : "ibid") : same_loc ? "ibid" : "ibid-with-locator";
+      } else {
+        cite.position = "subsequent";
+      }
+      cite.near_note = last_note[ci.item] >= 0 && c.note - last_note[ci.item] <= near_note_distance;
+      seen[ci.item] = true;
+      last_note[ci.item] = c.note;
+      prev = &ci;
+      locators[k] = ci.locator.value_or("");
+      if (ci.hidden) continue;
+      const XNode* section = cstyle.citation;
+      if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
+      Out body = render_layout(cstyle, section, cloc, cite, ci.suppress_author || ci.purpose == Purpose::YearOnly);
+      if (ci.purpose == Purpose::AuthorOnly) {
+        Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
+        // The first names element of the layout, found through macros.
+        std::function<const XNode*(const XNode&)> find = [&](const XNode& n) -> const XNode* {
+          if (n.name == "names") return &n;
+          if (n.macro) if (auto* f = find(*n.macro)) return f;
+          for (const XNode& ch : n.children) if (auto* f = find(ch)) return f;
+          return nullptr;
+        };
+        const XNode* names = find(*layout);
+        body = names ? r.render_names(*names) : Out{};
+      }
+      if (empty(body)) continue;
+      Out one;
+      if (!ci.prefix.empty()) one.kids.push_back(rich(ci.prefix));
+      one.kids.push_back(std::move(body));
+      if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
+      one.entry = k;
+      cites.push_back(std::move(one));
+    }
+    prev_citation_size = c.items.size();
+    Out all = Renderer::join(std::move(cites), layout->get("delimiter"));
+    Cite none;
+    Renderer r{cstyle, cloc, none, {}};
+    Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
+    fix_punctuation(full, cloc.punctuation_in_quote());
+    RenderedCitation rc;
+    children_into(rc.children, full, {});
+    html_into(rc.html, full, {}, &locators);
+    output.citations.push_back(std::move(rc));
+  }
+
+  if (style.bibliography) {
+    RenderedBibliography bib;
+    bib.hanging_indent = style.bibliography->get("hanging-indent") == "true";
+    bool second_field = style.bibliography->attr("second-field-align") != nullptr;
+    const XNode* layout = style.bibliography->child("layout");
+    for (std::size_t i : bib_order) {
+      Cite cite;
+      cite.item = &request.items[i];
+      cite.citation_number = number[i];
+      Renderer r{style, loc, cite, base_options(style, style.bibliography)};
+      r.english = english_item(*cite.item, loc);
+      std::vector<Out> parts;
+      for (const XNode& c : layout->children) {
+        Out o = r.render(c);
+        if (!empty(o)) parts.push_back(std::move(o));
+      }
+      BibliographyEntry e;
+      e.key = cite.item->id;
+      Out first;
+      bool has_first = false;
+      if (second_field && parts.size() > 1) {
+        first = std::move(parts.front());
+        parts.erase(parts.begin());
+        has_first = true;
+      }
+      Out body = Renderer::join(std::move(parts), layout->get("delimiter"));
+      // The layout's affixes wrap the entry; with a first field, the prefix goes before it.
+      XNode affixes = *layout;
+      if (has_first) {
+        XNode pre;
+        if (auto p = layout->attr("prefix")) pre.attrs.emplace_back("prefix", *p);
+        first = r.decorate(std::move(first), pre);
+        std::erase_if(affixes.attrs, [](auto& kv) { return kv.first == "prefix"; });
+      }
+      body = r.decorate(std::move(body), affixes, false);
+      Out whole;
+      if (has_first) {
+        first.display = Display::LeftMargin;
+        body.display = Display::RightInline;
+        whole.kids.push_back(first);
+        whole.kids.push_back(body);
+      } else {
+        whole.kids.push_back(body);
+      }
+      fix_punctuation(whole, loc.punctuation_in_quote());
+      if (has_first) {
+        first = whole.kids[0];
+        body = whole.kids[1];
+        std::vector<Child> fc;
+        Out bare = first;
+        bare.display = Display::None;
+        children_into(fc, bare, {});
+        if (fc.size() == 1) e.first_field = std::move(fc.front());
+        else if (!fc.empty()) e.first_field = Child{Elem{std::move(fc), Display::None, {}}};
+        Out rest = body;
+        rest.display = Display::None;
+        children_into(e.children, rest, {});
+      } else {
+        children_into(e.children, whole, {});
+      }
+      e.html = "<div class=\"csl-entry\">";
+      html_into(e.html, whole, {}, nullptr);
+      e.html += "</div>";
+      bib.entries.push_back(std::move(e));
+    }
+    output.bibliography = std::move(bib);
+  }
+  return output;
+}
+
+}  // namespace zarvo::csl

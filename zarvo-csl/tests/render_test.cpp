@@ -1,0 +1,88 @@
+// The output tree that callers turn into content: formatted runs, entry markers, the locator
+// placeholder, display parts and hidden or partial cites.
+
+#include <gtest/gtest.h>
+
+#include "zarvo/csl/csl.h"
+
+namespace {
+
+using namespace zarvo::csl;
+
+StylePtr style(std::string_view body) {
+  auto s = parse_style("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\">" + std::string(body) + "</style>");
+  EXPECT_TRUE(s.has_value()) << s.error();
+  return s ? *s : nullptr;
+}
+
+Item book(std::string id, std::string family, std::string title) {
+  Item it;
+  it.id = std::move(id);
+  it.type = "book";
+  it.names["author"] = {Name{.family = std::move(family), .given = "A."}};
+  it.variables["title"] = std::move(title);
+  it.dates["issued"] = Date{.parts = {{2000, 0, 0}}};
+  return it;
+}
+
+const char* kStyle =
+    "<citation><layout prefix=\"(\" suffix=\")\" delimiter=\"; \">"
+    "<group delimiter=\", \"><names variable=\"author\"><name form=\"short\"/></names>"
+    "<date variable=\"issued\"><date-part name=\"year\"/></date>"
+    "<text variable=\"locator\" font-weight=\"bold\"/></group></layout></citation>"
+    "<bibliography hanging-indent=\"true\"><layout><text variable=\"title\" font-style=\"italic\"/>"
+    "<text value=\"note\" display=\"block\"/></layout></bibliography>";
+
+std::string texts(const std::vector<Child>& children) {
+  std::string s;
+  for (const Child& c : children) {
+    if (auto* t = std::get_if<Text>(&c.value)) s += t->text;
+    else if (auto* e = std::get_if<Elem>(&c.value)) s += "[" + (e->entry ? std::to_string(*e->entry) : std::string()) + texts(e->children) + "]";
+    else if (auto* p = std::get_if<Transparent>(&c.value)) s += "{" + std::to_string(p->item) + "}";
+  }
+  return s;
+}
+
+TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
+  Request req;
+  req.style = style(kStyle);
+  req.items = {book("x", "Xu", "Ex"), book("y", "Yi", "Why")};
+  CitationItem first{.item = 0, .locator = "12", .locator_marker = true};
+  CitationItem second{.item = 1};
+  CitationItem hidden{.item = 1, .hidden = true};
+  CitationItem author{.item = 0, .purpose = Purpose::AuthorOnly};
+  CitationItem year{.item = 0, .purpose = Purpose::YearOnly};
+  req.citations = {Citation{.items = {first, second}}, Citation{.items = {hidden}}, Citation{.items = {author}},
+                   Citation{.items = {year}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  ASSERT_EQ(out->citations.size(), 4u);
+  EXPECT_EQ(texts(out->citations[0].children), "([0Xu, 2000, {0}]; [1Yi, 2000])");
+  EXPECT_EQ(out->citations[0].html, "(Xu, 2000, <b>12</b>; Yi, 2000)");
+  // The placeholder keeps the formatting around it.
+  const auto& marked = std::get<Elem>(out->citations[0].children[1].value);
+  const auto& placeholder = std::get<Transparent>(marked.children.back().value);
+  EXPECT_EQ(placeholder.formatting.font_weight, FontWeight::Bold);
+  EXPECT_TRUE(out->citations[1].children.empty());
+  EXPECT_EQ(out->citations[2].html, "(Xu)");
+  EXPECT_EQ(out->citations[3].html, "(2000)");
+  ASSERT_TRUE(out->bibliography.has_value());
+  EXPECT_TRUE(out->bibliography->hanging_indent);
+  ASSERT_EQ(out->bibliography->entries.size(), 2u);
+  const BibliographyEntry& e = out->bibliography->entries[0];
+  EXPECT_EQ(e.key, "x");
+  EXPECT_EQ(e.html, "<div class=\"csl-entry\"><i>Ex</i><div class=\"csl-block\">note</div></div>");
+  ASSERT_EQ(e.children.size(), 2u);
+  EXPECT_EQ(std::get<Text>(e.children[0].value).formatting.font_style, FontStyle::Italic);
+  EXPECT_EQ(std::get<Elem>(e.children[1].value).display, Display::Block);
+}
+
+TEST(CslRender, RefusesAnItemIndexOutOfRange) {
+  Request req;
+  req.style = style(kStyle);
+  req.items = {book("x", "Xu", "Ex")};
+  req.citations = {Citation{.items = {CitationItem{.item = 3}}}};
+  EXPECT_FALSE(render(req).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Documents written to take the application down: each ends within the compile's time limit
+// with a clear error, and within its memory budget. The bounds are loose on purpose: the
+// errors are asserted, and the peak memory of the whole test process is held far below what
+// these documents take when nothing bounds them (several gigabytes each).
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compile_harness.h"
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/memory_world.h"
+
+namespace zarvo {
+namespace {
+
+using compile_test::test_fonts;
+
+constexpr std::uint64_t kBudget = std::uint64_t{256} << 20;  // of every case but one
+const std::string kMemory = "the document needs more memory than 256 MiB";
+const std::string kEvalTime = "evaluation took too long";
+const std::string kLayoutTime = "layout took too long";
+
+std::uint64_t peak_rss_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::uint64_t>(usage.ru_maxrss) << 10;
+}
+
+// A wasm module of 27 bytes that exports a memory of `pages` pages of 64 KiB (below 2^21).
+std::string wasm_with_memory(std::uint32_t pages) {
+  std::string out("\0asm\x01\0\0\0", 8);
+  std::string leb;
+  for (std::uint32_t v = pages;;) {
+    const auto byte = static_cast<char>(v & 0x7f);
+    v >>= 7;
+    if (v == 0) {
+      leb += byte;
+      break;
+    }
+    leb += static_cast<char>(byte | 0x80);
+  }
+  const std::string memory = std::string("\x01\x00", 2) + leb;
+  out += '\x05';
+  out += static_cast<char>(memory.size());
+  out += memory;
+  out += std::string("\x07\x0a\x01\x06memory\x02\x00", 12);
+  return out;
+}
+
+struct Hostile {
+  const char* name;
+  std::string source;
+  std::vector<std::string> messages;  // any of these ends it
+  std::vector<std::pair<std::string, std::string>> files{};
+  std::uint64_t budget = kBudget;
+  // Long enough for the memory cases to meet their bound first on a busy machine; short for
+  // the cases that only time ends.
+  int seconds = 60;
+};
+
+std::string numbered(const std::string& pattern, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string line = pattern;
+    for (std::size_t at; (at = line.find("{i}")) != std::string::npos;) line.replace(at, 3, std::to_string(i));
+    for (std::size_t at; (at = line.find("{j}")) != std::string::npos;) line.replace(at, 3, std::to_string(i + 1));
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
+  std::vector<std::pair<std::string, std::string>> plugins;
+  std::string plugin_source;
+  for (int i = 0; i < 20; ++i) {
+    const std::string path = "/p" + std::to_string(i) + ".wasm";
+    plugins.emplace_back(path, wasm_with_memory(1024 + i));  // 64 MiB each
+    plugin_source += "#let p" + std::to_string(i) + " = plugin(\"" + path + "\")\n";
+  }
+  const std::vector<Hostile> cases = {
+      {"a counter that updates itself in a loop",
+       "#let c = counter(\"x\")\n"
+       "#for i in range(3000) [#context { let v = c.get().first(); c.update(n => n + v + 1) }]\n",
+       {kLayoutTime, kEvalTime}, {}, kBudget, 5},
+      {"show rules that double their text", numbered("#show \"x{i}\": \"x{j} x{j}\"", 26) + "x0\n",
+       {"the document needs more memory than 64 MiB", kLayoutTime}, {}, std::uint64_t{64} << 20},
+      {"strings built in a loop", "#let a = ()\n#for i in range(100000) { a.push(\"x\" * 100000 + str(i)) }\n",
+       {kMemory}},
+      {"arrays built from ranges", "#let a = ()\n#for i in range(100000) { a.push(range(1000).rev()) }\n",
+       {kMemory, "the resulting value is too large"}},
+      {"page breaks beyond the page bound", "#for i in range(200000) [#pagebreak()]\n",
+       {kMemory, "the layout of this document needs more than 131072 pages or regions"}},
+      {"a table beyond the cell cap", "#table(columns: 2, ..(([x],) * 262145))\n", {"cell position too large"},
+       {}, std::uint64_t{1} << 30},
+      {"a grid at the cell cap", "#grid(columns: 512, ..range(262144).map(str))\n", {kMemory, kLayoutTime, kEvalTime},
+       {}, kBudget, 10},
+      {"twenty plugins with large memories", plugin_source, {kMemory}, plugins},
+      {"loops that multiply", "#for i in range(100000) { for j in range(100000) { } }\n", {kEvalTime}, {}, kBudget, 3},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(c.source));
+    for (const auto& [path, bytes] : c.files) world.add_file(path, Bytes::copy_of(bytes));
+    world.set_fonts(test_fonts());
+    CompileOptions options;
+    options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.seconds);
+    options.max_memory_bytes = c.budget;
+    Tracer tracer;
+    const auto out = compile(world, tracer, options);
+    ASSERT_FALSE(out.has_value());
+    ASSERT_FALSE(out.error().empty());
+    const std::string message(out.error()[0].message.view());
+    EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), message), c.messages.end()) << message;
+    EXPECT_LT(peak_rss_bytes(), std::uint64_t{1792} << 20);
+  }
+}
+
+// The compile after a refused one is not refused for it: nothing of the spent budget stays.
+TEST(CompileHostile, TheNextCompileHasItsWholeBudget) {
+  compile_test::Outcome refused;
+  CompileOptions options;
+  options.max_memory_bytes = std::uint64_t{64} << 20;
+  compile_test::run(refused, "#let a = ()\n#for i in range(100000) { a.push(\"x\" * 100000) }\n", options);
+  ASSERT_FALSE(refused.result.has_value());
+  EXPECT_EQ(refused.result.error()[0].message.view(), "the document needs more memory than 64 MiB");
+  compile_test::Outcome fine;
+  compile_test::run(fine, "#let a = ()\n#for i in range(100) { a.push(\"x\" * 100000) }\nDone.", options);
+  ASSERT_TRUE(fine.result.has_value()) << fine.result.error()[0].message.view();
+  EXPECT_NE(fine.dump().find("Done."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,215 @@
+#include "zarvo/math/math_fragment.h"
+
+#include <cmath>
+
+#include "zarvo/text/text_item.h"
+#include "zarvo/utils/utf8.h"
+
+namespace zarvo::math {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The ascent of a frame as a math item: its baseline, else its height.
+Abs frame_ascent(const Frame& frame) { return frame.baseline_field().value_or(frame.height()); }
+
+}  // namespace
+
+GlyphFragment glyph_fragment_new(const MathFont& font, const GlyphStyle& style, char32_t c, std::uint16_t id, Span span) {
+  GlyphFragment glyph{.id = id,
+                      .c = c,
+                      .font = font.font(),
+                      .lang = style.lang,
+                      .fill = style.fill,
+                      .shift = style.shift,
+                      .font_size = style.font_size,
+                      .cls = style.cls.value_or(char_math_class(c)),
+                      .math_size = style.math_size,
+                      .limits = char_limits(c),
+                      .span = span,
+                      .meta = style.meta};
+  glyph_fragment_set_glyph(glyph, font, id);
+  return glyph;
+}
+
+void glyph_fragment_set_glyph(GlyphFragment& glyph, const MathFont& font, std::uint16_t id) {
+  const GlyphMetrics m = font.metrics(id, glyph.font_size);
+  glyph.id = id;
+  glyph.width = m.width;
+  glyph.ascent = m.ascent;
+  glyph.descent = m.descent;
+  glyph.italics_correction = m.italics_correction;
+  glyph.accent_attachment = m.accent_attachment;
+}
+
+Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {
+  std::string utf8;
+  utf8_append(utf8, glyph.c);
+  const std::size_t len = utf8.size();
+  const double advance = glyph.width.pt.get() / glyph.font_size.pt.get();
+  TextItem item{.font = glyph.font,
+                .size = glyph.font_size,
+                .fill = glyph.fill,
+                .stroke = std::nullopt,
+                .lang = glyph.lang,
+                .text = Str(utf8),
+                .glyphs = {Glyph{.id = glyph.id,
+                                 .x_advance = Em::of(std::isfinite(advance) ? advance : 0),
+                                 .x_offset = Em::zero(),
+                                 .range_start = 0,
+                                 .range_end = static_cast<std::uint16_t>(len),
+                                 .span = glyph.span,
+                                 .span_offset = 0}}};
+  Frame frame = frame_new(Size{{glyph.width, glyph.ascent + glyph.descent}}, FrameKind::Soft);
+  frame.set_baseline(glyph.ascent);
+  frame_push(frame, Point{{Abs::zero(), glyph.ascent + glyph.shift}}, make_text_frame_item(std::move(item)));
+  if (!glyph.meta.empty()) frame_prepend_multiple(frame, glyph.meta);
+  return frame;
+}
+
+VariantFragment glyph_fragment_into_variant(const GlyphFragment& glyph) {
+  return VariantFragment{.frame = glyph_fragment_into_frame(glyph),
+                         .c = glyph.c,
+                         .id = glyph.id,
+                         .font_size = glyph.font_size,
+                         .italics_correction = glyph.italics_correction,
+                         .accent_attachment = glyph.accent_attachment,
+                         .cls = glyph.cls,
+                         .math_size = glyph.math_size,
+                         .limits = glyph.limits,
+                         .span = glyph.span,
+                         .mid_stretched = std::nullopt};
+}
+
+FrameFragment frame_fragment_new(const GlyphStyle& style, Frame frame) {
+  const Abs base_ascent = frame_ascent(frame);
+  const Abs accent = frame.width() / 2;
+  if (frame.has_items() && !style.meta.empty()) frame_prepend_multiple(frame, style.meta);
+  return FrameFragment{.frame = std::move(frame),
+                       .font_size = style.font_size,
+                       .cls = style.cls.value_or(MathClass::Normal),
+                       .math_size = style.math_size,
+                       .limits = Limits::Never,
+                       .spaced = false,
+                       .text_like = false,
+                       .base_ascent = base_ascent,
+                       .italics_correction = Abs::zero(),
+                       .accent_attachment = accent};
+}
+
+MathClass fragment_class(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.cls; }, [](const VariantFragment& v) { return v.cls; },
+                               [](const FrameFragment& fr) { return fr.cls; },
+                               [](const AlignFragment&) { return MathClass::Special; },
+                               [](const auto&) { return MathClass::Space; }},
+                    f);
+}
+
+void fragment_set_class(MathFragment& f, MathClass cls) {
+  std::visit(Overloaded{[&](GlyphFragment& g) { g.cls = cls; }, [&](VariantFragment& v) { v.cls = cls; },
+                        [&](FrameFragment& fr) { fr.cls = cls; }, [](auto&) {}},
+             f);
+}
+
+std::optional<Abs> fragment_font_size(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) -> std::optional<Abs> { return g.font_size; },
+                               [](const VariantFragment& v) -> std::optional<Abs> { return v.font_size; },
+                               [](const FrameFragment& fr) -> std::optional<Abs> { return fr.font_size; },
+                               [](const auto&) -> std::optional<Abs> { return std::nullopt; }},
+                    f);
+}
+
+std::optional<MathSize> fragment_math_size(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) -> std::optional<MathSize> { return g.math_size; },
+                               [](const VariantFragment& v) -> std::optional<MathSize> { return v.math_size; },
+                               [](const FrameFragment& fr) -> std::optional<MathSize> { return fr.math_size; },
+                               [](const auto&) -> std::optional<MathSize> { return std::nullopt; }},
+                    f);
+}
+
+Abs fragment_width(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.width; },
+                               [](const VariantFragment& v) { return v.frame.width(); },
+                               [](const FrameFragment& fr) { return fr.frame.width(); },
+                               [](const SpacingFragment& s) { return s.width; },
+                               [](const SpaceFragment& s) { return s.width; }, [](const auto&) { return Abs::zero(); }},
+                    f);
+}
+
+Abs fragment_ascent(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.ascent; },
+                               [](const VariantFragment& v) { return frame_ascent(v.frame); },
+                               [](const FrameFragment& fr) { return frame_ascent(fr.frame); },
+                               [](const auto&) { return Abs::zero(); }},
+                    f);
+}
+
+Abs fragment_descent(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.descent; },
+                               [](const VariantFragment& v) { return v.frame.height() - frame_ascent(v.frame); },
+                               [](const FrameFragment& fr) { return fr.frame.height() - frame_ascent(fr.frame); },
+                               [](const auto&) { return Abs::zero(); }},
+                    f);
+}
+
+Abs fragment_height(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.ascent + g.descent; },
+                               [](const VariantFragment& v) { return v.frame.height(); },
+                               [](const FrameFragment& fr) { return fr.frame.height(); },
+                               [](const auto&) { return Abs::zero(); }},
+                    f);
+}
+
+Abs fragment_italics_correction(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.italics_correction; },
+                               [](const VariantFragment& v) { return v.italics_correction; },
+                               [](const FrameFragment& fr) { return fr.italics_correction; },
+                               [](const auto&) { return Abs::zero(); }},
+                    f);
+}
+
+Abs fragment_accent_attachment(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.accent_attachment; },
+                               [](const VariantFragment& v) { return v.accent_attachment; },
+                               [](const FrameFragment& fr) { return fr.accent_attachment; },
+                               [](const SpacingFragment& s) { return s.width / 2; },
+                               [](const SpaceFragment& s) { return s.width / 2; }, [](const auto&) { return Abs::zero(); }},
+                    f);
+}
+
+Abs fragment_base_ascent(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.ascent; },
+                               [](const VariantFragment& v) { return frame_ascent(v.frame); },
+                               [](const FrameFragment& fr) { return fr.base_ascent; },
+                               [](const auto&) { return Abs::zero(); }},
+                    f);
+}
+
+bool fragment_is_text_like(const MathFragment& f) {
+  return std::visit(Overloaded{[](const GlyphFragment& g) { return g.cls != MathClass::Large; },
+                               [](const VariantFragment& v) { return v.cls != MathClass::Large; },
+                               [](const FrameFragment& fr) { return fr.text_like; }, [](const auto&) { return false; }},
+                    f);
+}
+
+bool fragment_is_spaced(const MathFragment& f) {
+  const auto* frame = std::get_if<FrameFragment>(&f);
+  return is_spaced(SpacingItem{fragment_class(f), false, frame && frame->spaced});
+}
+
+Frame math_fragment_into_frame(MathFragment f) {
+  return std::visit(Overloaded{[](GlyphFragment& g) { return glyph_fragment_into_frame(g); },
+                               [](VariantFragment& v) { return std::move(v.frame); },
+                               [](FrameFragment& fr) { return std::move(fr.frame); },
+                               [](SpacingFragment& s) { return frame_new(Size{{s.width, Abs::zero()}}, FrameKind::Soft); },
+                               [](SpaceFragment& s) { return frame_new(Size{{s.width, Abs::zero()}}, FrameKind::Soft); },
+                               [](auto&) { return frame_new(Size{}, FrameKind::Soft); }},
+                    f);
+}
+
+}  // namespace zarvo::math

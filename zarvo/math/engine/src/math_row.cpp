@@ -1,0 +1,255 @@
+#include "zarvo/math/math_row.h"
+
+#include <cmath>
+#include <optional>
+
+namespace zarvo::math {
+namespace {
+
+SpacingItem spacing_item(const MathFragment& f) {
+  const auto size = fragment_math_size(f);
+  const auto* frame = std::get_if<FrameFragment>(&f);
+  return SpacingItem{fragment_class(f), size && *size >= MathSize::Text, frame && frame->spaced};
+}
+
+// The spacing between two neighbours, or the pending source space where the rules keep it.
+std::optional<MathFragment> class_spacing_between(const MathFragment& left, std::optional<MathFragment> pending,
+                                                  const MathFragment& right) {
+  const ClassSpacing spacing = class_spacing(spacing_item(left), spacing_item(right));
+  if (spacing == ClassSpacing::Nothing) return std::nullopt;
+  if (spacing == ClassSpacing::SourceSpace) return pending;
+  const bool of_left = spacing == ClassSpacing::ThinOfLeft || spacing == ClassSpacing::MediumOfLeft ||
+                       spacing == ClassSpacing::ThickOfLeft;
+  const double size = fragment_font_size(of_left ? left : right).value_or(Abs::zero()).pt.get();
+  const double width = class_spacing_fraction(spacing) * size;
+  return MathFragment{SpacingFragment{Abs::points(std::isfinite(width) ? width : 0), false}};
+}
+
+// The columns of a line: the fragments between its Align fragments.
+std::vector<Abs> column_widths(const MathRow& row) {
+  std::vector<Abs> widths(1);
+  for (const MathFragment& f : row.fragments) {
+    if (std::holds_alternative<AlignFragment>(f)) widths.emplace_back();
+    else widths.back() = widths.back() + fragment_width(f);
+  }
+  return widths;
+}
+
+std::vector<MathRow> split_lines(const MathRow& row) {
+  std::vector<MathRow> lines(1);
+  for (const MathFragment& f : row.fragments) {
+    if (std::holds_alternative<LinebreakFragment>(f)) lines.emplace_back();
+    else lines.back().fragments.push_back(f);
+  }
+  return lines;
+}
+
+bool has_linebreak(const MathRow& row) {
+  for (const MathFragment& f : row.fragments)
+    if (std::holds_alternative<LinebreakFragment>(f)) return true;
+  return false;
+}
+
+}  // namespace
+
+MathRow math_row_new(std::vector<MathFragment> fragments) {
+  MathRow row;
+  row.fragments.reserve(fragments.size());
+  std::optional<std::size_t> last;       // the last item that takes part in spacing
+  std::optional<MathFragment> pending;   // a source space waiting for its right neighbour
+  for (MathFragment& f : fragments) {
+    if (std::holds_alternative<SpaceFragment>(f)) {
+      if (last) pending = std::move(f);
+      continue;
+    }
+    if (std::holds_alternative<SpacingFragment>(f) || std::holds_alternative<LinebreakFragment>(f)) {
+      row.fragments.push_back(std::move(f));
+      last.reset();
+      pending.reset();
+      continue;
+    }
+    if (std::holds_alternative<AlignFragment>(f)) {
+      row.fragments.push_back(std::move(f));
+      continue;
+    }
+    if (last) {
+      const MathClass before = fragment_class(row.fragments[*last]);
+      if (fragment_class(f) == MathClass::Vary &&
+          (before == MathClass::Normal || before == MathClass::Alphabetic || before == MathClass::Closing ||
+           before == MathClass::Fence))
+        fragment_set_class(f, MathClass::Binary);
+      // The spacing goes right after the last item, before the alignment points since.
+      if (auto spacing = class_spacing_between(row.fragments[*last], std::move(pending), f))
+        row.fragments.insert(row.fragments.begin() + static_cast<std::ptrdiff_t>(*last) + 1, std::move(*spacing));
+      pending.reset();
+    }
+    last = row.fragments.size();
+    row.fragments.push_back(std::move(f));
+  }
+  return row;
+}
+
+Abs math_row_ascent(const MathRow& row) {
+  Abs ascent;
+  for (const MathFragment& f : row.fragments) ascent = abs_max(ascent, fragment_ascent(f));
+  return ascent;
+}
+
+Abs math_row_descent(const MathRow& row) {
+  Abs descent;
+  for (const MathFragment& f : row.fragments) descent = abs_max(descent, fragment_descent(f));
+  return descent;
+}
+
+Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& points, AlignmentSide side) {
+  const Abs ascent = math_row_ascent(row), descent = math_row_descent(row);
+  Frame frame = frame_new(Size{{Abs::zero(), ascent + descent}}, FrameKind::Soft);
+  frame.set_baseline(ascent);
+  const std::vector<Abs> widths = points.empty() ? std::vector<Abs>{} : column_widths(row);
+
+  // Each position asked for takes the next (point, width), the next previous point and the
+  // next side together.
+  std::size_t asked = 0;
+  AlignmentSide current = side;
+  auto next_position = [&]() -> std::optional<Abs> {
+    const std::size_t i = asked++;
+    const AlignmentSide s = current;
+    if (current != AlignmentSide::None) current = current == AlignmentSide::Left ? AlignmentSide::Right : AlignmentSide::Left;
+    const bool pair = i < points.size() && i < widths.size();
+    const bool previous = i <= points.size();
+    if (!pair || !previous) return std::nullopt;
+    if (s == AlignmentSide::Right) return points[i] - widths[i];
+    return i == 0 ? Abs::zero() : points[i - 1];
+  };
+
+  Abs x = next_position().value_or(Abs::zero());
+  for (const MathFragment& f : row.fragments) {
+    if (std::holds_alternative<AlignFragment>(f)) {
+      if (auto at = next_position()) x = *at;
+      continue;
+    }
+    const Abs width = fragment_width(f);
+    const Abs y = ascent - fragment_ascent(f);
+    frame_push_frame(frame, Point{{x, y}}, math_fragment_into_frame(f));
+    x = x + width;
+  }
+  frame.set_size(Size{{x, frame.height()}});
+  return frame;
+}
+
+RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
+  std::vector<Abs> widths;
+  Abs pending;
+  for (const MathRow& line : lines) {
+    Abs column;
+    std::size_t index = 0;
+    auto end_column = [&] {
+      if (index < widths.size()) widths[index] = abs_max(widths[index], column);
+      else widths.push_back(abs_max(column, pending));
+      column = Abs::zero();
+      ++index;
+    };
+    Abs line_width;
+    for (const MathFragment& f : line.fragments) {
+      if (std::holds_alternative<AlignFragment>(f)) {
+        end_column();
+      } else {
+        column = column + fragment_width(f);
+        line_width = line_width + fragment_width(f);
+      }
+    }
+    if (widths.empty()) pending = abs_max(pending, line_width);
+    else end_column();
+  }
+  for (std::size_t i = 1; i < widths.size(); ++i) widths[i] = widths[i] + widths[i - 1];
+  RowAlignments result;
+  result.width = widths.empty() ? pending : widths.back();
+  result.points = std::move(widths);
+  return result;
+}
+
+MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting) {
+  const std::vector<MathRow> lines = split_lines(row);
+  const RowAlignments alignments = math_row_alignments(lines);
+  MultilineFrameBuilder builder;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + 1 == lines.size() && lines[i].fragments.empty()) break;
+    Frame line = math_row_into_aligned_frame(lines[i], alignments.points, AlignmentSide::Right);
+    if (i > 0) builder.size.y = builder.size.y + setting.leading;
+    Abs x;
+    if (alignments.points.empty()) {
+      if (setting.align == FixedAlignment::Center) x = (alignments.width - line.width()) / 2;
+      else if (setting.align == FixedAlignment::End) x = alignments.width - line.width();
+    }
+    builder.size.x = abs_max(builder.size.x, line.width());
+    const Point at{{x, builder.size.y}};
+    builder.size.y = builder.size.y + line.height();
+    builder.lines.emplace_back(std::move(line), at);
+  }
+  return builder;
+}
+
+Frame multiline_frame_build(MultilineFrameBuilder builder) {
+  Frame frame = frame_new(builder.size, FrameKind::Soft);
+  for (auto& [line, at] : builder.lines) frame_push_frame(frame, at, std::move(line));
+  return frame;
+}
+
+Frame math_row_into_frame(const MathRow& row, const LineSetting& setting) {
+  if (has_linebreak(row)) return multiline_frame_build(math_row_multiline(row, setting));
+  return math_row_into_aligned_frame(row, {}, AlignmentSide::Right);
+}
+
+MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const LineSetting& setting) {
+  if (row.fragments.size() == 1) return std::move(row.fragments.front());
+  return frame_fragment_new(style, math_row_into_frame(row, setting));
+}
+
+std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
+  std::vector<MathParItem> items;
+  Frame current = frame_new(Size{}, FrameKind::Soft);
+  Abs x, ascent, descent;
+  bool empty = true, space_visible = false;
+  auto finish = [&] {
+    // The pieces were placed on a baseline at 0: move them down so that it lies at the ascent.
+    current.set_size(Size{{x, ascent + descent}});
+    frame_translate(current, Point{{Abs::zero(), ascent}});
+    current.set_baseline(ascent);
+    items.emplace_back(std::move(current));
+    current = frame_new(Size{}, FrameKind::Soft);
+    x = ascent = descent = Abs::zero();
+    empty = true;
+  };
+  const auto& fragments = row.fragments;
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    const MathFragment& f = fragments[i];
+    const bool spacing = std::holds_alternative<SpaceFragment>(f) || std::holds_alternative<SpacingFragment>(f);
+    if (space_visible && spacing) {
+      items.emplace_back(MathParSpace{fragment_width(f)});
+      continue;
+    }
+    ascent = abs_max(ascent, fragment_ascent(f));
+    descent = abs_max(descent, fragment_descent(f));
+    const Abs width = fragment_width(f);
+    const Abs y = -fragment_ascent(f);
+    frame_push_frame(current, Point{{x, y}}, math_fragment_into_frame(f));
+    x = x + width;
+    empty = false;
+
+    const MathClass cls = fragment_class(f);
+    const bool next_is_relation = i + 1 < fragments.size() && fragment_class(fragments[i + 1]) == MathClass::Relation;
+    if (cls == MathClass::Binary || (cls == MathClass::Relation && !next_is_relation)) {
+      finish();
+      space_visible = true;
+      if (i + 1 < fragments.size() && !std::holds_alternative<SpaceFragment>(fragments[i + 1]) &&
+          !std::holds_alternative<SpacingFragment>(fragments[i + 1]))
+        items.emplace_back(MathParSpace{Abs::zero()});
+    } else {
+      space_visible = false;
+    }
+  }
+  if (!empty) finish();
+  return items;
+}
+
+}  // namespace zarvo::math

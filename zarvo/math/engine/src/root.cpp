@@ -1,0 +1,56 @@
+#include "zarvo/math/root.h"
+
+#include "zarvo/math/stretch.h"
+#include "zarvo/visualize/shape.h"
+
+namespace zarvo::math {
+namespace {
+
+Abs ascent_of(const Frame& f) { return f.baseline_field().value_or(f.height()); }
+
+}  // namespace
+
+FrameFragment set_radical(const MathFont& font, const GlyphStyle& style, const Frame& radicand, const Frame* index,
+                          Span span) {
+  const MathTable& table = font.table();
+  auto constant = [&](MathConstant c) { return font.scaled(table.constant(c), style.font_size); };
+  const Abs gap = constant(style.math_size == MathSize::Display ? MathConstant::RadicalDisplayStyleVerticalGap
+                                                                 : MathConstant::RadicalVerticalGap);
+  const Abs thickness = constant(MathConstant::RadicalRuleThickness);
+  const Abs extra = constant(MathConstant::RadicalExtraAscender);
+  const Abs kern_before = constant(MathConstant::RadicalKernBeforeDegree);
+  const Abs kern_after = constant(MathConstant::RadicalKernAfterDegree);
+  const double raise = table.constant(MathConstant::RadicalDegreeBottomRaisePercent) / 100.0;
+
+  // The sign, stretched to reach over the radicand, the gap and the rule.
+  GlyphFragment sign = glyph_fragment_new(font, style, U'\u221A', font.glyph(U'\u221A').value_or(0), span);
+  const Frame v = stretch_glyph(font, sign, radicand.height() + thickness + gap, Abs::zero(), MathAxis::Vertical).frame;
+
+  // A sign taller than asked for shares its excess between the gap and the space below.
+  const Abs gap_used = abs_max(gap, (v.height() - thickness - radicand.height() + gap) / 2);
+  const Abs r_ascent = ascent_of(radicand);
+  const Abs sign_ascent = r_ascent + gap_used + thickness;
+  const Abs descent = v.height() - sign_ascent;
+  Abs ascent = sign_ascent + extra;
+
+  Abs offset, shift;
+  if (index) {
+    offset = kern_before + index->width() + kern_after;
+    shift = (ascent - descent) * raise + (index->height() - ascent_of(*index));
+    ascent = abs_max(ascent, shift + ascent_of(*index));
+  }
+
+  Frame frame = frame_new(Size{{offset + v.width() + radicand.width(), ascent + descent}}, FrameKind::Soft);
+  frame.set_baseline(ascent);
+  if (index) frame_push_frame(frame, Point{{kern_before, ascent - shift - ascent_of(*index)}}, *index);
+  frame_push_frame(frame, Point{{offset, ascent - r_ascent - gap_used - thickness}}, v);
+  FixedStroke stroke;
+  stroke.paint = style.fill;
+  stroke.thickness = thickness;
+  Shape rule{.geometry = Geometry::line(Point{{radicand.width(), Abs::zero()}}), .fill = std::nullopt, .stroke = stroke};
+  frame_push(frame, Point{{offset + v.width(), ascent - r_ascent - gap_used - thickness / 2}}, shape_item(std::move(rule), span));
+  frame_push_frame(frame, Point{{offset + v.width(), ascent - r_ascent}}, radicand);
+  return frame_fragment_new(style, std::move(frame));
+}
+
+}  // namespace zarvo::math
