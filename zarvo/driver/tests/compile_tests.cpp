@@ -990,6 +990,11 @@ TEST(CompileText, SettingsReachTheLines) {
       // A justified break draws nothing for the break itself and no font is missing for it.
       {"#set page(width: 200pt)\nSome words here #linebreak(justify: true) and more",
        "text \"Some words here\" Linux Libertine O 11pt width 152.38pt"},
+      // `size` and `radius` exclude `width` and `height`, which are then left unread.
+      {"#square(size: 10pt, width: 5pt)", "unexpected argument: width", true},
+      {"#circle(radius: 10pt, height: 5pt)", "unexpected argument: height", true},
+      {"#square(size: 6pt, fill: red)", "Rect(6pt, 6pt)"},
+      {"#circle(radius: 2pt, fill: red)", "(4pt, 2pt)), CubicTo("},
       {"A $x$ b", "equations are not yet available in this build", true},
       {"A\n\n$ x $\n\nb", "equations are not yet available in this build", true},
   };

@@ -48,7 +48,10 @@ TEST(PageTest, SizesAndMarginsFromSetRules) {
 
 TEST(PageTest, TwoSidedMarginsFollowTheBinding) {
   Laying l;
-  const std::string body = "#block(height: 5pt)\n#pagebreak()\n#block(height: 5pt)\n#pagebreak()\n#block(height: 5pt)";
+  // Blocks as wide as the body, so that the direction of the text does not move them.
+  const std::string body =
+      "#block(width: 100%, height: 5pt)\n#pagebreak()\n#block(width: 100%, height: 5pt)\n#pagebreak()\n"
+      "#block(width: 100%, height: 5pt)";
   struct Case {
     std::string setup;
     std::vector<double> x;
