@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   folivra::fuzz::check_loaded_project(*loaded);
+  folivra::fuzz::check_page_form(bytes, *loaded);
   return 0;
 }

@@ -23,4 +23,35 @@ void check_loaded_project(std::string_view text) {
   FUZZ_CHECK(Json::parse(*again) == expected);
 }
 
+void check_page_form(std::string_view archive, std::string_view inlined) {
+  using Json = nlohmann::json;
+  const auto page = decode_project_archive(archive, LoadedPictures::Apart);
+  FUZZ_CHECK(page.has_value());
+  Json expected = Json::parse(inlined);
+  Json got = Json::parse(*page);
+  if (!expected.is_object()) {
+    FUZZ_CHECK(got == expected);
+    return;
+  }
+  const Json pictures = got["pictures"];
+  const std::string marker = pictures["marker"];
+  for (Json& chapter : got["chapters"]) {
+    if (!chapter.is_object() || !chapter.contains("content") || !chapter["content"].is_string()) continue;
+    std::string html = chapter["content"];
+    for (std::size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at)) {
+      const std::size_t end = html.find('"', at);
+      FUZZ_CHECK(end != std::string::npos);
+      const std::string path = html.substr(at + marker.size(), end - at - marker.size());
+      FUZZ_CHECK(pictures["urls"].contains(path));
+      const std::string url = pictures["urls"][path];
+      html.replace(at, end - at, url);
+      at += url.size();
+    }
+    chapter["content"] = html;
+  }
+  got.erase("pictures");
+  expected.erase("pictures");
+  FUZZ_CHECK(got == expected);
+}
+
 }  // namespace folivra::fuzz

@@ -9,4 +9,8 @@ namespace folivra::fuzz {
 // set), so opening and saving a book never changes it.
 void check_loaded_project(std::string_view text);
 
+// The load for the page gives the same document from `archive` as `inlined` (its inlining
+// load), once the page has put each picture in at its marked references.
+void check_page_form(std::string_view archive, std::string_view inlined);
+
 }  // namespace folivra::fuzz

@@ -19,9 +19,11 @@ void report_errors(const syntax::SyntaxNode& root, std::string_view text) {
   std::fprintf(stderr, "in: %.*s\n", static_cast<int>(std::min<std::size_t>(text.size(), 4000)), text.data());
 }
 
+bool is_typed_shorthand(std::string_view text) { return text == "--" || text == "---" || text == "..."; }
+
 }  // namespace
 
-void check_plain_markup(std::string_view markup, std::string_view expected_text) {
+void check_plain_markup(std::string_view markup, std::string_view expected_text, TypedShorthands shorthands) {
   const syntax::SyntaxNode root = syntax::parse_markup(markup);
   if (root.erroneous()) report_errors(root, markup);
   FUZZ_CHECK(!root.erroneous());
@@ -33,6 +35,12 @@ void check_plain_markup(std::string_view markup, std::string_view expected_text)
       case syntax::SyntaxKind::Parbreak:
       case syntax::SyntaxKind::SmartQuote: read += child.text(); break;
       case syntax::SyntaxKind::Escape: append_utf8(read, syntax::escape_char(child.text())); break;
+      case syntax::SyntaxKind::Shorthand:
+        if (shorthands == TypedShorthands::Kept && is_typed_shorthand(child.text())) {
+          read += child.text();
+          break;
+        }
+        [[fallthrough]];
       default:
         std::fprintf(stderr, "markup node %s in: %.*s\n", std::string(syntax::syntax_kind_name(child.kind())).c_str(),
                      static_cast<int>(markup.size()), markup.data());

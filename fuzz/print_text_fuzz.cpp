@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!fuzz::is_valid_utf8(text)) return 0;
-  fuzz::check_plain_markup(escape_markup_content(text), text);
-  fuzz::check_plain_markup(escape_markup_brackets(text), text);
+  fuzz::check_plain_markup(escape_markup_content(text), text, fuzz::TypedShorthands::Kept);
+  fuzz::check_plain_markup(escape_markup_brackets(text), text, fuzz::TypedShorthands::Escaped);
 
   // A string literal reads back as the text without its carriage returns.
   std::string expected;

@@ -60,6 +60,32 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// An absolute path as the system will take it when the answer is used: its longest existing
+// leading part with every link followed (as the kernel walks it, ".." after a link included),
+// then the names that do not exist yet. Those cannot be links, and a ".." among them is
+// refused: taken lexically it would step back over a missing name onto a part that was never
+// resolved (a link out of the folders), while the system would refuse it anyway.
+std::expected<fs::path, std::string> resolve_fully(const fs::path& given) {
+  auto part = given.begin();
+  fs::path existing = *part++;  // the root
+  std::error_code ec;
+  for (; part != given.end(); ++part) {
+    fs::path longer = existing / *part;
+    if (!fs::exists(fs::status(longer, ec))) break;
+    existing = std::move(longer);
+  }
+  fs::path resolved = fs::canonical(existing, ec);
+  if (ec) return std::unexpected(ec.message());
+  for (; part != given.end(); ++part) {
+    if (part->empty() || *part == ".") continue;
+    if (*part == "..") return std::unexpected("\"..\" after a folder that does not exist");
+    resolved /= *part;
+    // Present but not there: a link that leads nowhere (yet), whose target is not checked.
+    if (fs::exists(fs::symlink_status(resolved, ec))) return std::unexpected("a link that leads nowhere");
+  }
+  return resolved;
+}
+
 }  // namespace
 
 ChooserFolders ChooserFolders::from_environment() {
@@ -92,11 +118,9 @@ std::expected<fs::path, std::string> ChooserFolders::confine(std::string_view pa
   if (path.find('\0') != std::string_view::npos) return std::unexpected("The path holds a NUL character");
   if (path.empty()) return std::unexpected("No path was given");
   if (path.front() != '/') return std::unexpected("Not an absolute path: " + std::string(path));
-  std::error_code ec;
-  // Links in the existing part are followed; the rest is taken as written, ".." included.
-  fs::path resolved = fs::weakly_canonical(fs::path(path), ec);
-  if (ec) return std::unexpected("Cannot resolve " + std::string(path) + ": " + ec.message());
-  if (!inside(resolved)) {
+  auto resolved = resolve_fully(fs::path(path));
+  if (!resolved) return std::unexpected("Cannot resolve " + std::string(path) + ": " + resolved.error());
+  if (!inside(*resolved)) {
     return std::unexpected("Outside your home folder and your XDG folders: " + std::string(path));
   }
   return resolved;

@@ -4,10 +4,15 @@
 #include <cctype>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "lib/curl_lib.h"
+#include "lib/file_io.h"
 
 namespace folivra {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A request carries a manuscript sample of about 100,000 UTF-16 code units, JSON-escaped.
 constexpr std::size_t kMaxRequestBytes = 4u << 20;
@@ -25,7 +30,7 @@ bool is_loopback(const std::string& host) {
 }
 
 struct UrlParts {
-  std::string scheme, host, path, query, user;
+  std::string scheme, host, port, path, query, fragment, user, password;
 };
 
 std::expected<UrlParts, std::string> parse_url(const CurlLib& curl, std::string_view url) {
@@ -40,9 +45,12 @@ std::expected<UrlParts, std::string> parse_url(const CurlLib& curl, std::string_
     curl.free(value);
     return out;
   };
-  return UrlParts{lower(part(CURLUPART_SCHEME)), lower(part(CURLUPART_HOST)), part(CURLUPART_PATH), part(CURLUPART_QUERY),
-                  part(CURLUPART_USER)};
+  return UrlParts{lower(part(CURLUPART_SCHEME)), lower(part(CURLUPART_HOST)), part(CURLUPART_PORT),
+                  part(CURLUPART_PATH),          part(CURLUPART_QUERY),       part(CURLUPART_FRAGMENT),
+                  part(CURLUPART_USER),          part(CURLUPART_PASSWORD)};
 }
+
+std::filesystem::path settings_file(const std::filesystem::path& data_dir) { return data_dir / "assistant.json"; }
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* sink) {
   auto* out = static_cast<std::string*>(sink);
@@ -54,28 +62,73 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* sink)
 
 }  // namespace
 
-std::expected<AssistantHttpReply, std::string> assistant_request(std::string_view url, std::string_view body,
+std::expected<std::string, std::string> assistant_endpoint(std::string_view base) {
+  const auto lib = curl_lib();
+  if (!lib) return std::unexpected(lib.error());
+  if (base.empty() || base.find_first_of(" \t\r\n") != std::string_view::npos) {
+    return std::unexpected("not a valid address: " + std::string(base));
+  }
+  auto parts = parse_url(**lib, base);
+  if (!parts) return std::unexpected(parts.error());
+  const bool https = parts->scheme == "https";
+  if (!https && !(parts->scheme == "http" && is_loopback(parts->host))) {
+    return std::unexpected(std::string("the address must use https (plain http only on this computer)"));
+  }
+  if (!parts->query.empty() || !parts->fragment.empty() || !parts->user.empty() || !parts->password.empty() ||
+      parts->host.empty()) {
+    return std::unexpected("not a service address: " + std::string(base));
+  }
+  std::string path = parts->path;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  std::string endpoint = parts->scheme + "://" + parts->host;
+  if (!parts->port.empty()) endpoint += ":" + parts->port;
+  return endpoint + path + std::string(kEndpointPath);
+}
+
+std::string stored_assistant_address(const std::filesystem::path& data_dir) {
+  if (data_dir.empty()) return "";
+  auto text = read_whole_file(settings_file(data_dir), 64 << 10);
+  if (!text) return "";
+  const auto stored = nlohmann::json::parse(*text, nullptr, false);
+  if (!stored.is_object()) return "";
+  const auto it = stored.find("baseUrl");
+  if (it == stored.end() || !it->is_string()) return "";
+  const std::string base = it->get<std::string>();
+  // A file changed by hand is held to what a store accepts.
+  return assistant_endpoint(base) ? base : "";
+}
+
+std::expected<void, std::string> store_assistant_address(const std::filesystem::path& data_dir, std::string_view base) {
+  if (!base.empty()) {
+    if (auto endpoint = assistant_endpoint(base); !endpoint) return std::unexpected(endpoint.error());
+  }
+  if (data_dir.empty()) return std::unexpected(std::string("App data dir unavailable"));
+  std::error_code error;
+  fs::create_directories(data_dir, error);
+  if (error) return std::unexpected("Could not create the data folder: " + error.message());
+  const std::string text = nlohmann::json{{"baseUrl", std::string(base)}}.dump();
+  const fs::path target = settings_file(data_dir);
+  auto written = replace_file_locked(target, sibling_with_extension(target, "json.tmp"), text);
+  if (!written) return std::unexpected("Could not store the assistant address: " + written.error().cause);
+  return {};
+}
+
+std::expected<AssistantHttpReply, std::string> assistant_request(const fs::path& data_dir, std::string_view body,
                                                                  std::chrono::milliseconds timeout) {
   const auto lib = curl_lib();
   if (!lib) return std::unexpected("Could not reach the assistant service: " + lib.error());
   const CurlLib& curl = **lib;
-  auto parts = parse_url(curl, url);
-  if (!parts) return std::unexpected("Could not reach the assistant service: " + parts.error());
-  // Only the service's one endpoint, so the command cannot be used to reach anything else.
-  const bool https = parts->scheme == "https";
-  if (!https && !(parts->scheme == "http" && is_loopback(parts->host))) {
-    return std::unexpected(std::string("Could not reach the assistant service: the address must use https"));
-  }
-  const std::string& path = parts->path;
-  if (path.size() < kEndpointPath.size() || path.compare(path.size() - kEndpointPath.size(), kEndpointPath.size(), kEndpointPath) != 0 ||
-      !parts->query.empty() || !parts->user.empty()) {
-    return std::unexpected("Could not reach the assistant service: not the service's endpoint: " + std::string(url));
-  }
+  // Only the stored address's one endpoint, so the command cannot be used to reach anything else.
+  const std::string base = stored_assistant_address(data_dir);
+  if (base.empty()) return std::unexpected(std::string(kAssistantNoAddress));
+  auto endpoint = assistant_endpoint(base);
+  if (!endpoint) return std::unexpected("Could not reach the assistant service: " + endpoint.error());
+  const bool https = endpoint->starts_with("https:");
   if (body.size() > kMaxRequestBytes) return std::unexpected(std::string("Could not reach the assistant service: the request is too large"));
   std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
   if (!easy) return std::unexpected(std::string("Could not reach the assistant service: the HTTP client could not start"));
 
-  const std::string target(url);
+  const std::string& target = *endpoint;
   const std::string payload(body);
   std::unique_ptr<curl_slist, decltype(curl.slist_free_all)> headers(
       curl.slist_append(nullptr, "Content-Type: application/json"), curl.slist_free_all);

@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace folivra {
 
 // The writing-assistant service is reached from here rather than from the page: the page may
-// only talk to its own origin.
+// only talk to its own origin. Its address is a setting kept here, beside the application's
+// data, and written by the assistant's settings tab; a request goes to that address only, so
+// the page cannot turn the command towards another host or port.
 
 struct AssistantHttpReply {
   long status = 0;
@@ -18,10 +21,23 @@ struct AssistantHttpReply {
 // Failure texts begin with this when the service did not answer in time; the page shows its
 // time-out message for them.
 inline constexpr std::string_view kAssistantTimedOut = "Assistant request timed out";
+// The failure of a request while no address is set; the page asks the author to set one.
+inline constexpr std::string_view kAssistantNoAddress = "Assistant address not set";
 
-// POSTs the JSON `body` to `url`, which must end in "/api/ai" and use https (http only on a
-// loopback host). Any HTTP status is an answer; only a request that gets none is a failure.
-std::expected<AssistantHttpReply, std::string> assistant_request(std::string_view url, std::string_view body,
+// The service's endpoint for a base address ("https://host[:port][/path]"): the base without
+// trailing slashes, then "/api/ai". https only, plain http only on a loopback host; no user,
+// query or fragment.
+std::expected<std::string, std::string> assistant_endpoint(std::string_view base);
+
+// The stored base address ("" when none is set), kept as "assistant.json" in `data_dir`.
+std::string stored_assistant_address(const std::filesystem::path& data_dir);
+// Stores a base address that assistant_endpoint accepts, or "" to forget it.
+std::expected<void, std::string> store_assistant_address(const std::filesystem::path& data_dir, std::string_view base);
+
+// POSTs the JSON `body` to the endpoint of the stored address. Any HTTP status is an answer;
+// only a request that gets none is a failure.
+std::expected<AssistantHttpReply, std::string> assistant_request(const std::filesystem::path& data_dir,
+                                                                 std::string_view body,
                                                                  std::chrono::milliseconds timeout);
 
 }  // namespace folivra

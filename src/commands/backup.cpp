@@ -61,7 +61,7 @@ std::expected<std::string, std::string> restore_snapshot(const fs::path& data_di
   // The snapshot is read and checked before anything changes.
   auto bytes = read_whole_file(snapshot_file(folder, snapshot_id), kMaxProjectFileBytes);
   if (!bytes) return std::unexpected(unavailable + bytes.error());
-  auto document = decode_project_archive(*bytes);
+  auto document = decode_project_archive(*bytes, LoadedPictures::Apart);
   if (!document) return std::unexpected(unavailable + document.error());
 
   // The live file must be safe in a snapshot before it is overwritten.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/image_store.h"
+#include "commands/jpeg_check.h"
 
 namespace folivra {
 namespace {
@@ -334,7 +335,14 @@ std::expected<std::string, std::string> image_to_grey(std::string_view bytes, st
 std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime) {
   const bool png = mime == "image/png";
   const bool webp = mime == "image/webp";
-  if (mime == "image/jpeg") return std::string(bytes);
+  if (mime == "image/jpeg") {
+    // Passed on as it is, once it is known to decode as the typesetter decodes it: a damaged
+    // one is left out like any other picture that cannot be read.
+    if (auto checked = check_jpeg(bytes, JpegWarnings::Tolerated); !checked) {
+      return std::unexpected("image_flatten: decode failed (" + checked.error() + ")");
+    }
+    return std::string(bytes);
+  }
   if (!png && !webp) {
     return std::unexpected("image_flatten: unsupported mime " + std::string(mime) +
                            " - expected image/png, image/jpeg, or image/webp");

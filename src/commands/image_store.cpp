@@ -270,6 +270,9 @@ struct StoredPicture {
   const std::string* bytes;
 };
 std::optional<StoredPicture> stored_picture(std::string_view value, const ImageMap& images) {
+  // No stored name holds a double quote; one in a file is passed over, since the page finds
+  // the end of a marked path at the closing double quote.
+  if (value.find('"') != std::string_view::npos) return std::nullopt;
   const auto entry = images.find(value);
   if (entry == images.end()) return std::nullopt;
   const std::size_t dot = value.rfind('.');
@@ -294,11 +297,25 @@ std::uint64_t data_url_size(std::string_view mime, std::uint64_t byte_count) {
   return 5 + mime.size() + 8 + (byte_count + 2) / 3 * 4;  // "data:" mime ";base64," Base64
 }
 
+std::optional<std::string> stored_data_url(std::string_view path, const ImageMap& images) {
+  const auto picture = stored_picture(path, images);
+  if (!picture) return std::nullopt;
+  return make_data_url(picture->mime, *picture->bytes);
+}
+
 std::string inline_project_images(std::string_view html, const ImageMap& images) {
+  return rewrite_stored_references(
+      html, [&](std::string_view value) -> std::optional<std::string> { return stored_data_url(value, images); });
+}
+
+std::string mark_project_images(std::string_view html, const ImageMap& images, std::string_view marker,
+                                std::set<std::string, std::less<>>& marked) {
   return rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
-    const auto picture = stored_picture(value, images);
-    if (!picture) return std::nullopt;
-    return make_data_url(picture->mime, *picture->bytes);
+    if (!stored_picture(value, images)) return std::nullopt;
+    marked.emplace(value);
+    std::string out(marker);
+    out += value;
+    return out;
   });
 }
 

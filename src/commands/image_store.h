@@ -5,6 +5,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,8 +72,17 @@ using ImageMap = std::map<std::string, std::string, std::less<>>;
 // The length of make_data_url(mime, bytes) for `byte_count` bytes.
 std::uint64_t data_url_size(std::string_view mime, std::uint64_t byte_count);
 
+// The data URL of the stored picture `path` names, or nothing when `images` lacks it or its
+// extension names no known type.
+std::optional<std::string> stored_data_url(std::string_view path, const ImageMap& images);
+
 // The load rewrite: turns "images/..." references found in `images` back into data URLs.
 std::string inline_project_images(std::string_view html, const ImageMap& images);
+
+// The same references as inline_project_images takes, each kept as its path behind `marker` instead, for the page to put the picture in
+// from one copy; the paths so marked are added to `marked`.
+std::string mark_project_images(std::string_view html, const ImageMap& images, std::string_view marker,
+                                std::set<std::string, std::less<>>& marked);
 
 // The data URL text that inline_project_images would add to `html` with `images`, found
 // without building it. Each reference to a picture costs its Base64 text again, so a small

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/project_archive.h"
+
 namespace folivra {
 
 // What tells one version of a project file from another on disk: its device, inode, size and
@@ -27,7 +29,8 @@ std::expected<std::string, std::string> write_project_archive(const std::filesys
                                                               std::string_view expected_stamp = {});
 
 // Reads and decodes a .bookproject file without a snapshot; gives the document text.
-std::expected<std::string, std::string> read_project_archive(const std::filesystem::path& path);
+std::expected<std::string, std::string> read_project_archive(const std::filesystem::path& path,
+                                                            LoadedPictures pictures = LoadedPictures::Inlined);
 
 // A read document with the stamp of the very file it was read from.
 struct StampedDocument {
@@ -37,7 +40,8 @@ struct StampedDocument {
 
 // The commands: a save followed by a snapshot, a load followed by a session-start snapshot.
 // `path` is used as given, for the file and for the snapshot key. load_project gives the
-// document text (the command answers it as a JSON string); save_project gives the new stamp.
+// document text for the page, its pictures apart (the command answers it as a JSON string);
+// save_project gives the new stamp.
 std::expected<std::string, std::string> save_project(std::string_view path, std::string_view data, bool force,
                                                      std::string_view expected_stamp = {});
 std::expected<std::string, std::string> load_project(std::string_view path);

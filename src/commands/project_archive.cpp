@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <optional>
+#include <set>
 #include <utility>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "commands/image_store.h"
 #include "lib/json_limits.h"
+#include "lib/uuid.h"
 
 namespace folivra {
 namespace {
@@ -362,7 +364,7 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
   return bytes;
 }
 
-std::expected<std::string, std::string> decode_project_archive(std::string_view archive) {
+std::expected<std::string, std::string> decode_project_archive(std::string_view archive, LoadedPictures pictures) {
   const auto not_valid = [](const std::string& cause) { return std::unexpected("File is not a valid .bookproject: " + cause); };
   // An empty buffer would open as an archive without entries.
   if (archive.empty()) return not_valid("the file is empty");
@@ -434,6 +436,8 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
   }
 
   // 6: chapters, keyed by the id in their JSON; a later file with the same id wins.
+  const std::string marker = pictures == LoadedPictures::Apart ? "folivra-picture:" + random_uuid() + "/" : "";
+  std::set<std::string, std::less<>> marked;
   std::map<std::string, Json> by_id;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].kind != EntryKind::Chapter) continue;
@@ -449,7 +453,8 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
       if (content != chapter->end() && content->is_string()) {
         const std::string& html = content->get_ref<const std::string&>();
         if (auto refused = budget.add_inlined(inlined_picture_bytes(html, images))) return not_valid(*refused);
-        *content = inline_project_images(html, images);
+        *content = pictures == LoadedPictures::Apart ? mark_project_images(html, images, marker, marked)
+                                                      : inline_project_images(html, images);
       }
       auto id = chapter->find("id");
       if (id != chapter->end() && id->is_string()) {
@@ -457,6 +462,13 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
         by_id.insert_or_assign(std::move(key), std::move(*chapter));
       }
     }
+  }
+  // The page's copy of each referenced picture; the member is always set, so that nothing a
+  // file holds under that name reaches the page.
+  if (pictures == LoadedPictures::Apart && project.is_object()) {
+    Json urls = Json::object();
+    for (const std::string& path : marked) urls[path] = *stored_data_url(path, images);
+    project["pictures"] = Json{{"marker", marker}, {"urls", std::move(urls)}};
   }
   images.clear();
 

@@ -15,8 +15,20 @@ namespace folivra {
 // Document text (a ProjectDocument) -> archive bytes. Nothing outside memory is touched.
 std::expected<std::string, std::string> encode_project_archive(std::string_view document);
 
-// Archive bytes -> document text (compact JSON, pictures back as data URLs).
-std::expected<std::string, std::string> decode_project_archive(std::string_view archive);
+// How the pictures of a decoded document come back.
+enum class LoadedPictures {
+  // Every reference in the chapters is the picture's data URL again.
+  Inlined,
+  // For the page: each picture that a chapter refers to comes once, in the document's member
+  // "pictures" = {"marker": M, "urls": {path: data URL}}, and each reference in the chapters
+  // is M followed by the path, up to the closing double quote. M is new on every decode, so
+  // no text in a file can pass for a reference; the page puts the data URLs in.
+  Apart,
+};
+
+// Archive bytes -> document text (compact JSON).
+std::expected<std::string, std::string> decode_project_archive(std::string_view archive,
+                                                              LoadedPictures pictures = LoadedPictures::Inlined);
 
 // What a load accepts, so that no file can make it exhaust memory or time; a save refuses
 // a document that would exceed them, so that every saved file opens again.
@@ -27,8 +39,10 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;       // uncompres
 inline constexpr std::size_t kMaxJsonDepth = 256;                    // nesting of arrays and objects
 inline constexpr std::uint64_t kMaxJsonValues = 1'000'000;          // project.json and chapters together
 // Data URL text put back into the chapters on load: each reference to a picture costs its
-// Base64 text again, so a small archive could otherwise expand without bound.
-inline constexpr std::uint64_t kMaxInlinedPictureBytes = 1ull << 30;
+// Base64 text again, so a small archive could otherwise expand without bound. The page holds
+// the whole document as text, and sends it whole again to save it: half the longest string a
+// browser page can make.
+inline constexpr std::uint64_t kMaxInlinedPictureBytes = 256ull << 20;
 
 // True when `id` can name a chapter entry: not empty, at most 200 bytes, no control
 // characters or backslashes, and no empty, "." or ".." part between slashes.

@@ -39,9 +39,10 @@ std::expected<std::string, std::string> export_epub(const EpubExportRequest& req
     }
   }
   const fs::path temp = sibling_with_extension(target, "epub.tmp");
-  auto replaced = replace_file(target, temp, *package);
+  // What a killed export of this target left goes first.
+  auto replaced = replace_file_locked(target, temp, *package);
   if (!replaced) {
-    // replace_file removes its own temporary file; the name may belong to another export.
+    // replace_file removes its own temporary file.
     return std::unexpected(std::string(replaced.error().step == ReplaceStep::WriteTemp
                                            ? "Could not write temp file: "
                                            : "Could not finalize export: ") +

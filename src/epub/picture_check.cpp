@@ -1,6 +1,7 @@
 #include "epub/picture_check.h"
 
-#include <jpeglib.h>
+#include "commands/jpeg_check.h"
+
 #include <png.h>
 #include <webp/decode.h>
 
@@ -64,53 +65,6 @@ std::expected<void, std::string> check_png(std::string_view bytes) {
   return {};
 }
 
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void jpeg_fail(j_common_ptr cinfo) {
-  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, e->message);
-  std::longjmp(e->jump, 1);
-}
-
-// Corrupt-data warnings count as faults: the picture would not show as sent.
-void jpeg_warn(j_common_ptr cinfo, int level) {
-  if (level < 0) jpeg_fail(cinfo);
-}
-
-std::expected<void, std::string> check_jpeg(std::string_view bytes) {
-  jpeg_decompress_struct cinfo{};
-  JpegError error{};
-  cinfo.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = jpeg_fail;
-  error.manager.emit_message = jpeg_warn;
-  std::vector<JSAMPLE> row;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return std::unexpected(std::string(error.message));
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-               static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide) {
-    jpeg_destroy_decompress(&cinfo);
-    return std::unexpected(std::string("the picture is too large"));
-  }
-  jpeg_start_decompress(&cinfo);
-  row.resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_read_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return {};
-}
-
 // A GIF ends with its trailer byte after the header and the logical screen descriptor.
 std::expected<void, std::string> check_gif(std::string_view bytes) {
   if (bytes.size() < 14 || static_cast<unsigned char>(bytes.back()) != 0x3B)
@@ -148,7 +102,8 @@ std::expected<std::string, std::string> webp_to_png(std::string_view bytes) {
 
 std::expected<void, std::string> check_picture(std::string_view media_type, std::string_view bytes) {
   if (media_type == "image/png") return check_png(bytes);
-  if (media_type == "image/jpeg") return check_jpeg(bytes);
+  // Corrupt-data warnings count as faults: the picture would not show as sent.
+  if (media_type == "image/jpeg") return check_jpeg(bytes, JpegWarnings::Fault);
   if (media_type == "image/gif") return check_gif(bytes);
   return std::unexpected(std::string("unsupported picture type"));
 }

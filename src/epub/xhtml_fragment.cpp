@@ -53,12 +53,16 @@ constexpr std::string_view kChapterElements[] = {
 static_assert(std::ranges::is_sorted(kChapterElements));
 
 // Dropped together with everything they hold: scripts and styles, embedded documents and
-// players, form controls and foreign markup.
+// players, form controls and foreign markup. A void element (an embedded player among them)
+// holds nothing and has no end tag: it goes alone, as any element outside the vocabulary.
 constexpr std::string_view kDroppedWithContent[] = {
-    "applet", "audio", "button", "canvas", "datalist", "embed", "frame", "frameset", "head",
+    "applet", "audio", "button", "canvas", "datalist", "frame", "frameset", "head",
     "iframe", "map", "math", "noembed", "noframes", "noscript", "object", "script", "select",
     "style", "svg", "template", "textarea", "title", "video", "xmp"};
 static_assert(std::ranges::is_sorted(kDroppedWithContent));
+static_assert(std::ranges::none_of(kVoidElements, [](std::string_view name) {
+  return std::ranges::binary_search(kDroppedWithContent, name);
+}), "a void element has no end tag to drop its content up to");
 
 bool in_sorted(std::span<const std::string_view> set, std::string_view name) {
   return std::binary_search(set.begin(), set.end(), name);

@@ -18,6 +18,7 @@
 #include "commands/pdf/embedded_fonts.h"
 #include "commands/project.h"
 #include "lib/json_limits.h"
+#include "lib/paths.h"
 #include "lib/worker_pool.h"
 #include "print/json_records.h"
 #include "print/payload.h"
@@ -264,14 +265,24 @@ Outcome run_export_epub(const Args& args) {
   return export_epub(request);
 }
 
-// The service's answer whatever its HTTP status; the page reads the status and the body.
+// The service's answer whatever its HTTP status; the page reads the status and the body. The
+// address is the stored one: the page has no say in where the request goes.
 Outcome run_assistant_request(const Args& args) {
   constexpr double kDefaultMs = 120'000;
   constexpr double kMaxMs = 600'000;
   const double ms = std::clamp(args.optional_number("timeoutMs").value_or(kDefaultMs), 1'000.0, kMaxMs);
-  auto reply = assistant_request(args.string("url"), args.string("body"), std::chrono::milliseconds(static_cast<long long>(ms)));
+  auto reply = assistant_request(app_data_dir(), args.string("body"), std::chrono::milliseconds(static_cast<long long>(ms)));
   if (!reply) return std::unexpected(std::move(reply.error()));
   return Json{{"status", reply->status}, {"body", std::move(reply->body)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Outcome run_get_assistant_address(const Args&) { return json_string(stored_assistant_address(app_data_dir())); }
+
+Outcome run_set_assistant_address(const Args& args) {
+  if (auto stored = store_assistant_address(app_data_dir(), args.string("address")); !stored) {
+    return std::unexpected(std::move(stored.error()));
+  }
+  return json_null();
 }
 
 enum class Runs { AtOnce, Task };
@@ -303,13 +314,13 @@ constexpr ArgSpec kExportEpubArgs[] = {
     {"metadata", ArgType::String}, {"theme", ArgType::String},
     {"coverBase64", ArgType::String, Need::Optional}, {"coverMime", ArgType::String, Need::Optional},
     {"variant", ArgType::String}};
-constexpr ArgSpec kAssistantArgs[] = {
-    {"url", ArgType::String}, {"body", ArgType::String}, {"timeoutMs", ArgType::Number, Need::Optional}};
+constexpr ArgSpec kAssistantArgs[] = {{"body", ArgType::String}, {"timeoutMs", ArgType::Number, Need::Optional}};
+constexpr ArgSpec kAssistantAddressArgs[] = {{"address", ArgType::String}};
 
-// The fourteen commands of the shell's surface, the assistant's request and the print fonts'
-// coverage for the export pre-flight. Immediate ones run on the caller's thread and must stay
-// short.
-constexpr std::array<Command, 16> kCommands{{
+// The fourteen commands of the shell's surface, the assistant's three (its request and its
+// address) and the print fonts' coverage for the export pre-flight. Immediate ones run on the
+// caller's thread and must stay short.
+constexpr std::array<Command, 18> kCommands{{
     {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
     {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
@@ -325,6 +336,8 @@ constexpr std::array<Command, 16> kCommands{{
     {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},
     {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub},
     {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request},
+    {"get_assistant_address", Runs::Task, {}, run_get_assistant_address},
+    {"set_assistant_address", Runs::Task, kAssistantAddressArgs, run_set_assistant_address},
     {"print_font_coverage", Runs::Task, {}, run_print_font_coverage},
 }};
 

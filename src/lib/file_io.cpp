@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,14 @@ std::string too_large(std::uint64_t limit) { return "file is larger than " + std
 
 // `temp` with a random part before its extension: "a/Book.bookproject.tmp" ->
 // "a/Book.bookproject.3f0c9a1be24d.tmp".
+constexpr std::size_t kFreshPartDigits = 12;
+
+// Where the random part goes in the file name of `temp`.
+std::size_t fresh_part_at(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot != 0 ? dot : name.size();
+}
+
 std::filesystem::path fresh_name(const std::filesystem::path& temp) {
   thread_local std::mt19937_64 random(std::random_device{}() ^
                                       (static_cast<std::uint64_t>(::getpid()) << 32) ^
@@ -84,13 +93,19 @@ std::filesystem::path fresh_name(const std::filesystem::path& temp) {
   char part[16];
   std::snprintf(part, sizeof part, "%012llx", static_cast<unsigned long long>(random() & 0xffffffffffffULL));
   std::string name = temp.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot != 0) {
-    name.insert(dot, std::string(".") + part);
-  } else {
-    name += std::string(".") + part;
-  }
+  name.insert(fresh_part_at(name), std::string(".") + part);
   return temp.parent_path() / name;
+}
+
+// Whether `name` is a fresh name made from the file name `temp_name`.
+bool is_fresh_name_of(std::string_view name, const std::string& temp_name) {
+  const std::size_t at = fresh_part_at(temp_name);
+  const std::string_view head = std::string_view(temp_name).substr(0, at);
+  const std::string_view tail = std::string_view(temp_name).substr(at);
+  if (name.size() != head.size() + 1 + kFreshPartDigits + tail.size()) return false;
+  if (!name.starts_with(head) || !name.ends_with(tail) || name[head.size()] != '.') return false;
+  const std::string_view part = name.substr(head.size() + 1, kFreshPartDigits);
+  return std::ranges::all_of(part, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Creates a new file for this write only: never an existing file, never through a link.
@@ -196,6 +211,25 @@ std::expected<void, ReplaceError> replace_file(const std::filesystem::path& targ
 void remove_leftover(const std::filesystem::path& path) {
   struct stat info{};
   if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& temp) {
+  remove_leftover(temp);
+  const std::string temp_name = temp.filename().string();
+  std::filesystem::path folder = temp.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_fresh_name_of(it->path().filename().string(), temp_name)) remove_leftover(it->path());
+  }
+}
+
+std::expected<void, ReplaceError> replace_file_locked(const std::filesystem::path& target,
+                                                      const std::filesystem::path& temp, std::string_view bytes) {
+  auto lock = lock_for_writing(target);
+  if (!lock) return std::unexpected(ReplaceError{ReplaceStep::WriteTemp, lock.error()});
+  remove_leftover_temporaries(temp);
+  return replace_file(target, temp, bytes);
 }
 
 FileLock::FileLock(FileLock&& other) noexcept

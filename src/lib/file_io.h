@@ -50,6 +50,10 @@ std::expected<void, ReplaceError> replace_file(const std::filesystem::path& targ
 // leftover temporary file, once the caller holds the lock that its writers take.
 void remove_leftover(const std::filesystem::path& path);
 
+// Removes what writes of replace_file through `temp` left when they were killed: `temp`
+// itself and the fresh names made from it. Only under the lock that all those writers take.
+void remove_leftover_temporaries(const std::filesystem::path& temp);
+
 // Excludes other writers of one file or folder, in this process and in others, while it
 // lives. Released (and its lock file removed) on destruction.
 class FileLock {
@@ -74,6 +78,12 @@ class FileLock {
 // fail at once with "another save of this file is in progress". Where the folder does not
 // allow a lock file or the file system has no locks, the write goes ahead without one.
 std::expected<FileLock, std::string> lock_for_writing(const std::filesystem::path& target);
+
+// replace_file under the writer's lock on `target`, after remove_leftover_temporaries(temp): for
+// files that are only ever written whole (exports), so that a killed write leaves nothing
+// behind for long. Failing to take the lock is a WriteTemp failure.
+std::expected<void, ReplaceError> replace_file_locked(const std::filesystem::path& target,
+                                                      const std::filesystem::path& temp, std::string_view bytes);
 
 // The lock on a folder that exists, waiting up to `wait` for another process to release it
 // ("another process is using <folder>" after that).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "print/markup_text.h"
 #include "print/theme_check.h"
@@ -39,10 +40,13 @@ std::string quoted_family(std::string_view css_list) {
 // cap height and the leading apart (the text's top edge is its cap height), so the letter's cap
 // height spans from the first line's cap height down to the last line's baseline. The cap height
 // is taken as two thirds of the size, near that of every theme face.
+constexpr double kCapHeight = 0.66;
 double drop_cap_em(double lines, double leading_em) {
-  constexpr double kCapHeight = 0.66;
   return ((std::max(lines, 1.0) - 1) * (kCapHeight + leading_em) + kCapHeight) / kCapHeight;
 }
+
+// The lines below the first that stand beside the letter, at least in part.
+int drop_cap_lines_beside(double lines) { return static_cast<int>(std::ceil(std::min(std::max(lines, 1.0), 100.0))) - 1; }
 
 // A checked length whose number is zero ("0pt", "0.0em").
 bool zero_length(std::string_view length) {
@@ -204,17 +208,23 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     const std::string drop_cap_fill = request.inks == Inks::BlackOnly
                                           ? std::string("luma(0)")
                                           : "rgb(\"" + theme.drop_cap_color.value_or("#a35e40") + "\")";
-    line(out, "#let dropcap(letter, body) = {");
-    line(out, "  grid(");
-    line(out, "    columns: (auto, 1fr),");
-    line(out, "    column-gutter: 0.1em,");
-    line(out, "    align: top + start,");
-    line(out, "    box(text(font: \"" + font + "\", size: " + fixed(drop_cap_em(*theme.drop_cap_size, leading), 2) +
-                  "em, fill: " + drop_cap_fill + ", weight: 400)[#letter]),");
-    line(out, "    par(first-line-indent: 0pt, body),");
-    line(out, "  )");
+    // The letter is set in the paragraph's first line, its cap height level with the text's, and
+    // hangs down beside the lines below; those lines alone are indented by its width, and the
+    // paragraph goes on at the full measure below the letter. Opening punctuation stays at the
+    // size of the text and hangs before the letter.
+    // (A line of text is as high as the face's cap height: its top edge.)
+    const std::string raise = "dy: -rise";
+    const int beside = drop_cap_lines_beside(*theme.drop_cap_size);
+    line(out, "#let dropcap(letter, body, lead: none) = context {");
+    line(out, "  let cap = text(font: \"" + font + "\", size: " + fixed(drop_cap_em(*theme.drop_cap_size, leading), 2) +
+                  "em, fill: " + drop_cap_fill + ", weight: 400)[#letter]");
+    line(out, "  let width = measure(cap).width + 0.1em");
+    line(out, "  let rise = measure[M].height");
+    line(out, "  let hang = if lead == none { none } else { place(top + left, dx: -measure(lead).width, " + raise + ", lead) }");
+    line(out, "  par(first-line-indent: 0pt" +
+                  (beside > 0 ? ", hanging-indent: width, hanging-lines: " + std::to_string(beside) : std::string()) +
+                  ")[#box(width: width)[#hang#place(top + left, " + raise + ", cap)]#body]");
     line(out, "}");
-    line(out, "#let dropcap-indent() = h(" + theme.paragraph_indent + ")");
     line(out);
   }
   book.helpers.end = out.size();
@@ -228,6 +238,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     const std::size_t begin = out.size();
     generate_book_content_markup(out, chapter, display, number, context);
     book.sections.push_back({begin, out.size()});
+    book.section_chapters.push_back(static_cast<std::size_t>(&chapter - request.chapters.data()));
   };
   // 7. Front matter.
   if (request.front_matter == FrontMatter::Include)

@@ -49,6 +49,7 @@ struct GeneratedBook {
   std::vector<std::string> warnings;  // theme values that were refused, pictures left out
   MarkupRange helpers;                // the helper definitions
   std::vector<MarkupRange> sections;  // one for each chapter section, in order
+  std::vector<std::size_t> section_chapters;  // the place of each section's chapter in the request's chapters
 };
 
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers);

@@ -342,8 +342,11 @@ std::optional<std::string> with_drop_cap(std::string_view paragraph) {
   const Unit letter = unit_at(t, k);
   if (punctuation && !is_alphabetic(letter.c)) return std::nullopt;
   const std::size_t after = k + letter.length;
-  std::string out = "#dropcap[";
-  out += encode_utf8(std::u32string_view(t).substr(start, after - start));
+  // Opening punctuation stays at the size of the text, before the letter.
+  std::string out = "#dropcap";
+  if (punctuation) out += "(lead: [" + encode_utf8(std::u32string_view(t).substr(start, k - start)) + "])";
+  out += "[";
+  out += encode_utf8(std::u32string_view(t).substr(k, after - k));
   out += "][";
   out += encode_utf8(kept);
   out += encode_utf8(std::u32string_view(t).substr(after));
@@ -429,8 +432,6 @@ class Converter {
     name = name.substr(0, std::min(name.find(' '), name.find('/')));
     const auto contains = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
 
-    // Only a paragraph right after the drop-cap paragraph takes its indent.
-    if (name != "p") indent_next_ = false;
     for (const TagRule& rule : kInlineTags)
       if (name == rule.name) {
         closing ? close(rule.construct) : open(rule.construct, rule.opener);
@@ -446,7 +447,6 @@ class Converter {
       if (contains("scene-break") && !(closing && name == "div")) scene_break(text);
     } else if (name == "p") {
       if (contains("scene-break")) {
-        indent_next_ = false;
         scene_break(text);
         return after;
       }
@@ -511,13 +511,6 @@ class Converter {
   void paragraph(bool closing, std::size_t after) {
     if (!closing) {
       in_paragraph_ = true;
-      if (indent_next_) {
-        // The drop cap stands beside its paragraph, so the next paragraph follows no
-        // paragraph and would start flush: it is given the indent itself.
-        emit_markup("#dropcap-indent()");
-        after_call_ = true;
-        indent_next_ = false;
-      }
       if (pending_) {
         const auto visible = first_visible(after);
         if (visible && !short_ornament(*visible)) {
@@ -547,7 +540,6 @@ class Converter {
     if (dropped) {
       out_ += *dropped;
       pending_ = false;
-      indent_next_ = true;
     } else {
       out_ += paragraph;
     }
@@ -856,7 +848,6 @@ class Converter {
   std::vector<Construct> open_;
   std::array<std::size_t, kConstructKinds> ignored_{};
   bool after_call_ = false;
-  bool indent_next_ = false;
   bool h2_searched_ = false;
   std::size_t close_h2_ = 0;
   std::unordered_map<std::size_t, std::optional<std::size_t>> visible_memo_;

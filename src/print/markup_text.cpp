@@ -6,15 +6,16 @@ namespace folivra {
 
 namespace {
 
-// Whether the typographic shorthands an author types ("~" for a no-break space, "--" and
-// "---" for dashes, "..." for an ellipsis) keep their meaning, or print as typed.
+// Whether the typographic shorthands an author types ("--" and "---" for dashes, "..." for an
+// ellipsis) keep their meaning, or print as typed. A tilde always prints as typed: an author
+// writing "~300 miles" means the tilde, not a no-break space.
 enum class Shorthands { Keep, Escape };
 
 // Characters that begin markup syntax wherever they stand.
 bool always_escaped(char32_t c) {
   switch (c) {
     case '\\': case '#': case '$': case '*': case '_': case '[': case ']':
-    case '<': case '>': case '@': case '`':
+    case '<': case '>': case '@': case '`': case '~':
       return true;
     default:
       return false;
@@ -38,8 +39,6 @@ bool escaped_at(const std::u32string& s, std::size_t i, Shorthands shorthands) {
   const char32_t next = at_end ? 0 : s[i + 1];
   const bool space_or_end = at_end || is_white_space(next);
   switch (c) {
-    case '~':
-      return shorthands == Shorthands::Escape;
     case '-':  // list marker, "--", "---", "-?" and the minus before a number
       return space_or_end || next == '-' || next == '?' || is_numeric(next);
     case '+':  // enumeration marker

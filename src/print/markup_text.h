@@ -8,11 +8,11 @@
 namespace folivra {
 
 // Author text for markup mode. Every character that could start markup syntax gets a
-// backslash: those that always do (# $ * _ [ ] < > @ \ `) and those that do only in some
+// backslash: those that always do (# $ * _ [ ] < > @ \ ` ~) and those that do only in some
 // positions, escaped wherever they might: list, enumeration, term and heading markers
 // ("- ", "+ ", "/ ", "= ", "1984. "), comment openers ("//", "/*"), and "-?" and "-1",
 // which an author means literally. The typographic shorthands an author types on purpose
-// stay: "~" (no-break space), "--" and "---" (dashes) and "..." (ellipsis). The position
+// stay: "--" and "---" (dashes) and "..." (ellipsis); a tilde prints as a tilde. The position
 // before the text and after it is unknown, so both ends are treated as a line start and a
 // line end. Quotes stay as they are (they become typographic quotes).
 std::string escape_markup_content(std::string_view text);

@@ -184,7 +184,7 @@ TEST_F(VersionHistory, RestoreDecodesWithTheLoadsBounds) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "snapshot " + bomb_id +
                                 " unavailable: File is not a valid .bookproject: its pictures expand to more than "
-                                "1024 MiB as data URLs in the chapters");
+                                "256 MiB as data URLs in the chapters");
   EXPECT_EQ(test::read_file(project), live);
   EXPECT_TRUE(restore_snapshot(data, key, ok_id, project, kT0 + 200).has_value());
 }

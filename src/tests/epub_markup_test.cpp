@@ -130,6 +130,8 @@ TEST(EpubMarkup, XhtmlFragmentKeepsOnlyTheChapterVocabulary) {
       {"<img src=\"../images/0123456789abcdef.png\"><img src=\"../images/0123456789abcdef.png#x\">",
        "<img src=\"../images/0123456789abcdef.png\" alt=\"\"/>"},
       {"<iframe><p>x</p></iframe>a<noscript><b>y</b></noscript>b<title>t</title>", "ab"},
+      // A void element holds nothing: the text after it stays.
+      {"<p>A</p><embed src=\"x.swf\"><p>AFTER</p><param name=a><embed/>", "<p>A</p><p>AFTER</p>"},
       {"<section><nav><span class=\"small-caps\">s</span></nav></section>",
        "<span class=\"small-caps\">s</span>"},
   };

@@ -263,12 +263,21 @@ TEST_F(EpubCommand, WritesThroughATemporarySibling) {
   EXPECT_FALSE(read_zip(read_file(target)).empty());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "new" / "deeper" / "My.epub.tmp"));
 
-  // An existing file is replaced.
+  // An existing file is replaced, and what killed exports of it left goes; temporary files
+  // of other names stay.
   const std::string again = (dir.path() / "Book.epub").string();
   { std::ofstream(again) << "old"; }
+  const auto plant = [&](const char* name) {
+    std::ofstream(dir.path() / name) << std::string(512 << 10, 'x');
+    return dir.path() / name;
+  };
+  const std::filesystem::path stale[] = {plant("Book.epub.tmp"), plant("Book.epub.0123456789ab.tmp")};
+  const std::filesystem::path kept[] = {plant("Book.epub.notes.tmp"), plant("Other.epub.tmp"),
+                                        plant("Book.epub.0123456789AB.tmp")};
   ASSERT_TRUE(export_epub(request(again)));
   EXPECT_EQ(read_zip(read_file(again)).front().name, "mimetype");
-  EXPECT_FALSE(std::filesystem::exists(again + ".tmp"));
+  for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(EpubCommand, FailuresLeaveNothingBehind) {

@@ -78,12 +78,19 @@ TEST(ImageFlatten, OpaquePicturesAndJpegAreCopied) {
   EXPECT_EQ(image_flatten(png, "image/png").value(), png);
   const std::string webp = test::encode_webp_lossless(test::gradient(4, 3, 3));
   EXPECT_EQ(image_flatten(webp, "image/webp").value(), webp);
-  EXPECT_EQ(image_flatten("not a jpeg at all", "image/jpeg").value(), "not a jpeg at all");
-  EXPECT_EQ(image_flatten("", "image/jpeg").value(), "");
+  const std::string jpeg = test::encode_jpeg(test::gradient(40, 30, 3));
+  EXPECT_EQ(image_flatten(jpeg, "image/jpeg").value(), jpeg);
 }
 
 TEST(ImageFlatten, ReportsFailures) {
   const std::string png = test::encode_png(three_pixels());
+  const std::string jpeg = test::encode_jpeg(test::gradient(40, 30, 3));
+  // The quantisation table's segment says it is 1 byte long (less than its own length field).
+  std::string bogus_marker_length = jpeg;
+  const std::size_t table = bogus_marker_length.find("\xff\xdb");
+  ASSERT_NE(table, std::string::npos);
+  bogus_marker_length[table + 2] = 0;
+  bogus_marker_length[table + 3] = 1;
   struct Case {
     std::string bytes;
     std::string mime;
@@ -95,12 +102,33 @@ TEST(ImageFlatten, ReportsFailures) {
       {png, "image/webp", "image_flatten: decode failed ("},
       {png.substr(0, png.size() / 2), "image/png", "image_flatten: decode failed ("},
       {"", "image/png", "image_flatten: decode failed ("},
+      // A JPEG is passed on unchanged, but only one that decodes.
+      {"not a jpeg at all", "image/jpeg", "image_flatten: decode failed (Not a JPEG file"},
+      {"", "image/jpeg", "image_flatten: decode failed ("},
+      {bogus_marker_length, "image/jpeg", "image_flatten: decode failed (Bogus marker length)"},
+      {jpeg.substr(0, jpeg.size() / 2), "image/jpeg", "image_flatten: decode failed (Premature end of JPEG file)"},
   };
   for (const Case& c : cases) {
     const auto result = image_flatten(c.bytes, c.mime);
     ASSERT_FALSE(result.has_value()) << c.mime;
     EXPECT_TRUE(result.error().starts_with(c.prefix)) << result.error();
   }
+}
+
+// A progressive file that repeats its last scan: each scan may walk every block, so a small
+// file could take the decoder minutes. It is refused as the typesetter would refuse it.
+TEST(ImageFlatten, RefusesJpegsOfTooManyScans) {
+  const std::string file = test::encode_jpeg(test::gradient(256, 256, 1), test::JpegScans::Progressive);
+  const std::size_t last_scan = file.rfind("\xFF\xDA");
+  ASSERT_NE(last_scan, std::string::npos);
+  const std::string scan = file.substr(last_scan, file.size() - 2 - last_scan);
+  const auto with_scans = [&](int repeats) {
+    std::string out = file.substr(0, file.size() - 2);
+    for (int i = 0; i < repeats; ++i) out += scan;
+    return out + "\xFF\xD9";
+  };
+  EXPECT_TRUE(image_flatten(with_scans(10), "image/jpeg").has_value());
+  EXPECT_EQ(image_flatten(with_scans(1000), "image/jpeg").error(), "image_flatten: decode failed (too many scans)");
 }
 
 TEST(ImageFlatten, RefusesPicturesBeyondTheDecodeCeiling) {

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "page_pictures.h"
+
 #include "commands/image_store.h"
 #include "commands/project.h"
 #include "lib/sha256.h"
@@ -96,7 +98,12 @@ class InvokeEndToEnd : public ::testing::Test {
   Json save(const Json& document, bool force) {
     return ok("save_project", {{"path", project.string()}, {"data", document.dump()}, {"force", force}});
   }
-  Json load() { return Json::parse(ok("load_project", {{"path", project.string()}}).get<std::string>()); }
+  // The project as the page has it after a load.
+  Json load() {
+    Json document = Json::parse(ok("load_project", {{"path", project.string()}}).get<std::string>());
+    test::put_pictures_in(document);
+    return document;
+  }
   Json backups() { return ok("list_backups", {{"path", project.string()}}); }
 };
 

@@ -354,11 +354,16 @@ TEST(PrintBookMarkup, ThemeValuesReachingCode) {
       {R"({"headingSize": 28, "headingWeight": 4294967295})",
        "  align(center)[#text(font: \"Cormorant Garamond\", size: 21.0pt, weight: 4294967295)[#title]]", 0},
       {R"({"dropCapSize": 2.5, "dropCapColor": "#ABC"})",
-       "    box(text(font: \"Cormorant Garamond\", size: 5.16em, fill: rgb(\"#ABC\"), weight: 400)[#letter]),", 0},
+       "  let cap = text(font: \"Cormorant Garamond\", size: 5.16em, fill: rgb(\"#ABC\"), weight: 400)[#letter]", 0},
       {R"({"dropCapSize": 3, "dropCapColor": "12345678", "dropCapFamily": "'Lato', serif"})",
-       "    box(text(font: \"Lato\", size: 6.55em, fill: rgb(\"12345678\"), weight: 400)[#letter]),", 0},
+       "  let cap = text(font: \"Lato\", size: 6.55em, fill: rgb(\"12345678\"), weight: 400)[#letter]", 0},
       {R"({"dropCapSize": 3, "dropCapColor": "red"})",
-       "    box(text(font: \"Cormorant Garamond\", size: 6.55em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]),", 1},
+       "  let cap = text(font: \"Cormorant Garamond\", size: 6.55em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]", 1},
+      // A letter that drops two and a half lines stands beside the two lines below the first.
+      {R"({"dropCapSize": 2.5})",
+       "  par(first-line-indent: 0pt, hanging-indent: width, hanging-lines: 2)[#box(width: width)"
+       "[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
+      {R"({"dropCapSize": 1})", "  par(first-line-indent: 0pt)[#box(width: width)[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
       {R"({"dropCapSize": 0})", "#set page(numbering: \"i\")", 1},
       // Paragraph spacing reaches print where paragraphs have no indent to tell them apart.
       {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em"})", "#set block(spacing: 1.17em + 1.1em)", 0},

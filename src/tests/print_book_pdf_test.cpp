@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +31,7 @@
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/text/font_set.h"
+#include "zarvo/text/text_item.h"
 
 namespace folivra {
 namespace {
@@ -249,7 +251,10 @@ PdfExportRequest request_for(const fs::path& path, std::string chapters, std::st
 TEST(PrintExport, CompileWarningsReachTheReply) {
   test::TempDir dir;
   const std::string chapters =
-      R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">"}])";
+      R"([{"title":"One","type":"body","content":"<p>Hello there 中文.</p><img src=\"https://example.org/a.png\">)"
+      // A damaged JPEG (a quantisation table 1 byte long) is left out like any picture that
+      // cannot be read.
+      R"(<img src=\"data:image/jpeg;base64,/9j/2wABAAAA\">"}])";
   const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
   for (const char* target : {"digital-pdf", "ingramspark-not", "kdp-paperback"}) {
     SCOPED_TRACE(target);
@@ -262,9 +267,34 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
     ASSERT_TRUE(warnings) << warnings.error();
     for (const std::string expected :
          {"unknown font family: nowhere sans", "no font could be found for some characters: 中文",
-          "A picture in “One” was left out of the print PDF: the picture is not stored in the book."})
+          "A picture in “One” was left out of the print PDF: the picture is not stored in the book.",
+          "A picture in “One” was left out of the print PDF: image_flatten: decode failed (Bogus marker length)."})
       EXPECT_NE(std::find(warnings->begin(), warnings->end(), expected), warnings->end()) << expected;
   }
+}
+
+// The bounds of the compilation, met by a real book, are said before compiling and in the
+// author's terms.
+TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
+  test::TempDir dir;
+  std::string long_text;
+  while (long_text.size() < (5u << 20)) long_text += "<p>The harbour lay quiet under the fog, and the gulls were still.</p>";
+  const std::string too_long = R"([{"title":"Short","type":"body","content":"<p>A.</p>"},)"
+                               R"({"title":"Old","type":"body","trashed":true,"content":"<p>B.</p>"},)"
+                               R"({"title":"The Long One","type":"body","content":")" + long_text + R"("}])";
+  auto refused = export_print_pdf(request_for(dir / "long.pdf", too_long, "{}", "digital-pdf"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Chapter 2 is too long to print: \u201cThe Long One\u201d makes more than 4 MiB of print text. Split it into "
+            "shorter chapters.");
+
+  std::string many = "[";
+  for (int i = 0; i <= 10'000; ++i) many += std::string(i ? "," : "") + R"({"title":"c","type":"body","content":""})";
+  many += "]";
+  auto crowded = export_print_pdf(request_for(dir / "many.pdf", many, "{}", "digital-pdf"));
+  ASSERT_FALSE(crowded);
+  EXPECT_EQ(crowded.error(), "The book has too many chapters to print: 10001 (at most 10000).");
+  EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "many.pdf"));
 }
 
 // A picture book has few words and many pages: KDP judges the typeset pages, not the words.
@@ -307,6 +337,79 @@ TEST(PrintExport, LinesPastTheTextBlockAreNamedWithTheirPage) {
   ASSERT_EQ(overflows.size(), 1u) << testing::PrintToString(compiled->warnings);
   EXPECT_TRUE(overflows[0].starts_with("Page 2: a line runs past the text block by ")) << overflows[0];
   EXPECT_NE(overflows[0].find("pt: \"m\u2060m"), std::string::npos) << overflows[0];
+}
+
+}  // namespace
+}  // namespace folivra
+
+namespace folivra {
+namespace {
+
+// A text item of a page: its left edge and baseline on the page, its size and text.
+struct PlacedText {
+  double x = 0;
+  double y = 0;
+  double size = 0;
+  std::string text;
+};
+
+void collect_texts(const zarvo::Frame& frame, double dx, double dy, std::vector<PlacedText>& out) {
+  for (const zarvo::FrameEntry& e : frame.items()) {
+    const double x = dx + e.pos.x.pt.get();
+    const double y = dy + e.pos.y.pt.get();
+    if (e.item.kind() == zarvo::FrameItemKind::Group) {
+      const zarvo::GroupItem& g = e.item.as_group();
+      collect_texts(g.frame, x + g.transform.tx.pt.get(), y + g.transform.ty.pt.get(), out);
+    } else if (const zarvo::TextItem* t = zarvo::text_item_if(e.item)) {
+      out.push_back({x, y, t->size.pt.get(), std::string(t->text.view())});
+    }
+  }
+}
+
+// The drop cap takes the lines beside it only: below the letter the paragraph goes on at the
+// full measure, and an opening quotation mark stays with the first word at the text's size.
+TEST(PrintDropCap, ParagraphTakesTheFullMeasureBelowTheLetter) {
+  std::vector<PdfChapter> chapters(1);
+  chapters[0].title = "Harbour";
+  chapters[0].type = "body";
+  std::string words;
+  for (int i = 0; i < 14; ++i) words += "The fog lay thick over the harbour and the gulls were quiet. ";
+  chapters[0].content = "<p>\u201cQuiet,\u201d she said. " + words + "</p><p>After the cap.</p>";
+  PdfMetadata metadata;
+  metadata.title = "Harbour";
+  auto theme = read_pdf_theme(R"({"dropCapSize": 3})");
+  const TrimEntry trim = *find_trim("6x9");
+  const BookMarkupRequest request{chapters, metadata, *theme, trim, "any", 0.75, "kdp-paperback", FrontMatter::Exclude};
+  const GeneratedBook book = generate_book_markup(request, project_image_helpers());
+  auto document = compile_book(book);
+  ASSERT_TRUE(document) << zarvo::diagnostics_text(document.error());
+  std::vector<PlacedText> texts;
+  for (const zarvo::Page& page : document->paged.pages) {
+    std::vector<PlacedText> on_page;
+    collect_texts(page.frame, 0, 0, on_page);
+    if (std::any_of(on_page.begin(), on_page.end(), [](const PlacedText& t) { return t.text == "Q"; })) texts = on_page;
+  }
+  ASSERT_FALSE(texts.empty()) << "no page shows the letter";
+  const auto cap = std::find_if(texts.begin(), texts.end(), [](const PlacedText& t) { return t.text == "Q"; });
+  // The body's lines: the baselines of text at the body size (to the point), each with its
+  // leftmost text.
+  std::map<double, double> line_starts;  // baseline -> left edge
+  std::string seen;
+  for (const PlacedText& t : texts) {
+    seen += std::to_string(t.x) + "," + std::to_string(t.y) + " " + t.text + "\n";
+    if (std::abs(t.size - 11) > 0.01) continue;
+    auto [it, fresh] = line_starts.try_emplace(std::round(t.y), t.x);
+    if (!fresh) it->second = std::min(it->second, t.x);
+  }
+  ASSERT_GE(line_starts.size(), 6u) << seen;
+  std::vector<double> starts;
+  for (const auto& [baseline, x] : line_starts) starts.push_back(x);
+  // The opening quote, at the text's size on the first line, stands before the letter.
+  EXPECT_LT(starts[0], cap->x) << seen;
+  // The two lines below the first stand beside the letter; the lines below it start at the
+  // margin, where the letter stands.
+  for (std::size_t i = 1; i < 3; ++i) EXPECT_GT(starts[i], cap->x + 20) << "line " << i + 1 << "\n" << seen;
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_NEAR(starts[i], cap->x, 0.01) << "line " << i + 1 << "\n" << seen;
 }
 
 }  // namespace

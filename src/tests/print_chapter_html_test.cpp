@@ -112,13 +112,15 @@ TEST(PrintChapterHtml, DropCaps) {
   const Case cases[] = {
       {"<p>Hello <b>world</b>.</p>", "#dropcap[H][ello #strong[world]\\.]\n\n"},
       {"<p><em>Once</em> upon</p>", "#dropcap[O][#emph[nce] upon]\n\n"},
-      {"<p>\u201cQuiet,\u201d she said.</p>", "#dropcap[\u201cQ][uiet,\u201d she said.]\n\n"},
+      // Opening punctuation stays at the text's size, before the letter.
+      {"<p>\u201cQuiet,\u201d she said.</p>", "#dropcap(lead: [\u201c])[Q][uiet,\u201d she said.]\n\n"},
       {"<p>* * *</p><p>Then.</p>", "\\* \\* \\*\n\n#dropcap[T][hen.]\n\n"},
       {"<p></p><p>Ab</p>", "\n\n#dropcap[A][b]\n\n"},
       {"<p>  <span> </span>&nbsp;Late</p>", "#dropcap[L][ate]\n\n"},
-      // The paragraph right after the drop-cap paragraph is indented; one after a break is not.
-      {"<p>Once</p><p>Twice</p><p>(Thrice)</p>", "#dropcap[O][nce]\n\n#dropcap-indent()Twice\n\n(Thrice)\n\n"},
-      {"<p>Once</p> <p>[x]</p>", "#dropcap[O][nce]\n\n #dropcap-indent()\\[x\\]\n\n"},
+      // The drop-cap paragraph is a paragraph of the flow: the one after it is indented as after
+      // any other, with nothing of its own.
+      {"<p>Once</p><p>Twice</p><p>(Thrice)</p>", "#dropcap[O][nce]\n\nTwice\n\n(Thrice)\n\n"},
+      {"<p>Once</p> <p>[x]</p>", "#dropcap[O][nce]\n\n \\[x\\]\n\n"},
       {"<p>Once</p><hr class=\"scene-break\"><p>After</p>", "#dropcap[O][nce]\n\n\n#scene-break()\n\nAfter\n\n"},
       {"<p>Once</p><h2>Next</h2><p>After</p>", "#dropcap[O][nce]\n\n\n== Next\n\nAfter\n\n"},
       // Punctuation without a letter after it takes no drop cap; the next paragraph may.
@@ -130,7 +132,8 @@ TEST(PrintChapterHtml, DropCaps) {
        "\n\n#image(\"/img/abc.png\", width: auto)\n\nHello\n\n#dropcap[N][ext]\n\n"},
       {"<p><b>Bold start</p><p>x</b></p>", "#strong[Bold start\n\nx]\n\n"},
       {"<p>Done</p>", "#dropcap[D][one]\n\n"},
-      {"<p>&ldquo;Quiet&rdquo;</p>", "#dropcap[\u201cQ][uiet\u201d]\n\n"},
+      {"<p>&ldquo;Quiet&rdquo;</p>", "#dropcap(lead: [\u201c])[Q][uiet\u201d]\n\n"},
+      {"<p>(\u2018Quiet\u2019)</p>", "#dropcap(lead: [(\u2018])[Q][uiet\u2019)]\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.html, DropCap::Pending), c.markup) << c.html;
 }

@@ -338,3 +338,98 @@ TEST(PrintInterior, PdfxConversionKeepsTheTextLayer) {
 
 }  // namespace
 }  // namespace folivra
+
+namespace folivra {
+namespace {
+
+using namespace test;
+using namespace test::interior;
+
+// The right edge of the text block of a page (from 0; the first page is a recto): the trim's
+// width less the outside margin on a recto, less the inside margin (where the rectos' text
+// begins) on a verso.
+double right_edge(const std::vector<PdfWord>& words, std::size_t page) {
+  constexpr double kTrimWidth = 6 * 72.0;
+  constexpr double kOutside = 0.625 * 72;
+  if (page % 2 == 0) return kTrimWidth - kOutside;
+  // The inside margin: where the body text of the rectos starts.
+  std::map<double, int> starts;
+  for (const PdfWord& w : words)
+    if (w.page % 2 == 0 && w.page > 4) ++starts[std::round(w.x0 * 2) / 2];
+  double inside = 0;
+  int most = 0;
+  for (const auto& [x, n] : starts)
+    if (n > most) most = n, inside = x;
+  return kTrimWidth - inside;
+}
+
+// A word wider than the measure (the 63-letter word, the address) is broken rather than left
+// to run into the margin, in ragged and in justified text: nothing ends past the text block
+// but for hanging punctuation, and the reply warns of no line.
+TEST(PrintInterior, NoLineRunsPastTheTextBlock) {
+  for (const PrintTheme& theme : print_themes()) {
+    for (const char* target : kTargets) {
+      SCOPED_TRACE(theme.id + " " + target);
+      const ExportedInterior* book = interior_for(theme.id, target);
+      if (!book) continue;
+      for (const std::string& w : book->warnings)
+        EXPECT_EQ(w.find("line runs past the text block"), std::string::npos) << w;
+      const std::vector<PdfWord> words = pdf_words(book->pdf);
+      const std::size_t body = first_body_page(pdf_page_texts(book->pdf));
+      std::string text;  // the body's words, a word broken at a line's end joined again
+      for (const PdfWord& w : words) {
+        if (w.page < body) continue;
+        text += w.text;
+        if (text.ends_with("-")) {
+          text.pop_back();
+        } else {
+          text += ' ';
+        }
+        // Punctuation at a line's end hangs out by less than its width (at most 0.8 of it).
+        const bool hangs = std::string_view(",.-:;").find(w.text.back()) != std::string_view::npos;
+        const double glyph = (w.x1 - w.x0) / static_cast<double>(std::max<std::size_t>(w.text.size(), 1));
+        EXPECT_LE(w.x1, right_edge(words, w.page) + 0.5 + (hangs ? 0.8 * glyph : 0.0))
+            << "page " << w.page + 1 << ": " << w.text;
+      }
+      // The long word is all there, whole or hyphenated.
+      EXPECT_NE(text.find(" " + long_word() + " "), std::string::npos);
+    }
+  }
+}
+
+// The drop cap stands beside the lines it drops through only: below the letter the paragraph
+// goes on at the full measure, from the margin where the letter stands.
+TEST(PrintInterior, DropCapParagraphTakesTheFullMeasureBelowTheLetter) {
+  for (const PrintTheme& theme : print_themes()) {
+    if (!has_drop_caps(theme.id)) continue;
+    for (const char* target : kTargets) {
+      SCOPED_TRACE(theme.id + " " + target);
+      const ExportedInterior* book = interior_for(theme.id, target);
+      if (!book) continue;
+      const std::vector<PdfWord> words = pdf_words(book->pdf);
+      // The letter: the first "E" far taller than the text.
+      const auto cap = std::find_if(words.begin(), words.end(),
+                                    [](const PdfWord& w) { return w.text == "E" && w.y1 - w.y0 > 40; });
+      ASSERT_NE(cap, words.end()) << "no drop cap";
+      // The paragraph's lines from its first ("Evening" without its letter) down: the leftmost
+      // word of each.
+      const auto first = std::find_if(cap, words.end(), [](const PdfWord& w) { return w.text == "vening"; });
+      ASSERT_NE(first, words.end());
+      std::map<double, double> starts;  // line top -> left edge
+      for (auto w = cap + 1; w != words.end() && w->page == cap->page; ++w) {
+        if (w->y1 - w->y0 > 20 || w->y0 < first->y0 - 1.5) continue;
+        auto it = std::find_if(starts.begin(), starts.end(), [&](const auto& s) { return std::abs(s.first - w->y0) < 1.5; });
+        if (it == starts.end()) it = starts.emplace(w->y0, w->x0).first;
+        it->second = std::min(it->second, w->x0);
+      }
+      std::vector<double> lefts;
+      for (const auto& [top, x] : starts) lefts.push_back(x);
+      ASSERT_GE(lefts.size(), 6u);
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(lefts[i], cap->x1) << "line " << i + 1 << " stands beside the letter";
+      for (std::size_t i = 3; i < 6; ++i) EXPECT_NEAR(lefts[i], cap->x0, 0.5) << "line " << i + 1 << " takes the full measure";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folivra

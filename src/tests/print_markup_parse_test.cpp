@@ -53,7 +53,7 @@ std::string read_back(const SyntaxNode& markup) {
       case SyntaxKind::Shorthand:
         // The typographic shorthands that author text keeps read back as typed; any other
         // shorthand would be a fault of the escaping.
-        if (child.text() == "~" || child.text() == "--" || child.text() == "---" || child.text() == "...") {
+        if (child.text() == "--" || child.text() == "---" || child.text() == "...") {
           out += child.text();
         } else {
           out += "<Shorthand " + std::string(child.text()) + ">";
@@ -76,9 +76,11 @@ std::vector<std::string> hostile_texts() {
   std::vector<std::string> texts = {
       "* * *", "/*", "//", "*/", "a /* b", "- item", "+ item", "/ term: d", "= Heading", "== H", "1984. A year",
       "12. ", "http://x.org/(", "https://a.b/c)", "<label>", "<a", "@ref", "@ref[x]", "$x^2$", "`raw`", "```",
-      "#panic()", "#let x = 1", "\\", "\\u{41}", "a\\", "~", "--", "---", "-?", "-1", "...", "[", "]", "]]",
+      "#panic()", "#let x = 1", "\\", "\\u{41}", "a\\", "~", "~300 miles", "--", "---", "-?", "-1", "...", "[", "]", "]]",
       "\"quoted\"", "'single'", "tab\there", "line\nbreak", "para\n\nbreak", "trailing -", "x\n- y", "x\n1. y",
-      "x\n= y", "\u2726 \u2726 \u2726", "", " ", "\n"};
+      "x\n= y", "\u2726 \u2726 \u2726", "", " ", "\n",
+      // Found by fuzzing: a kept dash right after an escaped bracket.
+      "<-->ckquote>Said</blockquote>"};
   std::mt19937 random(20240315);
   std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
   std::uniform_int_distribution<int> length(1, 12);

@@ -18,8 +18,9 @@ TEST(PrintMarkupText, ContentEscaping) {
       {"50% off_now #1 [a] $5 `x` <y>", "50% off\\_now \\#1 \\[a\\] \\$5 \\`x\\` \\<y\\>"},
       {"mail@example.org", "mail\\@example.org"},
       {"back\\slash", "back\\\\slash"},
-      // The typographic shorthands an author types stay shorthands.
-      {"a~b -- c", "a~b -- c"},
+      // The typographic shorthands an author types stay shorthands; a tilde is a tilde.
+      {"a~b -- c", "a\\~b -- c"},
+      {"~300 miles", "\\~300 miles"},
       {"wait...", "wait..."},
       {"1914--1918 --- and then", "1914--1918 --- and then"},
       {"-- at the start, at the end --", "-- at the start, at the end --"},

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -334,6 +335,10 @@ PdfExportRequest small_book(const std::filesystem::path& path, const char* targe
 TEST(PrintExport, BookBecomesAPdf) {
   test::TempDir dir;
   const auto target = dir / "books" / "harbour.pdf";
+  // What a killed export left: its temporary file, and one under a fresh name.
+  std::filesystem::create_directories(dir / "books");
+  std::ofstream(dir / "books" / "harbour.pdf.tmp") << std::string(512 << 10, '%');
+  std::ofstream(dir / "books" / "harbour.pdf.00ff00ff00ff.tmp") << "%PDF";
   auto reply = export_pdf(small_book(target, "digital-pdf"));
   ASSERT_TRUE(reply) << reply.error();
   const std::string pdf = test::read_file(target);
@@ -343,6 +348,7 @@ TEST(PrintExport, BookBecomesAPdf) {
   EXPECT_EQ(*reply, R"({"pages":)" + std::to_string(*count_pdf_pages(pdf)) + R"(,"warnings":[]})");
   EXPECT_TRUE(inspect_compiled_pdf(pdf).empty()) << "every font embedded, nothing transparent";
   EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "books" / "harbour.pdf.00ff00ff00ff.tmp"));
 
   // Too short for KDP: judged by the typeset pages (a picture book has few words, many pages).
   auto kdp = export_pdf(small_book(dir / "kdp.pdf", "kdp-paperback"));

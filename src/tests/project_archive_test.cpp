@@ -8,6 +8,7 @@
 #include "lib/base64.h"
 #include "lib/json_limits.h"
 #include "lib/sha256.h"
+#include "page_pictures.h"
 #include "test_images.h"
 #include "test_zip.h"
 
@@ -226,7 +227,7 @@ TEST(ProjectArchive, DecodeFailures) {
                                                         {"chapters/b.json", half, true}}),
        "File is not a valid .bookproject: more than 1000000 JSON values"},
       {"pictures expanding without bound", picture_bomb,
-       "File is not a valid .bookproject: its pictures expand to more than 1024 MiB as data URLs in the chapters"},
+       "File is not a valid .bookproject: its pictures expand to more than 256 MiB as data URLs in the chapters"},
   };
   for (const Case& c : cases) {
     const auto result = decode_project_archive(c.archive);
@@ -272,6 +273,42 @@ TEST(ProjectArchive, DecodeOrderAndTolerance) {
   // A picture that no chapter uses is not carried into the next save.
   const std::string unused = test::make_zip({{"project.json", "{}"}, {png_name, png}});
   EXPECT_EQ(test::central_directory(encode(decode(unused))).size(), 1u);
+}
+
+// For the page, each picture comes once however often the chapters refer to it, and the
+// document it makes of them is the one an inlining load gives.
+TEST(ProjectArchive, ThePageGetsEachPictureOnce) {
+  const Fixture f;
+  Json document = f.document();
+  // Text that looks like a marked reference, and a member of the same name as the pictures'.
+  const std::string forged = "folivra-picture:00000000-0000-4000-8000-000000000000/images/" + hex(f.png) + ".png";
+  document["chapters"][2]["content"] = "<p>" + forged + "</p><img src="" + forged + "">";
+  document["pictures"] = {{"marker", "<p>"}, {"urls", {{"x", "y"}}}};
+  const std::string archive = encode(document);
+  const Json inlined = decode(archive);
+
+  const auto apart = decode_project_archive(archive, LoadedPictures::Apart);
+  ASSERT_TRUE(apart.has_value()) << apart.error();
+  Json page = Json::parse(*apart);
+  const Json pictures = page["pictures"];
+  const std::string marker = pictures["marker"];
+  EXPECT_TRUE(marker.starts_with("folivra-picture:") && marker.size() > 40) << marker;
+  EXPECT_NE(Json::parse(decode_project_archive(archive, LoadedPictures::Apart).value())["pictures"]["marker"], marker)
+      << "a new marker for every load";
+  const Json urls = {{"images/" + hex(f.png) + ".png", f.png_url},
+                     {"images/" + hex(f.jpeg) + ".jpg", make_data_url("image/jpeg", f.jpeg)}};
+  EXPECT_EQ(pictures["urls"], urls);
+  const auto times = [](std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(times(inlined.dump(), f.png_url), 2u);
+  EXPECT_EQ(times(*apart, f.png_url), 1u) << "the PNG used twice comes once";
+  test::put_pictures_in(page);
+  Json expected = inlined;
+  expected.erase("pictures");
+  EXPECT_EQ(page, expected);
 }
 
 // Entries of no known kind, written by another version or added by hand, are neither read
@@ -333,7 +370,7 @@ TEST(ProjectArchive, SaveRefusesWhatTheLoadWouldRefuse) {
                       {{{"id", "a"}, {"content", "<img src=\"" + make_data_url("image/png", picture) + "\">"}},
                        {{"id", "b"}, {"content", references}}}}};
   EXPECT_EQ(encode_project_archive(bomb.dump()).error(),
-            "Project too large to save: its pictures expand to more than 1024 MiB as data URLs in the chapters");
+            "Project too large to save: its pictures expand to more than 256 MiB as data URLs in the chapters");
 }
 
 TEST(ProjectArchive, EntriesThatLieAboutTheirSizeAreNotReadBeyondIt) {

@@ -55,7 +55,7 @@ std::string encode_png(const Pixels& pixels, int bit_depth) {
   return out;
 }
 
-std::string encode_jpeg(const Pixels& pixels) {
+std::string encode_jpeg(const Pixels& pixels, JpegScans scans) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
@@ -69,6 +69,7 @@ std::string encode_jpeg(const Pixels& pixels) {
   cinfo.in_color_space = pixels.channels == 4 ? JCS_CMYK : pixels.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 85, TRUE);
+  if (scans == JpegScans::Progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   const std::size_t stride = std::size_t{pixels.width} * static_cast<std::size_t>(pixels.channels);
   while (cinfo.next_scanline < cinfo.image_height) {

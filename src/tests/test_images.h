@@ -20,7 +20,8 @@ Pixels gradient(std::uint32_t width, std::uint32_t height, int channels);
 
 std::string encode_png(const Pixels& pixels, int bit_depth = 8);
 // Grey, RGB or CMYK by the number of channels.
-std::string encode_jpeg(const Pixels& pixels);
+enum class JpegScans { Baseline, Progressive };
+std::string encode_jpeg(const Pixels& pixels, JpegScans scans = JpegScans::Baseline);
 std::string encode_webp_lossless(const Pixels& pixels);
 
 // Decodes a PNG or WebP to its pixels (channels as stored: 3 or 4). Empty on failure.

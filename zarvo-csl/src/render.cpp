@@ -391,6 +391,11 @@ struct Cite {
   int citation_number = 0;
   std::string position;              // "first", "subsequent", "ibid", "ibid-with-locator"
   bool near_note = false;
+  std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
+  bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
+  bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
+  int add_names = 0;          // names shown beyond et-al-use-first to tell the cite apart
+  bool add_givenname = false; // short names shown with their given names (or initials)
 };
 
 struct Inherit {  // the name options in effect
@@ -411,6 +416,54 @@ const std::set<std::string, std::less<>> kNameOptions = {
     "names-delimiter", "demote-non-dropping-particle", "initialize-with-hyphen"};
 
 constexpr int kMaxRenderDepth = 200;
+// Macros that call others several times can expand without end in time though never in depth:
+// each cite gets a bounded number of rendering steps, and a request that overruns fails.
+constexpr long kMaxStepsPerCite = 200000;
+thread_local bool g_overrun = false;
+
+// A label made of the authors' names and the year when the item brings none: three letters of a
+// sole author, the initials of two to four, three initials and "+" for more ("Knu99", "KP81").
+std::string citation_label(const Item& item) {
+  const std::vector<Name>* names = nullptr;
+  for (const char* role : {"author", "editor", "translator"})
+    if (auto it = item.names.find(role); it != item.names.end() && !it->second.empty()) {
+      names = &it->second;
+      break;
+    }
+  auto letters = [](const Name& n, int count) {
+    const std::string& fam = n.family.empty() ? n.literal : n.family;
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(fam);
+    std::string out;
+    int taken = 0;
+    for (int32_t i = 0; i < u.length() && taken < count; i = u.moveIndex32(i, 1)) {
+      UChar32 c = u.char32At(i);
+      if (!u_isalpha(c)) continue;
+      icu::UnicodeString ch(c);
+      out += to_utf8(ch);
+      ++taken;
+    }
+    return out;
+  };
+  std::string label;
+  if (names) {
+    if (names->size() == 1) label = letters(names->front(), 3);
+    else {
+      for (std::size_t i = 0; i < names->size() && i < (names->size() > 4 ? 3u : 4u); ++i) label += letters((*names)[i], 1);
+      if (names->size() > 4) label += "+";
+    }
+  } else if (auto it = item.variables.find("title"); it != item.variables.end()) {
+    Name n;
+    n.family = it->second;
+    label = letters(n, 3);
+  }
+  if (auto it = item.dates.find("issued"); it != item.dates.end() && !it->second.parts.empty() && it->second.parts[0].year) {
+    int y = std::abs(it->second.parts[0].year) % 100;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", y);
+    label += buf;
+  }
+  return label;
+}
 
 // Dates sort as digits: year (shifted so that dates before the common era sort first), month,
 // day, then the end of a range.
@@ -452,6 +505,11 @@ struct Renderer {
   bool english = true;
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
+  bool year_suffix_done = false;
+  long steps = 0;
+  // The bibliography's subsequent-author-substitute: stands for the names of the first names
+  // element when they repeat the previous entry's.
+  const std::string* author_substitute = nullptr;
   int depth = 0;
 
   // Variable calls of the group being rendered: did any happen, did any give text.
@@ -466,6 +524,8 @@ struct Renderer {
     if (var == "citation-number") return cite.citation_number ? std::to_string(cite.citation_number) : "";
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
+    if (var == "citation-label") return citation_label(*cite.item);
+    if (var == "year-suffix") return cite.year_suffix;
     return {};
   }
   bool has_var(std::string_view var) const {
@@ -536,6 +596,8 @@ struct Renderer {
   }
 
   Out render(const XNode& n) {
+    if (++steps > kMaxStepsPerCite) g_overrun = true;
+    if (g_overrun) return {};
     if (++depth > kMaxRenderDepth) {
       --depth;
       return {};
@@ -702,7 +764,7 @@ struct Renderer {
       if (v == "near-note") return p != "first" && cite.near_note;
       return false;
     });
-    each("disambiguate", [&](std::string_view v) { return v == "false"; });
+    each("disambiguate", [&](std::string_view v) { return (v == "true") == cite.disambiguate; });
     if (results.empty()) return true;
     if (match == "any") return std::any_of(results.begin(), results.end(), [](bool b) { return b; });
     if (match == "none") return std::none_of(results.begin(), results.end(), [](bool b) { return b; });
@@ -778,6 +840,7 @@ struct Renderer {
       return s;
     };
     std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
+    if (cite.add_givenname && form == "short" && !sort_key) form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
     bool cjk = false;
     for (unsigned char c : nm.family)
@@ -823,6 +886,7 @@ struct Renderer {
       if (o.opts.count("et-al-subsequent-min")) min = std::atol(std::string(o.get("et-al-subsequent-min")).c_str());
       if (o.opts.count("et-al-subsequent-use-first")) first = std::atol(std::string(o.get("et-al-subsequent-use-first")).c_str());
     }
+    if (cite.add_names && !sort_key) first += cite.add_names;
     bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
     std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
     bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;
@@ -934,7 +998,11 @@ struct Renderer {
     }
     if (any) {
       note_call(true);
-      for (const std::string& v : used) suppressed.insert(v);
+      if (author_substitute && !first_names_done) {
+        first_names_done = true;
+        if (author_substitute->empty()) return {};
+        return decorate(leaf(*author_substitute), n);
+      }
       if (suppress) {
         first_names_done = true;
         return {};
@@ -993,6 +1061,10 @@ struct Renderer {
       if (form == "short") s = s.size() > 2 ? s.substr(s.size() - 2) : s;
       if (y < 0) s += loc.text("bc");
       else if (y < 1000) s += loc.text("ad");
+      if (cite.implicit_year_suffix && !year_suffix_done && !sort_key) {
+        s += cite.year_suffix;
+        year_suffix_done = true;
+      }
       return s;
     }
     if (name == "month") {
@@ -1345,6 +1417,16 @@ Inherit base_options(const Style& style, const XNode* section) {
   return in;
 }
 
+// The first names element of a layout, found through macros.
+const XNode* first_names(const XNode& n) {
+  if (n.name == "names") return &n;
+  if (n.macro)
+    if (const XNode* f = first_names(*n.macro)) return f;
+  for (const XNode& c : n.children)
+    if (const XNode* f = first_names(c)) return f;
+  return nullptr;
+}
+
 bool english_item(const Item& item, const Locales& loc) {
   auto it = item.variables.find("language");
   std::string lang = it != item.variables.end() ? it->second : "";
@@ -1460,6 +1542,10 @@ std::string bibliography_html(const RenderedBibliography& bib) {
 std::expected<Output, std::string> render(const Request& request) {
   if (!request.style) return std::unexpected(std::string("no style given"));
   const Style& style = *request.style;
+  g_overrun = false;
+  struct Reset {
+    ~Reset() { g_overrun = false; }
+  } reset;
   Locales loc = locales_for(style, request.locale);
   Output output;
 
@@ -1501,6 +1587,91 @@ std::expected<Output, std::string> render(const Request& request) {
     }
   }
 
+  // Works whose first cites read the same are told apart: first by the style's `disambiguate`
+  // condition, then, where they still read alike, by year suffixes a, b, c... in bibliography
+  // order. Cites are grouped by their text in a hash map, never compared in pairs.
+  std::vector<std::string> year_suffix(request.items.size());
+  std::vector<char> disambiguate(request.items.size(), 0);
+  std::vector<int> add_names(request.items.size(), 0);
+  std::vector<char> add_givenname(request.items.size(), 0);
+  bool implicit_suffix = false;
+  bool add_suffix = style.citation->get("disambiguate-add-year-suffix") == "true";
+  std::function<bool(const XNode&, std::string_view, std::string_view)> uses =
+      [&](const XNode& n, std::string_view attr, std::string_view value) {
+        if (n.get(attr) == value) return true;
+        for (const XNode& c : n.children)
+          if (uses(c, attr, value)) return true;
+        return false;
+      };
+  bool has_condition = uses(style.root, "disambiguate", "true");
+  bool add_names_step = style.citation->get("disambiguate-add-names") == "true";
+  bool add_givenname_step = style.citation->get("disambiguate-add-givenname") == "true";
+  if (add_suffix || has_condition || add_names_step || add_givenname_step) {
+    implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
+    auto group_by_text = [&](const std::vector<std::size_t>& items) {
+      std::unordered_map<std::string, std::vector<std::size_t>> same;
+      std::vector<std::vector<std::size_t>*> order;
+      for (std::size_t i : items) {
+        Cite cite;
+        cite.item = &request.items[i];
+        CitationItem bare;
+        bare.item = i;
+        cite.ci = &bare;
+        cite.position = "first";
+        cite.citation_number = number[i];
+        cite.disambiguate = disambiguate[i];
+        cite.add_names = add_names[i];
+        cite.add_givenname = add_givenname[i];
+        auto [it, fresh] = same.try_emplace(plain(render_layout(style, style.citation, loc, cite, false)));
+        it->second.push_back(i);
+        if (fresh) order.push_back(&it->second);
+      }
+      std::vector<std::vector<std::size_t>> groups;
+      for (auto* g : order)
+        if (g->size() > 1) groups.push_back(*g);
+      return groups;
+    };
+    std::vector<std::vector<std::size_t>> ambiguous = group_by_text(bib_order);
+    auto all_of_groups = [&] {
+      std::vector<std::size_t> v;
+      for (const auto& g : ambiguous) v.insert(v.end(), g.begin(), g.end());
+      return v;
+    };
+    // Each step is tried on the cites still alike; a step that changes nothing for a group is
+    // harmless, since only the text of the cites is compared.
+    if (add_names_step && !ambiguous.empty()) {
+      std::size_t most = 0;
+      for (std::size_t i : all_of_groups())
+        for (const auto& [role, list] : request.items[i].names) most = std::max(most, list.size());
+      for (int extra = 1; extra <= static_cast<int>(most) && !ambiguous.empty(); ++extra) {
+        for (std::size_t i : all_of_groups()) add_names[i] = extra;
+        ambiguous = group_by_text(all_of_groups());
+      }
+      // Names that did not tell a cite apart are not shown: year suffixes will.
+      for (std::size_t i : all_of_groups()) add_names[i] = 0;
+    }
+    if (add_givenname_step && !ambiguous.empty()) {
+      for (std::size_t i : all_of_groups()) add_givenname[i] = 1;
+      ambiguous = group_by_text(all_of_groups());
+      for (std::size_t i : all_of_groups()) add_givenname[i] = 0;
+    }
+    if (has_condition && !ambiguous.empty()) {
+      std::vector<std::size_t> again;
+      for (const auto& g : ambiguous)
+        for (std::size_t i : g) disambiguate[i] = 1, again.push_back(i);
+      ambiguous = group_by_text(again);
+    }
+    if (add_suffix) {
+      for (const auto& group : ambiguous) {
+        for (std::size_t k = 0; k < group.size(); ++k) {
+          std::string letters;
+          for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
+          year_suffix[group[k]] = letters;
+        }
+      }
+    }
+  }
+
   // Positions: first, subsequent, ibid (same work as the cite just before), ibid-with-locator.
   std::vector<int> last_note(request.items.size(), -1);
   std::vector<bool> seen(request.items.size(), false);
@@ -1513,6 +1684,11 @@ std::expected<Output, std::string> render(const Request& request) {
     Locales cloc = c.style || !c.locale.empty() ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
     const XNode* layout = cstyle.citation->child("layout");
     std::vector<Out> cites;
+    std::vector<int> cite_numbers;
+    std::string_view collapse = cstyle.citation->get("collapse");
+    bool collapse_years = collapse.starts_with("year");
+    std::vector<std::string> author_keys;
+    std::vector<Out> short_forms;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -1535,6 +1711,11 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.ci = &ci;
       cite.index = k;
       cite.citation_number = number[ci.item];
+      cite.year_suffix = year_suffix[ci.item];
+      cite.disambiguate = disambiguate[ci.item];
+      cite.add_names = add_names[ci.item];
+      cite.add_givenname = add_givenname[ci.item];
+      cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       if (!seen[ci.item]) {
         cite.position = "first";
       } else if (prev && prev->item == ci.item && (k > 0 || prev_citation_size == 1)) {
@@ -1552,16 +1733,16 @@ std::expected<Output, std::string> render(const Request& request) {
       const XNode* section = cstyle.citation;
       if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
       Out body = render_layout(cstyle, section, cloc, cite, ci.suppress_author || ci.purpose == Purpose::YearOnly);
+      std::string author_key;
+      Out without_author;
+      if (collapse_years && ci.purpose == Purpose::None && !ci.suppress_author) {
+        Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
+        if (const XNode* names = first_names(*layout)) author_key = plain(r.render_names(*names));
+        if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
+      }
       if (ci.purpose == Purpose::AuthorOnly) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
-        // The first names element of the layout, found through macros.
-        std::function<const XNode*(const XNode&)> find = [&](const XNode& n) -> const XNode* {
-          if (n.name == "names") return &n;
-          if (n.macro) if (auto* f = find(*n.macro)) return f;
-          for (const XNode& ch : n.children) if (auto* f = find(ch)) return f;
-          return nullptr;
-        };
-        const XNode* names = find(*layout);
+        const XNode* names = first_names(*layout);
         body = names ? r.render_names(*names) : Out{};
       }
       if (empty(body)) continue;
@@ -1570,10 +1751,68 @@ std::expected<Output, std::string> render(const Request& request) {
       one.kids.push_back(std::move(body));
       if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
       one.entry = k;
+      if (!author_key.empty() && !empty(without_author)) {
+        Out short_one;
+        short_one.kids.push_back(std::move(without_author));
+        if (!ci.suffix.empty()) short_one.kids.push_back(rich(ci.suffix));
+        short_one.entry = k;
+        short_forms.push_back(std::move(short_one));
+      } else {
+        short_forms.push_back(Out{});
+        author_key.clear();
+      }
+      if (!ci.prefix.empty()) author_key.clear();  // a cite with a prefix stays on its own
+      author_keys.push_back(std::move(author_key));
       cites.push_back(std::move(one));
+      cite_numbers.push_back(ci.prefix.empty() && ci.suffix.empty() && !ci.locator ? number[ci.item] : -1);
     }
     prev_citation_size = c.items.size();
-    Out all = Renderer::join(std::move(cites), layout->get("delimiter"));
+    Out all;
+    if (cstyle.citation->get("collapse") == "citation-number") {
+      // Runs of three or more consecutive numbers become "first–last".
+      std::string_view delim = layout->get("delimiter");
+      for (std::size_t i = 0; i < cites.size();) {
+        std::size_t j = i;
+        while (j + 1 < cites.size() && cite_numbers[i] > 0 && cite_numbers[j + 1] == cite_numbers[j] + 1) ++j;
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(delim)));
+        if (j >= i + 2) {
+          all.kids.push_back(std::move(cites[i]));
+          all.kids.push_back(leaf("\u2013"));
+          all.kids.push_back(std::move(cites[j]));
+        } else {
+          for (std::size_t k = i; k <= j; ++k) {
+            if (k > i) all.kids.push_back(leaf(std::string(delim)));
+            all.kids.push_back(std::move(cites[k]));
+          }
+        }
+        i = j + 1;
+      }
+    } else if (collapse_years && cites.size() > 1) {
+      // Cites of the same authors gather at the first one's place; the later ones show without
+      // the names, joined by the cite-group delimiter.
+      std::string_view delim = layout->get("delimiter");
+      std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
+      const std::string* after = cstyle.citation->attr("after-collapse-delimiter");
+      std::vector<bool> used(cites.size(), false);
+      bool last_collapsed = false;
+      for (std::size_t i = 0; i < cites.size(); ++i) {
+        if (used[i]) continue;
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed && after ? std::string_view(*after) : delim)));
+        all.kids.push_back(std::move(cites[i]));
+        used[i] = true;
+        last_collapsed = false;
+        if (author_keys[i].empty()) continue;
+        for (std::size_t j = i + 1; j < cites.size(); ++j) {
+          if (used[j] || author_keys[j] != author_keys[i]) continue;
+          all.kids.push_back(leaf(std::string(group_delim)));
+          all.kids.push_back(std::move(short_forms[j]));
+          used[j] = true;
+          last_collapsed = true;
+        }
+      }
+    } else {
+      all = Renderer::join(std::move(cites), layout->get("delimiter"));
+    }
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
     Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
@@ -1589,12 +1828,26 @@ std::expected<Output, std::string> render(const Request& request) {
     bib.hanging_indent = style.bibliography->get("hanging-indent") == "true";
     bool second_field = style.bibliography->attr("second-field-align") != nullptr;
     const XNode* layout = style.bibliography->child("layout");
+    const std::string* substitute = style.bibliography->attr("subsequent-author-substitute");
+    std::string previous_names;
     for (std::size_t i : bib_order) {
       Cite cite;
       cite.item = &request.items[i];
       cite.citation_number = number[i];
+      cite.year_suffix = year_suffix[i];
+      cite.disambiguate = disambiguate[i];
+      cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
       r.english = english_item(*cite.item, loc);
+      if (substitute) {
+        std::string names;
+        if (const XNode* first = first_names(*layout)) {
+          Renderer probe{style, loc, cite, base_options(style, style.bibliography)};
+          names = plain(probe.render_names(*first));
+        }
+        if (!names.empty() && names == previous_names) r.author_substitute = substitute;
+        previous_names = names;
+      }
       std::vector<Out> parts;
       for (const XNode& c : layout->children) {
         Out o = r.render(c);
@@ -1651,6 +1904,7 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     output.bibliography = std::move(bib);
   }
+  if (g_overrun) return std::unexpected(std::string("the style's macros expand into too much output"));
   return output;
 }
 

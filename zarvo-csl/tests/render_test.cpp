@@ -85,4 +85,24 @@ TEST(CslRender, RefusesAnItemIndexOutOfRange) {
   EXPECT_FALSE(render(req).has_value());
 }
 
+// Forty macros that each call the next twice would render 2^40 texts: the request fails instead.
+TEST(CslRender, MacrosThatMultiplyEndWithAnError) {
+  std::string macros;
+  for (int i = 0; i < 40; ++i)
+    macros += "<macro name=\"m" + std::to_string(i) + "\">" +
+              (i == 39 ? std::string("<text value=\"x\"/>")
+                       : "<text macro=\"m" + std::to_string(i + 1) + "\"/><text macro=\"m" + std::to_string(i + 1) + "\"/>") +
+              "</macro>";
+  Request req;
+  req.style = style(macros + "<citation><layout><text macro=\"m0\"/></layout></citation>");
+  req.items = {book("x", "Xu", "Ex")};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error(), "the style's macros expand into too much output");
+  // The next request on the same thread is not affected.
+  req.style = style(kStyle);
+  EXPECT_TRUE(render(req).has_value());
+}
+
 }  // namespace

@@ -92,3 +92,45 @@ TEST(CslLocale, TermsFollowTheFallbackChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every built-in style reads as an independent style and renders a citation and its bibliography.
+TEST(CslBuiltinStyles, AllParseAndRender) {
+  ASSERT_EQ(builtin_style_count(), 81u);
+  EXPECT_EQ(builtin_style_info(0).name, "annual-reviews");
+  EXPECT_EQ(builtin_style_info(80).name, "alphanumeric");
+  EXPECT_EQ(builtin_style_info(5).display_name, "China National Standard GB/T 7714-2015 (author-date, 中文)");
+  EXPECT_EQ(builtin_style_info(73).display_name, "Council of Science Editors, Citation-Sequence (numeric, brackets)");
+  struct Lookup {
+    std::string_view name;
+    std::optional<std::size_t> index;
+  } lookups[] = {{"ieee", 40}, {"institute-of-electrical-and-electronics-engineers", 40}, {"apa", 19},
+                 {"mla", 79}, {"mla-8", 28}, {"bmj", 9}, {"plos", 77}, {"IEEE", std::nullopt},
+                 {"deutsche-gesellschaft-für-psychologie", 35}, {"ieee.csl", std::nullopt}};
+  for (const Lookup& l : lookups) EXPECT_EQ(builtin_style_find(l.name), l.index) << l.name;
+  Request req;
+  Item item;
+  item.id = "k";
+  item.type = "article-journal";
+  item.names["author"] = {Name{.family = "Knuth", .given = "Donald"}, Name{.family = "Plass", .given = "Michael"}};
+  item.variables = {{"title", "Breaking paragraphs into lines"}, {"container-title", "Software"}, {"volume", "11"},
+                    {"page", "1119-1184"}};
+  item.dates["issued"] = Date{.parts = {{1981, 11, 0}}};
+  req.items = {item};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  for (std::size_t i = 0; i < builtin_style_count(); ++i) {
+    auto s = builtin_style(i);
+    ASSERT_TRUE(s.has_value()) << builtin_style_info(i).name << ": " << s.error();
+    req.style = *s;
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << builtin_style_info(i).name;
+    EXPECT_NE(out->citations.at(0).html, "") << builtin_style_info(i).name;
+    if (out->bibliography) {
+      ASSERT_EQ(out->bibliography->entries.size(), 1u);
+      EXPECT_NE(out->bibliography->entries[0].html.find("Software"), std::string::npos) << builtin_style_info(i).name;
+    }
+  }
+}
+
+}  // namespace

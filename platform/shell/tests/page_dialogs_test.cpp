@@ -36,6 +36,7 @@ class ChooserFoldersTest : public ::testing::Test {
     fs::create_directory_symlink(outside_, home_ / "link-out");
     fs::create_symlink(outside_ / "secret.txt", home_ / "link-file-out");
     fs::create_directory_symlink(home_ / "sub", home_ / "link-in");
+    fs::create_symlink(outside_ / "new.txt", home_ / "link-nowhere-out");
   }
   void TearDown() override { fs::remove_all(base_); }
 
@@ -53,6 +54,7 @@ TEST_F(ChooserFoldersTest, AnswersOnlyPathsInsideTheFoldersWithLinksResolved) {
   ASSERT_EQ(f.roots().size(), 2u);  // the missing folder is no root
   using Check = std::expected<std::string, std::string>;
   const std::string outside_msg = "Outside your home folder and your XDG folders: ";
+  const std::string climb_msg = "\"..\" after a folder that does not exist";
   struct Case {
     const char* what;
     Check got;
@@ -85,6 +87,26 @@ TEST_F(ChooserFoldersTest, AnswersOnlyPathsInsideTheFoldersWithLinksResolved) {
       {"save outside", f.savable(outside_.string() + "/x"), std::unexpected(outside_msg + outside_.string())},
       {"save a relative name", f.savable("x.bookproject"), std::unexpected("Not an absolute path: x.bookproject")},
       {"save with a NUL", f.savable(h(std::string("/a\0b", 4))), std::unexpected("The path holds a NUL character")},
+      // ".." after a missing name would step lexically onto a link that was never resolved.
+      {"open over a missing name onto a link out", f.openable(h("/none/../link-out/secret.txt"), false),
+       std::unexpected("Cannot resolve " + h("/none/../link-out/secret.txt") + ": " + climb_msg)},
+      {"open over a missing name onto a file link out", f.openable(h("/none/../link-file-out"), false),
+       std::unexpected("Cannot resolve " + h("/none/../link-file-out") + ": " + climb_msg)},
+      {"open over a missing name inside", f.openable(h("/none/../book.bookproject"), false),
+       std::unexpected("Cannot resolve " + h("/none/../book.bookproject") + ": " + climb_msg)},
+      {"save over a missing name into a link out", f.savable(h("/none/../link-out/new.txt")),
+       std::unexpected("Cannot resolve " + h("/none/../link-out") + ": " + climb_msg)},
+      {"save over a missing name onto a link out", f.savable(h("/none/x/../../link-file-out")),
+       std::unexpected("Cannot resolve " + h("/none/x/../..") + ": " + climb_msg)},
+      // ".." after a link climbs from where the link leads, as the system does.
+      {"open back out of a link out", f.openable(h("/link-out/../outside/secret.txt"), false),
+       std::unexpected(outside_msg + h("/link-out/../outside/secret.txt"))},
+      {"open back in through a link out", f.openable(h("/link-out/../home/book.bookproject"), false),
+       h("/book.bookproject")},
+      {"save onto a link that leads nowhere", f.savable(h("/link-nowhere-out")),
+       std::unexpected("Cannot resolve " + h("/link-nowhere-out") + ": No such file or directory")},
+      {"save under a link that leads nowhere", f.savable(h("/link-nowhere-out/x")),
+       std::unexpected("Cannot resolve " + h("/link-nowhere-out") + ": a link that leads nowhere")},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
@@ -107,6 +129,8 @@ TEST_F(ChooserFoldersTest, ListsFoldersFirstAndLeavesOutWhatCannotBeChosen) {
   EXPECT_EQ(sub->parent, home_);
   EXPECT_EQ(f.list(h("/book.bookproject")).error(), "Not a folder: " + h("/book.bookproject"));
   EXPECT_EQ(f.list(h("/link-out")).error(), "Outside your home folder and your XDG folders: " + h("/link-out"));
+  EXPECT_EQ(f.list(h("/none/../link-out")).error(),
+            "Cannot resolve " + h("/none/../link-out") + ": \"..\" after a folder that does not exist");
   EXPECT_FALSE(ChooserFolders({}).list("/").has_value()) << "without folders nothing is listed";
 }
 

@@ -10,6 +10,7 @@
 #include "commands/pdf/pdf_compile.h"
 #include "commands/pdf/pdf_inspect.h"
 #include "commands/pdfx_gs.h"
+#include "commands/project_archive.h"
 #include "lib/file_io.h"
 #include "print/book_markup.h"
 #include "print/conversion_cache.h"
@@ -18,12 +19,14 @@
 #include "print/markup_text.h"
 #include "print/page_estimate.h"
 #include "print/payload.h"
+#include "zarvo/driver/memory_world.h"  // the size bound of a source file
 
 namespace folivra {
 namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kKdpFileLimit = 650ull * 1048576;
+constexpr std::size_t kMaxPrintChapters = kMaxArchiveEntries;
 
 std::string megabytes(std::uint64_t bytes) {
   char text[32];
@@ -40,6 +43,22 @@ struct Generation {
   FrontMatter front_matter;
   Inks inks;
 };
+
+// A chapter whose section is larger than a source file may be, said before the compilation
+// would find it (after evaluating the rest of the book). Only a chapter of several novels'
+// length comes near: the bound is many times a whole book.
+std::optional<std::string> oversized_chapter(const SourceFiles& files, const GeneratedBook& book,
+                                             const std::vector<PdfChapter>& chapters) {
+  for (std::size_t i = 0; i < book.sections.size(); ++i) {
+    // The helpers come first, then the sections in order.
+    if (files[i + 1].second.size() <= zarvo::kMaxSourceBytes) continue;
+    const std::size_t place = book.section_chapters[i];
+    return "Chapter " + std::to_string(place + 1) + " is too long to print: \u201c" + chapters[place].title +
+           "\u201d makes more than " + std::to_string(zarvo::kMaxSourceBytes >> 20) +
+           " MiB of print text. Split it into shorter chapters.";
+  }
+  return std::nullopt;
+}
 
 // Generates the document with the inside margin of `pages` and compiles it.
 std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages) {
@@ -68,7 +87,9 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
     }
   // One file for each chapter section: after an edit, only that chapter is parsed and
   // evaluated again.
-  auto compiled = compile_sources_to_pdf(book_source_files(book), book.images);
+  SourceFiles files = book_source_files(book);
+  if (auto refused = oversized_chapter(files, book, g.chapters)) return std::unexpected(std::move(*refused));
+  auto compiled = compile_sources_to_pdf(std::move(files), book.images);
   if (!compiled) return std::unexpected(compiled.error());
   compiled->warnings.insert(compiled->warnings.begin(), book.warnings.begin(), book.warnings.end());
   return compiled;
@@ -82,7 +103,8 @@ std::expected<void, std::string> write_result(const fs::path& target, std::strin
       if (ec) return std::unexpected("Could not create directory: " + ec.message());
     }
   }
-  auto replaced = replace_file(target, sibling_with_extension(target, "pdf.tmp"), bytes);
+  // What a killed export of this target left goes first.
+  auto replaced = replace_file_locked(target, sibling_with_extension(target, "pdf.tmp"), bytes);
   if (!replaced)
     return std::unexpected(std::string(replaced.error().step == ReplaceStep::WriteTemp ? "Could not write temp file: "
                                                                                        : "Could not finalize export: ") +
@@ -128,6 +150,12 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfEx
   auto colour = color_mode_from_json(request.interior_color);
   if (!colour) return std::unexpected(colour.error());
   const std::vector<PdfChapter> kept = live_chapters(std::move(*chapters));
+  // Each chapter is a source file of the compilation, and the compilation has room for a
+  // bounded number of them; no saved project holds more chapters than this.
+  if (kept.size() > kMaxPrintChapters) {
+    return std::unexpected("The book has too many chapters to print: " + std::to_string(kept.size()) + " (at most " +
+                           std::to_string(kMaxPrintChapters) + ").");
+  }
   const FrontMatter front_matter = request.include_front_matter.value_or(true) ? FrontMatter::Include : FrontMatter::Exclude;
   const std::uint32_t estimate = estimate_page_count(kept, front_matter);
 

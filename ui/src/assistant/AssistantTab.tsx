@@ -1,13 +1,13 @@
 // The side panel's assistant tab: the four features as cards with what each has saved, and the
 // address of the assistant service.
-import { useState } from 'react'
+import { useEffect, useState } from 'react'
 import { FieldLabel, PanelTextInput } from '../panels/widgets'
 import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, uiPalette } from '../styles/palette'
-import { loadServiceSettings, saveServiceSettings } from '../settings/serviceSettings'
+import { loadServiceSettings } from '../settings/serviceSettings'
 import { stateColors } from '../publish/rows'
-import { assistantEndpoint, messages } from './client'
+import { assistantEndpoint, messages, readAssistantAddress, writeAssistantAddress } from './client'
 import { assistantFeatures, featureStatus } from './assistantStatus'
 
 function FeatureCard({ feature, status }: { feature: (typeof assistantFeatures)[number]; status: string | null }) {
@@ -36,9 +36,20 @@ function FeatureCard({ feature, status }: { feature: (typeof assistantFeatures)[
 }
 
 function ServiceAddress() {
-  const [address, setAddress] = useState(() => loadServiceSettings().assistantBaseUrl)
+  const [address, setAddress] = useState('')
+  const [failure, setFailure] = useState<string | null>(null)
+  useEffect(() => {
+    let live = true
+    readAssistantAddress().then(
+      (stored) => live && setAddress((typed) => typed || stored),
+      () => live && setFailure('The Folivri service address could not be read.'),
+    )
+    return () => {
+      live = false
+    }
+  }, [])
   const check = assistantEndpoint(address)
-  const problem = 'error' in check && check.error !== messages.noAddress ? check.error : null
+  const problem = 'error' in check && check.error !== messages.noAddress ? check.error : failure
   return (
     <div style={{ marginTop: 18 }}>
       <FieldLabel text="Service address" />
@@ -48,7 +59,13 @@ function ServiceAddress() {
         placeholder="https://…"
         onChange={(text) => {
           setAddress(text)
-          saveServiceSettings({ assistantBaseUrl: text.trim() })
+          const trimmed = text.trim()
+          // Only an address the service can be reached at is kept; an empty one forgets it.
+          if (trimmed && 'error' in assistantEndpoint(trimmed)) return
+          writeAssistantAddress(trimmed).then(
+            () => setFailure(null),
+            (error: unknown) => setFailure(typeof error === 'string' ? error : 'The Folivri service address could not be saved.'),
+          )
         }}
       />
       {!address.trim() && <div style={{ fontSize: 11.5, color: uiPalette.muted, marginTop: 4 }}>Folivri needs its service address before it can write.</div>}

@@ -4,7 +4,18 @@ import type { StandIn } from '../../tools/assistant-standin.mjs'
 import { chapter } from '../testing/fixtures'
 import { resetProjectStore, useProjectStore } from '../stores/projectStore'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
-import { assistantEndpoint, callAssistant, configureAssistantClient, fetchTransport, messages, replyOf, resetAssistantClient } from './client'
+import {
+  assistantEndpoint,
+  callAssistant,
+  configureAssistantClient,
+  fetchTransport,
+  messages,
+  readAssistantAddress,
+  replyOf,
+  resetAssistantClient,
+  writeAssistantAddress,
+} from './client'
+import { SERVICE_SETTINGS_KEY, saveServiceSettings } from '../settings/serviceSettings'
 import { resetDescriptionFlow, useDescriptionFlow, emptyDescriptionMessage, plainLength } from './descriptionFlow'
 import { resetBlurbFlow, useBlurbFlow, emptyBlurbMessage } from './blurbFlow'
 import { resetKeywordsFlow, unparsableKeywordsMessage, useKeywordsFlow } from './keywordsFlow'
@@ -42,11 +53,12 @@ describe('assistant replies', () => {
     expect(assistantEndpoint('http://localhost:4100')).toEqual({ url: 'http://localhost:4100/api/ai' })
   })
 
-  it('goes through the back-end command, whose time-out and failures become the shown errors', async () => {
+  it('goes through the back-end command, which names no address; its failures become the shown errors', async () => {
     const answers = [
       { ok: true, value: { status: 200, body: '{"content":"Hello"}' } },
       { ok: false, error: 'Assistant request timed out after 120000 ms' },
       { ok: false, error: 'Could not reach the assistant service: Connection refused' },
+      { ok: false, error: 'Assistant address not set' },
     ]
     const calls: { url: string; body: Record<string, unknown> }[] = []
     vi.stubGlobal(
@@ -56,14 +68,13 @@ describe('assistant replies', () => {
         return new Response(JSON.stringify(answers[calls.length - 1]))
       }),
     )
-    configureAssistantClient({ baseUrl: 'https://assistant.example.com' })
     const ask = () => callAssistant({ systemPrompt: 's', userMessage: 'u', maxTokens: 512, feature: 'blurb' })
     expect(await ask()).toEqual({ content: 'Hello' })
     expect(await ask()).toEqual({ content: '', error: messages.timedOut })
     expect(await ask()).toEqual({ content: '', error: messages.unreachable })
+    expect(await ask()).toEqual({ content: '', error: messages.noAddress })
     expect(calls[0].url).toBe('/ipc/assistant_request')
     expect(calls[0].body).toEqual({
-      url: 'https://assistant.example.com/api/ai',
       body: '{"systemPrompt":"s","userMessage":"u","maxTokens":512,"feature":"blurb"}',
       timeoutMs: 120_000,
     })
@@ -72,11 +83,41 @@ describe('assistant replies', () => {
   })
 
   it('sends nothing while no address is set', async () => {
-    const transport = vi.fn()
-    configureAssistantClient({ transport, baseUrl: '' })
+    const fetcher = vi.fn()
+    configureAssistantClient({ transport: fetchTransport('', fetcher) })
     expect(await callAssistant({ systemPrompt: 's', userMessage: 'u', feature: 'blurb' })).toEqual({ content: '', error: messages.noAddress })
-    expect(transport).not.toHaveBeenCalled()
+    expect(fetcher).not.toHaveBeenCalled()
     resetAssistantClient()
+  })
+
+  it('keeps the address in the back end, moves an address of the page storage there once, and asks after the last change', async () => {
+    let stored = ''
+    const calls: string[] = []
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string, init: RequestInit) => {
+        const args = JSON.parse(String(init.body)) as Record<string, unknown>
+        calls.push(`${url.replace('/ipc/', '')} ${JSON.stringify(args)}`)
+        if (url.endsWith('set_assistant_address')) stored = String(args.address)
+        const value = url.endsWith('get_assistant_address') ? stored : url.endsWith('assistant_request') ? { status: 200, body: '{}' } : null
+        return new Response(JSON.stringify({ ok: true, value }))
+      }),
+    )
+    localStorage.setItem(SERVICE_SETTINGS_KEY, JSON.stringify({ assistantBaseUrl: ' https://old.example ', assistantPoweredBy: 'x' }))
+    saveServiceSettings({ assistantPoweredBy: 'y' })
+    expect(await readAssistantAddress()).toBe('https://old.example')
+    expect(stored).toBe('https://old.example')
+    expect(JSON.parse(localStorage.getItem(SERVICE_SETTINGS_KEY) ?? '{}')).not.toHaveProperty('assistantBaseUrl')
+    expect(await readAssistantAddress()).toBe('https://old.example')
+
+    calls.length = 0
+    void writeAssistantAddress('https://a.example')
+    void writeAssistantAddress('https://b.example')
+    await callAssistant({ systemPrompt: 's', userMessage: 'u', feature: 'blurb' })
+    expect(calls.map((c) => c.split(' ')[0])).toEqual(['set_assistant_address', 'set_assistant_address', 'assistant_request'])
+    expect(stored).toBe('https://b.example')
+    vi.unstubAllGlobals()
+    localStorage.clear()
   })
 })
 
@@ -100,7 +141,7 @@ describe('assistant flows against the stand-in service', () => {
     resetReviewFlow()
     standIn.setMode('ok')
     standIn.requests().length = 0
-    configureAssistantClient({ transport: fetchTransport(), baseUrl: standIn.url, timeoutMs: 1500 })
+    configureAssistantClient({ transport: fetchTransport(standIn.url), timeoutMs: 1500 })
     useProjectStore.setState({ chapters: words(6000) })
     useProjectStore.getState().updateMetadata({ title: 'The Keeper', author: 'Ada Quill', description: '' })
   })
@@ -316,7 +357,7 @@ describe('review dialog state without the service', () => {
 
   it('turns the progress line every 8 s and adds the long-wait line at 45 s', async () => {
     vi.useFakeTimers()
-    configureAssistantClient({ transport: () => new Promise(() => undefined), baseUrl: 'http://127.0.0.1:9', timeoutMs: 600_000 })
+    configureAssistantClient({ transport: () => new Promise(() => undefined), timeoutMs: 600_000 })
     const flow = useReviewFlow.getState
     flow().syncOffered(null)
     void flow().run()

@@ -1,10 +1,11 @@
 // The client of the writing-assistant service: one POST to "<base>/api/ai" per request.
 //
 // The page may only talk to its own origin (the shell's content-security policy), so the request
-// travels through the back-end command "assistant_request", which makes the HTTP call. Tests put
-// a direct transport in its place.
+// travels through the back-end command "assistant_request", which makes the HTTP call. The
+// service's address is a back-end setting that the Folivri tab writes: a request names no
+// address, so nothing in the page can send it elsewhere. Tests put a direct transport in its place.
 import { invoke } from '../bridge'
-import { loadServiceSettings } from '../settings/serviceSettings'
+import { takeLegacyAssistantAddress } from '../settings/serviceSettings'
 
 export type AssistantFeature = 'description' | 'description-shorten' | 'blurb' | 'blurb-shorten' | 'keywords' | 'review'
 
@@ -28,14 +29,14 @@ export interface RawReply {
 // Why a request got no HTTP answer at all.
 export class TransportFailure extends Error {
   constructor(
-    readonly kind: 'unreachable' | 'timeout',
+    readonly kind: 'unreachable' | 'timeout' | 'noAddress',
     message: string,
   ) {
     super(message)
   }
 }
 
-export type AssistantTransport = (url: string, body: string, timeoutMs: number) => Promise<RawReply>
+export type AssistantTransport = (body: string, timeoutMs: number) => Promise<RawReply>
 
 export const kDefaultMaxTokens = 4096
 // A request that gets no answer in this time ends in the dialog's error view.
@@ -50,33 +51,54 @@ export const messages = {
   notHttps: 'The Folivri service address must use HTTPS (plain HTTP is allowed only for this computer).',
 } as const
 
-// Prefix of the back-end command's failure when the service did not answer in time.
+// Prefixes of the back-end command's failures when the service did not answer in time, and
+// when no address is set.
 export const kTimedOutPrefix = 'Assistant request timed out'
+export const kNoAddressPrefix = 'Assistant address not set'
 
-const bridgeTransport: AssistantTransport = async (url, body, timeoutMs) => {
+const bridgeTransport: AssistantTransport = async (body, timeoutMs) => {
   try {
-    return await invoke<RawReply>('assistant_request', { url, body, timeoutMs })
+    return await invoke<RawReply>('assistant_request', { body, timeoutMs })
   } catch (error) {
     const text = typeof error === 'string' ? error : error instanceof Error ? error.message : String(error)
+    if (text.startsWith(kNoAddressPrefix)) throw new TransportFailure('noAddress', text)
     throw new TransportFailure(text.startsWith(kTimedOutPrefix) ? 'timeout' : 'unreachable', text)
   }
 }
 
 let transport: AssistantTransport = bridgeTransport
 let timeoutMs = kDefaultAssistantTimeoutMs
-let baseUrlOverride: string | null = null
 
 // For tests and for trying the screens against a local stand-in.
-export function configureAssistantClient(options: { transport?: AssistantTransport; timeoutMs?: number; baseUrl?: string | null }): void {
+export function configureAssistantClient(options: { transport?: AssistantTransport; timeoutMs?: number }): void {
   if (options.transport) transport = options.transport
   if (options.timeoutMs !== undefined) timeoutMs = options.timeoutMs
-  if (options.baseUrl !== undefined) baseUrlOverride = options.baseUrl
 }
 
 export function resetAssistantClient(): void {
   transport = bridgeTransport
   timeoutMs = kDefaultAssistantTimeoutMs
-  baseUrlOverride = null
+}
+
+// The address the back end holds. Writes go one after another, and a request waits for the
+// last one, so that it goes where the author's latest change says.
+let addressWrites: Promise<unknown> = Promise.resolve()
+
+export function writeAssistantAddress(address: string): Promise<void> {
+  const write = addressWrites.then(() => invoke('set_assistant_address', { address }))
+  addressWrites = write.catch(() => undefined)
+  return write.then(() => undefined)
+}
+
+// An address kept by an earlier version in the page's storage moves to the back end once.
+export async function readAssistantAddress(): Promise<string> {
+  await addressWrites
+  const stored = await invoke<string>('get_assistant_address')
+  if (stored) return stored
+  const legacy = takeLegacyAssistantAddress()
+  if (!legacy || 'error' in assistantEndpoint(legacy)) return ''
+  await writeAssistantAddress(legacy)
+  return legacy
 }
 
 function isLoopbackHost(host: string): boolean {
@@ -124,8 +146,6 @@ export function replyOf(raw: RawReply): AssistantReply {
 
 // Never rejects: every failure is a reply with an error.
 export async function callAssistant(request: AssistantRequest): Promise<AssistantReply> {
-  const endpoint = assistantEndpoint(baseUrlOverride ?? loadServiceSettings().assistantBaseUrl)
-  if ('error' in endpoint) return { content: '', error: endpoint.error }
   const body = JSON.stringify({
     systemPrompt: request.systemPrompt,
     userMessage: request.userMessage,
@@ -138,22 +158,27 @@ export async function callAssistant(request: AssistantRequest): Promise<Assistan
     timer = setTimeout(() => reject(new TransportFailure('timeout', 'no answer in time')), timeoutMs + 1000)
   })
   try {
-    return replyOf(await Promise.race([transport(endpoint.url, body, timeoutMs), limit]))
+    await addressWrites
+    return replyOf(await Promise.race([transport(body, timeoutMs), limit]))
   } catch (error) {
     if (error instanceof TransportFailure && error.kind === 'timeout') return { content: '', error: messages.timedOut }
+    if (error instanceof TransportFailure && error.kind === 'noAddress') return { content: '', error: messages.noAddress }
     return { content: '', error: messages.unreachable }
   } finally {
     clearTimeout(timer)
   }
 }
 
-// A transport for Node and the dev server: fetch straight to the service, with the same limit.
-export function fetchTransport(fetcher: typeof fetch = fetch): AssistantTransport {
-  return async (url, body, limitMs) => {
+// A transport for Node and the dev server: fetch straight to the service at `base`, with the
+// same limit and the same rules for the address.
+export function fetchTransport(base: string, fetcher: typeof fetch = fetch): AssistantTransport {
+  return async (body, limitMs) => {
+    const endpoint = assistantEndpoint(base)
+    if ('error' in endpoint) throw new TransportFailure(endpoint.error === messages.noAddress ? 'noAddress' : 'unreachable', endpoint.error)
     const controller = new AbortController()
     const timer = setTimeout(() => controller.abort(), limitMs)
     try {
-      const response = await fetcher(url, {
+      const response = await fetcher(endpoint.url, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body,

@@ -308,6 +308,24 @@ describe('opening a project', () => {
     expect(b.settings).toMatchObject({ showChapterNumber: true, includeInToc: true })
   })
 
+  it('puts each picture sent once into every chapter that refers to it', async () => {
+    const marker = 'folivra-picture:1234/'
+    const png = 'data:image/png;base64,iVBORw0KGgo='
+    await open(
+      stored({
+        chapters: [
+          { id: 'a', type: 'body', content: `<img src="${marker}images/p.png"><p>x</p><img src="${marker}images/p.png">` },
+          // A path the back end did not send, a member of the prototype, and a marker of another load.
+          { id: 'b', type: 'body', content: `<img src="${marker}images/q.png"><img src="${marker}__proto__">folivra-picture:99/images/p.png` },
+        ],
+        pictures: { marker, urls: { 'images/p.png': png } },
+      }),
+    )
+    const [a, b] = project().chapters
+    expect(a.content).toBe(`<img src="${png}"><p>x</p><img src="${png}">`)
+    expect(b.content).toBe('<img src="images/q.png"><img src="__proto__">folivra-picture:99/images/p.png')
+  })
+
   it('never installs two chapters under one id', async () => {
     await open(stored({ chapters: [{ id: 'a', type: 'body' }, { id: 'a', type: 'body' }] }))
     expect(project().chapters.map((c) => c.id)).toEqual(['a', 'a-2'])

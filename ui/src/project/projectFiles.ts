@@ -295,6 +295,29 @@ export function readExportedFiles(value: unknown): ExportedFiles | undefined {
   }
 }
 
+// The back end sends each picture of a loaded project once, in the document's `pictures`
+// member, and marks every reference to it in the chapters: the marker, then the picture's
+// stored path up to the closing double quote. The chapters get the data URLs here, so that
+// a picture used in many places crosses over once. A marker is new on every load; text in a
+// file cannot forge one.
+export function putPicturesIn(content: string, pictures: unknown): string {
+  if (!isObject(pictures) || typeof pictures.marker !== 'string' || pictures.marker === '' || !isObject(pictures.urls)) {
+    return content
+  }
+  const { marker, urls } = pictures as { marker: string; urls: Record<string, unknown> }
+  if (!content.includes(marker)) return content
+  const parts = content.split(marker)
+  let out = parts[0]
+  for (let i = 1; i < parts.length; i++) {
+    const part = parts[i]
+    const end = part.indexOf('"')
+    const path = end < 0 ? part : part.slice(0, end)
+    const url = Object.hasOwn(urls, path) ? urls[path] : undefined
+    out += (typeof url === 'string' ? url : path) + (end < 0 ? '' : part.slice(end))
+  }
+  return out
+}
+
 export async function loadProjectFile(path: string): Promise<boolean> {
   let doc: Record<string, unknown>
   let chapters: ChapterRecord[]
@@ -307,7 +330,14 @@ export async function loadProjectFile(path: string): Promise<boolean> {
     if (!isObject(parsed)) throw new Error('the project document is not an object')
     doc = parsed
     const metadata = normalizeMetadata(doc.metadata)
-    chapters = Array.isArray(doc.chapters) ? doc.chapters.map(normalizeChapter) : []
+    const pictures = doc.pictures
+    chapters = Array.isArray(doc.chapters)
+      ? doc.chapters.map((stored) => {
+          const chapter = normalizeChapter(stored)
+          chapter.content = putPicturesIn(chapter.content, pictures)
+          return chapter
+        })
+      : []
     const ordered = sortChapters(chapters)
     const live = ordered.filter((c) => !c.trashed)
     const active = live.find((c) => c.type === 'body')?.id ?? live[0]?.id ?? ordered[0]?.id ?? ''

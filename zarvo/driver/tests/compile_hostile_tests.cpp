@@ -101,6 +101,10 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
       {"a grid at the cell cap", "#grid(columns: 512, ..range(262144).map(str))\n", {kMemory, kLayoutTime, kEvalTime},
        {}, kBudget, 10},
       {"twenty plugins with large memories", plugin_source, {kMemory}, plugins},
+      // Refused by the allocation itself, before it takes the memory: the compile ends with the
+      // same message, and the process goes on.
+      {"one allocation beyond the budget", "#let s = \"x\" * 200000000\n#s.len()\n",
+       {"the document needs more memory than 64 MiB"}, {}, std::uint64_t{64} << 20},
       {"loops that multiply", "#for i in range(100000) { for j in range(100000) { } }\n", {kEvalTime}, {}, kBudget, 3},
   };
   for (const Hostile& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ struct ReaderText {
   std::string text;
   std::vector<Place> stand_ins;
   std::vector<Place> escapes;
+  // A table header whose key starts with a character the reader would not check there (it
+  // asserts that one is a key's): refused before the reader sees it.
+  std::optional<std::string> refusal;
 
   // The reader's message with the original character for a stand-in at the failure's place,
   // and the failure's column in the document's own text.
@@ -170,8 +174,37 @@ ReaderText reader_text(std::string_view s) {
   bool escaped = false;      // the previous character was a backslash in a basic string
   bool after_break = false;  // skipping the whitespace after a line-ending backslash
   std::size_t line = 1, column = 1;
+  std::size_t depth = 0;     // arrays and inline tables open, outside strings and comments
+  bool line_start = true;    // only spaces and tabs since the line began
   const auto opens = [&](std::size_t i, char q) { return s.substr(i, 3) == std::string(3, q); };
-  for (std::size_t i = 0; i < s.size();) {
+  const auto key_start = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '"' || c == '\'' || c == ']';
+  };
+  // A byte order mark is the reader's to skip: the first line starts after it.
+  std::size_t i = 0;
+  if (s.starts_with("\xEF\xBB\xBF")) {
+    out.text += s.substr(0, 3);
+    i = 3;
+  }
+  while (i < s.size()) {
+    if (in == In::Items && depth == 0 && line_start && s[i] == '[') {
+      std::size_t j = i + 1;
+      const bool twice = j < s.size() && s[j] == '[';
+      if (twice) ++j;
+      const std::size_t after = j;
+      while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+      // A second bracket after spaces is the reader's own error.
+      if (j < s.size() && !key_start(s[j]) && !(s[j] == '[' && !twice && j > after)) {
+        const auto c = static_cast<unsigned char>(s[j]);
+        char shown[16];
+        if (c < 0x20 || c == 0x7f) std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(c));
+        std::string saw = c < 0x20 || c == 0x7f ? std::string(shown) : "'" + std::string(s.substr(j, c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4)) + "'";
+        out.refusal = parse_failure("Error while parsing table header: expected a key, saw " + saw, line,
+                                    column + (j - i));
+        return out;
+      }
+    }
     const auto lead = static_cast<unsigned char>(s[i]);
     const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = n == 1 ? lead : lead & (0x7F >> n);
@@ -195,6 +228,8 @@ ReaderText reader_text(std::string_view s) {
       std::size_t skip = 0;  // bytes of a delimiter beyond this one
       switch (in) {
         case In::Items:
+          if (c == '[' || c == '{') ++depth;
+          if ((c == ']' || c == '}') && depth > 0) --depth;
           if (c == '#') in = In::Comment;
           else if (c == '"') in = opens(i, '"') ? (skip = 2, In::MultiBasic) : In::Basic;
           else if (c == '\'') in = opens(i, '\'') ? (skip = 2, In::MultiLiteral) : In::Literal;
@@ -243,6 +278,7 @@ ReaderText reader_text(std::string_view s) {
       i += skip;
     }
     i += n;
+    line_start = c == '\n' || (line_start && (c == ' ' || c == '\t'));
     if (c == '\n') {
       ++line;
       column = 1;
@@ -525,6 +561,7 @@ StrResult<Value> toml_decode(std::string_view data) {
     return std::unexpected(Str(parse_failure(kRecursionLimit, line, column)));
   }
   const ReaderText reader = reader_text(data);
+  if (reader.refusal) return std::unexpected(Str(*reader.refusal));
   try {
     const toml::table doc = toml::parse(reader.text);
     Convert c;

@@ -308,16 +308,22 @@ TEST(Toml, ErrorPositions) {
             "failed to parse TOML (recursion limit exceeded at line 1 column 133)");
 }
 
-// Non-ASCII characters where the reader asks whether they are whitespace (between items, after
-// a backslash in a multi-line string): refused or read as anywhere else, with the character
+// Characters where the reader would misjudge them: non-ASCII ones where it asks whether they
+// are whitespace (between items, after a backslash in a multi-line string), and anything but a
+// key at the start of a table header. Refused or read as anywhere else, with the character
 // named and the column counted as written (the first input is one a fuzzer found).
-TEST(Toml, NonAsciiCharactersBetweenItems) {
+TEST(Toml, CharactersTheReaderWouldMisjudge) {
   const std::pair<std::string, std::string> refused[] = {
       {"\xca\x89", "\xca\x89' at line 1 column 1)"},
       {"a = 1 \u00e9", "\u00e9' at line 1 column 7)"},
       {"a = 1\n\u3001 = 2", "\u3001' at line 2 column 1)"},
       {"a = \"\"\"x\\\u00e9\"\"\"", "\u00e9' at line 1 column 10)"},
       {"a = \"\"\"\\\n  \u00e9\"\"\" b", "line 2 column 8)"},
+      // A table header must start with a key (the second input is one a fuzzer found).
+      {"a = 1\n[ =]", "saw '=' at line 2 column 3)"},
+      {"[\x02", "saw U+0002 at line 1 column 2)"},
+      {"\xef\xbb\xbf[\x01#", "saw U+0001 at line 1 column 2)"},
+      {"[[\n", "saw U+000A at line 1 column 3)"},
   };
   for (const auto& [input, tail] : refused) {
     auto r = toml_decode(input);
@@ -331,6 +337,7 @@ TEST(Toml, NonAsciiCharactersBetweenItems) {
       {"a = \"\"\"\\\r\n\n\t\ufb30\"\"\"", "(a: \"\ufb30\")"},
       {"# \u00e9\u3001\n\"\u00e9\" = '\u0289'\nb = '''\u00e9\n\u00e9'''", "(\u00e9: \"\u0289\", b: \"\u00e9\\n\u00e9\")"},
       {"a = \"\"\"\u00e9\"\"\"\"\" # \u00e9", "(a: \"\u00e9\\\"\\\"\")"},
+      {"a = [\n  [1],\n]\n[ t ]\nb = 'x'", "(a: ((1,),), t: (b: \"x\"))"},
   };
   for (const auto& [input, repr] : read) {
     auto r = toml_decode(input);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "image_fixtures.h"
+#include "src/svg/svg_fonts.h"
 #include "zarvo/visualize/image.h"
 
 namespace zarvo::test {
@@ -129,7 +130,7 @@ TEST(Svg, EmbeddedImages) {
 }
 
 // The engine's font folder, as a compile offers its fonts.
-std::vector<Bytes> engine_font_files(const void*) {
+std::vector<Bytes> engine_font_files(const void*, std::span<const Str>) {
   std::vector<Bytes> files;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts")) {
     std::ifstream in(entry.path(), std::ios::binary);
@@ -164,6 +165,25 @@ TEST(Svg, TextUsesOnlyTheEngineFonts) {
   ASSERT_TRUE(pdf) << pdf.error().view();
   EXPECT_TRUE(pdf->starts_with("%PDF-"));
   EXPECT_NE(pdf->find("Libertine"), std::string::npos);
+}
+
+// The families an SVG names choose which of the compile's fonts its text may use.
+TEST(Svg, FamiliesNamedByTheDocument) {
+  struct Case {
+    const char* svg;
+    std::vector<std::string> families;
+  };
+  const Case cases[] = {
+      {R"(<text font-family="DejaVu Sans, serif">x</text>)", {"dejavu sans", "serif"}},
+      {R"(<style>.a { font-family: 'Linux Libertine'; } .b{font-family:"Mono"}</style>)", {"linux libertine", "mono"}},
+      {R"(<text style="font-size:3px;font-family:A;fill:red">x</text><text font-family='a'/>)", {"a"}},
+      {R"(<text>no family</text>)", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const Str& f : svg::svg_font_families(c.svg)) got.emplace_back(f.view());
+    EXPECT_EQ(got, c.families) << c.svg;
+  }
 }
 
 }  // namespace

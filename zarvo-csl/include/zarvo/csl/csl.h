@@ -194,4 +194,21 @@ std::expected<Output, std::string> render(const Request& request);
 // entry.
 std::string bibliography_html(const RenderedBibliography& bibliography);
 
+// ---- Built-in styles ---------------------------------------------------------------------------
+
+// The archive of built-in styles, in a fixed order. Names are the full name and, for some, a short
+// alias; the display name is the style's human-readable title.
+struct BuiltinStyleInfo {
+  std::string_view name;
+  std::string_view alias;  // empty when the style has none
+  std::string_view display_name;
+};
+
+std::size_t builtin_style_count();
+const BuiltinStyleInfo& builtin_style_info(std::size_t index);
+// Exact, case-sensitive lookup over full names and aliases.
+std::optional<std::size_t> builtin_style_find(std::string_view name);
+// Parses the archived style (each call parses again: callers keep the result).
+std::expected<StylePtr, std::string> builtin_style(std::size_t index);
+
 }  // namespace zarvo::csl

@@ -26,7 +26,9 @@ constexpr auto kParDecl = element_decl<ParElem>(
                 .positional = true,
                 .required = true}),
     field(par::shrink, "shrink"),
-    field(par::children, "children"));
+    field(par::children, "children"),
+    field(par::hanging_lines, "hanging-lines",
+          "How many lines after the first take the hanging indent; none: all of them."));
 using ParGlue = ElementGlue<kParDecl>;
 
 constexpr auto kFlowDecl = element_decl<FlowElem>(field(flow::children, "children"));

@@ -70,18 +70,20 @@ void for_each_fitting_opportunity(const LineSource& source, Abs width,
   });
 }
 
-std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode, Abs width) {
+std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode,
+                                           const LineWidths& widths) {
   const bool simple = mode ? *mode == Linebreaks::Simple : !source.justify();
-  return simple ? break_first_fit(source, width) : break_total_fit(source, width);
+  return simple ? break_first_fit(source, widths) : break_total_fit(source, widths);
 }
 
-std::vector<LineBreak> break_first_fit(const LineSource& source, Abs width) {
-  if (auto lines = break_unbounded(source, width)) return std::move(*lines);
+std::vector<LineBreak> break_first_fit(const LineSource& source, const LineWidths& widths) {
+  if (auto lines = break_unbounded(source, widths.full)) return std::move(*lines);
   std::vector<LineBreak> lines;
   std::size_t start = 0;
   std::optional<LineBreak> pending;
-  auto line_fits = [&](const LineMeasure& m) { return fits(width, m.width); };
-  for_each_fitting_opportunity(source, width, [&](std::size_t end, BreakKind kind) {
+  // The line being filled is the next one of the output.
+  auto line_fits = [&](const LineMeasure& m) { return fits(widths.of(lines.size()), m.width); };
+  for_each_fitting_opportunity(source, widths.narrowest(), [&](std::size_t end, BreakKind kind) {
     LineMeasure attempt = source.measure(start, end, kind);
     if (!line_fits(attempt) && pending) {
       lines.push_back(*pending);
@@ -133,14 +135,18 @@ LineCost line_cost(const LineMeasure& line, Abs width, Abs font_size, bool justi
   return out;
 }
 
-std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
-  if (auto lines = break_unbounded(source, width)) return std::move(*lines);
+std::vector<LineBreak> break_total_fit(const LineSource& source, const LineWidths& widths) {
+  if (auto lines = break_unbounded(source, widths.full)) return std::move(*lines);
   struct Entry {
     LineBreak line;
     bool ends_in_dash = false;
     std::size_t previous = 0;
     double path_cost = 0;
+    std::size_t lines = 0;  // on the best path to it: the next line's measure follows from it
   };
+  // Lines of different measures: a line's cost depends on its predecessor's path, and lines
+  // from different predecessors cannot be compared by their starts alone.
+  const bool uniform = widths.uniform();
   std::vector<Entry> table;
   table.push_back({});
   std::vector<std::size_t> starts{0};  // the line start after each entry (its end)
@@ -149,7 +155,7 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
   const bool justify = source.justify();
   const Abs em = source.font_size();
 
-  for_each_fitting_opportunity(source, width, [&](std::size_t end, BreakKind kind) {
+  for_each_fitting_opportunity(source, widths.narrowest(), [&](std::size_t end, BreakKind kind) {
     const std::size_t k = table.size();
     const bool eof = end == text_len;
     const bool final = kind == BreakKind::Mandatory || eof;
@@ -165,10 +171,11 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
         if (i >= k) break;
       }
       const Entry& pred = table[i];
+      const Abs width = widths.of(pred.lines);
       const std::size_t start = pred.line.end;
       const LineMeasure attempt = source.measure(start, end, kind);
       const LineCost c = line_cost(attempt, width, em, justify, final, eof && i == k - 1, kind);
-      if (!final && !too_short && best && !c.overfull && width.pt.get() - attempt.width.pt.get() >= 0 &&
+      if (uniform && !final && !too_short && best && !c.overfull && width.pt.get() - attempt.width.pt.get() >= 0 &&
           c.cost > best->path_cost)
         too_short = start;
       if (c.overfull) {
@@ -179,11 +186,14 @@ std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width) {
       double cost = c.cost;
       if (attempt.ends_in_dash && pred.ends_in_dash) cost += kConsecutiveDashPenalty;
       const double total = pred.path_cost + cost;
-      if (!best || best->path_cost >= total) best = Entry{{start, end, kind}, attempt.ends_in_dash, i, total};
+      if (!best || best->path_cost >= total)
+        best = Entry{{start, end, kind}, attempt.ends_in_dash, i, total, pred.lines + 1};
     }
     // The last entry is always a candidate (the active start never passes it), so a best
     // exists; keep the guard for an empty range all the same.
-    if (!best) best = Entry{{table.back().line.end, end, kind}, false, k - 1, table.back().path_cost + kOverfullCost};
+    if (!best)
+      best = Entry{{table.back().line.end, end, kind}, false, k - 1, table.back().path_cost + kOverfullCost,
+                   table.back().lines + 1};
     first_active = std::min(first_active, k);
     table.push_back(*best);
     starts.push_back(best->line.end);

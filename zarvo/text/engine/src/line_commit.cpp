@@ -251,9 +251,10 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
 }
 
 SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const ParLine& line, Abs width, Abs full,
-                                bool shrink, const FontSource* fonts) {
+                                bool shrink, const FontSource* fonts, std::size_t index) {
+  const Abs indent = par.indent_of(index);
   // 1. The space left.
-  Abs remaining = width - line.width - par.hanging_indent;
+  Abs remaining = width - line.width - indent;
 
   // The line's pieces in logical order; edge runs get their changes now.
   std::optional<ShapedRun> first_run, last_run;
@@ -276,7 +277,7 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const Pa
   const std::vector<const Piece*> visual = visual_order(par, line, pieces, &starts_rtl);
   LineBuilder b;
   // 3. The hanging indent.
-  if (!starts_rtl) b.offset = b.offset + par.hanging_indent;
+  if (!starts_rtl) b.offset = b.offset + indent;
 
   // 4.-5. Hanging punctuation. A run may have no glyphs at all (no font could draw its text):
   // nothing of it hangs.
@@ -376,14 +377,14 @@ SourceResult<Fragment> finalize_paragraph(Engine& engine, const PreparedPar& par
     width = region.x;
   } else {
     Abs widest;
-    for (const ParLine& l : lines) widest = abs_max(widest, l.width);
-    width = abs_min(region.x, lines.empty() ? Abs::zero() : par.hanging_indent + widest);
+    for (std::size_t i = 0; i < lines.size(); ++i) widest = abs_max(widest, par.indent_of(i) + lines[i].width);
+    width = abs_min(region.x, lines.empty() ? Abs::zero() : widest);
   }
   // 2. Every line.
   Fragment frames;
   frames.reserve(lines.size());
-  for (const ParLine& line : lines) {
-    auto frame = commit_line(engine, par, line, width, region.y, shrink, fonts);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto frame = commit_line(engine, par, lines[i], width, region.y, shrink, fonts, i);
     if (!frame) return std::unexpected(std::move(frame.error()));
     frames.push_back(std::move(*frame));
   }
@@ -393,8 +394,10 @@ SourceResult<Fragment> finalize_paragraph(Engine& engine, const PreparedPar& par
     frame_push_frame(first, Point{{Abs::zero(), y}}, std::move(second));
     first.set_size(Size{{first.width(), h}});
   };
-  // 3. The first two lines stay together.
-  if (frames.size() >= 2 && frames[1].has_items()) {
+  // 3. The first two lines stay together. So do the lines an indent of some lines makes room
+  //    for (the lines beside a drop cap): a page break among them would leave the cap behind.
+  const std::size_t together = par.hanging_lines && !par.hanging_indent.is_zero() ? *par.hanging_lines : 1;
+  for (std::size_t k = 0; k < together && frames.size() >= 2 && frames[1].has_items(); ++k) {
     Frame second = std::move(frames[1]);
     frames.erase(frames.begin() + 1);
     merge(frames[0], std::move(second));

@@ -23,8 +23,9 @@ struct VisualItem {
   const ShapedRun* run = nullptr;    // or a text run (middle or materialised edge)
 };
 
+// `index` counts the paragraph's lines from 0 (it decides the line's indent).
 SourceResult<Frame> commit_line(Engine& engine, const PreparedPar& par, const ParLine& line, Abs width, Abs full,
-                                bool shrink, const FontSource* fonts = nullptr);
+                                bool shrink, const FontSource* fonts = nullptr, std::size_t index = 0);
 SourceResult<Fragment> finalize_paragraph(Engine& engine, const PreparedPar& par, const std::vector<ParLine>& lines,
                                           Size region, bool expand, bool shrink, const FontSource* fonts = nullptr);
 

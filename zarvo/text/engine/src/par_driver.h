@@ -11,6 +11,6 @@ SourceResult<Fragment> layout_paragraph(std::span<const Content> children, Engin
                                         const StyleChain& styles, bool consecutive, Size region, bool expand);
 
 // The lines the breakers choose for a prepared paragraph and an available width.
-std::vector<ParLine> break_paragraph(const ShapeContext& ctx, const PreparedPar& par, Abs width);
+std::vector<ParLine> break_paragraph(const ShapeContext& ctx, const PreparedPar& par, const LineWidths& widths);
 
 }  // namespace zarvo

@@ -111,10 +111,10 @@ SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const 
   return routine(box, engine, styles, region);
 }
 
-std::vector<ParLine> break_paragraph(const ShapeContext& ctx, const PreparedPar& par, Abs width) {
+std::vector<ParLine> break_paragraph(const ShapeContext& ctx, const PreparedPar& par, const LineWidths& widths) {
   const ParLineSource source(ctx, par);
   std::vector<ParLine> lines;
-  for (const LineBreak& b : linebreak_paragraph(source, par.linebreaks, width))
+  for (const LineBreak& b : linebreak_paragraph(source, par.linebreaks, widths))
     lines.push_back(build_line(ctx, par, b.start, b.end, b.kind));
   return lines;
 }
@@ -125,11 +125,11 @@ SourceResult<Fragment> layout_paragraph(std::span<const Content> children, Engin
   auto prepared = prepare_paragraph(engine, fonts, PrepareInput{children, &styles, consecutive, region});
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   const PreparedPar& par = **prepared;
-  // 4. The width of the lines.
-  const Abs width = region.x - par.hanging_indent;
+  // 4. The width of the lines (narrower by the hanging indent, for the lines it indents).
+  const LineWidths widths = par.line_widths(region.x);
   // 5. Break.
   const ShapeContext ctx{fonts, par.spans, nullptr, &par.pins};
-  const std::vector<ParLine> lines = break_paragraph(ctx, par, width);
+  const std::vector<ParLine> lines = break_paragraph(ctx, par, widths);
   // 6.-7. Finalize.
   return finalize_paragraph(engine, par, lines, region, expand, par.shrink, &fonts);
 }

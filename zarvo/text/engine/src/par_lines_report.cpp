@@ -39,7 +39,7 @@ std::string paragraph_lines_report(std::string_view text, const FontSet& set, co
   auto par = prepare_paragraph(engine, fonts, PrepareInput{children, &chain, false, region});
   if (!par) return "error: " + std::string(par.error().empty() ? "" : par.error()[0].message.view()) + "\n";
   const ShapeContext ctx{fonts, (*par)->spans, nullptr, &(*par)->pins};
-  const std::vector<ParLine> lines = break_paragraph(ctx, **par, region.x - (*par)->hanging_indent);
+  const std::vector<ParLine> lines = break_paragraph(ctx, **par, (*par)->line_widths(region.x));
   std::string out;
   char buf[160];
   for (const ParLine& line : lines) {

@@ -51,6 +51,7 @@ ParStyle resolve_par_style(const StyleChain& styles, const TextStyle& text) {
   if (linebreaks.is_custom()) out.linebreaks = linebreaks.get();
   out.first_line_indent = par::first_line_indent.get(styles);
   out.hanging_indent = resolve_length(par::hanging_indent.get(styles), text.size);
+  if (const auto lines = par::hanging_lines.get(styles)) out.hanging_lines = static_cast<std::size_t>(lines->v);
   out.shrink = par::shrink.get(styles);
   return out;
 }

@@ -65,6 +65,7 @@ struct ParStyle {
   std::optional<Linebreaks> linebreaks;
   Length first_line_indent;
   Abs hanging_indent;
+  std::optional<std::size_t> hanging_lines;  // none: every line after the first
   bool shrink = true;
 };
 ParStyle resolve_par_style(const StyleChain& styles, const TextStyle& text);

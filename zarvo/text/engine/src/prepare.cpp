@@ -156,8 +156,9 @@ class Collector {
         out_.spans.push(1, Span::detached());
       }
     }
-    // 2. Hanging indent, taken back on the first line.
-    if (!par.hanging_indent.is_zero()) {
+    // 2. Hanging indent, taken back on the first line (an indent of only some lines is given to
+    //    those lines alone when they are committed).
+    if (!par.hanging_indent.is_zero() && !par.hanging_lines) {
       push_spacing(Spacing(Rel{Ratio{}, Length{-par.hanging_indent, Em::zero()}}), par_chain);
       out_.spans.push(1, Span::detached());
     }
@@ -492,6 +493,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
   par->align = resolve_alignment(align::alignment.get(*input.styles), dir).x;
   par->justify = ps.justify;
   par->hanging_indent = ps.hanging_indent;
+  par->hanging_lines = ps.hanging_lines;
   par->fallback = par_style.fallback;
   par->leading = ps.leading;
   par->linebreaks = ps.linebreaks;

@@ -71,6 +71,7 @@ struct PreparedPar {
   FixedAlignment align = FixedAlignment::Start;
   bool justify = false;
   Abs hanging_indent;
+  std::optional<std::size_t> hanging_lines;  // none: every line after the first
   bool cjk_latin_spacing = true;
   bool fallback = true;
   Abs leading;
@@ -87,6 +88,18 @@ struct PreparedPar {
   // The one checked accessor of the text: a byte range outside it, or not on character
   // boundaries, is an internal fault.
   std::string_view slice(std::size_t start, std::size_t end) const;
+  // The indent of a line (counted from 0) from the hanging indent. Without a count of lines every
+  // line is indented and the first takes it back through the paragraph's leading spacing item;
+  // with one, only those lines are indented.
+  Abs indent_of(std::size_t line) const noexcept {
+    if (!hanging_lines) return hanging_indent;
+    return line >= 1 && line <= *hanging_lines ? hanging_indent : Abs::zero();
+  }
+  // The measures of the lines in a region of the given width.
+  LineWidths line_widths(Abs region_width) const noexcept {
+    if (!hanging_lines) return LineWidths{region_width - hanging_indent};
+    return LineWidths{region_width, hanging_indent, *hanging_lines};
+  }
   // The index of the item that holds the byte (the last item for the text's end).
   std::size_t item_at(std::size_t byte) const noexcept;
 };

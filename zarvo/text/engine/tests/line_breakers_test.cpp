@@ -263,6 +263,21 @@ TEST(LineBreakers, OnlyAPieceWiderThanTheMeasureIsBrokenInside) {
   }
 }
 
+// Lines of their own measure (the lines beside a drop cap): each breaker fills every line to its
+// own width, and the lines below them to the full one.
+TEST(LineBreakers, LinesAfterTheFirstMayBeNarrower) {
+  const LineWidths widths(Abs::points(11), Abs::points(5), 2);
+  ModelSource ragged("aaa bbb ccc ddd eee fff ggg hhh", false);
+  EXPECT_EQ(ragged.lines(break_first_fit(ragged, widths)),
+            (Lines{"aaa bbb ccc ", "ddd ", "eee ", "fff ggg hhh"}));
+  ModelSource justified("aaa bbb ccc ddd eee fff ggg hhh", true);
+  const auto breaks = break_total_fit(justified, widths);
+  for (std::size_t i = 0; i < breaks.size(); ++i)
+    EXPECT_LE(justified.measure(breaks[i].start, breaks[i].end, breaks[i].kind).width.pt.get(),
+              widths.of(i).pt.get() + 1e-9) << i;
+  EXPECT_EQ(breaks.size(), 4u);
+}
+
 TEST(LineBreakers, ConsecutiveHyphensArePenalised) {
   // Two hyphenated lines in a row cost 0.3 more; the breaker prefers to avoid them when the
   // widths allow.

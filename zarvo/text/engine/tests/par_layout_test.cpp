@@ -500,9 +500,11 @@ TEST(ParLayout, WordsWiderThanTheMeasureBreakInsteadOfOverflowing) {
     const std::string_view text = laid.par->slice(0, laid.par->text.size());
     const std::size_t piece = text.find(' ') + 1;
     const std::size_t piece_end = text.find(' ', piece);
-    for (const ParLine& l : laid.lines)
-      if (l.break_end <= piece || l.break_end > piece_end)
+    for (const ParLine& l : laid.lines) {
+      if (l.break_end <= piece || l.break_end > piece_end) {
         EXPECT_TRUE(l.break_end == text.size() || text[l.break_end - 1] == ' ') << c.text << " at " << l.break_end;
+      }
+    }
     Tracer tracer;
     Engine engine;
     engine.tracer.emplace(tracer);
@@ -523,6 +525,43 @@ TEST(ParLayout, LineWiderThanTheMeasureWarns) {
   const Diagnostic& w = tracer.warnings()[0];
   EXPECT_TRUE(w.message.view().starts_with(std::string(kLineOverflowWarning) + " by ")) << w.message.view();
   EXPECT_TRUE(w.message.view().ends_with("pt: \"W\"")) << w.message.view();
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// A hanging indent of some lines indents only the lines after the first that it counts: the
+// paragraph goes on at the full measure below them, and they stay in the first frame.
+TEST(ParLayout, HangingIndentOfSomeLines) {
+  Styles styles;
+  styles.set(par::hanging_indent.property(Length::points(30)));
+  styles.set(par::hanging_lines.property(std::optional<PositiveInt>(PositiveInt{2})));
+  const StyleChain chain = StyleChain{}.chain(styles);
+  const Abs width = Abs::points(150);
+  const auto children = words(kText);
+  Laid laid = prepare_and_break(children, chain, width);
+  const ShapeContext ctx{fonts(), laid.par->spans, nullptr, &laid.par->pins};
+  laid.lines = break_paragraph(ctx, *laid.par, laid.par->line_widths(width));
+  ASSERT_GE(laid.lines.size(), 6u);
+  Engine engine;
+  auto fragment = finalize_paragraph(engine, *laid.par, laid.lines, Size{{width, abs_inf()}}, true, true);
+  ASSERT_TRUE(fragment);
+  for (std::size_t i = 0; i < laid.lines.size(); ++i) {
+    const double indent = i == 1 || i == 2 ? 30 : 0;
+    EXPECT_LE(laid.lines[i].width.pt.get(), width.pt.get() - indent + 1e-6) << i;
+    auto frame = commit_line(engine, *laid.par, laid.lines[i], width, abs_inf(), true, nullptr, i);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame->has_items());
+    EXPECT_NEAR(frame->items().front().pos.x.pt.get(), indent, 1e-6) << i;
+  }
+  // Some line below the indented ones needs more than their measure.
+  EXPECT_TRUE(std::any_of(laid.lines.begin() + 3, laid.lines.end(),
+                          [&](const ParLine& l) { return l.width.pt.get() > width.pt.get() - 30; }));
+  // The first three lines are one frame, the last two another.
+  EXPECT_EQ(fragment->size(), laid.lines.size() - 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/text/font.h"
+#include "zarvo/text/font_book.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/layout/auto_geometry.h"
 #include "zarvo/layout/regions.h"
@@ -16,12 +17,20 @@ namespace zarvo {
 
 namespace {
 
-// The data of every font file the world offers (faces of one collection share their file).
-std::vector<Bytes> world_font_files(const void* context) {
+// The data of the world's font files of the families (faces of one collection share their
+// file); of all of them when the world knows none of the families.
+std::vector<Bytes> world_font_files(const void* context, std::span<const Str> families) {
   const World& world = *static_cast<const World*>(context);
+  const FontBook& book = world.book();
+  std::vector<std::string> keys;  // the book's own family keys of the families asked for
+  for (const Str& family : families)
+    if (const std::optional<std::size_t> best = book.select(family.view(), FontVariant{}))
+      keys.push_back(font_family_key(book.info(*best)->family));
   std::vector<Bytes> files;
   std::vector<Hash128> seen;
-  for (std::size_t i = 0, n = world.book().size(); i < n; ++i) {
+  for (std::size_t i = 0, n = book.size(); i < n; ++i) {
+    const std::string key = font_family_key(book.info(i)->family);
+    if (!keys.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
     const std::optional<Font> font = world.font(i);
     if (!font) continue;
     const Hash128 digest = font->data().digest();

@@ -43,9 +43,12 @@ class FontFolders {
     if (!root_.empty()) std::filesystem::remove_all(root_, ec);
   }
 
-  // The folder holding the source's fonts; empty when it cannot be made.
-  std::string folder_for(const SvgFontSource& source) {
-    const std::string name = hex(source.key);
+  // The folder holding the source's fonts of the families; empty when it cannot be made.
+  std::string folder_for(const SvgFontSource& source, std::span<const Str> families) {
+    Hasher h;
+    h.write_u128(source.key);
+    for (const Str& f : families) h.write_str(f.view());
+    const std::string name = hex(h.finish());
     if (const auto it = std::find(done_.begin(), done_.end(), name); it != done_.end()) return root_ + "/" + name;
     if (root_.empty() && !make_root()) return {};
     const std::string dir = root_ + "/" + name;
@@ -53,7 +56,7 @@ class FontFolders {
     std::filesystem::create_directory(dir, ec);
     if (ec) return {};
     std::uint64_t total = 0;
-    for (const Bytes& face : source.faces ? source.faces(source.context) : std::vector<Bytes>{}) {
+    for (const Bytes& face : source.faces ? source.faces(source.context, families) : std::vector<Bytes>{}) {
       // The host's fonts, not a document's: still, a set beyond any real one is cut off.
       total += face.size();
       if (total > kMaxSetBytes) break;
@@ -150,16 +153,54 @@ PangoFontMap* make_map(const svg::SvgLibs& lib, const std::string& dir, std::spa
 
 namespace svg {
 
-PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, const SvgFontSource* source) {
+std::vector<Str> svg_font_families(std::string_view svg) {
+  constexpr std::size_t kMaxFamilies = 64;
+  std::vector<Str> out;
+  const auto add = [&](std::string_view name) {
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\'' || name.front() == '"')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\'' || name.back() == '"')) name.remove_suffix(1);
+    if (name.empty() || out.size() >= kMaxFamilies) return;
+    std::string lower(name);
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (std::find_if(out.begin(), out.end(), [&](const Str& s) { return s.view() == lower; }) == out.end())
+      out.emplace_back(lower);
+  };
+  constexpr std::string_view kKey = "font-family";
+  for (std::size_t at = svg.find(kKey); at != std::string_view::npos; at = svg.find(kKey, at + kKey.size())) {
+    std::size_t i = at + kKey.size();
+    while (i < svg.size() && (svg[i] == ' ' || svg[i] == '=' || svg[i] == ':')) ++i;
+    // An attribute value ends at its own quote; a style property at ';', '"' or '}'.
+    char quote = 0;
+    if (i < svg.size() && (svg[i] == '"' || svg[i] == '\'')) quote = svg[i++];
+    std::size_t end = i;
+    while (end < svg.size() && svg[end] != quote && svg[end] != ';' && svg[end] != '}' && svg[end] != '>' &&
+           svg[end] != '\n' && (quote || svg[end] != '"'))
+      ++end;
+    std::string_view list = svg.substr(i, end - i);
+    for (std::size_t comma; (comma = list.find(',')) != std::string_view::npos; list.remove_prefix(comma + 1))
+      add(list.substr(0, comma));
+    add(list);
+  }
+  return out;
+}
+
+PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, std::span<const Str> named,
+                           const SvgFontSource* source) {
   const std::lock_guard lock(maps_mutex);
+  // The faces of the families the SVG names, then of the document's.
+  std::vector<Str> wanted(named.begin(), named.end());
+  for (const Str& f : families)
+    if (std::find(wanted.begin(), wanted.end(), f) == wanted.end()) wanted.push_back(f);
   Hasher h;
   h.write_u128(source ? source->key : Hash128{});
   h.write_size(families.size());
   for (const Str& f : families) h.write_str(f.view());
+  h.write_size(wanted.size());
+  for (const Str& f : wanted) h.write_str(f.view());
   const Hash128 key = h.finish();
   for (const CachedMap& m : maps())
     if (m.key == key) return static_cast<PangoFontMap*>(lib.object_ref(m.map));
-  PangoFontMap* map = make_map(lib, source ? folders().folder_for(*source) : std::string(), families);
+  PangoFontMap* map = make_map(lib, source ? folders().folder_for(*source, wanted) : std::string(), families);
   if (!map) return nullptr;
   if (maps().size() >= kMaxMaps) {
     lib.g_object_unref(maps().front().map);

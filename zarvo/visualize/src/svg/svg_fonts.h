@@ -5,6 +5,8 @@
 // gets its own font map, in which those families back up every family an SVG asks for.
 
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "zarvo/utils/str.h"
 
@@ -18,9 +20,15 @@ namespace zarvo::svg {
 
 struct SvgLibs;
 
-// A font map of the source's fonts for the families (shared; the caller owns one reference);
+// A font map of the source's fonts of the families an SVG names and of the document's
+// `families`, which back up every other family (shared; the caller owns one reference);
 // without a source it holds no fonts at all. Null only when fontconfig fails.
-PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, const SvgFontSource* source);
+PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, std::span<const Str> named,
+                           const SvgFontSource* source);
+
+// The font families an SVG document names (font-family attributes and style properties),
+// lower-cased, in order, each once.
+std::vector<Str> svg_font_families(std::string_view svg);
 
 // Makes a font map the current thread's default (the SVG renderer lays out text with it) for
 // as long as it lives.

@@ -95,7 +95,7 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, cons
 
   Hash128 font_hash{};
   if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
-    tree->fonts = svg::font_map_for(lib, families, fonts);
+    tree->fonts = svg::font_map_for(lib, families, svg::svg_font_families(view), fonts);
     Hasher h;
     h.write_str("svg fonts");
     h.write_u128(fonts ? fonts->key : Hash128{});

@@ -158,10 +158,11 @@ std::optional<RasterFormat> detect_raster_format(std::string_view data) noexcept
 // orientation, with resolution and ICC profile.
 StrResult<Rc<RasterImage>> decode_raster_image(const Bytes& data, RasterFormat format);
 // The fonts SVG text is drawn with: the compile's own. `key` names the set (equal keys, equal
-// fonts); `faces(context)` gives the data of each font file, read only for an SVG with text.
+// fonts); `faces(context, families)` gives the data of the font files of those families
+// (lower-case names; all files when none of them is known), read only for an SVG with text.
 struct SvgFontSource {
   Hash128 key{};
-  std::vector<Bytes> (*faces)(const void* context) = nullptr;
+  std::vector<Bytes> (*faces)(const void* context, std::span<const Str> families) = nullptr;
   const void* context = nullptr;
 };
 

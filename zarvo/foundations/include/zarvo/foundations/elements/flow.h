@@ -25,6 +25,7 @@ struct ParElem {
   Settable<AutoOr<Linebreaks>> linebreaks;
   Settable<Length> first_line_indent;
   Settable<Length> hanging_indent;
+  Settable<std::optional<PositiveInt>> hanging_lines;
 };
 namespace par {
 inline constexpr SettableField<&ParElem::leading> leading{&ParElem::kElem, 0, [] { return Length::ems(0.65); }};
@@ -39,6 +40,10 @@ inline constexpr SettableField<&ParElem::hanging_indent> hanging_indent{&ParElem
 // Whether lines may shrink to fit (off for raw blocks); no markup name.
 inline constexpr StyleField<bool> shrink{&ParElem::kElem, 5, [] { return true; }, nullptr, true};
 inline constexpr InternalField<&ParElem::children> children{6};
+// How many lines after the first take the hanging indent (none: all of them). The lines below
+// them take the full width, as beside a drop cap.
+inline constexpr SettableField<&ParElem::hanging_lines> hanging_lines{&ParElem::kElem, 7,
+                                                                       [] { return std::optional<PositiveInt>(); }};
 }  // namespace par
 
 // A flow of block-level items (a page's body, a container's realized content).

@@ -59,6 +59,22 @@ class LineSource {
   }
 };
 
+// The measure of each line of a paragraph: `full`, but for the `count` lines after the first,
+// which are `indent` narrower (a hanging indent of so many lines, beside a drop cap).
+struct LineWidths {
+  LineWidths(Abs every) noexcept : full(every) {}  // every line alike
+  LineWidths(Abs full_width, Abs narrower_by, std::size_t lines) noexcept
+      : full(full_width), indent(narrower_by), count(lines) {}
+  Abs full;
+  Abs indent;
+  std::size_t count = 0;
+
+  bool uniform() const noexcept { return count == 0 || indent.is_zero(); }
+  // The measure of the line counted from 0.
+  Abs of(std::size_t line) const noexcept { return line >= 1 && line <= count ? full - indent : full; }
+  Abs narrowest() const noexcept { return uniform() ? full : abs_min(full, full - indent); }
+};
+
 // One chosen line: its range and the kind of the opportunity that ends it.
 struct LineBreak {
   std::size_t start = 0;
@@ -82,9 +98,10 @@ void for_each_fitting_opportunity(const LineSource& source, Abs width,
                                   FunctionRef<void(std::size_t, BreakKind)> consumer);
 
 // Simple, and auto (none) without justification: first fit; otherwise total fit.
-std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode, Abs width);
-std::vector<LineBreak> break_first_fit(const LineSource& source, Abs width);
-std::vector<LineBreak> break_total_fit(const LineSource& source, Abs width);
+std::vector<LineBreak> linebreak_paragraph(const LineSource& source, std::optional<Linebreaks> mode,
+                                           const LineWidths& widths);
+std::vector<LineBreak> break_first_fit(const LineSource& source, const LineWidths& widths);
+std::vector<LineBreak> break_total_fit(const LineSource& source, const LineWidths& widths);
 
 // The cost the optimised breaker gives one line (before the consecutive-dash penalty), for a
 // given available width; `final` is a mandatory break or the text's end, `runt` a last line
