@@ -23,7 +23,7 @@ struct PluginLimits {
   // Bytes of memory the host has room for when the module is loaded (its initial memory and
   // tables must fit), and the message when they do not.
   std::uint64_t room = UINT64_MAX;
-  std::string no_room;
+  std::string no_room{};
   // Asked between slices of every call: a message when the host's work must stop (its time or
   // memory is spent). The runtime outlives the compile that loaded it, so this asks the host's
   // state of the moment.

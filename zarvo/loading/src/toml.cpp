@@ -176,6 +176,7 @@ ReaderText reader_text(std::string_view s) {
   std::size_t line = 1, column = 1;
   std::size_t depth = 0;     // arrays and inline tables open, outside strings and comments
   bool line_start = true;    // only spaces and tabs since the line began
+  char last = '\n';          // the last character other than a space or tab ('\n' at a line start)
   const auto opens = [&](std::size_t i, char q) { return s.substr(i, 3) == std::string(3, q); };
   const auto key_start = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -227,13 +228,17 @@ ReaderText reader_text(std::string_view s) {
       out.text += bytes;
       std::size_t skip = 0;  // bytes of a delimiter beyond this one
       switch (in) {
-        case In::Items:
+        case In::Items: {
           if (c == '[' || c == '{') ++depth;
           if ((c == ']' || c == '}') && depth > 0) --depth;
+          // A quote opens a string only where a key or a value may start; elsewhere the reader
+          // takes it as part of a malformed value and goes on asking about what follows.
+          const bool may_open = last == '\n' || last == '=' || last == '[' || last == '{' || last == ',' || last == '.';
           if (c == '#') in = In::Comment;
-          else if (c == '"') in = opens(i, '"') ? (skip = 2, In::MultiBasic) : In::Basic;
-          else if (c == '\'') in = opens(i, '\'') ? (skip = 2, In::MultiLiteral) : In::Literal;
+          else if (c == '"' && may_open) in = opens(i, '"') ? (skip = 2, In::MultiBasic) : In::Basic;
+          else if (c == '\'' && may_open) in = opens(i, '\'') ? (skip = 2, In::MultiLiteral) : In::Literal;
           break;
+        }
         case In::Comment:
           if (c == '\n') in = In::Items;
           break;
@@ -279,6 +284,9 @@ ReaderText reader_text(std::string_view s) {
     }
     i += n;
     line_start = c == '\n' || (line_start && (c == ' ' || c == '\t'));
+    if (c == '\n') last = '\n';
+    else if (c != ' ' && c != '\t' && c < 0x80) last = static_cast<char>(c);
+    else if (c >= 0x80) last = '?';
     if (c == '\n') {
       ++line;
       column = 1;

@@ -323,6 +323,8 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"a = 1\n[ =]", "saw '=' at line 2 column 3)"},
       {"[\x02", "saw U+0002 at line 1 column 2)"},
       {"\xef\xbb\xbf[\x01#", "saw U+0001 at line 1 column 2)"},
+      // A quote inside a malformed value starts no string for the reader.
+      {"'{'=2-)'\u013f", "saw '-' at line 1 column 6)"},
       {"[[\n", "saw U+000A at line 1 column 3)"},
   };
   for (const auto& [input, tail] : refused) {
