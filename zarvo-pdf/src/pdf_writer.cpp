@@ -1,5 +1,6 @@
 #include "pdf_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,9 +8,13 @@
 
 namespace zarvo::pdf {
 
+// The largest magnitude written: the largest float below 2^31. Larger numbers are whole and
+// would be written as integers past the 32-bit range that readers take (some refuse them).
+constexpr float kMaxMagnitude = 2147483520.0f;
+
 char* write_f32(char* at, float v) noexcept {
   if (std::isnan(v)) v = 0.0f;
-  if (std::isinf(v)) v = v > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+  v = std::clamp(v, -kMaxMagnitude, kMaxMagnitude);
   if (v == 0.0f) {
     *at = '0';
     return at + 1;

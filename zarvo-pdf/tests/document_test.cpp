@@ -271,16 +271,15 @@ TEST(PdfDocument, TextStrings) {
 TEST(PdfDocument, NumbersNeverCarryInfinityOrNaN) {
   std::string out;
   for (float v : {1.0f, -0.0f, 0.5f, 1e-7f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                  std::numeric_limits<float>::quiet_NaN(), 842.0f, -3.25f}) {
+                  std::numeric_limits<float>::quiet_NaN(), 842.0f, -3.25f, 1e30f, -3e9f}) {
     write_f32(out, v);
     out += ' ';
   }
   EXPECT_EQ(out.find("inf"), std::string::npos);
   EXPECT_EQ(out.find("nan"), std::string::npos);
   EXPECT_EQ(out.find('e'), std::string::npos);
-  EXPECT_TRUE(out.starts_with("1 0 0.5 0.0000001 340282346638528859811704183484516925440 "
-                              "-340282346638528859811704183484516925440 0 842 -3.25 "))
-      << out;
+  // Magnitudes past the 32-bit integer range are clamped to the largest float below it.
+  EXPECT_EQ(out, "1 0 0.5 0.0000001 2147483520 -2147483520 0 842 -3.25 2147483520 -2147483520 ");
 }
 
 }  // namespace

@@ -679,6 +679,31 @@ TEST(CompileQuotes, InlineQuotesAlternateAndBlockQuotesCarryTheirAttribution) {
   EXPECT_EQ(joined, "\u201ca\u2018b\u201cc\u201d\u2019\u201dwise\u2014Plato") << out.dump();
 }
 
+// Straight quotes become the quotes of the text's language and region, or the ones asked for;
+// after a number they are primes, and a quote closes only before a space or punctuation.
+TEST(CompileQuotes, SmartQuotesFollowTheLanguageAndTheSettings) {
+  struct Case {
+    std::string source;
+    std::string expected;  // the line's text as the dump writes it
+  };
+  const Case cases[] = {
+      {"\"Hallo\" 'du'", "\u201cHallo\u201d \u2018du\u2019"},
+      {"#set text(lang: \"de\")\n\"Hallo\" 'du'", "\u201eHallo\u201c \u201adu\u2018"},
+      {"#set text(lang: \"fr\")\n\"Salut\"", "\u00ab\\u{a0}Salut\\u{a0}\u00bb"},
+      {"#set text(lang: \"de\", region: \"ch\")\n\"Hallo\" 'du'", "\u00abHallo\u00bb \u2039du\u203a"},
+      {"#set text(lang: \"fr\")\n#set smartquote(alternative: true)\n\"Salut\"", "\u201cSalut\u201d"},
+      {"#set smartquote(quotes: \"()\")\n\"a\"", "(a)"},
+      {"#set smartquote(enabled: false)\n\"a\" 'b'", "\\\"a\\\" 'b'"},
+      {"5'10\" tall, isn't he? \"Yes\".", "5\u203210\u2033 tall, isn\u2019t he? \u201cYes\u201d."},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_NE(out.dump().find("text \"" + c.expected + "\" "), std::string::npos) << c.source << "\n" << out.dump();
+  }
+}
+
 TEST(CompileLinks, LinkedTextCarriesLinkAreas) {
   Outcome out;
   run(out, "Go #link(\"https://a.org\")[here] now.\n");
@@ -699,6 +724,19 @@ TEST(CompileHide, HiddenTextTakesItsPlaceWithoutBeingDrawn) {
   std::string joined;
   for (const std::string& t : dump_texts(out.dump())) joined += t;
   EXPECT_EQ(joined, "Shown  shown.") << out.dump();
+}
+
+// Inline boxes carry the metadata around them: a link area over the box, and a hidden box
+// keeps its place with nothing drawn.
+TEST(CompileLinks, InlineBoxesGetTheirLinkAreaAndHide) {
+  Outcome out;
+  run(out, "#link(\"https://a.org\")[#box(width: 10pt, height: 5pt, fill: red)] and "
+           "#hide[#box(width: 12pt, height: 5pt, fill: blue)] x");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  EXPECT_NE(dump.find("meta link \"https://a.org\" 10pt × 5pt"), std::string::npos) << dump;
+  EXPECT_EQ(count_of(dump, "shape "), 1u) << dump;
+  EXPECT_NE(dump.find("frame 12pt × 5pt hard\n"), std::string::npos) << dump;
 }
 
 TEST(CompileLinks, LabelTargetsMustExistOnce) {
@@ -937,6 +975,43 @@ TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
   EXPECT_EQ(count_of(messages, "unknown font family"), 1u) << messages;  // the alias name is known
   EXPECT_EQ(count_of(messages, "no font could be found for some characters"), 1u) << messages;
   EXPECT_EQ(out.tracer.warnings().size(), 2u) << messages;
+}
+
+// The text settings as paragraphs and text items carry them out.
+TEST(CompileText, SettingsReachTheLines) {
+  struct Case {
+    std::string source;
+    std::string expected;  // found in the dump, or the error message
+    bool error = false;
+  };
+  const Case cases[] = {
+      {"#text(stroke: 0.5pt + red)[S]", "text \"S\" Linux Libertine O 11pt width 5.34pt stroked"},
+      {"#set text(size: 20pt)\n#context [#((2em + 1pt).to-absolute())]", "text \"41pt\""},
+      // A justified break draws nothing for the break itself and no font is missing for it.
+      {"#set page(width: 200pt)\nSome words here #linebreak(justify: true) and more",
+       "text \"Some words here\" Linux Libertine O 11pt width 152.38pt"},
+      // `size` and `radius` exclude `width` and `height`, which are then left unread.
+      {"#square(size: 10pt, width: 5pt)", "unexpected argument: width", true},
+      {"#circle(radius: 10pt, height: 5pt)", "unexpected argument: height", true},
+      {"#square(size: 6pt, fill: red)", "Rect(6pt, 6pt)"},
+      {"#circle(radius: 2pt, fill: red)", "(4pt, 2pt)), CubicTo("},
+      {"A $x$ b", "equations are not yet available in this build", true},
+      {"A\n\n$ x $\n\nb", "equations are not yet available in this build", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome out;
+    run(out, c.source);
+    if (c.error) {
+      ASSERT_FALSE(out.result);
+      EXPECT_EQ(out.result.error()[0].message.view(), c.expected);
+      EXPECT_FALSE(out.result.error()[0].span.is_detached());
+      continue;
+    }
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_NE(out.dump().find(c.expected), std::string::npos) << out.dump();
+    for (const Diagnostic& w : out.tracer.warnings()) ADD_FAILURE() << w.message.view();
+  }
 }
 
 // Track lists of grids and tables: a count that no grid could hold is refused at its argument

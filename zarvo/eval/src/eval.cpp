@@ -14,6 +14,7 @@
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/errors.h"
+#include "zarvo/foundations/field.h"
 #include "zarvo/foundations/invariant.h"
 #include "zarvo/foundations/ops.h"
 #include "zarvo/foundations/repr.h"
@@ -47,23 +48,6 @@ std::uint64_t add_elements(std::uint64_t total, std::uint64_t part) {
 }
 
 // ---- literals ------------------------------------------------------------------------------
-
-Value numeric_value(std::pair<double, syntax::NumericUnit> n) {
-  using U = syntax::NumericUnit;
-  const double v = n.first;
-  switch (n.second) {
-    case U::Pt: return Value::length(Length::points(v));
-    case U::Mm: return Value::length(Length::points(v * 72.0 / 25.4));
-    case U::Cm: return Value::length(Length::points(v * 720.0 / 25.4));
-    case U::In: return Value::length(Length::points(v * 72.0));
-    case U::Rad: return Value::angle(Angle::radians(v));
-    case U::Deg: return Value::angle(Angle::degrees(v));
-    case U::Em: return Value::length(Length::ems(v));
-    case U::Fr: return Value::fraction(Fr::of(v));
-    case U::Percent: return Value::ratio(Ratio::of(v / 100.0));
-  }
-  return Value::none();
-}
 
 SourceResult<Value> eval_array(Evaluator& ev, ast::Array array) {
   Array out;
@@ -359,7 +343,10 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
     case ExprKind::Bool: return Value::boolean(expr.to<ast::Bool>().get());
     case ExprKind::Int: return Value::integer(expr.to<ast::Int>().get());
     case ExprKind::Float: return Value::float_(expr.to<ast::Float>().get());
-    case ExprKind::Numeric: return numeric_value(expr.to<ast::Numeric>().get());
+    case ExprKind::Numeric: {
+      const auto [number, unit] = expr.to<ast::Numeric>().get();
+      return numeric_value(number, unit);
+    }
     case ExprKind::Str: return Value::str(Str(expr.to<ast::Str>().get()));
     case ExprKind::CodeBlock: {
       ev.scopes.enter();

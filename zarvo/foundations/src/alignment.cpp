@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zarvo/foundations/args_typed.h"
+#include "zarvo/foundations/field.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/value_hash.h"
@@ -30,6 +31,14 @@ void hash_alignment(const Record& r, HashSink& sink) {
   sink.write_u8(a.y ? 1 + static_cast<std::uint8_t>(*a.y) : 0);
 }
 
+// `x` and `y`: the horizontal and the vertical component, none where there is none.
+std::expected<Value, Str> alignment_field(const Record& r, std::string_view name) {
+  const Alignment& a = parts_of(r);
+  if (name == "x") return a.x ? alignment_into_value(Alignment{a.x, std::nullopt}) : Value::none();
+  if (name == "y") return a.y ? alignment_into_value(Alignment{std::nullopt, a.y}) : Value::none();
+  return std::unexpected(field_not_found_error(kAlignmentType, name));
+}
+
 }  // namespace
 
 const RecordOps AlignmentRecord::kOps{
@@ -39,6 +48,7 @@ const RecordOps AlignmentRecord::kOps{
     .repr = [](const Record& r) { return alignment_repr(parts_of(r)); },
     .equals = [](const Record& a, const Record& b) { return parts_of(a) == parts_of(b); },
     .type = [](const Record&) -> const TypeDescriptor* { return &kAlignmentType; },
+    .field = &alignment_field,
 };
 
 Value alignment_into_value(Alignment a) { return Value::dynamic(Rc<AlignmentRecord>::make(a)); }

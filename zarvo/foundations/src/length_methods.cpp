@@ -1,7 +1,10 @@
 // The methods of lengths (conversions to units, resolution of the em part) and of angles.
 
+#include <cmath>
+
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/context.h"
+#include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/scope_define.h"
@@ -37,8 +40,8 @@ SourceResult<Value> to_absolute_call(Engine*, Context* context, Arguments& args)
   auto styles = context_styles(context);
   if (!styles) return std::unexpected(hinted_error_at_span(args.span, styles.error()));
   if (self.em.is_zero()) return Value::length(self);
-  // The em part needs the text size of the chain, which the text module reads.
-  return not_yet_available(args, "`to-absolute` of a length with em units");
+  const double em = self.em.v.get() * text_size_points(**styles);
+  return Value::length(Length::points(self.abs.pt.get() + (std::isfinite(em) ? em : 0.0)));
 }
 
 SourceResult<Value> rad_call(Engine*, Context*, Arguments& args) {

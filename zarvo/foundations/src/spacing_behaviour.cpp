@@ -2,16 +2,15 @@
 
 #include <cmath>
 
+#include "zarvo/foundations/elements/text.h"
+
 namespace zarvo {
 
 namespace {
 
-// The font size em parts are resolved against: the text module reads it from the chain; until
-// text sizes can be set, every chain has the default.
-double chain_font_size(const StyleChain&) { return 11.0; }
-
 double resolved_points(const Length& length, const StyleChain& styles) {
-  const double em = length.em.v.get() * chain_font_size(styles);
+  if (length.em.v.get() == 0.0) return length.abs.pt.get();
+  const double em = length.em.v.get() * text_size_points(styles);
   return length.abs.pt.get() + (std::isfinite(em) ? em : 0.0);
 }
 

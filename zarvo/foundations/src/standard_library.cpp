@@ -16,6 +16,7 @@
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/foundations/elements/model.h"
+#include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/eval_mode.h"
@@ -49,7 +50,8 @@ constexpr const ElementDescriptor* kModelElements[] = {
 };
 
 constexpr const ElementDescriptor* kTextElements[] = {
-    &TextElem::kElem, &LinebreakElem::kElem, &SmartquoteElem::kElem, &kSubElem, &kSuperElem, &kUnderlineElem, &kOverlineElem,
+    &TextElem::kElem, &LinebreakElem::kElem, &SpaceElem::kElem, &SmartquoteElem::kElem, &kSubElem, &kSuperElem,
+    &kUnderlineElem, &kOverlineElem,
     &kStrikeElem, &kHighlightElem, &RawElem::kElem,
 };
 constexpr const FuncDescriptor* kTextFuncs[] = {&kLowerFunc, &kUpperFunc, &kSmallcapsFunc, &kLoremFunc};

@@ -44,7 +44,7 @@ bool int float str label bytes content array dictionary function arguments type 
 datetime duration version plugin repr panic assert eval style calc sys
 document ref link outline heading figure footnote quote cite bibliography enum list parbreak par table terms
 emph strong numbering
-text linebreak smartquote sub super underline overline strike highlight raw lower upper smallcaps lorem
+text linebreak space smartquote sub super underline overline strike highlight raw lower upper smallcaps lorem
 math
 length angle ratio relative fraction direction alignment page pagebreak v h box block stack grid columns
 colbreak place align pad repeat move scale rotate hide measure layout
@@ -76,7 +76,7 @@ const Scope& math() { return module_scope(library().math); }
 
 TEST(Library, GlobalNamesInOrder) {
   const auto expected = split(kGlobalNames);
-  ASSERT_EQ(expected.size(), 152u);
+  ASSERT_EQ(expected.size(), 153u);
   EXPECT_EQ(names_of(global()), expected);
   EXPECT_EQ(library().global.name(), "global");
   EXPECT_TRUE(global().marked());
@@ -111,7 +111,7 @@ TEST(Library, CategoriesByGroup) {
   };
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"bool", "foundations"}, {"sys", "foundations"}, {"strong", "model"},     {"numbering", "model"},
-      {"raw", "text"},         {"lorem", "text"},      {"math", "none"},        {"alignment", "layout"},
+      {"raw", "text"},         {"lorem", "text"},      {"space", "text"},      {"math", "none"},        {"alignment", "layout"},
       {"layout", "layout"},    {"stroke", "visualize"}, {"path", "visualize"},  {"metadata", "introspection"},
       {"locate", "introspection"}, {"xml", "data-loading"}, {"symbol", "symbols"}, {"emoji", "symbols"},
       {"black", "none"},       {"range", "none"},      {"ltr", "none"},         {"bottom", "none"},

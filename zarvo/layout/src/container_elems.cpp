@@ -42,16 +42,14 @@ bool has_named(const Arguments& args, std::string_view name) {
   return false;
 }
 
-// Spreads `x`, `y` and `rest` (and, for the constructor, the positional `rest`) over the sides
-// not given by name.
-SourceResult<void> spread_pad_sides(Arguments& args, bool positional) {
+// Spreads `x`, `y` and `rest` over the sides not given by name. `rest` may also be the first
+// positional relative length, which is taken out even when `rest` is named (and then ignored).
+SourceResult<void> spread_pad_sides(Arguments& args) {
+  ZARVO_TRY(named_rest, args_named<Rel>(args, "rest"));
+  ZARVO_TRY(positional_rest, args_find<Rel>(args));
+  const std::optional<Rel> rest = named_rest ? named_rest : positional_rest;
   ZARVO_TRY(x, args_named<Rel>(args, "x"));
   ZARVO_TRY(y, args_named<Rel>(args, "y"));
-  ZARVO_TRY(rest, args_named<Rel>(args, "rest"));
-  if (positional && !rest) {
-    ZARVO_TRY(pos, args_find<Rel>(args));
-    rest = pos;
-  }
   const std::pair<std::string_view, const std::optional<Rel>*> sides[] = {
       {"left", &x}, {"top", &y}, {"right", &x}, {"bottom", &y}};
   for (const auto& [name, axis] : sides) {
@@ -125,12 +123,12 @@ StrResult<StackChild> CastTraits<StackChild>::convert(Value v) {
 }
 
 SourceResult<Content> PadElem::construct(Engine* engine, Arguments& args) {
-  ZARVO_TRY_VOID(spread_pad_sides(args, false));
+  ZARVO_TRY_VOID(spread_pad_sides(args));
   return PadGlue::generated_construct(engine, args);
 }
 
 SourceResult<Styles> PadElem::set(Engine* engine, Arguments& args) {
-  ZARVO_TRY_VOID(spread_pad_sides(args, false));
+  ZARVO_TRY_VOID(spread_pad_sides(args));
   return PadGlue::generated_set(engine, args);
 }
 

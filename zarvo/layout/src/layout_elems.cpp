@@ -3,6 +3,7 @@
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/element_decl.h"
 #include "elem_descriptor.h"
+#include "zarvo/layout/margin.h"
 #include "zarvo/layout/paper.h"
 #include "zarvo/foundations/show.h"
 
@@ -108,6 +109,7 @@ void install_layout_elements() noexcept {
   provide_element(kPagebreakElem, PagebreakElem::kElem);
   install_container_elements();
   install_page_papers();
+  install_page_margins();
 }
 
 }  // namespace zarvo

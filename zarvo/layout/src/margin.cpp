@@ -2,6 +2,7 @@
 
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/dictionary.h"
+#include "zarvo/foundations/elements/page_paper.h"
 
 namespace zarvo {
 
@@ -116,6 +117,20 @@ StrResult<PageBinding> binding_from_value(Value v) {
 }
 
 Value binding_into_value(PageBinding b) { return alignment_into_value(align_h(b == PageBinding::Left ? HAlign::Left : HAlign::Right)); }
+
+void install_page_margins() noexcept {
+  install_margin_lookup(MarginLookup{
+      .check = [](const Value& v) -> StrResult<void> {
+        ZARVO_TRY_VOID(margin_from_value(v));
+        return {};
+      },
+      .value_form = [](std::span<const Value> outermost_first) {
+        Margin folded{Sides<std::optional<AutoRel>>::splat(std::nullopt), std::nullopt};
+        for (const Value& v : outermost_first)
+          if (auto m = margin_from_value(v)) folded = margin_fold(*m, folded);
+        return margin_into_value(folded);
+      }});
+}
 
 bool parity_matches(Parity p, std::uint64_t page) noexcept { return (page % 2 == 0) == (p == Parity::Even); }
 

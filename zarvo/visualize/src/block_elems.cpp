@@ -27,8 +27,8 @@ constexpr auto kBlockDecl = element_decl<BlockElem>(
                 .default_value = [] { return Value::length(Length::ems(1.2)); },
                 .named = true,
                 .settable = true}),
-    field(block::above, "above", "The spacing between this block and its predecessor."),
-    field(block::below, "below", "The spacing between this block and its successor."),
+    field(block::above, "above", "The spacing between this block and its predecessor.").hidden(),
+    field(block::below, "below", "The spacing between this block and its successor.").hidden(),
     field(block::clip, "clip", "Whether to clip the content inside the block."),
     field(block::body, "body", "The contents of the block.").positional(), reserved(12, "sticky"));
 using BlockGlue = ElementGlue<kBlockDecl>;

@@ -1,5 +1,8 @@
 #include "zarvo/visualize/elements/shape_elems.h"
 
+#include <cmath>
+#include <vector>
+
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/show.h"
 
@@ -94,13 +97,30 @@ constexpr auto kCircleDecl = element_decl<CircleElem>(
 using CircleGlue = ElementGlue<kCircleDecl>;
 
 // `size` of a square (and twice the `radius` of a circle) stands for both width and height.
-SourceResult<void> spread_side(Arguments& args, std::string_view name, double factor) {
+// Given, it leaves the `width` and `height` arguments unread: they are put back after the
+// generated reader ran, so the caller reports them as unexpected (the two exclude each other).
+template <class Made, class Read>
+SourceResult<Made> with_side(Arguments& args, std::string_view name, double factor, Read read) {
   ZARVO_TRY(given, args_named<AutoOr<Length>>(args, name));
-  if (!given || given->is_auto()) return {};
-  const Length l = given->get();
-  const Value side = Value::length(Length{Abs::points(l.abs.pt.get() * factor), Em::of(l.em.v.get() * factor)});
+  if (!given) return read(args);
+  Value side = Value::auto_();
+  if (given->is_custom()) {
+    const Length l = given->get();
+    const auto scaled = [factor](double v) { return std::isnan(v * factor) ? 0.0 : v * factor; };
+    side = Value::length(Length{Abs::points(scaled(l.abs.pt.get())), Em::of(scaled(l.em.v.get()))});
+  }
+  std::vector<ArgItem> unread;
+  CowVec<ArgItem> kept;
+  for (const ArgItem& item : args.items) {
+    const std::string_view n = item.name ? std::string_view(*item.name) : std::string_view();
+    if (n == "width" || n == "height") unread.push_back(item);
+    else kept.push_back(item);
+  }
+  args.items = std::move(kept);
   for (std::string_view axis : {"width", "height"}) args.items.push_back(ArgItem{args.span, Str(axis), side, args.span});
-  return {};
+  auto made = read(args);
+  for (ArgItem& item : unread) args.items.push_back(std::move(item));
+  return made;
 }
 
 }  // namespace
@@ -186,20 +206,16 @@ AutoOr<RectStroke> fold_rect_stroke(AutoOr<RectStroke> inner, AutoOr<RectStroke>
 // ---- construction of square and circle ------------------------------------------------------
 
 SourceResult<Content> SquareElem::construct(Engine* engine, Arguments& args) {
-  ZARVO_TRY_VOID(spread_side(args, "size", 1.0));
-  return SquareGlue::generated_construct(engine, args);
+  return with_side<Content>(args, "size", 1.0, [engine](Arguments& a) { return SquareGlue::generated_construct(engine, a); });
 }
 SourceResult<Styles> SquareElem::set(Engine* engine, Arguments& args) {
-  ZARVO_TRY_VOID(spread_side(args, "size", 1.0));
-  return SquareGlue::generated_set(engine, args);
+  return with_side<Styles>(args, "size", 1.0, [engine](Arguments& a) { return SquareGlue::generated_set(engine, a); });
 }
 SourceResult<Content> CircleElem::construct(Engine* engine, Arguments& args) {
-  ZARVO_TRY_VOID(spread_side(args, "radius", 2.0));
-  return CircleGlue::generated_construct(engine, args);
+  return with_side<Content>(args, "radius", 2.0, [engine](Arguments& a) { return CircleGlue::generated_construct(engine, a); });
 }
 SourceResult<Styles> CircleElem::set(Engine* engine, Arguments& args) {
-  ZARVO_TRY_VOID(spread_side(args, "radius", 2.0));
-  return CircleGlue::generated_set(engine, args);
+  return with_side<Styles>(args, "radius", 2.0, [engine](Arguments& a) { return CircleGlue::generated_set(engine, a); });
 }
 
 #define SHAPE_ELEM(Type, decl, etitle, edocs)                                                         \

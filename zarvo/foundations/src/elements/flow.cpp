@@ -33,29 +33,53 @@ using ParGlue = ElementGlue<kParDecl>;
 
 constexpr auto kFlowDecl = element_decl<FlowElem>(field(flow::children, "children"));
 
-// A margin is auto, a relative length or a dictionary of sides; its sides are checked when
-// the page is laid out.
+std::atomic<const MarginLookup*> g_margin_lookup{nullptr};
+
+// A margin is auto, a relative length or a dictionary of sides, checked as it is given; the
+// settings are kept as given and folded where the page is laid out.
 InputSpec margin_input();
 StrResult<CowVec<Value>> margin_setting(Value v) {
   if (!(v.is(Tag::Auto) || v.is(Tag::Dict) || CastTraits<Rel>::castable(v))) {
     return std::unexpected(input_spec_error(margin_input(), v));
+  }
+  if (const MarginLookup* lookup = g_margin_lookup.load(std::memory_order_acquire)) {
+    if (auto checked = lookup->check(v); !checked) return std::unexpected(std::move(checked.error()));
   }
   return CowVec<Value>{std::move(v)};
 }
 InputSpec margin_input() {
   return InputSpec::of(kAutoType) | CastTraits<Rel>::input() | InputSpec::of(kDictType);
 }
-Value margin_value(const CowVec<Value>& chain) { return chain.empty() ? Value::auto_() : chain.as_span().back(); }
+Value margin_value(const CowVec<Value>& chain) {
+  if (chain.empty()) return Value::auto_();
+  const MarginLookup* lookup = g_margin_lookup.load(std::memory_order_acquire);
+  return lookup ? lookup->value_form(chain.as_span()) : chain.as_span().back();
+}
+
+// `binding` is left or right; the vertical part of `number-align` top or bottom.
+StrResult<AutoOr<Alignment>> binding_setting(Value v) {
+  ZARVO_TRY(binding, CastTraits<AutoOr<Alignment>>::convert(std::move(v)));
+  if (binding.is_custom()) {
+    const Alignment a = binding.get();
+    ZARVO_TRY_VOID(check_alignment(AlignTarget::Binding, AlignParts{a.x, a.y}, [&] { return alignment_repr(a); }));
+  }
+  return binding;
+}
+StrResult<Alignment> number_align_setting(Value v) {
+  ZARVO_TRY(a, CastTraits<Alignment>::convert(std::move(v)));
+  ZARVO_TRY_VOID(check_alignment(AlignTarget::PageNumber, AlignParts{a.x, a.y}, [&] { return alignment_repr(a); }));
+  return a;
+}
 
 constexpr auto kPageDecl = element_decl<PageElem>(
     field(page::width, "width", "The width of the page."), field(page::height, "height", "The height of the page."),
     field(page::flipped, "flipped", "Whether the page is flipped into landscape orientation."),
     field(page::margin, "margin", "The page's margins.").cast(&margin_setting).input(&margin_input).into(&margin_value),
-    field(page::binding, "binding", "On which side the pages will be bound."),
+    field(page::binding, "binding", "On which side the pages will be bound.").cast(&binding_setting),
     field(page::columns, "columns", "How many columns the page has."),
     field(page::fill, "fill", "The page's background color."),
     field(page::numbering, "numbering", "How to [number]($numbering) the pages."),
-    field(page::number_align, "number-align", "The alignment of the page numbering."),
+    field(page::number_align, "number-align", "The alignment of the page numbering.").cast(&number_align_setting),
     field(page::header, "header", "The page's header. Fills the top margin of each page."),
     field(page::header_ascent, "header-ascent", "The amount the header is raised into the top margin."),
     field(page::footer, "footer", "The page's footer. Fills the bottom margin of each page."),
@@ -193,6 +217,12 @@ constinit const ElementDescriptor PageElem::kElem{
       return r;
     }(),
     .params = Lazy(&page_params)};
+
+void install_margin_lookup(const MarginLookup& lookup) noexcept {
+  static MarginLookup stored;
+  stored = lookup;
+  g_margin_lookup.store(&stored, std::memory_order_release);
+}
 
 void install_paper_lookup(const PaperLookup& lookup) noexcept {
   static PaperLookup stored;

@@ -81,4 +81,8 @@ Content differential_content(std::string_view letter) {
   return content_add(space, upright);
 }
 
+std::unexpected<DiagList> equation_layout_unavailable(Span span) {
+  return error_at(span, "equations are not yet available in this build");
+}
+
 }  // namespace zarvo

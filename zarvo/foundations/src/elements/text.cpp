@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/text.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
@@ -44,6 +45,18 @@ std::optional<std::string_view> text_field_name(FieldId id) { return text_routin
 std::optional<Value> text_field_from_styles(FieldId id, const StyleChain& styles) {
   return text_routines().field_from_styles(id, styles);
 }
+}  // namespace
+
+double text_size_points(const StyleChain& styles) {
+  constexpr FieldId kSizeId = 5;
+  const std::optional<Value> size = text_routines().field_from_styles(kSizeId, styles);
+  if (!size || !size->is(Tag::Length)) return 11.0;
+  const double pt = size->as_length().abs.pt.get();
+  return std::isfinite(pt) ? pt : 0.0;
+}
+
+namespace {
+
 ParamList text_params() {
   auto params = installed_text_params.load(std::memory_order_acquire);
   return params ? params() : TextGlue::params();

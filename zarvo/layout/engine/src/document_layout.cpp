@@ -24,18 +24,20 @@ struct RunItem {
 };
 
 // The page runs of the document in order, each with its styles (styled children unwrapped).
-void collect_runs(const Content& child, const StyleChain& styles, std::vector<RunItem>& runs,
-                  std::vector<std::unique_ptr<StyleChain>>& chains) {
+// Realization leaves nothing else in a document: anything else is refused, not dropped.
+SourceResult<void> collect_runs(const Content& child, const StyleChain& styles, std::vector<RunItem>& runs,
+                                std::vector<std::unique_ptr<StyleChain>>& chains) {
   if (const auto* styled = content_to<StyledElem>(child)) {
     chains.push_back(std::make_unique<StyleChain>(styles.chain(styled->styles)));
-    collect_runs(styled->child, *chains.back(), runs, chains);
-    return;
+    return collect_runs(styled->child, *chains.back(), runs, chains);
   }
   if (const auto* seq = content_to<SequenceElem>(child)) {
-    for (const Content& c : seq->children) collect_runs(c, styles, runs, chains);
-    return;
+    for (const Content& c : seq->children) ZARVO_TRY_VOID(collect_runs(c, styles, runs, chains));
+    return {};
   }
-  if (content_is<PageElem>(child)) runs.push_back(RunItem{&child, styles});
+  if (!content_is<PageElem>(child)) return error_at(child.span(), "unexpected document child");
+  runs.push_back(RunItem{&child, styles});
+  return {};
 }
 
 // The pages of a run and the page numbers after it.
@@ -90,7 +92,7 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   std::vector<RunItem> runs;
   std::vector<std::unique_ptr<StyleChain>> chains;
   for (const Content& child : content_to<DocumentElem>(realized.content)->children) {
-    collect_runs(child, realized.styles, runs, chains);
+    ZARVO_TRY_VOID(collect_runs(child, realized.styles, runs, chains));
   }
   // Each run's layout key hashes its whole realized body, fresh records of this realization
   // for the most part; the digests are made ahead on the paragraph pool, so that the runs, laid

@@ -16,6 +16,7 @@
 #include "zarvo/introspection/introspector.h"
 #include "zarvo/introspection/locator.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/layout/par_hook.h"
@@ -122,6 +123,7 @@ SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& c
     ZARVO_TRY(frame, layout(inner, realized.content, realized.styles, regions));
     return Fragment{std::move(frame)};
   }
+  if (content_is<EquationElem>(realized.content)) return equation_layout_unavailable(realized.content.span());
   // A block-level element whose module has not registered its layout yet takes no room.
   return Fragment{frame_new(Size{{regions.expand.x ? regions.size.x : Abs::zero(), Abs::zero()}}, FrameKind::Soft)};
 }

@@ -33,10 +33,8 @@ SourceResult<PageSettings> page_settings(const Content& content, const StyleChai
     s.fill = *paint;
   }
   s.numbering = page::numbering.get(e, styles);
+  // Checked where it was given: its vertical part is top or bottom.
   s.number_align = page::number_align.get(e, styles);
-  if (s.number_align.y == VAlign::Horizon) {
-    return error_at(span, "expected `top` or `bottom`");
-  }
   s.header = page::header.get(e, styles);
   s.header_ascent = page::header_ascent.get(e, styles);
   s.footer = page::footer.get(e, styles);

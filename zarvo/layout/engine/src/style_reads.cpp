@@ -3,12 +3,13 @@
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/layout/alignment_resolve.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/text/text_style.h"
 
 namespace zarvo::layout_engine {
 
-Abs text_size(const StyleChain&) noexcept { return Abs::points(11.0); }
+Abs text_size(const StyleChain& styles) noexcept { return resolve_text_size(styles); }
 
-Direction text_dir(const StyleChain&) noexcept { return Direction::Ltr; }
+Direction text_dir(const StyleChain& styles) noexcept { return text_dir_from_styles(styles); }
 
 Axes<FixedAlignment> styled_alignment(const StyleChain& styles) {
   return resolve_alignment(align::alignment.get(styles), text_dir(styles));

@@ -15,10 +15,9 @@
 
 namespace zarvo::layout_engine {
 
-// The text size in force. The text settings are the text module's; until they resolve from
-// the chain the default size of body text holds.
+// The folded text size in force.
 Abs text_size(const StyleChain& styles) noexcept;
-// The text direction in force (left to right until the text settings resolve).
+// The text direction in force: `dir` when set, else the direction of the language.
 Direction text_dir(const StyleChain& styles) noexcept;
 
 inline Abs resolve(Length l, const StyleChain& styles) noexcept { return resolve_length(l, text_size(styles)); }

@@ -183,5 +183,61 @@ TEST(BoxTest, InsetKeepsAGivenWidth) {
   EXPECT_EQ(shapes[0].size, Size::of(100, 18));
 }
 
+// The innermost frames (those holding no further frames), at their place in the whole.
+void innermost(const Frame& frame, Point at, std::vector<std::pair<Point, Size>>& out) {
+  for (const FrameEntry& e : frame.items()) {
+    if (e.item.kind() != FrameItemKind::Group) continue;
+    const Frame& f = e.item.as_group().frame;
+    const std::size_t before = out.size();
+    innermost(f, at + e.pos, out);
+    if (out.size() == before) out.emplace_back(at + e.pos, f.size());
+  }
+}
+
+// Em lengths resolve at the text size in force, and start and end follow the text direction
+// (`dir`, else the language's).
+TEST(BlockTest, LengthsAndDirectionsFollowTheTextSettings) {
+  struct Case {
+    std::string name;
+    std::string markup;
+    Point at;  // of the last innermost frame
+    Size size;
+  };
+  const std::string rtl = "#set text(lang: \"he\")\n";
+  const Case cases[] = {
+      {"em sizes", "#set text(size: 20pt)\n#block(width: 2em, height: 1em)[#v(0pt)]", Point::of(0, 0), Size::of(40, 20)},
+      {"em spacing", "#set text(size: 20pt)\n#v(1em)#block(width: 5pt, height: 5pt)[#v(0pt)]", Point::of(0, 20),
+       Size::of(5, 5)},
+      // Weak spacings are compared at their own text sizes: 1em at 30pt beats 20pt.
+      {"weak spacing", "#block(width: 5pt, height: 5pt)[#v(0pt)]#{ set text(size: 30pt); v(1em, weak: true) }"
+                       "#v(20pt, weak: true)#block(width: 5pt, height: 5pt)[#v(0pt)]",
+       Point::of(0, 35), Size::of(5, 5)},
+      {"block from the right", rtl + "#block(width: 50pt, height: 5pt)[#v(0pt)]", Point::of(50, 0), Size::of(50, 5)},
+      {"explicit direction", "#set text(dir: rtl)\n#block(width: 50pt, height: 5pt)[#v(0pt)]", Point::of(50, 0),
+       Size::of(50, 5)},
+      {"place at the start", rtl + "#place(start, block(width: 10pt, height: 10pt)[#v(0pt)])", Point::of(90, 0),
+       Size::of(10, 10)},
+      // Two columns of 48pt with a 4pt gutter: the first is the right one.
+      {"first column at the right", rtl + "#columns(2)[#block(width: 5pt, height: 5pt)[#v(0pt)]]", Point::of(95, 0),
+       Size::of(5, 5)},
+  };
+  for (const Case& c : cases) {
+    Laying l;
+    auto frag = l.fragment(c.markup, Regions::one(Size::of(100, 100), Axes<bool>{true, false}));
+    if (!frag.has_value()) {
+      ADD_FAILURE() << c.name << ": " << frag.error()[0].message.str();
+      continue;
+    }
+    std::vector<std::pair<Point, Size>> frames;
+    innermost(frag->front(), Point{}, frames);
+    if (frames.empty()) {
+      ADD_FAILURE() << c.name << "\n" << frame_dump(frag->front());
+      continue;
+    }
+    EXPECT_EQ(frames.back().first, c.at) << c.name << "\n" << frame_dump(frag->front());
+    EXPECT_EQ(frames.back().second, c.size) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::layout_test

@@ -23,6 +23,18 @@ TEST(PadTest, PaddingSurroundsTheBody) {
             "    frame 20pt × 18pt hard\n");
 }
 
+// A positional length pads all four sides; a named `rest` takes precedence and the positional
+// one is used up without effect.
+TEST(PadTest, PositionalPaddingIsEverySide) {
+  Laying l;
+  EXPECT_EQ(dump(l, "#pad(10pt)[#v(0pt)#block(width: 20pt, height: 18pt)]", one_region(100, 100)),
+            "frame 40pt × 38pt soft\n"
+            "  (10pt, 10pt) group\n"
+            "    frame 20pt × 18pt hard\n");
+  EXPECT_EQ(l.code("let p = pad(rest: 1pt, 20pt, x: 2pt)[x]; (p.left, p.top, p.right, p.bottom)"),
+            "(2pt, 1pt, 2pt, 1pt)");
+}
+
 TEST(PadTest, PaddingOfAWholeAxisStaysFinite) {
   Laying l;
   auto frag = l.fragment("#pad(left: 60%, right: 60%, block(width: 10pt, height: 10pt))", one_region(100, 100));
@@ -130,6 +142,24 @@ TEST(LayoutDepthTest, NestingIsBounded) {
   ASSERT_FALSE(frag.has_value());
   EXPECT_EQ(frag.error()[0].message.str(), "maximum layout depth exceeded");
   EXPECT_EQ(frag.error()[0].hints[0].str(), "try to reduce the amount of nesting in your layout");
+}
+
+// Arguments and fields as the elements declare them.
+TEST(ElementArgumentsTest, ReadAsDeclared) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      // `above` and `below` act through the constructor and set rules only.
+      {"block(above: 3pt, below: 2pt)[x].fields()", "(body: [x])"},
+      {"block(above: 3pt).has(\"above\")", "false"},
+      {"repr(block(spacing: 3pt, width: 1pt))", "\"block(width: 1pt)\""},
+      {"((left + top).x, (left + top).y, left.y, top.x)", "(left, top, none, none)"},
+      // Literal units convert with the factors of the unit methods.
+      {"((1cm).cm(), (1mm).mm(), 2.5cm == 70.86625pt, (10mm).pt())", "(1.0, 1.0, true, 28.3465)"},
+      {"space", "space"},
+  };
+  for (const auto& [code, expected] : cases) {
+    Laying l;
+    EXPECT_EQ(l.code(code), expected);
+  }
 }
 
 }  // namespace

@@ -308,15 +308,18 @@ TEST(GridRowsTest, GutterRowAtThePageEndIsDropped) {
   EXPECT_EQ(layouter.finished_rows[1].front().y, 4u);
 }
 
-// Right-to-left text mirrors the columns: column 0 (and its fill) at the right edge.
+// Right-to-left text mirrors the columns: column 0 (and its fill) at the right edge, and the
+// cells' blocks start at the right of their cells.
 TEST(GridLayoutTest, RightToLeftMirrorsTheColumns) {
   Laying l;
   struct Case {
     std::optional<Direction> dir;
     const char* lang;
-    double first_x;
+    double first_x;                  // column 0 (50pt wide)
+    double narrow_x, wide_x;  // its 10pt block, and the 20pt block of column 1 (30pt wide)
   };
-  const Case cases[] = {{Direction::Rtl, "en", 30}, {std::nullopt, "ar", 30}, {std::nullopt, "en", 0}};
+  const Case cases[] = {
+      {Direction::Rtl, "en", 30, 70, 10}, {std::nullopt, "ar", 30, 70, 10}, {std::nullopt, "en", 0, 0, 50}};
   for (const Case& c : cases) {
     Styles styles;
     if (c.dir) styles.set(text::dir.property(TextDir::custom(*c.dir)));
@@ -332,7 +335,7 @@ TEST(GridLayoutTest, RightToLeftMirrorsTheColumns) {
     ASSERT_EQ(ls.size(), 2u);
     for (const Leaf& leaf : ls) {
       // Column 0 holds the 10pt block, column 1 the 20pt one.
-      EXPECT_EQ(leaf.x, leaf.w == 10 ? c.first_x : (c.first_x == 0 ? 50 : 0)) << c.lang;
+      EXPECT_EQ(leaf.x, leaf.w == 10 ? c.narrow_x : c.wide_x) << c.lang;
     }
     const std::vector<Drawn> drawn = shapes(out->front());
     ASSERT_FALSE(drawn.empty());

@@ -48,19 +48,38 @@ TEST(PageTest, SizesAndMarginsFromSetRules) {
 
 TEST(PageTest, TwoSidedMarginsFollowTheBinding) {
   Laying l;
-  const std::string body = "#block(height: 5pt)\n#pagebreak()\n#block(height: 5pt)\n#pagebreak()\n#block(height: 5pt)";
+  // Blocks as wide as the body, so that the direction of the text does not move them.
+  const std::string body =
+      "#block(width: 100%, height: 5pt)\n#pagebreak()\n#block(width: 100%, height: 5pt)\n#pagebreak()\n"
+      "#block(width: 100%, height: 5pt)";
   struct Case {
-    std::string binding;
+    std::string setup;
     std::vector<double> x;
   };
-  for (const Case& c : {Case{"left", {30, 10, 30}}, Case{"right", {10, 30, 10}}}) {
-    auto doc = l.document("#set page(width: 200pt, height: 100pt, binding: " + c.binding +
-                          ", margin: (inside: 30pt, outside: 10pt, y: 10pt))\n" + body);
+  const std::string margin = "#set page(width: 200pt, height: 100pt, margin: (inside: 30pt, outside: 10pt, y: 10pt)";
+  const Case cases[] = {
+      {margin + ", binding: left)\n", {30, 10, 30}},
+      {margin + ", binding: right)\n", {10, 30, 10}},
+      // An automatic binding is right for a right-to-left language.
+      {"#set text(lang: \"ar\")\n" + margin + ")\n", {10, 30, 10}},
+      {"#set text(dir: rtl)\n" + margin + ")\n", {10, 30, 10}},
+      {margin + ")\n", {30, 10, 30}},
+  };
+  for (const Case& c : cases) {
+    auto doc = l.document(c.setup + body);
     ASSERT_TRUE(doc.has_value()) << doc.error()[0].message.str();
     const auto pos = first_block_positions(*doc);
-    ASSERT_EQ(pos.size(), 3u) << c.binding;
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(pos[i].x.pt.get(), c.x[i]) << c.binding << " page " << i + 1;
+    ASSERT_EQ(pos.size(), 3u) << c.setup;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(pos[i].x.pt.get(), c.x[i]) << c.setup << " page " << i + 1;
   }
+}
+
+TEST(PageTest, EmSizesAndMarginsFollowTheTextSize) {
+  Laying l;
+  auto doc = l.document("#set text(size: 20pt)\n#set page(width: 10em, height: 200pt, margin: 2em)\n#block(height: 5pt)");
+  ASSERT_TRUE(doc.has_value()) << doc.error()[0].message.str();
+  EXPECT_EQ(doc->pages[0].frame.width().pt.get(), 200);
+  EXPECT_EQ(first_block_positions(*doc)[0], Point::of(40, 40));
 }
 
 TEST(PageTest, ParityBreaksAddBlankPages) {
@@ -102,10 +121,31 @@ TEST(PageTest, HeaderAndFooterSitInTheMargins) {
             "    frame 10pt × 6pt hard\n");
 }
 
-TEST(PageTest, BadPageSettingsAreErrors) {
-  Laying l;
-  EXPECT_NE(l.pages("#set page(binding: top)\nA").find("error:"), std::string::npos);
-  EXPECT_NE(l.pages("#set page(margin: (middle: 1pt))\nA").find("error:"), std::string::npos);
+// The page's arguments are checked as they are read, with the error at the argument; what was
+// given reads back in the value forms of its settings.
+TEST(PageTest, ArgumentsAreCheckedAndReadBack) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"page(binding: top)[]", "error: must be `left` or `right` @ top"},
+      {"page(binding: left + top)[]", "error: must be `left` or `right` @ left + top"},
+      {"page(margin: (middle: 1pt))[]",
+       "error: unexpected key \"middle\", valid keys are \"left\", \"top\", \"right\", \"bottom\", "
+       "\"outside\", \"inside\", \"x\", \"y\", and \"rest\" @ (middle: 1pt)"},
+      {"page(margin: (inside: 1pt, left: 2pt))[]",
+       "error: `inside` and `outside` are mutually exclusive with `left` and `right` @ (inside: 1pt, left: 2pt)"},
+      {"page(number-align: horizon)[]", "error: expected `top` or `bottom`, found horizon @ horizon"},
+      {"page(number-align: left + horizon)[]",
+       "error: expected `top` or `bottom`, found left + horizon @ left + horizon"},
+      {"page(number-align: left)[].number-align", "left"},
+      // Margins read back side by side; the last paper wins.
+      {"page(margin: (x: 2pt, top: 1pt))[].margin", "(top: 1pt, left: 2pt, right: 2pt)"},
+      {"page(margin: (inside: 3pt))[].margin", "(inside: 3pt)"},
+      {"page(margin: 4pt)[].margin", "4pt"},
+      {"page(..arguments(paper: \"a5\"), paper: \"a6\")[].width", "297.64pt"},
+  };
+  for (const auto& [code, expected] : cases) {
+    Laying l;
+    EXPECT_EQ(l.code(code), expected);
+  }
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
       lo = std::min(lo, glyphs[k].start);
       hi = std::max(hi, glyphs[k].end);
     }
-    TextItem item{*glyphs[i].font, size, style.fill, std::nullopt, style.lang, Str(), {}};
+    TextItem item{*glyphs[i].font, size, style.fill, style.stroke, style.lang, Str(), {}};
     const std::size_t text_lo = std::clamp<std::size_t>(lo - run.base, 0, run.text.size());
     const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));

@@ -3,6 +3,7 @@
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/text/text_style.h"
+#include "zarvo/visualize/stroke.h"
 
 namespace zarvo {
 
@@ -31,6 +32,8 @@ TextStyle resolve_text_style(const StyleChain& styles) {
   out.cjk_latin_spacing = text::cjk_latin_spacing.get(styles).automatic;
   out.text_case = text::text_case.get(styles).value;
   out.fill = text::fill.get(styles).paint;
+  if (const TextStroke stroke = text::stroke.get(styles); stroke.stroke)
+    out.stroke = stroke_unwrap_or(resolve_stroke(*stroke.stroke, out.size));
   out.deco = text::deco.get(styles);
   for (const Meta& m : meta::data.get(styles)) {
     if (!std::holds_alternative<Meta::Elem>(m.v)) out.links.push_back(m);

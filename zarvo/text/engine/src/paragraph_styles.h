@@ -17,6 +17,7 @@
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/lang.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/visualize/fixed_stroke.h"
 #include "zarvo/visualize/paint.h"
 
 namespace zarvo {
@@ -44,6 +45,7 @@ struct TextStyle {
   bool cjk_latin_spacing = true;
   std::optional<LetterCase> text_case;
   Paint fill;
+  std::optional<FixedStroke> stroke;  // the outline around the glyphs, complete and absolute
   Decorations deco;  // outermost first
   // The links and the hide mark in force (`meta.data`): link areas over the text, or hidden text.
   CowVec<Meta> links;

@@ -24,6 +24,8 @@
 #include "zarvo/layout/alignment_resolve.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/text/engine/utf16_text.h"
+#include "zarvo/text/smart_quotes.h"
+#include "zarvo/text/text_elem.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/utils/utf8.h"
 
@@ -160,7 +162,10 @@ class Collector {
       push_spacing(Spacing(Rel{Ratio{}, Length{-par.hanging_indent, Em::zero()}}), par_chain);
       out_.spans.push(1, Span::detached());
     }
-    for (const Content& child : in_.children) ZARVO_TRY_VOID(collect(child, par_chain, dir));
+    for (std::size_t i = 0; i < in_.children.size(); ++i) {
+      const Content* next = i + 1 < in_.children.size() ? &in_.children[i + 1] : nullptr;
+      ZARVO_TRY_VOID(collect(in_.children[i], next, par_chain, dir));
+    }
     return std::move(out_);
   }
 
@@ -180,7 +185,22 @@ class Collector {
     out_.segments.push_back({SegKind::Text, len, {}, nullptr, chain});
   }
 
-  SourceResult<void> collect(const Content& wrapped, const StyleChain* par_chain, Direction outer) {
+  // The character a smart quote looks ahead at: the start of the next child.
+  static std::optional<char32_t> peek(const Content* next) {
+    if (!next) return std::nullopt;
+    const Content* child = next;
+    if (const StyledElem* styled = content_to<StyledElem>(*next)) child = &styled->child;
+    if (const TextElem* t = content_to<TextElem>(*child)) {
+      if (t->text.view().empty()) return std::nullopt;
+      return decode_utf8_at(t->text.view(), 0).c;
+    }
+    if (content_is<SmartquoteElem>(*child)) return U'"';
+    if (content_is<SpaceElem>(*child) || content_is<HElem>(*child) || content_is<LinebreakElem>(*child)) return U' ';
+    return U'\uFFFC';
+  }
+
+  SourceResult<void> collect(const Content& wrapped, const Content* next, const StyleChain* par_chain,
+                             Direction outer) {
     const Content* child = &wrapped;
     const StyleChain* chain = par_chain;
     if (const StyledElem* styled = content_to<StyledElem>(wrapped)) {
@@ -223,8 +243,10 @@ class Collector {
       if (!smartquote::enabled.get(*q, *chain)) {
         out_.text += dbl ? '"' : '\'';
       } else {
-        const bool open = expect_opening_;
-        utf8_append(out_.text, dbl ? (open ? U'\u201C' : U'\u201D') : (open ? U'\u2018' : U'\u2019'));
+        const SmartQuotes quotes =
+            smart_quotes_for(smartquote::quotes.get(*q, *chain), text::lang.get(*chain), text::region.get(*chain),
+                             smartquote::alternative.get(*q, *chain));
+        out_.text += quoter_.pick(quotes, dbl, peek(next));
       }
       push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
     } else if (const BoxElem* bx = content_to<BoxElem>(*child)) {
@@ -238,16 +260,13 @@ class Collector {
       }
     } else if (content_is<MetaElem>(*child)) {
       out_.segments.push_back({SegKind::Meta, 0, {}, child, chain});
+    } else if (content_is<EquationElem>(*child)) {
+      return equation_layout_unavailable(child->span());
     } else {
       return std::unexpected(message_at_span(child->span(), "unexpected paragraph child"));
     }
-    if (!out_.text.empty()) {
-      const char32_t last = decode_utf8_before(out_.text, out_.text.size()).c;
-      // White space in ASCII is the tab to the carriage return, and the space.
-      const bool white = last < 0x80 ? last == U' ' || (last >= U'\t' && last <= U'\r')
-                                     : u_isUWhiteSpace(static_cast<UChar32>(last));
-      expect_opening_ = white || last == U'(' || last == U'[' || last == U'{';
-    }
+    if (!out_.text.empty())
+      quoter_.last(decode_utf8_before(out_.text, out_.text.size()).c, content_is<SmartquoteElem>(*child));
     out_.spans.push(static_cast<std::uint32_t>(out_.text.size() - before), wrapped.span());
     return {};
   }
@@ -274,7 +293,7 @@ class Collector {
   ChainKey last_key_;
   const TextStyle* last_style_ = nullptr;
   Collected out_;
-  bool expect_opening_ = true;
+  SmartQuoter quoter_;
 };
 
 std::int16_t script_at(std::string_view text, std::size_t i) { return script_code(decode_utf8_at(text, i).c); }
@@ -380,6 +399,11 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
         item.len = 3;
         auto frame = layout_inline_box(*seg.elem, engine, *seg.chain, input.region);
         if (!frame) return std::unexpected(std::move(frame.error()));
+        // The box carries the metadata around it: a link gets its area, `hide` hides it.
+        if (frame->has_items()) {
+          const CowVec<Meta> metas = meta::data.get(*seg.chain);
+          frame_prepend_multiple(*frame, metas.as_span());
+        }
         frame_translate(*frame, Point{{Abs::zero(), collector.style(seg.chain).baseline}});
         item.v = FrameInlineItem{std::move(*frame)};
         par->items.push_back(std::move(item));

@@ -218,9 +218,13 @@ struct Shaper {
     std::vector<RunGlyph> chars;
     for (std::size_t i = 0; i < text.size();) {
       const auto [c, len] = decode_utf8_at(text, i);
+      // A line or paragraph separator (a justified line break) or a control character is no
+      // glyph to draw: it takes no room and no font is missing for it.
+      const auto type = u_charType(static_cast<UChar32>(c));
+      const bool invisible = type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
       RunGlyph g(pinned);
       g.glyph_id = 0;
-      g.x_advance = advance;
+      g.x_advance = invisible ? Em::zero() : advance;
       g.start = base + static_cast<std::uint32_t>(i);
       g.end = g.start + static_cast<std::uint32_t>(len);
       g.c = c;
@@ -229,7 +233,7 @@ struct Shaper {
       g.safe_to_break = true;
       g.justifiable = justifiable_glyph(g);
       chars.push_back(g);
-      if (ctx.missing) ctx.missing->push_back(c);
+      if (ctx.missing && !invisible) ctx.missing->push_back(c);
       i += len;
     }
     if (rtl) std::reverse(chars.begin(), chars.end());

@@ -13,8 +13,9 @@
 //
 // A field entry may replace the cast of its arguments (`.cast`), its accepted-input description
 // (`.input`), its conversion into a value (`.into`) and the form of its argument (`.positional`,
-// `.variadic`). A parameter that is no field (`param_only`) needs the kind's own construct or
-// set. The few irregular kinds add hooks as static members of their element type:
+// `.variadic`), or hide the field from field access (`.hidden`). A parameter that is no field
+// (`param_only`) needs the kind's own construct or set. The few irregular kinds add hooks as
+// static members of their element type:
 //   static SourceResult<Content> construct(Engine*, Arguments&);
 //   static SourceResult<Styles> set(Engine*, Arguments&);
 //   static Str repr(const E&);
@@ -61,6 +62,8 @@ struct FieldDecl {
   bool has_cast = false;
   bool has_input = false;
   bool has_into = false;
+  // Held and read by the layout, but field access treats it as absent (`.unreported`).
+  bool unreported = false;
 
   constexpr FieldDecl cast(StrResult<Type> (*f)(Value)) const {
     FieldDecl d = *this;
@@ -88,6 +91,13 @@ struct FieldDecl {
   constexpr FieldDecl variadic() const {
     FieldDecl d = *this;
     d.form = ArgForm::Variadic;
+    return d;
+  }
+  // A field that acts only through construct and set rules: never present, not among the
+  // fields, not in the repr.
+  constexpr FieldDecl hidden() const {
+    FieldDecl d = *this;
+    d.unreported = true;
     return d;
   }
 };
@@ -402,6 +412,9 @@ struct ElementGlue {
   template <std::size_t I>
   static constexpr bool shown() {
     constexpr FieldKind k = kind<I>();
+    if constexpr (requires { entry<I>().unreported; }) {
+      if (entry<I>().unreported) return false;
+    }
     return k == FieldKind::Required || k == FieldKind::Settable || k == FieldKind::Synthesized;
   }
 

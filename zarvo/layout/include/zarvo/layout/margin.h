@@ -30,6 +30,8 @@ Value margin_into_value(const Margin& margin);
 // is always the inner's own, so a later rule naming no inside/outside/left/right side is not
 // two-sided.
 Margin margin_fold(const Margin& inner, const Margin& outer);
+// Lets the page element check its `margin` arguments and read its margins back side by side.
+void install_page_margins() noexcept;
 
 // The default margin of a page: 2.5/21 of its smaller dimension, or 2.5 cm when unbounded.
 Abs default_margin(Size page) noexcept;

@@ -5,6 +5,7 @@
 // layout belongs to the layout and math modules; the records are declared here so that the
 // library can hold its spacings, operators and differentials as the content they are.
 
+#include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/element_fields.h"
 #include "zarvo/foundations/numbering.h"
 
@@ -55,6 +56,10 @@ inline constexpr RequiredField<&EquationElem::body> body{4};
 inline constexpr StyleField<AutoOr<bool>> italic{&EquationElem::kElem, 9, [] { return AutoOr<bool>(); }, nullptr,
                                                  true};
 }  // namespace equation
+
+// The error for an equation met by layout while formulas cannot be laid out in this build:
+// refused at its span rather than dropped.
+std::unexpected<DiagList> equation_layout_unavailable(Span span);
 
 // The differential `dif` (letter "d") or `Dif` ("D"): a weak thin space before the upright
 // letter.

@@ -1,8 +1,10 @@
 #pragma once
 
-// The named paper sizes that `page` takes for its width and height. The table belongs to the
-// layout library, which installs its lookups at start-up; until then `paper` names nothing.
+// The named paper sizes that `page` takes for its width and height, and the margins of pages.
+// Both belong to the layout library, which installs its lookups at start-up; until then
+// `paper` names nothing and margins are taken as given.
 
+#include <span>
 #include <utility>
 
 #include "zarvo/foundations/cast.h"
@@ -17,5 +19,13 @@ struct PaperLookup {
   InputSpec (*input)() = nullptr;
 };
 void install_paper_lookup(const PaperLookup& lookup) noexcept;
+
+struct MarginLookup {
+  // The error of the margin cast for a value that is no margin.
+  StrResult<void> (*check)(const Value& v) = nullptr;
+  // The value form of margin settings (the outermost first) folded into one, side by side.
+  Value (*value_form)(std::span<const Value> outermost_first) = nullptr;
+};
+void install_margin_lookup(const MarginLookup& lookup) noexcept;
 
 }  // namespace zarvo

@@ -30,6 +30,10 @@ struct TextElem {
 // is built. The element's record, its identity and its field access stay those declared here.
 void install_text_routines(const ElementRoutines& routines, ParamList (*params)()) noexcept;
 
+// The folded text size under the chain, read through the installed routines (11pt before
+// they are installed); for what resolves em lengths below the text module.
+double text_size_points(const StyleChain& styles);
+
 namespace text {
 inline constexpr FieldId kTextId = 31;
 inline constexpr RequiredField<&TextElem::text> text{kTextId};
