@@ -86,6 +86,7 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
   const std::vector<Hostile> cases = {
       {"a counter that updates itself in a loop",
        "#let c = counter(\"x\")\n"
+       "#c.update(n => { for i in range(100000) { for j in range(100000) { } }; n + 1 })\n"
        "#for i in range(3000) [#context { let v = c.get().first(); c.update(n => n + v + 1) }]\n",
        {kLayoutTime, kEvalTime}, {}, kBudget, 5},
       {"show rules that double their text", numbered("#show \"x{i}\": \"x{j} x{j}\"", 26) + "x0\n",
