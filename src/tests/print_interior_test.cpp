@@ -363,6 +363,37 @@ double right_edge(const std::vector<PdfWord>& words, std::size_t page) {
   return kTrimWidth - inside;
 }
 
+// The words of the pages' text blocks, in order. Running heads and folios stand at the same
+// height on every page that has them, outside the text block: the height at which most pages'
+// first (last) line stands is theirs, and a first (last) line there is left out, so that a word
+// broken at a page's end joins its other half.
+std::vector<PdfWord> text_block_words(const std::vector<PdfWord>& words) {
+  std::map<std::size_t, std::pair<double, double>> extent;  // each page's first and last line top
+  for (const PdfWord& w : words) {
+    auto [it, added] = extent.try_emplace(w.page, w.y0, w.y0);
+    if (!added) it->second = {std::min(it->second.first, w.y0), std::max(it->second.second, w.y0)};
+  }
+  auto most_common = [&](auto pick) {
+    std::map<long, int> count;
+    for (const auto& [page, e] : extent) ++count[std::lround(pick(e))];
+    long best = 0;
+    int most = 0;
+    for (const auto& [y, n] : count)
+      if (n > most) most = n, best = y;
+    return static_cast<double>(best);
+  };
+  const double head = most_common([](auto e) { return e.first; });
+  const double foot = most_common([](auto e) { return e.second; });
+  std::vector<PdfWord> out;
+  for (const PdfWord& w : words) {
+    const auto [first, last] = extent[w.page];
+    const bool in_head = std::abs(w.y0 - first) < 2 && std::abs(w.y0 - head) < 2 && first != last;
+    const bool in_foot = std::abs(w.y0 - last) < 2 && std::abs(w.y0 - foot) < 2 && first != last;
+    if (!in_head && !in_foot) out.push_back(w);
+  }
+  return out;
+}
+
 // A word wider than the measure (the 63-letter word, the address) is broken rather than left
 // to run into the margin, in ragged and in justified text: nothing ends past the text block
 // but for hanging punctuation, and the reply warns of no line.
@@ -376,8 +407,8 @@ TEST(PrintInterior, NoLineRunsPastTheTextBlock) {
         EXPECT_EQ(w.find("line runs past the text block"), std::string::npos) << w;
       const std::vector<PdfWord> words = pdf_words(book->pdf);
       const std::size_t body = first_body_page(pdf_page_texts(book->pdf));
-      std::string text;  // the body's words, a word broken at a line's end joined again
-      for (const PdfWord& w : words) {
+      std::string text;  // the text blocks' words, a word broken at a line's end joined again
+      for (const PdfWord& w : text_block_words(words)) {
         if (w.page < body) continue;
         text += w.text;
         if (text.ends_with("-")) {
@@ -385,6 +416,9 @@ TEST(PrintInterior, NoLineRunsPastTheTextBlock) {
         } else {
           text += ' ';
         }
+      }
+      for (const PdfWord& w : words) {
+        if (w.page < body) continue;
         // Punctuation at a line's end hangs out by less than its width (at most 0.8 of it).
         const bool hangs = std::string_view(",.-:;").find(w.text.back()) != std::string_view::npos;
         const double glyph = (w.x1 - w.x0) / static_cast<double>(std::max<std::size_t>(w.text.size(), 1));
