@@ -1,39 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include "math_test_font.h"
+
 
 #include "zarvo/math/attach.h"
 
 namespace zarvo::math {
 namespace {
 
-class Attach : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::ifstream in(std::filesystem::path(FOLIVRA_TEST_SOURCE_DIR) / "resources" / "engine-fonts" / "NewCMMath-Regular.otf",
-                     std::ios::binary);
-    std::string data(std::istreambuf_iterator<char>(in), {});
-    if (data.empty()) GTEST_SKIP() << "engine fonts not laid out (scripts/install-deps)";
-    font_ = MathFont::make(*font_new(Bytes::adopt(std::move(data)), 0));
-    style_.font_size = Abs::points(10);
-  }
-  MathFragment glyph(char32_t c, MathSize size = MathSize::Text) {
-    GlyphStyle s = style_;
-    s.math_size = size;
-    return glyph_fragment_new(*font_, s, c, font_->glyph(c).value_or(0), Span::detached());
-  }
-  // A script of a given size with its baseline at `ascent`.
-  static MathFragment box(double width, double height, double ascent) {
-    Frame f = frame_new(Size::of(width, height), FrameKind::Soft);
-    f.set_baseline(Abs::points(ascent));
-    return FrameFragment{.frame = f, .base_ascent = Abs::points(ascent)};
-  }
-  Abs constant(MathConstant c) const { return font_->scaled(font_->table().constant(c), style_.font_size); }
-
-  std::optional<MathFont> font_;
-  GlyphStyle style_;
-};
+using Attach = test::MathFontTest;
 
 TEST_F(Attach, LimitsOrScriptsByTheBaseAndTheSize) {
   struct Case {

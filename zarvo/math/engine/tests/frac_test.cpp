@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include "math_test_font.h"
+
 
 #include "zarvo/math/frac.h"
 #include "zarvo/visualize/shape.h"
@@ -9,32 +9,14 @@
 namespace zarvo::math {
 namespace {
 
-class Fractions : public ::testing::Test {
+class Fractions : public test::MathFontTest {
  protected:
-  void SetUp() override {
-    std::ifstream in(std::filesystem::path(FOLIVRA_TEST_SOURCE_DIR) / "resources" / "engine-fonts" / "NewCMMath-Regular.otf",
-                     std::ios::binary);
-    std::string data(std::istreambuf_iterator<char>(in), {});
-    if (data.empty()) GTEST_SKIP() << "engine fonts not laid out (scripts/install-deps)";
-    font_ = MathFont::make(*font_new(Bytes::adopt(std::move(data)), 0));
-    style_.font_size = Abs::points(10);
-  }
-  // A part of the given size with its baseline at `ascent`.
-  static Frame part(double width, double height, double ascent) {
-    Frame f = frame_new(Size::of(width, height), FrameKind::Soft);
-    f.set_baseline(Abs::points(ascent));
-    return f;
-  }
-  Abs constant(MathConstant c) const { return font_->scaled(font_->table().constant(c), style_.font_size); }
   // The bar: its shape item and where it sits.
   static std::pair<const Shape*, Point> bar_of(const Frame& frame) {
     for (const FrameEntry& e : frame.items())
       if (const Shape* s = frame_item_shape(e.item)) return {s, e.pos};
     return {nullptr, {}};
   }
-
-  std::optional<MathFont> font_;
-  GlyphStyle style_;
 };
 
 TEST_F(Fractions, TheBarLiesOnTheMathAxisInEverySize) {

@@ -3,27 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include "math_test_font.h"
+
 
 #include "zarvo/math/math_row.h"
 
 namespace zarvo::math {
 namespace {
 
-class Rows : public ::testing::Test {
+class Rows : public test::MathFontTest {
  protected:
-  void SetUp() override {
-    std::ifstream in(std::filesystem::path(FOLIVRA_TEST_SOURCE_DIR) / "resources" / "engine-fonts" / "NewCMMath-Regular.otf",
-                     std::ios::binary);
-    std::string data(std::istreambuf_iterator<char>(in), {});
-    if (data.empty()) GTEST_SKIP() << "engine fonts not laid out (scripts/install-deps)";
-    font_ = MathFont::make(*font_new(Bytes::adopt(std::move(data)), 0));
-    style_.font_size = Abs::points(10);
-  }
-  MathFragment g(char32_t c) const {
-    return glyph_fragment_new(*font_, style_, c, font_->glyph(c).value_or(0), Span::detached());
-  }
   // Fragments written as text: a letter or symbol each, '&' an alignment point, '\n' a line
   // break, '_' a source space.
   std::vector<MathFragment> row_of(std::u32string_view text) const {
@@ -32,7 +21,7 @@ class Rows : public ::testing::Test {
       if (c == U'&') out.emplace_back(AlignFragment{});
       else if (c == U'\n') out.emplace_back(LinebreakFragment{});
       else if (c == U'_') out.emplace_back(SpaceFragment{Abs::points(3)});
-      else out.push_back(g(c));
+      else out.emplace_back(glyph(c));
     }
     return out;
   }
@@ -58,9 +47,6 @@ class Rows : public ::testing::Test {
     return out;
   }
   std::string row_shape(std::u32string_view text) const { return shape(math_row_new(row_of(text))); }
-
-  std::optional<MathFont> font_;
-  GlyphStyle style_;
 };
 
 TEST_F(Rows, SpacingFollowsTheClasses) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include "math_test_font.h"
+
 
 #include "zarvo/math/stretch.h"
 #include "zarvo/text/text_item.h"
@@ -12,28 +12,7 @@
 namespace zarvo::math {
 namespace {
 
-std::optional<MathFont> math_font() {
-  std::ifstream in(std::filesystem::path(FOLIVRA_TEST_SOURCE_DIR) / "resources" / "engine-fonts" / "NewCMMath-Regular.otf",
-                   std::ios::binary);
-  std::string data(std::istreambuf_iterator<char>(in), {});
-  if (data.empty()) return std::nullopt;
-  auto font = font_new(Bytes::adopt(std::move(data)), 0);
-  return font ? MathFont::make(*font) : std::nullopt;
-}
-
-class Stretch : public ::testing::Test {
- protected:
-  void SetUp() override {
-    font_ = math_font();
-    if (!font_) GTEST_SKIP() << "engine fonts not laid out (scripts/install-deps)";
-    style_.font_size = Abs::points(10);
-  }
-  GlyphFragment glyph(char32_t c) { return glyph_fragment_new(*font_, style_, c, font_->glyph(c).value_or(0), Span::detached()); }
-  Abs scaled(double units) const { return font_->scaled(units, style_.font_size); }
-
-  std::optional<MathFont> font_;
-  GlyphStyle style_;
-};
+using Stretch = test::MathFontTest;
 
 TEST_F(Stretch, GlyphFragmentsTakeTheirMeasuresAndClass) {
   GlyphFragment colon = glyph(U':');
@@ -84,7 +63,8 @@ TEST_F(Stretch, DelimitersGrowThroughVariantsThenAssemblies) {
   EXPECT_EQ(unchanged.id, paren.id);
 
   // Between the second and the third variant: the third.
-  const Abs second = scaled(construction->variant(1).advance), third = scaled(construction->variant(2).advance);
+  const Abs second = font_->scaled(construction->variant(1).advance, style_.font_size),
+            third = font_->scaled(construction->variant(2).advance, style_.font_size);
   GlyphFragment grown = paren;
   VariantFragment v = stretch_glyph(*font_, grown, (second + third) / 2, Abs::zero(), MathAxis::Vertical);
   EXPECT_EQ(v.id, construction->variant(2).glyph);
@@ -98,7 +78,7 @@ TEST_F(Stretch, DelimitersGrowThroughVariantsThenAssemblies) {
   EXPECT_EQ(a.italics_correction, Abs::zero());
   EXPECT_GE(a.frame.height().pt.get(), 200 - 1e-9);
   const MathFragment assembled = a;
-  const Abs axis = scaled(font_->table().constant(MathConstant::AxisHeight));
+  const Abs axis = constant(MathConstant::AxisHeight);
   EXPECT_NEAR((fragment_ascent(assembled) - fragment_descent(assembled)).pt.get(), (axis * 2).pt.get(), 1e-9);
   EXPECT_GE(a.frame.item_count(), 3u);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include "math_test_font.h"
+
 
 #include "zarvo/math/underover.h"
 #include "zarvo/visualize/shape.h"
@@ -9,27 +9,7 @@
 namespace zarvo::math {
 namespace {
 
-class UnderOverTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::ifstream in(std::filesystem::path(FOLIVRA_TEST_SOURCE_DIR) / "resources" / "engine-fonts" / "NewCMMath-Regular.otf",
-                     std::ios::binary);
-    std::string data(std::istreambuf_iterator<char>(in), {});
-    if (data.empty()) GTEST_SKIP() << "engine fonts not laid out (scripts/install-deps)";
-    font_ = MathFont::make(*font_new(Bytes::adopt(std::move(data)), 0));
-    style_.font_size = Abs::points(10);
-  }
-  MathFragment glyph(char32_t c) { return glyph_fragment_new(*font_, style_, c, font_->glyph(c).value_or(0), Span::detached()); }
-  static MathFragment box(double width, double height, double ascent) {
-    Frame f = frame_new(Size::of(width, height), FrameKind::Soft);
-    f.set_baseline(Abs::points(ascent));
-    return FrameFragment{.frame = f};
-  }
-  Abs constant(MathConstant c) const { return font_->scaled(font_->table().constant(c), style_.font_size); }
-
-  std::optional<MathFont> font_;
-  GlyphStyle style_;
-};
+using UnderOverTest = test::MathFontTest;
 
 TEST_F(UnderOverTest, BarsKeepTheBodysClassAndBaseline) {
   const MathFragment equals = glyph(U'=');
