@@ -148,7 +148,7 @@ FrameFragment set_primes(const GlyphStyle& style, const MathFragment& prime, std
   const Frame one = math_fragment_into_frame(prime);
   const Abs half = one.width() * 0.5;
   Frame frame = frame_new(Size{{half * static_cast<double>(count + 1), one.height()}}, FrameKind::Soft);
-  frame.set_baseline(one.baseline_field().value_or(one.height()));
+  frame.set_baseline(frame_baseline(one));
   for (std::uint64_t i = 0; i < count; ++i) frame_push_frame(frame, Point{{half * static_cast<double>(i), Abs::zero()}}, one);
   return frame_fragment_new(style, std::move(frame));
 }

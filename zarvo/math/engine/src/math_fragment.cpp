@@ -15,9 +15,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// The ascent of a frame as a math item: its baseline, else its height.
-Abs frame_ascent(const Frame& frame) { return frame.baseline_field().value_or(frame.height()); }
-
 }  // namespace
 
 GlyphFragment glyph_fragment_new(const MathFont& font, const GlyphStyle& style, char32_t c, std::uint16_t id, Span span) {
@@ -87,7 +84,7 @@ VariantFragment glyph_fragment_into_variant(const GlyphFragment& glyph) {
 }
 
 FrameFragment frame_fragment_new(const GlyphStyle& style, Frame frame) {
-  const Abs base_ascent = frame_ascent(frame);
+  const Abs base_ascent = frame_baseline(frame);
   const Abs accent = frame.width() / 2;
   if (frame.has_items() && !style.meta.empty()) frame_prepend_multiple(frame, style.meta);
   return FrameFragment{.frame = std::move(frame),
@@ -143,16 +140,16 @@ Abs fragment_width(const MathFragment& f) {
 
 Abs fragment_ascent(const MathFragment& f) {
   return std::visit(Overloaded{[](const GlyphFragment& g) { return g.ascent; },
-                               [](const VariantFragment& v) { return frame_ascent(v.frame); },
-                               [](const FrameFragment& fr) { return frame_ascent(fr.frame); },
+                               [](const VariantFragment& v) { return frame_baseline(v.frame); },
+                               [](const FrameFragment& fr) { return frame_baseline(fr.frame); },
                                [](const auto&) { return Abs::zero(); }},
                     f);
 }
 
 Abs fragment_descent(const MathFragment& f) {
   return std::visit(Overloaded{[](const GlyphFragment& g) { return g.descent; },
-                               [](const VariantFragment& v) { return v.frame.height() - frame_ascent(v.frame); },
-                               [](const FrameFragment& fr) { return fr.frame.height() - frame_ascent(fr.frame); },
+                               [](const VariantFragment& v) { return v.frame.height() - frame_baseline(v.frame); },
+                               [](const FrameFragment& fr) { return fr.frame.height() - frame_baseline(fr.frame); },
                                [](const auto&) { return Abs::zero(); }},
                     f);
 }
@@ -184,7 +181,7 @@ Abs fragment_accent_attachment(const MathFragment& f) {
 
 Abs fragment_base_ascent(const MathFragment& f) {
   return std::visit(Overloaded{[](const GlyphFragment& g) { return g.ascent; },
-                               [](const VariantFragment& v) { return frame_ascent(v.frame); },
+                               [](const VariantFragment& v) { return frame_baseline(v.frame); },
                                [](const FrameFragment& fr) { return fr.base_ascent; },
                                [](const auto&) { return Abs::zero(); }},
                     f);

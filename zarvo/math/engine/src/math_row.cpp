@@ -35,7 +35,9 @@ std::vector<Abs> column_widths(const MathRow& row) {
   return widths;
 }
 
-std::vector<MathRow> split_lines(const MathRow& row) {
+}  // namespace
+
+std::vector<MathRow> math_row_lines(const MathRow& row) {
   std::vector<MathRow> lines(1);
   for (const MathFragment& f : row.fragments) {
     if (std::holds_alternative<LinebreakFragment>(f)) lines.emplace_back();
@@ -43,6 +45,8 @@ std::vector<MathRow> split_lines(const MathRow& row) {
   }
   return lines;
 }
+
+namespace {
 
 bool has_linebreak(const MathRow& row) {
   for (const MathFragment& f : row.fragments)
@@ -169,7 +173,7 @@ RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
 }
 
 MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting) {
-  const std::vector<MathRow> lines = split_lines(row);
+  const std::vector<MathRow> lines = math_row_lines(row);
   const RowAlignments alignments = math_row_alignments(lines);
   MultilineFrameBuilder builder;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -4,12 +4,6 @@
 #include "zarvo/visualize/shape.h"
 
 namespace zarvo::math {
-namespace {
-
-Abs ascent_of(const Frame& f) { return f.baseline_field().value_or(f.height()); }
-
-}  // namespace
-
 FrameFragment set_radical(const MathFont& font, const GlyphStyle& style, const Frame& radicand, const Frame* index,
                           Span span) {
   const MathTable& table = font.table();
@@ -28,7 +22,7 @@ FrameFragment set_radical(const MathFont& font, const GlyphStyle& style, const F
 
   // A sign taller than asked for shares its excess between the gap and the space below.
   const Abs gap_used = abs_max(gap, (v.height() - thickness - radicand.height() + gap) / 2);
-  const Abs r_ascent = ascent_of(radicand);
+  const Abs r_ascent = frame_baseline(radicand);
   const Abs sign_ascent = r_ascent + gap_used + thickness;
   const Abs descent = v.height() - sign_ascent;
   Abs ascent = sign_ascent + extra;
@@ -36,13 +30,13 @@ FrameFragment set_radical(const MathFont& font, const GlyphStyle& style, const F
   Abs offset, shift;
   if (index) {
     offset = kern_before + index->width() + kern_after;
-    shift = (ascent - descent) * raise + (index->height() - ascent_of(*index));
-    ascent = abs_max(ascent, shift + ascent_of(*index));
+    shift = (ascent - descent) * raise + (index->height() - frame_baseline(*index));
+    ascent = abs_max(ascent, shift + frame_baseline(*index));
   }
 
   Frame frame = frame_new(Size{{offset + v.width() + radicand.width(), ascent + descent}}, FrameKind::Soft);
   frame.set_baseline(ascent);
-  if (index) frame_push_frame(frame, Point{{kern_before, ascent - shift - ascent_of(*index)}}, *index);
+  if (index) frame_push_frame(frame, Point{{kern_before, ascent - shift - frame_baseline(*index)}}, *index);
   frame_push_frame(frame, Point{{offset, ascent - r_ascent - gap_used - thickness}}, v);
   FixedStroke stroke;
   stroke.paint = style.fill;

@@ -32,13 +32,8 @@ FrameFragment set_bar(const MathFont& font, const GlyphStyle& style, const MathF
 
 Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Abs gap, std::size_t baseline_index) {
   std::vector<MathRow> lines;
-  for (const MathRow& row : rows) {
-    lines.emplace_back();
-    for (const MathFragment& f : row.fragments) {
-      if (std::holds_alternative<LinebreakFragment>(f)) lines.emplace_back();
-      else lines.back().fragments.push_back(f);
-    }
-  }
+  for (const MathRow& row : rows)
+    for (MathRow& line : math_row_lines(row)) lines.push_back(std::move(line));
   const RowAlignments alignments = math_row_alignments(lines);
   std::vector<Frame> frames;
   frames.reserve(lines.size());
@@ -55,7 +50,7 @@ Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Ab
     const Abs x = align == FixedAlignment::Start ? Abs::zero()
                   : align == FixedAlignment::Center ? (alignments.width - w) / 2
                                                      : alignments.width - w;
-    if (i == baseline_index) stack.set_baseline(y + frames[i].baseline_field().value_or(h));
+    if (i == baseline_index) stack.set_baseline(y + frame_baseline(frames[i]));
     frame_push_frame(stack, Point{{x, y}}, std::move(frames[i]));
     y = y + h + gap;
   }

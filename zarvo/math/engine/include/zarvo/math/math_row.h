@@ -21,6 +21,9 @@ struct MathRow {
 // spacing and line breaks switch the automatic spacing off across them.
 MathRow math_row_new(std::vector<MathFragment> fragments);
 
+// The lines of a row: its fragments cut at the line breaks, which are dropped; empty lines kept.
+std::vector<MathRow> math_row_lines(const MathRow& row);
+
 Abs math_row_ascent(const MathRow& row);
 Abs math_row_descent(const MathRow& row);
 
