@@ -135,7 +135,8 @@ DecodeResult decode_webp(std::string_view data) {
   // The extended container's EXIF and ICCP chunks.
   if (data.size() >= 12 && data.starts_with("RIFF") && data.substr(8, 4) == "WEBP") {
     std::size_t pos = 12;
-    while (data.size() - pos >= 8) {
+    // A last chunk of odd length may lack its padding byte, leaving pos one past the end.
+    while (pos <= data.size() && data.size() - pos >= 8) {
       const std::string_view tag = data.substr(pos, 4);
       const std::uint32_t len = le32(data, pos + 4);
       if (len > data.size() - pos - 8) break;
