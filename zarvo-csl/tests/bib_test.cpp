@@ -295,3 +295,205 @@ TEST(BibLatex, DuplicateKeysStayVisible) {
 }
 
 }  // namespace
+
+namespace {
+
+Library yml(std::string_view text) {
+  auto r = read_yaml_bibliography(text);
+  if (!r) {
+    ADD_FAILURE() << "YAML error: " << r.error().message;
+    return {};
+  }
+  return std::move(*r);
+}
+
+std::string yml_error(std::string_view text) {
+  auto r = read_yaml_bibliography(text);
+  if (r) {
+    ADD_FAILURE() << "no error for " << text;
+    return {};
+  }
+  return r.error().message;
+}
+
+std::string read_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+TEST(BibYaml, FormatsFixture) {
+  Library lib = yml(read_file(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/zarvo-csl/tests/bib/formats.yml"));
+  ASSERT_EQ(lib.entries.size(), 4u);
+
+  const Entry& d = lib.entries[0];
+  EXPECT_EQ(d.key, "darwin1859");
+  EXPECT_EQ(d.type, EntryType::Book);
+  EXPECT_EQ(d.title->value.runs, (std::vector<zarvo::bib::Run>{{"On the Origin of Species by Means of ", 0},
+                                                              {"Natural Selection", kNoCase}}));
+  EXPECT_EQ(d.title->short_form->plain(), "Origin of Species");
+  EXPECT_EQ(d.authors.people, (std::vector<Person>{{"Charles", "", "Darwin", "", "", false}}));
+  EXPECT_EQ(d.date->start, (DatePoint{1859, 11, 24, 0}));
+  EXPECT_EQ(d.publisher->value.plain(), "John Murray");
+  EXPECT_EQ(d.location->value.plain(), "London");
+  EXPECT_EQ(d.edition->plain(), "1");
+  EXPECT_EQ(d.page_total, 502);
+  EXPECT_EQ(*d.serial_number("isbn"), "978-0-19-921922-7");
+  EXPECT_EQ(d.url->value, "https://example.org/origin");
+  EXPECT_EQ(d.url->visited->start, (DatePoint{2024, 3, 1, 0}));
+
+  const Entry& w = lib.entries[1];
+  EXPECT_EQ(w.authors.people.size(), 2u);
+  EXPECT_EQ(w.authors.people[1].given, "Francis H. C.");
+  EXPECT_TRUE(w.authors.others);
+  ASSERT_EQ(w.parents.size(), 1u);
+  EXPECT_EQ(w.parents[0].type, EntryType::Periodical);  // the usual container of an article
+  EXPECT_EQ(w.parents[0].issue->plain(), "4356");
+  EXPECT_EQ(*w.page_range, "737-738");
+
+  const Entry& f = lib.entries[2];
+  EXPECT_EQ(f.authors.people.at(0).prefix, "de");
+  EXPECT_EQ(f.authors.people.at(0).family, "La Fontaine");
+  EXPECT_TRUE(f.date->uncertain);
+  ASSERT_EQ(f.parents.size(), 1u);
+  EXPECT_EQ(f.parents[0].editors.people.at(0).suffix, "Jr.");
+  ASSERT_EQ(f.parents[0].parents.size(), 1u);
+  EXPECT_EQ(f.parents[0].parents[0].title->value.plain(), "Collected Works");
+
+  const Entry& q = lib.entries[3];
+  EXPECT_EQ(q.title->value.runs, (std::vector<zarvo::bib::Run>{{"Solving ", 0}, {"x^2 + 1 = 0", kMath}, {" over {C}", 0}}));
+  EXPECT_TRUE(q.authors.people.at(0).literal);
+  EXPECT_TRUE(q.date->open_end);
+  EXPECT_EQ(*q.serial_number("serial"), "WHO-42");
+  ASSERT_EQ(q.affiliated.size(), 2u);
+  EXPECT_EQ(q.affiliated[0].role, PersonRole::Translator);
+  EXPECT_EQ(q.affiliated[0].persons.people.at(0).family, "Müller");
+  EXPECT_EQ(q.affiliated[1].role, PersonRole::Director);
+  EXPECT_EQ(q.volume_total, 3);
+}
+
+TEST(BibYaml, DuplicateKeysStayVisible) {
+  Library lib = yml("a:\n  title: One\nb:\n  title: Two\na:\n  title: Three\n");
+  ASSERT_EQ(lib.entries.size(), 3u);
+  EXPECT_EQ(lib.duplicate_keys(), std::vector<std::string>{"a"});
+  EXPECT_EQ(yml("").entries.size(), 0u);
+  EXPECT_EQ(yml("# only a comment\n").entries.size(), 0u);
+}
+
+TEST(BibYaml, Errors) {
+  struct Case {
+    std::string_view text, message;
+  } cases[] = {
+      {"a:\n  titel: X\n", "unknown key `titel` in entry `a` at line 2, column 3"},
+      {"a:\n  type: bok\n", "unknown entry type `bok` in entry `a` at line 2, column 9"},
+      {"a:\n  date: 2001-13\n", "invalid date `2001-13` in entry `a` at line 2, column 9"},
+      {"a:\n  title: A\n  title: B\n", "duplicate key `title` in entry `a` at line 3, column 3"},
+      {"a:\n  page-total: many\n", "expected a whole number in entry `a` at line 2, column 15"},
+      {"a:\n  author: {given-name: X}\n", "a name needs a `name` in entry `a` at line 2, column 11"},
+      {"- a\n- b\n", "a bibliography must be a mapping from citation keys to entries at line 1, column 1"},
+      {"a: [1\n", "while parsing a flow sequence: did not find expected ',' or ']' at line 2, column 1"},
+      {"a: *nothing\n", "unknown anchor at line 1, column 4"},
+      {"a: {}\n---\nb: {}\n", "a bibliography file holds one document, found another at line 2, column 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(yml_error(c.text), c.message) << c.text;
+}
+
+TEST(BibYaml, DeepAndRepeatingInputEndsWithAnError) {
+  // Parents nested past the bound.
+  std::string deep = "a:\n";
+  for (int i = 0; i < 40; ++i) deep += std::string(2 * i + 2, ' ') + "parent:\n";
+  deep += std::string(82, ' ') + "title: x\n";
+  EXPECT_EQ(yml_error(deep).substr(0, 39), "`parent` entries are nested too deeply ");
+  // Flow nesting far beyond any bibliography.
+  std::string flow = "a: " + std::string(100000, '[') + std::string(100000, ']') + "\n";
+  EXPECT_NE(yml_error(flow).find("nested too deeply"), std::string::npos);
+  // Aliases that double at each level: refused instead of expanded.
+  std::string laughs = "x0: &p0 {title: t}\n";
+  for (int i = 1; i < 30; ++i)
+    laughs += "x" + std::to_string(i) + ": &p" + std::to_string(i) + " {title: t, parent: [*p" + std::to_string(i - 1) +
+              ", *p" + std::to_string(i - 1) + "]}\n";
+  EXPECT_EQ(yml_error(laughs), "the file's aliases repeat too many values");
+  std::string wide = "x0: &p0 [A, B, C, D, E, F, G, H]\n";
+  for (int i = 1; i < 24; ++i)
+    wide += "x" + std::to_string(i) + ": &p" + std::to_string(i) + " {author: [*p" + std::to_string(i - 1) + ", *p" +
+            std::to_string(i - 1) + "]}\n";
+  EXPECT_FALSE(read_yaml_bibliography(wide));
+}
+
+}  // namespace
+
+namespace {
+
+using Vars = std::map<std::string, std::string, std::less<>>;
+
+TEST(BibCsl, EntriesBecomeItems) {
+  Library lib = bib(R"(
+    @article{art, author = {Ann Author and others}, title = {On {DNA}}, journal = {Nature}, shortjournal = {Nat.},
+      volume = 12, number = 3, pages = {100--110}, date = {2020-05}, doi = {10.1/x}, issn = {1234-5678}}
+    @incollection{inc, author = {C. Writer}, title = {Chapter}, booktitle = {The Collection}, editor = {E. Editor},
+      publisher = {Pub}, address = {Paris}, year = 2010, series = {Series}, number = 7}
+    @phdthesis{th, author = {T. Student}, title = {Thesis}, school = {MIT}, year = {2019}}
+    @book{bk, title = {Volume}, series = {Lecture Notes}, number = 42, date = {2001/2003}}
+    @inproceedings{pr, title = {Talk}, booktitle = {Proc. of X}, date = {1999-23?}}
+  )");
+  ASSERT_EQ(lib.entries.size(), 5u);
+  struct Case {
+    std::string type;
+    Vars vars;
+  } cases[] = {
+      {"article-journal",
+       {{"DOI", "10.1/x"}, {"ISSN", "1234-5678"}, {"container-title", "Nature"}, {"container-title-short", "Nat."},
+        {"issue", "3"}, {"page", "100–110"}, {"page-first", "100"}, {"title", "On <span class=\"nocase\">DNA</span>"},
+        {"volume", "12"}}},
+      {"chapter",
+       {{"collection-number", "7"}, {"collection-title", "Series"}, {"container-title", "The Collection"},
+        {"publisher", "Pub"}, {"publisher-place", "Paris"}, {"title", "Chapter"}}},
+      {"thesis", {{"genre", "PhD thesis"}, {"publisher", "MIT"}, {"title", "Thesis"}}},
+      {"book", {{"collection-number", "42"}, {"collection-title", "Lecture Notes"}, {"title", "Volume"}}},
+      {"paper-conference", {{"container-title", "Proc. of X"}, {"title", "Talk"}}},
+  };
+  for (std::size_t i = 0; i < lib.entries.size(); ++i) {
+    zarvo::csl::Item item = to_csl_item(lib.entries[i]);
+    EXPECT_EQ(item.id, lib.entries[i].key);
+    EXPECT_EQ(item.type, cases[i].type) << item.id;
+    EXPECT_EQ(item.variables, cases[i].vars) << item.id;
+  }
+  zarvo::csl::Item art = to_csl_item(lib.entries[0]);
+  ASSERT_EQ(art.names["author"].size(), 1u);
+  EXPECT_EQ(art.names["author"][0].family, "Author");
+  EXPECT_EQ(art.dates["issued"].parts.at(0).month, 5);
+  zarvo::csl::Item inc = to_csl_item(lib.entries[1]);
+  EXPECT_EQ(inc.names["editor"].at(0).family, "Editor");
+  EXPECT_EQ(inc.dates["issued"].parts.at(0).year, 2010);
+  zarvo::csl::Item bk = to_csl_item(lib.entries[3]);
+  EXPECT_EQ(bk.dates["issued"].parts.size(), 2u);
+  zarvo::csl::Item pr = to_csl_item(lib.entries[4]);
+  EXPECT_EQ(pr.dates["issued"].parts.at(0).month, 15);  // autumn
+  EXPECT_TRUE(pr.dates["issued"].circa);
+}
+
+TEST(BibCsl, TheProcessorFormatsReadEntries) {
+  Library lib = bib(R"(@article{watson, author = {Watson, J. D. and Crick, F. H. C.},
+    title = {Molecular structure of nucleic acids}, journal = {Nature}, volume = 171, number = 4356,
+    pages = {737--738}, year = 1953})");
+  auto style = zarvo::csl::builtin_style(*zarvo::csl::builtin_style_find("apa"));
+  ASSERT_TRUE(style);
+  zarvo::csl::Request req;
+  req.style = *style;
+  req.items.push_back(to_csl_item(lib.entries.at(0)));
+  req.citations.push_back(zarvo::csl::Citation{{zarvo::csl::CitationItem{0}}});
+  auto out = zarvo::csl::render(req);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->citations.at(0).html, "(Watson &#38; Crick, 1953)");
+  ASSERT_TRUE(out->bibliography);
+  EXPECT_EQ(out->bibliography->entries.at(0).html,
+            "<div class=\"csl-entry\">Watson, J. D., &#38; Crick, F. H. C. (1953). Molecular structure of nucleic "
+            "acids. <i>Nature</i>, <i>171</i>(4356), 737–738.</div>");
+}
+
+}  // namespace
