@@ -395,8 +395,22 @@ struct Cite {
   bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
   bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
   int add_names = 0;          // names shown beyond et-al-use-first to tell the cite apart
-  bool add_givenname = false; // short names shown with their given names (or initials)
+  // Names shown more fully to tell the cite apart, by `name_key`: 1 with the given name as the
+  // style initializes it, 2 with the whole given name.
+  const std::unordered_map<std::string, int>* given_levels = nullptr;
 };
+
+std::string name_key(const Name& n) {
+  return n.literal + '\x1f' + n.family + '\x1f' + n.given + '\x1f' + n.non_dropping_particle + '\x1f' +
+         n.dropping_particle + '\x1f' + n.suffix;
+}
+
+bool same_names(const std::vector<Name>& a, const std::vector<Name>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (name_key(a[i]) != name_key(b[i])) return false;
+  return true;
+}
 
 struct Inherit {  // the name options in effect
   std::map<std::string, std::string, std::less<>> opts;
@@ -488,6 +502,67 @@ std::string number_key(std::string_view v) {
   std::string digits(v.substr(i, j - i));
   if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
   return std::string(12 - digits.size(), '0') + digits + std::string(v.substr(j));
+}
+
+// Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
+// (with ". "). With `all` false only parts that already are initials take the text; the others
+// stay whole.
+std::string initialize(std::string_view given, std::string_view with, bool all, bool hyphen) {
+  struct Part {
+    std::string text;
+    bool initial;       // one letter, or one letter and a period
+    bool after_hyphen;  // joined to the part before by a hyphen
+  };
+  std::vector<Part> parts;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), static_cast<int32_t>(given.size())));
+  icu::UnicodeString cur;
+  bool hyphen_next = false;
+  auto flush = [&](bool period) {
+    if (cur.isEmpty()) return;
+    int32_t letters = cur.countChar32();
+    parts.push_back({to_utf8(cur), letters == 1 || (period && letters <= 2), hyphen_next});
+    if (period && letters > 1 && letters <= 2) parts.back().initial = true;
+    cur.remove();
+    hyphen_next = false;
+  };
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    UChar32 c = u.char32At(i);
+    if (c == ' ' || c == 0xA0) {
+      flush(false);
+    } else if (c == '-' || c == 0x2010) {
+      flush(false);
+      hyphen_next = true;
+    } else if (c == '.') {
+      flush(true);
+    } else {
+      cur.append(c);
+    }
+  }
+  flush(false);
+  std::string out;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const Part& p = parts[k];
+    bool make_initial = all || p.initial;
+    if (k > 0) {
+      bool prev_initial = all || parts[k - 1].initial;
+      if (p.after_hyphen && (hyphen || !make_initial || !prev_initial)) {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += '-';
+      } else if ((!make_initial || !prev_initial) && !out.empty() && out.back() != ' ') {
+        out += ' ';  // a name kept whole stands apart from its neighbours
+      }
+    }
+    if (make_initial) {
+      icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
+      icu::UnicodeString first(w, 0, U16_LENGTH(w.char32At(0)));
+      first.toUpper(icu::Locale::getRoot());
+      out += to_utf8(first) + std::string(with);
+    } else {
+      out += p.text;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 struct Renderer {
@@ -780,7 +855,7 @@ struct Renderer {
 
   // ---- Names -----------------------------------------------------------------------------------
 
-  Out format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order) {
+  Out format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order, int given_level = 0) {
     const XNode* family_part = nullptr;
     const XNode* given_part = nullptr;
     if (name_el)
@@ -791,37 +866,9 @@ struct Renderer {
       return family_part ? decorate(std::move(l), *family_part) : l;
     }
     std::string given = nm.given;
-    if (o.get("initialize-with").size() || o.opts.count("initialize-with")) {
-      std::string_view with = o.get("initialize-with");
-      bool init = o.get("initialize", "true") != "false";
-      std::string g;
-      std::size_t i = 0;
-      while (i < given.size()) {
-        std::size_t j = given.find_first_of(" -", i);
-        std::string part = given.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (!part.empty()) {
-          bool is_initial = part.size() <= 2 && (part.size() == 1 || part[1] == '.');
-          if (init || is_initial) {
-            icu::UnicodeString u = icu::UnicodeString::fromUTF8(part);
-            std::string first = to_utf8(icu::UnicodeString(u, 0, U16_LENGTH(u.char32At(0))));
-            if (has_lower(first) && !has_upper(part)) first = upper(first);
-            g += first + std::string(with);
-          } else {
-            // A name kept whole stands apart from what comes before and after it.
-            if (!g.empty() && g.back() != ' ' && g.back() != '-') g += ' ';
-            g += part + ' ';
-          }
-        }
-        if (j == std::string::npos) break;
-        if (given[j] == '-') {
-          while (!g.empty() && g.back() == ' ') g.pop_back();
-          if (o.get("initialize-with-hyphen", "true") != "false" || !init) g += '-';
-        }
-        i = j + 1;
-      }
-      while (!g.empty() && g.back() == ' ') g.pop_back();
-      given = g;
-    }
+    if (o.opts.count("initialize-with") && given_level < 2)
+      given = initialize(given, o.get("initialize-with"), o.get("initialize", "true") != "false",
+                         o.get("initialize-with-hyphen", "true") != "false");
     auto fam = [&](std::string s) {
       Out f = leaf(std::move(s));
       return family_part ? decorate(std::move(f), *family_part) : f;
@@ -840,7 +887,7 @@ struct Renderer {
       return s;
     };
     std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
-    if (cite.add_givenname && form == "short" && !sort_key) form = "long";
+    if (given_level > 0 && form == "short") form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
     bool cjk = false;
     for (unsigned char c : nm.family)
@@ -898,8 +945,13 @@ struct Renderer {
     if (o.get("and") == "text") and_text = loc.text("and");
     else if (o.get("and") == "symbol") and_text = "&";
     std::vector<Out> parts;
+    auto level = [&](const Name& nm) {
+      if (!cite.given_levels || sort_key) return 0;
+      auto it = cite.given_levels->find(name_key(nm));
+      return it == cite.given_levels->end() ? 0 : it->second;
+    };
     for (std::size_t i = 0; i < shown; ++i)
-      parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0)));
+      parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
     auto inverted = [&](std::size_t i) { return sort_mode == "all" || (sort_mode == "first" && i == 0); };
     auto precedes = [&](std::string_view rule, std::size_t count_before) {
       if (rule == "always") return true;
@@ -923,7 +975,7 @@ struct Renderer {
     }
     if (use_last) {
       out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
-      out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all"));
+      out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back())));
     } else if (etal) {
       std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
       Out t = leaf(loc.text(term));
@@ -968,12 +1020,26 @@ struct Renderer {
     bool suppress = author_suppressed && !first_names_done;
     std::string_view s = vars;
     std::vector<std::string> used;
+    std::vector<std::string> var_list;
     while (!s.empty()) {
       std::size_t sp = s.find(' ');
       std::string var(s.substr(0, sp));
       s = sp == std::string_view::npos ? std::string_view() : s.substr(sp + 1);
-      if (var.empty() || suppressed.count(var)) continue;
-      auto it = cite.item->names.find(var);
+      if (!var.empty()) var_list.push_back(std::move(var));
+    }
+    // An editor who is also the translator shows once, under the combined term.
+    auto ed = cite.item->names.find("editor");
+    auto tr = cite.item->names.find("translator");
+    bool combined = ed != cite.item->names.end() && tr != cite.item->names.end() && !ed->second.empty() &&
+                    same_names(ed->second, tr->second) && !suppressed.count("editor") && !suppressed.count("translator") &&
+                    std::count(var_list.begin(), var_list.end(), "editor") && std::count(var_list.begin(), var_list.end(), "translator");
+    if (combined) {
+      std::erase(var_list, std::string("translator"));
+      std::replace(var_list.begin(), var_list.end(), std::string("editor"), std::string("editortranslator"));
+    }
+    for (const std::string& var : var_list) {
+      if (suppressed.count(var)) continue;
+      auto it = cite.item->names.find(var == "editortranslator" && combined ? std::string_view("editor") : std::string_view(var));
       if (it == cite.item->names.end() || it->second.empty()) continue;
       any = true;
       used.push_back(var);
@@ -1587,13 +1653,14 @@ std::expected<Output, std::string> render(const Request& request) {
     }
   }
 
-  // Works whose first cites read the same are told apart: first by the style's `disambiguate`
-  // condition, then, where they still read alike, by year suffixes a, b, c... in bibliography
-  // order. Cites are grouped by their text in a hash map, never compared in pairs.
+  // Works whose first cites read the same are told apart, in the order the style allows: more
+  // names, fuller names, the `disambiguate` condition, then year suffixes a, b, c... in
+  // bibliography order. Each work's cite text is counted in a hash map, so "is it still alike
+  // another?" is one lookup, never a comparison of all pairs.
   std::vector<std::string> year_suffix(request.items.size());
   std::vector<char> disambiguate(request.items.size(), 0);
   std::vector<int> add_names(request.items.size(), 0);
-  std::vector<char> add_givenname(request.items.size(), 0);
+  std::vector<std::unordered_map<std::string, int>> given_levels(request.items.size());
   bool implicit_suffix = false;
   bool add_suffix = style.citation->get("disambiguate-add-year-suffix") == "true";
   std::function<bool(const XNode&, std::string_view, std::string_view)> uses =
@@ -1606,63 +1673,164 @@ std::expected<Output, std::string> render(const Request& request) {
   bool has_condition = uses(style.root, "disambiguate", "true");
   bool add_names_step = style.citation->get("disambiguate-add-names") == "true";
   bool add_givenname_step = style.citation->get("disambiguate-add-givenname") == "true";
+  std::string_view given_rule = style.citation->get("givenname-disambiguation-rule", "by-cite");
   if (add_suffix || has_condition || add_names_step || add_givenname_step) {
     implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
-    auto group_by_text = [&](const std::vector<std::size_t>& items) {
-      std::unordered_map<std::string, std::vector<std::size_t>> same;
-      std::vector<std::vector<std::size_t>*> order;
-      for (std::size_t i : items) {
-        Cite cite;
-        cite.item = &request.items[i];
-        CitationItem bare;
-        bare.item = i;
-        cite.ci = &bare;
-        cite.position = "first";
-        cite.citation_number = number[i];
-        cite.disambiguate = disambiguate[i];
-        cite.add_names = add_names[i];
-        cite.add_givenname = add_givenname[i];
-        auto [it, fresh] = same.try_emplace(plain(render_layout(style, style.citation, loc, cite, false)));
-        it->second.push_back(i);
-        if (fresh) order.push_back(&it->second);
-      }
-      std::vector<std::vector<std::size_t>> groups;
-      for (auto* g : order)
-        if (g->size() > 1) groups.push_back(*g);
-      return groups;
+    std::vector<std::string> text(request.items.size());
+    std::unordered_map<std::string, int> count;
+    auto render_one = [&](std::size_t i) {
+      Cite cite;
+      cite.item = &request.items[i];
+      CitationItem bare;
+      bare.item = i;
+      cite.ci = &bare;
+      cite.position = "first";
+      cite.citation_number = number[i];
+      cite.disambiguate = disambiguate[i];
+      cite.add_names = add_names[i];
+      cite.given_levels = &given_levels[i];
+      return plain(render_layout(style, style.citation, loc, cite, false));
     };
-    std::vector<std::vector<std::size_t>> ambiguous = group_by_text(bib_order);
-    auto all_of_groups = [&] {
-      std::vector<std::size_t> v;
-      for (const auto& g : ambiguous) v.insert(v.end(), g.begin(), g.end());
-      return v;
+    auto set_text = [&](std::size_t i) {
+      std::string t = render_one(i);
+      if (t == text[i]) return;
+      if (--count[text[i]] == 0) count.erase(text[i]);
+      text[i] = std::move(t);
+      ++count[text[i]];
     };
-    // Each step is tried on the cites still alike; a step that changes nothing for a group is
-    // harmless, since only the text of the cites is compared.
-    if (add_names_step && !ambiguous.empty()) {
-      std::size_t most = 0;
-      for (std::size_t i : all_of_groups())
-        for (const auto& [role, list] : request.items[i].names) most = std::max(most, list.size());
-      for (int extra = 1; extra <= static_cast<int>(most) && !ambiguous.empty(); ++extra) {
-        for (std::size_t i : all_of_groups()) add_names[i] = extra;
-        ambiguous = group_by_text(all_of_groups());
+    for (std::size_t i : bib_order) ++count[text[i] = render_one(i)];
+    auto alike = [&](std::size_t i) { return count[text[i]] > 1; };
+    // The groups of works that read alike, in bibliography order.
+    auto groups = [&] {
+      std::unordered_map<std::string_view, std::size_t> at;
+      std::vector<std::vector<std::size_t>> out;
+      for (std::size_t i : bib_order) {
+        if (!alike(i)) continue;
+        auto [it, fresh] = at.try_emplace(text[i], out.size());
+        if (fresh) out.emplace_back();
+        out[it->second].push_back(i);
       }
-      // Names that did not tell a cite apart are not shown: year suffixes will.
-      for (std::size_t i : all_of_groups()) add_names[i] = 0;
+      return out;
+    };
+    // The names a work's cite shows first: those of the first names variable it has.
+    const XNode* primary = first_names(*style.citation->child("layout"));
+    auto cite_names = [&](std::size_t i) -> const std::vector<Name>* {
+      const Item& it = request.items[i];
+      if (primary) {
+        std::string_view vars = primary->get("variable");
+        while (!vars.empty()) {
+          std::size_t sp = vars.find(' ');
+          auto f = it.names.find(vars.substr(0, sp));
+          if (f != it.names.end() && !f->second.empty()) return &f->second;
+          if (sp == std::string_view::npos) break;
+          vars = vars.substr(sp + 1);
+        }
+      }
+      for (const char* role : {"author", "editor", "translator"})
+        if (auto f = it.names.find(role); f != it.names.end() && !f->second.empty()) return &f->second;
+      return nullptr;
+    };
+    // A step on a group is kept for the members it set apart from some others; for the others it
+    // is taken back unless it made their group smaller.
+    auto try_step = [&](const std::vector<std::size_t>& group, const std::function<void(std::size_t)>& apply,
+                        const std::function<void(std::size_t)>& undo) {
+      std::vector<int> before;
+      for (std::size_t i : group) before.push_back(count[text[i]]);
+      for (std::size_t i : group) apply(i), set_text(i);
+      bool helped = false;
+      for (std::size_t k = 0; k < group.size(); ++k) helped |= count[text[group[k]]] < before[k];
+      if (!helped)
+        for (std::size_t i : group) undo(i), set_text(i);
+      return helped;
+    };
+    bool with_initials = given_rule.ends_with("-with-initials");
+    int max_level = with_initials ? 1 : 2;
+    if (add_givenname_step && given_rule != "by-cite") {
+      // Names alike in their short form but belonging to other persons show more of themselves
+      // everywhere: initials where those differ, else the whole given name.
+      bool primary_only = given_rule.starts_with("primary-name");
+      std::unordered_map<std::string, std::vector<const Name*>> by_family;
+      for (std::size_t i : bib_order)
+        if (const auto* names = cite_names(i))
+          for (std::size_t k = 0; k < names->size() && (!primary_only || k == 0); ++k) {
+            const Name& nm = (*names)[k];
+            if (!nm.literal.empty() && nm.family.empty()) continue;
+            auto& list = by_family[nm.non_dropping_particle + ' ' + nm.family];
+            if (std::none_of(list.begin(), list.end(), [&](const Name* o) { return name_key(*o) == name_key(nm); }))
+              list.push_back(&nm);
+          }
+      std::unordered_map<std::string, int> global;
+      for (const auto& [family, list] : by_family) {
+        if (list.size() < 2) continue;
+        for (const Name* nm : list) {
+          auto initials = [&](const Name* n) { return initialize(n->given, ".", true, true); };
+          bool initials_alike = std::any_of(list.begin(), list.end(), [&](const Name* o) {
+            return o != nm && initials(o) == initials(nm);
+          });
+          global[name_key(*nm)] = initials_alike ? max_level : 1;
+        }
+      }
+      for (std::size_t i : bib_order)
+        if (const auto* names = cite_names(i))
+          for (std::size_t k = 0; k < names->size() && (!primary_only || k == 0); ++k)
+            if (auto g = global.find(name_key((*names)[k])); g != global.end()) given_levels[i][g->first] = g->second;
+      for (std::size_t i : bib_order) set_text(i);
     }
-    if (add_givenname_step && !ambiguous.empty()) {
-      for (std::size_t i : all_of_groups()) add_givenname[i] = 1;
-      ambiguous = group_by_text(all_of_groups());
-      for (std::size_t i : all_of_groups()) add_givenname[i] = 0;
+    if (add_names_step) {
+      for (auto group : groups()) {
+        std::size_t most = 0;
+        for (std::size_t i : group)
+          if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+        std::vector<std::size_t> left = group;
+        for (int extra = 1; extra <= static_cast<int>(most) && !left.empty(); ++extra) {
+          std::vector<int> was;
+          for (std::size_t i : left) was.push_back(add_names[i]);
+          std::size_t k = 0;
+          try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
+          std::erase_if(left, [&](std::size_t i) { return !alike(i); });
+        }
+      }
     }
-    if (has_condition && !ambiguous.empty()) {
-      std::vector<std::size_t> again;
-      for (const auto& g : ambiguous)
-        for (std::size_t i : g) disambiguate[i] = 1, again.push_back(i);
-      ambiguous = group_by_text(again);
+    if (add_givenname_step && given_rule == "by-cite") {
+      for (auto group : groups()) {
+        std::size_t most = 0;
+        for (std::size_t i : group)
+          if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+        std::vector<std::size_t> left = group;
+        for (std::size_t pos = 0; pos < most && !left.empty(); ++pos) {
+          for (int lvl = 1; lvl <= max_level && !left.empty(); ++lvl) {
+            std::vector<std::pair<std::string, int>> was;
+            for (std::size_t i : left) {
+              const auto* names = cite_names(i);
+              std::string key = names && pos < names->size() ? name_key((*names)[pos]) : std::string();
+              was.emplace_back(key, key.empty() ? 0 : given_levels[i].count(key) ? given_levels[i][key] : 0);
+            }
+            std::size_t k = 0, u = 0;
+            try_step(
+                left,
+                [&](std::size_t i) {
+                  const auto& [key, old] = was[k++];
+                  if (!key.empty() && old < lvl) given_levels[i][key] = lvl;
+                },
+                [&](std::size_t i) {
+                  const auto& [key, old] = was[u++];
+                  if (key.empty()) return;
+                  if (old) given_levels[i][key] = old;
+                  else given_levels[i].erase(key);
+                });
+            std::erase_if(left, [&](std::size_t i) { return !alike(i); });
+          }
+        }
+      }
+    }
+    if (has_condition) {
+      for (auto group : groups()) {
+        for (std::size_t i : group) disambiguate[i] = 1;
+        for (std::size_t i : group) set_text(i);
+      }
     }
     if (add_suffix) {
-      for (const auto& group : ambiguous) {
+      for (const auto& group : groups()) {
         for (std::size_t k = 0; k < group.size(); ++k) {
           std::string letters;
           for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
@@ -1714,7 +1882,7 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.year_suffix = year_suffix[ci.item];
       cite.disambiguate = disambiguate[ci.item];
       cite.add_names = add_names[ci.item];
-      cite.add_givenname = add_givenname[ci.item];
+      cite.given_levels = &given_levels[ci.item];
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       if (!seen[ci.item]) {
         cite.position = "first";
