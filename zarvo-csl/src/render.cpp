@@ -1856,6 +1856,8 @@ std::expected<Output, std::string> render(const Request& request) {
     std::string_view collapse = cstyle.citation->get("collapse");
     bool collapse_years = collapse.starts_with("year");
     std::vector<std::string> author_keys;
+    std::vector<std::string> bare_keys;
+    std::vector<std::string> suffixes;
     std::vector<Out> short_forms;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
@@ -1902,11 +1904,18 @@ std::expected<Output, std::string> render(const Request& request) {
       if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
       Out body = render_layout(cstyle, section, cloc, cite, ci.suppress_author || ci.purpose == Purpose::YearOnly);
       std::string author_key;
+      std::string bare_key;  // the cite without names and year suffix, for year-suffix collapsing
       Out without_author;
       if (collapse_years && ci.purpose == Purpose::None && !ci.suppress_author) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
         if (const XNode* names = first_names(*layout)) author_key = plain(r.render_names(*names));
         if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
+        if (collapse.starts_with("year-suffix") && !cite.year_suffix.empty() && !author_key.empty()) {
+          Cite bare_cite = cite;
+          bare_cite.year_suffix.clear();
+          bare_cite.implicit_year_suffix = false;
+          bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
+        }
       }
       if (ci.purpose == Purpose::AuthorOnly) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
@@ -1931,6 +1940,8 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       if (!ci.prefix.empty()) author_key.clear();  // a cite with a prefix stays on its own
       author_keys.push_back(std::move(author_key));
+      bare_keys.push_back(author_keys.back().empty() ? std::string() : std::move(bare_key));
+      suffixes.push_back(cite.year_suffix);
       cites.push_back(std::move(one));
       cite_numbers.push_back(ci.prefix.empty() && ci.suffix.empty() && !ci.locator ? number[ci.item] : -1);
     }
@@ -1961,22 +1972,48 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       const std::string* after = cstyle.citation->attr("after-collapse-delimiter");
+      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
+      bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
         if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed && after ? std::string_view(*after) : delim)));
-        all.kids.push_back(std::move(cites[i]));
         used[i] = true;
         last_collapsed = false;
-        if (author_keys[i].empty()) continue;
-        for (std::size_t j = i + 1; j < cites.size(); ++j) {
-          if (used[j] || author_keys[j] != author_keys[i]) continue;
-          all.kids.push_back(leaf(std::string(group_delim)));
-          all.kids.push_back(std::move(short_forms[j]));
-          used[j] = true;
-          last_collapsed = true;
+        std::vector<std::size_t> members{i};
+        if (!author_keys[i].empty())
+          for (std::size_t j = i + 1; j < cites.size(); ++j)
+            if (!used[j] && author_keys[j] == author_keys[i]) members.push_back(j), used[j] = true;
+        // Within the group, cites that differ only in their year suffix show the suffix alone.
+        for (std::size_t m = 0; m < members.size();) {
+          std::size_t e = m + 1;
+          while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
+          if (m > 0) all.kids.push_back(leaf(std::string(group_delim)));
+          all.kids.push_back(std::move(m == 0 ? cites[members[m]] : short_forms[members[m]]));
+          for (std::size_t k = m + 1; k < e;) {
+            std::size_t r = k;
+            auto letter = [&](std::size_t x) { return suffixes[members[x]]; };
+            auto next_of = [](std::string a) {
+              if (a.size() == 1 && a[0] < 'z') a[0]++;
+              else a += '?';
+              return a;
+            };
+            if (ranged) {
+              // a run of consecutive letters, counting the one before it
+              while (r + 1 < e && letter(r + 1) == next_of(letter(r))) ++r;
+            }
+            if (ranged && letter(k) == next_of(letter(k - 1)) && r > k) {
+              all.kids.push_back(leaf("\u2013" + letter(r)));
+            } else {
+              r = k;
+              all.kids.push_back(leaf(std::string(suffix_delim) + letter(k)));
+            }
+            k = r + 1;
+          }
+          m = e;
         }
+        if (members.size() > 1) last_collapsed = true;
       }
     } else {
       all = Renderer::join(std::move(cites), layout->get("delimiter"));
