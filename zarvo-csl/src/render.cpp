@@ -585,6 +585,12 @@ struct Renderer {
   // The bibliography's subsequent-author-substitute: stands for the names of the first names
   // element when they repeat the previous entry's.
   const std::string* author_substitute = nullptr;
+  // The partial and per-name forms: the first names that repeat the previous entry's each give
+  // way to the substitute.
+  const std::string* name_substitute = nullptr;
+  std::size_t name_substitute_count = 0;
+  bool substituting = false;
+  const std::vector<Name>* first_list = nullptr;  // the first names list rendered
   int depth = 0;
 
   // Variable calls of the group being rendered: did any happen, did any give text.
@@ -950,8 +956,10 @@ struct Renderer {
       auto it = cite.given_levels->find(name_key(nm));
       return it == cite.given_levels->end() ? 0 : it->second;
     };
-    for (std::size_t i = 0; i < shown; ++i)
-      parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (substituting && i < name_substitute_count) parts.push_back(leaf(*name_substitute));
+      else parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
+    }
     auto inverted = [&](std::size_t i) { return sort_mode == "all" || (sort_mode == "first" && i == 0); };
     auto precedes = [&](std::string_view rule, std::size_t count_before) {
       if (rule == "always") return true;
@@ -1044,7 +1052,10 @@ struct Renderer {
       any = true;
       used.push_back(var);
       std::size_t cnt = 0;
+      if (!first_names_done && !first_list) first_list = &it->second;
+      substituting = name_substitute && !first_names_done && parts.empty();
       Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
+      substituting = false;
       total += cnt;
       if (count_only) continue;
       if (name_el) list = decorate(std::move(list), *name_el);
@@ -2035,6 +2046,8 @@ std::expected<Output, std::string> render(const Request& request) {
     const XNode* layout = style.bibliography->child("layout");
     const std::string* substitute = style.bibliography->attr("subsequent-author-substitute");
     std::string previous_names;
+    std::vector<Name> previous_list;
+    std::string_view rule = style.bibliography->get("subsequent-author-substitute-rule", "complete-all");
     for (std::size_t i : bib_order) {
       Cite cite;
       cite.item = &request.items[i];
@@ -2046,12 +2059,23 @@ std::expected<Output, std::string> render(const Request& request) {
       r.english = english_item(*cite.item, loc);
       if (substitute) {
         std::string names;
+        std::vector<Name> list;
         if (const XNode* first = first_names(*layout)) {
           Renderer probe{style, loc, cite, base_options(style, style.bibliography)};
           names = plain(probe.render_names(*first));
+          if (probe.first_list) list = *probe.first_list;
         }
-        if (!names.empty() && names == previous_names) r.author_substitute = substitute;
+        if (rule == "complete-all") {
+          if (!names.empty() && names == previous_names) r.author_substitute = substitute;
+        } else if (!list.empty()) {
+          std::size_t same = 0;
+          while (same < list.size() && same < previous_list.size() && name_key(list[same]) == name_key(previous_list[same])) ++same;
+          if (rule == "complete-each") same = same == list.size() && list.size() == previous_list.size() ? same : 0;
+          else if (rule == "partial-first") same = std::min<std::size_t>(same, 1);
+          if (same) r.name_substitute = substitute, r.name_substitute_count = same;
+        }
         previous_names = names;
+        previous_list = std::move(list);
       }
       std::vector<Out> parts;
       for (const XNode& c : layout->children) {
