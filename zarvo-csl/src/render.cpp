@@ -391,6 +391,7 @@ struct Cite {
   int citation_number = 0;
   std::string position;              // "first", "subsequent", "ibid", "ibid-with-locator"
   bool near_note = false;
+  int first_note = 0;  // the note of the work's first cite, for a later cite in a note
   std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
   bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
   bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
@@ -603,6 +604,7 @@ struct Renderer {
     if (suppressed.count(var)) return {};
     if (var == "locator") return cite.ci && cite.ci->locator ? *cite.ci->locator : std::string();
     if (var == "citation-number") return cite.citation_number ? std::to_string(cite.citation_number) : "";
+    if (var == "first-reference-note-number") return cite.first_note ? std::to_string(cite.first_note) : "";
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
     if (var == "citation-label") return citation_label(*cite.item);
@@ -1854,6 +1856,7 @@ std::expected<Output, std::string> render(const Request& request) {
   // Positions: first, subsequent, ibid (same work as the cite just before), ibid-with-locator.
   std::vector<int> last_note(request.items.size(), -1);
   std::vector<bool> seen(request.items.size(), false);
+  std::vector<int> first_note(request.items.size(), 0);
   long near_note_distance = std::atol(std::string(style.citation->get("near-note-distance", "5")).c_str());
   const CitationItem* prev = nullptr;
   std::size_t prev_citation_size = 0;
@@ -1885,6 +1888,7 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
     }
+    std::size_t done_in_citation = 0;
     for (std::size_t k : order) {
       const CitationItem& ci = c.items[k];
       Cite cite;
@@ -1899,13 +1903,16 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       if (!seen[ci.item]) {
         cite.position = "first";
-      } else if (prev && prev->item == ci.item && (k > 0 || prev_citation_size == 1)) {
+      } else if (prev && prev->item == ci.item && (done_in_citation > 0 || prev_citation_size == 1)) {
         bool same_loc = prev->locator == ci.locator;
         cite.position = !ci.locator ? (prev->locator ? "subsequent" : "ibid") : same_loc ? "ibid" : "ibid-with-locator";
       } else {
         cite.position = "subsequent";
       }
       cite.near_note = last_note[ci.item] >= 0 && c.note - last_note[ci.item] <= near_note_distance;
+      if (seen[ci.item]) cite.first_note = first_note[ci.item];
+      else first_note[ci.item] = c.note;
+      ++done_in_citation;
       seen[ci.item] = true;
       last_note[ci.item] = c.note;
       prev = &ci;
