@@ -741,7 +741,7 @@ struct Renderer {
               if (av < 100 || av % 100 == 0) minimal = b;
               else if (av % 100 < 10) minimal = b.substr(k);
               else if (minimal.size() < 2) minimal = b.substr(b.size() - 2);
-              if (fmt == "chicago-15" && a.size() == 4 && b.substr(k).size() >= 3) minimal = b;
+              if ((fmt == "chicago-15" || fmt == "chicago") && a.size() == 4 && b.substr(k).size() >= 3) minimal = b;
             }
             b = minimal.empty() ? b.substr(b.size() - 1) : minimal;
           }
