@@ -112,15 +112,84 @@ const std::set<std::string, std::less<>> kStopWords = {
     "a", "an", "and", "as", "at", "but", "by", "down", "for", "from", "in", "into", "nor", "of",
     "on", "onto", "or", "over", "so", "the", "till", "to", "up", "via", "with", "yet"};
 
+// Title case: the first letter of each lower-case word up, stop words down (unless first, last or
+// after a colon), words with capitals of their own kept; a text all in capitals is first brought
+// down to its initials.
+void title_case(Out& o) {
+  struct Word {
+    Out* leaf;
+    std::size_t begin, end;
+  };
+  std::vector<Word> words;
+  std::vector<Out*> leaves;
+  bool any_lower = false;
+  for_leaves(o, [&](Out& l) {
+    if (l.text.empty()) return;
+    if (l.nocase) {
+      words.push_back({nullptr, 0, 0});  // counts as a word, never changed
+      return;
+    }
+    any_lower |= has_lower(l.text);
+    const std::string& t = l.text;
+    std::size_t i = 0;
+    while (i < t.size()) {
+      while (i < t.size() && (t[i] == ' ' || t[i] == '-' || t[i] == '/')) ++i;
+      std::size_t j = i;
+      while (j < t.size() && t[j] != ' ' && t[j] != '-' && t[j] != '/') ++j;
+      if (j > i) words.push_back({&l, i, j});
+      i = j;
+    }
+  });
+  auto bare = [](std::string_view w) {
+    std::size_t a = 0, b = w.size();
+    while (a < b && !std::isalnum(static_cast<unsigned char>(w[a])) && static_cast<unsigned char>(w[a]) < 0x80) ++a;
+    while (b > a && !std::isalnum(static_cast<unsigned char>(w[b - 1])) && static_cast<unsigned char>(w[b - 1]) < 0x80) --b;
+    return std::string(w.substr(a, b - a));
+  };
+  // Edits go from the end of each leaf so earlier offsets stay valid.
+  std::vector<std::pair<std::size_t, std::string>> edits(words.size());
+  bool after_colon = false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Word& w = words[k];
+    if (!w.leaf) {
+      after_colon = false;
+      continue;
+    }
+    std::string word = w.leaf->text.substr(w.begin, w.end - w.begin);
+    if (!any_lower) word = lower(word);
+    bool edge = k == 0 || k + 1 == words.size() || after_colon;
+    std::string key = lower(bare(word));
+    // A colon, or a mark that ends a sentence, opens a new start.
+    char lastc = word.empty() ? ' ' : word.back();
+    after_colon = lastc == ':' || lastc == '?' || lastc == '!';
+    std::string out;
+    if (!edge && kStopWords.count(key)) out = lower(word);
+    else if (has_upper(word)) out = word;
+    else out = cap_first(word);
+    edits[k] = {k, std::move(out)};
+  }
+  for (std::size_t k = words.size(); k-- > 0;) {
+    const Word& w = words[k];
+    if (!w.leaf) continue;
+    w.leaf->text.replace(w.begin, w.end - w.begin, edits[k].second);
+  }
+}
+
 // Applies a text-case to the leaves in order, so words that span leaves are seen once.
 void apply_case(Out& o, std::string_view tcase, bool english) {
   if (tcase.empty()) return;
-  bool first_word = true;   // for title: the first word of the whole text
-  bool after_colon = false;
-  bool at_start = true;     // for capitalize-first / sentence
+  if (tcase == "title") {
+    if (english) title_case(o);
+    return;
+  }
+  bool at_start = true;  // for capitalize-first / sentence
+  bool all_upper = true;
+  for_leaves(o, [&](Out& l) {
+    if (!l.nocase && has_lower(l.text)) all_upper = false;
+  });
   for_leaves(o, [&](Out& l) {
     if (l.nocase || l.text.empty()) {
-      if (!l.text.empty()) first_word = at_start = false;
+      if (!l.text.empty()) at_start = false;
       return;
     }
     if (tcase == "lowercase") {
@@ -128,27 +197,16 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
     } else if (tcase == "uppercase") {
       l.text = upper(l.text);
     } else if (tcase == "capitalize-first" || tcase == "sentence") {
-      if (at_start) {
-        if (tcase == "sentence" && !has_lower(l.text)) l.text = lower(l.text);
-        l.text = cap_first(l.text);
-      }
-    } else if (tcase == "capitalize-all" || (tcase == "title" && english)) {
+      if (tcase == "sentence" && all_upper) l.text = lower(l.text);
+      if (at_start) l.text = cap_first(l.text);
+    } else if (tcase == "capitalize-all") {
       std::string out;
       std::size_t i = 0;
       const std::string& s = l.text;
       while (i < s.size()) {
         std::size_t j = i;
         while (j < s.size() && s[j] != ' ' && s[j] != '-' && s[j] != '/') ++j;
-        std::string word = s.substr(i, j - i);
-        if (!word.empty()) {
-          bool stop = tcase == "title" && !first_word && !after_colon && kStopWords.count(word);
-          bool keep = tcase == "title" && has_upper(word);  // mixed or upper case stays
-          if (!stop && !keep && has_lower(word.substr(0, 1)) ? true : (!stop && !keep))
-            word = cap_first(word);
-          first_word = false;
-          after_colon = !word.empty() && (word.back() == ':' || word.back() == '?' || word.back() == '!');
-        }
-        out += word;
+        out += cap_first(s.substr(i, j - i));
         if (j < s.size()) out += s[j];
         i = j + 1;
       }
