@@ -72,27 +72,24 @@ std::string make_yaml(std::size_t n) {
   return s;
 }
 
-void BM_ReadBiblatex5000(benchmark::State& state) {
-  std::string text = make_bib(5000);
+template <typename Read>
+void read_file(benchmark::State& state, const std::string& text, Read read) {
   for (auto _ : state) {
-    auto lib = read_biblatex(text);
+    auto lib = read(text);
     if (!lib || lib->entries.size() != 5000) state.SkipWithError("the generated file did not read");
     benchmark::DoNotOptimize(lib);
   }
   state.counters["bytes"] = static_cast<double>(text.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+void BM_ReadBiblatex5000(benchmark::State& state) {
+  read_file(state, make_bib(5000), [](std::string_view t) { return read_biblatex(t); });
+}
 BENCHMARK(BM_ReadBiblatex5000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadYaml5000(benchmark::State& state) {
-  std::string text = make_yaml(5000);
-  for (auto _ : state) {
-    auto lib = read_yaml_bibliography(text);
-    if (!lib || lib->entries.size() != 5000) state.SkipWithError("the generated file did not read");
-    benchmark::DoNotOptimize(lib);
-  }
-  state.counters["bytes"] = static_cast<double>(text.size());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  read_file(state, make_yaml(5000), [](std::string_view t) { return read_yaml_bibliography(t); });
 }
 BENCHMARK(BM_ReadYaml5000)->Unit(benchmark::kMillisecond);
 

@@ -513,7 +513,7 @@ std::string_view symbol_command(std::string_view cmd) {
       {"textasteriskcentered", "∗"}, {"textvisiblespace", "␣"}, {"textcent", "¢"}, {"textyen", "¥"},
       {"quad", "\u2003"}, {"qquad", "\u2003\u2003"}, {"enspace", "\u2002"}, {"thinspace", "\u2009"},
       {"nobreakspace", "\u00A0"}, {"par", " "}, {"newline", " "}, {"linebreak", " "}, {"relax", ""},
-      {"noopsort", ""}, {"hyphen", "-"}, {"textemdash", "—"},
+      {"hyphen", "-"},
   };
   for (const auto& [n, v] : kSymbols)
     if (n == cmd) return v;
@@ -521,7 +521,7 @@ std::string_view symbol_command(std::string_view cmd) {
 }
 
 bool is_symbol_command(std::string_view cmd) {
-  return !symbol_command(cmd).empty() || cmd == "relax" || cmd == "noopsort";
+  return !symbol_command(cmd).empty() || cmd == "relax";
 }
 
 // Commands with one argument that format it.
@@ -782,6 +782,16 @@ class Latex {
         }
         if (cmd == "url" || cmd == "nolinkurl" || cmd == "path") {
           if (i_ < s_.size() && s_[i_] == '{') emit(group_text(), flags());
+          return;
+        }
+        // Commands whose first argument is no text: sort keys, colours, spacing, labels.
+        if (cmd == "noopsort" || cmd == "textcolor" || cmd == "color" || cmd == "hspace" || cmd == "vspace" ||
+            cmd == "label" || cmd == "index" || cmd == "sortkey") {
+          if (i_ < s_.size() && s_[i_] == '{') group_text();
+          if (cmd == "textcolor" && i_ < s_.size() && s_[i_] == '{') {
+            ++i_;
+            open_group(flags(), false);
+          }
           return;
         }
         if (cmd == "href") {
