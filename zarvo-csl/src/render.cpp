@@ -1257,7 +1257,13 @@ struct Renderer {
     }
     const DateParts& a = date.parts[0];
     const DateParts& b = date.parts[1];
-    int differ = a.year != b.year ? 3 : a.month != b.month ? 2 : a.day != b.day ? 1 : 0;
+    // The largest unit shown in which the two ends differ decides what the range spans.
+    int differ = 0;
+    for (const XNode& p : parts) {
+      int r = rank(p.get("name"));
+      bool d = r == 3 ? a.year != b.year : r == 2 ? a.month != b.month : a.day != b.day;
+      if (d) differ = std::max(differ, r);
+    }
     if (!differ) return render_date_parts(parts, Date{{a}, date.season, date.circa, {}}, delimiter);
     std::size_t lo = parts.size(), hi = 0;
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -1272,9 +1278,13 @@ struct Renderer {
       for (const XNode& p : parts)
         if (rank(p.get("name")) == differ && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
       std::vector<Out> first_run, second_run;
+      std::size_t last = hi;  // the last part that shows something: its suffix gives way to the range
+      bool suffix_state = year_suffix_done;
+      while (last > lo && date_part(parts[last], a, date.season).empty()) --last;
+      year_suffix_done = suffix_state;
       for (std::size_t i = lo; i <= hi; ++i) {
         XNode p = parts[i];
-        if (i == hi) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
+        if (i == last) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
         Out o = one(p, a);
         if (!empty(o)) first_run.push_back(std::move(o));
       }
