@@ -31,6 +31,7 @@ struct Out {
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
+  bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
   std::optional<std::size_t> entry;
   std::optional<std::size_t> transparent;  // a locator placeholder for this citation item
@@ -263,7 +264,47 @@ Out rich(std::string_view s) {
         }
       }
     }
-    if (!matched) cur += s[i++];
+    if (!matched) {
+      // Quotation marks in a value pair up into quoted parts; an apostrophe becomes a typographic
+      // one.
+      auto prev_is = [&](auto pred) { return i > 0 && pred(static_cast<unsigned char>(s[i - 1])); };
+      auto next_is = [&](std::size_t at, auto pred) { return at < s.size() && pred(static_cast<unsigned char>(s[at])); };
+      auto letter = [](unsigned char c) { return std::isalnum(c) || c >= 0x80; };
+      auto opening = [&](std::size_t len) {
+        bool before = i == 0 || std::strchr(" ([{-/>\u00a0", s[i - 1]) != nullptr;
+        return before && next_is(i + len, [](unsigned char c) { return c != ' '; });
+      };
+      std::string_view close_mark;
+      std::size_t open_len = 0;
+      if (s[i] == '"' && opening(1)) close_mark = "\"", open_len = 1;
+      else if (s.substr(i).starts_with("\u201c")) close_mark = "\u201d", open_len = 3;
+      else if (s[i] == '\'' && opening(1) && !prev_is(letter)) close_mark = "'", open_len = 1;
+      else if (s.substr(i).starts_with("\u2018")) close_mark = "\u2019", open_len = 3;
+      std::size_t end = std::string_view::npos;
+      if (!close_mark.empty()) {
+        // A closing single mark is one that no letter follows (else it is an apostrophe).
+        for (std::size_t at = s.find(close_mark, i + open_len); at != std::string_view::npos; at = s.find(close_mark, at + 1)) {
+          bool single = close_mark == "'" || close_mark == "\u2019";
+          if (!single || !next_is(at + close_mark.size(), letter)) {
+            end = at;
+            break;
+          }
+        }
+      }
+      if (end != std::string_view::npos && end > i + open_len) {
+        if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
+        Out q;
+        q.quoted = true;
+        q.kids.push_back(rich(s.substr(i + open_len, end - i - open_len)));
+        root.kids.push_back(std::move(q));
+        i = end + close_mark.size();
+      } else if (s[i] == '\'') {
+        cur += "\u2019";
+        ++i;
+      } else {
+        cur += s[i++];
+      }
+    }
   }
   if (root.kids.empty()) return leaf(std::move(cur));
   if (!cur.empty()) root.kids.push_back(leaf(std::move(cur)));
@@ -635,7 +676,6 @@ struct Renderer {
   std::set<std::string, std::less<>> suppressed;  // variables a substitution already used
   bool author_suppressed = false;  // suppress-author: the first names element shows nothing
   bool first_names_done = false;
-  bool quote_inner = false;
   bool english = true;
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
@@ -711,13 +751,9 @@ struct Renderer {
     if (auto v = n.attr("vertical-align")) f.vertical_align = *v == "sup" ? VerticalAlign::Superscript : *v == "sub" ? VerticalAlign::Subscript : VerticalAlign::Baseline, fmt = true;
     Out body = std::move(inner);
     if (n.get("quotes") == "true") {
-      bool inner_q = quote_inner;
       Out q;
-      q.kids.push_back(leaf(loc.text(inner_q ? "open-inner-quote" : "open-quote")));
+      q.quoted = true;
       q.kids.push_back(std::move(body));
-      Out close = leaf(loc.text(inner_q ? "close-inner-quote" : "close-quote"));
-      close.close_quote = true;
-      q.kids.push_back(std::move(close));
       body = std::move(q);
     }
     if (fmt) {
@@ -1523,6 +1559,28 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+// Puts the locale's quotation marks around quoted parts: outer ones, inner ones inside those,
+// outer ones again inside those.
+void resolve_quotes(Out& o, const Locales& loc, int depth = 0) {
+  if (o.quoted) {
+    o.quoted = false;
+    bool inner = depth % 2 == 1;
+    Out body;
+    body.kids = std::move(o.kids);
+    if (body.kids.empty()) body.text = std::move(o.text);
+    o.kids.clear();
+    o.text.clear();
+    resolve_quotes(body, loc, depth + 1);
+    o.kids.push_back(leaf(loc.text(inner ? "open-inner-quote" : "open-quote")));
+    o.kids.push_back(std::move(body));
+    Out close = leaf(loc.text(inner ? "close-inner-quote" : "close-quote"));
+    close.close_quote = true;
+    o.kids.push_back(std::move(close));
+    return;
+  }
+  for (Out& k : o.kids) resolve_quotes(k, loc, depth);
+}
+
 // Punctuation where two pieces meet: a doubled mark is dropped, and with the locale's option a
 // comma or period after a closing quote moves inside it.
 void fix_punctuation(Out& root, bool in_quote) {
@@ -2107,6 +2165,7 @@ std::expected<Output, std::string> render(const Request& request) {
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
     Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
+    resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;
     children_into(rc.children, full, {});
@@ -2185,6 +2244,7 @@ std::expected<Output, std::string> render(const Request& request) {
       } else {
         whole.kids.push_back(body);
       }
+      resolve_quotes(whole, loc);
       fix_punctuation(whole, loc.punctuation_in_quote());
       if (has_first) {
         first = whole.kids[0];
