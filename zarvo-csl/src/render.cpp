@@ -31,6 +31,7 @@ struct Out {
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
+  std::string link;     // the text is a link to this address (URLs and DOIs)
   bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
   std::optional<std::size_t> entry;
@@ -870,6 +871,8 @@ struct Renderer {
       if (name == "page") v = page_range(v);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
+      if (name == "URL" && !v.empty()) o.link = v;
+      if (name == "DOI" && !v.empty()) o.link = v.starts_with("http") ? v : "https://doi.org/" + v;
       return decorate(std::move(o), n);
     }
     if (auto m = n.attr("macro")) {
@@ -1533,6 +1536,14 @@ void children_into(std::vector<Child>& out, const Out& o, Formatting ctx) {
   if (o.font_weight) ctx.font_weight = o.flip && ctx.font_weight == FontWeight::Bold ? FontWeight::Normal : *o.font_weight;
   if (o.text_decoration) ctx.text_decoration = *o.text_decoration;
   if (o.vertical_align) ctx.vertical_align = *o.vertical_align;
+  if (!o.link.empty()) {
+    Link link;
+    link.text.text = plain(o);
+    link.text.formatting = ctx;
+    link.url = o.link;
+    out.emplace_back().value.emplace<Link>(std::move(link));
+    return;
+  }
   std::vector<Child>* target = &out;
   Elem elem;
   bool is_elem = o.display != Display::None || o.entry;

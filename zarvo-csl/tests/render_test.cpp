@@ -77,6 +77,30 @@ TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
   EXPECT_EQ(std::get<Elem>(e.children[1].value).display, Display::Block);
 }
 
+// A URL or DOI that the style prints becomes a link; its affixes stay text around it.
+TEST(CslRender, UrlsAndDoisBecomeLinks) {
+  Request req;
+  req.style = style("<citation><layout><group delimiter=\" \"><text variable=\"DOI\" prefix=\"doi:\"/>"
+                    "<text variable=\"URL\" font-style=\"italic\"/></group></layout></citation>");
+  Item it = book("x", "Xu", "Ex");
+  it.variables["DOI"] = "10.1000/182";
+  it.variables["URL"] = "https://example.org/a?b&c";
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "doi:10.1000/182 <i>https://example.org/a?b&#38;c</i>");
+  const auto& cite = std::get<Elem>(out->citations[0].children.at(0).value);
+  ASSERT_EQ(cite.children.size(), 4u);
+  EXPECT_EQ(std::get<Text>(cite.children[0].value).text, "doi:");
+  const auto& doi = std::get<Link>(cite.children[1].value);
+  EXPECT_EQ(doi.text.text, "10.1000/182");
+  EXPECT_EQ(doi.url, "https://doi.org/10.1000/182");
+  const auto& url = std::get<Link>(cite.children[3].value);
+  EXPECT_EQ(url.url, "https://example.org/a?b&c");
+  EXPECT_EQ(url.text.formatting.font_style, FontStyle::Italic);
+}
+
 TEST(CslRender, RefusesAnItemIndexOutOfRange) {
   Request req;
   req.style = style(kStyle);
