@@ -1008,7 +1008,7 @@ struct Renderer {
     if (sort_order) {
       std::string_view sep = o.get("sort-separator", ", ");
       std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
-      bool demoted = demote != "never";
+      bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
       out.kids.push_back(fam(demoted ? nm.family : cat({nm.non_dropping_particle, nm.family})));
       std::string g = cat({given, nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
       if (!g.empty()) {
@@ -1083,7 +1083,7 @@ struct Renderer {
     if (use_last) {
       out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
       out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back())));
-    } else if (etal) {
+    } else if (etal && !sort_key) {
       std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
       Out t = leaf(loc.text(term));
       if (!empty(t)) {
@@ -1106,18 +1106,18 @@ struct Renderer {
       if (!label_el) label_el = outer->child("label");
     }
     Inherit o = base;
-    if (sort_key) {
-      o.opts["name-as-sort-order"] = "all";
-      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
-      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
-      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
-    }
     if (name_el) {
       for (const auto& [k, v] : name_el->attrs) {
         if (k == "delimiter") o.opts["name-delimiter"] = v;
         else if (k == "form") o.opts["name-form"] = v;
         else o.opts[k] = v;
       }
+    }
+    if (sort_key) {  // a sort key's name counts win over the style's
+      o.opts["name-as-sort-order"] = "all";
+      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
+      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
+      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
     }
     bool count_only = name_el && name_el->get("form") == "count";
     std::string_view vars = n.get("variable");
