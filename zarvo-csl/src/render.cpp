@@ -224,32 +224,30 @@ void strip_periods(Out& o) {
 
 // ---- Values with inline markup -----------------------------------------------------------------
 
-// Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
-// <sc> and <span class="nocase">); anything else stays text.
-Out rich(std::string_view s) {
-  struct Tag {
-    std::string_view open, close;
-    int kind;
-  };
-  static const Tag kTags[] = {{"<i>", "</i>", 0},
-                              {"<b>", "</b>", 1},
-                              {"<sup>", "</sup>", 2},
-                              {"<sub>", "</sub>", 3},
-                              {"<sc>", "</sc>", 4},
-                              {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
-                              {"<span class=\"nocase\">", "</span>", 5}};
-  Out root;
-  std::string cur;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    bool matched = false;
-    if (s[i] == '<') {
-      for (const Tag& t : kTags) {
-        if (s.substr(i).starts_with(t.open)) {
-          std::size_t end = s.find(t.close, i + t.open.size());
-          if (end == std::string_view::npos) break;
-          if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
-          Out inner = rich(s.substr(i + t.open.size(), end - i - t.open.size()));
+// Markup is read to this depth, and in values up to this size; deeper or longer, the rest is
+// plain text (the scan for closing marks would otherwise grow with the square of the length).
+constexpr int kMaxMarkupDepth = 16;
+constexpr std::size_t kMaxMarkupValue = 64u << 10;
+
+class MarkupReader {
+ public:
+  explicit MarkupReader(std::string_view s) : s_(s) { pair_tags(); }
+
+  Out read(std::size_t b, std::size_t e, int depth) {
+    if (depth > kMaxMarkupDepth) return leaf(std::string(s_.substr(b, e - b)));
+    Out root;
+    std::string cur;
+    auto flush = [&] {
+      if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
+    };
+    std::size_t i = b;
+    while (i < e) {
+      if (s_[i] == '<') {
+        auto it = close_of_.find(i);
+        if (it != close_of_.end() && it->second.first + kTags[it->second.second].close.size() <= e) {
+          const Tag& t = kTags[it->second.second];
+          flush();
+          Out inner = read(i + t.open.size(), it->second.first, depth + 1);
           switch (t.kind) {
             case 0: inner.font_style = FontStyle::Italic, inner.flip = true; break;
             case 1: inner.font_weight = FontWeight::Bold, inner.flip = true; break;
@@ -259,57 +257,110 @@ Out rich(std::string_view s) {
             case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
           }
           root.kids.push_back(std::move(inner));
-          i = end + t.close.size();
-          matched = true;
-          break;
+          i = it->second.first + t.close.size();
+          continue;
         }
       }
-    }
-    if (!matched) {
-      // Quotation marks in a value pair up into quoted parts; an apostrophe becomes a typographic
-      // one.
-      auto prev_is = [&](auto pred) { return i > 0 && pred(static_cast<unsigned char>(s[i - 1])); };
-      auto next_is = [&](std::size_t at, auto pred) { return at < s.size() && pred(static_cast<unsigned char>(s[at])); };
-      auto letter = [](unsigned char c) { return std::isalnum(c) || c >= 0x80; };
-      auto opening = [&](std::size_t len) {
-        bool before = i == 0 || std::strchr(" ([{-/>\u00a0", s[i - 1]) != nullptr;
-        return before && next_is(i + len, [](unsigned char c) { return c != ' '; });
-      };
-      std::string_view close_mark;
-      std::size_t open_len = 0;
-      if (s[i] == '"' && opening(1)) close_mark = "\"", open_len = 1;
-      else if (s.substr(i).starts_with("\u201c")) close_mark = "\u201d", open_len = 3;
-      else if (s[i] == '\'' && opening(1) && !prev_is(letter)) close_mark = "'", open_len = 1;
-      else if (s.substr(i).starts_with("\u2018")) close_mark = "\u2019", open_len = 3;
-      std::size_t end = std::string_view::npos;
-      if (!close_mark.empty()) {
-        // A closing single mark is one that no letter follows (else it is an apostrophe).
-        for (std::size_t at = s.find(close_mark, i + open_len); at != std::string_view::npos; at = s.find(close_mark, at + 1)) {
-          bool single = close_mark == "'" || close_mark == "\u2019";
-          if (!single || !next_is(at + close_mark.size(), letter)) {
-            end = at;
-            break;
-          }
-        }
-      }
-      if (end != std::string_view::npos && end > i + open_len) {
-        if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
+      // Quotation marks pair up into quoted parts; an apostrophe becomes a typographic one.
+      int kind = -1;
+      std::size_t open_len = 1;
+      if (s_[i] == '"' && opening(i, 1)) kind = 0;
+      else if (s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
+      else if (s_[i] == '\'' && opening(i, 1) && !(i > 0 && letter(s_[i - 1]))) kind = 2;
+      else if (s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
+      std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
+      if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
+        flush();
         Out q;
         q.quoted = true;
-        q.kids.push_back(rich(s.substr(i + open_len, end - i - open_len)));
+        q.kids.push_back(read(i + open_len, close, depth + 1));
         root.kids.push_back(std::move(q));
-        i = end + close_mark.size();
-      } else if (s[i] == '\'') {
+        i = close + kMarks[kind].size();
+      } else if (s_[i] == '\'') {
         cur += "\u2019";
         ++i;
       } else {
-        cur += s[i++];
+        cur += s_[i++];
       }
     }
+    if (root.kids.empty()) return leaf(std::move(cur));
+    flush();
+    return root;
   }
-  if (root.kids.empty()) return leaf(std::move(cur));
-  if (!cur.empty()) root.kids.push_back(leaf(std::move(cur)));
-  return root;
+
+ private:
+  struct Tag {
+    std::string_view open, close;
+    int kind;
+  };
+  static constexpr Tag kTags[] = {{"<i>", "</i>", 0},
+                                  {"<b>", "</b>", 1},
+                                  {"<sup>", "</sup>", 2},
+                                  {"<sub>", "</sub>", 3},
+                                  {"<sc>", "</sc>", 4},
+                                  {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
+                                  {"<span class=\"nocase\">", "</span>", 5}};
+  static constexpr std::string_view kMarks[] = {"\"", "\u201d", "'", "\u2019"};
+
+  static bool letter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
+
+  bool opening(std::size_t i, std::size_t len) const {
+    bool before = i == 0 || std::strchr(" ([{-/>", s_[i - 1]) != nullptr;
+    return before && i + len < s_.size() && s_[i + len] != ' ';
+  }
+
+  // Pairs every opening tag with its closing one, nested tags of a kind included, in one pass.
+  void pair_tags() {
+    if (s_.find('<') == std::string_view::npos) return;
+    std::map<std::string_view, std::vector<std::pair<std::size_t, int>>> open;  // by closing tag
+    for (std::size_t i = s_.find('<'); i != std::string_view::npos; i = s_.find('<', i + 1)) {
+      std::string_view rest = s_.substr(i);
+      bool done = false;
+      for (int k = 0; k < static_cast<int>(std::size(kTags)) && !done; ++k) {
+        if (rest.starts_with(kTags[k].open)) open[kTags[k].close].emplace_back(i, k), done = true;
+        else if (rest.starts_with(kTags[k].close)) {
+          auto& stack = open[kTags[k].close];
+          if (!stack.empty()) {
+            if (stack.back().second >= 0) close_of_[stack.back().first] = {i, stack.back().second};
+            stack.pop_back();
+          }
+          done = true;
+        }
+      }
+      // A span of another kind still takes its closing tag.
+      if (!done && rest.starts_with("<span")) open["</span>"].emplace_back(i, -1);
+    }
+  }
+
+  // The first closing mark of a kind at or after `from`; a closing single mark is one that no
+  // letter follows. The scans only move forward, so a value is read in linear time.
+  std::size_t next_close(int kind, std::size_t from) {
+    Cache& c = cache_[kind];
+    if (c.valid && c.from <= from && (c.pos == std::string_view::npos || c.pos >= from)) return c.pos;
+    std::string_view mark = kMarks[kind];
+    bool single = kind >= 2;
+    std::size_t at = s_.find(mark, from);
+    while (at != std::string_view::npos && single && at + mark.size() < s_.size() && letter(s_[at + mark.size()]))
+      at = s_.find(mark, at + 1);
+    c = {true, from, at};
+    return at;
+  }
+
+  struct Cache {
+    bool valid = false;
+    std::size_t from = 0, pos = 0;
+  };
+  std::string_view s_;
+  std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
+  Cache cache_[4];
+};
+
+// Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
+// <sc> and <span class="nocase">) and its quotation marks; anything else stays text.
+Out rich(std::string_view s) {
+  if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
+  MarkupReader reader(s);
+  return reader.read(0, s.size(), 0);
 }
 
 // ---- Locale chain ------------------------------------------------------------------------------
