@@ -122,10 +122,11 @@ struct DatePoint {
   friend bool operator==(const DatePoint&, const DatePoint&) = default;
 };
 
-// A date or a range. An open range has `open_start` or `open_end` (EDTF "../2001", "2000/..").
+// A date or a range. An open range has `open_start` or `open_end` (EDTF "../2001", "2000/..");
+// with `open_start` only `end` is meaningful.
 struct EntryDate {
   DatePoint start{};
-  std::optional<DatePoint> end{};  // a closed range's end
+  std::optional<DatePoint> end{};  // a range's end
   bool open_start = false;
   bool open_end = false;
   bool uncertain = false;    // "?"

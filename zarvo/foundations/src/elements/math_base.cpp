@@ -23,10 +23,32 @@ constexpr auto kEquationDecl = element_decl<EquationElem>(
     field(equation::block, "block", "Whether the equation is displayed as a separate block."),
     field(equation::numbering, "numbering", "How to [number]($numbering) block-level equations."),
     reserved(2, "number-align"), reserved(3, "supplement"),
-    field(equation::body, "body", "The contents of the equation."), reserved(5, "size"), reserved(6, "variant"),
-    reserved(7, "cramped"), reserved(8, "bold"), field(equation::italic, "italic"), reserved(10, "class"));
+    field(equation::body, "body", "The contents of the equation."), field(equation::size, "size"),
+    field(equation::variant, "variant"), field(equation::cramped, "cramped"), field(equation::bold, "bold"),
+    field(equation::italic, "italic"), field(equation::math_class, "class"));
+
+constexpr EnumChoice kMathSizeChoices[] = {
+    {"script-script", "Second-level sub- and superscripts."},
+    {"script", "Sub- and superscripts."},
+    {"text", "Math in text."},
+    {"display", "Math on its own line."},
+};
+constexpr EnumChoice kMathVariantChoices[] = {
+    {"serif", "Serif letters."},         {"sans", "Sans-serif letters."}, {"cal", "Calligraphic letters."},
+    {"frak", "Fraktur letters."},        {"mono", "Monospace letters."},  {"bb", "Blackboard-bold letters."},
+};
+constexpr std::string_view kMathClassNames[] = {
+    "normal",      "alphabetic", "binary",   "closing", "diacritic", "fence", "glyph-part", "large",
+    "opening",     "punctuation", "relation", "space",   "unary",     "vary",  "special",
+};
 
 }  // namespace
+
+std::span<const EnumChoice> FixedStrings<MathSize>::choices() { return kMathSizeChoices; }
+std::span<const EnumChoice> FixedStrings<MathVariant>::choices() { return kMathVariantChoices; }
+Value FieldOps<MathClass>::into(const MathClass& c) {
+  return Value::str(Str(kMathClassNames[static_cast<std::size_t>(c)]));
+}
 
 namespace {
 SpacingBehaviour h_behaviour(const ElementRecord& r) {
