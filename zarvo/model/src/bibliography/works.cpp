@@ -122,6 +122,8 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
       if (supplement) {
         item.locator_marker = true;
         item.locator = locator_text(*supplement);
+        // The supplement says what it is ("p. 5", "ch. 2"): no term of the style goes before it.
+        item.label = "custom";
       }
       item.hidden = !form;
       item.purpose = form ? purpose_of(*form) : csl::Purpose::None;
