@@ -919,7 +919,7 @@ struct Renderer {
         return decorate(std::move(t), n);
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
-      if (name == "page") v = page_range(v);
+      if (name == "page" || (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page"))) v = page_range(v);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" && !v.empty()) o.link = v;
