@@ -852,8 +852,10 @@ struct Renderer {
     if (rendered) calls.rendered = true;
   }
 
-  std::string page_range(std::string v) const {
-    std::string_view fmt = style.root.get("page-range-format");
+  // Page ranges joined by the locale's delimiter and, for the page variable, shortened or
+  // expanded by the style's format (locators keep their digits).
+  std::string page_range(std::string v, bool with_format = true) const {
+    std::string_view fmt = with_format ? style.root.get("page-range-format") : std::string_view();
     std::string delim = loc.text("page-range-delimiter");
     if (delim.empty()) delim = "\u2013";
     std::string out;
@@ -919,7 +921,8 @@ struct Renderer {
         return decorate(std::move(t), n);
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
-      if (name == "page" || (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page"))) v = page_range(v);
+      if (name == "page") v = page_range(v);
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" && !v.empty()) o.link = v;
@@ -1522,11 +1525,13 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     return;
   }
   std::string open, close;
-  if (o.display != Display::None) {
-    const char* cls = o.display == Display::Block ? "csl-block" : o.display == Display::LeftMargin ? "csl-left-margin"
-                    : o.display == Display::RightInline ? "csl-right-inline" : "csl-indent";
-    open += std::string("<div class=\"") + cls + "\">";
-    close = "</div>" + close;
+  // Display parts are laid out on lines of their own, as the shared fixture output has them.
+  switch (o.display) {
+    case Display::None: break;
+    case Display::Block: open = "\n\n    <div class=\"csl-block\">", close = "</div>\n"; break;
+    case Display::LeftMargin: open = "\n    <div class=\"csl-left-margin\">", close = "</div>"; break;
+    case Display::RightInline: open = "<div class=\"csl-right-inline\">", close = "</div>\n  "; break;
+    case Display::Indent: open = "<div class=\"csl-indent\">", close = "</div>\n  "; break;
   }
   auto tag = [&](const char* o1, const char* c1) {
     open += o1;
