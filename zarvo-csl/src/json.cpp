@@ -204,7 +204,9 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
         auto& list = item.names[k];
         for (const json& n : v) list.push_back(name_from(n));
       } else if (v.is_string() || v.is_number()) {
-        item.variables[k] = as_text(v);
+        // Older CSL-JSON names for the short title and the journal abbreviation.
+        std::string name = k == "shortTitle" ? "title-short" : k == "journalAbbreviation" ? "container-title-short" : k;
+        if (!item.variables.count(name)) item.variables[name] = as_text(v);
       }
     }
     items.push_back(std::move(item));

@@ -955,8 +955,8 @@ struct Renderer {
     Out o = render_children(n, n.get("delimiter"));
     Calls mine = calls;
     calls = saved;
+    calls.called |= mine.called;  // a suppressed group still counts as an empty call around it
     if (mine.called && !mine.rendered) return {};
-    calls.called |= mine.called;
     calls.rendered |= mine.rendered;
     return decorate(std::move(o), n);
   }
