@@ -1655,25 +1655,33 @@ void fix_punctuation(Out& root, bool in_quote) {
   for_leaves(root, [&](Out& l) {
     if (!l.text.empty()) leaves.push_back(&l);
   });
+  // The leaf before `i` that still has text (marks dropped below may empty a leaf).
+  auto before = [&](std::size_t i) -> Out* {
+    while (i-- > 0)
+      if (!leaves[i]->text.empty()) return leaves[i];
+    return nullptr;
+  };
   for (std::size_t i = 1; i < leaves.size(); ++i) {
     Out& next = *leaves[i];
+    Out* prev = before(i);
+    if (!prev || next.text.empty()) continue;
+    // Two pieces that both bring a space where they meet keep one.
+    if (prev->text.back() == ' ' && next.text.front() == ' ') next.text.erase(0, 1);
+    if (next.text.empty()) continue;
     char c = next.text.front();
     if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != '?') continue;
-    std::size_t j = i - 1;
-    Out* prev = leaves[j];
     if (in_quote && prev->close_quote && (c == '.' || c == ',')) {
       // Move the mark inside the closing quote (unless the quoted text ends with one).
-      if (j > 0) {
-        Out* before = leaves[j - 1];
-        char b = before->text.back();
-        if (b != '.' && b != ',' && b != '!' && b != '?') before->text += c;
+      std::size_t at = static_cast<std::size_t>(std::find(leaves.begin(), leaves.end(), prev) - leaves.begin());
+      if (Out* inside = before(at)) {
+        char b = inside->text.back();
+        if (b != '.' && b != ',' && b != '!' && b != '?') inside->text += c;
       }
       next.text.erase(0, 1);
       continue;
     }
     char p = prev->text.back();
-    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';'))) next.text.erase(0, 1);
-    else if (c == '.' && (p == ',' )) next.text.erase(0, 1);
+    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';' || p == ','))) next.text.erase(0, 1);
   }
 }
 
