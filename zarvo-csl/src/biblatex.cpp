@@ -28,12 +28,22 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters of entry types, field names and macro names.
-bool is_ident(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 0x80) return true;
-  if (u <= 0x20 || u == 0x7f) return false;
-  return std::strchr("{}()\",=#%'@\\", c) == nullptr;
-}
+struct CharTable {
+  bool v[256] = {};
+  constexpr CharTable(std::string_view chars, bool controls) {
+    for (char c : chars) v[static_cast<unsigned char>(c)] = true;
+    if (controls)
+      for (int i = 0; i <= 0x20; ++i) v[i] = true;
+  }
+  bool operator()(char c) const { return v[static_cast<unsigned char>(c)]; }
+};
+
+// Characters that end an entry type, field name or macro name.
+constexpr CharTable kNotIdent("{}()\",=#%'@\\\x7f", true);
+// Characters the LaTeX converter treats specially; everything else is copied as it is.
+constexpr CharTable kLatexSpecial("{}\\$~-`'", true);
+
+bool is_ident(char c) { return !kNotIdent(c); }
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -503,7 +513,7 @@ std::string_view symbol_command(std::string_view cmd) {
       {"textasteriskcentered", "∗"}, {"textvisiblespace", "␣"}, {"textcent", "¢"}, {"textyen", "¥"},
       {"quad", "\u2003"}, {"qquad", "\u2003\u2003"}, {"enspace", "\u2002"}, {"thinspace", "\u2009"},
       {"nobreakspace", "\u00A0"}, {"par", " "}, {"newline", " "}, {"linebreak", " "}, {"relax", ""},
-      {"noopsort", ""}, {"hyphen", "-"}, {"textemdash", "—"},
+      {"hyphen", "-"},
   };
   for (const auto& [n, v] : kSymbols)
     if (n == cmd) return v;
@@ -511,7 +521,7 @@ std::string_view symbol_command(std::string_view cmd) {
 }
 
 bool is_symbol_command(std::string_view cmd) {
-  return !symbol_command(cmd).empty() || cmd == "relax" || cmd == "noopsort";
+  return !symbol_command(cmd).empty() || cmd == "relax";
 }
 
 // Commands with one argument that format it.
@@ -774,6 +784,16 @@ class Latex {
           if (i_ < s_.size() && s_[i_] == '{') emit(group_text(), flags());
           return;
         }
+        // Commands whose first argument is no text: sort keys, colours, spacing, labels.
+        if (cmd == "noopsort" || cmd == "textcolor" || cmd == "color" || cmd == "hspace" || cmd == "vspace" ||
+            cmd == "label" || cmd == "index" || cmd == "sortkey") {
+          if (i_ < s_.size() && s_[i_] == '{') group_text();
+          if (cmd == "textcolor" && i_ < s_.size() && s_[i_] == '{') {
+            ++i_;
+            open_group(flags(), false);
+          }
+          return;
+        }
         if (cmd == "href") {
           if (i_ < s_.size() && s_[i_] == '{') group_text();
           skip_spaces();
@@ -847,7 +867,7 @@ class Latex {
     }
     // Plain text up to the next character that means something.
     std::size_t start = i_;
-    while (i_ < s_.size() && !std::strchr("{}\\$~-`' \t\n\r\f\v", s_[i_])) ++i_;
+    while (i_ < s_.size() && !kLatexSpecial(s_[i_])) ++i_;
     if (i_ == start) ++i_;  // a NUL byte
     emit(s_.substr(start, i_ - start), flags());
   }

@@ -130,6 +130,7 @@ TEST(BibLatex, LatexBecomesUnicode) {
       {"  many   spaces\n\tand lines  ", "many spaces and lines"},
       {R"(\unknowncommand{kept} \LaTeX)", "kept LaTeX"},
       {R"(\href{https://x.org}{link text} \url{http://a.b/~c})", "link text http://a.b/~c"},
+      {R"({\noopsort{b}}Zeta \textcolor{red}{red})", "Zeta red"},
   };
   for (const Case& c : cases) EXPECT_EQ(title_of(c.source), c.plain) << c.source;
 }
