@@ -1254,7 +1254,9 @@ class Mapper {
 
     if (t.parent == EntryType::Periodical) {
       Entry journal;
-      journal.type = EntryType::Periodical;
+      std::string subtype = to_lower(text("entrysubtype").value_or(""));
+      journal.type = subtype == "newspaper" ? EntryType::Newspaper : EntryType::Periodical;
+      if (subtype == "magazine") journal.genre = FormatString{RichText::from_plain("magazine"), {}};
       journal.title = title("journaltitle", "journalsubtitle", "", "shortjournal");
       if (!journal.title) journal.title = title("journaltitle", "", "", "");
       journal.volume = volume;
@@ -1289,6 +1291,20 @@ class Mapper {
         mv.type = t.parent;
         mv.title = main;
         book.parents.push_back(std::move(mv));
+      }
+      if (t.parent == EntryType::Proceedings) {
+        // The event the proceedings come from.
+        auto event = title("eventtitle", "", "eventtitleaddon", "");
+        auto venue = fmt("venue");
+        auto when = verbatim("eventdate");
+        if (event || venue || when) {
+          Entry conf;
+          conf.type = EntryType::Conference;
+          conf.title = std::move(event);
+          conf.location = std::move(venue);
+          if (when) conf.date = detail::parse_edtf(*when);
+          book.parents.push_back(std::move(conf));
+        }
       }
       series_parent(book);
       if (number && !book.parents.empty() && book.parents.back().issue == std::nullopt &&

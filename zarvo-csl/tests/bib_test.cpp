@@ -440,9 +440,11 @@ TEST(BibCsl, EntriesBecomeItems) {
       publisher = {Pub}, address = {Paris}, year = 2010, series = {Series}, number = 7}
     @phdthesis{th, author = {T. Student}, title = {Thesis}, school = {MIT}, year = {2019}}
     @book{bk, title = {Volume}, series = {Lecture Notes}, number = 42, date = {2001/2003}}
-    @inproceedings{pr, title = {Talk}, booktitle = {Proc. of X}, date = {1999-23?}}
+    @inproceedings{pr, title = {Talk}, booktitle = {Proc. of X}, date = {1999-23?}, eventtitle = {X 99},
+      venue = {Oslo}}
+    @article{mag, title = {News}, journal = {Weekly}, entrysubtype = {magazine}}
   )");
-  ASSERT_EQ(lib.entries.size(), 5u);
+  ASSERT_EQ(lib.entries.size(), 6u);
   struct Case {
     std::string type;
     Vars vars;
@@ -456,7 +458,9 @@ TEST(BibCsl, EntriesBecomeItems) {
         {"publisher", "Pub"}, {"publisher-place", "Paris"}, {"title", "Chapter"}}},
       {"thesis", {{"genre", "PhD thesis"}, {"publisher", "MIT"}, {"title", "Thesis"}}},
       {"book", {{"collection-number", "42"}, {"collection-title", "Lecture Notes"}, {"title", "Volume"}}},
-      {"paper-conference", {{"container-title", "Proc. of X"}, {"title", "Talk"}}},
+      {"paper-conference",
+       {{"container-title", "Proc. of X"}, {"event-place", "Oslo"}, {"event-title", "X 99"}, {"title", "Talk"}}},
+      {"article-magazine", {{"container-title", "Weekly"}, {"title", "News"}}},
   };
   for (std::size_t i = 0; i < lib.entries.size(); ++i) {
     zarvo::csl::Item item = to_csl_item(lib.entries[i]);
