@@ -288,6 +288,18 @@ TEST(BibLatex, InheritanceLoopsAndDeepInputEndWithAnError) {
   EXPECT_EQ(bib(fine).entries.at(0).title->value.plain(), "x");
 }
 
+TEST(BibLatex, RepeatedTextIsBounded) {
+  // Each macro doubles the last: 2^40 bytes if expanded.
+  std::string doubling = "@string{m0 = {" + std::string(1000, 'x') + "}}\n";
+  for (int i = 1; i <= 40; ++i)
+    doubling += "@string{m" + std::to_string(i) + " = m" + std::to_string(i - 1) + " # m" + std::to_string(i - 1) + "}\n";
+  EXPECT_EQ(bib_error(doubling).message, "the file's macros expand to too much text");
+  // One large xdata entry that every entry takes.
+  std::string fan = "@xdata{x, note = {" + std::string(1 << 20, 'y') + "}}\n";
+  for (int i = 0; i < 200; ++i) fan += "@misc{e" + std::to_string(i) + ", xdata = {x}}\n";
+  EXPECT_EQ(bib_error(fan).message, "the file's inheritance copies too much text");
+}
+
 TEST(BibLatex, DuplicateKeysStayVisible) {
   Library lib = bib("@misc{a, title={1}}\n@misc{b, title={2}}\n@misc{a, title={3}}\n@misc{a, title={4}}");
   EXPECT_EQ(lib.entries.size(), 4u);
