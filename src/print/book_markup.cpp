@@ -130,11 +130,11 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "  }");
   line(out, "  kinds");
   line(out, "}");
-  line(out, "#let page-kind() = {");
-  line(out, "  let kinds = page-kinds()");
-  line(out, "  kinds.at(calc.min(here().page(), kinds.len()) - 1)");
-  line(out, "}");
-  line(out, "#let folio-page() = page-kind() == \"" + std::string(kSectionStart) + "\"");
+  // Whether this page carries a folio (and may carry a running head), asked by the footers and
+  // headers in place: a function of its own around it would keep a copy of what page-kinds()
+  // read for each page it was called on.
+  const std::string folio_page = "kinds.at(calc.min(here().page(), kinds.len()) - 1) == \"" +
+                                 std::string(kSectionStart) + "\"";
   line(out);
   // 1. Page set-up.
   line(out, "#set page(");
@@ -144,7 +144,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // The front matter is numbered in roman numbers and has no running header; the footer and
   // header of the chapters are set where the arabic numbers start.
   line(out, "  footer: context {");
-  line(out, "    if folio-page() {");
+  line(out, "    let kinds = page-kinds()");
+  line(out, "    if " + folio_page + " {");
   line(out, std::string("      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"") +
                 (digital ? "1" : "i") + "\")]]");
   line(out, "    }");
@@ -286,7 +287,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
                     std::string(kSectionEnd) + "\").map(m => m.location().page())");
     line(out, "#set page(");
     line(out, "  footer: context {");
-    line(out, "    if folio-page() {");
+    line(out, "    let kinds = page-kinds()");
+    line(out, "    if " + folio_page + " {");
     line(out, "      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
     line(out, "    }");
     line(out, "  },");
@@ -295,7 +297,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     if (theme.running_header) {
       line(out, "  header: context {");
       line(out, "    let n = counter(page).get().first()");
-      line(out, "    if folio-page() and not opening-pages().contains(here().page()) {");
+      line(out, "    let kinds = page-kinds()");
+      line(out, "    if " + folio_page + " and not opening-pages().contains(here().page()) {");
       line(out, "      if calc.odd(n) {");
       line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
       line(out, "      } else {");
