@@ -995,8 +995,9 @@ TEST(CompileText, SettingsReachTheLines) {
       {"#circle(radius: 10pt, height: 5pt)", "unexpected argument: height", true},
       {"#square(size: 6pt, fill: red)", "Rect(6pt, 6pt)"},
       {"#circle(radius: 2pt, fill: red)", "(4pt, 2pt)), CubicTo("},
-      {"A $x$ b", "equations are not yet available in this build", true},
-      {"A\n\n$ x $\n\nb", "equations are not yet available in this build", true},
+      // Equations are set in the math font, inline on the line and as blocks.
+      {"A $x$ b", "text \"𝑥\" New Computer Modern Math 11pt"},
+      {"A\n\n$ x $\n\nb", "text \"𝑥\" New Computer Modern Math 11pt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

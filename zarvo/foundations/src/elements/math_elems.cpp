@@ -7,6 +7,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/show.h"
 #include "zarvo/foundations/str.h"
 
 namespace zarvo {
@@ -67,6 +68,9 @@ constexpr std::pair<char32_t, char32_t> kCombiningAccents[] = {
 
 using LrGlue = ElementGlue<kLrDecl>;
 
+// The math elements lay themselves out in math (and are wrapped in an equation outside it).
+constexpr Capability kMathCapabilities[] = {{kMathLayoutCapability, nullptr}};
+
 }  // namespace
 
 constinit const ElementDescriptor AttachElem::kElem{
@@ -74,6 +78,7 @@ constinit const ElementDescriptor AttachElem::kElem{
     .qualified_name = AttachElem::kKey.key,
     .title = "Attach",
     .docs = "A base with optional attachments.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAttachDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAttachDecl>::params),
@@ -84,6 +89,7 @@ constinit const ElementDescriptor PrimesElem::kElem{
     .qualified_name = PrimesElem::kKey.key,
     .title = "Primes",
     .docs = "Grouped primes.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kPrimesDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kPrimesDecl>::params),
@@ -94,6 +100,7 @@ constinit const ElementDescriptor FracElem::kElem{
     .qualified_name = FracElem::kKey.key,
     .title = "Fraction",
     .docs = "A mathematical fraction.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kFracDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kFracDecl>::params),
@@ -104,6 +111,7 @@ constinit const ElementDescriptor RootElem::kElem{
     .qualified_name = RootElem::kKey.key,
     .title = "Root",
     .docs = "A general root.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kRootDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kRootDecl>::params),
@@ -114,6 +122,7 @@ constinit const ElementDescriptor LrElem::kElem{
     .qualified_name = LrElem::kKey.key,
     .title = "Left/Right",
     .docs = "Scales delimiters.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = LrGlue::kRoutines,
     .params = Lazy(&LrGlue::params),
@@ -124,6 +133,7 @@ constinit const ElementDescriptor AccentElem::kElem{
     .qualified_name = AccentElem::kKey.key,
     .title = "Accent",
     .docs = "Attaches an accent to a base.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAccentDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAccentDecl>::params),
@@ -134,6 +144,7 @@ constinit const ElementDescriptor AlignPointElem::kElem{
     .qualified_name = AlignPointElem::kKey.key,
     .title = "Alignment Point",
     .docs = "A math alignment point: `&`, `&&`.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAlignPointDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAlignPointDecl>::params),
@@ -153,6 +164,10 @@ SourceResult<Content> LrElem::construct(Engine*, Arguments& args) {
   }
   e.body = content_sequence(std::move(parts));
   return pack(std::move(e));
+}
+
+std::string primes_count_error() {
+  return "number of primes is too large (at most " + std::to_string(kMaxPrimes) + ")";
 }
 
 std::optional<char32_t> accent_combining_form(char32_t c) noexcept {

@@ -4,7 +4,9 @@
 // between scaled delimiters and alignment points. Their records and argument rules are here;
 // their layout belongs to the math module.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/element_fields.h"
@@ -45,6 +47,11 @@ struct PrimesElem {
 namespace primes {
 inline constexpr RequiredField<&PrimesElem::count> count{0};
 }  // namespace primes
+
+// The most primes one group may hold: a count beyond it (a `primes` argument, a run of
+// apostrophes) is refused with `primes_count_error` rather than laid out prime by prime.
+inline constexpr std::uint64_t kMaxPrimes = 256;
+std::string primes_count_error();
 
 struct FracElem {
   static constexpr ElementKey kKey = element_key("math.frac");
