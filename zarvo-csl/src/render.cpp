@@ -852,8 +852,10 @@ struct Renderer {
     if (rendered) calls.rendered = true;
   }
 
-  std::string page_range(std::string v) const {
-    std::string_view fmt = style.root.get("page-range-format");
+  // Page ranges joined by the locale's delimiter and, for the page variable, shortened or
+  // expanded by the style's format (locators keep their digits).
+  std::string page_range(std::string v, bool with_format = true) const {
+    std::string_view fmt = with_format ? style.root.get("page-range-format") : std::string_view();
     std::string delim = loc.text("page-range-delimiter");
     if (delim.empty()) delim = "\u2013";
     std::string out;
@@ -920,6 +922,7 @@ struct Renderer {
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" && !v.empty()) o.link = v;
@@ -952,8 +955,8 @@ struct Renderer {
     Out o = render_children(n, n.get("delimiter"));
     Calls mine = calls;
     calls = saved;
+    calls.called |= mine.called;  // a suppressed group still counts as an empty call around it
     if (mine.called && !mine.rendered) return {};
-    calls.called |= mine.called;
     calls.rendered |= mine.rendered;
     return decorate(std::move(o), n);
   }
@@ -1522,11 +1525,13 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     return;
   }
   std::string open, close;
-  if (o.display != Display::None) {
-    const char* cls = o.display == Display::Block ? "csl-block" : o.display == Display::LeftMargin ? "csl-left-margin"
-                    : o.display == Display::RightInline ? "csl-right-inline" : "csl-indent";
-    open += std::string("<div class=\"") + cls + "\">";
-    close = "</div>" + close;
+  // Display parts are laid out on lines of their own, as the shared fixture output has them.
+  switch (o.display) {
+    case Display::None: break;
+    case Display::Block: open = "\n\n    <div class=\"csl-block\">", close = "</div>\n"; break;
+    case Display::LeftMargin: open = "\n    <div class=\"csl-left-margin\">", close = "</div>"; break;
+    case Display::RightInline: open = "<div class=\"csl-right-inline\">", close = "</div>\n  "; break;
+    case Display::Indent: open = "<div class=\"csl-indent\">", close = "</div>\n  "; break;
   }
   auto tag = [&](const char* o1, const char* c1) {
     open += o1;
@@ -1650,25 +1655,33 @@ void fix_punctuation(Out& root, bool in_quote) {
   for_leaves(root, [&](Out& l) {
     if (!l.text.empty()) leaves.push_back(&l);
   });
+  // The leaf before `i` that still has text (marks dropped below may empty a leaf).
+  auto before = [&](std::size_t i) -> Out* {
+    while (i-- > 0)
+      if (!leaves[i]->text.empty()) return leaves[i];
+    return nullptr;
+  };
   for (std::size_t i = 1; i < leaves.size(); ++i) {
     Out& next = *leaves[i];
+    Out* prev = before(i);
+    if (!prev || next.text.empty()) continue;
+    // Two pieces that both bring a space where they meet keep one.
+    if (prev->text.back() == ' ' && next.text.front() == ' ') next.text.erase(0, 1);
+    if (next.text.empty()) continue;
     char c = next.text.front();
     if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != '?') continue;
-    std::size_t j = i - 1;
-    Out* prev = leaves[j];
     if (in_quote && prev->close_quote && (c == '.' || c == ',')) {
       // Move the mark inside the closing quote (unless the quoted text ends with one).
-      if (j > 0) {
-        Out* before = leaves[j - 1];
-        char b = before->text.back();
-        if (b != '.' && b != ',' && b != '!' && b != '?') before->text += c;
+      std::size_t at = static_cast<std::size_t>(std::find(leaves.begin(), leaves.end(), prev) - leaves.begin());
+      if (Out* inside = before(at)) {
+        char b = inside->text.back();
+        if (b != '.' && b != ',' && b != '!' && b != '?') inside->text += c;
       }
       next.text.erase(0, 1);
       continue;
     }
     char p = prev->text.back();
-    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';'))) next.text.erase(0, 1);
-    else if (c == '.' && (p == ',' )) next.text.erase(0, 1);
+    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';' || p == ','))) next.text.erase(0, 1);
   }
 }
 

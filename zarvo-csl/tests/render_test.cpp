@@ -71,7 +71,7 @@ TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
   ASSERT_EQ(out->bibliography->entries.size(), 2u);
   const BibliographyEntry& e = out->bibliography->entries[0];
   EXPECT_EQ(e.key, "x");
-  EXPECT_EQ(e.html, "<div class=\"csl-entry\"><i>Ex</i><div class=\"csl-block\">note</div></div>");
+  EXPECT_EQ(e.html, "<div class=\"csl-entry\"><i>Ex</i>\n\n    <div class=\"csl-block\">note</div>\n</div>");
   ASSERT_EQ(e.children.size(), 2u);
   EXPECT_EQ(std::get<Text>(e.children[0].value).formatting.font_style, FontStyle::Italic);
   EXPECT_EQ(std::get<Elem>(e.children[1].value).display, Display::Block);
