@@ -1,6 +1,8 @@
 // The whole compile: a document (COMPILE_MODE 0), a picture shown by the image element
-// (COMPILE_MODE 1: the first byte picks how, the rest is the file), or a font file that sets
-// text and ligatures (COMPILE_MODE 2: the font comes first, the test fonts after it),
+// (COMPILE_MODE 1: the first byte picks how, the rest is the file), a font file that sets
+// text and ligatures (COMPILE_MODE 2: the font comes first, the test fonts after it), or a
+// formula set inline, as a numbered block and in a narrow column (COMPILE_MODE 3, with the
+// engine's math font),
 // evaluated, laid out with the test fonts under a deadline (every other input under small
 // memory budgets first) and written as a PDF (which embeds a subset of every font used). The
 // compile either fails with diagnostics or gives pages, and every PDF written reads back
@@ -29,6 +31,10 @@ namespace {
     auto set = std::make_shared<zarvo::FontSet>();
     (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
     (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
+#if COMPILE_MODE == 3
+    (void)set->add_file(ZARVO_ENGINE_FONT_DIR "/NewCMMath-Regular.otf");
+    (void)set->add_file(ZARVO_ENGINE_FONT_DIR "/NewCMMath-Book.otf");
+#endif
     return std::shared_ptr<const zarvo::FontSet>(std::move(set));
   }();
   return fonts;
@@ -89,6 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)fonts->add_dir("/usr/share/fonts/truetype/dejavu");
   std::string markup = "#set text(font: (\"" + family + "\", \"DejaVu Sans\"))\n";
   markup += kFontDocument;
+  world.add_file("/main.zvo", Bytes::copy_of(markup));
+#elif COMPILE_MODE == 3
+  if (size > 4096) return 0;
+  const std::string_view formula(reinterpret_cast<const char*>(data), size);
+  std::string markup = "#set page(width: 6cm, height: auto)\n#set math.equation(numbering: \"(1)\")\nA $";
+  markup += formula;
+  markup += "$ b.\n\n$ ";
+  markup += formula;
+  markup += " $ <eq>\n\n#box(width: 1.5cm)[x $";
+  markup += formula;
+  markup += "$ y] @eq\n";
   world.add_file("/main.zvo", Bytes::copy_of(markup));
 #else
   if (size > 8192) return 0;  // short documents: the time goes to many of them

@@ -12,27 +12,8 @@
 namespace zarvo::compile_test {
 namespace {
 
-struct Case {
-  const char* source;
-  const char* expected;  // a piece of the frame dump, or the first error's message
-  bool error = false;
-};
-
-void run_cases(std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    Outcome out;
-    run(out, c.source);
-    if (c.error) {
-      ASSERT_FALSE(out.result);
-      EXPECT_EQ(out.result.error()[0].message.view(), c.expected);
-      EXPECT_FALSE(out.result.error()[0].span.is_detached());
-      continue;
-    }
-    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
-    EXPECT_NE(out.dump().find(c.expected), std::string::npos) << out.dump();
-  }
-}
+using Case = DumpCase;
+constexpr auto run_cases = [](std::span<const Case> cases) { run_dump_cases(cases); };
 
 TEST(CompileMath, TextInMath) {
   const Case cases[] = {

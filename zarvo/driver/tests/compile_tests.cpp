@@ -27,6 +27,8 @@ namespace {
 using compile_test::Outcome;
 using compile_test::run;
 using compile_test::test_fonts;
+using compile_test::DumpCase;
+using compile_test::run_dump_cases;
 
 }  // namespace
 }  // namespace zarvo
@@ -945,11 +947,8 @@ TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
 
 // The text settings as paragraphs and text items carry them out.
 TEST(CompileText, SettingsReachTheLines) {
-  struct Case {
-    std::string source;
-    std::string expected;  // found in the dump, or the error message
-    bool error = false;
-  };
+  using Case = DumpCase;
+
   const Case cases[] = {
       {"#text(stroke: 0.5pt + red)[S]", "text \"S\" Linux Libertine O 11pt width 5.34pt stroked"},
       {"#set text(size: 20pt)\n#context [#((2em + 1pt).to-absolute())]", "text \"41pt\""},
@@ -965,20 +964,7 @@ TEST(CompileText, SettingsReachTheLines) {
       {"A $x$ b", "text \"𝑥\" New Computer Modern Math 11pt"},
       {"A\n\n$ x $\n\nb", "text \"𝑥\" New Computer Modern Math 11pt"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    Outcome out;
-    run(out, c.source);
-    if (c.error) {
-      ASSERT_FALSE(out.result);
-      EXPECT_EQ(out.result.error()[0].message.view(), c.expected);
-      EXPECT_FALSE(out.result.error()[0].span.is_detached());
-      continue;
-    }
-    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
-    EXPECT_NE(out.dump().find(c.expected), std::string::npos) << out.dump();
-    for (const Diagnostic& w : out.tracer.warnings()) ADD_FAILURE() << w.message.view();
-  }
+  run_dump_cases(cases);
 }
 
 // Track lists of grids and tables: a count that no grid could hold is refused at its argument

@@ -1,0 +1,99 @@
+// A math-heavy document compiled cold to pages: about 300 pages of paragraphs with 1,000
+// inline equations and 1,000 numbered block equations (fractions, scripts, roots, sums,
+// aligned lines), against the same document with each equation replaced by words of about its
+// length. The difference is what equations cost; the target is at most a fifth on top.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "zarvo/driver/compile.h"
+#include "zarvo/driver/engine_setup.h"
+#include "zarvo/driver/memory_world.h"
+#include "zarvo/text/font_set.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/utils/memo.h"
+
+namespace {
+
+using namespace zarvo;
+
+constexpr const char* kInline[] = {
+    "$a^2 + b^2 = c^2$", "$f(x) = sum_(k=0)^n a_k x^k$", "$sqrt(x^2 + y^2)$", "$(n (n+1))/2$",
+    "$e^(i pi) + 1 = 0$",
+};
+constexpr const char* kBlock[] = {
+    "$ x = (-b plus.minus sqrt(b^2 - 4 a c)) / (2 a) $",
+    "$ integral_0^infinity e^(-x^2) dif x = sqrt(pi) / 2 $",
+    "$ sum_(k=1)^n k^2 = (n (n+1) (2n+1)) / 6 $",
+    "$ f(x) &= (x + 1)^2 \\\n &= x^2 + 2x + 1 $",
+    "$ binom(n, k) = (n!) / (k! (n - k)!) $",
+};
+// Words of about the equations' printed length.
+constexpr const char* kInlineWords[] = {"alpha beta gamma", "a function of x and its sum", "root of squares",
+                                        "half of n and n", "exponent one zero"};
+constexpr const char* kBlockWords[] = {
+    "The roots of the quadratic in closed form.", "The Gaussian integral over the half line.",
+    "The sum of the first squares.", "A square expanded. Over two lines.", "The binomial coefficient."};
+
+const std::string kSentence =
+    "The proof proceeds by induction on the number of terms, and the base case is immediate from the definition. ";
+
+std::string document(bool equations) {
+  std::string out = "#set page(width: 6in, height: 9in)\n#set math.equation(numbering: \"(1)\")\n";
+  for (int p = 0; p < 1000; ++p) {
+    out += kSentence;
+    out += equations ? kInline[p % 5] : kInlineWords[p % 5];
+    out += " holds, as we show. ";
+    out += kSentence;
+    out += "\n\n";
+    out += equations ? kBlock[p % 5] : kBlockWords[p % 5];
+    out += "\n\n";
+  }
+  return out;
+}
+
+std::shared_ptr<const FontSet> fonts() {
+  static const std::shared_ptr<const FontSet> set = [] {
+    auto s = std::make_shared<FontSet>();
+    (void)s->add_dir("/usr/share/fonts/opentype/linux-libertine");
+    (void)s->add_file(std::string(FOLIVRA_SOURCE_DIR) + "/resources/engine-fonts/NewCMMath-Regular.otf");
+    (void)s->add_file(std::string(FOLIVRA_SOURCE_DIR) + "/resources/engine-fonts/NewCMMath-Book.otf");
+    return std::shared_ptr<const FontSet>(std::move(s));
+  }();
+  return set;
+}
+
+void compile_cold(benchmark::State& state, bool equations) {
+  install_engine();
+  const std::string source = document(equations);
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo_evict(0);
+    forget_paragraphs_laid_out_ahead();
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(source));
+    world.set_fonts(fonts());
+    Tracer tracer;
+    state.ResumeTiming();
+    auto doc = compile(world, tracer, CompileOptions{});
+    if (!doc) {
+      state.SkipWithError("the document did not compile");
+      return;
+    }
+    pages = doc->paged.pages.size();
+    benchmark::DoNotOptimize(doc);
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_MathDocument(benchmark::State& state) { compile_cold(state, true); }
+void BM_SameWithoutEquations(benchmark::State& state) { compile_cold(state, false); }
+
+BENCHMARK(BM_MathDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SameWithoutEquations)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+
