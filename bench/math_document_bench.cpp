@@ -46,6 +46,8 @@ std::string document(bool equations) {
     out += equations ? kInline[p % 5] : kInlineWords[p % 5];
     out += " holds, as we show. ";
     out += kSentence;
+    out += kSentence;
+    out += kSentence;
     out += "\n\n";
     out += equations ? kBlock[p % 5] : kBlockWords[p % 5];
     out += "\n\n";

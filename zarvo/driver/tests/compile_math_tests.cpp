@@ -88,6 +88,9 @@ TEST(CompileMath, RefusedWithAClearError) {
        "current font does not support math", true},
       {"$f^#math.primes(1000)$", "number of primes is too large (at most 256)", true},
       {many_primes.c_str(), "number of primes is too large (at most 256)", true},
+      // Content nested deeper than any formula is refused, not laid out on an ever deeper stack.
+      {"#let c = [x]\n#for i in range(400) { c = math.attach(c, t: [2]) }\n$#c$", "maximum math nesting depth exceeded",
+       true},
       {"$#math.bold()$", "missing argument: body", true},
       {"$#math.abs[x][y]$", "unexpected argument", true},
       {"$#math.inline[x][true]$", "unexpected argument", true},

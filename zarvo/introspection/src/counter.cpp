@@ -263,7 +263,7 @@ std::uint64_t page_gap(std::uint64_t later, std::uint64_t earlier) { return late
 SourceResult<SeqEntry> entry_at(const CounterKey& key, Engine* engine, const Location& location,
                                 const Sequence& seq) {
   const Selector before = Selector::before(counter_selector(key), Selector::location(location), true);
-  const std::size_t index = introspector_query(engine_introspector(engine), before).size();
+  const std::size_t index = introspector_query_count(engine_introspector(engine), before);
   return seq[std::min(index, seq.size() - 1)];
 }
 

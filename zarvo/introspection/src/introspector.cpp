@@ -89,7 +89,8 @@ void IntrospectorCall::hash_into(Hasher& h) const {
 Hash128 Tracking<Introspector>::replay(const Introspector& in, const Call& call) {
   using Op = IntrospectorCall::Op;
   switch (call.op) {
-    case Op::Query: return hash_list(in.query(arg_selector(call)));
+    case Op::Query: return in.query_hash(arg_selector(call));
+    case Op::QueryCount: return hash_of(static_cast<std::uint64_t>(in.query(arg_selector(call)).size()));
     case Op::QueryFirst: return hash_optional_content(in.query_first(arg_selector(call)));
     case Op::QueryUnique: return hash_content_result(in.query_unique(arg_selector(call)));
     case Op::QueryLabel: return hash_content_result(in.query_label(std::get<Label>(call.arg)));
@@ -111,6 +112,7 @@ Introspector::Introspector(const Introspector& other)
       page_count_(other.page_count_) {
   std::shared_lock lock(other.cache_mutex_);
   cache_ = other.cache_;
+  answer_hashes_ = other.answer_hashes_;
 }
 
 Introspector& Introspector::operator=(const Introspector& other) {
@@ -123,6 +125,7 @@ Introspector& Introspector::operator=(const Introspector& other) {
   page_count_ = copy.page_count_;
   std::unique_lock lock(cache_mutex_);
   cache_ = std::move(copy.cache_);
+  answer_hashes_ = std::move(copy.answer_hashes_);
   return *this;
 }
 
@@ -135,6 +138,7 @@ void Introspector::rebuild(std::span<const IntrospectedPage> pages) {
   {
     std::unique_lock lock(cache_mutex_);
     cache_.clear();
+    answer_hashes_.clear();
   }
   std::uint64_t n = 1;
   for (const IntrospectedPage& page : pages) {
@@ -219,6 +223,20 @@ ElemList Introspector::query(const Selector& selector) const {
   std::unique_lock lock(cache_mutex_);
   cache_.insert_or_assign(key, result);
   return result;
+}
+
+Hash128 Introspector::query_hash(const Selector& selector) const {
+  Hasher h;
+  feed_selector(h, selector);
+  const Hash128 key = h.finish();
+  {
+    std::shared_lock lock(cache_mutex_);
+    if (auto it = answer_hashes_.find(key); it != answer_hashes_.end()) return it->second;
+  }
+  const Hash128 hash = hash_list(query(selector));
+  std::unique_lock lock(cache_mutex_);
+  answer_hashes_.insert_or_assign(key, hash);
+  return hash;
 }
 
 ElemList Introspector::compute(const Selector& selector) const {
@@ -337,8 +355,15 @@ using Op = IntrospectorCall::Op;
 
 ElemList introspector_query(const Tracked<Introspector>& in, const Selector& selector) {
   ElemList result = in.untracked().query(selector);
-  in.record_with(IntrospectorCall{Op::Query, selector}, [&] { return hash_list(result); });
+  in.record_with(IntrospectorCall{Op::Query, selector}, [&] { return in.untracked().query_hash(selector); });
   return result;
+}
+
+std::size_t introspector_query_count(const Tracked<Introspector>& in, const Selector& selector) {
+  const std::size_t count = in.untracked().query(selector).size();
+  in.record_with(IntrospectorCall{Op::QueryCount, selector},
+                 [&] { return hash_of(static_cast<std::uint64_t>(count)); });
+  return count;
 }
 
 std::optional<Content> introspector_query_first(const Tracked<Introspector>& in, const Selector& selector) {

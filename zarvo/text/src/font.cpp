@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -47,6 +48,11 @@ struct FontRecord {
 
   mutable std::shared_mutex plans_mutex;
   mutable std::unordered_map<Hash128, ShapePlan, Hash128Hasher> plans;
+
+  // Glyph boxes as asked for: a CFF outline is interpreted to find one, and math layout
+  // measures the same few glyphs over and over.
+  mutable std::shared_mutex bounds_mutex;
+  mutable std::unordered_map<std::uint16_t, std::optional<GlyphBounds>> bounds;
 };
 
 struct FontAccess {
@@ -98,6 +104,21 @@ std::optional<Em> Font::x_advance(std::uint16_t glyph) const noexcept {
 }
 
 std::optional<GlyphBounds> Font::glyph_bounds(std::uint16_t glyph) const noexcept {
+  {
+    std::shared_lock lock(rec_->bounds_mutex);
+    if (auto it = rec_->bounds.find(glyph); it != rec_->bounds.end()) return it->second;
+  }
+  const std::optional<GlyphBounds> b = glyph_bounds_uncached(glyph);
+  try {
+    std::unique_lock lock(rec_->bounds_mutex);
+    rec_->bounds.emplace(glyph, b);
+  } catch (const std::bad_alloc&) {
+    // Not remembered: asked again, it is measured again.
+  }
+  return b;
+}
+
+std::optional<GlyphBounds> Font::glyph_bounds_uncached(std::uint16_t glyph) const noexcept {
   hb_glyph_extents_t e{};
   if (glyph >= rec_->glyph_count || !hb_font_get_glyph_extents(rec_->hb_font.p, glyph, &e)) return std::nullopt;
   if (e.width == 0 && e.height == 0) return std::nullopt;

@@ -84,7 +84,22 @@ SourceResult<void> layout_unregistered(const Content& content, MathContext& ctx,
 
 }  // namespace
 
+static SourceResult<void> layout_math_content_at_depth(const Content& content, MathContext& ctx, const StyleChain& styles);
+
 SourceResult<void> layout_math_content(const Content& content, MathContext& ctx, const StyleChain& styles) {
+  if (ctx.depth >= kMaxMathDepth) {
+    Diagnostic d = diagnostic_error_from_string(content.span(), "maximum math nesting depth exceeded");
+    return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), "try to reduce the nesting of the formula")});
+  }
+  struct Nested {
+    std::size_t& depth;
+    explicit Nested(std::size_t& d) : depth(++d) {}
+    ~Nested() { --depth; }
+  } nested(ctx.depth);
+  return layout_math_content_at_depth(content, ctx, styles);
+}
+
+static SourceResult<void> layout_math_content_at_depth(const Content& content, MathContext& ctx, const StyleChain& styles) {
   // 1. An equation inside math: its body joins the surrounding row.
   if (const EquationElem* eq = content_to<EquationElem>(content)) return layout_math_content(eq->body, ctx, styles);
 

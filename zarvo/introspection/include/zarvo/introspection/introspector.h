@@ -74,6 +74,7 @@ struct IntrospectorCall {
     PageNumbering = 5,
     Page = 6,
     Position = 7,
+    QueryCount = 8,
   };
   Op op = Op::Pages;
   std::variant<std::monostate, Selector, Label, Location> arg;
@@ -98,6 +99,9 @@ class Introspector {
 
   // All matching elements, in document order (cached per selector until the next rebuild).
   ElemList query(const Selector& selector) const;
+  // The hash of that answer as reads are recorded with it, cached alike: every element of a
+  // kind that asks for its number (equations, figures, headings) reads the same answer.
+  Hash128 query_hash(const Selector& selector) const;
   // For a location selector the element there; else the first element of `query`.
   std::optional<Content> query_first(const Selector& selector) const;
   // The one match, or "selector does not match any element", "selector matches multiple
@@ -150,11 +154,16 @@ class Introspector {
 
   mutable std::shared_mutex cache_mutex_;
   mutable std::unordered_map<Hash128, ElemList, Hash128Hasher> cache_;
+  mutable std::unordered_map<Hash128, Hash128, Hash128Hasher> answer_hashes_;
 };
 
 // The reads through a tracked handle: each is recorded (when the handle records) with the hash
 // of its answer.
 ElemList introspector_query(const Tracked<Introspector>& introspector, const Selector& selector);
+// How many elements match: recorded as that number alone, so that a reader that needs only the
+// count (a counter's place in its sequence) is neither invalidated by other changes nor costs a
+// hash of every element before it.
+std::size_t introspector_query_count(const Tracked<Introspector>& introspector, const Selector& selector);
 std::optional<Content> introspector_query_first(const Tracked<Introspector>& introspector, const Selector& selector);
 StrResult<Content> introspector_query_unique(const Tracked<Introspector>& introspector, const Selector& selector);
 StrResult<Content> introspector_query_label(const Tracked<Introspector>& introspector, Label label);

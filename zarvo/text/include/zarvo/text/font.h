@@ -122,6 +122,7 @@ class Font {
  private:
   friend struct FontAccess;
   explicit Font(const FontRecord* rec) noexcept : rec_(rec) {}
+  std::optional<GlyphBounds> glyph_bounds_uncached(std::uint16_t glyph) const noexcept;
   const FontRecord* rec_;
 };
 

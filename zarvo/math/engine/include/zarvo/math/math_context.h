@@ -27,7 +27,14 @@ struct MathContext {
   // How many metadata entries the equation's own styles hold: the equation's frame carries
   // them once, so the items inside take only those that parts of the formula add (links).
   std::size_t equation_meta = 0;
+  // How many content layouts of this equation enclose the current one (see kMaxMathDepth).
+  std::size_t depth = 0;
 };
+
+// How deeply the parts of one formula may nest (scripts of scripts, styled content inside
+// styled content): deeper content is refused with "maximum math nesting depth exceeded" rather
+// than laid out on an ever deeper stack.
+inline constexpr std::size_t kMaxMathDepth = 256;
 
 // A context for an equation under `styles` laid out in `regions`: the text settings' OpenType
 // features become its glyph substitutions. None when the font has no MATH table with
