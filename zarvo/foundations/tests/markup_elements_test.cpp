@@ -174,7 +174,20 @@ TEST(MarkupElements, MathElements) {
       {&LrElem::kElem, {}, {}, "lr(body: [])"},
       {&LrElem::kElem, {I(1), I(2)}, {}, "error: expected content, found integer @arg0"},
       {&AlignPointElem::kElem, {}, {}, "align-point()"},
+      {&MidElem::kElem, {T("|")}, {}, "mid(body: [|])"},
+      {&MidElem::kElem, {}, {}, "error: missing argument: body @call"},
+      {&ClassElem::kElem, {S("relation"), T("x")}, {}, "class(class: \"relation\", body: [x])"},
+      {&ClassElem::kElem, {S("large"), T("x")}, {}, "class(class: \"large\", body: [x])"},
+      {&ClassElem::kElem, {}, {}, "error: missing argument: class @call"},
+      {&ClassElem::kElem, {S("vary")}, {}, "error: missing argument: body @call"},
+      {&ClassElem::kElem, {S("alphabetic"), T("x")}, {},
+       "error: expected \"normal\", \"punctuation\", \"opening\", \"closing\", \"fence\", \"large\", \"relation\", "
+       "\"unary\", \"binary\", or \"vary\" @arg0"},
   });
+  // Classes have no settings: a set rule reads nothing.
+  Arguments class_args = make_args({S("relation")});
+  EXPECT_TRUE(ClassElem::kElem.routines.set(nullptr, class_args)->empty());
+  EXPECT_EQ(class_args.items.size(), 1u);
   // A set rule gives every root an index, read from the first positional argument.
   Arguments args = make_args({T("3")});
   const Styles styles = *RootElem::kElem.routines.set(nullptr, args);
@@ -203,6 +216,21 @@ TEST(MarkupElements, Accents) {
       {&AccentElem::kElem, {T("x")}, {}, "error: missing argument: accent @call"},
       {&AccentElem::kElem, {}, {}, "error: missing argument: base @call"},
   });
+  // The combining-accent table, row by row: every character of a row maps to the row's form.
+  const std::pair<std::u32string, char32_t> table[] = {
+      {U"\u0060\u0300", 0x0300},         {U"\u00B4\u0301", 0x0301},       {U"\u005E\u02C6\u0302", 0x0302},
+      {U"\u007E\u02DC\u223C\u0303", 0x0303}, {U"\u00AF\u0304", 0x0304},       {U"\u002D\u203E\u2212\u0305", 0x0305},
+      {U"\u02D8\u0306", 0x0306},         {U"\u002E\u02D9\u22C5\u0307", 0x0307}, {U"\u00A8\u0308", 0x0308},
+      {U"\u2218\u25CB\u030A", 0x030A},   {U"\u02DD\u030B", 0x030B},       {U"\u02C7\u030C", 0x030C},
+      {U"\u21BC\u20D0", 0x20D0},         {U"\u21C0\u20D1", 0x20D1},       {U"\u2190\u20D6", 0x20D6},
+      {U"\u2192\u27F6\u20D7", 0x20D7},   {U"\u20DB", 0x20DB},             {U"\u20DC", 0x20DC},
+      {U"\u2194\u27F7\u20E1", 0x20E1},
+  };
+  for (const auto& [chars, form] : table) {
+    for (char32_t c : chars) {
+      EXPECT_EQ(accent_combining_form(c), form) << std::hex << static_cast<std::uint32_t>(c);
+    }
+  }
   EXPECT_EQ(combining_accent(U'\u27F6'), U'\u20D7');
   EXPECT_EQ(combining_accent(U'\u20DC'), U'\u20DC');
   // U+0309 is a combining mark but no accent: it is kept, and is not an accent character.
