@@ -22,6 +22,7 @@
 #include "zarvo/text/par_layout.h"
 #include "zarvo/text/raw_install.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/math/math_elements.h"
 #include "zarvo/text/text_world.h"
 #include "zarvo/visualize/engine/visualize_layouts.h"
 
@@ -75,6 +76,7 @@ void install_engine() noexcept {
     check_capability_identities();
     install_layout_elements();
     install_model_elements();
+    install_math_elements();
     install_visualize_layouts();
     install_introspection();
     install_inline_box_layout([](const Content& box, Engine& e, const StyleChain& s, Size region) { return layout_frame(e, box, s, Regions::one(region, Axes<bool>{false, false})); });
