@@ -19,30 +19,8 @@ using namespace zarvo::test;
 Value T(std::string_view s) { return Value::content(pack_text(Str(s))); }
 Value L(std::string_view s) { return Value::label(Label{pico_str_intern(s)}); }
 
-std::string construct(const ElementDescriptor& e, std::vector<Value> positional, std::vector<Named> named = {}) {
-  Arguments args = make_args(std::move(positional), std::move(named));
-  auto c = e.routines.construct(nullptr, args);
-  if (!c) return outcome(std::unexpected(std::move(c.error())));
-  if (!args.items.empty()) return "left over: " + std::to_string(args.items.size());
-  return content_repr(*c).str();
-}
-
-struct Case {
-  const ElementDescriptor* elem;
-  std::vector<Value> positional;
-  std::vector<Named> named;
-  std::string expected;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(construct(*c.elem, c.positional, c.named), c.expected);
-  }
-}
-
 TEST(MarkupElements, HeadingsStrongAndEmphasis) {
-  check({
+  check_constructs({
       {&HeadingElem::kElem, {T("x")}, {{"level", I(2)}}, "heading(level: 2, body: [x])"},
       {&HeadingElem::kElem, {T("x")}, {{"level", Value::auto_()}}, "heading(level: auto, body: [x])"},
       {&HeadingElem::kElem, {T("x")}, {{"level", I(0)}}, "error: number must be positive @arg1"},
@@ -107,7 +85,7 @@ TEST(MarkupElements, LinksAndReferences) {
   zero_page.insert(Str("page"), I(0));
   Dict extra = position;
   extra.insert(Str("z"), I(1));
-  check({
+  check_constructs({
       {&LinkElem::kElem, {S("https://a.org")}, {}, "link(dest: \"https://a.org\", body: [https://a.org])"},
       {&LinkElem::kElem, {S("mailto:mailto:a@b.org")}, {}, "link(dest: \"mailto:mailto:a@b.org\", body: [a@b.org])"},
       {&LinkElem::kElem, {S("mailto:tel:1")}, {}, "link(dest: \"mailto:tel:1\", body: [1])"},
@@ -131,8 +109,8 @@ TEST(MarkupElements, LinksAndReferences) {
 }
 
 TEST(MarkupElements, SmartQuotes) {
-  const auto quotes = [](Value v) { return construct(SmartquoteElem::kElem, {}, {{"quotes", std::move(v)}}); };
-  EXPECT_EQ(construct(SmartquoteElem::kElem, {}, {{"double", B(false)}}), "smartquote(double: false)");
+  const auto quotes = [](Value v) { return construct_repr(SmartquoteElem::kElem, {}, {{"quotes", std::move(v)}}); };
+  EXPECT_EQ(construct_repr(SmartquoteElem::kElem, {}, {{"double", B(false)}}), "smartquote(double: false)");
   EXPECT_EQ(quotes(S("\u00AB\u00BB")), "smartquote(quotes: (double: (\"\u00AB\", \"\u00BB\"), single: auto))");
   // Two grapheme clusters of two characters each.
   EXPECT_EQ(quotes(S("e\u0301o\u0301")),
@@ -158,7 +136,7 @@ TEST(MarkupElements, SmartQuotes) {
 }
 
 TEST(MarkupElements, MathElements) {
-  check({
+  check_constructs({
       {&AttachElem::kElem, {T("a")}, {{"t", T("2")}, {"b", Value::none()}}, "attach(base: [a], t: [2], b: none)"},
       {&AttachElem::kElem, {}, {}, "error: missing argument: base @call"},
       {&FracElem::kElem, {T("1"), T("2")}, {}, "frac(num: [1], denom: [2])"},
@@ -198,7 +176,7 @@ TEST(MarkupElements, MathElements) {
 TEST(MarkupElements, Accents) {
   const Value strong = Value::content(pack(StrongElem{Settable<std::int64_t>(), pack_text(Str("a"))}));
   // Spacing marks and the combining mark itself all end up in the combining form.
-  check({
+  check_constructs({
       {&AccentElem::kElem, {T("x"), S("^")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
       {&AccentElem::kElem, {T("x"), S("\u02C6")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
       {&AccentElem::kElem, {T("x"), S("\u0302")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},

@@ -84,18 +84,12 @@ constexpr auto kCasesDecl = element_decl<CasesElem>(
     field(cases::gap, "gap", "The gap between branches."),
     field(cases::children, "children", "The branches of the case distinction.").variadic());
 
-bool has_named(const Arguments& args, std::string_view name) {
-  for (const ArgItem& item : args.items)
-    if (item.name && std::string_view(*item.name) == name) return true;
-  return false;
-}
-
 // `gap` gives `row-gap` and `column-gap` where they are not given by name.
 SourceResult<void> spread_gap(Arguments& args) {
   ZARVO_TRY(gap, args_named<Rel>(args, "gap"));
   if (!gap) return {};
   for (std::string_view name : {"row-gap", "column-gap"}) {
-    if (!has_named(args, name)) args.items.push_back(ArgItem{args.span, Str(name), Value::relative(*gap), args.span});
+    if (!args_has_named(args, name)) args.items.push_back(ArgItem{args.span, Str(name), Value::relative(*gap), args.span});
   }
   return {};
 }

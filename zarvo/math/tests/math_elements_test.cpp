@@ -43,27 +43,7 @@ std::string one_line(std::string_view repr) {
   return out;
 }
 
-std::string construct(const ElementDescriptor& e, std::vector<Value> positional, std::vector<Named> named = {}) {
-  Arguments args = make_args(std::move(positional), std::move(named));
-  auto c = e.routines.construct(nullptr, args);
-  if (!c) return outcome(std::unexpected(std::move(c.error())));
-  if (!args.items.empty()) return "left over: " + std::to_string(args.items.size());
-  return one_line(content_repr(*c).str());
-}
-
-struct Case {
-  const ElementDescriptor* elem;
-  std::vector<Value> positional;
-  std::vector<Named> named;
-  std::string expected;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(construct(*c.elem, c.positional, c.named), c.expected);
-  }
-}
+void check(const std::vector<ConstructCase>& cases) { check_constructs(cases, &one_line); }
 
 // What a set rule of the element makes, property by property.
 std::vector<std::string> set_rule(const ElementDescriptor& e, std::vector<Named> named) {
@@ -167,7 +147,7 @@ TEST(MathElements, AbsurdMatricesAreRefusedBeforeTheirRowsArePadded) {
   for (int i = 0; i < 1000; ++i) wide.push_back(I(i));
   std::vector<Value> rows{Value::array(wide)};
   for (int i = 0; i < 2000; ++i) rows.push_back(Arr({I(1)}));
-  EXPECT_EQ(construct(MatElem::kElem, rows), "error: a matrix may have at most 1000000 cells, not 2001 rows of 1000 @call");
+  EXPECT_EQ(one_line(construct_repr(MatElem::kElem, rows)), "error: a matrix may have at most 1000000 cells, not 2001 rows of 1000 @call");
   // At the bound it is made.
   rows.resize(1000);
   Arguments args = make_args(std::move(rows));
