@@ -1,8 +1,10 @@
 // The image store's two HTML rewrites on arbitrary chapter HTML. Saving moves each data URL
-// picture out under its content name; loading puts them back; saving that again must give
-// the same HTML and the same pictures, or a save/load cycle would change the book.
+// picture out under its content name; loading puts them back; saving that again must keep
+// the same pictures and load to the same HTML, or a save/load cycle would change the book.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "commands/image_store.h"
@@ -24,13 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (saved.images.empty()) FUZZ_CHECK(saved.html == html);
 
   const std::string loaded = inline_project_images(saved.html, images);
+  // Every stored picture came back: nothing is left that a load would take.
+  FUZZ_CHECK(inline_project_images(loaded, images) == loaded);
+  // Saving that again stores the same pictures and loads to the same HTML. (Not the same saved
+  // HTML to the letter: a reference to a stored picture that the chapter held in single quotes
+  // comes back from the load as a data URL, which the save then writes in double quotes.)
   const ExtractedHtml resaved = extract_project_images(loaded);
-  FUZZ_CHECK(resaved.html == saved.html);
-  FUZZ_CHECK(resaved.images.size() == saved.images.size());
-  for (std::size_t i = 0; i < saved.images.size() && i < resaved.images.size(); ++i) {
-    FUZZ_CHECK(resaved.images[i].path == saved.images[i].path);
-    FUZZ_CHECK(resaved.images[i].bytes == saved.images[i].bytes);
-  }
+  std::map<std::string, std::string> saved_pictures, resaved_pictures;
+  for (const ExtractedImage& image : saved.images) saved_pictures.emplace(image.path, image.bytes);
+  for (const ExtractedImage& image : resaved.images) resaved_pictures.emplace(image.path, image.bytes);
+  FUZZ_CHECK(resaved_pictures == saved_pictures);
+  FUZZ_CHECK(inline_project_images(resaved.html, images) == loaded);
 
   // The scanners on their own, from every offset the input's first byte can name.
   const std::size_t from = size == 0 ? 0 : data[0] % (size + 1);

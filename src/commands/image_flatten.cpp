@@ -174,10 +174,6 @@ std::string_view webp_status_text(VP8StatusCode status) {
   }
 }
 
-struct WebPFreeDeleter {
-  void operator()(std::uint8_t* p) const { WebPFree(p); }
-};
-
 std::expected<Rgba, std::string> decode_webp(std::string_view bytes, Pixels keep = Pixels::WhenTransparent) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   WebPBitstreamFeatures features{};
@@ -198,28 +194,55 @@ std::expected<Rgba, std::string> decode_webp(std::string_view bytes, Pixels keep
   return image;
 }
 
+// Lossless at the fastest level: the best compression takes many seconds for a picture of
+// some tens of megapixels, which a WebP file of a few bytes can declare, and the picture is
+// re-encoded for the print file only, where a fifth more bytes matter little.
 std::expected<std::string, std::string> encode_webp(std::vector<std::uint8_t>& rgb, std::uint32_t width,
                                                     std::uint32_t height, std::size_t capacity) {
-  std::uint8_t* raw = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGB(rgb.data(), static_cast<int>(width), static_cast<int>(height),
-                                                 static_cast<int>(width * 3), &raw);
-  std::unique_ptr<std::uint8_t, WebPFreeDeleter> owned(raw);
-  if (size == 0 || raw == nullptr) return std::unexpected(std::string("lossless WebP encoding failed"));
+  WebPConfig config;
+  if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0)) {
+    return std::unexpected(std::string("lossless WebP encoding failed"));
+  }
+  struct OwnedPicture {
+    WebPPicture picture{};
+    OwnedPicture() { WebPPictureInit(&picture); }
+    ~OwnedPicture() { WebPPictureFree(&picture); }
+    OwnedPicture(const OwnedPicture&) = delete;
+    OwnedPicture& operator=(const OwnedPicture&) = delete;
+  } owned;
+  WebPPicture& picture = owned.picture;
+  picture.use_argb = 1;
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  if (!WebPPictureImportRGB(&picture, rgb.data(), static_cast<int>(width * 3))) {
+    return std::unexpected(std::string("lossless WebP encoding failed (out of memory)"));
+  }
+  std::vector<std::uint8_t>().swap(rgb);  // the picture holds its own copy now
   std::string out;
-  out.reserve(std::max(capacity, size));
-  out.append(reinterpret_cast<const char*>(raw), size);
+  out.reserve(capacity);
+  picture.custom_ptr = &out;
+  picture.writer = [](const std::uint8_t* data, std::size_t size, const WebPPicture* p) -> int {
+    static_cast<std::string*>(p->custom_ptr)->append(reinterpret_cast<const char*>(data), size);
+    return 1;
+  };
+  if (!WebPEncode(&config, &picture)) return std::unexpected(std::string("lossless WebP encoding failed"));
   return out;
 }
 
-// Over white: out = (c*a + 255*(255-a) + 127) / 255, rounded to the nearest value.
+// Over white: out = (c*a + 255*(255-a) + 127) / 255, rounded to the nearest value. One step
+// per pixel: a picture may have some hundred million of them.
 std::vector<std::uint8_t> composite_over_white(const Rgba& image) {
   const std::size_t count = std::size_t{image.width} * image.height;
   std::vector<std::uint8_t> rgb(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t a = image.pixels[i * 4 + 3];
-    for (int c = 0; c < 3; ++c) {
-      rgb[i * 3 + c] = static_cast<std::uint8_t>((image.pixels[i * 4 + c] * a + 255 * (255 - a) + 127) / 255);
-    }
+  const std::uint8_t* in = image.pixels.data();
+  const std::uint8_t* const end = in + count * 4;
+  std::uint8_t* out = rgb.data();
+  for (; in != end; in += 4, out += 3) {
+    const std::uint32_t a = in[3];
+    const std::uint32_t white = 255 * (255 - a) + 127;
+    out[0] = static_cast<std::uint8_t>((in[0] * a + white) / 255);
+    out[1] = static_cast<std::uint8_t>((in[1] * a + white) / 255);
+    out[2] = static_cast<std::uint8_t>((in[2] * a + white) / 255);
   }
   return rgb;
 }
@@ -351,6 +374,7 @@ std::expected<std::string, std::string> image_flatten(std::string_view bytes, st
   if (!decoded) return std::unexpected("image_flatten: decode failed (" + decoded.error() + ")");
   if (!decoded->has_alpha) return std::string(bytes);
   auto rgb = composite_over_white(*decoded);
+  std::vector<std::uint8_t>().swap(decoded->pixels);  // the encoder takes a copy of its own
   auto encoded = png ? encode_png(rgb, decoded->width, decoded->height, bytes.size())
                      : encode_webp(rgb, decoded->width, decoded->height, bytes.size());
   if (!encoded) return std::unexpected("image_flatten: encode failed (" + encoded.error() + ")");

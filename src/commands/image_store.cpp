@@ -193,49 +193,37 @@ std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_vi
 
 namespace {
 
-enum class Candidates { First, FirstAccepted };
-
-// The walk shared by both rewrites: for each <img ...> tag, the first src value with
-// `prefix` is offered to `rewrite`, which gives the replacement value (without quotes) or
-// nothing to leave the tag as it stands. With Candidates::FirstAccepted the tag's later
-// values with `prefix` are offered in turn until one is taken.
+// The walk shared by the rewrites: in each <img ...> tag, every quoted src value with `prefix`
+// is offered to `rewrite`, which gives the replacement value (written in double quotes) or
+// nothing to leave it as it stands. Every value, not only the first: a save that took a tag's
+// second picture out while the load put back its first (an earlier src-like attribute naming
+// a stored picture) left the second a path that the next save no longer stored.
 template <typename Rewrite>
-std::string rewrite_img_sources(std::string_view html, std::string_view prefix, Candidates candidates,
-                                Rewrite rewrite) {
+std::string rewrite_img_sources(std::string_view html, std::string_view prefix, Rewrite rewrite) {
   std::string out;
   out.reserve(html.size());
-  std::size_t pos = 0;
+  std::size_t pos = 0;  // html before it is in out
   while (true) {
     const auto p = find_img_tag(html, pos);
     if (!p) break;
     const std::size_t close = html.find('>', *p);
     if (close == std::string_view::npos) break;
     const std::string_view tag = html.substr(*p, close + 1 - *p);
-    std::optional<std::string> replacement;
-    std::pair<std::size_t, std::size_t> found{0, 0};  // the value that was rewritten
     for (std::size_t base = 0;;) {
       const auto value = find_src_value(tag.substr(base), prefix);
       if (!value) break;
-      const auto [first, last] = *value;
-      replacement = rewrite(tag.substr(base + first, last - first));
-      if (replacement) {
-        found = {base + first, base + last};
-        break;
+      const std::size_t first = *p + base + value->first, last = *p + base + value->second;
+      if (const std::optional<std::string> replacement = rewrite(html.substr(first, last - first))) {
+        out.append(html.substr(pos, first - 1 - pos));
+        out += '"';
+        out += *replacement;
+        out += '"';
+        pos = last + 1;
       }
-      if (candidates == Candidates::First) break;
-      base += last + 1;
+      base += value->second + 1;
     }
-    if (!replacement) {
-      out.append(html.substr(pos, close + 1 - pos));
-      pos = close + 1;
-      continue;
-    }
-    const std::size_t open_quote = *p + found.first - 1;
-    out.append(html.substr(pos, open_quote - pos));
-    out += '"';
-    out += *replacement;
-    out += '"';
-    pos = *p + found.second + 1;
+    out.append(html.substr(pos, close + 1 - pos));
+    pos = close + 1;
   }
   out.append(html.substr(pos));
   return out;
@@ -249,7 +237,7 @@ ExtractedHtml extract_project_images(std::string_view html) {
     result.html = std::string(html);
     return result;
   }
-  result.html = rewrite_img_sources(html, "data:", Candidates::First, [&](std::string_view value) -> std::optional<std::string> {
+  result.html = rewrite_img_sources(html, "data:", [&](std::string_view value) -> std::optional<std::string> {
     auto parsed = parse_data_url(value);
     if (!parsed) return std::nullopt;
     const auto extension = extension_for_mime(parsed->mime);
@@ -282,13 +270,12 @@ std::optional<StoredPicture> stored_picture(std::string_view value, const ImageM
   return StoredPicture{*mime, &entry->second};
 }
 
-// Every stored reference must come back, also when the tag holds an earlier "images/"
-// value of its own (a relative data-src of pasted web HTML, say) that is not in the map:
-// stopping at that one would leave the picture saved beside it unreachable after loading.
+// Every stored reference comes back, also beside an "images/" value of the tag's own that is
+// not in the map (a relative data-src of pasted web HTML, say).
 template <typename Rewrite>
 std::string rewrite_stored_references(std::string_view html, Rewrite rewrite) {
   if (html.find("images/") == std::string_view::npos) return std::string(html);
-  return rewrite_img_sources(html, "images/", Candidates::FirstAccepted, rewrite);
+  return rewrite_img_sources(html, "images/", rewrite);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <webp/decode.h>
 
 #include "commands/image_store.h"
 #include "test_images.h"
@@ -35,6 +36,25 @@ TEST(ImageFlatten, WebpWithAlphaBecomesLosslessOpaqueWebp) {
   const Pixels out = test::decode_webp(*flattened);
   ASSERT_EQ(out.channels, 3);
   EXPECT_EQ(out.data, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 127, 127, 127}));
+}
+
+// A 64-byte lossless WebP that declares 7686 x 8961 pixels (69 megapixels) with alpha (a fuzz
+// find): it is re-encoded at the encoder's fastest level, where the best compression took many
+// seconds, and comes out opaque at its full size.
+TEST(ImageFlatten, SmallWebpOfAHugeTransparentPicture) {
+  const unsigned char file[] = {
+      0x52, 0x49, 0x46, 0x46, 0x38, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4c,
+      0x2c, 0x00, 0x00, 0x00, 0x2f, 0x05, 0x1e, 0xc0, 0x18, 0x99, 0x8c, 0xe8, 0x7f, 0x68, 0x22, 0xa2,
+      0xff, 0xa1, 0x30, 0x6c, 0xb6, 0x4d, 0x05, 0xdd, 0xbf, 0xc7, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+      0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x5a, 0x64, 0xd2, 0x4d, 0x31, 0x31, 0xf6, 0x66, 0xa2, 0x31};
+  const auto flattened = image_flatten(std::string_view(reinterpret_cast<const char*>(file), sizeof file), "image/webp");
+  ASSERT_TRUE(flattened.has_value()) << flattened.error();
+  WebPBitstreamFeatures features{};
+  ASSERT_EQ(WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(flattened->data()), flattened->size(), &features),
+            VP8_STATUS_OK);
+  EXPECT_EQ(features.width, 7686);
+  EXPECT_EQ(features.height, 8961);
+  EXPECT_EQ(features.has_alpha, 0);
 }
 
 // The channels of a JPEG's frame (its SOF marker), or 0.

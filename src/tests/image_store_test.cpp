@@ -83,7 +83,8 @@ TEST(ImageStore, SaveRewriteMovesPicturesOut) {
        "<IMG alt=x SRC = \"images/" + kHash + ".jpg\" >", 1},
       {"<img data-src=\"" + url + "\">", "<img data-src=\"" + path + "\">", 1},
       {"<img srcset=\"" + url + "\">", "<img srcset=\"" + url + "\">", 0},
-      {"<img src=\"" + url + "\" src=\"" + url + "\">", "<img src=\"" + path + "\" src=\"" + url + "\">", 1},
+      {"<img src=\"" + url + "\" src=\"" + url + "\">", "<img src=\"" + path + "\" src=\"" + path + "\">", 2},
+      {"<img src=\"data:x\" data-src='" + url + "'>", "<img src=\"data:x\" data-src=\"" + path + "\">", 1},
       {"<img src=" + url + ">", "<img src=" + url + ">", 0},
       {"<img src=\"data:image/svg+xml;base64," + kB64 + "\">", "<img src=\"data:image/svg+xml;base64," + kB64 + "\">", 0},
       {"<img src=\"data:image/png;base64,  " + kB64 + " \">", "<img src=\"" + path + "\">", 1},
@@ -115,6 +116,7 @@ TEST(ImageStore, LoadRewriteInlinesKnownEntries) {
   const Case cases[] = {
       {"<p>no pictures</p>", "<p>no pictures</p>"},
       {"<img src='" + path + "'>", "<img src=" + url + ">"},
+      {"<img data-src=\"" + path + "\" src=\"" + path + "\">", "<img data-src=" + url + " src=" + url + ">"},
       {"<img src=\"images/" + kHash + ".PNG\">", "<img src=" + url + ">"},
       {"<img src=\"images/" + kHash + ".bmp\">", "<img src=\"images/" + kHash + ".bmp\">"},
       {"<img src=\"images/missing.png\">", "<img src=\"images/missing.png\">"},
@@ -142,6 +144,42 @@ TEST(ImageStore, SaveThenLoadKeepsPicturesBesideOtherImagePaths) {
   ImageMap images{{saved.images[0].path, saved.images[0].bytes}};
   EXPECT_EQ(inline_project_images(saved.html, images),
             "<img data-src=\"images/photo.jpg\" src=\"data:image/png;base64," + kB64 + "\">");
+}
+
+// A tag that names a stored picture in an earlier src-like attribute than the picture it
+// holds (a fuzz find): the load puts back every stored picture of the tag, not the first
+// alone, so none stays a path that the next save would not store. Saved again, the chapter
+// keeps its pictures and loads to the same HTML.
+TEST(ImageStore, SaveLoadSaveKeepsEveryPictureOfATag) {
+  const std::string other = "GIF89a-other";
+  const std::string other_url = "data:image/gif;base64," + base64_encode(other);
+  const std::string url = "data:image/png;base64," + kB64;
+  const std::string path = "images/" + kHash + ".png";
+  const std::string other_path = "images/" + sha256_hex(other) + ".gif";
+  struct Case {
+    std::string html;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"<img src='" + path + "'src=\"" + url + "\">", "<img src='" + path + "'src=\"" + path + "\">"},
+      {"<img src=\"" + url + "\"><IMG data-src=\"" + path + "\" src=\"" + other_url + "\">",
+       "<img src=\"" + path + "\"><IMG data-src=\"" + path + "\" src=\"" + other_path + "\">"},
+      {"<img src=\"data:image/png;base64,broken!\" data-src=\"" + other_url + "\" src='" + url + "'>",
+       "<img src=\"data:image/png;base64,broken!\" data-src=\"" + other_path + "\" src=\"" + path + "\">"},
+  };
+  for (const Case& c : cases) {
+    const ExtractedHtml saved = extract_project_images(c.html);
+    EXPECT_EQ(saved.html, c.saved);
+    ImageMap images;
+    for (const ExtractedImage& image : saved.images) images.emplace(image.path, image.bytes);
+    const std::string loaded = inline_project_images(saved.html, images);
+    EXPECT_EQ(loaded.find("images/"), std::string::npos) << loaded;
+    const ExtractedHtml resaved = extract_project_images(loaded);
+    ImageMap again;
+    for (const ExtractedImage& image : resaved.images) again.emplace(image.path, image.bytes);
+    EXPECT_EQ(again, images) << c.html;
+    EXPECT_EQ(inline_project_images(resaved.html, again), loaded) << c.html;
+  }
 }
 
 // The save and the load measure the text that inlining adds without building it.

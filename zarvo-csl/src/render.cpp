@@ -31,6 +31,8 @@ struct Out {
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
+  std::string link;     // the text is a link to this address (URLs and DOIs)
+  bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
   std::optional<std::size_t> entry;
   std::optional<std::size_t> transparent;  // a locator placeholder for this citation item
@@ -112,15 +114,84 @@ const std::set<std::string, std::less<>> kStopWords = {
     "a", "an", "and", "as", "at", "but", "by", "down", "for", "from", "in", "into", "nor", "of",
     "on", "onto", "or", "over", "so", "the", "till", "to", "up", "via", "with", "yet"};
 
+// Title case: the first letter of each lower-case word up, stop words down (unless first, last or
+// after a colon), words with capitals of their own kept; a text all in capitals is first brought
+// down to its initials.
+void title_case(Out& o) {
+  struct Word {
+    Out* leaf;
+    std::size_t begin, end;
+  };
+  std::vector<Word> words;
+  std::vector<Out*> leaves;
+  bool any_lower = false;
+  for_leaves(o, [&](Out& l) {
+    if (l.text.empty()) return;
+    if (l.nocase) {
+      words.push_back({nullptr, 0, 0});  // counts as a word, never changed
+      return;
+    }
+    any_lower |= has_lower(l.text);
+    const std::string& t = l.text;
+    std::size_t i = 0;
+    while (i < t.size()) {
+      while (i < t.size() && (t[i] == ' ' || t[i] == '-' || t[i] == '/')) ++i;
+      std::size_t j = i;
+      while (j < t.size() && t[j] != ' ' && t[j] != '-' && t[j] != '/') ++j;
+      if (j > i) words.push_back({&l, i, j});
+      i = j;
+    }
+  });
+  auto bare = [](std::string_view w) {
+    std::size_t a = 0, b = w.size();
+    while (a < b && !std::isalnum(static_cast<unsigned char>(w[a])) && static_cast<unsigned char>(w[a]) < 0x80) ++a;
+    while (b > a && !std::isalnum(static_cast<unsigned char>(w[b - 1])) && static_cast<unsigned char>(w[b - 1]) < 0x80) --b;
+    return std::string(w.substr(a, b - a));
+  };
+  // Edits go from the end of each leaf so earlier offsets stay valid.
+  std::vector<std::pair<std::size_t, std::string>> edits(words.size());
+  bool after_colon = false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Word& w = words[k];
+    if (!w.leaf) {
+      after_colon = false;
+      continue;
+    }
+    std::string word = w.leaf->text.substr(w.begin, w.end - w.begin);
+    if (!any_lower) word = lower(word);
+    bool edge = k == 0 || k + 1 == words.size() || after_colon;
+    std::string key = lower(bare(word));
+    // A colon, or a mark that ends a sentence, opens a new start.
+    char lastc = word.empty() ? ' ' : word.back();
+    after_colon = lastc == ':' || lastc == '?' || lastc == '!';
+    std::string out;
+    if (!edge && kStopWords.count(key)) out = lower(word);
+    else if (has_upper(word)) out = word;
+    else out = cap_first(word);
+    edits[k] = {k, std::move(out)};
+  }
+  for (std::size_t k = words.size(); k-- > 0;) {
+    const Word& w = words[k];
+    if (!w.leaf) continue;
+    w.leaf->text.replace(w.begin, w.end - w.begin, edits[k].second);
+  }
+}
+
 // Applies a text-case to the leaves in order, so words that span leaves are seen once.
 void apply_case(Out& o, std::string_view tcase, bool english) {
   if (tcase.empty()) return;
-  bool first_word = true;   // for title: the first word of the whole text
-  bool after_colon = false;
-  bool at_start = true;     // for capitalize-first / sentence
+  if (tcase == "title") {
+    if (english) title_case(o);
+    return;
+  }
+  bool at_start = true;  // for capitalize-first / sentence
+  bool all_upper = true;
+  for_leaves(o, [&](Out& l) {
+    if (!l.nocase && has_lower(l.text)) all_upper = false;
+  });
   for_leaves(o, [&](Out& l) {
     if (l.nocase || l.text.empty()) {
-      if (!l.text.empty()) first_word = at_start = false;
+      if (!l.text.empty()) at_start = false;
       return;
     }
     if (tcase == "lowercase") {
@@ -128,27 +199,16 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
     } else if (tcase == "uppercase") {
       l.text = upper(l.text);
     } else if (tcase == "capitalize-first" || tcase == "sentence") {
-      if (at_start) {
-        if (tcase == "sentence" && !has_lower(l.text)) l.text = lower(l.text);
-        l.text = cap_first(l.text);
-      }
-    } else if (tcase == "capitalize-all" || (tcase == "title" && english)) {
+      if (tcase == "sentence" && all_upper) l.text = lower(l.text);
+      if (at_start) l.text = cap_first(l.text);
+    } else if (tcase == "capitalize-all") {
       std::string out;
       std::size_t i = 0;
       const std::string& s = l.text;
       while (i < s.size()) {
         std::size_t j = i;
         while (j < s.size() && s[j] != ' ' && s[j] != '-' && s[j] != '/') ++j;
-        std::string word = s.substr(i, j - i);
-        if (!word.empty()) {
-          bool stop = tcase == "title" && !first_word && !after_colon && kStopWords.count(word);
-          bool keep = tcase == "title" && has_upper(word);  // mixed or upper case stays
-          if (!stop && !keep && has_lower(word.substr(0, 1)) ? true : (!stop && !keep))
-            word = cap_first(word);
-          first_word = false;
-          after_colon = !word.empty() && (word.back() == ':' || word.back() == '?' || word.back() == '!');
-        }
-        out += word;
+        out += cap_first(s.substr(i, j - i));
         if (j < s.size()) out += s[j];
         i = j + 1;
       }
@@ -164,32 +224,30 @@ void strip_periods(Out& o) {
 
 // ---- Values with inline markup -----------------------------------------------------------------
 
-// Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
-// <sc> and <span class="nocase">); anything else stays text.
-Out rich(std::string_view s) {
-  struct Tag {
-    std::string_view open, close;
-    int kind;
-  };
-  static const Tag kTags[] = {{"<i>", "</i>", 0},
-                              {"<b>", "</b>", 1},
-                              {"<sup>", "</sup>", 2},
-                              {"<sub>", "</sub>", 3},
-                              {"<sc>", "</sc>", 4},
-                              {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
-                              {"<span class=\"nocase\">", "</span>", 5}};
-  Out root;
-  std::string cur;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    bool matched = false;
-    if (s[i] == '<') {
-      for (const Tag& t : kTags) {
-        if (s.substr(i).starts_with(t.open)) {
-          std::size_t end = s.find(t.close, i + t.open.size());
-          if (end == std::string_view::npos) break;
-          if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
-          Out inner = rich(s.substr(i + t.open.size(), end - i - t.open.size()));
+// Markup is read to this depth, and in values up to this size; deeper or longer, the rest is
+// plain text (the scan for closing marks would otherwise grow with the square of the length).
+constexpr int kMaxMarkupDepth = 16;
+constexpr std::size_t kMaxMarkupValue = 64u << 10;
+
+class MarkupReader {
+ public:
+  explicit MarkupReader(std::string_view s) : s_(s) { pair_tags(); }
+
+  Out read(std::size_t b, std::size_t e, int depth) {
+    if (depth > kMaxMarkupDepth) return leaf(std::string(s_.substr(b, e - b)));
+    Out root;
+    std::string cur;
+    auto flush = [&] {
+      if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
+    };
+    std::size_t i = b;
+    while (i < e) {
+      if (s_[i] == '<') {
+        auto it = close_of_.find(i);
+        if (it != close_of_.end() && it->second.first + kTags[it->second.second].close.size() <= e) {
+          const Tag& t = kTags[it->second.second];
+          flush();
+          Out inner = read(i + t.open.size(), it->second.first, depth + 1);
           switch (t.kind) {
             case 0: inner.font_style = FontStyle::Italic, inner.flip = true; break;
             case 1: inner.font_weight = FontWeight::Bold, inner.flip = true; break;
@@ -199,17 +257,110 @@ Out rich(std::string_view s) {
             case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
           }
           root.kids.push_back(std::move(inner));
-          i = end + t.close.size();
-          matched = true;
-          break;
+          i = it->second.first + t.close.size();
+          continue;
         }
       }
+      // Quotation marks pair up into quoted parts; an apostrophe becomes a typographic one.
+      int kind = -1;
+      std::size_t open_len = 1;
+      if (s_[i] == '"' && opening(i, 1)) kind = 0;
+      else if (s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
+      else if (s_[i] == '\'' && opening(i, 1) && !(i > 0 && letter(s_[i - 1]))) kind = 2;
+      else if (s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
+      std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
+      if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
+        flush();
+        Out q;
+        q.quoted = true;
+        q.kids.push_back(read(i + open_len, close, depth + 1));
+        root.kids.push_back(std::move(q));
+        i = close + kMarks[kind].size();
+      } else if (s_[i] == '\'') {
+        cur += "\u2019";
+        ++i;
+      } else {
+        cur += s_[i++];
+      }
     }
-    if (!matched) cur += s[i++];
+    if (root.kids.empty()) return leaf(std::move(cur));
+    flush();
+    return root;
   }
-  if (root.kids.empty()) return leaf(std::move(cur));
-  if (!cur.empty()) root.kids.push_back(leaf(std::move(cur)));
-  return root;
+
+ private:
+  struct Tag {
+    std::string_view open, close;
+    int kind;
+  };
+  static constexpr Tag kTags[] = {{"<i>", "</i>", 0},
+                                  {"<b>", "</b>", 1},
+                                  {"<sup>", "</sup>", 2},
+                                  {"<sub>", "</sub>", 3},
+                                  {"<sc>", "</sc>", 4},
+                                  {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
+                                  {"<span class=\"nocase\">", "</span>", 5}};
+  static constexpr std::string_view kMarks[] = {"\"", "\u201d", "'", "\u2019"};
+
+  static bool letter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
+
+  bool opening(std::size_t i, std::size_t len) const {
+    bool before = i == 0 || std::strchr(" ([{-/>", s_[i - 1]) != nullptr;
+    return before && i + len < s_.size() && s_[i + len] != ' ';
+  }
+
+  // Pairs every opening tag with its closing one, nested tags of a kind included, in one pass.
+  void pair_tags() {
+    if (s_.find('<') == std::string_view::npos) return;
+    std::map<std::string_view, std::vector<std::pair<std::size_t, int>>> open;  // by closing tag
+    for (std::size_t i = s_.find('<'); i != std::string_view::npos; i = s_.find('<', i + 1)) {
+      std::string_view rest = s_.substr(i);
+      bool done = false;
+      for (int k = 0; k < static_cast<int>(std::size(kTags)) && !done; ++k) {
+        if (rest.starts_with(kTags[k].open)) open[kTags[k].close].emplace_back(i, k), done = true;
+        else if (rest.starts_with(kTags[k].close)) {
+          auto& stack = open[kTags[k].close];
+          if (!stack.empty()) {
+            if (stack.back().second >= 0) close_of_[stack.back().first] = {i, stack.back().second};
+            stack.pop_back();
+          }
+          done = true;
+        }
+      }
+      // A span of another kind still takes its closing tag.
+      if (!done && rest.starts_with("<span")) open["</span>"].emplace_back(i, -1);
+    }
+  }
+
+  // The first closing mark of a kind at or after `from`; a closing single mark is one that no
+  // letter follows. The scans only move forward, so a value is read in linear time.
+  std::size_t next_close(int kind, std::size_t from) {
+    Cache& c = cache_[kind];
+    if (c.valid && c.from <= from && (c.pos == std::string_view::npos || c.pos >= from)) return c.pos;
+    std::string_view mark = kMarks[kind];
+    bool single = kind >= 2;
+    std::size_t at = s_.find(mark, from);
+    while (at != std::string_view::npos && single && at + mark.size() < s_.size() && letter(s_[at + mark.size()]))
+      at = s_.find(mark, at + 1);
+    c = {true, from, at};
+    return at;
+  }
+
+  struct Cache {
+    bool valid = false;
+    std::size_t from = 0, pos = 0;
+  };
+  std::string_view s_;
+  std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
+  Cache cache_[4];
+};
+
+// Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
+// <sc> and <span class="nocase">) and its quotation marks; anything else stays text.
+Out rich(std::string_view s) {
+  if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
+  MarkupReader reader(s);
+  return reader.read(0, s.size(), 0);
 }
 
 // ---- Locale chain ------------------------------------------------------------------------------
@@ -391,12 +542,27 @@ struct Cite {
   int citation_number = 0;
   std::string position;              // "first", "subsequent", "ibid", "ibid-with-locator"
   bool near_note = false;
+  int first_note = 0;  // the note of the work's first cite, for a later cite in a note
   std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
   bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
   bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
   int add_names = 0;          // names shown beyond et-al-use-first to tell the cite apart
-  bool add_givenname = false; // short names shown with their given names (or initials)
+  // Names shown more fully to tell the cite apart, by `name_key`: 1 with the given name as the
+  // style initializes it, 2 with the whole given name.
+  const std::unordered_map<std::string, int>* given_levels = nullptr;
 };
+
+std::string name_key(const Name& n) {
+  return n.literal + '\x1f' + n.family + '\x1f' + n.given + '\x1f' + n.non_dropping_particle + '\x1f' +
+         n.dropping_particle + '\x1f' + n.suffix;
+}
+
+bool same_names(const std::vector<Name>& a, const std::vector<Name>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (name_key(a[i]) != name_key(b[i])) return false;
+  return true;
+}
 
 struct Inherit {  // the name options in effect
   std::map<std::string, std::string, std::less<>> opts;
@@ -490,6 +656,67 @@ std::string number_key(std::string_view v) {
   return std::string(12 - digits.size(), '0') + digits + std::string(v.substr(j));
 }
 
+// Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
+// (with ". "). With `all` false only parts that already are initials take the text; the others
+// stay whole.
+std::string initialize(std::string_view given, std::string_view with, bool all, bool hyphen) {
+  struct Part {
+    std::string text;
+    bool initial;       // one letter, or one letter and a period
+    bool after_hyphen;  // joined to the part before by a hyphen
+  };
+  std::vector<Part> parts;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), static_cast<int32_t>(given.size())));
+  icu::UnicodeString cur;
+  bool hyphen_next = false;
+  auto flush = [&](bool period) {
+    if (cur.isEmpty()) return;
+    int32_t letters = cur.countChar32();
+    parts.push_back({to_utf8(cur), letters == 1 || (period && letters <= 2), hyphen_next});
+    if (period && letters > 1 && letters <= 2) parts.back().initial = true;
+    cur.remove();
+    hyphen_next = false;
+  };
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    UChar32 c = u.char32At(i);
+    if (c == ' ' || c == 0xA0) {
+      flush(false);
+    } else if (c == '-' || c == 0x2010) {
+      flush(false);
+      hyphen_next = true;
+    } else if (c == '.') {
+      flush(true);
+    } else {
+      cur.append(c);
+    }
+  }
+  flush(false);
+  std::string out;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const Part& p = parts[k];
+    bool make_initial = all || p.initial;
+    if (k > 0) {
+      bool prev_initial = all || parts[k - 1].initial;
+      if (p.after_hyphen && (hyphen || !make_initial || !prev_initial)) {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += '-';
+      } else if ((!make_initial || !prev_initial) && !out.empty() && out.back() != ' ') {
+        out += ' ';  // a name kept whole stands apart from its neighbours
+      }
+    }
+    if (make_initial) {
+      icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
+      icu::UnicodeString first(w, 0, U16_LENGTH(w.char32At(0)));
+      first.toUpper(icu::Locale::getRoot());
+      out += to_utf8(first) + std::string(with);
+    } else {
+      out += p.text;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 struct Renderer {
   Renderer(const Style& s, const Locales& l, const Cite& c, Inherit b)
       : style(s), loc(l), cite(c), base(std::move(b)) {}
@@ -501,7 +728,6 @@ struct Renderer {
   std::set<std::string, std::less<>> suppressed;  // variables a substitution already used
   bool author_suppressed = false;  // suppress-author: the first names element shows nothing
   bool first_names_done = false;
-  bool quote_inner = false;
   bool english = true;
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
@@ -510,6 +736,12 @@ struct Renderer {
   // The bibliography's subsequent-author-substitute: stands for the names of the first names
   // element when they repeat the previous entry's.
   const std::string* author_substitute = nullptr;
+  // The partial and per-name forms: the first names that repeat the previous entry's each give
+  // way to the substitute.
+  const std::string* name_substitute = nullptr;
+  std::size_t name_substitute_count = 0;
+  bool substituting = false;
+  const std::vector<Name>* first_list = nullptr;  // the first names list rendered
   int depth = 0;
 
   // Variable calls of the group being rendered: did any happen, did any give text.
@@ -522,6 +754,7 @@ struct Renderer {
     if (suppressed.count(var)) return {};
     if (var == "locator") return cite.ci && cite.ci->locator ? *cite.ci->locator : std::string();
     if (var == "citation-number") return cite.citation_number ? std::to_string(cite.citation_number) : "";
+    if (var == "first-reference-note-number") return cite.first_note ? std::to_string(cite.first_note) : "";
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
     if (var == "citation-label") return citation_label(*cite.item);
@@ -570,13 +803,9 @@ struct Renderer {
     if (auto v = n.attr("vertical-align")) f.vertical_align = *v == "sup" ? VerticalAlign::Superscript : *v == "sub" ? VerticalAlign::Subscript : VerticalAlign::Baseline, fmt = true;
     Out body = std::move(inner);
     if (n.get("quotes") == "true") {
-      bool inner_q = quote_inner;
       Out q;
-      q.kids.push_back(leaf(loc.text(inner_q ? "open-inner-quote" : "open-quote")));
+      q.quoted = true;
       q.kids.push_back(std::move(body));
-      Out close = leaf(loc.text(inner_q ? "close-inner-quote" : "close-quote"));
-      close.close_quote = true;
-      q.kids.push_back(std::move(close));
       body = std::move(q);
     }
     if (fmt) {
@@ -623,8 +852,10 @@ struct Renderer {
     if (rendered) calls.rendered = true;
   }
 
-  std::string page_range(std::string v) const {
-    std::string_view fmt = style.root.get("page-range-format");
+  // Page ranges joined by the locale's delimiter and, for the page variable, shortened or
+  // expanded by the style's format (locators keep their digits).
+  std::string page_range(std::string v, bool with_format = true) const {
+    std::string_view fmt = with_format ? style.root.get("page-range-format") : std::string_view();
     std::string delim = loc.text("page-range-delimiter");
     if (delim.empty()) delim = "\u2013";
     std::string out;
@@ -658,7 +889,7 @@ struct Renderer {
               if (av < 100 || av % 100 == 0) minimal = b;
               else if (av % 100 < 10) minimal = b.substr(k);
               else if (minimal.size() < 2) minimal = b.substr(b.size() - 2);
-              if (fmt == "chicago-15" && a.size() == 4 && b.substr(k).size() >= 3) minimal = b;
+              if ((fmt == "chicago-15" || fmt == "chicago") && a.size() == 4 && b.substr(k).size() >= 3) minimal = b;
             }
             b = minimal.empty() ? b.substr(b.size() - 1) : minimal;
           }
@@ -691,8 +922,11 @@ struct Renderer {
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
+      if (name == "URL" && !v.empty()) o.link = v;
+      if (name == "DOI" && !v.empty()) o.link = v.starts_with("http") ? v : "https://doi.org/" + v;
       return decorate(std::move(o), n);
     }
     if (auto m = n.attr("macro")) {
@@ -721,8 +955,8 @@ struct Renderer {
     Out o = render_children(n, n.get("delimiter"));
     Calls mine = calls;
     calls = saved;
+    calls.called |= mine.called;  // a suppressed group still counts as an empty call around it
     if (mine.called && !mine.rendered) return {};
-    calls.called |= mine.called;
     calls.rendered |= mine.rendered;
     return decorate(std::move(o), n);
   }
@@ -780,7 +1014,7 @@ struct Renderer {
 
   // ---- Names -----------------------------------------------------------------------------------
 
-  Out format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order) {
+  Out format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order, int given_level = 0) {
     const XNode* family_part = nullptr;
     const XNode* given_part = nullptr;
     if (name_el)
@@ -791,37 +1025,9 @@ struct Renderer {
       return family_part ? decorate(std::move(l), *family_part) : l;
     }
     std::string given = nm.given;
-    if (o.get("initialize-with").size() || o.opts.count("initialize-with")) {
-      std::string_view with = o.get("initialize-with");
-      bool init = o.get("initialize", "true") != "false";
-      std::string g;
-      std::size_t i = 0;
-      while (i < given.size()) {
-        std::size_t j = given.find_first_of(" -", i);
-        std::string part = given.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (!part.empty()) {
-          bool is_initial = part.size() <= 2 && (part.size() == 1 || part[1] == '.');
-          if (init || is_initial) {
-            icu::UnicodeString u = icu::UnicodeString::fromUTF8(part);
-            std::string first = to_utf8(icu::UnicodeString(u, 0, U16_LENGTH(u.char32At(0))));
-            if (has_lower(first) && !has_upper(part)) first = upper(first);
-            g += first + std::string(with);
-          } else {
-            // A name kept whole stands apart from what comes before and after it.
-            if (!g.empty() && g.back() != ' ' && g.back() != '-') g += ' ';
-            g += part + ' ';
-          }
-        }
-        if (j == std::string::npos) break;
-        if (given[j] == '-') {
-          while (!g.empty() && g.back() == ' ') g.pop_back();
-          if (o.get("initialize-with-hyphen", "true") != "false" || !init) g += '-';
-        }
-        i = j + 1;
-      }
-      while (!g.empty() && g.back() == ' ') g.pop_back();
-      given = g;
-    }
+    if (o.opts.count("initialize-with") && given_level < 2)
+      given = initialize(given, o.get("initialize-with"), o.get("initialize", "true") != "false",
+                         o.get("initialize-with-hyphen", "true") != "false");
     auto fam = [&](std::string s) {
       Out f = leaf(std::move(s));
       return family_part ? decorate(std::move(f), *family_part) : f;
@@ -840,7 +1046,7 @@ struct Renderer {
       return s;
     };
     std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
-    if (cite.add_givenname && form == "short" && !sort_key) form = "long";
+    if (given_level > 0 && form == "short") form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
     bool cjk = false;
     for (unsigned char c : nm.family)
@@ -856,7 +1062,7 @@ struct Renderer {
     if (sort_order) {
       std::string_view sep = o.get("sort-separator", ", ");
       std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
-      bool demoted = demote != "never";
+      bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
       out.kids.push_back(fam(demoted ? nm.family : cat({nm.non_dropping_particle, nm.family})));
       std::string g = cat({given, nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
       if (!g.empty()) {
@@ -898,8 +1104,15 @@ struct Renderer {
     if (o.get("and") == "text") and_text = loc.text("and");
     else if (o.get("and") == "symbol") and_text = "&";
     std::vector<Out> parts;
-    for (std::size_t i = 0; i < shown; ++i)
-      parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0)));
+    auto level = [&](const Name& nm) {
+      if (!cite.given_levels || sort_key) return 0;
+      auto it = cite.given_levels->find(name_key(nm));
+      return it == cite.given_levels->end() ? 0 : it->second;
+    };
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (substituting && i < name_substitute_count) parts.push_back(leaf(*name_substitute));
+      else parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
+    }
     auto inverted = [&](std::size_t i) { return sort_mode == "all" || (sort_mode == "first" && i == 0); };
     auto precedes = [&](std::string_view rule, std::size_t count_before) {
       if (rule == "always") return true;
@@ -923,8 +1136,8 @@ struct Renderer {
     }
     if (use_last) {
       out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
-      out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all"));
-    } else if (etal) {
+      out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back())));
+    } else if (etal && !sort_key) {
       std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
       Out t = leaf(loc.text(term));
       if (!empty(t)) {
@@ -947,18 +1160,18 @@ struct Renderer {
       if (!label_el) label_el = outer->child("label");
     }
     Inherit o = base;
-    if (sort_key) {
-      o.opts["name-as-sort-order"] = "all";
-      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
-      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
-      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
-    }
     if (name_el) {
       for (const auto& [k, v] : name_el->attrs) {
         if (k == "delimiter") o.opts["name-delimiter"] = v;
         else if (k == "form") o.opts["name-form"] = v;
         else o.opts[k] = v;
       }
+    }
+    if (sort_key) {  // a sort key's name counts win over the style's
+      o.opts["name-as-sort-order"] = "all";
+      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
+      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
+      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
     }
     bool count_only = name_el && name_el->get("form") == "count";
     std::string_view vars = n.get("variable");
@@ -968,17 +1181,34 @@ struct Renderer {
     bool suppress = author_suppressed && !first_names_done;
     std::string_view s = vars;
     std::vector<std::string> used;
+    std::vector<std::string> var_list;
     while (!s.empty()) {
       std::size_t sp = s.find(' ');
       std::string var(s.substr(0, sp));
       s = sp == std::string_view::npos ? std::string_view() : s.substr(sp + 1);
-      if (var.empty() || suppressed.count(var)) continue;
-      auto it = cite.item->names.find(var);
+      if (!var.empty()) var_list.push_back(std::move(var));
+    }
+    // An editor who is also the translator shows once, under the combined term.
+    auto ed = cite.item->names.find("editor");
+    auto tr = cite.item->names.find("translator");
+    bool combined = ed != cite.item->names.end() && tr != cite.item->names.end() && !ed->second.empty() &&
+                    same_names(ed->second, tr->second) && !suppressed.count("editor") && !suppressed.count("translator") &&
+                    std::count(var_list.begin(), var_list.end(), "editor") && std::count(var_list.begin(), var_list.end(), "translator");
+    if (combined) {
+      std::erase(var_list, std::string("translator"));
+      std::replace(var_list.begin(), var_list.end(), std::string("editor"), std::string("editortranslator"));
+    }
+    for (const std::string& var : var_list) {
+      if (suppressed.count(var)) continue;
+      auto it = cite.item->names.find(var == "editortranslator" && combined ? std::string_view("editor") : std::string_view(var));
       if (it == cite.item->names.end() || it->second.empty()) continue;
       any = true;
       used.push_back(var);
       std::size_t cnt = 0;
+      if (!first_names_done && !first_list) first_list = &it->second;
+      substituting = name_substitute && !first_names_done && parts.empty();
       Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
+      substituting = false;
       total += cnt;
       if (count_only) continue;
       if (name_el) list = decorate(std::move(list), *name_el);
@@ -1120,7 +1350,13 @@ struct Renderer {
     }
     const DateParts& a = date.parts[0];
     const DateParts& b = date.parts[1];
-    int differ = a.year != b.year ? 3 : a.month != b.month ? 2 : a.day != b.day ? 1 : 0;
+    // The largest unit shown in which the two ends differ decides what the range spans.
+    int differ = 0;
+    for (const XNode& p : parts) {
+      int r = rank(p.get("name"));
+      bool d = r == 3 ? a.year != b.year : r == 2 ? a.month != b.month : a.day != b.day;
+      if (d) differ = std::max(differ, r);
+    }
     if (!differ) return render_date_parts(parts, Date{{a}, date.season, date.circa, {}}, delimiter);
     std::size_t lo = parts.size(), hi = 0;
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -1135,9 +1371,13 @@ struct Renderer {
       for (const XNode& p : parts)
         if (rank(p.get("name")) == differ && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
       std::vector<Out> first_run, second_run;
+      std::size_t last = hi;  // the last part that shows something: its suffix gives way to the range
+      bool suffix_state = year_suffix_done;
+      while (last > lo && date_part(parts[last], a, date.season).empty()) --last;
+      year_suffix_done = suffix_state;
       for (std::size_t i = lo; i <= hi; ++i) {
         XNode p = parts[i];
-        if (i == hi) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
+        if (i == last) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
         Out o = one(p, a);
         if (!empty(o)) first_run.push_back(std::move(o));
       }
@@ -1285,11 +1525,13 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     return;
   }
   std::string open, close;
-  if (o.display != Display::None) {
-    const char* cls = o.display == Display::Block ? "csl-block" : o.display == Display::LeftMargin ? "csl-left-margin"
-                    : o.display == Display::RightInline ? "csl-right-inline" : "csl-indent";
-    open += std::string("<div class=\"") + cls + "\">";
-    close = "</div>" + close;
+  // Display parts are laid out on lines of their own, as the shared fixture output has them.
+  switch (o.display) {
+    case Display::None: break;
+    case Display::Block: open = "\n\n    <div class=\"csl-block\">", close = "</div>\n"; break;
+    case Display::LeftMargin: open = "\n    <div class=\"csl-left-margin\">", close = "</div>"; break;
+    case Display::RightInline: open = "<div class=\"csl-right-inline\">", close = "</div>\n  "; break;
+    case Display::Indent: open = "<div class=\"csl-indent\">", close = "</div>\n  "; break;
   }
   auto tag = [&](const char* o1, const char* c1) {
     open += o1;
@@ -1350,6 +1592,14 @@ void children_into(std::vector<Child>& out, const Out& o, Formatting ctx) {
   if (o.font_weight) ctx.font_weight = o.flip && ctx.font_weight == FontWeight::Bold ? FontWeight::Normal : *o.font_weight;
   if (o.text_decoration) ctx.text_decoration = *o.text_decoration;
   if (o.vertical_align) ctx.vertical_align = *o.vertical_align;
+  if (!o.link.empty()) {
+    Link link;
+    link.text.text = plain(o);
+    link.text.formatting = ctx;
+    link.url = o.link;
+    out.emplace_back().value.emplace<Link>(std::move(link));
+    return;
+  }
   std::vector<Child>* target = &out;
   Elem elem;
   bool is_elem = o.display != Display::None || o.entry;
@@ -1376,6 +1626,28 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+// Puts the locale's quotation marks around quoted parts: outer ones, inner ones inside those,
+// outer ones again inside those.
+void resolve_quotes(Out& o, const Locales& loc, int depth = 0) {
+  if (o.quoted) {
+    o.quoted = false;
+    bool inner = depth % 2 == 1;
+    Out body;
+    body.kids = std::move(o.kids);
+    if (body.kids.empty()) body.text = std::move(o.text);
+    o.kids.clear();
+    o.text.clear();
+    resolve_quotes(body, loc, depth + 1);
+    o.kids.push_back(leaf(loc.text(inner ? "open-inner-quote" : "open-quote")));
+    o.kids.push_back(std::move(body));
+    Out close = leaf(loc.text(inner ? "close-inner-quote" : "close-quote"));
+    close.close_quote = true;
+    o.kids.push_back(std::move(close));
+    return;
+  }
+  for (Out& k : o.kids) resolve_quotes(k, loc, depth);
+}
+
 // Punctuation where two pieces meet: a doubled mark is dropped, and with the locale's option a
 // comma or period after a closing quote moves inside it.
 void fix_punctuation(Out& root, bool in_quote) {
@@ -1383,25 +1655,33 @@ void fix_punctuation(Out& root, bool in_quote) {
   for_leaves(root, [&](Out& l) {
     if (!l.text.empty()) leaves.push_back(&l);
   });
+  // The leaf before `i` that still has text (marks dropped below may empty a leaf).
+  auto before = [&](std::size_t i) -> Out* {
+    while (i-- > 0)
+      if (!leaves[i]->text.empty()) return leaves[i];
+    return nullptr;
+  };
   for (std::size_t i = 1; i < leaves.size(); ++i) {
     Out& next = *leaves[i];
+    Out* prev = before(i);
+    if (!prev || next.text.empty()) continue;
+    // Two pieces that both bring a space where they meet keep one.
+    if (prev->text.back() == ' ' && next.text.front() == ' ') next.text.erase(0, 1);
+    if (next.text.empty()) continue;
     char c = next.text.front();
     if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != '?') continue;
-    std::size_t j = i - 1;
-    Out* prev = leaves[j];
     if (in_quote && prev->close_quote && (c == '.' || c == ',')) {
       // Move the mark inside the closing quote (unless the quoted text ends with one).
-      if (j > 0) {
-        Out* before = leaves[j - 1];
-        char b = before->text.back();
-        if (b != '.' && b != ',' && b != '!' && b != '?') before->text += c;
+      std::size_t at = static_cast<std::size_t>(std::find(leaves.begin(), leaves.end(), prev) - leaves.begin());
+      if (Out* inside = before(at)) {
+        char b = inside->text.back();
+        if (b != '.' && b != ',' && b != '!' && b != '?') inside->text += c;
       }
       next.text.erase(0, 1);
       continue;
     }
     char p = prev->text.back();
-    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';'))) next.text.erase(0, 1);
-    else if (c == '.' && (p == ',' )) next.text.erase(0, 1);
+    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';' || p == ','))) next.text.erase(0, 1);
   }
 }
 
@@ -1587,13 +1867,14 @@ std::expected<Output, std::string> render(const Request& request) {
     }
   }
 
-  // Works whose first cites read the same are told apart: first by the style's `disambiguate`
-  // condition, then, where they still read alike, by year suffixes a, b, c... in bibliography
-  // order. Cites are grouped by their text in a hash map, never compared in pairs.
+  // Works whose first cites read the same are told apart, in the order the style allows: more
+  // names, fuller names, the `disambiguate` condition, then year suffixes a, b, c... in
+  // bibliography order. Each work's cite text is counted in a hash map, so "is it still alike
+  // another?" is one lookup, never a comparison of all pairs.
   std::vector<std::string> year_suffix(request.items.size());
   std::vector<char> disambiguate(request.items.size(), 0);
   std::vector<int> add_names(request.items.size(), 0);
-  std::vector<char> add_givenname(request.items.size(), 0);
+  std::vector<std::unordered_map<std::string, int>> given_levels(request.items.size());
   bool implicit_suffix = false;
   bool add_suffix = style.citation->get("disambiguate-add-year-suffix") == "true";
   std::function<bool(const XNode&, std::string_view, std::string_view)> uses =
@@ -1606,63 +1887,164 @@ std::expected<Output, std::string> render(const Request& request) {
   bool has_condition = uses(style.root, "disambiguate", "true");
   bool add_names_step = style.citation->get("disambiguate-add-names") == "true";
   bool add_givenname_step = style.citation->get("disambiguate-add-givenname") == "true";
+  std::string_view given_rule = style.citation->get("givenname-disambiguation-rule", "by-cite");
   if (add_suffix || has_condition || add_names_step || add_givenname_step) {
     implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
-    auto group_by_text = [&](const std::vector<std::size_t>& items) {
-      std::unordered_map<std::string, std::vector<std::size_t>> same;
-      std::vector<std::vector<std::size_t>*> order;
-      for (std::size_t i : items) {
-        Cite cite;
-        cite.item = &request.items[i];
-        CitationItem bare;
-        bare.item = i;
-        cite.ci = &bare;
-        cite.position = "first";
-        cite.citation_number = number[i];
-        cite.disambiguate = disambiguate[i];
-        cite.add_names = add_names[i];
-        cite.add_givenname = add_givenname[i];
-        auto [it, fresh] = same.try_emplace(plain(render_layout(style, style.citation, loc, cite, false)));
-        it->second.push_back(i);
-        if (fresh) order.push_back(&it->second);
-      }
-      std::vector<std::vector<std::size_t>> groups;
-      for (auto* g : order)
-        if (g->size() > 1) groups.push_back(*g);
-      return groups;
+    std::vector<std::string> text(request.items.size());
+    std::unordered_map<std::string, int> count;
+    auto render_one = [&](std::size_t i) {
+      Cite cite;
+      cite.item = &request.items[i];
+      CitationItem bare;
+      bare.item = i;
+      cite.ci = &bare;
+      cite.position = "first";
+      cite.citation_number = number[i];
+      cite.disambiguate = disambiguate[i];
+      cite.add_names = add_names[i];
+      cite.given_levels = &given_levels[i];
+      return plain(render_layout(style, style.citation, loc, cite, false));
     };
-    std::vector<std::vector<std::size_t>> ambiguous = group_by_text(bib_order);
-    auto all_of_groups = [&] {
-      std::vector<std::size_t> v;
-      for (const auto& g : ambiguous) v.insert(v.end(), g.begin(), g.end());
-      return v;
+    auto set_text = [&](std::size_t i) {
+      std::string t = render_one(i);
+      if (t == text[i]) return;
+      if (--count[text[i]] == 0) count.erase(text[i]);
+      text[i] = std::move(t);
+      ++count[text[i]];
     };
-    // Each step is tried on the cites still alike; a step that changes nothing for a group is
-    // harmless, since only the text of the cites is compared.
-    if (add_names_step && !ambiguous.empty()) {
-      std::size_t most = 0;
-      for (std::size_t i : all_of_groups())
-        for (const auto& [role, list] : request.items[i].names) most = std::max(most, list.size());
-      for (int extra = 1; extra <= static_cast<int>(most) && !ambiguous.empty(); ++extra) {
-        for (std::size_t i : all_of_groups()) add_names[i] = extra;
-        ambiguous = group_by_text(all_of_groups());
+    for (std::size_t i : bib_order) ++count[text[i] = render_one(i)];
+    auto alike = [&](std::size_t i) { return count[text[i]] > 1; };
+    // The groups of works that read alike, in bibliography order.
+    auto groups = [&] {
+      std::unordered_map<std::string_view, std::size_t> at;
+      std::vector<std::vector<std::size_t>> out;
+      for (std::size_t i : bib_order) {
+        if (!alike(i)) continue;
+        auto [it, fresh] = at.try_emplace(text[i], out.size());
+        if (fresh) out.emplace_back();
+        out[it->second].push_back(i);
       }
-      // Names that did not tell a cite apart are not shown: year suffixes will.
-      for (std::size_t i : all_of_groups()) add_names[i] = 0;
+      return out;
+    };
+    // The names a work's cite shows first: those of the first names variable it has.
+    const XNode* primary = first_names(*style.citation->child("layout"));
+    auto cite_names = [&](std::size_t i) -> const std::vector<Name>* {
+      const Item& it = request.items[i];
+      if (primary) {
+        std::string_view vars = primary->get("variable");
+        while (!vars.empty()) {
+          std::size_t sp = vars.find(' ');
+          auto f = it.names.find(vars.substr(0, sp));
+          if (f != it.names.end() && !f->second.empty()) return &f->second;
+          if (sp == std::string_view::npos) break;
+          vars = vars.substr(sp + 1);
+        }
+      }
+      for (const char* role : {"author", "editor", "translator"})
+        if (auto f = it.names.find(role); f != it.names.end() && !f->second.empty()) return &f->second;
+      return nullptr;
+    };
+    // A step on a group is kept for the members it set apart from some others; for the others it
+    // is taken back unless it made their group smaller.
+    auto try_step = [&](const std::vector<std::size_t>& group, const std::function<void(std::size_t)>& apply,
+                        const std::function<void(std::size_t)>& undo) {
+      std::vector<int> before;
+      for (std::size_t i : group) before.push_back(count[text[i]]);
+      for (std::size_t i : group) apply(i), set_text(i);
+      bool helped = false;
+      for (std::size_t k = 0; k < group.size(); ++k) helped |= count[text[group[k]]] < before[k];
+      if (!helped)
+        for (std::size_t i : group) undo(i), set_text(i);
+      return helped;
+    };
+    bool with_initials = given_rule.ends_with("-with-initials");
+    int max_level = with_initials ? 1 : 2;
+    if (add_givenname_step && given_rule != "by-cite") {
+      // Names alike in their short form but belonging to other persons show more of themselves
+      // everywhere: initials where those differ, else the whole given name.
+      bool primary_only = given_rule.starts_with("primary-name");
+      std::unordered_map<std::string, std::vector<const Name*>> by_family;
+      for (std::size_t i : bib_order)
+        if (const auto* names = cite_names(i))
+          for (std::size_t k = 0; k < names->size() && (!primary_only || k == 0); ++k) {
+            const Name& nm = (*names)[k];
+            if (!nm.literal.empty() && nm.family.empty()) continue;
+            auto& list = by_family[nm.non_dropping_particle + ' ' + nm.family];
+            if (std::none_of(list.begin(), list.end(), [&](const Name* o) { return name_key(*o) == name_key(nm); }))
+              list.push_back(&nm);
+          }
+      std::unordered_map<std::string, int> global;
+      for (const auto& [family, list] : by_family) {
+        if (list.size() < 2) continue;
+        for (const Name* nm : list) {
+          auto initials = [&](const Name* n) { return initialize(n->given, ".", true, true); };
+          bool initials_alike = std::any_of(list.begin(), list.end(), [&](const Name* o) {
+            return o != nm && initials(o) == initials(nm);
+          });
+          global[name_key(*nm)] = initials_alike ? max_level : 1;
+        }
+      }
+      for (std::size_t i : bib_order)
+        if (const auto* names = cite_names(i))
+          for (std::size_t k = 0; k < names->size() && (!primary_only || k == 0); ++k)
+            if (auto g = global.find(name_key((*names)[k])); g != global.end()) given_levels[i][g->first] = g->second;
+      for (std::size_t i : bib_order) set_text(i);
     }
-    if (add_givenname_step && !ambiguous.empty()) {
-      for (std::size_t i : all_of_groups()) add_givenname[i] = 1;
-      ambiguous = group_by_text(all_of_groups());
-      for (std::size_t i : all_of_groups()) add_givenname[i] = 0;
+    if (add_names_step) {
+      for (auto group : groups()) {
+        std::size_t most = 0;
+        for (std::size_t i : group)
+          if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+        std::vector<std::size_t> left = group;
+        for (int extra = 1; extra <= static_cast<int>(most) && !left.empty(); ++extra) {
+          std::vector<int> was;
+          for (std::size_t i : left) was.push_back(add_names[i]);
+          std::size_t k = 0;
+          try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
+          std::erase_if(left, [&](std::size_t i) { return !alike(i); });
+        }
+      }
     }
-    if (has_condition && !ambiguous.empty()) {
-      std::vector<std::size_t> again;
-      for (const auto& g : ambiguous)
-        for (std::size_t i : g) disambiguate[i] = 1, again.push_back(i);
-      ambiguous = group_by_text(again);
+    if (add_givenname_step && given_rule == "by-cite") {
+      for (auto group : groups()) {
+        std::size_t most = 0;
+        for (std::size_t i : group)
+          if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+        std::vector<std::size_t> left = group;
+        for (std::size_t pos = 0; pos < most && !left.empty(); ++pos) {
+          for (int lvl = 1; lvl <= max_level && !left.empty(); ++lvl) {
+            std::vector<std::pair<std::string, int>> was;
+            for (std::size_t i : left) {
+              const auto* names = cite_names(i);
+              std::string key = names && pos < names->size() ? name_key((*names)[pos]) : std::string();
+              was.emplace_back(key, key.empty() ? 0 : given_levels[i].count(key) ? given_levels[i][key] : 0);
+            }
+            std::size_t k = 0, u = 0;
+            try_step(
+                left,
+                [&](std::size_t i) {
+                  const auto& [key, old] = was[k++];
+                  if (!key.empty() && old < lvl) given_levels[i][key] = lvl;
+                },
+                [&](std::size_t i) {
+                  const auto& [key, old] = was[u++];
+                  if (key.empty()) return;
+                  if (old) given_levels[i][key] = old;
+                  else given_levels[i].erase(key);
+                });
+            std::erase_if(left, [&](std::size_t i) { return !alike(i); });
+          }
+        }
+      }
+    }
+    if (has_condition) {
+      for (auto group : groups()) {
+        for (std::size_t i : group) disambiguate[i] = 1;
+        for (std::size_t i : group) set_text(i);
+      }
     }
     if (add_suffix) {
-      for (const auto& group : ambiguous) {
+      for (const auto& group : groups()) {
         for (std::size_t k = 0; k < group.size(); ++k) {
           std::string letters;
           for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
@@ -1675,6 +2057,7 @@ std::expected<Output, std::string> render(const Request& request) {
   // Positions: first, subsequent, ibid (same work as the cite just before), ibid-with-locator.
   std::vector<int> last_note(request.items.size(), -1);
   std::vector<bool> seen(request.items.size(), false);
+  std::vector<int> first_note(request.items.size(), 0);
   long near_note_distance = std::atol(std::string(style.citation->get("near-note-distance", "5")).c_str());
   const CitationItem* prev = nullptr;
   std::size_t prev_citation_size = 0;
@@ -1688,6 +2071,8 @@ std::expected<Output, std::string> render(const Request& request) {
     std::string_view collapse = cstyle.citation->get("collapse");
     bool collapse_years = collapse.starts_with("year");
     std::vector<std::string> author_keys;
+    std::vector<std::string> bare_keys;
+    std::vector<std::string> suffixes;
     std::vector<Out> short_forms;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
@@ -1704,6 +2089,7 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
     }
+    std::size_t done_in_citation = 0;
     for (std::size_t k : order) {
       const CitationItem& ci = c.items[k];
       Cite cite;
@@ -1714,17 +2100,20 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.year_suffix = year_suffix[ci.item];
       cite.disambiguate = disambiguate[ci.item];
       cite.add_names = add_names[ci.item];
-      cite.add_givenname = add_givenname[ci.item];
+      cite.given_levels = &given_levels[ci.item];
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       if (!seen[ci.item]) {
         cite.position = "first";
-      } else if (prev && prev->item == ci.item && (k > 0 || prev_citation_size == 1)) {
+      } else if (prev && prev->item == ci.item && (done_in_citation > 0 || prev_citation_size == 1)) {
         bool same_loc = prev->locator == ci.locator;
         cite.position = !ci.locator ? (prev->locator ? "subsequent" : "ibid") : same_loc ? "ibid" : "ibid-with-locator";
       } else {
         cite.position = "subsequent";
       }
       cite.near_note = last_note[ci.item] >= 0 && c.note - last_note[ci.item] <= near_note_distance;
+      if (seen[ci.item]) cite.first_note = first_note[ci.item];
+      else first_note[ci.item] = c.note;
+      ++done_in_citation;
       seen[ci.item] = true;
       last_note[ci.item] = c.note;
       prev = &ci;
@@ -1734,11 +2123,18 @@ std::expected<Output, std::string> render(const Request& request) {
       if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
       Out body = render_layout(cstyle, section, cloc, cite, ci.suppress_author || ci.purpose == Purpose::YearOnly);
       std::string author_key;
+      std::string bare_key;  // the cite without names and year suffix, for year-suffix collapsing
       Out without_author;
       if (collapse_years && ci.purpose == Purpose::None && !ci.suppress_author) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
         if (const XNode* names = first_names(*layout)) author_key = plain(r.render_names(*names));
         if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
+        if (collapse.starts_with("year-suffix") && !cite.year_suffix.empty() && !author_key.empty()) {
+          Cite bare_cite = cite;
+          bare_cite.year_suffix.clear();
+          bare_cite.implicit_year_suffix = false;
+          bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
+        }
       }
       if (ci.purpose == Purpose::AuthorOnly) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
@@ -1763,6 +2159,8 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       if (!ci.prefix.empty()) author_key.clear();  // a cite with a prefix stays on its own
       author_keys.push_back(std::move(author_key));
+      bare_keys.push_back(author_keys.back().empty() ? std::string() : std::move(bare_key));
+      suffixes.push_back(cite.year_suffix);
       cites.push_back(std::move(one));
       cite_numbers.push_back(ci.prefix.empty() && ci.suffix.empty() && !ci.locator ? number[ci.item] : -1);
     }
@@ -1793,22 +2191,48 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       const std::string* after = cstyle.citation->attr("after-collapse-delimiter");
+      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
+      bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
         if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed && after ? std::string_view(*after) : delim)));
-        all.kids.push_back(std::move(cites[i]));
         used[i] = true;
         last_collapsed = false;
-        if (author_keys[i].empty()) continue;
-        for (std::size_t j = i + 1; j < cites.size(); ++j) {
-          if (used[j] || author_keys[j] != author_keys[i]) continue;
-          all.kids.push_back(leaf(std::string(group_delim)));
-          all.kids.push_back(std::move(short_forms[j]));
-          used[j] = true;
-          last_collapsed = true;
+        std::vector<std::size_t> members{i};
+        if (!author_keys[i].empty())
+          for (std::size_t j = i + 1; j < cites.size(); ++j)
+            if (!used[j] && author_keys[j] == author_keys[i]) members.push_back(j), used[j] = true;
+        // Within the group, cites that differ only in their year suffix show the suffix alone.
+        for (std::size_t m = 0; m < members.size();) {
+          std::size_t e = m + 1;
+          while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
+          if (m > 0) all.kids.push_back(leaf(std::string(group_delim)));
+          all.kids.push_back(std::move(m == 0 ? cites[members[m]] : short_forms[members[m]]));
+          for (std::size_t k = m + 1; k < e;) {
+            std::size_t r = k;
+            auto letter = [&](std::size_t x) { return suffixes[members[x]]; };
+            auto next_of = [](std::string a) {
+              if (a.size() == 1 && a[0] < 'z') a[0]++;
+              else a += '?';
+              return a;
+            };
+            if (ranged) {
+              // a run of consecutive letters, counting the one before it
+              while (r + 1 < e && letter(r + 1) == next_of(letter(r))) ++r;
+            }
+            if (ranged && letter(k) == next_of(letter(k - 1)) && r > k) {
+              all.kids.push_back(leaf("\u2013" + letter(r)));
+            } else {
+              r = k;
+              all.kids.push_back(leaf(std::string(suffix_delim) + letter(k)));
+            }
+            k = r + 1;
+          }
+          m = e;
         }
+        if (members.size() > 1) last_collapsed = true;
       }
     } else {
       all = Renderer::join(std::move(cites), layout->get("delimiter"));
@@ -1816,6 +2240,7 @@ std::expected<Output, std::string> render(const Request& request) {
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
     Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
+    resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;
     children_into(rc.children, full, {});
@@ -1830,6 +2255,8 @@ std::expected<Output, std::string> render(const Request& request) {
     const XNode* layout = style.bibliography->child("layout");
     const std::string* substitute = style.bibliography->attr("subsequent-author-substitute");
     std::string previous_names;
+    std::vector<Name> previous_list;
+    std::string_view rule = style.bibliography->get("subsequent-author-substitute-rule", "complete-all");
     for (std::size_t i : bib_order) {
       Cite cite;
       cite.item = &request.items[i];
@@ -1841,12 +2268,23 @@ std::expected<Output, std::string> render(const Request& request) {
       r.english = english_item(*cite.item, loc);
       if (substitute) {
         std::string names;
+        std::vector<Name> list;
         if (const XNode* first = first_names(*layout)) {
           Renderer probe{style, loc, cite, base_options(style, style.bibliography)};
           names = plain(probe.render_names(*first));
+          if (probe.first_list) list = *probe.first_list;
         }
-        if (!names.empty() && names == previous_names) r.author_substitute = substitute;
+        if (rule == "complete-all") {
+          if (!names.empty() && names == previous_names) r.author_substitute = substitute;
+        } else if (!list.empty()) {
+          std::size_t same = 0;
+          while (same < list.size() && same < previous_list.size() && name_key(list[same]) == name_key(previous_list[same])) ++same;
+          if (rule == "complete-each") same = same == list.size() && list.size() == previous_list.size() ? same : 0;
+          else if (rule == "partial-first") same = std::min<std::size_t>(same, 1);
+          if (same) r.name_substitute = substitute, r.name_substitute_count = same;
+        }
         previous_names = names;
+        previous_list = std::move(list);
       }
       std::vector<Out> parts;
       for (const XNode& c : layout->children) {
@@ -1881,6 +2319,7 @@ std::expected<Output, std::string> render(const Request& request) {
       } else {
         whole.kids.push_back(body);
       }
+      resolve_quotes(whole, loc);
       fix_punctuation(whole, loc.punctuation_in_quote());
       if (has_first) {
         first = whole.kids[0];

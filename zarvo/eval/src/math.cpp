@@ -109,7 +109,7 @@ SourceResult<Content> eval_math_call(Value callee, Span callee_span, Arguments a
 
 SourceResult<Content> eval_math_text(Evaluator& ev, ast::Math math) {
   ZARVO_TRY(body, eval_math(ev, math));
-  return pack(EquationElem{Settable<bool>(false), std::move(body), {}});
+  return pack(EquationElem{Settable<bool>(false), std::move(body), {}, {}, {}});
 }
 
 }  // namespace zarvo::eval_detail

@@ -113,13 +113,6 @@ InputSpec math_class_input_spec() {
   return spec;
 }
 
-std::string_view math_class_name(MathClass cls) noexcept {
-  for (const NamedClass& c : kMathClasses) {
-    if (c.cls == cls) return c.choice.name;
-  }
-  return {};
-}
-
 bool CastTraits<MathClass>::castable(const Value& v) noexcept { return named_class(v) != nullptr; }
 
 StrResult<MathClass> CastTraits<MathClass>::convert(Value v) { return named_class(v)->cls; }

@@ -179,6 +179,7 @@ ReaderText reader_text(std::string_view s) {
   char last = '\n';          // the last character other than a space or tab ('\n' at a line start)
   bool bare = false;         // inside a value that is no string, array or table
   bool header = false;       // between the brackets of a table header
+  bool array_slot = false;   // an array's next item or its ']' comes next (after spaces, breaks, comments)
   std::string opened;        // the brackets open: '[' array, '{' table, 'h' header
   const auto opens = [&](std::size_t i, char q) { return s.substr(i, 3) == std::string(3, q); };
   const auto key_start = [](char c) {
@@ -226,6 +227,7 @@ ReaderText reader_text(std::string_view s) {
       } else {
         out.text += "\xD4\x80";
         out.stand_ins.push_back({line, column, std::string(bytes)});
+        array_slot = false;
       }
       escaped = after_break = false;
     } else {
@@ -242,6 +244,17 @@ ReaderText reader_text(std::string_view s) {
                      c != ']' && c != '}' && c != ',' && c != '#' && c != '\n' && c != '\r') {
             bare = true;
           }
+          // Where an array's item may start, the reader takes anything but a space, a line
+          // break, a comment, a comma or ']' for a value, and asserts that it does not end one:
+          // a '}' or a line separator of Unicode there is refused before it reaches the reader.
+          if (array_slot && (c == '}' || c == 0x85 || c == 0x2028 || c == 0x2029)) {
+            out.refusal = parse_failure("Error while parsing array: expected value or closing ']', saw '" +
+                                            std::string(bytes) + "'",
+                                        line, column);
+            return out;
+          }
+          if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '#')
+            array_slot = !bare && ((c == '[' && !header) || (c == ',' && !opened.empty() && opened.back() == '['));
           if (bare) break;
           if (c == '[' || c == '{') {
             ++depth;

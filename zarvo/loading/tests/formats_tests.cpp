@@ -327,6 +327,12 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"'{'=2-)'\u013f", "saw '-' at line 1 column 6)"},
       {"4=14++'%C[\"\"\"\u00ee1+", "at line 1 column 3)"},
       {"[[\n", "saw U+000A at line 1 column 3)"},
+      // Where an array's item may start, a '}' or a Unicode line separator ends no value (the
+      // first input is one a fuzzer found).
+      {"4=[\t}[[}}-}\t", "expected value or closing ']', saw '}' at line 1 column 5)"},
+      {"a = [1, # c\n  }", "saw '}' at line 2 column 3)"},
+      {"a = [[1],\u2028]", "saw '\u2028' at line 1 column 10)"},
+      {"a = [\u0085]", "saw '\u0085' at line 1 column 6)"},
   };
   for (const auto& [input, tail] : refused) {
     auto r = toml_decode(input);
@@ -341,6 +347,7 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"# \u00e9\u3001\n\"\u00e9\" = '\u0289'\nb = '''\u00e9\n\u00e9'''", "(\u00e9: \"\u0289\", b: \"\u00e9\\n\u00e9\")"},
       {"a = \"\"\"\u00e9\"\"\"\"\" # \u00e9", "(a: \"\u00e9\\\"\\\"\")"},
       {"a = [\n  [1],\n]\n[ t ]\nb = 'x'", "(a: ((1,),), t: (b: \"x\"))"},
+      {"a = [ # }\n  { b = [] },\n]", "(a: ((b: ()),))"},
   };
   for (const auto& [input, repr] : read) {
     auto r = toml_decode(input);

@@ -2,11 +2,15 @@
 
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/show.h"
 #include "zarvo/foundations/value_hash.h"
 
 namespace zarvo {
 
 namespace {
+
+// The element lays itself out in math (and is wrapped in an equation outside it).
+constexpr Capability kMathCapabilities[] = {{kMathLayoutCapability, nullptr}};
 
 constexpr auto kCancelDecl = element_decl<CancelElem>(
     field(cancel::body, "body", "The content over which the line should be placed."),
@@ -60,6 +64,7 @@ constinit const ElementDescriptor CancelElem::kElem{
     .title = "Cancel",
     .docs = "Displays a diagonal line over a part of an equation.\n\nThis is commonly used to show the "
             "elimination of a term.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kCancelDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kCancelDecl>::params),

@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/math_base.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/foundations/elements/text.h"
 
@@ -18,15 +19,48 @@ constexpr auto kOpDecl = element_decl<OpElem>(
     field(op_elem::text, "text", "The operator's text."),
     field(op_elem::limits, "limits", "Whether the operator should show attachments as limits in display mode."));
 
-// The fields the math module has not declared yet are numbered names.
+// A number stands beside the equation, never centred over it.
+StrResult<Alignment> number_align_from_value(Value v) {
+  ZARVO_TRY(alignment, CastTraits<Alignment>::convert(std::move(v)));
+  if (alignment.x == HAlign::Center) return fail("expected `start`, `left`, `right`, or `end`, found center");
+  return alignment;
+}
+
 constexpr auto kEquationDecl = element_decl<EquationElem>(
     field(equation::block, "block", "Whether the equation is displayed as a separate block."),
     field(equation::numbering, "numbering", "How to [number]($numbering) block-level equations."),
-    reserved(2, "number-align"), reserved(3, "supplement"),
-    field(equation::body, "body", "The contents of the equation."), reserved(5, "size"), reserved(6, "variant"),
-    reserved(7, "cramped"), reserved(8, "bold"), field(equation::italic, "italic"), reserved(10, "class"));
+    field(equation::number_align, "number-align",
+          "The alignment of the equation numbering.\n\nBy default, the alignment is `{end + horizon}`. For the "
+          "horizontal component, you can use `{right}`, `{left}`, or `{start}` and `{end}` of the text direction; "
+          "for the vertical component, you can use `{top}`, `{horizon}`, or `{bottom}`.")
+        .cast(&number_align_from_value),
+    field(equation::supplement, "supplement", "A supplement for the equation."),
+    field(equation::body, "body", "The contents of the equation."), field(equation::size, "size"),
+    field(equation::variant, "variant"), field(equation::cramped, "cramped"), field(equation::bold, "bold"),
+    field(equation::italic, "italic"), field(equation::math_class, "class"));
+
+constexpr EnumChoice kMathSizeChoices[] = {
+    {"script-script", "Second-level sub- and superscripts."},
+    {"script", "Sub- and superscripts."},
+    {"text", "Math in text."},
+    {"display", "Math on its own line."},
+};
+constexpr EnumChoice kMathVariantChoices[] = {
+    {"serif", "Serif letters."},         {"sans", "Sans-serif letters."}, {"cal", "Calligraphic letters."},
+    {"frak", "Fraktur letters."},        {"mono", "Monospace letters."},  {"bb", "Blackboard-bold letters."},
+};
+constexpr std::string_view kMathClassNames[] = {
+    "normal",      "alphabetic", "binary",   "closing", "diacritic", "fence", "glyph-part", "large",
+    "opening",     "punctuation", "relation", "space",   "unary",     "vary",  "special",
+};
 
 }  // namespace
+
+std::span<const EnumChoice> FixedStrings<MathSize>::choices() { return kMathSizeChoices; }
+std::span<const EnumChoice> FixedStrings<MathVariant>::choices() { return kMathVariantChoices; }
+Value FieldOps<MathClass>::into(const MathClass& c) {
+  return Value::str(Str(kMathClassNames[static_cast<std::size_t>(c)]));
+}
 
 namespace {
 SpacingBehaviour h_behaviour(const ElementRecord& r) {
@@ -41,6 +75,8 @@ bool h_larger(const ElementRecord& r, const Content& previous, const StyleChain&
 }
 constexpr SpacingBehaviourCapability kHSpacing{&h_behaviour, &h_larger};
 constexpr Capability kHCapabilities[] = {{SpacingBehaviourCapability::kId, &kHSpacing}};
+// A text operator lays itself out in math (and is wrapped in an equation outside it).
+constexpr Capability kOpCapabilities[] = {{kMathLayoutCapability, nullptr}};
 }  // namespace
 
 constinit const ElementDescriptor HElem::kElem{
@@ -59,6 +95,7 @@ constinit const ElementDescriptor OpElem::kElem{
     .qualified_name = OpElem::kKey.key,
     .title = "Text Operator",
     .docs = "A text operator in an equation.",
+    .capabilities = kOpCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kOpDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kOpDecl>::params),

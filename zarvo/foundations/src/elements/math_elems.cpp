@@ -7,6 +7,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/show.h"
 #include "zarvo/foundations/str.h"
 
 namespace zarvo {
@@ -73,6 +74,9 @@ constexpr std::pair<char32_t, char32_t> kCombiningAccents[] = {
 
 using LrGlue = ElementGlue<kLrDecl>;
 
+// The math elements lay themselves out in math (and are wrapped in an equation outside it).
+constexpr Capability kMathCapabilities[] = {{kMathLayoutCapability, nullptr}};
+
 }  // namespace
 
 constinit const ElementDescriptor AttachElem::kElem{
@@ -80,6 +84,7 @@ constinit const ElementDescriptor AttachElem::kElem{
     .qualified_name = AttachElem::kKey.key,
     .title = "Attach",
     .docs = "A base with optional attachments.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAttachDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAttachDecl>::params),
@@ -90,6 +95,7 @@ constinit const ElementDescriptor PrimesElem::kElem{
     .qualified_name = PrimesElem::kKey.key,
     .title = "Primes",
     .docs = "Grouped primes.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kPrimesDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kPrimesDecl>::params),
@@ -100,6 +106,7 @@ constinit const ElementDescriptor FracElem::kElem{
     .qualified_name = FracElem::kKey.key,
     .title = "Fraction",
     .docs = "A mathematical fraction.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kFracDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kFracDecl>::params),
@@ -110,6 +117,7 @@ constinit const ElementDescriptor RootElem::kElem{
     .qualified_name = RootElem::kKey.key,
     .title = "Root",
     .docs = "A general root.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kRootDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kRootDecl>::params),
@@ -120,6 +128,7 @@ constinit const ElementDescriptor LrElem::kElem{
     .qualified_name = LrElem::kKey.key,
     .title = "Left/Right",
     .docs = "Scales delimiters.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = LrGlue::kRoutines,
     .params = Lazy(&LrGlue::params),
@@ -130,6 +139,7 @@ constinit const ElementDescriptor MidElem::kElem{
     .qualified_name = MidElem::kKey.key,
     .title = "Mid",
     .docs = "Scales delimiters vertically to the nearest surrounding `{lr()}` group.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kMidDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kMidDecl>::params),
@@ -143,6 +153,7 @@ constinit const ElementDescriptor ClassElem::kElem{
             "different class, e.g. to make a symbol behave like a relation. The class of a symbol defines the way "
             "it is laid out, including spacing around it, and how its scripts are attached by default. Note that "
             "the latter can always be overridden using `{limits}` and `{scripts}`.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kClassDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kClassDecl>::params),
@@ -153,6 +164,7 @@ constinit const ElementDescriptor AccentElem::kElem{
     .qualified_name = AccentElem::kKey.key,
     .title = "Accent",
     .docs = "Attaches an accent to a base.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAccentDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAccentDecl>::params),
@@ -163,6 +175,7 @@ constinit const ElementDescriptor AlignPointElem::kElem{
     .qualified_name = AlignPointElem::kKey.key,
     .title = "Alignment Point",
     .docs = "A math alignment point: `&`, `&&`.",
+    .capabilities = kMathCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAlignPointDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAlignPointDecl>::params),
@@ -182,6 +195,10 @@ SourceResult<Content> LrElem::construct(Engine*, Arguments& args) {
   }
   e.body = content_sequence(std::move(parts));
   return pack(std::move(e));
+}
+
+std::string primes_count_error() {
+  return "number of primes is too large (at most " + std::to_string(kMaxPrimes) + ")";
 }
 
 std::optional<char32_t> accent_combining_form(char32_t c) noexcept {

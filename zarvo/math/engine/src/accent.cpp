@@ -1,5 +1,6 @@
 #include "zarvo/math/accent.h"
 
+#include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/math/stretch.h"
 
 namespace zarvo::math {
@@ -36,6 +37,17 @@ FrameFragment set_accent(const MathFont& font, const GlyphStyle& style, MathFrag
   out.accent_attachment = base_attach;
   out.text_like = text_like;
   return out;
+}
+
+SourceResult<void> layout_accent_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const AccentElem& accent = *content_to<AccentElem>(element);
+  const Styles cramped = style_cramped();
+  const StyleChain base_styles = styles.chain(cramped);
+  ZARVO_TRY(row, layout_into_math_row(ctx, accent.base, base_styles));
+  MathFragment base = math_row_into_fragment(ctx, std::move(row), base_styles);
+  math_context_push(ctx, set_accent(ctx.font, glyph_style(ctx, styles), std::move(base), accent.accent.c,
+                                    rel_size_from(accent::size.get(accent, styles), styles), element.span()));
+  return {};
 }
 
 }  // namespace zarvo::math

@@ -1,5 +1,10 @@
 #include "zarvo/math/attach.h"
 
+#include <string>
+
+#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/utils/utf8.h"
+
 namespace zarvo::math {
 namespace {
 
@@ -151,6 +156,70 @@ FrameFragment set_primes(const GlyphStyle& style, const MathFragment& prime, std
   frame.set_baseline(frame_baseline(one));
   for (std::uint64_t i = 0; i < count; ++i) frame_push_frame(frame, Point{{half * static_cast<double>(i), Abs::zero()}}, one);
   return frame_fragment_new(style, std::move(frame));
+}
+
+}  // namespace zarvo::math
+
+namespace zarvo::math {
+
+namespace {
+
+// An attachment laid out into one fragment under the styles, when the field is given.
+SourceResult<std::optional<MathFragment>> attachment(MathContext& ctx, const std::optional<Content>& content,
+                                                     const StyleChain& styles) {
+  if (!content) return std::optional<MathFragment>();
+  ZARVO_TRY(fragment, layout_into_math_fragment(ctx, *content, styles));
+  return std::optional<MathFragment>(std::move(fragment));
+}
+
+// A prime character laid out as math text under the styles.
+SourceResult<MathFragment> prime_fragment(MathContext& ctx, char32_t c, Span span, const StyleChain& styles) {
+  std::string utf8;
+  utf8_append(utf8, c);
+  Content text = pack_text(Str(utf8));
+  text.set_span(span);
+  return layout_into_math_fragment(ctx, text, styles);
+}
+
+}  // namespace
+
+SourceResult<void> layout_attach_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const AttachElem& elem = *content_to<AttachElem>(element);
+  ZARVO_TRY(base, layout_into_math_fragment(ctx, elem.base, styles));
+  const Styles sup_local = style_for_superscript(styles);
+  const Styles sub_local = style_for_subscript(styles);
+  const StyleChain sup = styles.chain(sup_local);
+  const StyleChain sub = styles.chain(sub_local);
+  Attachments slots;
+  ZARVO_TRY(tl, attachment(ctx, attach::tl.get(elem, styles), sup));
+  ZARVO_TRY(tr, attachment(ctx, attach::tr.get(elem, styles), sup));
+  ZARVO_TRY(t, attachment(ctx, attach::t.get(elem, styles), sup));
+  ZARVO_TRY(bl, attachment(ctx, attach::bl.get(elem, styles), sub));
+  ZARVO_TRY(br, attachment(ctx, attach::br.get(elem, styles), sub));
+  ZARVO_TRY(b, attachment(ctx, attach::b.get(elem, styles), sub));
+  slots[kTopLeft] = std::move(tl);
+  slots[kTop] = std::move(t);
+  slots[kTopRight] = std::move(tr);
+  slots[kBottomLeft] = std::move(bl);
+  slots[kBottom] = std::move(b);
+  slots[kBottomRight] = std::move(br);
+  math_context_push_frame(ctx, layout_attachments(ctx.font, glyph_style(ctx, styles), equation::cramped.get(styles),
+                                                  base, std::move(slots)));
+  return {};
+}
+
+SourceResult<void> layout_primes_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const PrimesElem& elem = *content_to<PrimesElem>(element);
+  const auto count = static_cast<std::uint64_t>(elem.count.v);
+  if (count > kMaxPrimes) return error_at(element.span(), primes_count_error());
+  if (auto grouped = grouped_prime(count)) {
+    ZARVO_TRY(fragment, prime_fragment(ctx, *grouped, element.span(), styles));
+    math_context_push(ctx, std::move(fragment));
+    return {};
+  }
+  ZARVO_TRY(prime, prime_fragment(ctx, U'\u2032', element.span(), styles));
+  math_context_push_frame(ctx, set_primes(glyph_style(ctx, styles), prime, count));
+  return {};
 }
 
 }  // namespace zarvo::math

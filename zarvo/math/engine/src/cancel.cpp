@@ -2,7 +2,14 @@
 
 #include <cmath>
 
+#include "zarvo/foundations/context.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/foundations/func_call.h"
 #include "zarvo/layout/transform.h"
+#include "zarvo/math/cancel_elem.h"
+#include "zarvo/text/text_style.h"
+#include "zarvo/visualize/stroke.h"
 #include "zarvo/visualize/shape.h"
 
 namespace zarvo::math {
@@ -62,6 +69,53 @@ void set_math_class(MathFragment& f, MathClass cls) {
         }
       },
       f);
+}
+
+SourceResult<void> layout_cancel_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const CancelElem& cancel = *content_to<CancelElem>(element);
+  ZARVO_TRY(row, layout_into_math_row(ctx, cancel.body, styles));
+  MathFragment body = math_row_into_fragment(ctx, std::move(row), styles);
+
+  const Abs text_size = resolve_text_size(styles);
+  FixedStroke fallback;
+  fallback.paint = glyph_style(ctx, styles).fill;
+  const FixedStroke stroke = stroke_unwrap_or(resolve_stroke(cancel::stroke.get(cancel, styles), text_size), fallback);
+
+  // The angle: the body's diagonal, a given one, or what a function makes of the diagonal's.
+  const Angle diagonal = cancel_default_angle(fragment_width(body), fragment_height(body));
+  Angle angle = diagonal;
+  const AutoOr<CancelAngle> setting = cancel::angle.get(cancel, styles);
+  if (setting.is_custom()) {
+    if (const Angle* given = std::get_if<Angle>(&setting.get().v)) {
+      angle = *given;
+    } else {
+      const TrackedContext known{std::nullopt, &styles};
+      Context context(known);
+      Arguments args(element.span());
+      args.items.push_back(ArgItem{element.span(), std::nullopt, Value::angle(diagonal), element.span()});
+      ZARVO_TRY(result, func_call(&ctx.engine, &context, std::get<Function>(setting.get().v), std::move(args)));
+      if (!result.is(Tag::Angle)) return error_at(element.span(), mismatch_type(kAngleType, result).error());
+      angle = result.as_angle();
+    }
+  }
+  const CancelLines lines{.length = rel_size_from(cancel::length.get(cancel, styles), styles),
+                          .stroke = stroke,
+                          .angle = angle,
+                          .inverted = cancel::inverted.get(cancel, styles),
+                          .cross = cancel::cross.get(cancel, styles)};
+  math_context_push(ctx, set_cancel(glyph_style(ctx, styles), std::move(body), lines, element.span()));
+  return {};
+}
+
+SourceResult<void> layout_class_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const ClassElem& elem = *content_to<ClassElem>(element);
+  const Styles reclassed = Styles::of(Style(equation::math_class.property(std::optional(elem.cls))));
+  const StyleChain inner = styles.chain(reclassed);
+  ZARVO_TRY(row, layout_into_math_row(ctx, elem.body, inner));
+  MathFragment f = math_row_into_fragment(ctx, std::move(row), inner);
+  set_math_class(f, math_class_from_setting(elem.cls));
+  math_context_push(ctx, std::move(f));
+  return {};
 }
 
 }  // namespace zarvo::math

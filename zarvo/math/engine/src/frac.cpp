@@ -1,5 +1,6 @@
 #include "zarvo/math/frac.h"
 
+#include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/math/stretch.h"
 #include "zarvo/visualize/shape.h"
 
@@ -57,6 +58,42 @@ std::vector<MathFragment> stack_fraction(const MathFont& font, const GlyphStyle&
   out.emplace_back(frame_fragment_new(style, std::move(frame)));
   out.emplace_back(paren(U')'));
   return out;
+}
+
+}  // namespace zarvo::math
+
+namespace zarvo::math {
+
+SourceResult<void> layout_frac(MathContext& ctx, const StyleChain& styles, const Content& num,
+                               std::span<const Content> denoms, bool binomial, Span span) {
+  const Styles num_local = style_for_numerator(styles);
+  const Styles den_local = style_for_denominator(styles);
+  const StyleChain num_styles = styles.chain(num_local);
+  const StyleChain den_styles = styles.chain(den_local);
+  ZARVO_TRY(num_row, layout_into_math_row(ctx, num, num_styles));
+  // Several lower parts (a multinomial) stand side by side, separated by commas.
+  std::vector<MathFragment> den_fragments;
+  for (std::size_t i = 0; i < denoms.size(); ++i) {
+    if (i > 0) {
+      Content comma = pack_text(Str(","));
+      comma.set_span(span);
+      ZARVO_TRY(sep, layout_into_math_row(ctx, comma, den_styles));
+      for (MathFragment& f : sep.fragments) den_fragments.push_back(std::move(f));
+    }
+    ZARVO_TRY(part, layout_into_math_row(ctx, denoms[i], den_styles));
+    for (MathFragment& f : part.fragments) den_fragments.push_back(std::move(f));
+  }
+  const Frame num_frame = math_row_into_frame(ctx, num_row, num_styles);
+  const Frame den_frame = math_row_into_frame(ctx, math_row_new(std::move(den_fragments)), den_styles);
+  for (MathFragment& f : stack_fraction(ctx.font, glyph_style(ctx, styles), num_frame, den_frame, binomial, span)) {
+    math_context_push(ctx, std::move(f));
+  }
+  return {};
+}
+
+SourceResult<void> layout_frac_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const FracElem& frac = *content_to<FracElem>(element);
+  return layout_frac(ctx, styles, frac.num, std::span<const Content>(&frac.denom, 1), false, element.span());
 }
 
 }  // namespace zarvo::math

@@ -1,10 +1,28 @@
 #include "zarvo/math/lr.h"
 
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/math/delimiter.h"
+#include "zarvo/math/math_layout.h"
 #include "zarvo/math/stretch.h"
 
 namespace zarvo::math {
 namespace {
+
+// The fragments of content without the spacing a row would put between them, the context's
+// list left as it was.
+SourceResult<std::vector<MathFragment>> layout_into_fragments(MathContext& ctx, const Content& content,
+                                                              const StyleChain& styles) {
+  std::vector<MathFragment> outer = std::exchange(ctx.fragments, {});
+  auto laid = layout_math_content(content, ctx, styles);
+  std::vector<MathFragment> inner = std::exchange(ctx.fragments, std::move(outer));
+  if (!laid) return std::unexpected(std::move(laid.error()));
+  return inner;
+}
+
+void push_all(MathContext& ctx, std::vector<MathFragment> fragments) {
+  for (MathFragment& f : fragments) math_context_push(ctx, std::move(f));
+}
 
 bool is_delimiter_class(MathClass c) {
   return c == MathClass::Opening || c == MathClass::Closing || c == MathClass::Fence;
@@ -106,6 +124,34 @@ FrameFragment set_operator(const GlyphStyle& style, MathFragment text, bool limi
   op.text_like = text_like;
   op.limits = limits ? Limits::Display : Limits::Never;
   return op;
+}
+
+SourceResult<void> layout_lr_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const LrElem& lr = *content_to<LrElem>(element);
+  // A group around a single automatic group takes the inner one's body and scales it itself.
+  const Content* body = &lr.body;
+  if (const LrElem* inner = content_to<LrElem>(*body); inner && lr::size.get(*inner, styles).is_auto()) {
+    body = &inner->body;
+  }
+  ZARVO_TRY(fragments, layout_into_fragments(ctx, *body, styles));
+  push_all(ctx, scale_lr(ctx.font, glyph_style(ctx, styles), std::move(fragments),
+                         rel_size_from(lr::size.get(lr, styles), styles)));
+  return {};
+}
+
+SourceResult<void> layout_mid_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  ZARVO_TRY(fragments, layout_into_fragments(ctx, content_to<MidElem>(element)->body, styles));
+  mark_mid(fragments);
+  push_all(ctx, std::move(fragments));
+  return {};
+}
+
+SourceResult<void> layout_op_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const OpElem& op = *content_to<OpElem>(element);
+  ZARVO_TRY(row, layout_into_math_row(ctx, op.text, styles));
+  MathFragment text = math_row_into_fragment(ctx, std::move(row), styles);
+  math_context_push(ctx, set_operator(glyph_style(ctx, styles), std::move(text), op_elem::limits.get(op, styles)));
+  return {};
 }
 
 }  // namespace zarvo::math

@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include "zarvo/math/delimiter.h"
+#include "zarvo/math/math_layout.h"
+#include "zarvo/math/matrix_elems.h"
+#include "zarvo/math/rel_size.h"
 #include "zarvo/math/underover.h"
+#include "zarvo/text/text_style.h"
+#include "zarvo/visualize/stroke.h"
 #include "zarvo/visualize/shape.h"
 
 namespace zarvo::math {
@@ -26,6 +32,31 @@ bool offset_fits(std::int64_t offset, std::int64_t count) {
 std::int64_t offset_place(std::int64_t offset, std::int64_t count) {
   return offset < 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count))
                     : offset;
+}
+
+void push_all(MathContext& ctx, std::vector<MathFragment> fragments) {
+  for (MathFragment& f : fragments) math_context_push(ctx, std::move(f));
+}
+
+std::optional<char32_t> open_of(std::optional<Delimiter> d) {
+  return d ? std::optional(delimiter_open(*d)) : std::nullopt;
+}
+std::optional<char32_t> close_of(std::optional<Delimiter> d) {
+  return d ? std::optional(delimiter_close(*d)) : std::nullopt;
+}
+
+// Children in the denominator's size, one row each.
+SourceResult<std::vector<MathRow>> layout_children(MathContext& ctx, const CowVec<Content>& children,
+                                                   const StyleChain& styles) {
+  const Styles smaller = style_for_denominator(styles);
+  const StyleChain inner = styles.chain(smaller);
+  std::vector<MathRow> rows;
+  rows.reserve(children.size());
+  for (const Content& child : children) {
+    ZARVO_TRY(row, layout_into_math_row(ctx, child, inner));
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace
@@ -139,6 +170,72 @@ Frame layout_mat_body(const std::vector<std::vector<MathRow>>& rows, const MatLi
 
 Frame layout_math_stack(const std::vector<MathRow>& rows, FixedAlignment align, Abs gap, AlignmentSide side) {
   return stack_math_rows(rows, align, finite_gap(gap), 0, side);
+}
+
+SourceResult<void> layout_mat_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const MatElem& mat = *content_to<MatElem>(element);
+  const std::size_t nrows = mat.rows.size(), ncols = nrows ? mat.rows[0].size() : 0;
+  const std::optional<Augment> augment = mat::augment.get(mat, styles);
+  if (augment) {
+    if (auto message = check_augment_offsets(augment->hline.as_span(), augment->vline.as_span(), nrows, ncols))
+      return error_at(element.span(), *message);
+  }
+
+  const GlyphStyle style = glyph_style(ctx, styles);
+  std::optional<MatLines> lines;
+  if (augment) {
+    const FixedStroke fallback = mat_default_line_stroke(style);
+    lines = MatLines{.hline = {augment->hline.begin(), augment->hline.end()},
+                     .vline = {augment->vline.begin(), augment->vline.end()},
+                     .stroke = augment->stroke.is_auto()
+                                   ? fallback
+                                   : stroke_unwrap_or(resolve_stroke(augment->stroke.get(), resolve_text_size(styles)),
+                                                      fallback)};
+  }
+  const Abs column_gap = rel_size_from(mat::column_gap.get(mat, styles), styles).of(ctx.regions.size.x);
+  const Abs row_gap = rel_size_from(mat::row_gap.get(mat, styles), styles).of(ctx.regions.full);
+
+  const Styles smaller = style_for_denominator(styles);
+  const StyleChain cell_styles = styles.chain(smaller);
+  std::vector<std::vector<MathRow>> cells;
+  cells.reserve(nrows);
+  for (const CowVec<Content>& row : mat.rows) {
+    std::vector<MathRow>& laid = cells.emplace_back();
+    const std::size_t count = std::min(ncols, row.size());
+    laid.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      ZARVO_TRY(cell, layout_into_math_row(ctx, row[k], cell_styles));
+      laid.push_back(std::move(cell));
+    }
+  }
+  Frame body = layout_mat_body(cells, lines ? &*lines : nullptr, column_gap, row_gap, element.span());
+  const std::optional<Delimiter> delim = mat::delim.get(mat, styles);
+  push_all(ctx, layout_delimiters(ctx.font, style, std::move(body), open_of(delim), close_of(delim), element.span()));
+  return {};
+}
+
+SourceResult<void> layout_vec_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const VecElem& vec = *content_to<VecElem>(element);
+  const Abs gap = rel_size_from(vec::gap.get(vec, styles), styles).of(ctx.regions.full);
+  ZARVO_TRY(rows, layout_children(ctx, vec.children, styles));
+  Frame body = layout_math_stack(rows, FixedAlignment::Center, gap, AlignmentSide::Right);
+  const std::optional<Delimiter> delim = vec::delim.get(vec, styles);
+  push_all(ctx, layout_delimiters(ctx.font, glyph_style(ctx, styles), std::move(body), open_of(delim),
+                                  close_of(delim), element.span()));
+  return {};
+}
+
+SourceResult<void> layout_cases_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const CasesElem& cases = *content_to<CasesElem>(element);
+  const Abs gap = rel_size_from(cases::gap.get(cases, styles), styles).of(ctx.regions.full);
+  ZARVO_TRY(rows, layout_children(ctx, cases.children, styles));
+  Frame body = layout_math_stack(rows, FixedAlignment::Start, gap, AlignmentSide::None);
+  const Delimiter delim = cases::delim.get(cases, styles);
+  const bool reverse = cases::reverse.get(cases, styles);
+  push_all(ctx, layout_delimiters(ctx.font, glyph_style(ctx, styles), std::move(body),
+                                  reverse ? std::nullopt : std::optional(delimiter_open(delim)),
+                                  reverse ? std::optional(delimiter_close(delim)) : std::nullopt, element.span()));
+  return {};
 }
 
 }  // namespace zarvo::math

@@ -1,5 +1,6 @@
 #include "zarvo/math/root.h"
 
+#include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/math/stretch.h"
 #include "zarvo/visualize/shape.h"
 
@@ -45,6 +46,33 @@ FrameFragment set_radical(const MathFont& font, const GlyphStyle& style, const F
   frame_push(frame, Point{{offset + v.width(), ascent - r_ascent - gap_used - thickness / 2}}, shape_item(std::move(rule), span));
   frame_push_frame(frame, Point{{offset + v.width(), ascent - r_ascent}}, radicand);
   return frame_fragment_new(style, std::move(frame));
+}
+
+}  // namespace zarvo::math
+
+namespace zarvo::math {
+
+SourceResult<void> layout_root(MathContext& ctx, const StyleChain& styles, const std::optional<Content>& index,
+                               const Content& radicand, Span span) {
+  const Styles cramped = style_cramped();
+  const StyleChain radicand_styles = styles.chain(cramped);
+  ZARVO_TRY(radicand_row, layout_into_math_row(ctx, radicand, radicand_styles));
+  const Frame radicand_frame = math_row_into_frame(ctx, radicand_row, radicand_styles);
+  std::optional<Frame> index_frame;
+  if (index) {
+    const Styles small = Styles::of(Style(equation::size.property(MathSize::ScriptScript)));
+    const StyleChain index_styles = styles.chain(small);
+    ZARVO_TRY(index_row, layout_into_math_row(ctx, *index, index_styles));
+    index_frame = math_row_into_frame(ctx, index_row, index_styles);
+  }
+  math_context_push_frame(ctx, set_radical(ctx.font, glyph_style(ctx, styles), radicand_frame,
+                                           index_frame ? &*index_frame : nullptr, span));
+  return {};
+}
+
+SourceResult<void> layout_root_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const RootElem& root = *content_to<RootElem>(element);
+  return layout_root(ctx, styles, root::index.get(root, styles), root.radicand, element.span());
 }
 
 }  // namespace zarvo::math

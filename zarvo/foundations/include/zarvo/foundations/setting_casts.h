@@ -85,9 +85,6 @@ enum class MathClass : std::uint8_t {
   Relation, Space, Unary, Vary, Special,
 };
 InputSpec math_class_input_spec();
-// The name a user writes for a class ("relation"); the ten named classes only, empty for the
-// others.
-std::string_view math_class_name(MathClass cls) noexcept;
 template <>
 struct CastTraits<MathClass> {
   static bool castable(const Value& v) noexcept;

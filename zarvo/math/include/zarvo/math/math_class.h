@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <optional>
 
+#include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/syntax/chars.h"
 
 namespace zarvo::math {
 
 using syntax::MathClass;
 
-// Ordered: comparisons rely on it. Script sizes are Script and ScriptScript.
-enum class MathSize : std::uint8_t { ScriptScript, Script, Text, Display };
+// The class setting of the styles (the library's own enumeration, in the same order) as the
+// class of math items.
+inline MathClass math_class_from_setting(zarvo::MathClass c) noexcept { return static_cast<MathClass>(c); }
+
+// The size steps (ordered; the script sizes are Script and ScriptScript) are the equation's
+// `size` setting.
+using zarvo::MathSize;
 
 // Where the attachments of a large operator go: as scripts always, as limits in display size
 // only, or as limits always.

@@ -11,7 +11,7 @@
 
 namespace zarvo::math {
 
-enum class MathVariant : std::uint8_t { Serif, Sans, Cal, Frak, Mono, Bb };
+using zarvo::MathVariant;
 
 // The character to draw for `c` under a variant, bold and italic. `italic` unset is automatic:
 // a lone Latin or small Greek letter (and a few letter-like symbols) of the serif and sans

@@ -4,11 +4,13 @@
 // between scaled delimiters and alignment points. Their records and argument rules are here;
 // their layout belongs to the math module.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/element_fields.h"
-#include "zarvo/foundations/setting_casts.h"
+#include "zarvo/foundations/elements/math_base.h"  // the class as a field value
 
 namespace zarvo {
 
@@ -46,6 +48,11 @@ struct PrimesElem {
 namespace primes {
 inline constexpr RequiredField<&PrimesElem::count> count{0};
 }  // namespace primes
+
+// The most primes one group may hold: a count beyond it (a `primes` argument, a run of
+// apostrophes) is refused with `primes_count_error` rather than laid out prime by prime.
+inline constexpr std::uint64_t kMaxPrimes = 256;
+std::string primes_count_error();
 
 struct FracElem {
   static constexpr ElementKey kKey = element_key("math.frac");
@@ -112,15 +119,6 @@ namespace class_elem {
 inline constexpr RequiredField<&ClassElem::cls> cls{0};
 inline constexpr RequiredField<&ClassElem::body> body{1};
 }  // namespace class_elem
-
-// A class as a field value: its name.
-template <>
-struct FieldOps<MathClass> {
-  static Value into(const MathClass& c) { return Value::str(Str(math_class_name(c))); }
-  static void hash(HashSink& sink, const MathClass& c) { sink.write_u64(static_cast<std::uint64_t>(c)); }
-  static bool eq(const MathClass& a, const MathClass& b, ContentPairs&) { return a == b; }
-  static void visit(const MathClass&, ContentVisitor) {}
-};
 
 // The combining form of an accent character (a spacing mark such as ^, ~ or the arrows, or a
 // combining mark itself); nothing for any other character. A symbol called in a formula is an

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "zarvo/math/math_context.h"
 #include "zarvo/math/math_fragment.h"
 
 namespace zarvo::math {
@@ -32,5 +33,10 @@ std::optional<char32_t> grouped_prime(std::uint64_t count);
 // `count` single primes (0, or 5 and more) at half-width steps: a frame (count + 1) halves of a
 // prime wide.
 FrameFragment set_primes(const GlyphStyle& style, const MathFragment& prime, std::uint64_t count);
+
+// The math layouts of `math.attach` (the attachments before, above, after and below a base,
+// superscripts one script size smaller, subscripts also cramped) and `math.primes`.
+SourceResult<void> layout_attach_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_primes_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 
 }  // namespace zarvo::math

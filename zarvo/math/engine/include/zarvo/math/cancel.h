@@ -3,6 +3,7 @@
 // Cancel marks and classes: a straight line (or two crossing ones) centred on a laid-out body,
 // along its diagonal unless rotated otherwise; and a body that takes another math class.
 
+#include "zarvo/math/math_context.h"
 #include "zarvo/math/math_fragment.h"
 #include "zarvo/math/rel_size.h"
 #include "zarvo/visualize/fixed_stroke.h"
@@ -33,5 +34,10 @@ FrameFragment set_cancel(const GlyphStyle& style, MathFragment body, const Cance
 // Gives a glyph, stretched glyph or frame a class and the limits that go with it (large
 // operators in display size, relations always, others never); other fragments stay.
 void set_math_class(MathFragment& f, MathClass cls);
+
+// The math layouts of `cancel` (an angle function is called with the body's diagonal angle)
+// and `class` (the body laid out under the class, then given it with its limits).
+SourceResult<void> layout_cancel_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_class_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 
 }  // namespace zarvo::math

@@ -4,8 +4,10 @@
 // math font's fraction constants, the bar's centre on the math axis; a binomial has no bar and
 // stands between parentheses stretched to its height.
 
+#include <span>
 #include <vector>
 
+#include "zarvo/math/math_context.h"
 #include "zarvo/math/math_fragment.h"
 
 namespace zarvo::math {
@@ -16,5 +18,11 @@ namespace zarvo::math {
 // smaller sizes.
 std::vector<MathFragment> stack_fraction(const MathFont& font, const GlyphStyle& style, const Frame& num,
                                          const Frame& den, bool binomial, Span span);
+
+// The math layout of `math.frac`: the numerator one size smaller, the denominator also cramped.
+SourceResult<void> layout_frac_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+// A fraction or, with several lower parts joined by commas, a binomial.
+SourceResult<void> layout_frac(MathContext& ctx, const StyleChain& styles, const Content& num,
+                               std::span<const Content> denoms, bool binomial, Span span);
 
 }  // namespace zarvo::math

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "zarvo/math/math_context.h"
 #include "zarvo/math/math_fragment.h"
 #include "zarvo/math/rel_size.h"
 
@@ -36,5 +37,11 @@ void mark_mid(std::vector<MathFragment>& body);
 // A text operator: its laid-out text as one item of class Large, keeping the text's measures
 // for attachments; with `limits` its attachments go above and below in display size.
 FrameFragment set_operator(const GlyphStyle& style, MathFragment text, bool limits);
+
+// The math layouts of `lr` (its body with the delimiters scaled; a body that is one automatic
+// group is taken apart), `mid` (its body's glyphs waiting for the enclosing group) and `op`.
+SourceResult<void> layout_lr_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_mid_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_op_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 
 }  // namespace zarvo::math

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zarvo/layout/fixed_alignment.h"
+#include "zarvo/math/math_context.h"
 #include "zarvo/math/math_row.h"
 #include "zarvo/visualize/fixed_stroke.h"
 
@@ -42,5 +43,11 @@ Frame layout_mat_body(const std::vector<std::vector<MathRow>>& rows, const MatLi
 // Laid-out elements stacked with `gap` between them, aligned within the column and at their
 // alignment points as `side` says; the baseline is the first line's.
 Frame layout_math_stack(const std::vector<MathRow>& rows, FixedAlignment align, Abs gap, AlignmentSide side);
+
+// The math layouts of `mat` (augmentation offsets checked first, cells in the denominator's
+// size), `vec` and `cases`, each ending between its delimiters.
+SourceResult<void> layout_mat_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_vec_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_cases_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 
 }  // namespace zarvo::math

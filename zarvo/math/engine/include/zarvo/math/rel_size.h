@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "zarvo/foundations/cast_traits.h"
+#include "zarvo/foundations/styles.h"
 #include "zarvo/layout/geometry.h"
 
 namespace zarvo::math {
@@ -19,5 +21,10 @@ struct RelSize {
     return std::isfinite(sum.pt.get()) ? sum : Abs::zero();
   }
 };
+
+// A relative length under the styles: its em part taken of the text size (not the size scaled
+// for script sizes); `auto` is 100 %.
+RelSize rel_size_from(const Rel& rel, const StyleChain& styles);
+RelSize rel_size_from(const AutoOr<Rel>& size, const StyleChain& styles);
 
 }  // namespace zarvo::math

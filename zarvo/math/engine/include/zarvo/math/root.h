@@ -4,6 +4,7 @@
 // radicand that continues the top of the sign, and an optional index in the crook of the sign,
 // all placed by the math font's radical constants.
 
+#include "zarvo/math/math_context.h"
 #include "zarvo/math/math_fragment.h"
 
 namespace zarvo::math {
@@ -12,5 +13,11 @@ namespace zarvo::math {
 // radicand was laid out cramped in that size, the index in script-script size.
 FrameFragment set_radical(const MathFont& font, const GlyphStyle& style, const Frame& radicand, const Frame* index,
                           Span span);
+
+// The math layout of `math.root`: the radicand cramped in the root's size, the index (its own,
+// else the styles') in script-script size.
+SourceResult<void> layout_root_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_root(MathContext& ctx, const StyleChain& styles, const std::optional<Content>& index,
+                               const Content& radicand, Span span);
 
 }  // namespace zarvo::math

@@ -1,0 +1,78 @@
+#pragma once
+
+// The working state of laying out one equation: the engine, the region that non-math content
+// inside the equation is laid out in, the math font with its tables, and the fragments that the
+// layouts have produced so far. Every math layout routine takes it; an element that lays out a
+// child takes the child's fragments out of it as a row.
+
+#include <vector>
+
+#include "zarvo/foundations/content.h"
+#include "zarvo/foundations/styles.h"
+#include "zarvo/layout/regions.h"
+#include "zarvo/math/math_row.h"
+
+namespace zarvo {
+struct Engine;
+}
+
+namespace zarvo::math {
+
+struct MathContext {
+  Engine& engine;
+  // One region of the equation's base size, without expansion.
+  Regions regions;
+  MathFont font;
+  std::vector<MathFragment> fragments;
+};
+
+// A context for an equation under `styles` laid out in `regions`: the text settings' OpenType
+// features become its glyph substitutions. None when the font has no MATH table with
+// constants (the equation chooses only fonts that have one).
+std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& styles, const Regions& regions,
+                                            const Font& font);
+
+void math_context_push(MathContext& ctx, MathFragment fragment);
+void math_context_push_spacing(MathContext& ctx, Abs width, bool weak);
+void math_context_push_frame(MathContext& ctx, FrameFragment fragment);
+
+// The math layout of `content` (an element with a math layout, or any content) as a new row;
+// the context's fragment list is as it was before.
+SourceResult<MathRow> layout_into_math_row(MathContext& ctx, const Content& content, const StyleChain& styles);
+// The same made one fragment.
+SourceResult<MathFragment> layout_into_math_fragment(MathContext& ctx, const Content& content,
+                                                     const StyleChain& styles);
+
+// Ordinary (non-math) content inside math, laid out at the scaled text size into the
+// context's region: the single frame.
+SourceResult<Frame> math_layout_content_frame(MathContext& ctx, const Content& content, const StyleChain& styles);
+// The same for an inline box.
+SourceResult<Frame> math_layout_box(MathContext& ctx, const Content& box, const StyleChain& styles);
+
+// ---- what layouts read of the styles ------------------------------------------------------
+
+// The text size times the factor of the equation's size setting (1 in text and display size,
+// the font's script percentages in the script sizes); 0 when not finite.
+Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles);
+// What a glyph of math takes from the styles: text settings, scaled size, math size, class.
+GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles);
+// How the lines of a multi-line row are set under the styles: 0.25 em of the scaled size
+// between lines in script sizes, the paragraph leading otherwise; the `align` setting's
+// horizontal part.
+LineSetting line_setting(const MathContext& ctx, const StyleChain& styles);
+// A MATH constant at the scaled size of the styles.
+Abs math_constant(const MathContext& ctx, MathConstant c, const StyleChain& styles);
+
+// The row, frame and fragment of a row under the styles.
+Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const StyleChain& styles);
+MathFragment math_row_into_fragment(const MathContext& ctx, MathRow row, const StyleChain& styles);
+
+// Style changes of nested parts: one script size smaller; the same and cramped (subscripts,
+// denominators); the size of a fraction's parts, one step smaller (display gives text).
+Styles style_for_superscript(const StyleChain& styles);
+Styles style_for_subscript(const StyleChain& styles);
+Styles style_for_numerator(const StyleChain& styles);
+Styles style_for_denominator(const StyleChain& styles);
+Styles style_cramped();
+
+}  // namespace zarvo::math
