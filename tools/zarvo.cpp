@@ -391,7 +391,11 @@ int compile_command(const std::vector<std::string_view>& args) {
     return 1;
   }
   auto& [world, main_id] = *made;
-  if (job.fonts.empty()) job.fonts = {"/usr/share/fonts/opentype/linux-libertine", "/usr/share/fonts/truetype/dejavu"};
+  if (job.fonts.empty()) {
+    job.fonts = {"/usr/share/fonts/opentype/linux-libertine", "/usr/share/fonts/truetype/dejavu"};
+    std::error_code ec;
+    if (std::filesystem::is_directory(ZARVO_ENGINE_FONT_DIR, ec)) job.fonts.emplace_back(ZARVO_ENGINE_FONT_DIR);
+  }
   auto fonts = std::make_shared<zarvo::FontSet>();
   for (const std::string& dir : job.fonts) {
     for (const std::string& warning : fonts->add_dir(dir)) std::cerr << "zarvo: " << warning << "\n";

@@ -74,6 +74,63 @@ Date date_from(const json& v) {
   return d;
 }
 
+// Particles written into the family or given name ("van Gogh", "Jean de") are split off, as
+// CSL-JSON from many sources carries them that way: lower-case words leading the family name are
+// its non-dropping particle, lower-case words ending the given name its dropping particle, and a
+// suffix after a comma in the given name ("John, Jr.") is its suffix.
+void split_particles(Name& n) {
+  // "de", "van", "d'": lower-case, and no initial ("j.", "r")
+  auto lower_word = [](std::string_view w) {
+    return w.size() > 1 && std::islower(static_cast<unsigned char>(w.front())) != 0 && w.find('.') == std::string_view::npos;
+  };
+  if (n.non_dropping_particle.empty() && !n.family.empty()) {
+    std::string_view f = n.family;
+    std::size_t cut = 0;
+    for (std::size_t i = 0;;) {
+      std::size_t sp = f.find(' ', i);
+      std::string_view w = f.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
+      if (sp == std::string_view::npos) {
+        // "d'Aubignac": a lower-case word glued on with an apostrophe
+        std::size_t ap = w.find('\'');
+        std::size_t len = 1;
+        if (std::size_t curly = w.find("\u2019"); curly < ap) ap = curly, len = 3;
+        if (lower_word(w) && ap != std::string_view::npos && ap + len < w.size() && ap <= 3) cut = i + ap + len;
+        break;
+      }
+      if (!lower_word(w)) break;
+      cut = sp + 1;
+      i = sp + 1;
+    }
+    if (cut > 0 && cut < f.size()) {
+      std::string particle(f.substr(0, cut));
+      while (!particle.empty() && particle.back() == ' ') particle.pop_back();
+      n.non_dropping_particle = particle;
+      n.family = std::string(f.substr(cut));
+    }
+  }
+  if (n.suffix.empty()) {
+    if (auto comma = n.given.find(", "); comma != std::string::npos) {
+      n.suffix = n.given.substr(comma + 2);
+      n.given.resize(comma);
+    }
+  }
+  if (n.dropping_particle.empty() && !n.given.empty()) {
+    std::string_view g = n.given;
+    std::size_t end = g.size();
+    while (true) {
+      std::size_t sp = g.rfind(' ', end - 1);
+      if (sp == std::string_view::npos || end == 0) break;
+      std::string_view w = g.substr(sp + 1, end - sp - 1);
+      if (!lower_word(w)) break;
+      end = sp;
+    }
+    if (end < g.size() && end > 0) {
+      n.dropping_particle = std::string(g.substr(end + 1));
+      n.given = std::string(g.substr(0, end));
+    }
+  }
+}
+
 Name name_from(const json& v) {
   Name n;
   if (!v.is_object()) return n;
@@ -89,6 +146,9 @@ Name name_from(const json& v) {
   n.literal = get("literal");
   if (auto it = v.find("comma-suffix"); it != v.end()) n.comma_suffix = it->is_boolean() ? it->get<bool>() : as_int(*it);
   if (auto it = v.find("static-ordering"); it != v.end()) n.static_ordering = it->is_boolean() ? it->get<bool>() : as_int(*it);
+  bool parse = true;
+  if (auto it = v.find("parse-names"); it != v.end()) parse = it->is_boolean() ? it->get<bool>() : as_text(*it) != "false";
+  if (parse && n.literal.empty()) split_particles(n);
   if (n.literal.empty() && n.given.empty() && !n.family.empty() && v.find("isInstitution") != v.end()) {
     n.literal = n.family;
     n.family.clear();
@@ -144,7 +204,9 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
         auto& list = item.names[k];
         for (const json& n : v) list.push_back(name_from(n));
       } else if (v.is_string() || v.is_number()) {
-        item.variables[k] = as_text(v);
+        // Older CSL-JSON names for the short title and the journal abbreviation.
+        std::string name = k == "shortTitle" ? "title-short" : k == "journalAbbreviation" ? "container-title-short" : k;
+        if (!item.variables.count(name)) item.variables[name] = as_text(v);
       }
     }
     items.push_back(std::move(item));

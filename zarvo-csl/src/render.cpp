@@ -31,6 +31,8 @@ struct Out {
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
+  std::string link;     // the text is a link to this address (URLs and DOIs)
+  bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
   std::optional<std::size_t> entry;
   std::optional<std::size_t> transparent;  // a locator placeholder for this citation item
@@ -222,32 +224,30 @@ void strip_periods(Out& o) {
 
 // ---- Values with inline markup -----------------------------------------------------------------
 
-// Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
-// <sc> and <span class="nocase">); anything else stays text.
-Out rich(std::string_view s) {
-  struct Tag {
-    std::string_view open, close;
-    int kind;
-  };
-  static const Tag kTags[] = {{"<i>", "</i>", 0},
-                              {"<b>", "</b>", 1},
-                              {"<sup>", "</sup>", 2},
-                              {"<sub>", "</sub>", 3},
-                              {"<sc>", "</sc>", 4},
-                              {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
-                              {"<span class=\"nocase\">", "</span>", 5}};
-  Out root;
-  std::string cur;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    bool matched = false;
-    if (s[i] == '<') {
-      for (const Tag& t : kTags) {
-        if (s.substr(i).starts_with(t.open)) {
-          std::size_t end = s.find(t.close, i + t.open.size());
-          if (end == std::string_view::npos) break;
-          if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
-          Out inner = rich(s.substr(i + t.open.size(), end - i - t.open.size()));
+// Markup is read to this depth, and in values up to this size; deeper or longer, the rest is
+// plain text (the scan for closing marks would otherwise grow with the square of the length).
+constexpr int kMaxMarkupDepth = 16;
+constexpr std::size_t kMaxMarkupValue = 64u << 10;
+
+class MarkupReader {
+ public:
+  explicit MarkupReader(std::string_view s) : s_(s) { pair_tags(); }
+
+  Out read(std::size_t b, std::size_t e, int depth) {
+    if (depth > kMaxMarkupDepth) return leaf(std::string(s_.substr(b, e - b)));
+    Out root;
+    std::string cur;
+    auto flush = [&] {
+      if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
+    };
+    std::size_t i = b;
+    while (i < e) {
+      if (s_[i] == '<') {
+        auto it = close_of_.find(i);
+        if (it != close_of_.end() && it->second.first + kTags[it->second.second].close.size() <= e) {
+          const Tag& t = kTags[it->second.second];
+          flush();
+          Out inner = read(i + t.open.size(), it->second.first, depth + 1);
           switch (t.kind) {
             case 0: inner.font_style = FontStyle::Italic, inner.flip = true; break;
             case 1: inner.font_weight = FontWeight::Bold, inner.flip = true; break;
@@ -257,17 +257,110 @@ Out rich(std::string_view s) {
             case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
           }
           root.kids.push_back(std::move(inner));
-          i = end + t.close.size();
-          matched = true;
-          break;
+          i = it->second.first + t.close.size();
+          continue;
         }
       }
+      // Quotation marks pair up into quoted parts; an apostrophe becomes a typographic one.
+      int kind = -1;
+      std::size_t open_len = 1;
+      if (s_[i] == '"' && opening(i, 1)) kind = 0;
+      else if (s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
+      else if (s_[i] == '\'' && opening(i, 1) && !(i > 0 && letter(s_[i - 1]))) kind = 2;
+      else if (s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
+      std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
+      if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
+        flush();
+        Out q;
+        q.quoted = true;
+        q.kids.push_back(read(i + open_len, close, depth + 1));
+        root.kids.push_back(std::move(q));
+        i = close + kMarks[kind].size();
+      } else if (s_[i] == '\'') {
+        cur += "\u2019";
+        ++i;
+      } else {
+        cur += s_[i++];
+      }
     }
-    if (!matched) cur += s[i++];
+    if (root.kids.empty()) return leaf(std::move(cur));
+    flush();
+    return root;
   }
-  if (root.kids.empty()) return leaf(std::move(cur));
-  if (!cur.empty()) root.kids.push_back(leaf(std::move(cur)));
-  return root;
+
+ private:
+  struct Tag {
+    std::string_view open, close;
+    int kind;
+  };
+  static constexpr Tag kTags[] = {{"<i>", "</i>", 0},
+                                  {"<b>", "</b>", 1},
+                                  {"<sup>", "</sup>", 2},
+                                  {"<sub>", "</sub>", 3},
+                                  {"<sc>", "</sc>", 4},
+                                  {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
+                                  {"<span class=\"nocase\">", "</span>", 5}};
+  static constexpr std::string_view kMarks[] = {"\"", "\u201d", "'", "\u2019"};
+
+  static bool letter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
+
+  bool opening(std::size_t i, std::size_t len) const {
+    bool before = i == 0 || std::strchr(" ([{-/>", s_[i - 1]) != nullptr;
+    return before && i + len < s_.size() && s_[i + len] != ' ';
+  }
+
+  // Pairs every opening tag with its closing one, nested tags of a kind included, in one pass.
+  void pair_tags() {
+    if (s_.find('<') == std::string_view::npos) return;
+    std::map<std::string_view, std::vector<std::pair<std::size_t, int>>> open;  // by closing tag
+    for (std::size_t i = s_.find('<'); i != std::string_view::npos; i = s_.find('<', i + 1)) {
+      std::string_view rest = s_.substr(i);
+      bool done = false;
+      for (int k = 0; k < static_cast<int>(std::size(kTags)) && !done; ++k) {
+        if (rest.starts_with(kTags[k].open)) open[kTags[k].close].emplace_back(i, k), done = true;
+        else if (rest.starts_with(kTags[k].close)) {
+          auto& stack = open[kTags[k].close];
+          if (!stack.empty()) {
+            if (stack.back().second >= 0) close_of_[stack.back().first] = {i, stack.back().second};
+            stack.pop_back();
+          }
+          done = true;
+        }
+      }
+      // A span of another kind still takes its closing tag.
+      if (!done && rest.starts_with("<span")) open["</span>"].emplace_back(i, -1);
+    }
+  }
+
+  // The first closing mark of a kind at or after `from`; a closing single mark is one that no
+  // letter follows. The scans only move forward, so a value is read in linear time.
+  std::size_t next_close(int kind, std::size_t from) {
+    Cache& c = cache_[kind];
+    if (c.valid && c.from <= from && (c.pos == std::string_view::npos || c.pos >= from)) return c.pos;
+    std::string_view mark = kMarks[kind];
+    bool single = kind >= 2;
+    std::size_t at = s_.find(mark, from);
+    while (at != std::string_view::npos && single && at + mark.size() < s_.size() && letter(s_[at + mark.size()]))
+      at = s_.find(mark, at + 1);
+    c = {true, from, at};
+    return at;
+  }
+
+  struct Cache {
+    bool valid = false;
+    std::size_t from = 0, pos = 0;
+  };
+  std::string_view s_;
+  std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
+  Cache cache_[4];
+};
+
+// Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
+// <sc> and <span class="nocase">) and its quotation marks; anything else stays text.
+Out rich(std::string_view s) {
+  if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
+  MarkupReader reader(s);
+  return reader.read(0, s.size(), 0);
 }
 
 // ---- Locale chain ------------------------------------------------------------------------------
@@ -635,7 +728,6 @@ struct Renderer {
   std::set<std::string, std::less<>> suppressed;  // variables a substitution already used
   bool author_suppressed = false;  // suppress-author: the first names element shows nothing
   bool first_names_done = false;
-  bool quote_inner = false;
   bool english = true;
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
@@ -711,13 +803,9 @@ struct Renderer {
     if (auto v = n.attr("vertical-align")) f.vertical_align = *v == "sup" ? VerticalAlign::Superscript : *v == "sub" ? VerticalAlign::Subscript : VerticalAlign::Baseline, fmt = true;
     Out body = std::move(inner);
     if (n.get("quotes") == "true") {
-      bool inner_q = quote_inner;
       Out q;
-      q.kids.push_back(leaf(loc.text(inner_q ? "open-inner-quote" : "open-quote")));
+      q.quoted = true;
       q.kids.push_back(std::move(body));
-      Out close = leaf(loc.text(inner_q ? "close-inner-quote" : "close-quote"));
-      close.close_quote = true;
-      q.kids.push_back(std::move(close));
       body = std::move(q);
     }
     if (fmt) {
@@ -764,8 +852,10 @@ struct Renderer {
     if (rendered) calls.rendered = true;
   }
 
-  std::string page_range(std::string v) const {
-    std::string_view fmt = style.root.get("page-range-format");
+  // Page ranges joined by the locale's delimiter and, for the page variable, shortened or
+  // expanded by the style's format (locators keep their digits).
+  std::string page_range(std::string v, bool with_format = true) const {
+    std::string_view fmt = with_format ? style.root.get("page-range-format") : std::string_view();
     std::string delim = loc.text("page-range-delimiter");
     if (delim.empty()) delim = "\u2013";
     std::string out;
@@ -832,8 +922,11 @@ struct Renderer {
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
+      if (name == "URL" && !v.empty()) o.link = v;
+      if (name == "DOI" && !v.empty()) o.link = v.starts_with("http") ? v : "https://doi.org/" + v;
       return decorate(std::move(o), n);
     }
     if (auto m = n.attr("macro")) {
@@ -862,8 +955,8 @@ struct Renderer {
     Out o = render_children(n, n.get("delimiter"));
     Calls mine = calls;
     calls = saved;
+    calls.called |= mine.called;  // a suppressed group still counts as an empty call around it
     if (mine.called && !mine.rendered) return {};
-    calls.called |= mine.called;
     calls.rendered |= mine.rendered;
     return decorate(std::move(o), n);
   }
@@ -969,7 +1062,7 @@ struct Renderer {
     if (sort_order) {
       std::string_view sep = o.get("sort-separator", ", ");
       std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
-      bool demoted = demote != "never";
+      bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
       out.kids.push_back(fam(demoted ? nm.family : cat({nm.non_dropping_particle, nm.family})));
       std::string g = cat({given, nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
       if (!g.empty()) {
@@ -1044,7 +1137,7 @@ struct Renderer {
     if (use_last) {
       out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
       out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back())));
-    } else if (etal) {
+    } else if (etal && !sort_key) {
       std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
       Out t = leaf(loc.text(term));
       if (!empty(t)) {
@@ -1067,18 +1160,18 @@ struct Renderer {
       if (!label_el) label_el = outer->child("label");
     }
     Inherit o = base;
-    if (sort_key) {
-      o.opts["name-as-sort-order"] = "all";
-      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
-      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
-      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
-    }
     if (name_el) {
       for (const auto& [k, v] : name_el->attrs) {
         if (k == "delimiter") o.opts["name-delimiter"] = v;
         else if (k == "form") o.opts["name-form"] = v;
         else o.opts[k] = v;
       }
+    }
+    if (sort_key) {  // a sort key's name counts win over the style's
+      o.opts["name-as-sort-order"] = "all";
+      if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
+      if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
+      if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
     }
     bool count_only = name_el && name_el->get("form") == "count";
     std::string_view vars = n.get("variable");
@@ -1257,7 +1350,13 @@ struct Renderer {
     }
     const DateParts& a = date.parts[0];
     const DateParts& b = date.parts[1];
-    int differ = a.year != b.year ? 3 : a.month != b.month ? 2 : a.day != b.day ? 1 : 0;
+    // The largest unit shown in which the two ends differ decides what the range spans.
+    int differ = 0;
+    for (const XNode& p : parts) {
+      int r = rank(p.get("name"));
+      bool d = r == 3 ? a.year != b.year : r == 2 ? a.month != b.month : a.day != b.day;
+      if (d) differ = std::max(differ, r);
+    }
     if (!differ) return render_date_parts(parts, Date{{a}, date.season, date.circa, {}}, delimiter);
     std::size_t lo = parts.size(), hi = 0;
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -1272,9 +1371,13 @@ struct Renderer {
       for (const XNode& p : parts)
         if (rank(p.get("name")) == differ && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
       std::vector<Out> first_run, second_run;
+      std::size_t last = hi;  // the last part that shows something: its suffix gives way to the range
+      bool suffix_state = year_suffix_done;
+      while (last > lo && date_part(parts[last], a, date.season).empty()) --last;
+      year_suffix_done = suffix_state;
       for (std::size_t i = lo; i <= hi; ++i) {
         XNode p = parts[i];
-        if (i == hi) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
+        if (i == last) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
         Out o = one(p, a);
         if (!empty(o)) first_run.push_back(std::move(o));
       }
@@ -1422,11 +1525,13 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     return;
   }
   std::string open, close;
-  if (o.display != Display::None) {
-    const char* cls = o.display == Display::Block ? "csl-block" : o.display == Display::LeftMargin ? "csl-left-margin"
-                    : o.display == Display::RightInline ? "csl-right-inline" : "csl-indent";
-    open += std::string("<div class=\"") + cls + "\">";
-    close = "</div>" + close;
+  // Display parts are laid out on lines of their own, as the shared fixture output has them.
+  switch (o.display) {
+    case Display::None: break;
+    case Display::Block: open = "\n\n    <div class=\"csl-block\">", close = "</div>\n"; break;
+    case Display::LeftMargin: open = "\n    <div class=\"csl-left-margin\">", close = "</div>"; break;
+    case Display::RightInline: open = "<div class=\"csl-right-inline\">", close = "</div>\n  "; break;
+    case Display::Indent: open = "<div class=\"csl-indent\">", close = "</div>\n  "; break;
   }
   auto tag = [&](const char* o1, const char* c1) {
     open += o1;
@@ -1487,6 +1592,14 @@ void children_into(std::vector<Child>& out, const Out& o, Formatting ctx) {
   if (o.font_weight) ctx.font_weight = o.flip && ctx.font_weight == FontWeight::Bold ? FontWeight::Normal : *o.font_weight;
   if (o.text_decoration) ctx.text_decoration = *o.text_decoration;
   if (o.vertical_align) ctx.vertical_align = *o.vertical_align;
+  if (!o.link.empty()) {
+    Link link;
+    link.text.text = plain(o);
+    link.text.formatting = ctx;
+    link.url = o.link;
+    out.emplace_back().value.emplace<Link>(std::move(link));
+    return;
+  }
   std::vector<Child>* target = &out;
   Elem elem;
   bool is_elem = o.display != Display::None || o.entry;
@@ -1513,6 +1626,28 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+// Puts the locale's quotation marks around quoted parts: outer ones, inner ones inside those,
+// outer ones again inside those.
+void resolve_quotes(Out& o, const Locales& loc, int depth = 0) {
+  if (o.quoted) {
+    o.quoted = false;
+    bool inner = depth % 2 == 1;
+    Out body;
+    body.kids = std::move(o.kids);
+    if (body.kids.empty()) body.text = std::move(o.text);
+    o.kids.clear();
+    o.text.clear();
+    resolve_quotes(body, loc, depth + 1);
+    o.kids.push_back(leaf(loc.text(inner ? "open-inner-quote" : "open-quote")));
+    o.kids.push_back(std::move(body));
+    Out close = leaf(loc.text(inner ? "close-inner-quote" : "close-quote"));
+    close.close_quote = true;
+    o.kids.push_back(std::move(close));
+    return;
+  }
+  for (Out& k : o.kids) resolve_quotes(k, loc, depth);
+}
+
 // Punctuation where two pieces meet: a doubled mark is dropped, and with the locale's option a
 // comma or period after a closing quote moves inside it.
 void fix_punctuation(Out& root, bool in_quote) {
@@ -1520,25 +1655,33 @@ void fix_punctuation(Out& root, bool in_quote) {
   for_leaves(root, [&](Out& l) {
     if (!l.text.empty()) leaves.push_back(&l);
   });
+  // The leaf before `i` that still has text (marks dropped below may empty a leaf).
+  auto before = [&](std::size_t i) -> Out* {
+    while (i-- > 0)
+      if (!leaves[i]->text.empty()) return leaves[i];
+    return nullptr;
+  };
   for (std::size_t i = 1; i < leaves.size(); ++i) {
     Out& next = *leaves[i];
+    Out* prev = before(i);
+    if (!prev || next.text.empty()) continue;
+    // Two pieces that both bring a space where they meet keep one.
+    if (prev->text.back() == ' ' && next.text.front() == ' ') next.text.erase(0, 1);
+    if (next.text.empty()) continue;
     char c = next.text.front();
     if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != '?') continue;
-    std::size_t j = i - 1;
-    Out* prev = leaves[j];
     if (in_quote && prev->close_quote && (c == '.' || c == ',')) {
       // Move the mark inside the closing quote (unless the quoted text ends with one).
-      if (j > 0) {
-        Out* before = leaves[j - 1];
-        char b = before->text.back();
-        if (b != '.' && b != ',' && b != '!' && b != '?') before->text += c;
+      std::size_t at = static_cast<std::size_t>(std::find(leaves.begin(), leaves.end(), prev) - leaves.begin());
+      if (Out* inside = before(at)) {
+        char b = inside->text.back();
+        if (b != '.' && b != ',' && b != '!' && b != '?') inside->text += c;
       }
       next.text.erase(0, 1);
       continue;
     }
     char p = prev->text.back();
-    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';'))) next.text.erase(0, 1);
-    else if (c == '.' && (p == ',' )) next.text.erase(0, 1);
+    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';' || p == ','))) next.text.erase(0, 1);
   }
 }
 
@@ -2097,6 +2240,7 @@ std::expected<Output, std::string> render(const Request& request) {
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
     Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
+    resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;
     children_into(rc.children, full, {});
@@ -2175,6 +2319,7 @@ std::expected<Output, std::string> render(const Request& request) {
       } else {
         whole.kids.push_back(body);
       }
+      resolve_quotes(whole, loc);
       fix_punctuation(whole, loc.punctuation_in_quote());
       if (has_first) {
         first = whole.kids[0];

@@ -31,10 +31,6 @@ struct Node {
   std::vector<std::size_t> kids;  // a sequence's items; a mapping's keys and values, alternating
 };
 
-struct Failure {
-  ParseError error;
-};
-
 std::string line_col(std::string_view text, std::size_t offset) {
   std::size_t line = 1, col = 1;
   for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
@@ -181,16 +177,22 @@ class Converter {
     budget_ = nodes.size() * 4 + 100000;
   }
 
+  std::optional<ParseError> error;
+
   Library library(std::size_t root) {
     Library lib;
     const Node& r = nodes_[root];
     if (is_null(r)) return lib;
-    if (r.kind != Node::Map) fail(r, "a bibliography must be a mapping from citation keys to entries");
+    if (r.kind != Node::Map) {
+      fail(r, "a bibliography must be a mapping from citation keys to entries");
+      return lib;
+    }
     lib.entries.reserve(r.kids.size() / 2);
     for (std::size_t i = 0; i + 1 < r.kids.size(); i += 2) {
       const Node& k = nodes_[r.kids[i]];
       if (k.kind != Node::Scalar) fail(k, "a citation key must be a string");
       Entry e = entry(visit(r.kids[i + 1]), k.text, 0, EntryType::Misc);
+      if (error) return lib;
       e.key = k.text;
       lib.entries.push_back(std::move(e));
     }
@@ -202,15 +204,21 @@ class Converter {
   const std::vector<Node>& nodes_;
   std::size_t budget_ = 0;
   std::string key_;  // the citation key of the entry being read, for messages
+  Node empty_;       // stands for every node once the budget is spent
 
-  [[noreturn]] void fail(const Node& at, const std::string& message) {
+  // Keeps the first problem; every reader returns early once there is one.
+  void fail(const Node& at, const std::string& message) {
+    if (error) return;
     std::string m = message;
     if (!key_.empty()) m += " in entry `" + key_ + "`";
-    throw Failure{ParseError{at.offset, m + " at " + line_col(text_, at.offset)}};
+    error = ParseError{at.offset, m + " at " + line_col(text_, at.offset)};
   }
 
   const Node& visit(std::size_t i) {
-    if (budget_ == 0) throw Failure{ParseError{nodes_[i].offset, "the file's aliases repeat too many values"}};
+    if (budget_ == 0) {
+      if (!error) error = ParseError{nodes_[i].offset, "the file's aliases repeat too many values"};
+      return empty_;
+    }
     --budget_;
     return nodes_[i];
   }
@@ -237,7 +245,10 @@ class Converter {
         else if (key == "verbatim") verbatim = string(v, "true or false") == "true";
         else fail(k, "unknown key `" + key + "` of a formattable string");
       }
-      if (!value) fail(n, "a formattable string needs a `value`");
+      if (!value) {
+        fail(n, "a formattable string needs a `value`");
+        return f;
+      }
       auto read = [&](const Node& v) {
         std::string s = string(v, "a string");
         if (verbatim) {
@@ -271,7 +282,10 @@ class Converter {
         p.literal = true;
         return p;
       }
-      if (parts.size() > 3) fail(n, "a name has at most two commas (\"Family, Given, Suffix\")");
+      if (parts.size() > 3) {
+        fail(n, "a name has at most two commas (\"Family, Given, Suffix\")");
+        return p;
+      }
       // Lower-case words in front of the family name are its prefix ("van Gogh").
       std::string_view fam = parts[0];
       std::size_t cut = 0;
@@ -289,7 +303,10 @@ class Converter {
       if (parts.size() == 3) p.suffix = std::string(parts[2]);
       return p;
     }
-    if (n.kind != Node::Map) fail(n, "expected a name");
+    if (n.kind != Node::Map) {
+      fail(n, "expected a name");
+      return p;
+    }
     for (std::size_t i = 0; i + 1 < n.kids.size(); i += 2) {
       const Node& k = visit(n.kids[i]);
       const Node& v = visit(n.kids[i + 1]);
@@ -314,7 +331,10 @@ class Converter {
       else out.people.push_back(person(item));
     };
     if (n.kind == Node::Seq) {
-      for (std::size_t k : n.kids) one(visit(k));
+      for (std::size_t k : n.kids) {
+        if (error) break;
+        one(visit(k));
+      }
     } else {
       one(n);
     }
@@ -324,7 +344,10 @@ class Converter {
   EntryDate date(const Node& n) {
     std::string s = string(n, "a date");
     auto d = detail::parse_edtf(s);
-    if (!d) fail(n, "invalid date `" + s + "`");
+    if (!d) {
+      fail(n, "invalid date `" + s + "`");
+      return {};
+    }
     return *d;
   }
 
@@ -332,8 +355,10 @@ class Converter {
 
   std::int64_t integer(const Node& n) {
     std::string s(trim(string(n, "a number")));
-    if (s.empty() || s.size() > 15 || s.find_first_not_of("0123456789") != std::string::npos)
+    if (s.empty() || s.size() > 15 || s.find_first_not_of("0123456789") != std::string::npos) {
       fail(n, "expected a whole number");
+      return 0;
+    }
     return std::stoll(s);
   }
 
@@ -359,7 +384,10 @@ class Converter {
   std::vector<AffiliatedPersons> affiliated(const Node& n) {
     std::vector<AffiliatedPersons> out;
     auto one = [&](const Node& item) {
-      if (item.kind != Node::Map) fail(item, "expected a mapping with `role` and `names`");
+      if (item.kind != Node::Map) {
+        fail(item, "expected a mapping with `role` and `names`");
+        return;
+      }
       AffiliatedPersons a;
       bool has_names = false;
       for (std::size_t i = 0; i + 1 < item.kids.size(); i += 2) {
@@ -397,10 +425,17 @@ class Converter {
   }
 
   Entry entry(const Node& n, const std::string& key, std::size_t depth, EntryType fallback) {
-    if (depth > kMaxParentDepth) fail(n, "`parent` entries are nested too deeply");
-    if (depth == 0) key_ = key;
     Entry e;
-    if (n.kind != Node::Map) fail(n, "an entry must be a mapping");
+    if (error) return e;
+    if (depth > kMaxParentDepth) {
+      fail(n, "`parent` entries are nested too deeply");
+      return e;
+    }
+    if (depth == 0) key_ = key;
+    if (n.kind != Node::Map) {
+      fail(n, "an entry must be a mapping");
+      return e;
+    }
     bool has_type = false;
     const Node* parent = nullptr;
     std::vector<std::string_view> seen;
@@ -408,6 +443,7 @@ class Converter {
       const Node& k = visit(n.kids[i]);
       const Node& v = visit(n.kids[i + 1]);
       std::string f = string(k, "a key");
+      if (error) return e;
       for (std::string_view s : seen)
         if (s == k.text) fail(k, "duplicate key `" + f + "`");
       seen.push_back(k.text);
@@ -415,7 +451,10 @@ class Converter {
       if (f == "type") {
         std::string t = string(v, "an entry type");
         auto type = entry_type_from_name(t);
-        if (!type) fail(v, "unknown entry type `" + t + "`");
+        if (!type) {
+          fail(v, "unknown entry type `" + t + "`");
+          return e;
+        }
         e.type = *type;
         has_type = true;
       } else if (f == "parent") {
@@ -492,7 +531,10 @@ class Converter {
     if (parent) {
       EntryType pt = default_parent_type(e.type);
       if (parent->kind == Node::Seq) {
-        for (std::size_t p : parent->kids) e.parents.push_back(entry(visit(p), key, depth + 1, pt));
+        for (std::size_t p : parent->kids) {
+          if (error) break;
+          e.parents.push_back(entry(visit(p), key, depth + 1, pt));
+        }
       } else {
         e.parents.push_back(entry(*parent, key, depth + 1, pt));
       }
@@ -508,11 +550,10 @@ std::expected<Library, ParseError> read_yaml_bibliography(std::string_view text)
   auto root = load(text, nodes);
   if (!root) return std::unexpected(std::move(root.error()));
   if (!*root) return Library{};
-  try {
-    return Converter(text, nodes).library(**root);
-  } catch (const Failure& f) {
-    return std::unexpected(f.error);
-  }
+  Converter converter(text, nodes);
+  Library lib = converter.library(**root);
+  if (converter.error) return std::unexpected(std::move(*converter.error));
+  return lib;
 }
 
 }  // namespace zarvo::bib

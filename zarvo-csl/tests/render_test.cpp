@@ -71,10 +71,58 @@ TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
   ASSERT_EQ(out->bibliography->entries.size(), 2u);
   const BibliographyEntry& e = out->bibliography->entries[0];
   EXPECT_EQ(e.key, "x");
-  EXPECT_EQ(e.html, "<div class=\"csl-entry\"><i>Ex</i><div class=\"csl-block\">note</div></div>");
+  EXPECT_EQ(e.html, "<div class=\"csl-entry\"><i>Ex</i>\n\n    <div class=\"csl-block\">note</div>\n</div>");
   ASSERT_EQ(e.children.size(), 2u);
   EXPECT_EQ(std::get<Text>(e.children[0].value).formatting.font_style, FontStyle::Italic);
   EXPECT_EQ(std::get<Elem>(e.children[1].value).display, Display::Block);
+}
+
+// A URL or DOI that the style prints becomes a link; its affixes stay text around it.
+TEST(CslRender, UrlsAndDoisBecomeLinks) {
+  Request req;
+  req.style = style("<citation><layout><group delimiter=\" \"><text variable=\"DOI\" prefix=\"doi:\"/>"
+                    "<text variable=\"URL\" font-style=\"italic\"/></group></layout></citation>");
+  Item it = book("x", "Xu", "Ex");
+  it.variables["DOI"] = "10.1000/182";
+  it.variables["URL"] = "https://example.org/a?b&c";
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "doi:10.1000/182 <i>https://example.org/a?b&#38;c</i>");
+  const auto& cite = std::get<Elem>(out->citations[0].children.at(0).value);
+  ASSERT_EQ(cite.children.size(), 4u);
+  EXPECT_EQ(std::get<Text>(cite.children[0].value).text, "doi:");
+  const auto& doi = std::get<Link>(cite.children[1].value);
+  EXPECT_EQ(doi.text.text, "10.1000/182");
+  EXPECT_EQ(doi.url, "https://doi.org/10.1000/182");
+  const auto& url = std::get<Link>(cite.children[3].value);
+  EXPECT_EQ(url.url, "https://example.org/a?b&c");
+  EXPECT_EQ(url.text.formatting.font_style, FontStyle::Italic);
+}
+
+// Values with markup nested without end, or unclosed marks by the thousand, render in bounded
+// depth and time; what lies beyond the limits stays text.
+TEST(CslRender, HostileMarkupInValuesStaysBounded) {
+  Request req;
+  req.style = style("<citation><layout><text variable=\"title\" quotes=\"true\"/></layout></citation>");
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  std::string nested = repeat("<i>", 5000) + "x" + repeat("</i>", 5000);  // below the size limit
+  std::string unclosed = repeat("<b>\"'a", 10000);
+  std::string huge = repeat("<i>", 100000) + "x" + repeat("</i>", 100000);  // above it
+  req.items = {book("x", "Xu", nested), book("y", "Yi", unclosed), book("z", "Zo", "<i><i><b>a</b></i></i>"),
+               book("h", "Hu", huge)};
+  for (std::size_t i = 0; i < req.items.size(); ++i) req.citations.push_back(Citation{.items = {CitationItem{.item = i}}});
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_NE(out->citations[0].html.find("x"), std::string::npos);
+  EXPECT_GT(out->citations[1].html.size(), 60000u);
+  EXPECT_NE(out->citations[3].html.find("&#60;i&#62;x&#60;/i&#62;"), std::string::npos);
+  EXPECT_EQ(out->citations[2].html, "\u201c<i><span style=\"font-style:normal;\"><b>a</b></span></i>\u201d");
 }
 
 TEST(CslRender, RefusesAnItemIndexOutOfRange) {

@@ -16,6 +16,7 @@
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
 #include "zarvo/loading/loading.h"
+#include "zarvo/math/equation.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/model/engine/install.h"
 #include "zarvo/model/install.h"
@@ -77,6 +78,7 @@ void install_engine() noexcept {
     install_model_elements();
     install_visualize_layouts();
     install_introspection();
+    math::install_math_engine();
     install_inline_box_layout([](const Content& box, Engine& e, const StyleChain& s, Size region) { return layout_frame(e, box, s, Regions::one(region, Axes<bool>{false, false})); });
     install_layout_engine();
     install_grid_layouts();

@@ -18,6 +18,10 @@ inline std::shared_ptr<const FontSet> test_fonts() {
     auto set = std::make_shared<FontSet>();
     (void)set->add_dir("/usr/share/fonts/opentype/linux-libertine");
     (void)set->add_dir("/usr/share/fonts/truetype/dejavu");
+    // The engine's math faces (laid out by scripts/install-deps), which equations are set in.
+    const std::string engine_fonts = std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts/";
+    (void)set->add_file(engine_fonts + "NewCMMath-Regular.otf");
+    (void)set->add_file(engine_fonts + "NewCMMath-Book.otf");
     return std::shared_ptr<const FontSet>(std::move(set));
   }();
   return fonts;

@@ -108,7 +108,7 @@ SourceResult<Content> eval_term_item(Evaluator& ev, ast::TermItem item) {
 
 SourceResult<Content> eval_equation(Evaluator& ev, ast::Equation equation) {
   ZARVO_TRY(body, eval_math(ev, equation.body()));
-  return pack(EquationElem{Settable<bool>(equation.block()), std::move(body), {}});
+  return pack(EquationElem{Settable<bool>(equation.block()), std::move(body), {}, {}, {}});
 }
 
 }  // namespace zarvo::eval_detail

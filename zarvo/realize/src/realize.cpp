@@ -226,7 +226,7 @@ class Builder {
     const Content* content = &input;
     // 1. Math outside an equation is wrapped in an inline one.
     if (content_can(*content, kMathLayoutCapability) && !content_is<EquationElem>(*content)) {
-      content = &arenas_.store(pack_at(EquationElem{Settable<bool>(false), *content, {}}, content->span()));
+      content = &arenas_.store(pack_at(EquationElem{Settable<bool>(false), *content, {}, {}, {}}, content->span()));
     }
     // 2. Show rules; their output is realized in the same place. Sequences and styled content
     // are structure no selector names: unless labelled they need no verdict, which keeps deep

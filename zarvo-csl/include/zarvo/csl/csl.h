@@ -128,7 +128,7 @@ struct Text {
 // A part of the output with a display mode; `entry` names the index of the citation item (within
 // its citation) that the part belongs to, so the caller can link it to that work's reference.
 struct Elem {
-  std::vector<Child> children{};
+  std::vector<Child> children;  // no initializer: Child is not complete here
   Display display = Display::None;
   std::optional<std::size_t> entry{};
 };

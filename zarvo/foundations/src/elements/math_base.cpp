@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/math_base.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/foundations/elements/text.h"
 
@@ -18,11 +19,22 @@ constexpr auto kOpDecl = element_decl<OpElem>(
     field(op_elem::text, "text", "The operator's text."),
     field(op_elem::limits, "limits", "Whether the operator should show attachments as limits in display mode."));
 
-// The fields the math module has not declared yet are numbered names.
+// A number stands beside the equation, never centred over it.
+StrResult<Alignment> number_align_from_value(Value v) {
+  ZARVO_TRY(alignment, CastTraits<Alignment>::convert(std::move(v)));
+  if (alignment.x == HAlign::Center) return fail("expected `start`, `left`, `right`, or `end`, found center");
+  return alignment;
+}
+
 constexpr auto kEquationDecl = element_decl<EquationElem>(
     field(equation::block, "block", "Whether the equation is displayed as a separate block."),
     field(equation::numbering, "numbering", "How to [number]($numbering) block-level equations."),
-    reserved(2, "number-align"), reserved(3, "supplement"),
+    field(equation::number_align, "number-align",
+          "The alignment of the equation numbering.\n\nBy default, the alignment is `{end + horizon}`. For the "
+          "horizontal component, you can use `{right}`, `{left}`, or `{start}` and `{end}` of the text direction; "
+          "for the vertical component, you can use `{top}`, `{horizon}`, or `{bottom}`.")
+        .cast(&number_align_from_value),
+    field(equation::supplement, "supplement", "A supplement for the equation."),
     field(equation::body, "body", "The contents of the equation."), field(equation::size, "size"),
     field(equation::variant, "variant"), field(equation::cramped, "cramped"), field(equation::bold, "bold"),
     field(equation::italic, "italic"), field(equation::math_class, "class"));
@@ -76,11 +88,14 @@ constinit const ElementDescriptor HElem::kElem{
     .params = Lazy(&ElementGlue<kHDecl>::params),
 };
 
+constexpr Capability kOpCapabilities[] = {{kMathLayoutCapability, nullptr}};
+
 constinit const ElementDescriptor OpElem::kElem{
     .name = "op",
     .qualified_name = OpElem::kKey.key,
     .title = "Text Operator",
     .docs = "A text operator in an equation.",
+    .capabilities = kOpCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kOpDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kOpDecl>::params),

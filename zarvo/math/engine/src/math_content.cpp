@@ -1,7 +1,9 @@
 #include <cmath>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/show.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
@@ -65,6 +67,21 @@ void layout_h(const HElem& h, MathContext& ctx, const StyleChain& styles) {
   math_context_push_spacing(ctx, abs_is_finite(width) ? width : Abs::zero(), h_elem::weak.get(h, styles));
 }
 
+// A math element whose layout is not in the table: laid out as ordinary content it would be
+// wrapped in an equation and come back here, so its body stands for it (plainly, without its
+// construct's geometry); without a body it is refused.
+SourceResult<void> layout_unregistered(const Content& content, MathContext& ctx, const StyleChain& styles) {
+  const ElementDescriptor& kind = content_element(content);
+  for (std::string_view name : {"body", "text"}) {
+    const std::optional<FieldId> id = kind.routines.field_id ? kind.routines.field_id(name) : std::nullopt;
+    if (!id) continue;
+    if (std::optional<Value> body = content.ops()->field(*content.record(), *id)) {
+      if (auto inner = content_from_value(std::move(*body))) return layout_math_content(*inner, ctx, styles);
+    }
+  }
+  return error_at(content.span(), std::string(content_element_name(content)) + " cannot be laid out in math yet");
+}
+
 }  // namespace
 
 SourceResult<void> layout_math_content(const Content& content, MathContext& ctx, const StyleChain& styles) {
@@ -125,6 +142,7 @@ SourceResult<void> layout_math_content(const Content& content, MathContext& ctx,
   }
   // 10. An element with a math layout of its own.
   if (MathLayout layout = math_layout_of(content)) return layout(content, ctx, styles);
+  if (content_can(content, kMathLayoutCapability)) return layout_unregistered(content, ctx, styles);
 
   // 11. Anything else as an ordinary frame, centred on the math axis when it has no baseline.
   ZARVO_TRY(frame, math_layout_content_frame(ctx, content, styles));

@@ -2,6 +2,7 @@
 #include <string>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/math_base.h"

@@ -34,6 +34,7 @@ namespace zarvo {
 namespace {
 
 std::atomic<InlineBoxLayout> box_layout{nullptr};
+std::atomic<InlineEquationLayout> equation_layout{nullptr};
 std::atomic<ParagraphFontLoader> font_loader{nullptr};
 
 // The world's fonts: its book, and its fonts by book index.
@@ -103,6 +104,17 @@ Hash128 paragraph_key(std::span<const Content> children, const StyleChain& style
 void install_inline_box_layout(InlineBoxLayout routine) noexcept { box_layout.store(routine, std::memory_order_release); }
 void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept {
   font_loader.store(loader, std::memory_order_release);
+}
+
+void install_inline_equation_layout(InlineEquationLayout routine) noexcept {
+  equation_layout.store(routine, std::memory_order_release);
+}
+
+SourceResult<std::vector<InlineEquationPiece>> layout_inline_equation(const Content& equation, Engine& engine,
+                                                                      const StyleChain& styles, Size region) {
+  const InlineEquationLayout routine = equation_layout.load(std::memory_order_acquire);
+  if (!routine) return equation_layout_unavailable(equation.span());
+  return routine(equation, engine, styles, region);
 }
 
 SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region) {

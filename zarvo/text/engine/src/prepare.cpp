@@ -58,7 +58,7 @@ std::size_t PreparedPar::item_at(std::size_t byte) const noexcept {
 
 namespace {
 
-enum class SegKind { Text, Spacing, Box, FrBox, Meta };
+enum class SegKind { Text, Spacing, Box, FrBox, Meta, EquationFrame };
 
 struct Segment {
   SegKind kind;
@@ -66,6 +66,7 @@ struct Segment {
   Spacing spacing;
   const Content* elem = nullptr;
   const StyleChain* chain = nullptr;
+  Frame frame = frame_new(Size{}, FrameKind::Soft);  // a piece of an inline equation, laid out already
 };
 
 struct Collected {
@@ -117,9 +118,9 @@ void append_text(std::string& out, std::string_view text, std::optional<LetterCa
 
 class Collector {
  public:
-  Collector(const PrepareInput& in, std::deque<StyleChain>& chains, std::deque<TextStyle>& styles,
+  Collector(Engine& engine, const PrepareInput& in, std::deque<StyleChain>& chains, std::deque<TextStyle>& styles,
             std::vector<std::pair<const StyleChain*, const TextStyle*>>& style_of)
-      : in_(in), chains_(chains), styles_(styles), style_of_(style_of) {}
+      : engine_(engine), in_(in), chains_(chains), styles_(styles), style_of_(style_of) {}
 
   // The text style of a chain, resolved once per distinct chain. A long highlighted listing
   // has thousands of styled pieces, so chains are found by their parts, not by a scan.
@@ -261,7 +262,7 @@ class Collector {
     } else if (content_is<MetaElem>(*child)) {
       out_.segments.push_back({SegKind::Meta, 0, {}, child, chain});
     } else if (content_is<EquationElem>(*child)) {
-      return equation_layout_unavailable(child->span());
+      ZARVO_TRY_VOID(collect_equation(*child, chain, outer));
     } else {
       return std::unexpected(message_at_span(child->span(), "unexpected paragraph child"));
     }
@@ -271,6 +272,35 @@ class Collector {
     return {};
   }
 
+  // An inline equation: its frames as objects, the spaces between them as spacing at which
+  // the line may break, the whole as one left-to-right isolate.
+  SourceResult<void> collect_equation(const Content& equation, const StyleChain* chain, Direction outer) {
+    ZARVO_TRY(pieces, layout_inline_equation(equation, engine_, *chain, in_.region));
+    const bool isolate = outer != Direction::Ltr;
+    if (isolate) {
+      const std::size_t before = out_.text.size();
+      utf8_append(out_.text, U'\u2066');
+      push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
+    }
+    for (InlineEquationPiece& piece : pieces) {
+      if (Frame* frame = std::get_if<Frame>(&piece.v)) {
+        utf8_append(out_.text, U'\uFFFC');
+        Segment seg{SegKind::EquationFrame, 3, {}, &equation, chain};
+        seg.frame = std::move(*frame);
+        out_.segments.push_back(std::move(seg));
+      } else {
+        push_spacing(Spacing(Rel{Ratio{}, Length{std::get<Abs>(piece.v), Em::zero()}}), chain);
+      }
+    }
+    if (isolate) {
+      const std::size_t before = out_.text.size();
+      utf8_append(out_.text, U'\u2069');
+      push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
+    }
+    return {};
+  }
+
+  Engine& engine_;
   const PrepareInput& in_;
   std::deque<StyleChain>& chains_;
   std::deque<TextStyle>& styles_;
@@ -357,7 +387,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
                                                               const PrepareInput& input) {
   auto par = std::make_unique<PreparedPar>();
   std::vector<std::pair<const StyleChain*, const TextStyle*>> style_of;
-  Collector collector(input, par->chains, par->styles, style_of);
+  Collector collector(engine, input, par->chains, par->styles, style_of);
   auto collected = collector.run();
   if (!collected) return std::unexpected(std::move(collected.error()));
   par->text = std::move(collected->text);
@@ -406,6 +436,20 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
         }
         frame_translate(*frame, Point{{Abs::zero(), collector.style(seg.chain).baseline}});
         item.v = FrameInlineItem{std::move(*frame)};
+        par->items.push_back(std::move(item));
+        cursor += 3;
+        break;
+      }
+      case SegKind::EquationFrame: {
+        InlineItem item;
+        item.len = 3;
+        Frame frame = seg.frame;
+        if (frame.has_items()) {
+          const CowVec<Meta> metas = meta::data.get(*seg.chain);
+          frame_prepend_multiple(frame, metas.as_span());
+        }
+        frame_translate(frame, Point{{Abs::zero(), collector.style(seg.chain).baseline}});
+        item.v = FrameInlineItem{std::move(frame)};
         par->items.push_back(std::move(item));
         cursor += 3;
         break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shaping.h"
+#include "zarvo/text/par_layout.h"
 #include "span_map.h"
 #include "paragraph_styles.h"
 #include "zarvo/foundations/diag.h"
@@ -113,6 +114,10 @@ struct PrepareInput {
 };
 // An inline box laid out in one region of the paragraph's size, without expansion.
 SourceResult<Frame> layout_inline_box(const Content& box, Engine& engine, const StyleChain& styles, Size region);
+
+// An inline equation's pieces, by the routine the math module installed.
+SourceResult<std::vector<InlineEquationPiece>> layout_inline_equation(const Content& equation, Engine& engine,
+                                                                      const StyleChain& styles, Size region);
 
 SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, const FontSource& fonts,
                                                               const PrepareInput& input);

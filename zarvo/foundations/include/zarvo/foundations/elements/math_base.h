@@ -7,6 +7,8 @@
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/element_fields.h"
+#include "zarvo/foundations/alignment.h"
+#include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/enum_cast.h"
 #include "zarvo/foundations/numbering.h"
 #include "zarvo/foundations/setting_casts.h"
@@ -70,12 +72,20 @@ struct EquationElem {
   Settable<bool> block;
   Content body;
   Settable<std::optional<Numbering>> numbering;
+  // Where the number stands: a horizontal part (start, left, right, end), a vertical part
+  // (top, horizon, bottom), or both.
+  Settable<Alignment> number_align;
+  Settable<SupplementSetting> supplement;
 };
 
 namespace equation {
 inline constexpr SettableField<&EquationElem::block> block{&EquationElem::kElem, 0, [] { return false; }};
 inline constexpr SettableField<&EquationElem::numbering> numbering{&EquationElem::kElem, 1,
                                                                    [] { return std::optional<Numbering>(); }};
+inline constexpr SettableField<&EquationElem::number_align> number_align{
+    &EquationElem::kElem, 2, [] { return align_both(HAlign::End, VAlign::Horizon); }};
+inline constexpr SettableField<&EquationElem::supplement> supplement{&EquationElem::kElem, 3,
+                                                                     [] { return SupplementSetting(); }};
 inline constexpr RequiredField<&EquationElem::body> body{4};
 // The math settings: internal, set only as style properties by the equation, the style
 // functions and the math elements, and read by math layout.

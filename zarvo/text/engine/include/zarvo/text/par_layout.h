@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/layout/frame.h"
@@ -54,6 +56,18 @@ void forget_paragraphs_laid_out_ahead();
 using InlineBoxLayout = SourceResult<Frame> (*)(const Content& box, Engine& engine, const StyleChain& styles,
                                                 Size region);
 void install_inline_box_layout(InlineBoxLayout routine) noexcept;
+
+// Inline equations are laid out by the math module, above paragraph layout; it installs its
+// routine once at start-up. An equation gives the paragraph pieces that sit on the line (frames
+// with their baseline) and widths of space between them at which the line may break.
+struct InlineEquationPiece {
+  std::variant<Frame, Abs> v;  // a frame, or the width of a breakable space
+};
+using InlineEquationLayout = SourceResult<std::vector<InlineEquationPiece>> (*)(const Content& equation,
+                                                                                 Engine& engine,
+                                                                                 const StyleChain& styles,
+                                                                                 Size region);
+void install_inline_equation_layout(InlineEquationLayout routine) noexcept;
 
 // Fonts come from the world (its book, and its fonts by book index). A host may install its
 // own loader of a book index instead.

@@ -1,0 +1,332 @@
+#include "zarvo/math/equation.h"
+
+#include <array>
+#include <cstdio>
+#include <cmath>
+#include <span>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/elements/text.h"
+#include "zarvo/foundations/selector.h"
+#include "zarvo/foundations/show.h"
+#include "zarvo/introspection/counter.h"
+#include "zarvo/layout/alignment_resolve.h"
+#include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/layout/layout_content.h"
+#include "zarvo/math/math_elements.h"
+#include "zarvo/math/math_layout.h"
+#include "zarvo/model/refable.h"
+#include "zarvo/model/supplement.h"
+#include "zarvo/text/text_elem.h"
+#include "zarvo/text/text_style.h"
+#include "zarvo/text/text_world.h"
+
+namespace zarvo::math {
+
+namespace {
+
+const StyleChain kNoStyles{};
+
+const EquationElem& as_equation(const Content& c) { return *content_to<EquationElem>(c); }
+
+Abs finite_or_zero(Abs a) { return abs_is_finite(a) ? a : Abs::zero(); }
+Abs finite_or_zero(double pt) { return Abs::points(std::isfinite(pt) ? pt : 0); }
+
+// The font, context and row of an equation's body.
+struct LaidOutBody {
+  MathContext ctx;
+  MathRow row;
+};
+
+SourceResult<LaidOutBody> layout_body(Engine& engine, const Content& element, const StyleChain& styles,
+                                      const Regions& regions) {
+  ZARVO_TRY(font, find_math_font(engine, styles, element.span()));
+  std::optional<MathContext> ctx = math_context_new(engine, styles, regions, font);
+  if (!ctx) return error_at(element.span(), "current font does not support math");
+  ZARVO_TRY(row, layout_into_math_row(*ctx, as_equation(element).body, styles));
+  return LaidOutBody{std::move(*ctx), std::move(row)};
+}
+
+// The text line's edge at a size: a length, or a metric of the math font.
+Abs top_edge_at(const TopEdge& edge, const Font& font, Abs size) {
+  if (const Length* l = std::get_if<Length>(&edge)) return finite_or_zero(l->abs.pt.get() + l->em.v.get() * size.pt.get());
+  const FontMetrics& m = font.metrics();
+  switch (std::get<TopEdgeMetric>(edge)) {
+    case TopEdgeMetric::Ascender: return finite_or_zero(m.ascender.v.get() * size.pt.get());
+    case TopEdgeMetric::CapHeight: return finite_or_zero(m.cap_height.v.get() * size.pt.get());
+    case TopEdgeMetric::XHeight: return finite_or_zero(m.x_height.v.get() * size.pt.get());
+    case TopEdgeMetric::Baseline:
+    case TopEdgeMetric::Bounds: return Abs::zero();
+  }
+  return Abs::zero();
+}
+
+Abs bottom_edge_at(const BottomEdge& edge, const Font& font, Abs size) {
+  if (const Length* l = std::get_if<Length>(&edge)) return finite_or_zero(l->abs.pt.get() + l->em.v.get() * size.pt.get());
+  if (std::get<BottomEdgeMetric>(edge) == BottomEdgeMetric::Descender) {
+    return finite_or_zero(font.metrics().descender.v.get() * size.pt.get());
+  }
+  return Abs::zero();
+}
+
+// Fits a piece of an inline equation to the text line: at least as tall as the line's edges,
+// and a piece that reaches beyond them by less than the slack does not push lines apart.
+void fit_to_line(Frame& frame, const MathContext& ctx, const StyleChain& styles) {
+  const Abs s = scaled_font_size(ctx, styles);
+  const Length leading = par::leading.get(styles);
+  const Abs slack = finite_or_zero((leading.abs.pt.get() + leading.em.v.get() * resolve_text_size(styles).pt.get()) * 0.7);
+  const Abs top = top_edge_at(text::top_edge.get(styles), ctx.font.font(), s);
+  const Abs bottom = bottom_edge_at(text::bottom_edge.get(styles), ctx.font.font(), s);
+  const Abs b = frame_baseline(frame);
+  const Abs ascent = abs_max(top, b - slack);
+  const Abs descent = abs_max(-bottom, (frame.height() - b) - slack);
+  frame_translate(frame, Point{{Abs::zero(), ascent - b}});
+  frame.set_baseline(ascent);
+  frame.set_size(Size{{frame.width(), ascent + descent}});
+}
+
+// Where a missing part of the number's alignment stands: at the end, vertically centred.
+NumberPlacement number_placement(const EquationElem& eq, const StyleChain& styles) {
+  Alignment a = equation::number_align.get(eq, styles);
+  if (!a.x) a.x = HAlign::End;
+  if (!a.y) a.y = VAlign::Horizon;
+  const Axes<FixedAlignment> number = resolve_alignment(a, text_dir_from_styles(styles));
+  NumberPlacement p;
+  p.x = number.x;
+  p.y = number.y;
+  p.equation_x = resolve_alignment(align::alignment.get(styles), text_dir_from_styles(styles)).x;
+  return p;
+}
+
+}  // namespace
+
+SourceResult<Font> find_math_font(Engine& engine, const StyleChain& styles, Span span) {
+  const FontVariant variant = variant_from_styles(styles);
+  if (const FontBook* book = text_world_book(&engine)) {
+    for (std::string_view family : families_from_styles(styles)) {
+      const std::optional<std::size_t> index = book->select(family, variant);
+      if (!index) continue;
+      std::optional<Font> font = text_world_font(&engine, *index);
+      if (font && MathFont::make(*font)) return std::move(*font);
+    }
+  }
+  return std::unexpected(DiagList{diagnostic_with_hint(
+      diagnostic_error_from_string(span, "current font does not support math"),
+      "the embedded math family is \"New Computer Modern Math\": `show math.equation: set text(font: \"New "
+      "Computer Modern Math\")` sets it")});
+}
+
+Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& p) {
+  // 1. The first and the last line.
+  Abs m = lines.size.y, l, t = lines.size.y, o;
+  if (!lines.lines.empty()) {
+    m = lines.lines.front().first.height();
+    l = lines.lines.front().second.y;
+    t = lines.lines.back().first.height();
+    o = lines.lines.back().second.y;
+  }
+  // 2.
+  Frame e = multiline_frame_build(std::move(lines));
+  const Abs w = e.width(), h = e.height();
+  const Abs nw = number.width(), nh = number.height();
+  // 3.
+  const Abs region = abs_is_finite(p.region_width) ? p.region_width : w + p.full_number_width * 2;
+  // 4. The number centred on the first line, the whole or the last line; the frame grows where
+  // it would stick out.
+  Abs height;
+  FixedAlignment resize_y = FixedAlignment::Center;
+  switch (p.y) {
+    case FixedAlignment::Start:
+      height = h + abs_max(Abs::zero(), (nh - m) / 2 - l);
+      resize_y = FixedAlignment::End;
+      break;
+    case FixedAlignment::Center:
+      height = abs_max(h, nh);
+      resize_y = FixedAlignment::Center;
+      break;
+    case FixedAlignment::End:
+      height = h + abs_max(Abs::zero(), o + (t + nh) / 2 - h);
+      resize_y = FixedAlignment::Start;
+      break;
+  }
+  height = finite_or_zero(height);
+  // 5.
+  const Point moved = frame_resize(e, Size{{finite_or_zero(region), height}}, Axes<FixedAlignment>{p.equation_x, resize_y});
+  const Abs dy = moved.y;
+  // 6. An equation at the number's side keeps clear of it.
+  if (p.equation_x == FixedAlignment::End && p.x == FixedAlignment::End) {
+    frame_translate(e, Point{{-p.full_number_width, Abs::zero()}});
+  } else if (p.equation_x == FixedAlignment::Start && p.x == FixedAlignment::Start) {
+    frame_translate(e, Point{{p.full_number_width, Abs::zero()}});
+  }
+  // 7.
+  const Abs x = p.x == FixedAlignment::Start ? Abs::zero() : e.width() - nw;
+  Abs y;
+  switch (p.y) {
+    case FixedAlignment::Start: y = l + dy + (m - nh) / 2; break;
+    case FixedAlignment::Center: y = (height - nh) / 2; break;
+    case FixedAlignment::End: y = o + dy + (t - nh) / 2; break;
+  }
+  // 8.
+  frame_push_frame(e, Point{{finite_or_zero(x), finite_or_zero(y)}}, std::move(number));
+  return e;
+}
+
+SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element, const StyleChain& styles,
+                                          const Regions& regions) {
+  const EquationElem& eq = as_equation(element);
+  // 1-3.
+  ZARVO_TRY(body, layout_body(engine, element, styles, regions));
+  // 4.
+  MultilineFrameBuilder lines = math_row_multiline(body.row, line_setting(body.ctx, styles));
+  // 5.
+  const std::optional<Numbering> numbering = equation::numbering.get(eq, styles);
+  const std::optional<Location>& location = element.record()->location;
+  if (!numbering || !location) return multiline_frame_build(std::move(lines));
+  // 6-7. The number, laid out as ordinary content in the region's width.
+  const CounterKey key{Selector::elem(EquationElem::kElem)};
+  ZARVO_TRY(number, counter_display_at_loc(key, &engine, *location, styles, *numbering, element.span()));
+  const Regions pod = Regions::one(Size{{regions.size.x, regions.full}}, Axes<bool>{false, false});
+  ZARVO_TRY(number_frame, layout_frame(engine, number, styles, pod));
+  // 8-11.
+  NumberPlacement placement = number_placement(eq, styles);
+  placement.region_width = regions.size.x;
+  placement.full_number_width = number_frame.width() + finite_or_zero(resolve_text_size(styles) / 2);
+  return add_equation_number(std::move(lines), std::move(number_frame), placement);
+}
+
+SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline(const Content& element, Engine& engine,
+                                                                      const StyleChain& styles, Size region) {
+  const Regions regions = Regions::one(region, Axes<bool>{false, false});
+  ZARVO_TRY(body, layout_body(engine, element, styles, regions));
+  // One line gives pieces to break between; several lines stay together as one frame.
+  std::size_t breaks = 0;
+  for (const MathFragment& f : body.row.fragments) breaks += std::holds_alternative<LinebreakFragment>(f) ? 1 : 0;
+  const bool ends_in_break =
+      !body.row.fragments.empty() && std::holds_alternative<LinebreakFragment>(body.row.fragments.back());
+  std::vector<MathParItem> items;
+  if (breaks + (ends_in_break ? 0 : 1) <= 1) {
+    items = math_row_into_par_items(body.row);
+  } else {
+    items.emplace_back(math_fragment_into_frame(math_row_into_fragment(body.ctx, std::move(body.row), styles)));
+  }
+  if (items.empty()) items.emplace_back(frame_new(Size{}, FrameKind::Soft));
+  std::vector<InlineEquationPiece> pieces;
+  pieces.reserve(items.size());
+  for (MathParItem& item : items) {
+    if (Frame* frame = std::get_if<Frame>(&item)) {
+      fit_to_line(*frame, body.ctx, styles);
+      pieces.push_back(InlineEquationPiece{std::move(*frame)});
+    } else {
+      pieces.push_back(InlineEquationPiece{std::get<MathParSpace>(item).width});
+    }
+  }
+  return pieces;
+}
+
+namespace {
+
+// ---- the element's capabilities ---------------------------------------------------------------
+
+Styles equation_show_set(const Content& element, const StyleChain& styles) {
+  const bool block = equation::block.get(as_equation(element), styles);
+  Styles out;
+  if (block) out.set(align::alignment.property(align_h(HAlign::Center)));
+  out.set(equation::size.property(block ? MathSize::Display : MathSize::Text));
+  out.set(text::weight.property(FontWeight{450}));
+  out.set(text::font.property(FontList{CowVec<FontFamily>{font_family_new(kMathFamily)}}));
+  return out;
+}
+
+// The fields the counter, references and outline read are the element's own from here on.
+SourceResult<void> equation_synthesize(Engine* engine, Content& element, const StyleChain& styles) {
+  const EquationElem& eq = as_equation(element);
+  const SupplementSetting setting = equation::supplement.get(eq, styles);
+  Content supplement = content_sequence({});
+  if (setting.is_auto()) {
+    supplement = pack_text(Str(equation_local_name(text::lang.get(styles), text::region.get(styles))));
+  } else if (setting.get()) {
+    ZARVO_TRY(resolved, resolve_supplement(*setting.get(), engine, styles, element));
+    supplement = std::move(resolved);
+  }
+  const bool block = equation::block.get(eq, styles);
+  const std::optional<Numbering> numbering = equation::numbering.get(eq, styles);
+  const Alignment number_align = equation::number_align.get(eq, styles);
+  EquationElem& own = content_payload_mut<EquationElem>(element);
+  own.block.set(block);
+  own.numbering.set(numbering);
+  own.number_align.set(number_align);
+  own.supplement.set(SupplementSetting::custom(std::optional<Supplement>(Supplement{std::move(supplement)})));
+  return {};
+}
+
+bool numbered(const EquationElem& eq) {
+  return equation::block.get(eq, kNoStyles) && equation::numbering.get(eq, kNoStyles).has_value();
+}
+
+bool equation_counter_update(const Content& element, Value& out) {
+  if (!numbered(as_equation(element))) return false;
+  out = Value::integer(1);
+  return true;
+}
+
+Content equation_reference_supplement(const Content& element) {
+  if (const SupplementSetting* s = as_equation(element).supplement.get(); s && s->is_custom() && s->get()) {
+    if (const Content* c = std::get_if<Content>(&s->get()->v)) return *c;
+  }
+  return content_sequence({});
+}
+
+CounterKey equation_counter(const Content&) { return CounterKey{Selector::elem(EquationElem::kElem)}; }
+
+std::optional<Numbering> equation_reference_numbering(const Content& element, const StyleChain&) {
+  return equation::numbering.get(as_equation(element), kNoStyles);
+}
+
+SourceResult<std::optional<Content>> equation_outline_entry(Engine* engine, const Content& element,
+                                                            const StyleChain& styles) {
+  const EquationElem& eq = as_equation(element);
+  const std::optional<Location>& location = element.record()->location;
+  if (!numbered(eq) || !location) return std::optional<Content>();
+  Content supplement = equation_reference_supplement(element);
+  const SequenceElem* seq = content_to<SequenceElem>(supplement);
+  if (!seq || !seq->children.empty()) supplement = content_add(std::move(supplement), pack_text(Str("\u00A0")));
+  ZARVO_TRY(number, counter_display_at_loc(equation_counter(element), engine, *location, styles,
+                                           *equation::numbering.get(eq, kNoStyles), element.span()));
+  return std::optional<Content>(content_add(std::move(supplement), std::move(number)));
+}
+
+std::uint64_t equation_outline_level(const Content&, const StyleChain&) { return 1; }
+
+constexpr LocatableCapability kLocatable{};
+constexpr ShowStylesCapability kShowSet{&equation_show_set};
+constexpr SynthesizeCapability kSynthesize{&equation_synthesize};
+constexpr CounterUpdateCapability kCounterUpdate{&equation_counter_update};
+constexpr ReferenceCapability kReference{&equation_reference_supplement, &equation_counter,
+                                         &equation_reference_numbering};
+constexpr OutlineCapability kOutline{kReference, &equation_outline_entry, &equation_outline_level};
+constexpr std::array<Capability, 8> kEquationCapabilities{{
+    {OutlineCapability::kId, &kOutline},
+    {ReferenceCapability::kId, &kReference},
+    {CounterUpdateCapability::kId, &kCounterUpdate},
+    {kMathLayoutCapability, nullptr},
+    {kFrameLayoutCapability, nullptr},
+    {ShowStylesCapability::kId, &kShowSet},
+    {SynthesizeCapability::kId, &kSynthesize},
+    {LocatableCapability::kId, &kLocatable},
+}};
+constexpr std::span<const Capability> kEquationSpan{kEquationCapabilities};
+
+}  // namespace
+
+void install_math_engine() noexcept {
+  install_math_elements();
+  install_element_capabilities(EquationElem::kElem, &kEquationSpan);
+  register_frame_layout(EquationElem::kElem, &layout_equation_block);
+  install_inline_equation_layout(&layout_equation_inline);
+}
+
+}  // namespace zarvo::math
