@@ -2069,7 +2069,10 @@ std::expected<Output, std::string> render(const Request& request) {
     std::vector<Out> cites;
     std::vector<int> cite_numbers;
     std::string_view collapse = cstyle.citation->get("collapse");
-    bool collapse_years = collapse.starts_with("year");
+    // Cites of the same names gather for collapsing, or by themselves when the style names a
+    // cite-group delimiter.
+    bool grouping_only = !collapse.starts_with("year") && cstyle.citation->attr("cite-group-delimiter");
+    bool collapse_years = collapse.starts_with("year") || grouping_only;
     std::vector<std::string> author_keys;
     std::vector<std::string> bare_keys;
     std::vector<std::string> suffixes;
@@ -2190,7 +2193,7 @@ std::expected<Output, std::string> render(const Request& request) {
       // the names, joined by the cite-group delimiter.
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
-      const std::string* after = cstyle.citation->attr("after-collapse-delimiter");
+      const std::string* after = grouping_only ? nullptr : cstyle.citation->attr("after-collapse-delimiter");
       std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
@@ -2209,7 +2212,7 @@ std::expected<Output, std::string> render(const Request& request) {
           std::size_t e = m + 1;
           while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
           if (m > 0) all.kids.push_back(leaf(std::string(group_delim)));
-          all.kids.push_back(std::move(m == 0 ? cites[members[m]] : short_forms[members[m]]));
+          all.kids.push_back(std::move(m == 0 || grouping_only ? cites[members[m]] : short_forms[members[m]]));
           for (std::size_t k = m + 1; k < e;) {
             std::size_t r = k;
             auto letter = [&](std::size_t x) { return suffixes[members[x]]; };
