@@ -442,6 +442,19 @@ Locales locales_for(const Style& style, std::string code) {
 
 // ---- Numbers -----------------------------------------------------------------------------------
 
+// The leading number of a text, clamped to a safe range (0 when there is none): style attributes
+// and values may hold any digits.
+long to_long(std::string_view s) {
+  long v = 0;
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > 1000000000L) return 1000000000L;
+  }
+  return v;
+}
+
 const std::set<std::string, std::less<>> kNumberVariables = {
     "chapter-number", "citation-number", "collection-number", "edition", "first-reference-note-number",
     "issue", "locator", "number", "number-of-pages", "number-of-volumes", "page", "page-first",
@@ -885,7 +898,7 @@ struct Renderer {
             std::string minimal = b.substr(k);
             if (fmt == "minimal-two" && minimal.size() < 2 && b.size() >= 2) minimal = b.substr(b.size() - 2);
             if (fmt == "chicago" || fmt == "chicago-15" || fmt == "chicago-16") {
-              long av = std::stol(a);
+              long av = to_long(a.size() > 4 ? std::string_view(a).substr(a.size() - 4) : std::string_view(a)) + (a.size() > 4 ? 10000 : 0);
               if (av < 100 || av % 100 == 0) minimal = b;
               else if (av % 100 < 10) minimal = b.substr(k);
               else if (minimal.size() < 2) minimal = b.substr(b.size() - 2);
@@ -1086,11 +1099,11 @@ struct Renderer {
   Out render_name_list(const std::vector<Name>& names, const Inherit& o, const XNode* name_el,
                        const XNode* et_al_el, bool count_only, std::size_t* count) {
     std::size_t n = names.size();
-    long min = std::atol(std::string(o.get("et-al-min", "0")).c_str());
-    long first = std::atol(std::string(o.get("et-al-use-first", "0")).c_str());
+    long min = to_long(o.get("et-al-min", "0"));
+    long first = to_long(o.get("et-al-use-first", "0"));
     if (cite.ci && cite.position != "first" && cite.position.size()) {
-      if (o.opts.count("et-al-subsequent-min")) min = std::atol(std::string(o.get("et-al-subsequent-min")).c_str());
-      if (o.opts.count("et-al-subsequent-use-first")) first = std::atol(std::string(o.get("et-al-subsequent-use-first")).c_str());
+      if (o.opts.count("et-al-subsequent-min")) min = to_long(o.get("et-al-subsequent-min"));
+      if (o.opts.count("et-al-subsequent-use-first")) first = to_long(o.get("et-al-subsequent-use-first"));
     }
     if (cite.add_names && !sort_key) first += cite.add_names;
     bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
@@ -1462,8 +1475,8 @@ struct Renderer {
       if (std::isdigit(static_cast<unsigned char>(v[i]))) {
         std::size_t j = i;
         while (j < v.size() && std::isdigit(static_cast<unsigned char>(v[j]))) ++j;
-        long num = std::atol(v.substr(i, j - i).c_str());
-        bool plain_num = (j == v.size() || !std::isalpha(static_cast<unsigned char>(v[j]))) &&
+        long num = to_long(std::string_view(v).substr(i, j - i));
+        bool plain_num = j - i <= 9 && (j == v.size() || !std::isalpha(static_cast<unsigned char>(v[j]))) &&
                          (i == 0 || !std::isalpha(static_cast<unsigned char>(v[i - 1])));
         if (!plain_num || form == "numeric") out += v.substr(i, j - i);
         else if (form == "ordinal") out += ordinal(loc, num, gender);
@@ -1500,7 +1513,7 @@ struct Renderer {
     std::string_view plural_rule = n.get("plural", "contextual");
     bool plural = plural_rule == "always";
     if (plural_rule == "contextual") {
-      if (var == "number-of-pages" || var == "number-of-volumes") plural = std::atol(v.c_str()) > 1;
+      if (var == "number-of-pages" || var == "number-of-volumes") plural = to_long(v) > 1;
       else plural = is_plural_value(v);
     }
     std::string s = loc.text(term, n.get("form", "long"), plural);
@@ -2058,7 +2071,7 @@ std::expected<Output, std::string> render(const Request& request) {
   std::vector<int> last_note(request.items.size(), -1);
   std::vector<bool> seen(request.items.size(), false);
   std::vector<int> first_note(request.items.size(), 0);
-  long near_note_distance = std::atol(std::string(style.citation->get("near-note-distance", "5")).c_str());
+  long near_note_distance = to_long(style.citation->get("near-note-distance", "5"));
   const CitationItem* prev = nullptr;
   std::size_t prev_citation_size = 0;
 

@@ -125,6 +125,26 @@ TEST(CslRender, HostileMarkupInValuesStaysBounded) {
   EXPECT_EQ(out->citations[2].html, "\u201c<i><span style=\"font-style:normal;\"><b>a</b></span></i>\u201d");
 }
 
+// Numbers longer than any the processor computes with are shown as written, never read into a
+// machine integer (page ranges, ordinals, style attributes).
+TEST(CslRender, HugeNumbersAreShownAsWritten) {
+  Request req;
+  std::string digits(40, '9');
+  auto s = parse_style("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" page-range-format=\"chicago\">"
+                       "<citation et-al-min=\"" + digits + "\"><layout><group delimiter=\" \"><text variable=\"page\"/>"
+                       "<number variable=\"edition\" form=\"ordinal\"/><names variable=\"author\"/></group></layout></citation></style>");
+  ASSERT_TRUE(s.has_value());
+  req.style = *s;
+  Item it = book("x", "Xu", "Ex");
+  it.variables["page"] = digits + "-" + digits.substr(1) + "8";
+  it.variables["edition"] = digits;
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, digits + "\u2013" + "98 " + digits + " A. Xu");
+}
+
 TEST(CslRender, RefusesAnItemIndexOutOfRange) {
   Request req;
   req.style = style(kStyle);
