@@ -651,7 +651,8 @@ std::string date_key(const Date& d) {
   std::string out;
   for (const DateParts& p : d.parts) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%06d%02d%02d", p.year + 100000, p.month > 12 ? 0 : p.month, p.day);
+    long long year = std::clamp<long long>(p.year, -99999, 899999) + 100000;
+    std::snprintf(buf, sizeof buf, "%06lld%02d%02d", year, std::clamp(p.month > 12 ? 0 : p.month, 0, 99), std::clamp(p.day, 0, 99));
     out += buf;
   }
   if (d.parts.size() == 1) out += "00000000000000";
@@ -1299,7 +1300,7 @@ struct Renderer {
     std::string_view form = p.get("form");
     if (name == "year") {
       if (!d.year) return {};
-      int y = d.year;
+      long long y = d.year;
       std::string s = std::to_string(y < 0 ? -y : y);
       if (form == "short") s = s.size() > 2 ? s.substr(s.size() - 2) : s;
       if (y < 0) s += loc.text("bc");
