@@ -772,6 +772,13 @@ struct Renderer {
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
     if (var == "citation-label") return citation_label(*cite.item);
+    if (var == "page-first") {  // the first page of the page range when the item brings none
+      auto page = cite.item->variables.find("page");
+      if (page == cite.item->variables.end()) return {};
+      std::string_view p = page->second;
+      std::size_t end = std::min({p.find('-'), p.find(','), p.find('&'), p.find("\u2013"), p.find(' ')});
+      return std::string(p.substr(0, end));
+    }
     if (var == "year-suffix") return cite.year_suffix;
     return {};
   }
