@@ -731,6 +731,41 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   return out;
 }
 
+// Where a printed URL or DOI links to: web and mail addresses only (a "javascript:" or file
+// address from a bibliography file stays text), a DOI resolved through doi.org with the
+// characters that may not stand in an address escaped.
+std::string link_target(std::string_view var, std::string_view v) {
+  auto trimmed = [](std::string_view x) {
+    while (!x.empty() && static_cast<unsigned char>(x.front()) <= ' ') x.remove_prefix(1);
+    while (!x.empty() && static_cast<unsigned char>(x.back()) <= ' ') x.remove_suffix(1);
+    return x;
+  };
+  v = trimmed(v);
+  if (v.empty()) return {};
+  std::string head = lower(v.substr(0, 16));
+  bool web = head.starts_with("http://") || head.starts_with("https://") || head.starts_with("ftp://") ||
+             head.starts_with("mailto:");
+  if (var == "URL") {
+    if (!web) return {};
+    for (char c : v)
+      if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return {};
+    return std::string(v);
+  }
+  if (web) return head.starts_with("mailto:") ? std::string() : std::string(v);
+  if (head.starts_with("doi:")) v = trimmed(v.substr(4));
+  std::string out = "https://doi.org/";
+  for (unsigned char c : v) {
+    if (c <= ' ' || c >= 0x7f || std::strchr("\"<>\\^`{|}%#?", c)) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 struct Renderer {
   Renderer(const Style& s, const Locales& l, const Cite& c, Inherit b)
       : style(s), loc(l), cite(c), base(std::move(b)) {}
@@ -946,8 +981,7 @@ struct Renderer {
       else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
-      if (name == "URL" && !v.empty()) o.link = v;
-      if (name == "DOI" && !v.empty()) o.link = v.starts_with("http") ? v : "https://doi.org/" + v;
+      if (name == "URL" || name == "DOI") o.link = link_target(name, v);
       return decorate(std::move(o), n);
     }
     if (auto m = n.attr("macro")) {

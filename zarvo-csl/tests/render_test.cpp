@@ -99,6 +99,19 @@ TEST(CslRender, UrlsAndDoisBecomeLinks) {
   const auto& url = std::get<Link>(cite.children[3].value);
   EXPECT_EQ(url.url, "https://example.org/a?b&c");
   EXPECT_EQ(url.text.formatting.font_style, FontStyle::Italic);
+  // Only web and mail addresses link; a DOI's odd characters are escaped in its address.
+  it.variables["URL"] = "javascript:alert(1)";
+  it.variables["DOI"] = "doi:10.1000/a b<c>";
+  req.items = {it};
+  out = render(req);
+  ASSERT_TRUE(out.has_value());
+  const auto& unsafe = std::get<Elem>(out->citations[0].children.at(0).value);
+  EXPECT_EQ(std::get<Link>(unsafe.children[1].value).url, "https://doi.org/10.1000/a%20b%3Cc%3E");
+  for (const Child& c : unsafe.children) {
+    if (auto* l = std::get_if<Link>(&c.value)) {
+      EXPECT_FALSE(l->url.starts_with("javascript")) << l->url;
+    }
+  }
 }
 
 // Values with markup nested without end, or unclosed marks by the thousand, render in bounded
