@@ -806,6 +806,11 @@ struct Renderer {
     if (var == "first-reference-note-number") return cite.first_note ? std::to_string(cite.first_note) : "";
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
+    // The event's name has two names, the older and the newer one.
+    if (var == "event-title" || var == "event") {
+      auto other = cite.item->variables.find(var == "event" ? "event-title" : "event");
+      if (other != cite.item->variables.end()) return other->second;
+    }
     if (var == "citation-label") return citation_label(*cite.item);
     if (var == "page-first") {  // the first page of the page range when the item brings none
       auto page = cite.item->variables.find("page");
@@ -2227,10 +2232,13 @@ std::expected<Output, std::string> render(const Request& request) {
     if (cstyle.citation->get("collapse") == "citation-number") {
       // Runs of three or more consecutive numbers become "first–last".
       std::string_view delim = layout->get("delimiter");
+      std::string_view after = cstyle.citation->get("after-collapse-delimiter", delim);
+      bool after_range = false;
       for (std::size_t i = 0; i < cites.size();) {
         std::size_t j = i;
         while (j + 1 < cites.size() && cite_numbers[i] > 0 && cite_numbers[j + 1] == cite_numbers[j] + 1) ++j;
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(delim)));
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after_range ? after : delim)));
+        after_range = j >= i + 2;
         if (j >= i + 2) {
           all.kids.push_back(std::move(cites[i]));
           all.kids.push_back(leaf("\u2013"));
