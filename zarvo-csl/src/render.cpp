@@ -2153,6 +2153,7 @@ std::expected<Output, std::string> render(const Request& request) {
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
     }
     std::size_t done_in_citation = 0;
+    bool prose_cites = false;
     for (std::size_t k : order) {
       const CitationItem& ci = c.items[k];
       Cite cite;
@@ -2199,10 +2200,26 @@ std::expected<Output, std::string> render(const Request& request) {
           bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
         }
       }
-      if (ci.purpose == Purpose::AuthorOnly) {
+      if (ci.purpose == Purpose::AuthorOnly || ci.purpose == Purpose::Prose) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
         const XNode* names = first_names(*layout);
-        body = names ? r.render_names(*names) : Out{};
+        Out author = names ? r.render_names(*names) : Out{};
+        if (ci.purpose == Purpose::Prose) {
+          // In the running text: the names, then the rest of the cite in the layout's affixes
+          // ("Doe (2000)"); without names the cite shows as it would anyway.
+          Out rest = render_layout(cstyle, section, cloc, cite, !empty(author));
+          Renderer lr{cstyle, cloc, cite, {}};
+          if (!empty(rest)) rest = lr.decorate(std::move(rest), *layout, false);
+          Out both;
+          if (!empty(author)) both.kids.push_back(std::move(author));
+          if (!empty(rest)) {
+            if (!both.kids.empty()) both.kids.push_back(leaf(" "));
+            both.kids.push_back(std::move(rest));
+          }
+          prose_cites = true;
+          author = std::move(both);
+        }
+        body = std::move(author);
       }
       if (empty(body)) continue;
       Out one;
@@ -2305,7 +2322,10 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
-    Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
+    // Prose cites carry the layout's affixes themselves.
+    XNode layout_affixes = *layout;
+    if (prose_cites) std::erase_if(layout_affixes.attrs, [](auto& kv) { return kv.first == "prefix" || kv.first == "suffix"; });
+    Out full = empty(all) ? Out{} : r.decorate(std::move(all), layout_affixes, false);
     resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;

@@ -52,11 +52,13 @@ TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
   CitationItem hidden{.item = 1, .hidden = true};
   CitationItem author{.item = 0, .purpose = Purpose::AuthorOnly};
   CitationItem year{.item = 0, .purpose = Purpose::YearOnly};
+  CitationItem prose{.item = 1, .purpose = Purpose::Prose};
   req.citations = {Citation{.items = {first, second}}, Citation{.items = {hidden}}, Citation{.items = {author}},
-                   Citation{.items = {year}}};
+                   Citation{.items = {year}}, Citation{.items = {prose}}};
   auto out = render(req);
   ASSERT_TRUE(out.has_value()) << out.error();
-  ASSERT_EQ(out->citations.size(), 4u);
+  ASSERT_EQ(out->citations.size(), 5u);
+  EXPECT_EQ(out->citations[4].html, "Yi (2000)");
   EXPECT_EQ(texts(out->citations[0].children), "([0Xu, 2000, {0}]; [1Yi, 2000])");
   EXPECT_EQ(out->citations[0].html, "(Xu, 2000, <b>12</b>; Yi, 2000)");
   // The placeholder keeps the formatting around it.
