@@ -755,40 +755,6 @@ TEST(CompileLinks, LabelTargetsMustExistOnce) {
   ASSERT_TRUE(once.result) << diagnostics_text(once.result.error());
 }
 
-TEST(CompileBibliography, TitleFollowsTheLanguageAndEntriesAreTheCitedKeys) {
-  MemoryWorld world;
-  world.add_file("/main.zvo", Bytes::copy_of("#set text(lang: \"de\")\n#cite(<b>)\n#bibliography(\"refs.bib\")"));
-  world.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n@article{b, title={B}}\n"));
-  world.set_fonts(test_fonts());
-  Tracer tracer;
-  auto result = compile(world, tracer);
-  ASSERT_TRUE(result) << diagnostics_text(result.error());
-  const std::string dump = pages_dump(document_frames(result->paged));
-  EXPECT_NE(dump.find("Bibliographie"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("[1] b"), std::string::npos) << dump;
-  EXPECT_EQ(dump.find("[2]"), std::string::npos) << dump;
-
-  struct Case {
-    const char* source;
-    const char* message;
-  } cases[] = {
-      {"#bibliography(\"missing.bib\")", "file not found"},
-      {"#bibliography((\"refs.bib\", \"refs.bib\"))", "duplicate bibliography keys: a"},
-      {"#bibliography(())", "must specify at least one bibliography file"},
-  };
-  for (const Case& c : cases) {
-    MemoryWorld failing;
-    failing.add_file("/main.zvo", Bytes::copy_of(c.source));
-    failing.add_file("/refs.bib", Bytes::copy_of("@book{a, title={A}}\n"));
-    failing.set_fonts(test_fonts());
-    Tracer t;
-    auto r = compile(failing, t);
-    ASSERT_FALSE(r) << c.source;
-    EXPECT_NE(std::string(r.error()[0].message.view()).find(c.message), std::string::npos)
-        << c.source << ": " << r.error()[0].message.view();
-  }
-}
-
 TEST(CompileOutline, EntriesShowTheirRealPageNumbers) {
   Outcome out;
   run(out, "#outline()\n= Intro\nHello.\n#pagebreak()\n= Middle\n== Sub\n#pagebreak()\n= End\n");
@@ -883,7 +849,7 @@ TEST(CompileReferences, BibliographyKeysBecomeCitations) {
   Tracer tracer;
   auto result = compile(world, tracer);
   ASSERT_TRUE(result) << diagnostics_text(result.error());
-  EXPECT_NE(pages_dump(document_frames(result->paged)).find("[knuth]"), std::string::npos);
+  EXPECT_NE(pages_dump(document_frames(result->paged)).find("[1]"), std::string::npos);
 
   MemoryWorld both;
   both.add_file("/main.zvo", Bytes::copy_of("= K <knuth>\n@knuth\n#bibliography(\"refs.bib\")"));

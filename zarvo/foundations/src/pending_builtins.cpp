@@ -27,7 +27,6 @@ ParamList no_params() { return {}; }
 PENDING_TYPE(kStrokeType, "stroke", "stroke", "Stroke", "Defines how to draw a line.", scope_new_marked)
 PENDING_TYPE(kCounterType, "counter", "counter", "Counter", "Counts through pages, elements, and more.", scope_new)
 PENDING_TYPE(kStateType, "state", "state", "State", "Manages stateful parts of your document.", scope_new)
-PENDING_TYPE(kCslStyleType, "csl-style", "csl style", "CSL Style", "A loaded citation style.", scope_new)
 
 #undef PENDING_TYPE
 

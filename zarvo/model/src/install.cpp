@@ -1,6 +1,7 @@
 #include "zarvo/model/install.h"
 
 #include "zarvo/model/bibliography.h"
+#include "zarvo/model/cite.h"
 #include "zarvo/model/emph.h"
 #include "zarvo/model/figure.h"
 #include "zarvo/model/footnote.h"
@@ -22,6 +23,7 @@ void install_model_elements() noexcept {
   install_quote_element();
   install_link_element();
   install_bibliography_element();
+  install_cite_elements();
   install_outline_element();
   install_ref_element();
 }

@@ -1,5 +1,4 @@
-// Quotes and the minimal bibliography: the quote's output shapes and show styles, the entry
-// keys read from bibliography files, and the localized titles.
+// Quotes and the bibliography's localized titles.
 
 #include <gtest/gtest.h>
 
@@ -50,19 +49,6 @@ TEST(Quotes, BlockQuotesArePaddedBlocksWithoutMarks) {
   EXPECT_EQ(content_plain_text(*shown).view(), "said\u2014 ");
   const Styles styles = quote_show_styles(*shown, StyleChain());
   EXPECT_EQ(styles.size(), 4u);
-}
-
-TEST(Bibliography, KeysOfBibAndYamlFiles) {
-  const auto keys = [](std::string_view path, std::string_view text) {
-    std::vector<std::string> out;
-    for (const Str& k : bibliography_keys(path, text)) out.emplace_back(k.view());
-    return out;
-  };
-  EXPECT_EQ(keys("refs.bib", "@comment{x}\n@String{s = \"t\"}\n@Book{knuth84,\n title={T}}\n@article{ a1 ,}"),
-            (std::vector<std::string>{"knuth84", "a1"}));
-  EXPECT_EQ(keys("refs.yml", "first:\n  type: book\n\"second\":\n  title: x\n# c: no\n"),
-            (std::vector<std::string>{"first", "second"}));
-  EXPECT_TRUE(keys("refs.bib", "@book{").empty());
 }
 
 TEST(Bibliography, TitlesByLanguage) {

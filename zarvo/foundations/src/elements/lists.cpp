@@ -132,12 +132,42 @@ constexpr auto kTermsDecl = element_decl<TermsElem>(
     field(terms::hanging_indent, "hanging-indent", "The hanging indent of the description."),
     field(terms::spacing, "spacing", "The spacing between the items of the list."),
     field(terms::children, "children", "The term list's children.").variadic());
+InputSpec cite_style_input() { return csl_style_input_spec_hooked() | InputSpec::of(kAutoType); }
+InputSpec cite_children_input() { return InputSpec::of(kArrayType); }
+
 constexpr auto kCiteDecl = element_decl<CiteElem>(
-    field(cite::key, "key", "The citation key that identifies the entry."),
+    field(cite::key, "key",
+          "The citation key that identifies the entry in the bibliography that shall be cited, as a label."),
     field(cite::supplement, "supplement", "A supplement for the citation such as page or chapter number."),
-    field(cite::form, "form", "The kind of citation to produce."), field(cite::style, "style", "The citation style."),
+    field(cite::form, "form",
+          "The kind of citation to produce. Different forms are useful in different scenarios: A normal "
+          "citation is useful as a source at the end of a sentence, while a \"prose\" citation is more suitable "
+          "for inclusion in the flow of text. If set to `none`, the cited work is included in the bibliography, "
+          "but nothing will be displayed."),
+    field(cite::style, "style", "The citation style. When set to `auto`, uses the bibliography's style for citations.")
+        .input(&cite_style_input),
     field(cite::lang, "lang"), field(cite::region, "region"));
-constexpr auto kCiteGroupDecl = element_decl<CiteGroupElem>(field(cite_group::children, "children"));
+constexpr auto kCiteGroupDecl = element_decl<CiteGroupElem>(
+    field(cite_group::children, "children", "The citations.").input(&cite_children_input));
+
+// Moves every `style` argument out of `args`, in order, so the generated routines leave it alone.
+Arguments take_style_args(Arguments& args) {
+  Arguments styles(args.span);
+  CowVec<ArgItem> rest;
+  for (const ArgItem& a : args.items) (a.name && a.name->view() == "style" ? styles.items : rest).push_back(a);
+  args.items = std::move(rest);
+  return styles;
+}
+
+// The `style` argument: absent, auto, or a string loaded as a style (errors at the string).
+SourceResult<std::optional<AutoOr<CslStyle>>> read_cite_style(Engine* engine, Arguments& styles) {
+  ZARVO_TRY(given, args_named_spanned(styles, "style", CastTo<AutoOr<Str>>{}));
+  if (!given) return std::optional<AutoOr<CslStyle>>();
+  if (given->v.is_auto()) return std::optional(AutoOr<CslStyle>::automatic());
+  auto loaded = load_csl_style_hooked(engine, given->v.get().view(), given->span);
+  if (!loaded) return error_at(given->span, loaded.error().view());
+  return std::optional(AutoOr<CslStyle>::custom(std::move(*loaded)));
+}
 
 // Named settings through the generated routine, then every positional argument as a child,
 // cast by `item`.
@@ -159,9 +189,9 @@ SourceResult<Content> list_construct(Engine* engine, Arguments& args, StrResult<
 // Lists lay out into regions (their layouts are registered by the document-structure module).
 constexpr Capability kListCapabilities[] = {{kRegionsLayoutCapability, nullptr}};
 
-// Citations are located so that the bibliography can find them.
+// Groups are located: their formatted text is found by location.
 constexpr LocatableCapability kLocatable{};
-constexpr Capability kCiteCapabilities[] = {{LocatableCapability::kId, &kLocatable}};
+constexpr Capability kCiteGroupCapabilities[] = {{LocatableCapability::kId, &kLocatable}};
 
 Scope scope_of_item(const ElementDescriptor& item) {
   Scope scope = scope_new_marked();
@@ -196,13 +226,54 @@ constinit const ElementDescriptor TermsElem::kElem{
     .name = "terms", .qualified_name = TermsElem::kKey.key, .title = "Term List",
     .docs = "A list of terms and their descriptions.", .capabilities = kListCapabilities, .scope = Lazy(&terms_scope),
     .routines = ElementGlue<kTermsDecl>::kRoutines, .params = Lazy(&ElementGlue<kTermsDecl>::params)};
+SourceResult<Content> CiteElem::construct(Engine* engine, Arguments& args) {
+  Arguments styles = take_style_args(args);
+  ZARVO_TRY(content, ElementGlue<kCiteDecl>::generated_construct(engine, args));
+  ZARVO_TRY(style, read_cite_style(engine, styles));
+  if (style) content_payload_mut<CiteElem>(content).style.set(std::move(*style));
+  return content;
+}
+
+SourceResult<Styles> CiteElem::set(Engine* engine, Arguments& args) {
+  Arguments styles = take_style_args(args);
+  ZARVO_TRY(out, ElementGlue<kCiteDecl>::generated_set(engine, args));
+  ZARVO_TRY(style, read_cite_style(engine, styles));
+  if (style) out.set(cite::style.property(std::move(*style)));
+  return out;
+}
+
+static StrResult<Content> cite_from_value(Value v) {
+  ZARVO_TRY(content, CastTo<Content>{}(std::move(v)));
+  if (!content_is<CiteElem>(content)) return fail("expected citation");
+  return content;
+}
+
+SourceResult<Content> CiteGroupElem::construct(Engine*, Arguments& args) {
+  ZARVO_TRY(children, args_expect_spanned(args, "children", CastTo<Array>{}));
+  CowVec<Content> cites;
+  cites.reserve(children.v.size());
+  for (const Value& item : children.v) {
+    auto cite = cite_from_value(item);
+    if (!cite) return error_at(children.span, cite.error().view());
+    cites.push_back(std::move(*cite));
+  }
+  // A group is what realization makes of at least one citation; an empty one has nothing to
+  // format and no place in the works.
+  if (cites.empty()) return error_at(children.span, "a citation group needs at least one citation");
+  CiteGroupElem group;
+  group.children = std::move(cites);
+  Content out = pack(std::move(group));
+  out.set_span(args.span);
+  return out;
+}
+
 constinit const ElementDescriptor CiteElem::kElem{
     .name = "cite", .qualified_name = CiteElem::kKey.key, .title = "Cite", .docs = "Cite a work from the bibliography.",
-    .capabilities = kCiteCapabilities, .scope = Lazy(&scope_new), .routines = ElementGlue<kCiteDecl>::kRoutines,
+    .scope = Lazy(&scope_new), .routines = ElementGlue<kCiteDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kCiteDecl>::params)};
 constinit const ElementDescriptor CiteGroupElem::kElem{
     .name = "cite-group", .qualified_name = CiteGroupElem::kKey.key, .title = "Cite Group",
-    .docs = "A group of adjacent citations.", .scope = Lazy(&scope_new),
+    .docs = "A group of citations.", .capabilities = kCiteGroupCapabilities, .scope = Lazy(&scope_new),
     .routines = ElementGlue<kCiteGroupDecl>::kRoutines, .params = Lazy(&ElementGlue<kCiteGroupDecl>::params)};
 
 }  // namespace zarvo

@@ -113,7 +113,10 @@ Content content_styled_property(Content content, Meta item) {
 Content content_with_backlink(Content content, const Location& location) {
   Content marker = content_empty();
   content_set_location(marker, location);
-  return content_styled_property(std::move(content), Meta{Meta::Elem{std::move(marker)}});
+  // Layouts turn a `meta` element into the tags of its data items; without one inside, the
+  // anchor reached no frame and links to it pointed at the top of the first page.
+  Content tagged = content_add(pack(MetaElem{}), std::move(content));
+  return content_styled_property(std::move(tagged), Meta{Meta::Elem{std::move(marker)}});
 }
 
 }  // namespace zarvo

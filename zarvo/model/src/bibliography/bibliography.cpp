@@ -1,16 +1,23 @@
+// The `bibliography` element: loading and decoding its files, finding it in the document.
+
 #include "zarvo/model/bibliography.h"
 
-#include <algorithm>
-#include <unordered_set>
+#include <cstdlib>
+#include <string>
 
+#include "bibliography/entries.h"
+#include "bibliography/entry_items.h"
 #include "link/link_access.h"
+#include "zarvo/csl/bibliography_data.h"
+#include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/elements/lists.h"
-#include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/str.h"
 #include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/model/citation_style.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/text/text_elem.h"
 
@@ -25,8 +32,9 @@ InputSpec paths_input() { return InputSpec::of(kStrType) | InputSpec::of(kArrayT
 
 StrResult<CowVec<Str>> paths_from_value(Value v) {
   CowVec<Str> out;
-  if (v.is(Tag::Str)) {
-    out.push_back(v.as_str());
+  if (v.is(Tag::Str) || v.is(Tag::Symbol)) {
+    ZARVO_TRY(s, str_from_value(std::move(v)));
+    out.push_back(std::move(s));
     return out;
   }
   if (!v.is(Tag::Array)) return mismatch(paths_input(), v);
@@ -45,14 +53,18 @@ Value paths_into(const CowVec<Str>& paths) {
 }
 
 constexpr auto kBibliographyDecl = element_decl<BibliographyElem>(
-    field(bibliography::path, "path", "The path to, or the paths of, the bibliography files.")
+    field(bibliography::path, "path",
+          "The path to, or the paths of, YAML bibliography (`.yml`) and BibLaTeX (`.bib`) files.")
         .cast(&paths_from_value)
         .input(&paths_input)
         .into(&paths_into),
     field(bibliography::title, "title", "The title of the bibliography."),
-    field(bibliography::full, "full", "Whether to include all works from the given bibliography files."),
-    field(bibliography::style, "style", "The bibliography style."), field(bibliography::entries, "bibliography"),
-    field(bibliography::lang, "lang"), field(bibliography::region, "region"));
+    field(bibliography::full, "full",
+          "Whether to include all works from the given bibliography files, even those that weren't cited in the "
+          "document."),
+    field(bibliography::style, "style", "The bibliography style.").input(&csl_style_input_spec),
+    field(bibliography::entries, "bibliography"), field(bibliography::lang, "lang"),
+    field(bibliography::region, "region"));
 
 constexpr ShowCapability kShow{&show_bibliography};
 constexpr ShowStylesCapability kShowStyles{&bibliography_show_styles};
@@ -63,98 +75,153 @@ constexpr Capability kBibliographyCapabilities[] = {{ShowCapability::kId, &kShow
                                                     {SynthesizeCapability::kId, &kSynthesize},
                                                     {LocatableCapability::kId, &kLocatable}};
 
-constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-    {"ar", "المراجع"},      {"ca", "Bibliografia"},   {"cs", "Bibliografie"},    {"da", "Bibliografi"},
-    {"de", "Bibliographie"}, {"el", "Βιβλιογραφία"},   {"es", "Bibliografía"},    {"et", "Viited"},
-    {"fi", "Viitteet"},      {"fr", "Bibliographie"},  {"gr", "Βιβλιογραφία"},    {"hu", "Irodalomjegyzék"},
-    {"it", "Bibliografia"},  {"ja", "参考文献"},       {"nb", "Bibliografi"},     {"nl", "Bibliografie"},
-    {"nn", "Bibliografi"},   {"pl", "Bibliografia"},   {"pt", "Bibliografia"},    {"ro", "Bibliografie"},
-    {"ru", "Библиография"},  {"sl", "Literatura"},     {"sq", "Bibliografi"},     {"sr", "Литература"},
-    {"sv", "Bibliografi"},   {"tl", "Bibliograpiya"},  {"tr", "Kaynakça"},        {"ua", "Бібліографія"},
-    {"uk", "Бібліографія"},  {"vi", "Tài liệu tham khảo"},
-};
+// The 1-based line of a byte offset.
+std::size_t line_of(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset; ++i) line += text[i] == '\n' ? 1 : 0;
+  return line;
+}
 
-bool is_key_char(char c) { return c != ',' && c != '}' && c != '{' && c != ' ' && c != '\t' && c != '\n' && c != '\r'; }
+// One file's entries, or its failure message.
+StrResult<bib::Library> read_file(std::string_view path, std::string_view text) {
+  if (!utf8_valid(text)) return fail(std::string(kFileNotUtf8));
+  const std::string ext = path_extension_lower(path);
+  if (ext == "yml" || ext == "yaml") {
+    auto lib = bib::read_yaml_bibliography(text);
+    if (!lib) return fail("failed to parse YAML (" + lib.error().message + ")");
+    return std::move(*lib);
+  }
+  if (ext == "bib") {
+    auto lib = bib::read_biblatex(text);
+    if (lib) return std::move(*lib);
+    if (lib.error().empty()) return fail("failed to parse BibLaTeX file (" + std::string(path) + ")");
+    const bib::ParseError& first = lib.error().front();
+    return fail("failed to parse BibLaTeX file (" + std::string(path) + ":" +
+                std::to_string(line_of(text, first.offset)) + ": " + first.message + ")");
+  }
+  return fail("unknown bibliography format (must be .yml/.yaml or .bib)");
+}
+
+// Each file's path, length and bytes, so that lists splitting the same bytes differently differ.
+Hash128 files_hash(std::span<const Str> paths, std::span<const Bytes> contents) {
+  Hasher h;
+  hash_into(h, std::uint64_t{paths.size()});
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    hash_into(h, paths[i].view());
+    hash_into(h, RawBytes{i < contents.size() ? contents[i].view() : std::string_view()});
+  }
+  return h.finish();
+}
+
+StrResult<Bibliography> decode_uncached(std::span<const Str> paths, std::span<const Bytes> contents) {
+  auto entries = std::make_shared<BibliographyEntries>();
+  std::vector<std::string> duplicates;
+  for (std::size_t i = 0; i < paths.size() && i < contents.size(); ++i) {
+    ZARVO_TRY(library, read_file(paths[i].view(), contents[i].view()));
+    for (bib::Entry& entry : library.entries) {
+      const InternedStr key = pico_str_intern(entry.key);
+      if (entries->index.contains(key.id)) {
+        duplicates.push_back(entry.key);
+        continue;
+      }
+      entries->index.emplace(key.id, entries->keys.size());
+      entries->keys.push_back(key);
+      entries->items.push_back(entry_to_item(std::move(entry)));
+    }
+  }
+  if (!duplicates.empty()) {
+    std::string keys;
+    for (const std::string& k : duplicates) keys += (keys.empty() ? "" : ", ") + k;
+    return fail("duplicate bibliography keys: " + keys);
+  }
+  return Bibliography{files_hash(paths, contents), std::move(entries)};
+}
+
+// The file's bytes, or the error at the path's span.
+SourceResult<Bytes> read_bibliography_file(Engine* engine, std::string_view path, Span span) {
+  auto id = syntax::resolve_path_at_span(span, path);
+  if (!id) return error_at(span, id.error());
+  if (!engine || !engine->world) return error_at(span, "cannot access file system from here");
+  auto bytes = world_file_tracked(*engine->world, *id);
+  if (!bytes) return error_at(span, bytes.error().view());
+  return std::move(*bytes);
+}
+
+// The named settings, in order; the first failure ends the read.
+struct Settings {
+  std::optional<AutoOr<std::optional<Content>>> title;
+  std::optional<bool> full;
+  std::optional<CslStyle> style;
+};
+SourceResult<Settings> read_settings(Engine* engine, Arguments& args) {
+  Settings s;
+  ZARVO_TRY(title, args_named<AutoOr<std::optional<Content>>>(args, "title"));
+  s.title = std::move(title);
+  ZARVO_TRY(full, args_named<bool>(args, "full"));
+  s.full = full;
+  ZARVO_TRY(style, args_named_csl_style(args, engine));
+  s.style = std::move(style);
+  return s;
+}
 
 }  // namespace
 
-std::vector<Str> bibliography_keys(std::string_view path, std::string_view text) {
-  std::vector<Str> keys;
-  const bool bib = path.size() >= 4 && path.substr(path.size() - 4) == ".bib";
-  if (bib) {
-    // Every `@type{key,` outside comments and strings of the special entry types.
-    for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
-      std::size_t i = at + 1;
-      std::size_t type_start = i;
-      while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
-      std::string type(text.substr(type_start, i - type_start));
-      std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (type.empty() || type == "comment" || type == "string" || type == "preamble") continue;
-      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-      if (i >= text.size() || (text[i] != '{' && text[i] != '(')) continue;
-      ++i;
-      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-      const std::size_t key_start = i;
-      while (i < text.size() && is_key_char(text[i])) ++i;
-      if (i > key_start) keys.emplace_back(text.substr(key_start, i - key_start));
-    }
-    return keys;
-  }
-  // A key of a YAML mapping at the top level: a line starting without indent, up to a colon.
-  std::size_t line = 0;
-  while (line < text.size()) {
-    std::size_t end = text.find('\n', line);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view l = text.substr(line, end - line);
-    if (!l.empty() && !std::isspace(static_cast<unsigned char>(l[0])) && l[0] != '#' && l[0] != '-') {
-      const std::size_t colon = l.find(':');
-      if (colon != std::string_view::npos && colon > 0) {
-        std::string_view key = l.substr(0, colon);
-        if (key.size() >= 2 && (key.front() == '"' || key.front() == '\'') && key.back() == key.front()) {
-          key = key.substr(1, key.size() - 2);
-        }
-        keys.emplace_back(key);
-      }
-    }
-    line = end + 1;
-  }
-  return keys;
+bool Bibliography::has(InternedStr key) const { return entries && entries->find(key).has_value(); }
+std::size_t Bibliography::size() const { return entries ? entries->keys.size() : 0; }
+
+CslStyle bibliography::default_style() {
+  static const CslStyle ieee = [] {
+    auto style = csl_style_from_name("ieee");
+    // The built-in archive always holds it: a build without it is broken.
+    if (!style) std::abort();
+    return std::move(*style);
+  }();
+  return ieee;
 }
 
-std::string_view bibliography_local_name(std::string_view lang, std::optional<std::string_view> region) noexcept {
-  if (lang == "zh") return region && *region == "TW" ? "書目" : "参考文献";
-  if (lang.size() == 2) {
-    for (const auto& [code, title] : kTitles) {
-      if (code == lang) return title;
-    }
-  }
-  return "Bibliography";
+StrResult<Bibliography> decode_bibliography(std::span<const Str> paths, std::span<const Bytes> contents) {
+  static Memo<StrResult<Bibliography>> cache("decode_bibliography", std::size_t{512} << 20,
+                                             [](const StrResult<Bibliography>& r) -> std::size_t {
+                                               return r ? r->size() * 1024 : 64;
+                                             });
+  return cache.call(files_hash(paths, contents), [&] { return decode_uncached(paths, contents); });
 }
 
 SourceResult<Content> BibliographyElem::construct(Engine* engine, Arguments& args) {
-  const Span span = args.span;
-  ZARVO_TRY(content, ElementGlue<kBibliographyDecl>::generated_construct(engine, args));
-  BibliographyElem& elem = content_payload_mut<BibliographyElem>(content);
-  if (elem.path.empty()) return error_at(span, "must specify at least one bibliography file");
-  std::unordered_set<std::string_view> seen;
-  CowVec<Str> keys;
-  for (const Str& path : elem.path) {
-    if (!engine || !engine->world) return error_at(span, "cannot access file system from here");
-    auto id = syntax::resolve_path_at_span(span, path.view());
-    if (!id) return error_at(span, id.error());
-    auto bytes = world_file_tracked(*engine->world, *id);
-    if (!bytes) return error_at(span, bytes.error().view());
-    for (Str& key : bibliography_keys(path.view(), bytes->view())) {
-      keys.push_back(std::move(key));
-    }
+  // 1. The paths.
+  ZARVO_TRY(paths, args_expect_spanned(args, "path to bibliography file", &paths_from_value));
+  // 2. Every file's bytes, read relative to the file that holds the paths.
+  std::vector<Bytes> contents;
+  contents.reserve(paths.v.size());
+  for (const Str& path : paths.v) {
+    ZARVO_TRY(bytes, read_bibliography_file(engine, path.view(), paths.span));
+    contents.push_back(std::move(bytes));
   }
-  for (const Str& key : keys) {
-    if (!seen.insert(key.view()).second) {
-      return error_at(span, "duplicate bibliography keys: " + std::string(key.view()));
-    }
-  }
-  elem.bibliography = std::move(keys);
-  return content;
+  // 3, 4. Decoding.
+  auto decoded = decode_bibliography(std::span<const Str>(paths.v.begin(), paths.v.end()), contents);
+  if (!decoded) return error_at(paths.span, decoded.error().view());
+  // 5. The settings.
+  ZARVO_TRY(settings, read_settings(engine, args));
+  // 6.
+  BibliographyElem elem;
+  elem.path = std::move(paths.v);
+  elem.bibliography = std::move(*decoded);
+  if (settings.title) elem.title.set(std::move(*settings.title));
+  if (settings.full) elem.full.set(*settings.full);
+  if (settings.style) elem.style.set(std::move(*settings.style));
+  Content out = pack(std::move(elem));
+  out.set_span(args.span);
+  return out;
+}
+
+SourceResult<Styles> BibliographyElem::set(Engine* engine, Arguments& args) {
+  ZARVO_TRY(settings, read_settings(engine, args));
+  Styles out;
+  if (settings.title) out.set(bibliography::title.property(std::move(*settings.title)));
+  if (settings.full) out.set(bibliography::full.property(*settings.full));
+  if (settings.style) out.set(bibliography::style.property(std::move(*settings.style)));
+  return out;
 }
 
 constinit const ElementDescriptor BibliographyElem::kElem{
@@ -168,67 +235,20 @@ constinit const ElementDescriptor BibliographyElem::kElem{
     .params = Lazy(&ElementGlue<kBibliographyDecl>::params),
 };
 
+StrResult<Content> find_bibliography(const Tracked<Introspector>& introspector) {
+  const ElemList all = introspector_query(introspector, Selector::elem(BibliographyElem::kElem));
+  if (all.empty()) return fail("the document does not contain a bibliography");
+  if (all.size() > 1) return fail("multiple bibliographies are not yet supported");
+  return all[0];
+}
+
 bool bibliography_has(Engine* engine, Label key) {
-  const std::string_view name = pico_str_resolve(key.name);
   const Tracked<Introspector> index = model_introspector(engine);
   for (const Content& element : introspector_query(index, Selector::elem(BibliographyElem::kElem))) {
     const BibliographyElem* b = content_to<BibliographyElem>(element);
-    if (!b) continue;
-    for (const Str& k : b->bibliography) {
-      if (k.view() == name) return true;
-    }
+    if (b && b->bibliography.has(key.name)) return true;
   }
   return false;
-}
-
-SourceResult<Content> show_bibliography(Engine* engine, const Content& element, const StyleChain& styles) {
-  const BibliographyElem& b = *content_to<BibliographyElem>(element);
-  CowVec<Content> seq;
-  const AutoOr<std::optional<Content>> title = bibliography::title.get(b, styles);
-  std::optional<Content> shown;
-  if (title.is_auto()) {
-    const std::optional<Region> region = text::region.get(styles);
-    Content t = pack_text(Str(bibliography_local_name(
-        text::lang.get(styles).as_str(), region ? std::optional<std::string_view>(region->as_str()) : std::nullopt)));
-    t.set_span(element.span());
-    shown = std::move(t);
-  } else if (title.get()) {
-    shown = *title.get();
-  }
-  if (shown) {
-    HeadingElem heading;
-    heading.level.set(AutoOr<PositiveInt>::custom(PositiveInt{1}));
-    heading.body = std::move(*shown);
-    Content h = pack(std::move(heading));
-    h.set_span(element.span());
-    seq.push_back(std::move(h));
-  }
-  // The entries: every key when `full`, else the cited ones in the order of first citation.
-  std::vector<Str> listed;
-  if (bibliography::full.get(b, styles)) {
-    listed.assign(b.bibliography.begin(), b.bibliography.end());
-  } else {
-    std::unordered_set<std::string_view> cited;
-    for (const Content& cite : introspector_query(model_introspector(engine), Selector::elem(CiteElem::kElem))) {
-      const CiteElem* c = content_to<CiteElem>(cite);
-      if (!c) continue;
-      const std::string_view key = pico_str_resolve(c->key.name);
-      for (const Str& k : b.bibliography) {
-        if (k.view() == key && cited.insert(k.view()).second) listed.push_back(k);
-      }
-    }
-  }
-  CowVec<Content> entries;
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    entries.push_back(pack_text(Str("[" + std::to_string(i + 1) + "] " + std::string(listed[i].view()))));
-    entries.push_back(pack(ParbreakElem{}));
-  }
-  if (!entries.empty()) {
-    PadElem pad;
-    pad.body = content_sequence(std::move(entries));
-    seq.push_back(pack(std::move(pad)));
-  }
-  return content_sequence(std::move(seq));
 }
 
 Styles bibliography_show_styles(const Content&, const StyleChain&) {
@@ -246,6 +266,9 @@ SourceResult<void> synthesize_bibliography(Engine*, Content& element, const Styl
   return {};
 }
 
-void install_bibliography_element() noexcept { provide_element(kBibliographyElem, BibliographyElem::kElem); }
+void install_bibliography_element() noexcept {
+  install_citation_styles();
+  provide_element(kBibliographyElem, BibliographyElem::kElem);
+}
 
 }  // namespace zarvo

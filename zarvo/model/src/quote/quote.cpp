@@ -71,7 +71,7 @@ Content weak_h_zero() { return pack(HElem{Spacing(Rel{}), Settable<bool>(true)})
 Content citation(Label key, bool prose, Span span) {
   CiteElem cite;
   cite.key = key;
-  if (prose) cite.form.set(std::optional<Str>(Str("prose")));
+  if (prose) cite.form.set(std::optional<CitationForm>(CitationForm::Prose));
   Content c = pack(std::move(cite));
   c.set_span(span);
   return c;

@@ -11,8 +11,7 @@
 namespace zarvo {
 
 // Types.
-extern const TypeDescriptor kStrokeType, kCounterType, kStateType,
-    kCslStyleType;
+extern const TypeDescriptor kStrokeType, kCounterType, kStateType;
 
 // Global functions and the functions of the math module.
 extern const FuncDescriptor kNumberingFunc, kSmallcapsFunc, kLoremFunc, kMeasureFunc,

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "zarvo/foundations/alignment.h"
+#include "zarvo/foundations/csl_style.h"
 #include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/element_fields.h"
 #include "zarvo/foundations/numbering.h"
@@ -126,15 +127,18 @@ inline constexpr SettableField<&TermsElem::spacing> spacing{&TermsElem::kElem, 4
 inline constexpr RequiredField<&TermsElem::children> children{5};
 }  // namespace terms
 
-// A citation of a bibliography entry. The form and style stay unset unless given, so `cite`
-// set rules apply; a reference that becomes a citation writes its language and region.
+// A citation of a bibliography entry. The settable fields stay unset unless given, so `cite`
+// set rules apply; the text language and region in force are filled in by synthesis.
 struct CiteElem {
   static constexpr ElementKey kKey = element_key("cite");
   static const ElementDescriptor kElem;
+  // The key, then the named settings; a `style` string is loaded as a citation style.
+  static SourceResult<Content> construct(Engine* engine, Arguments& args);
+  static SourceResult<Styles> set(Engine* engine, Arguments& args);
   Label key;
   Settable<std::optional<Content>> supplement{};
-  Settable<std::optional<Str>> form{};
-  Settable<AutoOr<Str>> style{};
+  Settable<std::optional<CitationForm>> form{};
+  Settable<AutoOr<CslStyle>> style{};
   Settable<Str> lang{};
   Settable<std::optional<Str>> region{};
 };
@@ -142,20 +146,24 @@ namespace cite {
 inline constexpr RequiredField<&CiteElem::key> key{0};
 inline constexpr SettableField<&CiteElem::supplement> supplement{&CiteElem::kElem, 1,
                                                                  [] { return std::optional<Content>(); }};
-inline constexpr SettableField<&CiteElem::form> form{&CiteElem::kElem, 2,
-                                                     [] { return std::optional<Str>(Str("normal")); }};
-inline constexpr SettableField<&CiteElem::style> style{&CiteElem::kElem, 3, [] { return AutoOr<Str>(); }};
-inline constexpr SynthesizedField<&CiteElem::lang> lang{4};
-inline constexpr SynthesizedField<&CiteElem::region> region{5};
+inline constexpr SettableField<&CiteElem::form> form{
+    &CiteElem::kElem, 2, [] { return std::optional<CitationForm>(CitationForm::Normal); }};
+inline constexpr SettableField<&CiteElem::style> style{&CiteElem::kElem, 3, [] { return AutoOr<CslStyle>(); }};
+inline constexpr InternalField<&CiteElem::lang> lang{4};
+inline constexpr InternalField<&CiteElem::region> region{5};
 }  // namespace cite
 
+// Adjacent citations, gathered by realization (or built by `cite-group`). Located: its
+// formatted text is looked up by its location.
 struct CiteGroupElem {
   static constexpr ElementKey kKey = element_key("cite-group");
   static const ElementDescriptor kElem;
+  // The citations; an empty list is refused.
+  static SourceResult<Content> construct(Engine* engine, Arguments& args);
   CowVec<Content> children;
 };
 namespace cite_group {
-inline constexpr InternalField<&CiteGroupElem::children> children{0};
+inline constexpr RequiredField<&CiteGroupElem::children> children{0};
 }  // namespace cite_group
 
 }  // namespace zarvo

@@ -65,7 +65,7 @@ inline constexpr FoldedField<&MetaElem::data> data{&MetaElem::kElem, 0, [] { ret
 // The content under a property of `meta`'s data holding the one item.
 Content content_styled_property(Content content, Meta item);
 // The content under a marker that the element at `location` can link back to: an empty content
-// located there, as a data item.
+// located there, as a data item, which a `meta` element before the content places.
 Content content_with_backlink(Content content, const Location& location);
 
 }  // namespace zarvo

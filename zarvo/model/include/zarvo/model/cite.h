@@ -1,0 +1,15 @@
+#pragma once
+
+// Citations: a `cite` records the text language and region in force, and a `cite-group` (the
+// citations realization gathered) shows the text works generation made for its location.
+
+#include "zarvo/foundations/show.h"
+
+namespace zarvo {
+
+SourceResult<void> synthesize_cite(Engine* engine, Content& element, const StyleChain& styles);
+SourceResult<Content> show_cite_group(Engine* engine, const Content& element, const StyleChain& styles);
+
+void install_cite_elements() noexcept;
+
+}  // namespace zarvo

@@ -1,0 +1,41 @@
+#include "zarvo/model/cite.h"
+
+#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/model/works.h"
+#include "zarvo/text/text_elem.h"
+
+namespace zarvo {
+
+SourceResult<void> synthesize_cite(Engine*, Content& element, const StyleChain& styles) {
+  CiteElem& cite = content_payload_mut<CiteElem>(element);
+  cite.lang.set(Str(text::lang.get(styles).as_str()));
+  const std::optional<Region> region = text::region.get(styles);
+  cite.region.set(region ? std::optional<Str>(Str(region->as_str())) : std::nullopt);
+  return {};
+}
+
+SourceResult<Content> show_cite_group(Engine* engine, const Content& element, const StyleChain&) {
+  const Span span = element.span();
+  const std::optional<Location>& location = element.record()->location;
+  const WorksResult works = works_of_document(engine);
+  if (!works) return error_at(span, works.error().view());
+  if (location) {
+    if (auto it = (*works)->citations.find(*location); it != (*works)->citations.end()) return it->second;
+  }
+  return error_at(span, "failed to format citation (this is a bug)");
+}
+
+void install_cite_elements() noexcept {
+  static constexpr SynthesizeCapability kSynthesize{&synthesize_cite};
+  static constexpr Capability kCite[] = {{SynthesizeCapability::kId, &kSynthesize}};
+  static constexpr std::span<const Capability> kCiteSpan{kCite};
+  install_element_capabilities(CiteElem::kElem, &kCiteSpan);
+
+  static constexpr ShowCapability kShow{&show_cite_group};
+  static constexpr LocatableCapability kLocatable{};
+  static constexpr Capability kGroup[] = {{ShowCapability::kId, &kShow}, {LocatableCapability::kId, &kLocatable}};
+  static constexpr std::span<const Capability> kGroupSpan{kGroup};
+  install_element_capabilities(CiteGroupElem::kElem, &kGroupSpan);
+}
+
+}  // namespace zarvo
