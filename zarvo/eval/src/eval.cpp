@@ -330,7 +330,7 @@ SourceResult<Value> eval_expr_inner(Evaluator& ev, ast::Expr expr) {
     case ExprKind::MathAlignPoint: return Value::content(eval_math_align_point());
     case ExprKind::MathDelimited: return content_value(eval_math_delimited(ev, expr.to<ast::MathDelimited>()));
     case ExprKind::MathAttach: return content_value(eval_math_attach(ev, expr.to<ast::MathAttach>()));
-    case ExprKind::MathPrimes: return Value::content(eval_math_primes(expr.to<ast::MathPrimes>()));
+    case ExprKind::MathPrimes: return content_value(eval_math_primes(expr.to<ast::MathPrimes>()));
     case ExprKind::MathFrac: return content_value(eval_math_frac(ev, expr.to<ast::MathFrac>()));
     case ExprKind::MathRoot: return content_value(eval_math_root(ev, expr.to<ast::MathRoot>()));
     case ExprKind::Ident: {
