@@ -112,7 +112,11 @@ std::string_view field_alias(std::string_view name) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {
+  // Macros may repeat text, and inheritance copies it: together they may give at most this many
+  // bytes beyond the file itself, so that a small file cannot stand for gigabytes.
+  std::size_t budget;
+
+  explicit Parser(std::string_view text) : budget(text.size() * 16 + (64u << 20)), s_(text) {
     static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                                    "jul", "aug", "sep", "oct", "nov", "dec"};
     for (int i = 0; i < 12; ++i) macros_.emplace(std::string(kMonths[i]), std::to_string(i + 1));
@@ -312,6 +316,8 @@ class Parser {
         std::string name = to_lower(ident());
         auto it = macros_.find(name);
         if (it == macros_.end()) return fail(start, "undefined macro `" + name + "`");
+        if (it->second.size() > budget) return fail(start, "the file's macros expand to too much text");
+        budget -= it->second.size();
         out += it->second;
       } else {
         return fail(i_, "expected a field value");
@@ -370,10 +376,13 @@ std::string_view inherited_name(std::string_view parent, std::string_view child,
   return {};
 }
 
-void inherit(RawEntry& child, const RawEntry& parent, bool translate) {
+// Copies the fields the child lacks; false when the copies would spend more than the budget.
+bool inherit(RawEntry& child, const RawEntry& parent, bool translate, std::size_t& budget) {
   for (const RawField& f : parent.fields) {
     if (never_inherited(f.name)) continue;
     std::string_view to = translate ? inherited_name(parent.type, child.type, f.name) : std::string_view{};
+    if (f.value.size() + 64 > budget) return false;
+    budget -= f.value.size() + 64;
     if (!to.empty()) {
       child.set_if_absent(to, f.value, f.offset);
       // A renamed title is not also the child's own title.
@@ -381,6 +390,7 @@ void inherit(RawEntry& child, const RawEntry& parent, bool translate) {
     }
     child.set_if_absent(f.name, f.value, f.offset);
   }
+  return true;
 }
 
 // Splits a comma-separated key list ("a, b").
@@ -401,7 +411,8 @@ std::vector<std::string> key_list(std::string_view v) {
 // comes back to an entry in resolution, or grows too long, is an error at its field.
 class Resolver {
  public:
-  Resolver(std::vector<RawEntry>& entries, std::vector<ParseError>& errors) : entries_(entries), errors_(errors) {
+  Resolver(std::vector<RawEntry>& entries, std::vector<ParseError>& errors, std::size_t& budget)
+      : entries_(entries), errors_(errors), budget_(budget) {
     index_.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) index_.emplace(entries[i].key, i);
     state_.assign(entries.size(), State::Open);
@@ -415,6 +426,7 @@ class Resolver {
   enum class State : std::uint8_t { Open, Busy, Done };
   std::vector<RawEntry>& entries_;
   std::vector<ParseError>& errors_;
+  std::size_t& budget_;
   std::unordered_map<std::string_view, std::size_t> index_;
   std::vector<State> state_;
 
@@ -469,7 +481,13 @@ class Resolver {
       }
       // All parents resolved: take their fields, xdata first, then crossref and xref.
       RawEntry& e = entries_[top.entry];
-      for (const auto& [p, crossref] : top.parents) inherit(e, entries_[p], crossref);
+      for (const auto& [p, crossref] : top.parents) {
+        if (!inherit(e, entries_[p], crossref, budget_)) {
+          errors_.push_back(ParseError{e.offset, "the file's inheritance copies too much text"});
+          for (Frame& fr : stack) state_[fr.entry] = State::Done;
+          return;
+        }
+      }
       state_[top.entry] = State::Done;
       stack.pop_back();
       if (!stack.empty()) ++stack.back().next;
@@ -1254,7 +1272,9 @@ class Mapper {
 
     if (t.parent == EntryType::Periodical) {
       Entry journal;
-      journal.type = EntryType::Periodical;
+      std::string subtype = to_lower(text("entrysubtype").value_or(""));
+      journal.type = subtype == "newspaper" ? EntryType::Newspaper : EntryType::Periodical;
+      if (subtype == "magazine") journal.genre = FormatString{RichText::from_plain("magazine"), {}};
       journal.title = title("journaltitle", "journalsubtitle", "", "shortjournal");
       if (!journal.title) journal.title = title("journaltitle", "", "", "");
       journal.volume = volume;
@@ -1289,6 +1309,20 @@ class Mapper {
         mv.type = t.parent;
         mv.title = main;
         book.parents.push_back(std::move(mv));
+      }
+      if (t.parent == EntryType::Proceedings) {
+        // The event the proceedings come from.
+        auto event = title("eventtitle", "", "eventtitleaddon", "");
+        auto venue = fmt("venue");
+        auto when = verbatim("eventdate");
+        if (event || venue || when) {
+          Entry conf;
+          conf.type = EntryType::Conference;
+          conf.title = std::move(event);
+          conf.location = std::move(venue);
+          if (when) conf.date = detail::parse_edtf(*when);
+          book.parents.push_back(std::move(conf));
+        }
       }
       series_parent(book);
       if (number && !book.parents.empty() && book.parents.back().issue == std::nullopt &&
@@ -1498,7 +1532,7 @@ std::expected<Library, std::vector<ParseError>> read_biblatex(std::string_view t
   parser.run();
   if (!parser.errors.empty()) return std::unexpected(std::move(parser.errors));
   std::vector<ParseError> errors;
-  Resolver(parser.entries, errors).run();
+  Resolver(parser.entries, errors, parser.budget).run();
   if (!errors.empty()) return std::unexpected(std::move(errors));
   Library lib;
   lib.entries.reserve(parser.entries.size());

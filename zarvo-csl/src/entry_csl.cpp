@@ -278,7 +278,15 @@ csl::Item to_csl_item(const Entry& entry) {
       b.names("editor", p->editors);
       b.date("issued", p->date);
       b.shared(*p);
-      if (const Entry* pp = first_parent(*p)) {
+      const Entry* pp = first_parent(*p);
+      if (pp && pp->type == EntryType::Conference) {
+        // Proceedings from an event: the event's name, place and date.
+        b.var("event-title", pp->title);
+        b.var("event-place", pp->location);
+        b.date("event-date", pp->date);
+        pp = p->parents.size() > 1 ? &p->parents[1] : nullptr;
+      }
+      if (pp) {
         b.var("collection-title", pp->title);
         b.var("collection-number", pp->issue ? pp->issue : pp->volume);
         b.names("collection-editor", pp->editors);

@@ -288,6 +288,18 @@ TEST(BibLatex, InheritanceLoopsAndDeepInputEndWithAnError) {
   EXPECT_EQ(bib(fine).entries.at(0).title->value.plain(), "x");
 }
 
+TEST(BibLatex, RepeatedTextIsBounded) {
+  // Each macro doubles the last: 2^40 bytes if expanded.
+  std::string doubling = "@string{m0 = {" + std::string(1000, 'x') + "}}\n";
+  for (int i = 1; i <= 40; ++i)
+    doubling += "@string{m" + std::to_string(i) + " = m" + std::to_string(i - 1) + " # m" + std::to_string(i - 1) + "}\n";
+  EXPECT_EQ(bib_error(doubling).message, "the file's macros expand to too much text");
+  // One large xdata entry that every entry takes.
+  std::string fan = "@xdata{x, note = {" + std::string(1 << 20, 'y') + "}}\n";
+  for (int i = 0; i < 200; ++i) fan += "@misc{e" + std::to_string(i) + ", xdata = {x}}\n";
+  EXPECT_EQ(bib_error(fan).message, "the file's inheritance copies too much text");
+}
+
 TEST(BibLatex, DuplicateKeysStayVisible) {
   Library lib = bib("@misc{a, title={1}}\n@misc{b, title={2}}\n@misc{a, title={3}}\n@misc{a, title={4}}");
   EXPECT_EQ(lib.entries.size(), 4u);
@@ -440,9 +452,11 @@ TEST(BibCsl, EntriesBecomeItems) {
       publisher = {Pub}, address = {Paris}, year = 2010, series = {Series}, number = 7}
     @phdthesis{th, author = {T. Student}, title = {Thesis}, school = {MIT}, year = {2019}}
     @book{bk, title = {Volume}, series = {Lecture Notes}, number = 42, date = {2001/2003}}
-    @inproceedings{pr, title = {Talk}, booktitle = {Proc. of X}, date = {1999-23?}}
+    @inproceedings{pr, title = {Talk}, booktitle = {Proc. of X}, date = {1999-23?}, eventtitle = {X 99},
+      venue = {Oslo}}
+    @article{mag, title = {News}, journal = {Weekly}, entrysubtype = {magazine}}
   )");
-  ASSERT_EQ(lib.entries.size(), 5u);
+  ASSERT_EQ(lib.entries.size(), 6u);
   struct Case {
     std::string type;
     Vars vars;
@@ -456,7 +470,9 @@ TEST(BibCsl, EntriesBecomeItems) {
         {"publisher", "Pub"}, {"publisher-place", "Paris"}, {"title", "Chapter"}}},
       {"thesis", {{"genre", "PhD thesis"}, {"publisher", "MIT"}, {"title", "Thesis"}}},
       {"book", {{"collection-number", "42"}, {"collection-title", "Lecture Notes"}, {"title", "Volume"}}},
-      {"paper-conference", {{"container-title", "Proc. of X"}, {"title", "Talk"}}},
+      {"paper-conference",
+       {{"container-title", "Proc. of X"}, {"event-place", "Oslo"}, {"event-title", "X 99"}, {"title", "Talk"}}},
+      {"article-magazine", {{"container-title", "Weekly"}, {"title", "News"}}},
   };
   for (std::size_t i = 0; i < lib.entries.size(); ++i) {
     zarvo::csl::Item item = to_csl_item(lib.entries[i]);

@@ -75,8 +75,6 @@ bool h_larger(const ElementRecord& r, const Content& previous, const StyleChain&
 }
 constexpr SpacingBehaviourCapability kHSpacing{&h_behaviour, &h_larger};
 constexpr Capability kHCapabilities[] = {{SpacingBehaviourCapability::kId, &kHSpacing}};
-// A text operator lays itself out in math (and is wrapped in an equation outside it).
-constexpr Capability kOpCapabilities[] = {{kMathLayoutCapability, nullptr}};
 }  // namespace
 
 constinit const ElementDescriptor HElem::kElem{
@@ -89,6 +87,8 @@ constinit const ElementDescriptor HElem::kElem{
     .routines = ElementGlue<kHDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kHDecl>::params),
 };
+
+constexpr Capability kOpCapabilities[] = {{kMathLayoutCapability, nullptr}};
 
 constinit const ElementDescriptor OpElem::kElem{
     .name = "op",
