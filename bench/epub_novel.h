@@ -14,7 +14,8 @@ struct EpubNovel {
   std::string metadata;
   std::string theme;
 
-  EpubNovel() {
+  // `body_chapters` scales the book (43 make the 100,000 words; 86 twice as many).
+  explicit EpubNovel(int body_chapters = 43) {
     nlohmann::json list = nlohmann::json::array();
     int n = 0;
     const auto add = [&](std::string title, const char* type, nlohmann::json template_id, std::string content) {
@@ -30,7 +31,7 @@ struct EpubNovel {
     add("Title Page", "front", "title-page", "");
     add("Copyright", "front", "copyright", "");
     add("Contents", "front", "toc", "");
-    for (int c = 1; c <= 43; ++c) {
+    for (int c = 1; c <= body_chapters; ++c) {
       std::string content;
       for (int p = 0; p < 39; ++p) {
         content += kNovelParagraph;

@@ -11,10 +11,15 @@
 //       chapter 20 is WORD instead (an edited book, for bench/pdf_request.sh).
 //   print_export_bench --memo-stats
 //       one cold export, then the use of every memo cache.
+//   print_export_bench --write-tex FILE
+//       writes the same book as a LaTeX document (chapters, contents, running heads, scene
+//       breaks at 6 x 9 in), the peer to time against: two pdflatex passes over FILE.
+//   --chapters N first scales either written book to N body chapters (43 make 100,000 words).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,11 +124,55 @@ void print_export_unchanged(benchmark::State& state) {
 }
 BENCHMARK(print_export_unchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The novel's paragraph in LaTeX.
+constexpr const char* kTexParagraph =
+    "It was the kind of morning that made \\emph{Eleanor} doubt every decision she had ever made --- "
+    "the fog lay thick over the harbour, and the gulls were ``unusually quiet,'' as her father "
+    "would have said. She pulled her coat tighter and walked on, past the shuttered caf\\'es, the "
+    "old chandlery and the \\textbf{boatyard} where nothing had moved in years.\n\n";
+
+// The book of bench::EpubNovel(body_chapters) as one LaTeX document.
+std::string tex_book(int body_chapters) {
+  std::string tex =
+      "\\documentclass[11pt,openright]{book}\n"
+      "\\usepackage[paperwidth=6in,paperheight=9in,inner=0.75in,outer=0.5in,top=0.75in,bottom=0.75in]{geometry}\n"
+      "\\usepackage{fancyhdr}\n"
+      "\\pagestyle{fancy}\\fancyhf{}\\fancyhead[LE]{Ann Lee}\\fancyhead[RO]{The Long Road Home}\n"
+      "\\fancyfoot[C]{\\thepage}\n"
+      "\\linespread{1.25}\n"
+      "\\title{The Long Road Home\\\\[1ex]\\large A Novel}\\author{Ann Lee}\\date{}\n"
+      "\\begin{document}\n\\frontmatter\n"
+      "\\thispagestyle{empty}\\begin{center}\\vspace*{2in}\\Large The Long Road Home\\end{center}\\cleardoublepage\n"
+      "\\maketitle\n"
+      "\\thispagestyle{empty}\\vspace*{\\fill}\\noindent Copyright \\copyright\\ 2024 Ann Lee. Harbour Books.\\newpage\n"
+      "\\tableofcontents\n\\mainmatter\n";
+  for (int c = 1; c <= body_chapters; ++c) {
+    tex += "\\chapter{Chapter title " + std::to_string(c) + "}\n";
+    for (int p = 0; p < 39; ++p) {
+      tex += kTexParagraph;
+      if (p % 13 == 12) tex += "\\begin{center}$\\ast$\\quad$\\ast$\\quad$\\ast$\\end{center}\n";
+    }
+  }
+  return tex + "\\end{document}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int body_chapters = 43;
+  if (argc >= 3 && std::strcmp(argv[1], "--chapters") == 0) {
+    body_chapters = std::atoi(argv[2]);
+    if (body_chapters < 1 || body_chapters > 10000) return 2;
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--write-tex") == 0) {
+    std::ofstream(argv[2], std::ios::binary) << tex_book(body_chapters);
+    return 0;
+  }
   if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--write-request") == 0) {
-    const folivra::bench::EpubNovel novel;
+    const folivra::bench::EpubNovel novel(body_chapters);
     const std::string chapters = argc == 6 ? edited_chapters(novel, argv[5]) : novel.chapters;
     std::ofstream(argv[2], std::ios::binary)
         << pdf_request(novel, chapters, argv[3], argc >= 5 ? argv[4] : "kdp-paperback");

@@ -101,16 +101,40 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
 
   // What a page carries, from the section marks: a blank page (after the end of one section,
   // before the start of the next) and a display page carry no folio and no running head.
-  line(out, "#let page-kind() = {");
-  line(out, "  let p = here().page()");
-  line(out, "  let before = query(" + std::string(kSectionMark) + ").filter(m => m.location().page() <= p)");
-  line(out, "  let opened = before.filter(m => m.value != \"" + std::string(kSectionEnd) + "\")");
-  line(out, "  if before.len() > 0 and before.last().value == \"" + std::string(kSectionEnd) +
-                "\" and before.last().location().page() < p { \"blank\" }");
-  line(out, "  else if opened.len() == 0 { \"" + std::string(kSectionStart) + "\" }");
-  line(out, "  else { opened.last().value }");
+  // The kinds of all pages are found once for each layout, in one walk over the marks: each
+  // page's footer and header asks, and a walk per page made the book quadratic in its length.
+  // For page p, `last` is the last mark (in the document's order) on a page up to p and `open`
+  // the last such start mark; the entry after the last marked page stands for every later page.
+  const std::string end = "\"" + std::string(kSectionEnd) + "\"";
+  line(out, "#let page-kinds() = {");
+  line(out, "  let marks = query(" + std::string(kSectionMark) + ")");
+  line(out, "  let pages = marks.map(m => m.location().page())");
+  line(out, "  let count = calc.max(0, ..pages)");
+  line(out, "  let last-on = (none,) * (count + 2)");
+  line(out, "  let open-on = (none,) * (count + 2)");
+  line(out, "  for (i, m) in marks.enumerate() {");
+  line(out, "    last-on.at(pages.at(i)) = i");
+  line(out, "    if m.value != " + end + " { open-on.at(pages.at(i)) = i }");
+  line(out, "  }");
+  line(out, "  let kinds = ()");
+  line(out, "  let last = none");
+  line(out, "  let open = none");
+  line(out, "  for p in range(1, count + 2) {");
+  line(out, "    let l = last-on.at(p)");
+  line(out, "    let o = open-on.at(p)");
+  line(out, "    if l != none and (last == none or l > last) { last = l }");
+  line(out, "    if o != none and (open == none or o > open) { open = o }");
+  line(out, "    kinds.push(if last != none and marks.at(last).value == " + end + " and pages.at(last) < p { \"blank\" }");
+  line(out, "      else if open == none { \"" + std::string(kSectionStart) + "\" }");
+  line(out, "      else { marks.at(open).value })");
+  line(out, "  }");
+  line(out, "  kinds");
   line(out, "}");
-  line(out, "#let folio-page() = page-kind() == \"" + std::string(kSectionStart) + "\"");
+  // Whether this page carries a folio (and may carry a running head), asked by the footers and
+  // headers in place: a function of its own around it would keep a copy of what page-kinds()
+  // read for each page it was called on.
+  const std::string folio_page = "kinds.at(calc.min(here().page(), kinds.len()) - 1) == \"" +
+                                 std::string(kSectionStart) + "\"";
   line(out);
   // 1. Page set-up.
   line(out, "#set page(");
@@ -120,7 +144,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // The front matter is numbered in roman numbers and has no running header; the footer and
   // header of the chapters are set where the arabic numbers start.
   line(out, "  footer: context {");
-  line(out, "    if folio-page() {");
+  line(out, "    let kinds = page-kinds()");
+  line(out, "    if " + folio_page + " {");
   line(out, std::string("      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"") +
                 (digital ? "1" : "i") + "\")]]");
   line(out, "    }");
@@ -262,7 +287,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
                     std::string(kSectionEnd) + "\").map(m => m.location().page())");
     line(out, "#set page(");
     line(out, "  footer: context {");
-    line(out, "    if folio-page() {");
+    line(out, "    let kinds = page-kinds()");
+    line(out, "    if " + folio_page + " {");
     line(out, "      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
     line(out, "    }");
     line(out, "  },");
@@ -271,7 +297,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     if (theme.running_header) {
       line(out, "  header: context {");
       line(out, "    let n = counter(page).get().first()");
-      line(out, "    if folio-page() and not opening-pages().contains(here().page()) {");
+      line(out, "    let kinds = page-kinds()");
+      line(out, "    if " + folio_page + " and not opening-pages().contains(here().page()) {");
       line(out, "      if calc.odd(n) {");
       line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
       line(out, "      } else {");

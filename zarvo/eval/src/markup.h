@@ -35,7 +35,7 @@ SourceResult<Content> eval_math(Evaluator& ev, ast::Math math);
 // Looked up in the user's scopes, then in the library's math scope (not its global one).
 SourceResult<Value> eval_math_ident(Evaluator& ev, ast::MathIdent ident);
 Content eval_math_align_point();
-Content eval_math_primes(ast::MathPrimes primes);
+SourceResult<Content> eval_math_primes(ast::MathPrimes primes);
 SourceResult<Content> eval_math_attach(Evaluator& ev, ast::MathAttach attach);
 SourceResult<Content> eval_math_frac(Evaluator& ev, ast::MathFrac frac);
 SourceResult<Content> eval_math_root(Evaluator& ev, ast::MathRoot root);

@@ -37,7 +37,10 @@ SourceResult<Value> eval_math_ident(Evaluator& ev, ast::MathIdent ident) {
 
 Content eval_math_align_point() { return pack(AlignPointElem{}); }
 
-Content eval_math_primes(ast::MathPrimes primes) {
+SourceResult<Content> eval_math_primes(ast::MathPrimes primes) {
+  // A run of apostrophes is bounded like the `primes` argument, so that no document lays out
+  // primes without end.
+  if (primes.count() > kMaxPrimes) return error_at(primes.span(), primes_count_error());
   return pack(PrimesElem{NonNegInt{static_cast<std::int64_t>(primes.count())}});
 }
 
@@ -50,7 +53,8 @@ SourceResult<Content> eval_math_attach(Evaluator& ev, ast::MathAttach attach) {
     e.t.set(std::optional<Content>(std::move(t)));
   } else if (auto primes = attach.primes()) {
     // Primes right after the base stand for the superscript; they keep the detached span.
-    e.t.set(std::optional<Content>(eval_math_primes(*primes)));
+    ZARVO_TRY(t, eval_math_primes(*primes));
+    e.t.set(std::optional<Content>(std::move(t)));
   }
   if (auto bottom = attach.bottom()) {
     ZARVO_TRY(b, eval_display(ev, *bottom));

@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/math_base.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/foundations/elements/text.h"
 
@@ -87,11 +88,14 @@ constinit const ElementDescriptor HElem::kElem{
     .params = Lazy(&ElementGlue<kHDecl>::params),
 };
 
+constexpr Capability kOpCapabilities[] = {{kMathLayoutCapability, nullptr}};
+
 constinit const ElementDescriptor OpElem::kElem{
     .name = "op",
     .qualified_name = OpElem::kKey.key,
     .title = "Text Operator",
     .docs = "A text operator in an equation.",
+    .capabilities = kOpCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kOpDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kOpDecl>::params),

@@ -23,7 +23,15 @@ constexpr auto kAttachDecl = element_decl<AttachElem>(
     field(attach::tr, "tr", "The top-right attachment (after the base)."),
     field(attach::br, "br", "The bottom-right attachment (after the base)."));
 
-constexpr auto kPrimesDecl = element_decl<PrimesElem>(field(primes::count, "count", "The number of grouped primes."));
+// A count beyond the bound is refused at the argument.
+StrResult<NonNegInt> primes_count_from_value(Value v) {
+  ZARVO_TRY(count, CastTraits<NonNegInt>::convert(std::move(v)));
+  if (static_cast<std::uint64_t>(count.v) > kMaxPrimes) return fail(primes_count_error());
+  return count;
+}
+
+constexpr auto kPrimesDecl = element_decl<PrimesElem>(
+    field(primes::count, "count", "The number of grouped primes.").cast(&primes_count_from_value));
 
 constexpr auto kFracDecl = element_decl<FracElem>(field(frac::num, "num", "The fraction's numerator."),
                                                   field(frac::denom, "denom", "The fraction's denominator."));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_elements.h"
 #include "zarvo/utils/utf8.h"
 
 namespace zarvo::math {
@@ -219,6 +220,37 @@ SourceResult<void> layout_primes_math(const Content& element, MathContext& ctx, 
   }
   ZARVO_TRY(prime, prime_fragment(ctx, U'\u2032', element.span(), styles));
   math_context_push_frame(ctx, set_primes(glyph_style(ctx, styles), prime, count));
+  return {};
+}
+
+}  // namespace zarvo::math
+
+namespace zarvo::math {
+
+namespace {
+
+// Sets where the attachments of a glyph, stretched glyph or frame go; other fragments keep
+// taking scripts.
+void set_limits(MathFragment& f, Limits limits) {
+  if (auto* g = std::get_if<GlyphFragment>(&f)) g->limits = limits;
+  if (auto* v = std::get_if<VariantFragment>(&f)) v->limits = limits;
+  if (auto* fr = std::get_if<FrameFragment>(&f)) fr->limits = limits;
+}
+
+}  // namespace
+
+SourceResult<void> layout_limits_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const LimitsElem& elem = *content_to<LimitsElem>(element);
+  ZARVO_TRY(fragment, layout_into_math_fragment(ctx, elem.body, styles));
+  set_limits(fragment, limits::inline_.get(elem, styles) ? Limits::Always : Limits::Display);
+  math_context_push(ctx, std::move(fragment));
+  return {};
+}
+
+SourceResult<void> layout_scripts_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  ZARVO_TRY(fragment, layout_into_math_fragment(ctx, content_to<ScriptsElem>(element)->body, styles));
+  set_limits(fragment, Limits::Never);
+  math_context_push(ctx, std::move(fragment));
   return {};
 }
 

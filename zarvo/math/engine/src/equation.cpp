@@ -16,6 +16,7 @@
 #include "zarvo/layout/alignment_resolve.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"
+#include "zarvo/math/math_elements.h"
 #include "zarvo/math/math_layout.h"
 #include "zarvo/model/refable.h"
 #include "zarvo/model/supplement.h"
@@ -322,6 +323,7 @@ constexpr std::span<const Capability> kEquationSpan{kEquationCapabilities};
 }  // namespace
 
 void install_math_engine() noexcept {
+  install_math_elements();
   install_element_capabilities(EquationElem::kElem, &kEquationSpan);
   register_frame_layout(EquationElem::kElem, &layout_equation_block);
   install_inline_equation_layout(&layout_equation_inline);

@@ -1,6 +1,7 @@
 #include "zarvo/math/frac.h"
 
 #include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_elements.h"
 #include "zarvo/math/stretch.h"
 #include "zarvo/visualize/shape.h"
 
@@ -94,6 +95,11 @@ SourceResult<void> layout_frac(MathContext& ctx, const StyleChain& styles, const
 SourceResult<void> layout_frac_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
   const FracElem& frac = *content_to<FracElem>(element);
   return layout_frac(ctx, styles, frac.num, std::span<const Content>(&frac.denom, 1), false, element.span());
+}
+
+SourceResult<void> layout_binom_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const BinomElem& binom = *content_to<BinomElem>(element);
+  return layout_frac(ctx, styles, binom.upper, binom.lower.as_span(), true, element.span());
 }
 
 }  // namespace zarvo::math

@@ -72,11 +72,11 @@ void layout_h(const HElem& h, MathContext& ctx, const StyleChain& styles) {
 // construct's geometry); without a body it is refused.
 SourceResult<void> layout_unregistered(const Content& content, MathContext& ctx, const StyleChain& styles) {
   const ElementDescriptor& kind = content_element(content);
-  if (kind.routines.field_id) {
-    if (const std::optional<FieldId> id = kind.routines.field_id("body")) {
-      if (std::optional<Value> body = content.ops()->field(*content.record(), *id)) {
-        if (auto inner = content_from_value(std::move(*body))) return layout_math_content(*inner, ctx, styles);
-      }
+  for (std::string_view name : {"body", "text"}) {
+    const std::optional<FieldId> id = kind.routines.field_id ? kind.routines.field_id(name) : std::nullopt;
+    if (!id) continue;
+    if (std::optional<Value> body = content.ops()->field(*content.record(), *id)) {
+      if (auto inner = content_from_value(std::move(*body))) return layout_math_content(*inner, ctx, styles);
     }
   }
   return error_at(content.span(), std::string(content_element_name(content)) + " cannot be laid out in math yet");

@@ -24,7 +24,8 @@ std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& st
                      .regions = Regions{.size = base, .full = base.y, .backlog = {}, .last = std::nullopt,
                                         .expand = Axes<bool>{false, false}, .root = false},
                      .font = std::move(*math_font),
-                     .fragments = {}};
+                     .fragments = {},
+                     .equation_meta = meta::data.get(styles).size()};
 }
 
 void math_context_push(MathContext& ctx, MathFragment fragment) { ctx.fragments.push_back(std::move(fragment)); }
@@ -76,7 +77,7 @@ GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
                    .meta = {}};
   if (auto cls = equation::math_class.get(styles)) style.cls = math_class_from_setting(*cls);
   const CowVec<Meta> metas = meta::data.get(styles);
-  style.meta.assign(metas.begin(), metas.end());
+  if (metas.size() > ctx.equation_meta) style.meta.assign(metas.begin() + ctx.equation_meta, metas.end());
   return style;
 }
 

@@ -7,7 +7,9 @@
 #include "zarvo/math/attach.h"
 #include "zarvo/math/frac.h"
 #include "zarvo/math/math_layout.h"
+#include "zarvo/math/math_elements.h"
 #include "zarvo/math/root.h"
+#include "zarvo/math/underover.h"
 
 namespace zarvo::math {
 
@@ -29,6 +31,15 @@ const MathLayoutEntry kMathLayouts[] = {
     {&AttachElem::kElem, &layout_attach_math},
     {&PrimesElem::kElem, &layout_primes_math},
     {&AlignPointElem::kElem, &layout_align_point_math},
+    {&BinomElem::kElem, &layout_binom_math},
+    {&LimitsElem::kElem, &layout_limits_math},
+    {&ScriptsElem::kElem, &layout_scripts_math},
+    {&MathUnderlineElem::kElem, &layout_underline_math},
+    {&MathOverlineElem::kElem, &layout_overline_math},
+    {&UnderbraceElem::kElem, &layout_underbrace_math},
+    {&OverbraceElem::kElem, &layout_overbrace_math},
+    {&UnderbracketElem::kElem, &layout_underbracket_math},
+    {&OverbracketElem::kElem, &layout_overbracket_math},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "zarvo/math/underover.h"
 
+#include "zarvo/math/math_elements.h"
 #include "zarvo/math/stretch.h"
 #include "zarvo/visualize/shape.h"
 
@@ -86,6 +87,72 @@ FrameFragment set_spreader(const MathFont& font, const GlyphStyle& style, const 
   FrameFragment out = frame_fragment_new(style, stack_math_rows(rows, FixedAlignment::Center, gap, baseline));
   out.cls = cls;
   return out;
+}
+
+}  // namespace zarvo::math
+
+namespace zarvo::math {
+
+namespace {
+
+SourceResult<void> layout_underoverline(MathContext& ctx, const StyleChain& styles, const Content& body, Span span,
+                                        UnderOver position) {
+  const Styles cramped = position == UnderOver::Over ? style_cramped() : Styles();
+  const StyleChain body_styles = styles.chain(cramped);
+  ZARVO_TRY(fragment, layout_into_math_fragment(ctx, body, body_styles));
+  FrameFragment out = set_bar(ctx.font, glyph_style(ctx, styles), fragment, position, span);
+  out.cls = fragment_class(fragment);
+  math_context_push_frame(ctx, std::move(out));
+  return {};
+}
+
+SourceResult<void> layout_underoverspreader(MathContext& ctx, const StyleChain& styles, const Content& body,
+                                            const std::optional<Content>& annotation, char32_t c,
+                                            UnderOver position, Span span) {
+  ZARVO_TRY(row, layout_into_math_row(ctx, body, styles));
+  const MathClass cls = row.fragments.size() == 1 ? fragment_class(row.fragments.front()) : MathClass::Normal;
+  const MathFragment fragment = math_row_into_fragment(ctx, std::move(row), styles);
+  std::optional<MathRow> annotation_row;
+  if (annotation) {
+    const Styles sub = style_for_subscript(styles);
+    const StyleChain sub_styles = styles.chain(sub);
+    ZARVO_TRY(laid_out, layout_into_math_row(ctx, *annotation, sub_styles));
+    annotation_row = std::move(laid_out);
+  }
+  math_context_push_frame(ctx, set_spreader(ctx.font, glyph_style(ctx, styles), fragment, annotation_row, c, position,
+                                            cls, span));
+  return {};
+}
+
+}  // namespace
+
+SourceResult<void> layout_underline_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  return layout_underoverline(ctx, styles, content_to<MathUnderlineElem>(element)->body, element.span(),
+                              UnderOver::Under);
+}
+SourceResult<void> layout_overline_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  return layout_underoverline(ctx, styles, content_to<MathOverlineElem>(element)->body, element.span(),
+                              UnderOver::Over);
+}
+SourceResult<void> layout_underbrace_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const UnderbraceElem& e = *content_to<UnderbraceElem>(element);
+  return layout_underoverspreader(ctx, styles, e.body, underbrace::annotation.get(e, styles), U'\u23DF', UnderOver::Under,
+                                  element.span());
+}
+SourceResult<void> layout_overbrace_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const OverbraceElem& e = *content_to<OverbraceElem>(element);
+  return layout_underoverspreader(ctx, styles, e.body, overbrace::annotation.get(e, styles), U'\u23DE', UnderOver::Over,
+                                  element.span());
+}
+SourceResult<void> layout_underbracket_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const UnderbracketElem& e = *content_to<UnderbracketElem>(element);
+  return layout_underoverspreader(ctx, styles, e.body, underbracket::annotation.get(e, styles), U'\u23B5', UnderOver::Under,
+                                  element.span());
+}
+SourceResult<void> layout_overbracket_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const OverbracketElem& e = *content_to<OverbracketElem>(element);
+  return layout_underoverspreader(ctx, styles, e.body, overbracket::annotation.get(e, styles), U'\u23B4', UnderOver::Over,
+                                  element.span());
 }
 
 }  // namespace zarvo::math

@@ -38,5 +38,9 @@ FrameFragment set_primes(const GlyphStyle& style, const MathFragment& prime, std
 // superscripts one script size smaller, subscripts also cramped) and `math.primes`.
 SourceResult<void> layout_attach_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 SourceResult<void> layout_primes_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+// The math layouts of `math.limits` and `math.scripts`: the body with its attachments forced
+// above and below (in inline equations too unless `inline` is off) or to its right.
+SourceResult<void> layout_limits_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_scripts_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 
 }  // namespace zarvo::math

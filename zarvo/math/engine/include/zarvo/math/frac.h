@@ -21,6 +21,8 @@ std::vector<MathFragment> stack_fraction(const MathFont& font, const GlyphStyle&
 
 // The math layout of `math.frac`: the numerator one size smaller, the denominator also cramped.
 SourceResult<void> layout_frac_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+// The math layout of `math.binom`: the upper part over the lower ones in parentheses.
+SourceResult<void> layout_binom_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 // A fraction or, with several lower parts joined by commas, a binomial.
 SourceResult<void> layout_frac(MathContext& ctx, const StyleChain& styles, const Content& num,
                                std::span<const Content> denoms, bool binomial, Span span);

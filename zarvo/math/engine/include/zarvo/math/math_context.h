@@ -24,6 +24,9 @@ struct MathContext {
   Regions regions;
   MathFont font;
   std::vector<MathFragment> fragments;
+  // How many metadata entries the equation's own styles hold: the equation's frame carries
+  // them once, so the items inside take only those that parts of the formula add (links).
+  std::size_t equation_meta = 0;
 };
 
 // A context for an equation under `styles` laid out in `regions`: the text settings' OpenType

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zarvo/layout/fixed_alignment.h"
+#include "zarvo/math/math_context.h"
 #include "zarvo/math/math_row.h"
 
 namespace zarvo::math {
@@ -30,5 +31,14 @@ Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Ab
 FrameFragment set_spreader(const MathFont& font, const GlyphStyle& style, const MathFragment& body,
                            const std::optional<MathRow>& annotation, char32_t glyph, UnderOver position, MathClass cls,
                            Span span);
+
+// The math layouts of the math `underline` and `overline` (a rule; the body cramped under an
+// overline) and of the braces and brackets (the annotation in subscript style).
+SourceResult<void> layout_underline_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_overline_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_underbrace_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_overbrace_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_underbracket_math(const Content& element, MathContext& ctx, const StyleChain& styles);
+SourceResult<void> layout_overbracket_math(const Content& element, MathContext& ctx, const StyleChain& styles);
 
 }  // namespace zarvo::math

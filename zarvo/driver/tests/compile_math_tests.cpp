@@ -1,0 +1,143 @@
+// Equations compiled from markup: what they set where, what they count and reference, and
+// what they refuse.
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+
+#include "compile_harness.h"
+#include "zarvo/driver/diagnostics.h"
+
+namespace zarvo::compile_test {
+namespace {
+
+struct Case {
+  const char* source;
+  const char* expected;  // a piece of the frame dump, or the first error's message
+  bool error = false;
+};
+
+void run_cases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome out;
+    run(out, c.source);
+    if (c.error) {
+      ASSERT_FALSE(out.result);
+      EXPECT_EQ(out.result.error()[0].message.view(), c.expected);
+      EXPECT_FALSE(out.result.error()[0].span.is_detached());
+      continue;
+    }
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_NE(out.dump().find(c.expected), std::string::npos) << out.dump();
+  }
+}
+
+TEST(CompileMath, TextInMath) {
+  const Case cases[] = {
+      // A single letter is the math font's italic form; a word is upright text of the font.
+      {"$x$", "text \"𝑥\" New Computer Modern Math 11pt"},
+      {"$\"xy\"$", "text \"xy\" New Computer Modern Math 11pt"},
+      {"$upright(x)$", "text \"x\" New Computer Modern Math 11pt"},
+      // Superscripts shrink by the font's script percentage, their scripts once more.
+      {"$a^2$", "text \"2\" New Computer Modern Math 7.7pt"},
+      {"$a^(b^c)$", "text \"𝑐\" New Computer Modern Math 5.5pt"},
+      // A number is the math font's digits, the point included.
+      {"$12.5$", "text \".\" New Computer Modern Math 11pt"},
+      // Styled alphabets.
+      {"$bb(R) cal(F) bold(A)$", "text \"ℝ\""},
+      {"$bold(A)$", "text \"𝑨\""},
+      {"$bold(upright(A))$", "text \"𝐀\""},
+      {"$frak(g)$", "text \"𝔤\""},
+      // Operators between letters are spaced as binary operators and relations.
+      {"#set page(margin: 0pt)\n$a + b$", "(8.26pt, 7.51pt) text \"+\""},
+  };
+  run_cases(cases);
+}
+
+TEST(CompileMath, EquationsAndTheirNumbers) {
+  const Case cases[] = {
+      // An unnumbered block equation is as wide as its line, centred.
+      {"#set page(width: 100pt, height: auto, margin: 0pt)\n$ x $", "(46.85pt, "},
+      // A numbered one spans the region, its number at the end.
+      {"#set page(width: 100pt, height: auto, margin: 0pt)\n#set math.equation(numbering: \"(1)\")\n$ x $",
+       "(85.94pt, 7.51pt) text \"(1)\""},
+      {"#set page(width: 100pt, height: auto, margin: 0pt)\n"
+       "#set math.equation(numbering: \"(1)\", number-align: left)\n$ x $",
+       "(0pt, 7.51pt) text \"(1)\""},
+      // Only numbered block equations count.
+      {"#set math.equation(numbering: \"(1)\")\n$x$\n\n#math.equation(block: true, numbering: none)[z]\n\n$ w $",
+       "text \"(1)\""},
+      // References name the equation in the document's language.
+      {"#set math.equation(numbering: \"1\")\n$ x $ <e>\n@e", "text \"Equation\\u{a0}1\""},
+      {"#set text(lang: \"de\")\n#set math.equation(numbering: \"1\")\n$ x $ <e>\n@e", "text \"Gleichung\\u{a0}1\""},
+      {"#set text(lang: \"el\")\n#set math.equation(numbering: \"1\")\n$ x $ <e>\n@e", "text \"Εξίσωση\\u{a0}1\""},
+      {"#set text(lang: \"uk\")\n#set math.equation(numbering: \"1\")\n$ x $ <e>\n@e", "text \"Рівняння\\u{a0}1\""},
+      {"#set math.equation(numbering: \"1\", supplement: none)\n$ x $ <e>\n@e", "text \"1\""},
+      // The outline of equations lists the numbered ones.
+      {"#set math.equation(numbering: \"1\")\n#outline(target: math.equation)\n$ x $", "text \"Equation\\u{a0}1\""},
+      // An equation held in a variable joins the formula it is used in.
+      {"#let e = $r^2$\n$pi #e$", "text \"𝑟\""},
+  };
+  run_cases(cases);
+}
+
+TEST(CompileMath, InlineEquationsBreakAfterOperators) {
+  Outcome out;
+  run(out, "#set page(width: 60pt, height: auto, margin: 0pt)\nA $a + b = c + d$ end.");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  // The first line ends after the relation; the second holds the rest and the text after it.
+  const std::size_t eq = dump.find("text \"=\"");
+  const std::size_t second = dump.find("group", eq);
+  ASSERT_NE(eq, std::string::npos) << dump;
+  ASSERT_NE(second, std::string::npos) << dump;
+  EXPECT_NE(dump.find("text \"𝑐\"", second), std::string::npos) << dump;
+  EXPECT_NE(dump.find("text \" end.\"", second), std::string::npos) << dump;
+}
+
+TEST(CompileMath, RefusedWithAClearError) {
+  const std::string apostrophes(300, '\'');
+  const std::string many_primes = "$a" + apostrophes + "$";
+  const Case cases[] = {
+      {"#math.equation(block: true, number-align: center)[x]",
+       "expected `start`, `left`, `right`, or `end`, found center", true},
+      {"#show math.equation: set text(font: \"DejaVu Sans Mono\", fallback: false)\n$x$",
+       "current font does not support math", true},
+      {"$f^#math.primes(1000)$", "number of primes is too large (at most 256)", true},
+      {many_primes.c_str(), "number of primes is too large (at most 256)", true},
+      {"$#math.bold()$", "missing argument: body", true},
+      {"$#math.abs[x][y]$", "unexpected argument", true},
+      {"$#math.inline[x][true]$", "unexpected argument", true},
+  };
+  run_cases(cases);
+}
+
+TEST(CompileMath, MissingMathFontNamesTheEmbeddedFamily) {
+  Outcome out;
+  run(out, "#show math.equation: set text(font: \"DejaVu Sans Mono\", fallback: false)\n$x$");
+  ASSERT_FALSE(out.result);
+  ASSERT_FALSE(out.result.error()[0].hints.empty());
+  EXPECT_NE(std::string(out.result.error()[0].hints[0].view()).find("New Computer Modern Math"), std::string::npos);
+}
+
+// Every construct of the core lays out; the functions build what they stand for.
+TEST(CompileMath, ConstructsAndFunctions) {
+  const Case cases[] = {
+      {"$ sum_(i=1)^n i $", "text \"∑\""},
+      {"$ sqrt(x) + root(3, y) + binom(n, k) + frac(a, b) $", "text \"√\""},
+      {"$ underbrace(a + b, \"n\") + overbracket(x, y) + underline(x) + overline(y) $", "text \"⏟\""},
+      {"$ limits(A)_1^2 + scripts(sum)_1^2 + display(a) + script(b) + sscript(c) $", "text \"𝐴\""},
+      {"$ f' + g'''''' + a &= b \\ c &= d $", "text \"′\""},
+      {"#repr(math.round[x])", "text \"⌊\""},
+      {"#repr(math.sqrt[x])", "root(radicand: [x])"},
+      {"#repr(math.binom[a][b][c])", "binom(upper: [a], lower: ([b], [c]))"},
+      {"#repr(math.underbrace[a][b])", "underbrace(body: [a], annotation: [b])"},
+      {"#repr(math.abs(size: 150%)[x])", "lr(size: 150%, body:"},
+  };
+  run_cases(cases);
+}
+
+}  // namespace
+}  // namespace zarvo::compile_test
