@@ -252,7 +252,12 @@ WorksResult works_of_document(Engine* engine) {
     bare.route = &route;
     return generate_works(bare, index);
   }
-  static Memo<WorksResult, Tracked<World>, Tracked<Introspector>> cache("generate_works", std::size_t{256} << 20);
+  // Each kept result holds the content of every citation and reference: a rough size bounds them.
+  static Memo<WorksResult, Tracked<World>, Tracked<Introspector>> cache(
+      "generate_works", std::size_t{256} << 20, [](const WorksResult& r) -> std::size_t {
+        if (!r) return 64;
+        return ((*r)->citations.size() + ((*r)->references ? (*r)->references->size() : 0)) * 2048;
+      });
   return cache.call(
       hash_of(std::string_view("works")),
       [&](Tracked<World> world, Tracked<Introspector> introspector) {
