@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace zarvo::csl {
@@ -24,9 +25,12 @@ std::string as_text(const json& v) {
   return {};
 }
 
+// Date parts and counts far beyond any real one are clamped, so later arithmetic cannot overflow.
 int as_int(const json& v) {
-  if (v.is_number_integer()) return static_cast<int>(v.get<long long>());
-  if (v.is_number()) return static_cast<int>(v.get<double>());
+  constexpr long long kLimit = 1000000000LL;
+  auto clamp = [&](long double x) { return static_cast<int>(std::clamp<long double>(x, -kLimit, kLimit)); };
+  if (v.is_number_integer()) return clamp(static_cast<long double>(v.get<long long>()));
+  if (v.is_number()) return clamp(v.get<double>());
   if (v.is_string()) {
     try {
       return std::stoi(v.get<std::string>());

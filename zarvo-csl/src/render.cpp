@@ -442,6 +442,19 @@ Locales locales_for(const Style& style, std::string code) {
 
 // ---- Numbers -----------------------------------------------------------------------------------
 
+// The leading number of a text, clamped to a safe range (0 when there is none): style attributes
+// and values may hold any digits.
+long to_long(std::string_view s) {
+  long v = 0;
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > 1000000000L) return 1000000000L;
+  }
+  return v;
+}
+
 const std::set<std::string, std::less<>> kNumberVariables = {
     "chapter-number", "citation-number", "collection-number", "edition", "first-reference-note-number",
     "issue", "locator", "number", "number-of-pages", "number-of-volumes", "page", "page-first",
@@ -638,7 +651,8 @@ std::string date_key(const Date& d) {
   std::string out;
   for (const DateParts& p : d.parts) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%06d%02d%02d", p.year + 100000, p.month > 12 ? 0 : p.month, p.day);
+    long long year = std::clamp<long long>(p.year, -99999, 899999) + 100000;
+    std::snprintf(buf, sizeof buf, "%06lld%02d%02d", year, std::clamp(p.month > 12 ? 0 : p.month, 0, 99), std::clamp(p.day, 0, 99));
     out += buf;
   }
   if (d.parts.size() == 1) out += "00000000000000";
@@ -717,6 +731,41 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   return out;
 }
 
+// Where a printed URL or DOI links to: web and mail addresses only (a "javascript:" or file
+// address from a bibliography file stays text), a DOI resolved through doi.org with the
+// characters that may not stand in an address escaped.
+std::string link_target(std::string_view var, std::string_view v) {
+  auto trimmed = [](std::string_view x) {
+    while (!x.empty() && static_cast<unsigned char>(x.front()) <= ' ') x.remove_prefix(1);
+    while (!x.empty() && static_cast<unsigned char>(x.back()) <= ' ') x.remove_suffix(1);
+    return x;
+  };
+  v = trimmed(v);
+  if (v.empty()) return {};
+  std::string head = lower(v.substr(0, 16));
+  bool web = head.starts_with("http://") || head.starts_with("https://") || head.starts_with("ftp://") ||
+             head.starts_with("mailto:");
+  if (var == "URL") {
+    if (!web) return {};
+    for (char c : v)
+      if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return {};
+    return std::string(v);
+  }
+  if (web) return head.starts_with("mailto:") ? std::string() : std::string(v);
+  if (head.starts_with("doi:")) v = trimmed(v.substr(4));
+  std::string out = "https://doi.org/";
+  for (unsigned char c : v) {
+    if (c <= ' ' || c >= 0x7f || std::strchr("\"<>\\^`{|}%#?", c)) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 struct Renderer {
   Renderer(const Style& s, const Locales& l, const Cite& c, Inherit b)
       : style(s), loc(l), cite(c), base(std::move(b)) {}
@@ -757,7 +806,19 @@ struct Renderer {
     if (var == "first-reference-note-number") return cite.first_note ? std::to_string(cite.first_note) : "";
     auto it = cite.item->variables.find(var);
     if (it != cite.item->variables.end()) return it->second;
+    // The event's name has two names, the older and the newer one.
+    if (var == "event-title" || var == "event") {
+      auto other = cite.item->variables.find(var == "event" ? "event-title" : "event");
+      if (other != cite.item->variables.end()) return other->second;
+    }
     if (var == "citation-label") return citation_label(*cite.item);
+    if (var == "page-first") {  // the first page of the page range when the item brings none
+      auto page = cite.item->variables.find("page");
+      if (page == cite.item->variables.end()) return {};
+      std::string_view p = page->second;
+      std::size_t end = std::min({p.find('-'), p.find(','), p.find('&'), p.find("\u2013"), p.find(' ')});
+      return std::string(p.substr(0, end));
+    }
     if (var == "year-suffix") return cite.year_suffix;
     return {};
   }
@@ -885,7 +946,7 @@ struct Renderer {
             std::string minimal = b.substr(k);
             if (fmt == "minimal-two" && minimal.size() < 2 && b.size() >= 2) minimal = b.substr(b.size() - 2);
             if (fmt == "chicago" || fmt == "chicago-15" || fmt == "chicago-16") {
-              long av = std::stol(a);
+              long av = to_long(a.size() > 4 ? std::string_view(a).substr(a.size() - 4) : std::string_view(a)) + (a.size() > 4 ? 10000 : 0);
               if (av < 100 || av % 100 == 0) minimal = b;
               else if (av % 100 < 10) minimal = b.substr(k);
               else if (minimal.size() < 2) minimal = b.substr(b.size() - 2);
@@ -925,8 +986,7 @@ struct Renderer {
       else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
-      if (name == "URL" && !v.empty()) o.link = v;
-      if (name == "DOI" && !v.empty()) o.link = v.starts_with("http") ? v : "https://doi.org/" + v;
+      if (name == "URL" || name == "DOI") o.link = link_target(name, v);
       return decorate(std::move(o), n);
     }
     if (auto m = n.attr("macro")) {
@@ -1086,11 +1146,11 @@ struct Renderer {
   Out render_name_list(const std::vector<Name>& names, const Inherit& o, const XNode* name_el,
                        const XNode* et_al_el, bool count_only, std::size_t* count) {
     std::size_t n = names.size();
-    long min = std::atol(std::string(o.get("et-al-min", "0")).c_str());
-    long first = std::atol(std::string(o.get("et-al-use-first", "0")).c_str());
+    long min = to_long(o.get("et-al-min", "0"));
+    long first = to_long(o.get("et-al-use-first", "0"));
     if (cite.ci && cite.position != "first" && cite.position.size()) {
-      if (o.opts.count("et-al-subsequent-min")) min = std::atol(std::string(o.get("et-al-subsequent-min")).c_str());
-      if (o.opts.count("et-al-subsequent-use-first")) first = std::atol(std::string(o.get("et-al-subsequent-use-first")).c_str());
+      if (o.opts.count("et-al-subsequent-min")) min = to_long(o.get("et-al-subsequent-min"));
+      if (o.opts.count("et-al-subsequent-use-first")) first = to_long(o.get("et-al-subsequent-use-first"));
     }
     if (cite.add_names && !sort_key) first += cite.add_names;
     bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
@@ -1286,7 +1346,7 @@ struct Renderer {
     std::string_view form = p.get("form");
     if (name == "year") {
       if (!d.year) return {};
-      int y = d.year;
+      long long y = d.year;
       std::string s = std::to_string(y < 0 ? -y : y);
       if (form == "short") s = s.size() > 2 ? s.substr(s.size() - 2) : s;
       if (y < 0) s += loc.text("bc");
@@ -1462,8 +1522,8 @@ struct Renderer {
       if (std::isdigit(static_cast<unsigned char>(v[i]))) {
         std::size_t j = i;
         while (j < v.size() && std::isdigit(static_cast<unsigned char>(v[j]))) ++j;
-        long num = std::atol(v.substr(i, j - i).c_str());
-        bool plain_num = (j == v.size() || !std::isalpha(static_cast<unsigned char>(v[j]))) &&
+        long num = to_long(std::string_view(v).substr(i, j - i));
+        bool plain_num = j - i <= 9 && (j == v.size() || !std::isalpha(static_cast<unsigned char>(v[j]))) &&
                          (i == 0 || !std::isalpha(static_cast<unsigned char>(v[i - 1])));
         if (!plain_num || form == "numeric") out += v.substr(i, j - i);
         else if (form == "ordinal") out += ordinal(loc, num, gender);
@@ -1500,7 +1560,7 @@ struct Renderer {
     std::string_view plural_rule = n.get("plural", "contextual");
     bool plural = plural_rule == "always";
     if (plural_rule == "contextual") {
-      if (var == "number-of-pages" || var == "number-of-volumes") plural = std::atol(v.c_str()) > 1;
+      if (var == "number-of-pages" || var == "number-of-volumes") plural = to_long(v) > 1;
       else plural = is_plural_value(v);
     }
     std::string s = loc.text(term, n.get("form", "long"), plural);
@@ -2058,7 +2118,7 @@ std::expected<Output, std::string> render(const Request& request) {
   std::vector<int> last_note(request.items.size(), -1);
   std::vector<bool> seen(request.items.size(), false);
   std::vector<int> first_note(request.items.size(), 0);
-  long near_note_distance = std::atol(std::string(style.citation->get("near-note-distance", "5")).c_str());
+  long near_note_distance = to_long(style.citation->get("near-note-distance", "5"));
   const CitationItem* prev = nullptr;
   std::size_t prev_citation_size = 0;
 
@@ -2069,7 +2129,10 @@ std::expected<Output, std::string> render(const Request& request) {
     std::vector<Out> cites;
     std::vector<int> cite_numbers;
     std::string_view collapse = cstyle.citation->get("collapse");
-    bool collapse_years = collapse.starts_with("year");
+    // Cites of the same names gather for collapsing, or by themselves when the style names a
+    // cite-group delimiter.
+    bool grouping_only = !collapse.starts_with("year") && cstyle.citation->attr("cite-group-delimiter");
+    bool collapse_years = collapse.starts_with("year") || grouping_only;
     std::vector<std::string> author_keys;
     std::vector<std::string> bare_keys;
     std::vector<std::string> suffixes;
@@ -2090,6 +2153,7 @@ std::expected<Output, std::string> render(const Request& request) {
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
     }
     std::size_t done_in_citation = 0;
+    bool prose_cites = false;
     for (std::size_t k : order) {
       const CitationItem& ci = c.items[k];
       Cite cite;
@@ -2136,10 +2200,26 @@ std::expected<Output, std::string> render(const Request& request) {
           bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
         }
       }
-      if (ci.purpose == Purpose::AuthorOnly) {
+      if (ci.purpose == Purpose::AuthorOnly || ci.purpose == Purpose::Prose) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
         const XNode* names = first_names(*layout);
-        body = names ? r.render_names(*names) : Out{};
+        Out author = names ? r.render_names(*names) : Out{};
+        if (ci.purpose == Purpose::Prose) {
+          // In the running text: the names, then the rest of the cite in the layout's affixes
+          // ("Doe (2000)"); without names the cite shows as it would anyway.
+          Out rest = render_layout(cstyle, section, cloc, cite, !empty(author));
+          Renderer lr{cstyle, cloc, cite, {}};
+          if (!empty(rest)) rest = lr.decorate(std::move(rest), *layout, false);
+          Out both;
+          if (!empty(author)) both.kids.push_back(std::move(author));
+          if (!empty(rest)) {
+            if (!both.kids.empty()) both.kids.push_back(leaf(" "));
+            both.kids.push_back(std::move(rest));
+          }
+          prose_cites = true;
+          author = std::move(both);
+        }
+        body = std::move(author);
       }
       if (empty(body)) continue;
       Out one;
@@ -2169,10 +2249,13 @@ std::expected<Output, std::string> render(const Request& request) {
     if (cstyle.citation->get("collapse") == "citation-number") {
       // Runs of three or more consecutive numbers become "first–last".
       std::string_view delim = layout->get("delimiter");
+      std::string_view after = cstyle.citation->get("after-collapse-delimiter", delim);
+      bool after_range = false;
       for (std::size_t i = 0; i < cites.size();) {
         std::size_t j = i;
         while (j + 1 < cites.size() && cite_numbers[i] > 0 && cite_numbers[j + 1] == cite_numbers[j] + 1) ++j;
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(delim)));
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after_range ? after : delim)));
+        after_range = j >= i + 2;
         if (j >= i + 2) {
           all.kids.push_back(std::move(cites[i]));
           all.kids.push_back(leaf("\u2013"));
@@ -2190,7 +2273,7 @@ std::expected<Output, std::string> render(const Request& request) {
       // the names, joined by the cite-group delimiter.
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
-      const std::string* after = cstyle.citation->attr("after-collapse-delimiter");
+      const std::string* after = grouping_only ? nullptr : cstyle.citation->attr("after-collapse-delimiter");
       std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
@@ -2209,7 +2292,7 @@ std::expected<Output, std::string> render(const Request& request) {
           std::size_t e = m + 1;
           while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
           if (m > 0) all.kids.push_back(leaf(std::string(group_delim)));
-          all.kids.push_back(std::move(m == 0 ? cites[members[m]] : short_forms[members[m]]));
+          all.kids.push_back(std::move(m == 0 || grouping_only ? cites[members[m]] : short_forms[members[m]]));
           for (std::size_t k = m + 1; k < e;) {
             std::size_t r = k;
             auto letter = [&](std::size_t x) { return suffixes[members[x]]; };
@@ -2239,7 +2322,10 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
-    Out full = empty(all) ? Out{} : r.decorate(std::move(all), *layout, false);
+    // Prose cites carry the layout's affixes themselves.
+    XNode layout_affixes = *layout;
+    if (prose_cites) std::erase_if(layout_affixes.attrs, [](auto& kv) { return kv.first == "prefix" || kv.first == "suffix"; });
+    Out full = empty(all) ? Out{} : r.decorate(std::move(all), layout_affixes, false);
     resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;

@@ -52,11 +52,13 @@ TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
   CitationItem hidden{.item = 1, .hidden = true};
   CitationItem author{.item = 0, .purpose = Purpose::AuthorOnly};
   CitationItem year{.item = 0, .purpose = Purpose::YearOnly};
+  CitationItem prose{.item = 1, .purpose = Purpose::Prose};
   req.citations = {Citation{.items = {first, second}}, Citation{.items = {hidden}}, Citation{.items = {author}},
-                   Citation{.items = {year}}};
+                   Citation{.items = {year}}, Citation{.items = {prose}}};
   auto out = render(req);
   ASSERT_TRUE(out.has_value()) << out.error();
-  ASSERT_EQ(out->citations.size(), 4u);
+  ASSERT_EQ(out->citations.size(), 5u);
+  EXPECT_EQ(out->citations[4].html, "Yi (2000)");
   EXPECT_EQ(texts(out->citations[0].children), "([0Xu, 2000, {0}]; [1Yi, 2000])");
   EXPECT_EQ(out->citations[0].html, "(Xu, 2000, <b>12</b>; Yi, 2000)");
   // The placeholder keeps the formatting around it.
@@ -99,6 +101,19 @@ TEST(CslRender, UrlsAndDoisBecomeLinks) {
   const auto& url = std::get<Link>(cite.children[3].value);
   EXPECT_EQ(url.url, "https://example.org/a?b&c");
   EXPECT_EQ(url.text.formatting.font_style, FontStyle::Italic);
+  // Only web and mail addresses link; a DOI's odd characters are escaped in its address.
+  it.variables["URL"] = "javascript:alert(1)";
+  it.variables["DOI"] = "doi:10.1000/a b<c>";
+  req.items = {it};
+  out = render(req);
+  ASSERT_TRUE(out.has_value());
+  const auto& unsafe = std::get<Elem>(out->citations[0].children.at(0).value);
+  EXPECT_EQ(std::get<Link>(unsafe.children[1].value).url, "https://doi.org/10.1000/a%20b%3Cc%3E");
+  for (const Child& c : unsafe.children) {
+    if (auto* l = std::get_if<Link>(&c.value)) {
+      EXPECT_FALSE(l->url.starts_with("javascript")) << l->url;
+    }
+  }
 }
 
 // Values with markup nested without end, or unclosed marks by the thousand, render in bounded
@@ -123,6 +138,26 @@ TEST(CslRender, HostileMarkupInValuesStaysBounded) {
   EXPECT_GT(out->citations[1].html.size(), 60000u);
   EXPECT_NE(out->citations[3].html.find("&#60;i&#62;x&#60;/i&#62;"), std::string::npos);
   EXPECT_EQ(out->citations[2].html, "\u201c<i><span style=\"font-style:normal;\"><b>a</b></span></i>\u201d");
+}
+
+// Numbers longer than any the processor computes with are shown as written, never read into a
+// machine integer (page ranges, ordinals, style attributes).
+TEST(CslRender, HugeNumbersAreShownAsWritten) {
+  Request req;
+  std::string digits(40, '9');
+  auto s = parse_style("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" page-range-format=\"chicago\">"
+                       "<citation et-al-min=\"" + digits + "\"><layout><group delimiter=\" \"><text variable=\"page\"/>"
+                       "<number variable=\"edition\" form=\"ordinal\"/><names variable=\"author\"/></group></layout></citation></style>");
+  ASSERT_TRUE(s.has_value());
+  req.style = *s;
+  Item it = book("x", "Xu", "Ex");
+  it.variables["page"] = digits + "-" + digits.substr(1) + "8";
+  it.variables["edition"] = digits;
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, digits + "\u2013" + "98 " + digits + " A. Xu");
 }
 
 TEST(CslRender, RefusesAnItemIndexOutOfRange) {
