@@ -1105,6 +1105,11 @@ struct Renderer {
       }
       return s;
     };
+    if (nm.family.empty() && nm.non_dropping_particle.empty()) {
+      // A person known by one name ("Prince") shows it in every form.
+      std::string one = cat({nm.given.empty() ? given : nm.given, nm.suffix});
+      return giv(one);
+    }
     std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
     if (given_level > 0 && form == "short") form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
