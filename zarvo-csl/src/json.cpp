@@ -61,9 +61,12 @@ Date date_from(const json& v) {
   if (auto it = v.find("season"); it != v.end()) {
     d.season = as_int(*it);
     if (!d.season && it->is_string()) {
+      // A season named in English ("Spring", "fall").
       std::string s = it->get<std::string>();
-      d.literal = d.literal.empty() ? "" : d.literal;
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      d.season = s == "spring" ? 1 : s == "summer" ? 2 : s == "autumn" || s == "fall" ? 3 : s == "winter" ? 4 : 0;
     }
+    if (d.season < 0 || d.season > 4) d.season = 0;
   }
   if (auto it = v.find("circa"); it != v.end()) d.circa = it->is_boolean() ? it->get<bool>() : !as_text(*it).empty();
   if (auto it = v.find("literal"); it != v.end()) d.literal = as_text(*it);
