@@ -1119,7 +1119,7 @@ struct Renderer {
     if (cjk || nm.static_ordering) {
       Out out;
       out.kids.push_back(fam(nm.family));
-      out.kids.push_back(giv(given));
+      out.kids.push_back(giv(cjk ? nm.given : given));  // CJK given names are never initialized
       if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
       return out;
     }
