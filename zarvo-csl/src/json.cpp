@@ -73,10 +73,20 @@ Date date_from(const json& v) {
   if (d.parts.empty() && d.literal.empty())
     if (auto it = v.find("raw"); it != v.end()) {
       // A raw date: read a leading year, month and day ("2001-03-04", "2001").
+      // A range is written "2001-03/2001-05".
       std::string raw = as_text(*it);
-      DateParts dp;
-      if (std::sscanf(raw.c_str(), "%d-%d-%d", &dp.year, &dp.month, &dp.day) >= 1 && dp.year) d.parts.push_back(dp);
-      else d.literal = raw;
+      std::size_t slash = raw.find('/');
+      for (const std::string& one : {raw.substr(0, slash), slash == std::string::npos ? std::string() : raw.substr(slash + 1)}) {
+        if (one.empty()) continue;
+        DateParts dp;
+        if (std::sscanf(one.c_str(), "%d-%d-%d", &dp.year, &dp.month, &dp.day) >= 1 && dp.year) {
+          dp.year = std::clamp(dp.year, -1000000, 1000000);
+          dp.month = std::clamp(dp.month, 0, 16);
+          dp.day = std::clamp(dp.day, 0, 31);
+          d.parts.push_back(dp);
+        }
+      }
+      if (d.parts.empty()) d.literal = raw;
     }
   return d;
 }
