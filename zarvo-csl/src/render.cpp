@@ -2174,7 +2174,8 @@ std::expected<Output, std::string> render(const Request& request) {
       if (!seen[ci.item]) {
         cite.position = "first";
       } else if (prev && prev->item == ci.item && (done_in_citation > 0 || prev_citation_size == 1)) {
-        bool same_loc = prev->locator == ci.locator;
+        auto label = [](const CitationItem& x) { return x.label.empty() ? std::string_view("page") : std::string_view(x.label); };
+        bool same_loc = prev->locator == ci.locator && label(*prev) == label(ci);
         cite.position = !ci.locator ? (prev->locator ? "subsequent" : "ibid") : same_loc ? "ibid" : "ibid-with-locator";
       } else {
         cite.position = "subsequent";
