@@ -35,7 +35,11 @@ TextItem run(const Font& font, std::string_view text, double size, std::mt19937&
     double adv = font.x_advance(id).value_or(Em{}).v.get();
     if (text[i] == ' ') adv += 0.08;
     if (i % 7 == 3) adv += jitter(rng);
-    item.glyphs.push_back(Glyph{id, Em::of(adv), Em{}, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
+    item.glyphs.push_back(Glyph{.id = id,
+                                .range_start = static_cast<std::uint16_t>(i),
+                                .range_end = static_cast<std::uint16_t>(i + 1),
+                                .x_advance = Em::of(adv),
+                                .x_offset = {}});
   }
   return item;
 }

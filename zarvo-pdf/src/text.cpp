@@ -350,5 +350,6 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
 namespace zarvo {
 
 void pdf_keep_for_next_export(bool keep) noexcept { pdf::keep_written_runs(keep); }
+bool pdf_keeping_for_next_export() noexcept { return pdf::keeping_for_next_export(); }
 
 }  // namespace zarvo

@@ -278,8 +278,11 @@ TextItem run(const Font& font, std::string_view text, double size = 10) {
   TextItem item{font, Abs::points(size), Paint(), std::nullopt, Lang{}, Str(text), {}};
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::uint16_t id = font.glyph_of(static_cast<unsigned char>(text[i])).value_or(0);
-    item.glyphs.push_back(Glyph{id, font.x_advance(id).value_or(Em{}), Em{}, static_cast<std::uint16_t>(i),
-                                static_cast<std::uint16_t>(i + 1)});
+    item.glyphs.push_back(Glyph{.id = id,
+                                .range_start = static_cast<std::uint16_t>(i),
+                                .range_end = static_cast<std::uint16_t>(i + 1),
+                                .x_advance = font.x_advance(id).value_or(Em{}),
+                                .x_offset = {}});
   }
   return item;
 }
@@ -296,7 +299,7 @@ TEST(PdfText, RunsFontsAndExtraction) {
   TextItem lig = run(*dejavu, "fit");
   const std::uint16_t fi = dejavu->glyph_of(0xFB01).value_or(0);
   ASSERT_NE(fi, 0);
-  lig.glyphs = {Glyph{fi, *dejavu->x_advance(fi), Em{}, 0, 2}, lig.glyphs[2]};
+  lig.glyphs = {Glyph{.id = fi, .range_start = 0, .range_end = 2, .x_advance = *dejavu->x_advance(fi), .x_offset = {}}, lig.glyphs[2]};
   lig.glyphs[1].x_offset = Em::of(0.1);
   frame_push(f, Point::of(10, 80), make_text_frame_item(lig));
   TextItem stroked = run(*dejavu, "S");

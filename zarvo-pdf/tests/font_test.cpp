@@ -66,9 +66,9 @@ TEST(PdfFont, WidthsDescriptorAndTextGaps) {
   const std::uint16_t a = *font->glyph_of('a');
   const std::uint16_t dot = *font->glyph_of('.');
   TextItem item{*font, Abs::points(10), Paint(), std::nullopt, *Lang::parse("he"), Str("a."), {}};
-  item.glyphs.push_back(Glyph{a, *font->x_advance(a), Em{}, 0, 1});
+  item.glyphs.push_back(Glyph{.id = a, .range_start = 0, .range_end = 1, .x_advance = *font->x_advance(a), .x_offset = {}});
   // A glyph whose cluster it shares with another: no text of its own; the font's map fills it.
-  item.glyphs.push_back(Glyph{dot, *font->x_advance(dot), Em{}, 1, 1});
+  item.glyphs.push_back(Glyph{.id = dot, .range_start = 1, .range_end = 1, .x_advance = *font->x_advance(dot), .x_offset = {}});
   Frame f = frame_new(Size::of(100, 100), FrameKind::Hard);
   frame_push(f, Point::of(10, 20), make_text_frame_item(item));
   PdfDocument doc;

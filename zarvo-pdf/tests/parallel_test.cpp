@@ -33,8 +33,11 @@ TextItem run(const Font& font, std::string_view text, Paint fill = Paint()) {
     const std::uint16_t id = font.glyph_of(static_cast<unsigned char>(text[i])).value_or(0);
     // Every third glyph is nudged, so that runs carry adjustments.
     const double nudge = i % 3 == 1 ? 0.013 * static_cast<double>(i) : 0.0;
-    item.glyphs.push_back(Glyph{id, Em::of(font.x_advance(id).value_or(Em{}).v.get() + nudge), Em{},
-                                static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
+    item.glyphs.push_back(Glyph{.id = id,
+                                .range_start = static_cast<std::uint16_t>(i),
+                                .range_end = static_cast<std::uint16_t>(i + 1),
+                                .x_advance = Em::of(font.x_advance(id).value_or(Em{}).v.get() + nudge),
+                                .x_offset = {}});
   }
   return item;
 }

@@ -12,6 +12,8 @@
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/pdf/pdf.h"
 #include "zarvo/text/font_set.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/utils/memo.h"
 
 namespace folivra {
 namespace {
@@ -121,6 +123,13 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   options.evaluate_ahead = ahead;
   auto document = zarvo::compile(world, tracer, options);
   if (!document) return std::unexpected(failure_text(document.error()));
+  if (!zarvo::pdf_keeping_for_next_export()) {
+    // Nothing of this compilation serves a later one (a process that exports once and ends):
+    // the caches of the layout go before the pages are written, which is when the most memory
+    // is in use. The document holds what it shares with them.
+    zarvo::memo_evict(0);
+    zarvo::forget_paragraphs_laid_out_ahead();
+  }
   auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
   if (!pdf) return std::unexpected(failure_text(pdf.error()));
   CompiledPdf out{std::move(pdf->bytes), {}, static_cast<std::uint32_t>(document->paged.pages.size())};

@@ -21,9 +21,11 @@ TextItem item_of(const Font& font, std::string_view text, double size) {
   TextItem item{font, Abs::points(size), Paint(), std::nullopt, kLangEnglish, Str(text), {}};
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::uint16_t id = *font.glyph_of(static_cast<unsigned char>(text[i]));
-    item.glyphs.push_back({.id = id, .x_advance = *font.x_advance(id), .x_offset = {},
+    item.glyphs.push_back({.id = id,
                            .range_start = static_cast<std::uint16_t>(i),
-                           .range_end = static_cast<std::uint16_t>(i + 1)});
+                           .range_end = static_cast<std::uint16_t>(i + 1),
+                           .x_advance = *font.x_advance(id),
+                           .x_offset = {}});
   }
   return item;
 }

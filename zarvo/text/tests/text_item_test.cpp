@@ -19,8 +19,8 @@ TEST(TextItem, InFramesAndDumps) {
   auto font = test::load_font(test::kDejaVuDir / "DejaVuSans.ttf");
   ASSERT_TRUE(font);
   TextItem item{*font, Abs::points(10), Paint(), std::nullopt, kLangEnglish, Str("ab"), {}};
-  item.glyphs.push_back({.id = *font->glyph_of('a'), .x_advance = Em::of(0.5), .x_offset = {}, .range_start = 0, .range_end = 1});
-  item.glyphs.push_back({.id = *font->glyph_of('b'), .x_advance = Em::of(0.75), .x_offset = {}, .range_start = 1, .range_end = 2});
+  item.glyphs.push_back({.id = *font->glyph_of('a'), .range_start = 0, .range_end = 1, .x_advance = Em::of(0.5), .x_offset = {}});
+  item.glyphs.push_back({.id = *font->glyph_of('b'), .range_start = 1, .range_end = 2, .x_advance = Em::of(0.75), .x_offset = {}});
   EXPECT_EQ(item.width(), Abs::points(12.5));
 
   Frame frame = frame_new(Size{{Abs::points(20), Abs::points(10)}}, FrameKind::Soft);

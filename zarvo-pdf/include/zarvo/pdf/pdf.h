@@ -80,6 +80,7 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
 // Whether an export leaves what it wrote for the next one to reuse (on by default). A process
 // that exports once and ends turns it off and saves the work and the memory.
 void pdf_keep_for_next_export(bool keep) noexcept;
+bool pdf_keeping_for_next_export() noexcept;
 
 // The headings and positions of a settled compilation's index, as the writer asks for them.
 // The index must outlive the result.

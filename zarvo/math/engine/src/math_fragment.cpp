@@ -56,12 +56,12 @@ Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {
                 .lang = glyph.lang,
                 .text = Str(utf8),
                 .glyphs = {Glyph{.id = glyph.id,
-                                 .x_advance = Em::of(std::isfinite(advance) ? advance : 0),
-                                 .x_offset = Em::zero(),
                                  .range_start = 0,
                                  .range_end = static_cast<std::uint16_t>(len),
-                                 .span = glyph.span,
-                                 .span_offset = 0}}};
+                                 .span_offset = 0,
+                                 .x_advance = Em::of(std::isfinite(advance) ? advance : 0),
+                                 .x_offset = Em::zero(),
+                                 .span = glyph.span}}};
   Frame frame = frame_new(Size{{glyph.width, glyph.ascent + glyph.descent}}, FrameKind::Soft);
   frame.set_baseline(glyph.ascent);
   frame_push(frame, Point{{Abs::zero(), glyph.ascent + glyph.shift}}, make_text_frame_item(std::move(item)));

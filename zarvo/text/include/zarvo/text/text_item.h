@@ -18,18 +18,21 @@
 
 namespace zarvo {
 
+// The small fields come first, so that a glyph takes 32 bytes instead of 48: a book's lines
+// hold hundreds of thousands of them.
 struct Glyph {
   std::uint16_t id = 0;
-  Em x_advance;
-  Em x_offset;
   // The glyph's cluster in the item's text, as byte offsets from the item's start (saturating).
   std::uint16_t range_start = 0;
   std::uint16_t range_end = 0;
-  // Where the glyph's character comes from: a span and a byte offset inside it.
-  Span span = Span::detached();
+  // Where the glyph's character comes from: a span (below) and a byte offset inside it.
   std::uint16_t span_offset = 0;
+  Em x_advance;
+  Em x_offset;
+  Span span = Span::detached();
   friend bool operator==(const Glyph&, const Glyph&) = default;
 };
+static_assert(sizeof(Glyph) == 32);
 
 struct TextItem {
   Font font;
