@@ -983,7 +983,8 @@ struct Renderer {
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
-      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page" || is_numeric(v)))
+        v = page_range(v, false);  // "3-5" as a range
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" || name == "DOI") o.link = link_target(name, v);
