@@ -2210,8 +2210,7 @@ std::expected<Output, std::string> render(const Request& request) {
           bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
         }
       }
-      // Prose in an in-text style: "Doe (2000)"; a note style's cite reads as a sentence already.
-      bool prose = ci.purpose == Purpose::Prose && cstyle.cls == StyleClass::InText;
+      bool prose = ci.purpose == Purpose::Prose;
       if (ci.purpose == Purpose::AuthorOnly || prose) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
         const XNode* names = first_names(*layout);
