@@ -96,5 +96,32 @@ TEST(CompileMathConstructs, GroupsDropWeakSpacingBesideTheirDelimiters) {
   EXPECT_GT(text_x(b, "d") - text_x(b, "\U0001D465"), 6.29 + 1) << b;
 }
 
+TEST(CompileMathConstructs, ClassesBringTheirLimits) {
+  // Inline, a relation takes its attachments above and below, a large operator to its right.
+  struct Case {
+    std::string source;
+    bool limits;
+  };
+  const Case cases[] = {
+      {"$class(\"relation\", sum)_0^1$", true},
+      {"$class(\"large\", sum)_0^1$", false},
+      {"$ class(\"large\", sum)_0^1 $", true},
+      {"$ class(\"punctuation\", sum)_0^1 $", false},
+      {"$ op(\"lim\", limits: #true)_0 $", true},
+      {"$ op(\"sin\")_0 $", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome out;
+    run(out, c.source);
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    const double base = std::max(text_x(dump, "\u2211"), std::max(text_x(dump, "lim"), text_x(dump, "sin")));
+    ASSERT_GE(base, 0) << dump;
+    // Below the base, the script starts inside it; as a script, past its end.
+    EXPECT_EQ(text_x(dump, "0") < base + 8, c.limits) << dump;
+  }
+}
+
 }  // namespace
 }  // namespace zarvo
