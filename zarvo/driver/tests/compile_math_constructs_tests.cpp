@@ -35,7 +35,7 @@ TEST(CompileMathConstructs, ErrorsAreReportedAtTheElement) {
       {"$mat(1, 2; augment: #(-9223372036854775807 - 1))$",
        "cannot draw a vertical line after column -9223372036854775806 of a matrix with 2 columns"},
       // A matrix that padding would make enormous is refused before it is made.
-      {"#math.mat(..((range(1001),) * 1001))", "a matrix may have at most 1000000 cells, not 1001 rows of 1001"},
+      {"#math.mat(..((range(317),) * 317))", "a matrix may have at most 100000 cells, not 317 rows of 317"},
       {"$cancel(x, angle: #(a => 1pt))$", "expected angle, found length"},
       {"$cancel(x, angle: #(a => a / 0))$", "cannot divide by zero"},
       {"$class(\"alphabetic\", x)$",
@@ -94,6 +94,33 @@ TEST(CompileMathConstructs, GroupsDropWeakSpacingBesideTheirDelimiters) {
   const std::string a = first.dump(), b = inside.dump();
   EXPECT_NEAR(text_x(a, "d") - text_x(a, "("), 4.28, 0.01) << a;  // the parenthesis' width
   EXPECT_GT(text_x(b, "d") - text_x(b, "\U0001D465"), 6.29 + 1) << b;
+}
+
+TEST(CompileMathConstructs, ClassesBringTheirLimits) {
+  // Inline, a relation takes its attachments above and below, a large operator to its right.
+  struct Case {
+    std::string source;
+    bool limits;
+  };
+  const Case cases[] = {
+      {"$class(\"relation\", sum)_0^1$", true},
+      {"$class(\"large\", sum)_0^1$", false},
+      {"$ class(\"large\", sum)_0^1 $", true},
+      {"$ class(\"punctuation\", sum)_0^1 $", false},
+      {"$ op(\"lim\", limits: #true)_0 $", true},
+      {"$ op(\"sin\")_0 $", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome out;
+    run(out, c.source);
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    const double base = std::max(text_x(dump, "\u2211"), std::max(text_x(dump, "lim"), text_x(dump, "sin")));
+    ASSERT_GE(base, 0) << dump;
+    // Below the base, the script starts inside it; as a script, past its end.
+    EXPECT_EQ(text_x(dump, "0") < base + 8, c.limits) << dump;
+  }
 }
 
 }  // namespace

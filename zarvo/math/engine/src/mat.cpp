@@ -214,28 +214,35 @@ SourceResult<void> layout_mat_math(const Content& element, MathContext& ctx, con
   return {};
 }
 
+namespace {
+
+// The children of a vector or a case distinction stacked in one column between its delimiters.
+SourceResult<void> layout_stack_math(const Content& element, MathContext& ctx, const StyleChain& styles,
+                                     const CowVec<Content>& children, const Rel& gap, FixedAlignment align,
+                                     AlignmentSide side, std::optional<char32_t> left, std::optional<char32_t> right) {
+  ZARVO_TRY(rows, layout_children(ctx, children, styles));
+  Frame body = layout_math_stack(rows, align, rel_size_from(gap, styles).of(ctx.regions.full), side);
+  push_all(ctx, layout_delimiters(ctx.font, glyph_style(ctx, styles), std::move(body), left, right, element.span()));
+  return {};
+}
+
+}  // namespace
+
 SourceResult<void> layout_vec_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
   const VecElem& vec = *content_to<VecElem>(element);
-  const Abs gap = rel_size_from(vec::gap.get(vec, styles), styles).of(ctx.regions.full);
-  ZARVO_TRY(rows, layout_children(ctx, vec.children, styles));
-  Frame body = layout_math_stack(rows, FixedAlignment::Center, gap, AlignmentSide::Right);
   const std::optional<Delimiter> delim = vec::delim.get(vec, styles);
-  push_all(ctx, layout_delimiters(ctx.font, glyph_style(ctx, styles), std::move(body), open_of(delim),
-                                  close_of(delim), element.span()));
-  return {};
+  return layout_stack_math(element, ctx, styles, vec.children, vec::gap.get(vec, styles), FixedAlignment::Center,
+                           AlignmentSide::Right, open_of(delim), close_of(delim));
 }
 
 SourceResult<void> layout_cases_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
   const CasesElem& cases = *content_to<CasesElem>(element);
-  const Abs gap = rel_size_from(cases::gap.get(cases, styles), styles).of(ctx.regions.full);
-  ZARVO_TRY(rows, layout_children(ctx, cases.children, styles));
-  Frame body = layout_math_stack(rows, FixedAlignment::Start, gap, AlignmentSide::None);
+  // One delimiter: the opening one on the left, or reversed the closing one on the right.
   const Delimiter delim = cases::delim.get(cases, styles);
   const bool reverse = cases::reverse.get(cases, styles);
-  push_all(ctx, layout_delimiters(ctx.font, glyph_style(ctx, styles), std::move(body),
-                                  reverse ? std::nullopt : std::optional(delimiter_open(delim)),
-                                  reverse ? std::optional(delimiter_close(delim)) : std::nullopt, element.span()));
-  return {};
+  return layout_stack_math(element, ctx, styles, cases.children, cases::gap.get(cases, styles), FixedAlignment::Start,
+                           AlignmentSide::None, reverse ? std::nullopt : std::optional(delimiter_open(delim)),
+                           reverse ? std::optional(delimiter_close(delim)) : std::nullopt);
 }
 
 }  // namespace zarvo::math
