@@ -1,6 +1,7 @@
 // Stretching glyphs of the engine's math font to many different sizes: the assembly of a tall
-// delimiter and of a wide brace for 1,000 targets each. The time per placed part should stay
-// flat as the targets grow (the repeat count is found by bisection, not by trying every count).
+// delimiter and of a wide brace for 1,000 targets each, planned alone and stretched whole (the
+// glyphs placed into the frame included). The time per placed part should stay flat as the
+// targets grow (the repeat count is found by bisection, not by trying every count).
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -9,6 +10,7 @@
 
 #include "zarvo/math/glyph_assembly.h"
 #include "zarvo/math/math_table.h"
+#include "zarvo/math/stretch.h"
 
 namespace {
 
@@ -65,6 +67,36 @@ void stretch(benchmark::State& state, MathAxis axis) {
   }
   state.counters["parts"] = benchmark::Counter(static_cast<double>(parts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The whole stretch: variants first, then the assembly's glyphs placed into its frame.
+void stretch_glyphs(benchmark::State& state, MathAxis axis) {
+  std::ifstream in(std::string(FOLIVRA_SOURCE_DIR) + "/resources/engine-fonts/NewCMMath-Regular.otf", std::ios::binary);
+  std::string data(std::istreambuf_iterator<char>(in), {});
+  auto face = zarvo::font_new(zarvo::Bytes::adopt(std::move(data)), 0);
+  auto font = face ? MathFont::make(*face) : std::nullopt;
+  if (!font) {
+    state.SkipWithError("no math font (engine fonts not laid out?)");
+    return;
+  }
+  GlyphStyle style;
+  style.font_size = zarvo::Abs::points(10);
+  const char32_t c = axis == MathAxis::Vertical ? U'(' : U'\u23DF';
+  const GlyphFragment base = glyph_fragment_new(*font, style, c, font->glyph(c).value_or(0), zarvo::Span::detached());
+  const double largest = static_cast<double>(state.range(0));
+  std::size_t placed = 0;
+  for (auto _ : state) {
+    for (int i = 1; i <= 1000; ++i) {
+      GlyphFragment glyph = base;
+      VariantFragment v = stretch_glyph(*font, glyph, zarvo::Abs::points(largest * i / 1000), zarvo::Abs::zero(), axis);
+      placed += v.frame.item_count();
+      benchmark::DoNotOptimize(v.frame.size());
+    }
+  }
+  state.counters["glyphs"] = benchmark::Counter(static_cast<double>(placed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(stretch_glyphs, vertical, MathAxis::Vertical)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stretch_glyphs, horizontal, MathAxis::Horizontal)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(stretch, vertical, MathAxis::Vertical)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(stretch, horizontal, MathAxis::Horizontal)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

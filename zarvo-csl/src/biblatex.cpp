@@ -1484,7 +1484,10 @@ class Mapper {
     }
     EntryDate d;
     std::string_view ys = trim(*y);
-    if (auto parsed = detail::parse_edtf(ys)) {
+    // "2004--2006" reads as an en dash: a range of years.
+    std::string range(ys);
+    if (std::size_t dash = range.find("–"); dash != std::string::npos) range.replace(dash, 3, "/");
+    if (auto parsed = detail::parse_edtf(range)) {
       d = *parsed;
     } else {
       // A year with letters ("1999a", "c. 1850"): the leading digits, or the text as it is.

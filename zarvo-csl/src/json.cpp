@@ -61,19 +61,32 @@ Date date_from(const json& v) {
   if (auto it = v.find("season"); it != v.end()) {
     d.season = as_int(*it);
     if (!d.season && it->is_string()) {
+      // A season named in English ("Spring", "fall").
       std::string s = it->get<std::string>();
-      d.literal = d.literal.empty() ? "" : d.literal;
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      d.season = s == "spring" ? 1 : s == "summer" ? 2 : s == "autumn" || s == "fall" ? 3 : s == "winter" ? 4 : 0;
     }
+    if (d.season < 0 || d.season > 4) d.season = 0;
   }
   if (auto it = v.find("circa"); it != v.end()) d.circa = it->is_boolean() ? it->get<bool>() : !as_text(*it).empty();
   if (auto it = v.find("literal"); it != v.end()) d.literal = as_text(*it);
   if (d.parts.empty() && d.literal.empty())
     if (auto it = v.find("raw"); it != v.end()) {
       // A raw date: read a leading year, month and day ("2001-03-04", "2001").
+      // A range is written "2001-03/2001-05".
       std::string raw = as_text(*it);
-      DateParts dp;
-      if (std::sscanf(raw.c_str(), "%d-%d-%d", &dp.year, &dp.month, &dp.day) >= 1 && dp.year) d.parts.push_back(dp);
-      else d.literal = raw;
+      std::size_t slash = raw.find('/');
+      for (const std::string& one : {raw.substr(0, slash), slash == std::string::npos ? std::string() : raw.substr(slash + 1)}) {
+        if (one.empty()) continue;
+        DateParts dp;
+        if (std::sscanf(one.c_str(), "%d-%d-%d", &dp.year, &dp.month, &dp.day) >= 1 && dp.year) {
+          dp.year = std::clamp(dp.year, -1000000, 1000000);
+          dp.month = std::clamp(dp.month, 0, 16);
+          dp.day = std::clamp(dp.day, 0, 31);
+          d.parts.push_back(dp);
+        }
+      }
+      if (d.parts.empty()) d.literal = raw;
     }
   return d;
 }

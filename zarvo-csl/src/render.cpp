@@ -148,8 +148,8 @@ void title_case(Out& o) {
     while (b > a && !std::isalnum(static_cast<unsigned char>(w[b - 1])) && static_cast<unsigned char>(w[b - 1]) < 0x80) --b;
     return std::string(w.substr(a, b - a));
   };
-  // Edits go from the end of each leaf so earlier offsets stay valid.
-  std::vector<std::pair<std::size_t, std::string>> edits(words.size());
+  // The new words, written back from the end so earlier offsets stay valid.
+  std::vector<std::string> edits(words.size());
   bool after_colon = false;
   for (std::size_t k = 0; k < words.size(); ++k) {
     const Word& w = words[k];
@@ -168,12 +168,12 @@ void title_case(Out& o) {
     if (!edge && kStopWords.count(key)) out = lower(word);
     else if (has_upper(word)) out = word;
     else out = cap_first(word);
-    edits[k] = {k, std::move(out)};
+    edits[k] = std::move(out);
   }
   for (std::size_t k = words.size(); k-- > 0;) {
     const Word& w = words[k];
     if (!w.leaf) continue;
-    w.leaf->text.replace(w.begin, w.end - w.begin, edits[k].second);
+    w.leaf->text.replace(w.begin, w.end - w.begin, edits[k]);
   }
 }
 
@@ -1105,6 +1105,11 @@ struct Renderer {
       }
       return s;
     };
+    if (nm.family.empty() && nm.non_dropping_particle.empty()) {
+      // A person known by one name ("Prince") shows it in every form.
+      std::string one = cat({nm.given.empty() ? given : nm.given, nm.suffix});
+      return giv(one);
+    }
     std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
     if (given_level > 0 && form == "short") form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
@@ -1114,7 +1119,7 @@ struct Renderer {
     if (cjk || nm.static_ordering) {
       Out out;
       out.kids.push_back(fam(nm.family));
-      out.kids.push_back(giv(given));
+      out.kids.push_back(giv(cjk ? nm.given : given));  // CJK given names are never initialized
       if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
       return out;
     }
@@ -1770,7 +1775,10 @@ const XNode* first_names(const XNode& n) {
 bool english_item(const Item& item, const Locales& loc) {
   auto it = item.variables.find("language");
   std::string lang = it != item.variables.end() ? it->second : "";
-  if (lang.empty()) lang = loc.chain.empty() ? "en" : loc.chain.front()->lang;
+  // Unmarked items are in the language of the locale (its first labelled part).
+  for (const Locale* l : loc.chain)
+    if (lang.empty() && !l->lang.empty()) lang = l->lang;
+  lang = lower(lang);  // "en-GB", "EN", "English"
   return lang.empty() || lang.starts_with("en");
 }
 
@@ -2169,7 +2177,8 @@ std::expected<Output, std::string> render(const Request& request) {
       if (!seen[ci.item]) {
         cite.position = "first";
       } else if (prev && prev->item == ci.item && (done_in_citation > 0 || prev_citation_size == 1)) {
-        bool same_loc = prev->locator == ci.locator;
+        auto label = [](const CitationItem& x) { return x.label.empty() ? std::string_view("page") : std::string_view(x.label); };
+        bool same_loc = prev->locator == ci.locator && label(*prev) == label(ci);
         cite.position = !ci.locator ? (prev->locator ? "subsequent" : "ibid") : same_loc ? "ibid" : "ibid-with-locator";
       } else {
         cite.position = "subsequent";
@@ -2200,11 +2209,13 @@ std::expected<Output, std::string> render(const Request& request) {
           bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
         }
       }
-      if (ci.purpose == Purpose::AuthorOnly || ci.purpose == Purpose::Prose) {
+      // Prose in an in-text style: "Doe (2000)"; a note style's cite reads as a sentence already.
+      bool prose = ci.purpose == Purpose::Prose && cstyle.cls == StyleClass::InText;
+      if (ci.purpose == Purpose::AuthorOnly || prose) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
         const XNode* names = first_names(*layout);
         Out author = names ? r.render_names(*names) : Out{};
-        if (ci.purpose == Purpose::Prose) {
+        if (prose) {
           // In the running text: the names, then the rest of the cite in the layout's affixes
           // ("Doe (2000)"); without names the cite shows as it would anyway.
           Out rest = render_layout(cstyle, section, cloc, cite, !empty(author));

@@ -320,7 +320,6 @@ class Converter {
       else fail(k, "unknown key `" + key + "` of a name");
     }
     if (p.family.empty()) fail(n, "a name needs a `name`");
-    if (p.given.empty() && p.prefix.empty() && p.suffix.empty()) p.literal = false;
     return p;
   }
 

@@ -197,6 +197,7 @@ TEST(BibLatex, DatesWithYearAndMonthFallback) {
       {"year = {2001}, month = {March}", {{2001, 3, 0, 0}, std::nullopt, false, false, false, false, ""}},
       {"year = 2001, month = dec, day = 24", {{2001, 12, 24, 0}, std::nullopt, false, false, false, false, ""}},
       {"date = {not a date}, year = {1999}", {{1999, 0, 0, 0}, std::nullopt, false, false, false, false, ""}},
+      {"year = {2004--2006}", {{2004, 0, 0, 0}, DatePoint{2006, 0, 0, 0}, false, false, false, false, ""}},
       {"year = {1999a}", {{1999, 0, 0, 0}, std::nullopt, false, false, false, false, ""}},
       {"year = {forthcoming}", {{}, std::nullopt, false, false, false, false, "forthcoming"}},
   };

@@ -23,6 +23,7 @@
 #include "zarvo/text/par_layout.h"
 #include "zarvo/text/raw_install.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/math/math_elements.h"
 #include "zarvo/text/text_world.h"
 #include "zarvo/visualize/engine/visualize_layouts.h"
 
@@ -76,6 +77,7 @@ void install_engine() noexcept {
     check_capability_identities();
     install_layout_elements();
     install_model_elements();
+    install_math_elements();
     install_visualize_layouts();
     install_introspection();
     math::install_math_engine();

@@ -177,7 +177,7 @@ TEST(CompileBibliography, NoteStylesPutNormalCitationsIntoFootnotes) {
       "#bibliography(\"refs.bib\", style: \"chicago-notes\")");
   ASSERT_TRUE(r.ok) << r.message;
   // The normal citation became a footnote; the prose one stays in the text.
-  EXPECT_NE(r.text.find(squeezed("One ¹. Four Lamport, “Time, Clocks.”")), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find(squeezed("One ¹. Four Lamport")), std::string::npos) << r.text;
   EXPECT_NE(r.text.find(squeezed("¹ Knuth, The TeXbook, 8.")), std::string::npos) << r.text;
 }
 

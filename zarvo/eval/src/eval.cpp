@@ -37,9 +37,16 @@ namespace {
 // Content and collections that share their parts can stand for far more elements than it
 // took to build them; beyond the bound, walking them (to show, compare, hash or lay them out)
 // would not end in reasonable time. `elements` counts what a result of that kind stands for.
+// (The fuzz build's bound is lower, as its other size bounds are: under the sanitizers,
+// showing a value of a million elements takes longer than the fuzzer waits for one input.)
+#ifdef ZARVO_FUZZ_BOUNDS
+constexpr std::uint64_t kMaxElements = std::uint64_t{1} << 17;
+#else
+constexpr std::uint64_t kMaxElements = kMaxValueElements;
+#endif
 SourceResult<void> check_size(Span span, bool content, std::uint64_t elements) {
-  static_assert(kMaxContentElements == kMaxValueElements);
-  if (elements <= kMaxValueElements) return {};
+  static_assert(kMaxContentElements == kMaxValueElements && kMaxElements <= kMaxValueElements);
+  if (elements <= kMaxElements) return {};
   return error_at(span, content ? "the resulting content is too large" : "the resulting value is too large");
 }
 // Adds a part's size to a running total that cannot wrap around.

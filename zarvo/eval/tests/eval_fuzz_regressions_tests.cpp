@@ -78,6 +78,9 @@ TEST(EvalBounds, DoublingIsRefused) {
       {"let d = (x: 1); for i in range(40) { d.insert(\"y\", d); d.insert(\"z\", d) }; d",
        "error: the resulting value is too large"},
       {"let f(..a) = a; let a = f(1); for i in range(40) { a = f(a, a) }; a", "error: the resulting value is too large"},
+      // A million shared elements are within the bound, and shown in full (a fuzz find: the
+      // fuzz build bounds them lower, as showing them under the sanitizers took over 10 s).
+      {"let a = (1,); for i in range(20) { a = (a, a) }; repr(a).len()", "35389441"},
       {"let b = (); for i in range(100000) { b.push(i) }; b.len()", "100000"},
       {"let b = range(100000); for i in range(100000) { b.at(i) += 1 }; b.at(99999)", "100000"},
   };

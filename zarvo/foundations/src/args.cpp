@@ -2,6 +2,12 @@
 
 namespace zarvo {
 
+bool args_has_named(const Arguments& args, std::string_view name) noexcept {
+  for (const ArgItem& item : args.items)
+    if (item.name && std::string_view(*item.name) == name) return true;
+  return false;
+}
+
 DiagList args_missing_argument(const Arguments& args, std::string_view what) {
   for (const ArgItem& item : args.items) {
     if (item.name && item.name->view() == what) {

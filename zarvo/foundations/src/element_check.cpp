@@ -36,7 +36,7 @@ constexpr const ElementDescriptor* kFoundationsKinds[] = {
     &EmphElem::kElem,     &HeadingElem::kElem,  &LinkElem::kElem,     &RefElem::kElem,     &ParbreakElem::kElem,
     &LinebreakElem::kElem, &SmartquoteElem::kElem, &HElem::kElem,     &OpElem::kElem,      &EquationElem::kElem,
     &AttachElem::kElem,   &PrimesElem::kElem,   &FracElem::kElem,     &RootElem::kElem,    &LrElem::kElem,
-    &AlignPointElem::kElem};
+    &AlignPointElem::kElem, &MidElem::kElem, &ClassElem::kElem};
 
 std::optional<Hash128> identity_of_key(std::string_view key) {
   for (std::string_view k : kElementKeys) {

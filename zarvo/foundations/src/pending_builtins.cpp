@@ -162,7 +162,6 @@ PENDING_ELEM(kCircleElem, "circle", "circle", "Circle", "A circle with optional 
 PENDING_ELEM_WITH(kPolygonElem, "polygon", "polygon", "Polygon", "A closed polygon.", polygon_scope)
 PENDING_ELEM(kPathElem, "path", "path", "Path", "A path through a list of points.")
 
-PENDING_ELEM(kMidElem, "mid", "math.mid", "Mid", "Scales delimiters vertically to the nearest surrounding `lr()` group.")
 PENDING_ELEM(kScriptsElem, "scripts", "math.scripts", "Scripts", "Forces a base to display attachments as scripts.")
 PENDING_ELEM(kLimitsElem, "limits", "math.limits", "Limits", "Forces a base to display attachments as limits.")
 PENDING_ELEM(kMathUnderlineElem, "underline", "math.underline", "Underline", "A horizontal line under content.")
@@ -176,7 +175,6 @@ PENDING_ELEM(kBinomElem, "binom", "math.binom", "Binomial", "A binomial expressi
 PENDING_ELEM(kVecElem, "vec", "math.vec", "Vector", "A column vector.")
 PENDING_ELEM(kMatElem, "mat", "math.mat", "Matrix", "A matrix.")
 PENDING_ELEM(kCasesElem, "cases", "math.cases", "Cases", "A case distinction.")
-PENDING_ELEM(kClassElem, "class", "math.class", "Class", "Forced use of a certain math class.")
 
 
 // ---- members of functions and elements -------------------------------------------------------

@@ -131,10 +131,10 @@ void data_loading_scope_define(Scope& global) {
 // ---- the math scope ----------------------------------------------------------------------------
 
 constexpr const ElementDescriptor* kMathElements[] = {
-    &EquationElem::kElem, &TextElem::kElem, &LrElem::kElem, &kMidElem, &AttachElem::kElem, &kScriptsElem, &kLimitsElem, &AccentElem::kElem,
+    &EquationElem::kElem, &TextElem::kElem, &LrElem::kElem, &MidElem::kElem, &AttachElem::kElem, &kScriptsElem, &kLimitsElem, &AccentElem::kElem,
     &kMathUnderlineElem, &kMathOverlineElem, &kUnderbraceElem, &kOverbraceElem, &kUnderbracketElem,
     &kOverbracketElem, &kCancelElem, &FracElem::kElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &RootElem::kElem,
-    &kClassElem, &OpElem::kElem, &PrimesElem::kElem,
+    &ClassElem::kElem, &OpElem::kElem, &PrimesElem::kElem,
 };
 
 constexpr const FuncDescriptor* kMathFuncs[] = {

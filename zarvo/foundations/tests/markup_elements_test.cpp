@@ -19,30 +19,8 @@ using namespace zarvo::test;
 Value T(std::string_view s) { return Value::content(pack_text(Str(s))); }
 Value L(std::string_view s) { return Value::label(Label{pico_str_intern(s)}); }
 
-std::string construct(const ElementDescriptor& e, std::vector<Value> positional, std::vector<Named> named = {}) {
-  Arguments args = make_args(std::move(positional), std::move(named));
-  auto c = e.routines.construct(nullptr, args);
-  if (!c) return outcome(std::unexpected(std::move(c.error())));
-  if (!args.items.empty()) return "left over: " + std::to_string(args.items.size());
-  return content_repr(*c).str();
-}
-
-struct Case {
-  const ElementDescriptor* elem;
-  std::vector<Value> positional;
-  std::vector<Named> named;
-  std::string expected;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(construct(*c.elem, c.positional, c.named), c.expected);
-  }
-}
-
 TEST(MarkupElements, HeadingsStrongAndEmphasis) {
-  check({
+  check_constructs({
       {&HeadingElem::kElem, {T("x")}, {{"level", I(2)}}, "heading(level: 2, body: [x])"},
       {&HeadingElem::kElem, {T("x")}, {{"level", Value::auto_()}}, "heading(level: auto, body: [x])"},
       {&HeadingElem::kElem, {T("x")}, {{"level", I(0)}}, "error: number must be positive @arg1"},
@@ -107,7 +85,7 @@ TEST(MarkupElements, LinksAndReferences) {
   zero_page.insert(Str("page"), I(0));
   Dict extra = position;
   extra.insert(Str("z"), I(1));
-  check({
+  check_constructs({
       {&LinkElem::kElem, {S("https://a.org")}, {}, "link(dest: \"https://a.org\", body: [https://a.org])"},
       {&LinkElem::kElem, {S("mailto:mailto:a@b.org")}, {}, "link(dest: \"mailto:mailto:a@b.org\", body: [a@b.org])"},
       {&LinkElem::kElem, {S("mailto:tel:1")}, {}, "link(dest: \"mailto:tel:1\", body: [1])"},
@@ -131,8 +109,8 @@ TEST(MarkupElements, LinksAndReferences) {
 }
 
 TEST(MarkupElements, SmartQuotes) {
-  const auto quotes = [](Value v) { return construct(SmartquoteElem::kElem, {}, {{"quotes", std::move(v)}}); };
-  EXPECT_EQ(construct(SmartquoteElem::kElem, {}, {{"double", B(false)}}), "smartquote(double: false)");
+  const auto quotes = [](Value v) { return construct_repr(SmartquoteElem::kElem, {}, {{"quotes", std::move(v)}}); };
+  EXPECT_EQ(construct_repr(SmartquoteElem::kElem, {}, {{"double", B(false)}}), "smartquote(double: false)");
   EXPECT_EQ(quotes(S("\u00AB\u00BB")), "smartquote(quotes: (double: (\"\u00AB\", \"\u00BB\"), single: auto))");
   // Two grapheme clusters of two characters each.
   EXPECT_EQ(quotes(S("e\u0301o\u0301")),
@@ -158,7 +136,7 @@ TEST(MarkupElements, SmartQuotes) {
 }
 
 TEST(MarkupElements, MathElements) {
-  check({
+  check_constructs({
       {&AttachElem::kElem, {T("a")}, {{"t", T("2")}, {"b", Value::none()}}, "attach(base: [a], t: [2], b: none)"},
       {&AttachElem::kElem, {}, {}, "error: missing argument: base @call"},
       {&FracElem::kElem, {T("1"), T("2")}, {}, "frac(num: [1], denom: [2])"},
@@ -174,7 +152,20 @@ TEST(MarkupElements, MathElements) {
       {&LrElem::kElem, {}, {}, "lr(body: [])"},
       {&LrElem::kElem, {I(1), I(2)}, {}, "error: expected content, found integer @arg0"},
       {&AlignPointElem::kElem, {}, {}, "align-point()"},
+      {&MidElem::kElem, {T("|")}, {}, "mid(body: [|])"},
+      {&MidElem::kElem, {}, {}, "error: missing argument: body @call"},
+      {&ClassElem::kElem, {S("relation"), T("x")}, {}, "class(class: \"relation\", body: [x])"},
+      {&ClassElem::kElem, {S("large"), T("x")}, {}, "class(class: \"large\", body: [x])"},
+      {&ClassElem::kElem, {}, {}, "error: missing argument: class @call"},
+      {&ClassElem::kElem, {S("vary")}, {}, "error: missing argument: body @call"},
+      {&ClassElem::kElem, {S("alphabetic"), T("x")}, {},
+       "error: expected \"normal\", \"punctuation\", \"opening\", \"closing\", \"fence\", \"large\", \"relation\", "
+       "\"unary\", \"binary\", or \"vary\" @arg0"},
   });
+  // Classes have no settings: a set rule reads nothing.
+  Arguments class_args = make_args({S("relation")});
+  EXPECT_TRUE(ClassElem::kElem.routines.set(nullptr, class_args)->empty());
+  EXPECT_EQ(class_args.items.size(), 1u);
   // A set rule gives every root an index, read from the first positional argument.
   Arguments args = make_args({T("3")});
   const Styles styles = *RootElem::kElem.routines.set(nullptr, args);
@@ -185,7 +176,7 @@ TEST(MarkupElements, MathElements) {
 TEST(MarkupElements, Accents) {
   const Value strong = Value::content(pack(StrongElem{Settable<std::int64_t>(), pack_text(Str("a"))}));
   // Spacing marks and the combining mark itself all end up in the combining form.
-  check({
+  check_constructs({
       {&AccentElem::kElem, {T("x"), S("^")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
       {&AccentElem::kElem, {T("x"), S("\u02C6")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
       {&AccentElem::kElem, {T("x"), S("\u0302")}, {}, "accent(base: [x], accent: \"\\u{302}\")"},
@@ -203,6 +194,21 @@ TEST(MarkupElements, Accents) {
       {&AccentElem::kElem, {T("x")}, {}, "error: missing argument: accent @call"},
       {&AccentElem::kElem, {}, {}, "error: missing argument: base @call"},
   });
+  // The combining-accent table, row by row: every character of a row maps to the row's form.
+  const std::pair<std::u32string, char32_t> table[] = {
+      {U"\u0060\u0300", 0x0300},         {U"\u00B4\u0301", 0x0301},       {U"\u005E\u02C6\u0302", 0x0302},
+      {U"\u007E\u02DC\u223C\u0303", 0x0303}, {U"\u00AF\u0304", 0x0304},       {U"\u002D\u203E\u2212\u0305", 0x0305},
+      {U"\u02D8\u0306", 0x0306},         {U"\u002E\u02D9\u22C5\u0307", 0x0307}, {U"\u00A8\u0308", 0x0308},
+      {U"\u2218\u25CB\u030A", 0x030A},   {U"\u02DD\u030B", 0x030B},       {U"\u02C7\u030C", 0x030C},
+      {U"\u21BC\u20D0", 0x20D0},         {U"\u21C0\u20D1", 0x20D1},       {U"\u2190\u20D6", 0x20D6},
+      {U"\u2192\u27F6\u20D7", 0x20D7},   {U"\u20DB", 0x20DB},             {U"\u20DC", 0x20DC},
+      {U"\u2194\u27F7\u20E1", 0x20E1},
+  };
+  for (const auto& [chars, form] : table) {
+    for (char32_t c : chars) {
+      EXPECT_EQ(accent_combining_form(c), form) << std::hex << static_cast<std::uint32_t>(c);
+    }
+  }
   EXPECT_EQ(combining_accent(U'\u27F6'), U'\u20D7');
   EXPECT_EQ(combining_accent(U'\u20DC'), U'\u20DC');
   // U+0309 is a combining mark but no accent: it is kept, and is not an accent character.

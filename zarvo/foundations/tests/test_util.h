@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/field.h"
 #include "zarvo/foundations/repr.h"
@@ -75,6 +76,32 @@ inline std::string outcome(const SourceResult<Value>& r) {
     out += " @detached";
   }
   return out;
+}
+
+// The repr of what an element's constructor makes of the arguments ("left over: N" when it
+// leaves some), or the outcome of its failure.
+inline std::string construct_repr(const ElementDescriptor& e, std::vector<Value> positional, std::vector<Named> named = {}) {
+  Arguments args = make_args(std::move(positional), std::move(named));
+  auto c = e.routines.construct(nullptr, args);
+  if (!c) return outcome(std::unexpected(std::move(c.error())));
+  if (!args.items.empty()) return "left over: " + std::to_string(args.items.size());
+  return content_repr(*c).str();
+}
+
+struct ConstructCase {
+  const ElementDescriptor* elem;
+  std::vector<Value> positional;
+  std::vector<Named> named;
+  std::string expected;
+};
+
+// `shown` turns the repr into what the cases expect (for example, joined onto one line).
+inline void check_constructs(const std::vector<ConstructCase>& cases, std::string (*shown)(std::string_view) = nullptr) {
+  for (const ConstructCase& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string made = construct_repr(*c.elem, c.positional, c.named);
+    EXPECT_EQ(shown ? shown(made) : made, c.expected);
+  }
 }
 
 }  // namespace zarvo::test

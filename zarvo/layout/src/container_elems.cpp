@@ -36,12 +36,6 @@ constexpr auto kPadDecl = element_decl<PadElem>(
     field(pad::body, "body", "The content to pad at the sides."));
 using PadGlue = ElementGlue<kPadDecl>;
 
-bool has_named(const Arguments& args, std::string_view name) {
-  for (const ArgItem& item : args.items)
-    if (item.name && std::string_view(*item.name) == name) return true;
-  return false;
-}
-
 // Spreads `x`, `y` and `rest` over the sides not given by name. `rest` may also be the first
 // positional relative length, which is taken out even when `rest` is named (and then ignored).
 SourceResult<void> spread_pad_sides(Arguments& args) {
@@ -53,7 +47,7 @@ SourceResult<void> spread_pad_sides(Arguments& args) {
   const std::pair<std::string_view, const std::optional<Rel>*> sides[] = {
       {"left", &x}, {"top", &y}, {"right", &x}, {"bottom", &y}};
   for (const auto& [name, axis] : sides) {
-    if (has_named(args, name)) continue;
+    if (args_has_named(args, name)) continue;
     const std::optional<Rel>& value = *axis ? *axis : rest;
     if (value) args.items.push_back(ArgItem{args.span, Str(name), Value::relative(*value), args.span});
   }

@@ -129,6 +129,14 @@ bool reader_cannot_classify(char32_t c) {
   return (c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x3057 && c != 0x3000) || (c >= 0xFB26 && c <= 0xFEFE);
 }
 
+// What the reader skips after a line-ending backslash in a multi-line basic string: line
+// breaks and what it takes for horizontal whitespace, Unicode's spaces too. It asks the same
+// question of the next character, so the skipping goes on past those.
+bool skipped_after_break(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xA0 || c == 0x1680 || c == 0x180E ||
+         (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
 // A character the reader classifies soundly and refuses wherever one of those above is refused
 // (outside strings and comments, or after a backslash): they are handed over as this one.
 constexpr char32_t kStandIn = 0x500;
@@ -293,7 +301,7 @@ ReaderText reader_text(std::string_view s) {
           } else if (c == '\\') {
             escaped = true;
             after_break = false;
-          } else if (after_break && !(c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+          } else if (after_break && !skipped_after_break(c)) {
             after_break = false;
           }
           if (!was_escaped && c == '"' && opens(i, '"')) {

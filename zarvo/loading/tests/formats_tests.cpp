@@ -333,6 +333,8 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"a = [1, # c\n  }", "saw '}' at line 2 column 3)"},
       {"a = [[1],\u2028]", "saw '\u2028' at line 1 column 10)"},
       {"a = [\u0085]", "saw '\u0085' at line 1 column 6)"},
+      // After a line-ending backslash, past Unicode's spaces (a fuzz find).
+      {"\"\"\"[5155\\\n\ufeff\ufef7\ufeff2\\ ", "must be the last non-whitespace character on the line at line 2 column 7)"},
   };
   for (const auto& [input, tail] : refused) {
     auto r = toml_decode(input);
@@ -344,6 +346,8 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
   const std::pair<std::string, std::string> read[] = {
       {"a = \"\"\"x \\\n  \u00e9lan \u00fc\"\"\"", "(a: \"x \u00e9lan \u00fc\")"},
       {"a = \"\"\"\\\r\n\n\t\ufb30\"\"\"", "(a: \"\ufb30\")"},
+      // Unicode's spaces are skipped there too, up to the first other character.
+      {"a = \"\"\"\\\n\u00a0\ufeff\u00e9\u3000\"\"\"", "(a: \"\u00e9\\u{3000}\")"},
       {"# \u00e9\u3001\n\"\u00e9\" = '\u0289'\nb = '''\u00e9\n\u00e9'''", "(\u00e9: \"\u0289\", b: \"\u00e9\\n\u00e9\")"},
       {"a = \"\"\"\u00e9\"\"\"\"\" # \u00e9", "(a: \"\u00e9\\\"\\\"\")"},
       {"a = [\n  [1],\n]\n[ t ]\nb = 'x'", "(a: ((1,),), t: (b: \"x\"))"},

@@ -11,6 +11,8 @@
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/show.h"
+#include "zarvo/math/cancel_elem.h"
+#include "zarvo/math/matrix_elems.h"
 #include "zarvo/utils/utf8.h"
 
 namespace zarvo {
@@ -221,6 +223,10 @@ void install_math_elements() noexcept {
   provide_element(kUnderbracketElem, UnderbracketElem::kElem);
   provide_element(kOverbracketElem, OverbracketElem::kElem);
   provide_element(kBinomElem, BinomElem::kElem);
+  provide_element(kCancelElem, CancelElem::kElem);
+  provide_element(kVecElem, VecElem::kElem);
+  provide_element(kMatElem, MatElem::kElem);
+  provide_element(kCasesElem, CasesElem::kElem);
   provide_func(kMathSerif, kSerif);
   provide_func(kMathSans, kSans);
   provide_func(kMathCal, kCal);

@@ -41,12 +41,6 @@ constexpr auto kBoxDecl = element_decl<BoxElem>(
     field(box::clip, "clip", "Whether to clip the content inside the box."),
     field(box::body, "body", "The contents of the box.").positional());
 
-bool args_has_named(const Arguments& args, std::string_view name) {
-  for (const ArgItem& item : args.items)
-    if (item.name && std::string_view(*item.name) == name) return true;
-  return false;
-}
-
 // `spacing` stands for whichever of `above` and `below` is not given itself, with the weakness
 // of a default so that an explicit setting of either wins where two blocks meet.
 SourceResult<std::optional<Spacing>> take_block_spacing(Arguments& args) { return args_named<Spacing>(args, "spacing"); }

@@ -44,6 +44,12 @@ constexpr auto kLrDecl = element_decl<LrElem>(
     field(lr::size, "size", "The size of the brackets, relative to the height of the wrapped content."),
     field(lr::body, "body", "The delimited content, including the delimiters."));
 
+constexpr auto kMidDecl = element_decl<MidElem>(field(mid::body, "body", "The content to be scaled."));
+
+constexpr auto kClassDecl = element_decl<ClassElem>(
+    field(class_elem::cls, "class", "The class to apply to the content."),
+    field(class_elem::body, "body", "The content to which the class is applied."));
+
 constexpr auto kAccentDecl = element_decl<AccentElem>(
     field(accent::base, "base", "The base to which the accent is applied."),
     field(accent::accent, "accent", "The accent to apply to the base."),
@@ -134,6 +140,31 @@ constinit const ElementDescriptor LrElem::kElem{
     .scope = Lazy(&scope_new),
     .routines = LrGlue::kRoutines,
     .params = Lazy(&LrGlue::params),
+};
+
+constinit const ElementDescriptor MidElem::kElem{
+    .name = "mid",
+    .qualified_name = MidElem::kKey.key,
+    .title = "Mid",
+    .docs = "Scales delimiters vertically to the nearest surrounding `{lr()}` group.",
+    .capabilities = kMathCapabilities,
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kMidDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kMidDecl>::params),
+};
+
+constinit const ElementDescriptor ClassElem::kElem{
+    .name = "class",
+    .qualified_name = ClassElem::kKey.key,
+    .title = "Class",
+    .docs = "Forced use of a certain math class.\n\nThis is useful to treat certain symbols as if they were of a "
+            "different class, e.g. to make a symbol behave like a relation. The class of a symbol defines the way "
+            "it is laid out, including spacing around it, and how its scripts are attached by default. Note that "
+            "the latter can always be overridden using `{limits}` and `{scripts}`.",
+    .capabilities = kMathCapabilities,
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kClassDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kClassDecl>::params),
 };
 
 constinit const ElementDescriptor AccentElem::kElem{

@@ -4,7 +4,14 @@
 #include <array>
 
 #include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/math/accent.h"
 #include "zarvo/math/attach.h"
+#include "zarvo/math/cancel.h"
+#include "zarvo/math/cancel_elem.h"
+#include "zarvo/math/lr.h"
+#include "zarvo/math/mat.h"
+#include "zarvo/math/matrix_elems.h"
 #include "zarvo/math/frac.h"
 #include "zarvo/math/math_layout.h"
 #include "zarvo/math/math_elements.h"
@@ -31,6 +38,15 @@ const MathLayoutEntry kMathLayouts[] = {
     {&AttachElem::kElem, &layout_attach_math},
     {&PrimesElem::kElem, &layout_primes_math},
     {&AlignPointElem::kElem, &layout_align_point_math},
+    {&LrElem::kElem, &layout_lr_math},
+    {&MidElem::kElem, &layout_mid_math},
+    {&OpElem::kElem, &layout_op_math},
+    {&MatElem::kElem, &layout_mat_math},
+    {&VecElem::kElem, &layout_vec_math},
+    {&CasesElem::kElem, &layout_cases_math},
+    {&AccentElem::kElem, &layout_accent_math},
+    {&CancelElem::kElem, &layout_cancel_math},
+    {&ClassElem::kElem, &layout_class_math},
     {&BinomElem::kElem, &layout_binom_math},
     {&LimitsElem::kElem, &layout_limits_math},
     {&ScriptsElem::kElem, &layout_scripts_math},

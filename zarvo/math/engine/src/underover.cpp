@@ -31,7 +31,8 @@ FrameFragment set_bar(const MathFont& font, const GlyphStyle& style, const MathF
   return out;
 }
 
-Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Abs gap, std::size_t baseline_index) {
+Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Abs gap, std::size_t baseline_index,
+                      AlignmentSide side) {
   std::vector<MathRow> lines;
   for (const MathRow& row : rows)
     for (MathRow& line : math_row_lines(row)) lines.push_back(std::move(line));
@@ -40,7 +41,7 @@ Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Ab
   frames.reserve(lines.size());
   Abs height;
   for (const MathRow& line : lines) {
-    frames.push_back(math_row_into_aligned_frame(line, alignments.points, AlignmentSide::Right));
+    frames.push_back(math_row_into_aligned_frame(line, alignments.points, side));
     height = height + frames.back().height();
   }
   if (frames.size() > 1) height = height + gap * static_cast<double>(frames.size() - 1);

@@ -18,6 +18,7 @@
 #include "zarvo/foundations/str.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/model/citation_style.h"
+#include "zarvo/model/cite.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/text/text_elem.h"
 
@@ -260,9 +261,7 @@ Styles bibliography_show_styles(const Content&, const StyleChain&) {
 
 SourceResult<void> synthesize_bibliography(Engine*, Content& element, const StyleChain& styles) {
   BibliographyElem& b = content_payload_mut<BibliographyElem>(element);
-  b.lang.set(Str(text::lang.get(styles).as_str()));
-  const std::optional<Region> region = text::region.get(styles);
-  b.region.set(region ? std::optional<Str>(Str(region->as_str())) : std::nullopt);
+  store_text_locale(b.lang, b.region, styles);
   return {};
 }
 

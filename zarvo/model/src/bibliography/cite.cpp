@@ -6,11 +6,15 @@
 
 namespace zarvo {
 
+void store_text_locale(Settable<Str>& lang, Settable<std::optional<Str>>& region, const StyleChain& styles) {
+  lang.set(Str(text::lang.get(styles).as_str()));
+  const std::optional<Region> r = text::region.get(styles);
+  region.set(r ? std::optional<Str>(Str(r->as_str())) : std::nullopt);
+}
+
 SourceResult<void> synthesize_cite(Engine*, Content& element, const StyleChain& styles) {
   CiteElem& cite = content_payload_mut<CiteElem>(element);
-  cite.lang.set(Str(text::lang.get(styles).as_str()));
-  const std::optional<Region> region = text::region.get(styles);
-  cite.region.set(region ? std::optional<Str>(Str(region->as_str())) : std::nullopt);
+  store_text_locale(cite.lang, cite.region, styles);
   return {};
 }
 

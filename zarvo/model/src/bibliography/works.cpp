@@ -87,6 +87,7 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
   // Driving the processor. Items are added as they are first cited (then, for `full`, the
   // others in the bibliography's order).
   const CslStyle bib_style = bibliography::style.get(bib, StyleChain());
+  if (!bib_style.data || !bib_style.data->style) return std::unexpected(Str("the bibliography has no style"));
   csl::Request request;
   request.style = bib_style.data->style;
   request.locale = locale_of(bib.lang, bib.region);
@@ -107,8 +108,11 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
     GroupInfo info{location, group->children[0].span(), {}, false};
     std::vector<std::pair<std::size_t, csl::CitationItem>> items;
     bool all_normal = true;
+    const CiteElem* first = nullptr;
     for (const Content& cite_content : group->children) {
+      if (!content_is<CiteElem>(cite_content)) continue;
       const CiteElem& cite = *content_to<CiteElem>(cite_content);
+      if (!first) first = &cite;
       const std::optional<std::size_t> entry = entries.find(cite.key.name);
       if (!entry) {
         errors.push_back(diagnostic_error_from_string(
@@ -136,9 +140,9 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
       failed.emplace(location, std::unexpected(std::move(errors)));
       continue;
     }
-    const CiteElem& first = *content_to<CiteElem>(group->children[0]);
-    const AutoOr<CslStyle> own = cite::style.get(first, StyleChain());
-    const CslStyle& style = own.is_custom() ? own.get() : bib_style;
+    if (!first) continue;
+    const AutoOr<CslStyle> own = cite::style.get(*first, StyleChain());
+    const CslStyle& style = own.is_custom() && own.get().data ? own.get() : bib_style;
     info.footnote = all_normal && csl::style_class(style.parsed()) == csl::StyleClass::Note;
     csl::Citation citation;
     for (auto& [entry, item] : items) {
@@ -146,7 +150,7 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
       citation.items.push_back(std::move(item));
     }
     if (style.data != bib_style.data) citation.style = style.data->style;
-    citation.locale = locale_of(first.lang, first.region);
+    citation.locale = locale_of(first->lang, first->region);
     if (info.footnote) citation.note = ++notes;
     request.citations.push_back(std::move(citation));
     infos.push_back(std::move(info));
@@ -252,7 +256,12 @@ WorksResult works_of_document(Engine* engine) {
     bare.route = &route;
     return generate_works(bare, index);
   }
-  static Memo<WorksResult, Tracked<World>, Tracked<Introspector>> cache("generate_works", std::size_t{256} << 20);
+  // Each kept result holds the content of every citation and reference: a rough size bounds them.
+  static Memo<WorksResult, Tracked<World>, Tracked<Introspector>> cache(
+      "generate_works", std::size_t{256} << 20, [](const WorksResult& r) -> std::size_t {
+        if (!r) return 64;
+        return ((*r)->citations.size() + ((*r)->references ? (*r)->references->size() : 0)) * 2048;
+      });
   return cache.call(
       hash_of(std::string_view("works")),
       [&](Tracked<World> world, Tracked<Introspector> introspector) {

@@ -8,6 +8,7 @@
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/introspection/counter.h"
 #include "zarvo/model/bibliography.h"
+#include "zarvo/model/cite.h"
 #include "zarvo/model/footnote.h"
 #include "zarvo/model/link.h"
 #include "zarvo/model/refable.h"
@@ -35,9 +36,7 @@ Content ref_to_citation(const RefElem& ref, const Location* location, const Styl
     if (const Content* c = std::get_if<Content>(&supplement.get()->v)) given = *c;
   }
   cite.supplement.set(std::move(given));
-  cite.lang.set(Str(text::lang.get(styles).as_str()));
-  const std::optional<Region> region = text::region.get(styles);
-  cite.region.set(region ? std::optional<Str>(Str(region->as_str())) : std::nullopt);
+  store_text_locale(cite.lang, cite.region, styles);
   Content out = pack(std::move(cite));
   if (location) content_set_location(out, *location);
   return out;

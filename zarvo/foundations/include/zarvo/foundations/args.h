@@ -26,6 +26,8 @@ struct Spanned {
 DiagList args_missing_argument(const Arguments& args, std::string_view what);
 // Fails on the first item left: "unexpected argument: {name}" or "unexpected argument".
 SourceResult<void> args_finish(const Arguments& args);
+// Whether a named item of that name is among the arguments.
+bool args_has_named(const Arguments& args, std::string_view name) noexcept;
 // Removes and returns the item at `index`.
 ArgItem args_take(Arguments& args, std::size_t index);
 std::optional<std::size_t> args_first_positional(const Arguments& args) noexcept;

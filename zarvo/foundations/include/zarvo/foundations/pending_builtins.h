@@ -26,9 +26,9 @@ extern const ElementDescriptor kMetadataElem, kOutlineElem, kFigureElem, kFootno
     kPagebreakElem, kBoxElem, kBlockElem, kStackElem, kGridElem,
     kColumnsElem, kAlignElem, kPadElem, kRepeatElem, kMoveElem, kScaleElem,
     kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
-    kPolygonElem, kPathElem, kMidElem, kScriptsElem, kLimitsElem,
+    kPolygonElem, kPathElem, kScriptsElem, kLimitsElem,
     kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem, kOverbraceElem, kUnderbracketElem,
-    kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kClassElem, kRawLineElem;
+    kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem, kRawLineElem;
 
 // Supplies the real record of a placeholder element; call once per kind, before the first
 // library is built (the application's start-up, a tool's main).

@@ -10,6 +10,7 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/element_fields.h"
+#include "zarvo/foundations/elements/math_base.h"  // the class as a field value
 
 namespace zarvo {
 
@@ -93,6 +94,31 @@ namespace lr {
 inline constexpr SettableField<&LrElem::size> size{&LrElem::kElem, 0, [] { return AutoOr<Rel>(); }};
 inline constexpr RequiredField<&LrElem::body> body{1};
 }  // namespace lr
+
+// A delimiter in the middle of a left-right group, scaled with the group's own delimiters.
+struct MidElem {
+  static constexpr ElementKey kKey = element_key("math.mid");
+  static const ElementDescriptor kElem;
+  Content body;
+};
+
+namespace mid {
+inline constexpr RequiredField<&MidElem::body> body{0};
+}  // namespace mid
+
+// Content laid out as if it belonged to another math class: it spaces like that class and
+// takes limits or scripts accordingly.
+struct ClassElem {
+  static constexpr ElementKey kKey = element_key("math.class");
+  static const ElementDescriptor kElem;
+  MathClass cls;
+  Content body;
+};
+
+namespace class_elem {
+inline constexpr RequiredField<&ClassElem::cls> cls{0};
+inline constexpr RequiredField<&ClassElem::body> body{1};
+}  // namespace class_elem
 
 // The combining form of an accent character (a spacing mark such as ^, ~ or the arrows, or a
 // combining mark itself); nothing for any other character. A symbol called in a formula is an

@@ -22,8 +22,9 @@ FrameFragment set_bar(const MathFont& font, const GlyphStyle& style, const MathF
 
 // Rows stacked top to bottom, each line (rows are cut at their line breaks) placed by the
 // alignment with `gap` between lines; the baseline is that of the line with `baseline_index`
-// (none when there is no such line).
-Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Abs gap, std::size_t baseline_index);
+// (none when there is no such line). `side` is how the lines meet their shared alignment points.
+Frame stack_math_rows(const std::vector<MathRow>& rows, FixedAlignment align, Abs gap, std::size_t baseline_index,
+                      AlignmentSide side = AlignmentSide::Right);
 
 // A brace or bracket `glyph` stretched to the body's width, with the annotation (laid out
 // cramped one script size smaller) beyond it, 0.25 em between the parts. `cls` is the
