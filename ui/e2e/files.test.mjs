@@ -186,6 +186,8 @@ test('opening with Ctrl+O through the chooser', async () => {
   await page.getByTestId('welcome-screen').waitFor()
   await page.keyboard.press('Control+o')
   await chooser().waitFor()
+  // Enter acts once the chooser holds its folder's listing; on a busy machine that takes a moment.
+  await until(async () => (await page.getByTestId('chooser-folder').innerText()) !== '', { what: 'chooser listing' })
   await page.getByTestId('chooser-path').fill('~/Documents/broken.bookproject')
   await page.keyboard.press('Enter')
   await page.getByTestId('toast').filter({ hasText: 'Could not open project. The file may be corrupted or incompatible.' }).waitFor()

@@ -35,7 +35,7 @@ TEST(CompileMathConstructs, ErrorsAreReportedAtTheElement) {
       {"$mat(1, 2; augment: #(-9223372036854775807 - 1))$",
        "cannot draw a vertical line after column -9223372036854775806 of a matrix with 2 columns"},
       // A matrix that padding would make enormous is refused before it is made.
-      {"#math.mat(..((range(1001),) * 1001))", "a matrix may have at most 1000000 cells, not 1001 rows of 1001"},
+      {"#math.mat(..((range(317),) * 317))", "a matrix may have at most 100000 cells, not 317 rows of 317"},
       {"$cancel(x, angle: #(a => 1pt))$", "expected angle, found length"},
       {"$cancel(x, angle: #(a => a / 0))$", "cannot divide by zero"},
       {"$class(\"alphabetic\", x)$",

@@ -200,6 +200,24 @@ TEST(Library, MathContents) {
   EXPECT_EQ(shown("lim"), "op(text: [lim], limits: true)");
   EXPECT_EQ(shown("sin"), "op(text: [sin], limits: false)");
   EXPECT_EQ(shown("liminf"), "op(text: [lim\u2009inf], limits: true)");
+  // The 41 operators, with attachments as limits or as scripts; each holds its own setting.
+  const std::vector<std::string_view> with_limits{"det", "gcd", "inf", "lim", "liminf", "limsup", "max", "min", "Pr", "sup"};
+  const std::vector<std::string_view> with_scripts{
+      "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "csch", "ctg",
+      "deg",    "dim",    "exp",    "hom", "id",  "im",   "ker", "lg",   "ln",  "log",  "mod",
+      "sec",    "sech",   "sin",    "sinc", "sinh", "tan", "tanh", "tg",  "tr"};
+  EXPECT_EQ(with_limits.size() + with_scripts.size(), 41u);
+  for (const auto& [names, limits] : {std::pair{&with_limits, true}, std::pair{&with_scripts, false}}) {
+    for (std::string_view name : *names) {
+      SCOPED_TRACE(name);
+      const auto* value = math().get(name);
+      ASSERT_TRUE(value);
+      const OpElem* op = content_to<OpElem>(value->as_content());
+      ASSERT_TRUE(op);
+      ASSERT_TRUE(op->limits.is_set());
+      EXPECT_EQ(*op->limits.get(), limits);
+    }
+  }
   EXPECT_EQ(shown("thin"), "h(amount: 0.17em)");
   EXPECT_EQ(shown("wide"), "h(amount: 2em)");
   const Content& thick = math().get("thick")->as_content();

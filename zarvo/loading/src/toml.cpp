@@ -244,8 +244,9 @@ ReaderText reader_text(std::string_view s) {
       switch (in) {
         case In::Items: {
           // A value that is no string, array or table (a number, a date, a word) runs, for the
-          // reader, up to the next space, bracket, comma or comment, whatever stands in it.
-          const bool value_place = last == '=' || ((last == '[' || last == ',') && !opened.empty() && opened.back() == '[');
+          // reader, up to the next space, bracket, comma or comment, whatever stands in it. In an
+          // array it may start on a later line than the bracket or comma before it.
+          const bool value_place = last == '=' || array_slot;
           if (bare && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ']' || c == '}' || c == ',' || c == '#')) {
             bare = false;
           } else if (!bare && value_place && c != ' ' && c != '\t' && c != '"' && c != '\'' && c != '[' && c != '{' &&

@@ -333,6 +333,10 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"a = [1, # c\n  }", "saw '}' at line 2 column 3)"},
       {"a = [[1],\u2028]", "saw '\u2028' at line 1 column 10)"},
       {"a = [\u0085]", "saw '\u0085' at line 1 column 6)"},
+      // A value in an array on a later line than its bracket: what follows is no string for the
+      // reader (from a fuzz find).
+      {"y = [\n0=['\u03cb'", "expected digit, saw '=' at line 2 column 2)"},
+      {"y = [ # c\n  1, # d\n\n  x'\u03cb'", "could not determine value type at line 4 column 3)"},
       // After a line-ending backslash, past Unicode's spaces (a fuzz find).
       {"\"\"\"[5155\\\n\ufeff\ufef7\ufeff2\\ ", "must be the last non-whitespace character on the line at line 2 column 7)"},
   };

@@ -147,9 +147,9 @@ TEST(MathElements, AbsurdMatricesAreRefusedBeforeTheirRowsArePadded) {
   for (int i = 0; i < 1000; ++i) wide.push_back(I(i));
   std::vector<Value> rows{Value::array(wide)};
   for (int i = 0; i < 2000; ++i) rows.push_back(Arr({I(1)}));
-  EXPECT_EQ(one_line(construct_repr(MatElem::kElem, rows)), "error: a matrix may have at most 1000000 cells, not 2001 rows of 1000 @call");
+  EXPECT_EQ(one_line(construct_repr(MatElem::kElem, rows)), "error: a matrix may have at most 100000 cells, not 2001 rows of 1000 @call");
   // At the bound it is made.
-  rows.resize(1000);
+  rows.resize(100);
   Arguments args = make_args(std::move(rows));
   ASSERT_TRUE(MatElem::kElem.routines.construct(nullptr, args));
 }

@@ -56,7 +56,9 @@ TEST(CitationStyles, TheAcceptedValuesListEveryFullName) {
   EXPECT_EQ(spec.alts[1].value.as_str().view(), "annual-reviews");
   EXPECT_EQ(spec.alts[81].value.as_str().view(), "alphanumeric");
   for (const InputAlt& alt : spec.alts) {
-    if (alt.kind == InputAlt::Kind::Value) EXPECT_NE(alt.value.as_str().view(), "apa");
+    if (alt.kind == InputAlt::Kind::Value) {
+      EXPECT_NE(alt.value.as_str().view(), "apa");
+    }
   }
   EXPECT_EQ(path_extension_lower("a/b.Csl"), "csl");
   EXPECT_EQ(path_extension_lower("a.b/c"), "");

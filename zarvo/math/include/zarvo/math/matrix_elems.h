@@ -41,7 +41,7 @@ struct CastTraits<Augment> {
 std::optional<Augment> fold_augment(std::optional<Augment> inner, std::optional<Augment> outer);
 
 // Rows × columns beyond this are refused when the matrix is made, before its rows are padded.
-inline constexpr std::uint64_t kMaxMatrixCells = 1'000'000;
+inline constexpr std::uint64_t kMaxMatrixCells = 100'000;
 
 struct MatElem {
   static constexpr ElementKey kKey = element_key("math.mat");
