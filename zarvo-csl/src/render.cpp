@@ -983,7 +983,8 @@ struct Renderer {
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
-      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page")) v = page_range(v, false);
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page" || is_numeric(v)))
+        v = page_range(v, false);  // "3-5" as a range
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" || name == "DOI") o.link = link_target(name, v);
@@ -2209,8 +2210,7 @@ std::expected<Output, std::string> render(const Request& request) {
           bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
         }
       }
-      // Prose in an in-text style: "Doe (2000)"; a note style's cite reads as a sentence already.
-      bool prose = ci.purpose == Purpose::Prose && cstyle.cls == StyleClass::InText;
+      bool prose = ci.purpose == Purpose::Prose;
       if (ci.purpose == Purpose::AuthorOnly || prose) {
         Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
         const XNode* names = first_names(*layout);
