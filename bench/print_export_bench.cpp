@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--memo-stats") == 0) {
     // One cold export, then what each cache holds and how often it served; then the hits and
     // misses of an unchanged export following it (what a re-export still computes).
-    const folivra::bench::EpubNovel novel;
+    const folivra::bench::EpubNovel novel(body_chapters);
     const Scratch scratch;
     const std::string args = pdf_request(novel, novel.chapters, scratch.file());
     const CommandAnswer answer = invoke_command("export_pdf", args);

@@ -141,11 +141,14 @@ class Constraint {
     return true;
   }
 
-  // Moves the records out (the constraint is left empty).
+  // Moves the records out (the constraint is left empty), without the room the vector grew:
+  // they are kept with a memoised result, often for the rest of the process.
   std::vector<Record> take() {
     std::unique_lock lock(mutex_);
     index_.clear();
-    return std::exchange(calls_, {});
+    std::vector<Record> calls = std::exchange(calls_, {});
+    calls.shrink_to_fit();
+    return calls;
   }
 
  private:
