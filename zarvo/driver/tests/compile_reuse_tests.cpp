@@ -112,5 +112,37 @@ TEST(CompileReuse, HeaderTextIsLaidOutOnceForAllPages) {
   EXPECT_EQ(heads, 6u) << dump;
 }
 
+
+// Equations of math alone are laid out once and reused; their numbers, and equations holding
+// contextual content or under a show rule that makes content, follow an edit as laid out afresh.
+TEST(CompileReuse, ReusedEquationsReadAsLaidOutAfresh) {
+  const std::string setup =
+      "#set page(width: 200pt, height: 150pt)\n#set math.equation(numbering: \"(1)\")\n";
+  const std::string body =
+      "Inline $a^2 + b_k$ and $x + #context counter(math.equation).get().first()$ and $a + #box[b]$.\n"
+      "$ sum_(k=1)^n k = (n (n+1)) / 2 $ <sum>\n"
+      "See @sum. #for i in range(6) [Line #i with $y_#i$. $ y_#i = #i x $ ]\n"
+      "#show math.frac: it => [(#it)]\n$ a / b $\n";
+  const std::string before = setup + body;
+  const std::string edited = setup + "$ z = 1 $\n#show math.sum: set text(fill: red)\n" + body;
+  Outcome first, repeated;
+  run(first, before);
+  ASSERT_TRUE(first.result.has_value());
+  const std::uint64_t blocks = cache_misses("layout_equation_block");
+  const std::uint64_t inlines = cache_misses("layout_equation_inline");
+  run(repeated, before);
+  ASSERT_TRUE(repeated.result.has_value());
+  EXPECT_EQ(repeated.dump(), first.dump());
+  EXPECT_EQ(cache_misses("layout_equation_block"), blocks);
+  EXPECT_EQ(cache_misses("layout_equation_inline"), inlines);
+
+  Outcome reused, fresh;
+  run(reused, edited);
+  memo_evict(0);
+  run(fresh, edited);
+  ASSERT_TRUE(reused.result && fresh.result);
+  EXPECT_EQ(reused.dump(), fresh.dump());
+  EXPECT_NE(reused.dump(), first.dump());
+}
 }  // namespace
 }  // namespace zarvo

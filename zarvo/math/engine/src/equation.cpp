@@ -1,18 +1,24 @@
 #include "zarvo/math/equation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cmath>
 #include <span>
 
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/elements/space.h"
+#include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/selector.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/introspection/counter.h"
+#include "zarvo/introspection/introspector.h"
 #include "zarvo/layout/alignment_resolve.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"
@@ -23,6 +29,7 @@
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_style.h"
 #include "zarvo/text/text_world.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo::math {
 
@@ -175,13 +182,19 @@ Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const Numbe
   return e;
 }
 
-SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element, const StyleChain& styles,
-                                          const Regions& regions) {
-  const EquationElem& eq = as_equation(element);
-  // 1-3.
+namespace {
+
+// 1-4. The lines of the body.
+SourceResult<MultilineFrameBuilder> block_lines(Engine& engine, const Content& element, const StyleChain& styles,
+                                                const Regions& regions) {
   ZARVO_TRY(body, layout_body(engine, element, styles, regions));
-  // 4.
-  MultilineFrameBuilder lines = math_row_multiline(body.row, line_setting(body.ctx, styles));
+  return math_row_multiline(body.row, line_setting(body.ctx, styles));
+}
+
+// 5-11. The lines with the number, when the equation has one.
+SourceResult<Frame> number_block(Engine& engine, const Content& element, const StyleChain& styles,
+                                 const Regions& regions, MultilineFrameBuilder lines) {
+  const EquationElem& eq = as_equation(element);
   // 5.
   const std::optional<Numbering> numbering = equation::numbering.get(eq, styles);
   const std::optional<Location>& location = element.record()->location;
@@ -198,8 +211,8 @@ SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element
   return add_equation_number(std::move(lines), std::move(number_frame), placement);
 }
 
-SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline(const Content& element, Engine& engine,
-                                                                      const StyleChain& styles, Size region) {
+SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(const Content& element, Engine& engine,
+                                                                            const StyleChain& styles, Size region) {
   const Regions regions = Regions::one(region, Axes<bool>{false, false});
   ZARVO_TRY(body, layout_body(engine, element, styles, regions));
   // One line gives pieces to break between; several lines stay together as one frame.
@@ -225,6 +238,102 @@ SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline(const Cont
     }
   }
   return pieces;
+}
+
+// Show-set rules only restyle what they match; a rule that makes new content may make content
+// that reads the document's index or takes locations, which an equation's memo does not track.
+bool restyles_only(std::span<const StyleEntry> entries) {
+  return std::all_of(entries.begin(), entries.end(), [](const StyleEntry& entry) {
+    const Recipe* recipe = std::get_if<Recipe>(&entry.style);
+    return !recipe || std::holds_alternative<Styles>(recipe->transform);
+  });
+}
+
+bool chain_restyles_only(const StyleChain& chain) {
+  for (const StyleChain* link = &chain; link; link = link->tail) {
+    if (!restyles_only(std::span<const StyleEntry>(link->head, link->len))) return false;
+  }
+  return true;
+}
+
+// Whether the equation's layout reads nothing but its content, its styles, the world's fonts
+// alone: a body of math constructs, text and spacing, under no show rule that makes content.
+// Such a layout is the same on every layout attempt, and is memoised (a block equation's number,
+// which reads the counter, is set afresh); a body holding boxes,
+// contextual or other content is laid out afresh, as that content may take locations.
+bool memoisable(const Engine& engine, const Content& element, const StyleChain& styles) {
+  if (!engine.world || !engine.tracer || !chain_restyles_only(styles)) return false;
+  const EquationElem& eq = as_equation(element);
+  bool plain = true;
+  auto visit = [&](const Content& c) {
+    if (!plain) return;
+    if (const StyledElem* styled = content_to<StyledElem>(c)) {
+      plain = restyles_only(styled->styles.entries());
+      return;
+    }
+    if (content_is<SequenceElem>(c) || content_is<SpaceElem>(c) || content_is<LinebreakElem>(c) ||
+        content_is<HElem>(c) || content_is<TextElem>(c))
+      return;
+    plain = math_layout_of(c) != nullptr;
+  };
+  content_traverse(eq.body, visit);
+  return plain;
+}
+
+template <class Output, class Body>
+Output memoised_layout(Memo<Output, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>>& cache, Hash128 key,
+                       Engine& engine, Body&& body) {
+  const Tracked<Introspector> index =
+      engine.introspector ? *engine.introspector : Tracked<Introspector>(introspector_empty());
+  return cache.call(
+      key,
+      [&](Tracked<World> world, Tracked<Introspector> introspector, TrackedMut<Tracer> tracer) {
+        Engine inner = engine;
+        inner.world.emplace(world);
+        inner.introspector.emplace(introspector);
+        inner.tracer.emplace(tracer);
+        Output out = body(inner);
+        forget_if_cut_short(inner);
+        return out;
+      },
+      *engine.world, index, *engine.tracer);
+}
+
+Hash128 equation_key(const Engine& engine, const Content& element, const StyleChain& styles, Size size, Abs full,
+                     Axes<bool> expand, bool block) {
+  Hasher h;
+  hash_fields(h, content_hash128(element), style_chain_hash128(styles), size.x.pt.get(), size.y.pt.get(),
+              full.pt.get(), expand.x, expand.y, block, engine.sketch);
+  return h.finish();
+}
+
+}  // namespace
+
+SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element, const StyleChain& styles,
+                                          const Regions& regions) {
+  if (!memoisable(engine, element, styles)) {
+    ZARVO_TRY(lines, block_lines(engine, element, styles, regions));
+    return number_block(engine, element, styles, regions, std::move(lines));
+  }
+  static Memo<SourceResult<MultilineFrameBuilder>, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>> cache(
+      "layout_equation_block", std::size_t{64} << 20);
+  // The body reads the regions' first width and full height alone.
+  Regions own = Regions::one(regions.size, regions.expand);
+  own.full = regions.full;
+  ZARVO_TRY(lines, memoised_layout(cache, equation_key(engine, element, styles, regions.size, regions.full,
+                                                       regions.expand, true),
+                                   engine, [&](Engine& inner) { return block_lines(inner, element, styles, own); }));
+  return number_block(engine, element, styles, regions, std::move(lines));
+}
+
+SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline(const Content& element, Engine& engine,
+                                                                      const StyleChain& styles, Size region) {
+  if (!memoisable(engine, element, styles)) return layout_equation_inline_fresh(element, engine, styles, region);
+  static Memo<SourceResult<std::vector<InlineEquationPiece>>, Tracked<World>, Tracked<Introspector>,
+              TrackedMut<Tracer>>
+      cache("layout_equation_inline", std::size_t{64} << 20);
+  return memoised_layout(cache, equation_key(engine, element, styles, region, region.y, Axes<bool>{false, false}, false),
+                         engine, [&](Engine& inner) { return layout_equation_inline_fresh(element, inner, styles, region); });
 }
 
 namespace {
