@@ -13,6 +13,7 @@
 
 #include "bib_internal.h"
 #include "zarvo/csl/bibliography_data.h"
+#include "zarvo/utils/utf8.h"
 
 namespace zarvo::bib {
 
@@ -44,24 +45,6 @@ constexpr CharTable kNotIdent("{}()\",=#%'@\\\x7f", true);
 constexpr CharTable kLatexSpecial("{}\\$~-`'", true);
 
 bool is_ident(char c) { return !kNotIdent(c); }
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The length of the UTF-8 sequence that starts with byte `c` (1 for stray continuation bytes).
 std::size_t utf8_len(unsigned char c) {
@@ -688,13 +671,13 @@ class Latex {
     }
     if (base.empty()) {  // an accent without a letter shows as the spacing mark
       std::string m;
-      append_utf8(m, mark);
+      utf8_append(m, mark);
       emit(m, flags());
       return;
     }
     std::size_t first = std::min(utf8_len(static_cast<unsigned char>(base[0])), base.size());
     std::string composed = base.substr(0, first);
-    append_utf8(composed, mark);
+    utf8_append(composed, mark);
     composed += base.substr(first);
     composed_ = true;
     emit(composed, flags());

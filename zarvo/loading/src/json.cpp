@@ -7,6 +7,7 @@
 #include "data_rules.h"
 #include "zarvo/foundations/serialize.h"
 #include "zarvo/loading/loading.h"
+#include "zarvo/utils/utf8.h"
 
 namespace zarvo {
 
@@ -150,24 +151,6 @@ class JsonReader {
     }
   }
 
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   std::optional<std::uint32_t> hex4() {
     if (s_.size() - at_ < 4) return std::nullopt;
     std::uint32_t v = 0;
@@ -224,7 +207,7 @@ class JsonReader {
             if (*low < 0xDC00 || *low > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
             *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
           }
-          append_utf8(out, *cp);
+          utf8_append(out, static_cast<char32_t>(*cp));
           break;
         }
         default: return fail_at("invalid escape", at_ - 1);
