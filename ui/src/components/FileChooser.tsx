@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState } from 'react'
 import { pageDialogs } from '../bridge'
 import type { FolderListing, PageDialogRequest } from '../bridge'
 import { fonts, uiPalette } from '../styles/palette'
@@ -44,12 +44,18 @@ export function FileChooser({ request, onDone }: { request: PageDialogRequest; o
         }
       }
     })()
-    input.current?.focus()
-    if (saving) input.current?.setSelectionRange(0, Math.max(0, suggestedName.lastIndexOf('.')) || suggestedName.length)
     return () => {
       live = false
     }
     // Once per request: the host gives every request a chooser of its own.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [])
+
+  // Focus moves into the chooser as it appears, before any key can reach the page behind it:
+  // an Escape pressed at once must close the chooser, not go to the screen underneath.
+  useLayoutEffect(() => {
+    input.current?.focus()
+    if (saving) input.current?.setSelectionRange(0, Math.max(0, suggestedName.lastIndexOf('.')) || suggestedName.length)
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [])
 

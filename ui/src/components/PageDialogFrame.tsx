@@ -1,4 +1,4 @@
-import { useEffect } from 'react'
+import { useLayoutEffect } from 'react'
 import type { CSSProperties, KeyboardEvent as ReactKeyboardEvent, ReactNode } from 'react'
 import { fonts, layers, uiPalette } from '../styles/palette'
 
@@ -10,8 +10,9 @@ export function PageDialogFrame({ label, width, onEscape, children, testId }: {
   children: ReactNode
   testId: string
 }) {
-  // The author goes on where they were (typing in the editor after a save, for one).
-  useEffect(() => {
+  // The author goes on where they were (typing in the editor after a save, for one). Read as
+  // the frame appears, before a dialog inside it moves the focus in.
+  useLayoutEffect(() => {
     const before = document.activeElement
     return () => {
       if (before instanceof HTMLElement && before.isConnected && before !== document.body) before.focus()
