@@ -9,9 +9,6 @@ namespace zarvo {
 
 namespace {
 
-// The element lays itself out in math (and is wrapped in an equation outside it).
-constexpr Capability kMathCapabilities[] = {{kMathLayoutCapability, nullptr}};
-
 constexpr auto kCancelDecl = element_decl<CancelElem>(
     field(cancel::body, "body", "The content over which the line should be placed."),
     field(cancel::length, "length",
@@ -64,7 +61,7 @@ constinit const ElementDescriptor CancelElem::kElem{
     .title = "Cancel",
     .docs = "Displays a diagonal line over a part of an equation.\n\nThis is commonly used to show the "
             "elimination of a term.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kCancelDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kCancelDecl>::params),

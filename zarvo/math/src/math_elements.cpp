@@ -44,16 +44,13 @@ constexpr auto kOverbracketDecl = element_decl<OverbracketElem>(
 constexpr auto kBinomDecl = element_decl<BinomElem>(field(binom::upper, "upper", "The binomial's upper index."),
                                                     field(binom::lower, "lower", "The binomial's lower index.").variadic());
 
-// Laid out in math, and wrapped in an equation outside it.
-constexpr Capability kMathCapabilities[] = {{kMathLayoutCapability, nullptr}};
-
 #define ZARVO_MATH_ELEM(Elem, Decl, elem_name, elem_title, elem_docs)         \
   constinit const ElementDescriptor Elem::kElem{                             \
       .name = elem_name,                                                      \
       .qualified_name = Elem::kKey.key,                                       \
       .title = elem_title,                                                    \
       .docs = elem_docs,                                                      \
-      .capabilities = kMathCapabilities,                                      \
+      .capabilities = kMathLayoutCapabilities,                                      \
       .scope = Lazy(&scope_new),                                              \
       .routines = ElementGlue<Decl>::kRoutines,                               \
       .params = Lazy(&ElementGlue<Decl>::params),                             \

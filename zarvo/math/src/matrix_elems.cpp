@@ -12,9 +12,6 @@ namespace zarvo {
 
 namespace {
 
-// The element lays itself out in math (and is wrapped in an equation outside it).
-constexpr Capability kMathCapabilities[] = {{kMathLayoutCapability, nullptr}};
-
 Value offsets_into_value(const CowVec<std::int64_t>& offsets) {
   Array out;
   out.reserve(offsets.size());
@@ -236,7 +233,7 @@ constinit const ElementDescriptor MatElem::kElem{
             "an array. You can also use this special syntax of math function calls to define custom functions "
             "that take 2D data.\n\nContent in cells can be aligned with the `align` parameter, or content in "
             "cells that are in the same row can be aligned with the `&` symbol.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = MatGlue::kRoutines,
     .params = Lazy(&MatGlue::params),
@@ -247,7 +244,7 @@ constinit const ElementDescriptor VecElem::kElem{
     .qualified_name = VecElem::kKey.key,
     .title = "Vector",
     .docs = "A column vector.\n\nContent in the vector's elements can be aligned with the `&` symbol.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kVecDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kVecDecl>::params),
@@ -258,7 +255,7 @@ constinit const ElementDescriptor CasesElem::kElem{
     .qualified_name = CasesElem::kKey.key,
     .title = "Cases",
     .docs = "A case distinction.\n\nContent across different branches can be aligned with the `&` symbol.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kCasesDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kCasesDecl>::params),

@@ -88,14 +88,12 @@ constinit const ElementDescriptor HElem::kElem{
     .params = Lazy(&ElementGlue<kHDecl>::params),
 };
 
-constexpr Capability kOpCapabilities[] = {{kMathLayoutCapability, nullptr}};
-
 constinit const ElementDescriptor OpElem::kElem{
     .name = "op",
     .qualified_name = OpElem::kKey.key,
     .title = "Text Operator",
     .docs = "A text operator in an equation.",
-    .capabilities = kOpCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kOpDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kOpDecl>::params),

@@ -82,9 +82,6 @@ constexpr std::pair<char32_t, char32_t> kCombiningAccents[] = {
 
 using LrGlue = ElementGlue<kLrDecl>;
 
-// The math elements lay themselves out in math (and are wrapped in an equation outside it).
-constexpr Capability kMathCapabilities[] = {{kMathLayoutCapability, nullptr}};
-
 }  // namespace
 
 constinit const ElementDescriptor AttachElem::kElem{
@@ -92,7 +89,7 @@ constinit const ElementDescriptor AttachElem::kElem{
     .qualified_name = AttachElem::kKey.key,
     .title = "Attach",
     .docs = "A base with optional attachments.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAttachDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAttachDecl>::params),
@@ -103,7 +100,7 @@ constinit const ElementDescriptor PrimesElem::kElem{
     .qualified_name = PrimesElem::kKey.key,
     .title = "Primes",
     .docs = "Grouped primes.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kPrimesDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kPrimesDecl>::params),
@@ -114,7 +111,7 @@ constinit const ElementDescriptor FracElem::kElem{
     .qualified_name = FracElem::kKey.key,
     .title = "Fraction",
     .docs = "A mathematical fraction.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kFracDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kFracDecl>::params),
@@ -125,7 +122,7 @@ constinit const ElementDescriptor RootElem::kElem{
     .qualified_name = RootElem::kKey.key,
     .title = "Root",
     .docs = "A general root.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kRootDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kRootDecl>::params),
@@ -136,7 +133,7 @@ constinit const ElementDescriptor LrElem::kElem{
     .qualified_name = LrElem::kKey.key,
     .title = "Left/Right",
     .docs = "Scales delimiters.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = LrGlue::kRoutines,
     .params = Lazy(&LrGlue::params),
@@ -147,7 +144,7 @@ constinit const ElementDescriptor MidElem::kElem{
     .qualified_name = MidElem::kKey.key,
     .title = "Mid",
     .docs = "Scales delimiters vertically to the nearest surrounding `{lr()}` group.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kMidDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kMidDecl>::params),
@@ -161,7 +158,7 @@ constinit const ElementDescriptor ClassElem::kElem{
             "different class, e.g. to make a symbol behave like a relation. The class of a symbol defines the way "
             "it is laid out, including spacing around it, and how its scripts are attached by default. Note that "
             "the latter can always be overridden using `{limits}` and `{scripts}`.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kClassDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kClassDecl>::params),
@@ -172,7 +169,7 @@ constinit const ElementDescriptor AccentElem::kElem{
     .qualified_name = AccentElem::kKey.key,
     .title = "Accent",
     .docs = "Attaches an accent to a base.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAccentDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAccentDecl>::params),
@@ -183,7 +180,7 @@ constinit const ElementDescriptor AlignPointElem::kElem{
     .qualified_name = AlignPointElem::kKey.key,
     .title = "Alignment Point",
     .docs = "A math alignment point: `&`, `&&`.",
-    .capabilities = kMathCapabilities,
+    .capabilities = kMathLayoutCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kAlignPointDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kAlignPointDecl>::params),

@@ -31,6 +31,8 @@ struct SynthesizeCapability {
 inline constexpr CapabilityId kMathLayoutCapability = capability_id("MathLayoutCapability");
 inline constexpr CapabilityId kFrameLayoutCapability = capability_id("FrameLayoutCapability");
 inline constexpr CapabilityId kRegionsLayoutCapability = capability_id("RegionsLayoutCapability");
+// The capability list of an element that lays itself out in math.
+inline constexpr Capability kMathLayoutCapabilities[] = {{kMathLayoutCapability, nullptr}};
 
 inline bool content_can(const Content& c, CapabilityId id) noexcept {
   return c && element_capability(content_element(c), id) != nullptr;
