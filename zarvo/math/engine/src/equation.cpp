@@ -394,7 +394,9 @@ Styles equation_show_set(const Content& element, const StyleChain& styles) {
   if (block) out.set(align::alignment.property(align_h(HAlign::Center)));
   out.set(equation::size.property(block ? MathSize::Display : MathSize::Text));
   out.set(text::weight.property(FontWeight{450}));
-  out.set(text::font.property(FontList{CowVec<FontFamily>{font_family_new(kMathFamily)}}));
+  // Made once: every equation of a document is realized with it.
+  static const FontList math_family{CowVec<FontFamily>{font_family_new(kMathFamily)}};
+  out.set(text::font.property(math_family));
   return out;
 }
 
