@@ -165,8 +165,9 @@ void prefetch_glyphs_of(PdfPageContext& page, const FrameItem& item) {
       return;
     }
   }
-  page.prefetch_at = reinterpret_cast<const char*>(text->glyphs.data());
-  page.prefetch_end = page.prefetch_at + std::min<std::size_t>(text->glyphs.size() * sizeof(Glyph), 8192);
+  const auto packed = text->glyphs.packed();
+  page.prefetch_at = reinterpret_cast<const char*>(packed.data());
+  page.prefetch_end = page.prefetch_at + std::min<std::size_t>(packed.size_bytes(), 8192);
 }
 
 void prefetch_rest(PdfPageContext& page) {
