@@ -170,12 +170,10 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   if (write_pages && !write_pages(out.pages)) {
     add_layout_warnings(out.warnings, held->tracer, document.paged);
     last_index().set(std::move(document.introspector), document.settled_handle);
-    // Another compilation follows at once: what this one leaves goes first (on this thread,
-    // which would only wait for it otherwise), so the two are never in memory together.
-    if (one_shot) {
-      zarvo::memo_evict(0);
-      zarvo::forget_paragraphs_laid_out_ahead();
-    }
+    // Another compilation of the same sources follows at once, with another page setup: the
+    // layouts of this one go first (on this thread, which would only wait for them otherwise),
+    // so that the two are never in memory together; the evaluation of the chapters is reused.
+    if (one_shot) zarvo::forget_layouts();
     return out;
   }
   if (one_shot) {
