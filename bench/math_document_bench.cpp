@@ -4,6 +4,8 @@
 // length. The difference is what equations cost; the target is at most a fifth on top.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -88,6 +90,13 @@ void compile_cold(benchmark::State& state, bool equations) {
     benchmark::DoNotOptimize(doc);
   }
   state.counters["pages"] = static_cast<double>(pages);
+  // MATH_BENCH_MEMO=1 tells how the caches fared in the last compile.
+  if (std::getenv("MATH_BENCH_MEMO")) {
+    for (const MemoStats& s : memo_stats())
+      if (s.hits || s.misses)
+        std::fprintf(stderr, "%-32s %8zu entries %8llu hits %8llu misses\n", s.name.c_str(), s.entries,
+                     static_cast<unsigned long long>(s.hits), static_cast<unsigned long long>(s.misses));
+  }
 }
 
 void BM_MathDocument(benchmark::State& state) { compile_cold(state, true); }

@@ -16,6 +16,7 @@
 
 #include "commands/image_store.h"
 #include "commands/project.h"
+#include "lib/dispatcher.h"
 #include "lib/sha256.h"
 #include "test_images.h"
 #include "test_support.h"
@@ -330,6 +331,47 @@ TEST_F(InvokeEndToEnd, HelpAndArgumentsFromStandardInput) {
   const ProcessResult saved = run({folivra_binary().string(), "invoke", "save_project", "-"}, dir / "scratch", dir / "args.json");
   ASSERT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(load()["chapters"], document["chapters"]);
+}
+
+// A print export in a process of its own (which frees nothing it does not have to before it
+// ends) writes the same file and replies the same as one in a process that stays. The book's
+// few words guess a page count in the first margin band of KDP, its many chapters (each
+// opening on a recto) fill more pages than that band holds: it is typeset a second time with
+// the wider gutter, and only that layout is written.
+TEST_F(InvokeEndToEnd, PrintExportInAProcessOfItsOwnMatchesTheSameExportInProcess) {
+  Json chapters = Json::array();
+  for (int i = 0; i < 90; ++i) {
+    chapters.push_back({{"id", "c" + std::to_string(i)},
+                        {"title", "Chapter " + std::to_string(i + 1)},
+                        {"type", "body"},
+                        {"content", "<p>The harbour lay quiet under the fog, and the gulls were still.</p>"}});
+  }
+  Json args = {{"chapters", chapters.dump()},
+               {"metadata", R"({"title":"Harbour","author":"A. Writer"})"},
+               {"theme", "{}"},
+               {"trimSize", "6x9"},
+               {"chapterStart", "recto"},
+               {"interiorColor", "bwWhite"},
+               {"exportTarget", "kdp-paperback"}};
+  args["path"] = (dir / "own.pdf").string();
+  test::write_file(dir / "own.json", args.dump());
+  const ProcessResult own = run({folivra_binary().string(), "invoke", "export_pdf", "-"}, dir / "scratch", dir / "own.json");
+  ASSERT_EQ(own.status, 0) << own.err;
+  const Json reply = Json::parse(own.out);
+  EXPECT_GT(reply["pages"].get<int>(), 150) << "past the first margin band";
+  EXPECT_EQ(reply["warnings"], Json::array());
+  const std::string written = test::read_file(dir / "own.pdf");
+  EXPECT_TRUE(written.starts_with("%PDF-") && written.ends_with("%%EOF")) << "the whole file";
+  EXPECT_FALSE(fs::exists(dir / "own.pdf.tmp"));
+
+  // Twice in this process: cold, then with the caches and the index the first one left.
+  for (int round = 0; round < 2; ++round) {
+    args["path"] = (dir / ("here" + std::to_string(round) + ".pdf")).string();
+    const CommandAnswer here = invoke_command("export_pdf", args.dump());
+    ASSERT_TRUE(here.ok) << here.body;
+    EXPECT_EQ(Json::parse(here.body), reply);
+    EXPECT_TRUE(test::read_file(args["path"].get<std::string>()) == written) << "round " << round;
+  }
 }
 
 }  // namespace

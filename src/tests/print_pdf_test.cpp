@@ -248,6 +248,8 @@ TEST(PrintPdfx, ShippedConversion) {
 #include "commands/export.h"
 #include "commands/pdf/embedded_fonts.h"
 #include "lib/dispatcher.h"
+#include "print_font_data.h"
+#include "zarvo/text/font.h"
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/font_set.h"
 
@@ -268,6 +270,37 @@ TEST(PrintFonts, EmbeddedSetKeepsTheTableOrder) {
   EXPECT_TRUE(set.font(0).has_value());
   EXPECT_FALSE(set.font(set.size()).has_value());
   EXPECT_EQ(embedded_font_set().get(), &set) << "built once";
+}
+
+// The set is built from the table the build made; every face reads the same from its own file,
+// in the order of the font list, and none is left out or added.
+TEST(PrintFonts, DescriptionsFromTheBuildMatchTheFacesThemselves) {
+  std::vector<zarvo::FontInfo> read;
+  std::string_view list = print_font_data("print-fonts.tsv");
+  while (!list.empty()) {
+    const std::size_t end = list.find('\n');
+    const std::string_view line = list.substr(0, end);
+    list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::string_view bytes = print_font_data(line);
+    for (std::uint32_t face = 0; face < zarvo::font_face_count(bytes); ++face)
+      if (auto info = zarvo::font_info_of(bytes, face)) read.push_back(std::move(*info));
+  }
+  const zarvo::FontBook& book = embedded_font_set()->book();
+  ASSERT_EQ(book.size(), read.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const zarvo::FontInfo& described = *book.info(i);
+    EXPECT_EQ(described.family, read[i].family) << i;
+    EXPECT_EQ(described.variant, read[i].variant) << read[i].family;
+    EXPECT_EQ(described.flags, read[i].flags) << read[i].family;
+    EXPECT_EQ(described.coverage, read[i].coverage) << read[i].family;
+    // The face behind the description is the one described.
+    const std::optional<zarvo::Font> font = embedded_font_set()->font(i);
+    ASSERT_TRUE(font) << read[i].family;
+  }
+  // Families are found by their names, the engine's own aliases included.
+  EXPECT_TRUE(book.select("eb garamond", {zarvo::FontStyle::Italic, 400, 1000}));
+  EXPECT_TRUE(book.select("linux libertine", {}));
 }
 
 TEST(PrintFonts, CoverageIsTheUnionOfTheFacesAndReachesThePage) {

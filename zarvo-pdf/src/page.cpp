@@ -165,8 +165,9 @@ void prefetch_glyphs_of(PdfPageContext& page, const FrameItem& item) {
       return;
     }
   }
-  page.prefetch_at = reinterpret_cast<const char*>(text->glyphs.data());
-  page.prefetch_end = page.prefetch_at + std::min<std::size_t>(text->glyphs.size() * sizeof(Glyph), 8192);
+  const auto packed = text->glyphs.packed();
+  page.prefetch_at = reinterpret_cast<const char*>(packed.data());
+  page.prefetch_end = page.prefetch_at + std::min<std::size_t>(packed.size_bytes(), 8192);
 }
 
 void prefetch_rest(PdfPageContext& page) {
@@ -494,9 +495,10 @@ void construct_pages(PdfContext& ctx) {
     }
     std::size_t last = first + 1;
     while (last < n && last - first < per_run && !reused[last]) ++last;
-    runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::spawn([&pages, &written, first, last] {
+    runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::spawn([&pages, &written, first, last, keep] {
       auto run = std::make_shared<WalkedRun>();
       run->res.written = written;
+      run->res.record_runs = keep;
       run->pages.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) {
         run->res.events.push_back(WalkResources::Event::Page);
@@ -517,7 +519,7 @@ void construct_pages(PdfContext& ctx) {
     const std::optional<PageEncoding> encoding = merge_run(ctx, run, first, was_kept ? &reused[first]->encoding : nullptr);
     if (!was_kept) {
       hits.insert(hits.end(), run->res.run_hits.begin(), run->res.run_hits.end());
-      fresh.push_back(run->res.new_runs);
+      if (keep) fresh.push_back(run->res.new_runs);
     }
     if (keep && encoding && frame_of(first).has_items())
       next.insert_or_assign(frame_of(first).items().data(), KeptWalk{frame_of(first), run, *encoding});

@@ -183,6 +183,8 @@ struct WalkResources {
   std::shared_ptr<const WrittenRuns> written;
   std::vector<std::uint32_t> run_hits;
   NewRuns new_runs;
+  // Whether the runs written afresh are recorded in `new_runs` (only for a next export).
+  bool record_runs = true;
   // What takes an object number, in walk order: a page or a tile starts; a named colour
   // space is first used (listed once per walk).
   enum class Event : std::uint8_t { Page, Tile, Oklab, Srgb, D65Gray, LinearRgb };

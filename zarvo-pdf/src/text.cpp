@@ -282,11 +282,17 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   const WrittenRuns::Slot* written = table ? table->find(&item.payload()) : nullptr;
   NewRuns& fresh = res.new_runs;
   NewRuns::Run run;
+  std::span<const GlyphUse> fresh_uses;
   if (written) {
     res.run_hits.push_back(static_cast<std::uint32_t>(written - table->slots.data()));
   } else {
-    run.uses_at = static_cast<std::uint32_t>(fresh.uses.size());
-    run.uses = static_cast<std::uint32_t>(append_glyph_uses(*text, fresh.uses));
+    // Without a next export to serve, the uses are needed only here.
+    thread_local std::vector<GlyphUse> scratch;
+    scratch.clear();
+    std::vector<GlyphUse>& out = res.record_runs ? fresh.uses : scratch;
+    run.uses_at = static_cast<std::uint32_t>(out.size());
+    run.uses = static_cast<std::uint32_t>(append_glyph_uses(*text, out));
+    fresh_uses = std::span<const GlyphUse>(out.data() + run.uses_at, run.uses);
   }
   std::size_t font_index = 0;
   const CffCharset* charset = nullptr;
@@ -294,8 +300,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
     DraftFont& font = res.font(text->font, font_index);
     charset = font.charset;
     const std::string_view all = text->text.view();
-    const std::span<const GlyphUse> uses =
-        written ? table->uses_of(*written) : std::span<const GlyphUse>(fresh.uses.data() + run.uses_at, run.uses);
+    const std::span<const GlyphUse> uses = written ? table->uses_of(*written) : fresh_uses;
     for (const GlyphUse& u : uses) {
       std::uint64_t& word = font.seen[u.id >> 6];
       const std::uint64_t bit = std::uint64_t{1} << (u.id & 63);
@@ -333,6 +338,8 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   if (written) {
     page.content.raw(table->tj_of(*written));
     page.content.mark_fresh();
+  } else if (!res.record_runs) {
+    write_tj(page, *text, charset);
   } else {
     const std::size_t at = write_tj(page, *text, charset);
     const std::string_view tj = std::string_view(page.content.buffer()).substr(at);

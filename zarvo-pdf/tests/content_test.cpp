@@ -300,7 +300,9 @@ TEST(PdfText, RunsFontsAndExtraction) {
   const std::uint16_t fi = dejavu->glyph_of(0xFB01).value_or(0);
   ASSERT_NE(fi, 0);
   lig.glyphs = {Glyph{.id = fi, .range_start = 0, .range_end = 2, .x_advance = *dejavu->x_advance(fi), .x_offset = {}}, lig.glyphs[2]};
-  lig.glyphs[1].x_offset = Em::of(0.1);
+  Glyph moved = lig.glyphs[1];
+  moved.x_offset = Em::of(0.1);
+  lig.glyphs.set(1, moved);
   frame_push(f, Point::of(10, 80), make_text_frame_item(lig));
   TextItem stroked = run(*dejavu, "S");
   stroked.stroke = FixedStroke{};

@@ -206,5 +206,31 @@ TEST(PdfParallel, PagesKeptFromTheLastExportGiveTheSameFile) {
   expect_readers_accept(again.bytes);
 }
 
+// A process that exports once keeps nothing for a next export and records no runs while it
+// writes: its file is the one an export that keeps them writes, on one thread and on several.
+TEST(PdfParallel, AnExportKeepingNothingGivesTheSameFile) {
+  const auto sans = load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto serif = load("/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf");
+  if (!sans || !serif) GTEST_SKIP() << "system fonts missing";
+  const std::vector<Frame> pages = varied_pages(sans, serif);
+  pdf_keep_for_next_export(false);
+  clear_stream_cache();
+  const PdfOutput kept_nothing = export_pages(pages);
+  PdfOutput kept_nothing_serial;
+  {
+    const SerialPool one_thread;
+    clear_stream_cache();
+    kept_nothing_serial = export_pages(pages);
+  }
+  pdf_keep_for_next_export(true);
+  clear_stream_cache();
+  const PdfOutput kept = export_pages(pages);
+  ASSERT_FALSE(kept.bytes.empty());
+  EXPECT_TRUE(kept_nothing.bytes == kept.bytes);
+  EXPECT_TRUE(kept_nothing_serial.bytes == kept.bytes);
+  // The export after it, meeting the runs it kept, writes the same file again.
+  EXPECT_TRUE(export_pages(pages).bytes == kept.bytes);
+}
+
 }  // namespace
 }  // namespace zarvo::pdf::testing

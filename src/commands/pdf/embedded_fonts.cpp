@@ -3,25 +3,29 @@
 #include <algorithm>
 #include <utility>
 
+#include "commands/pdf/print_face_table.h"
 #include "print_font_data.h"
 #include "zarvo/text/font_set.h"
 
 namespace folivra {
 namespace {
 
+// The faces come described from the build (print_face_table): a face's data is first read
+// when a book uses it. A file that was not installed at build time is not in the program, and a
+// face that could not be built is not in the table, so the book and the fonts always agree.
 zarvo::FontSet build_set() {
-  zarvo::FontSet set;
-  std::string_view table = print_font_data("print-fonts.tsv");
-  while (!table.empty()) {
-    const std::size_t end = table.find('\n');
-    std::string_view line = table.substr(0, end);
-    table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    const std::string_view bytes = print_font_data(line);
-    // A file that was not installed at build time is not in the program; a face that cannot
-    // be built is left out, so the book and the fonts always agree.
-    if (!bytes.empty()) (void)set.add_data(zarvo::Bytes::from_static(bytes), line);
+  std::vector<zarvo::FontSet::DescribedFace> faces;
+  for (const PrintFaceRow& row : print_face_table()) {
+    const std::string_view bytes = print_font_data(row.path);
+    if (bytes.empty()) continue;
+    zarvo::FontInfo info{row.family,
+                         {static_cast<zarvo::FontStyle>(row.style), row.weight, row.stretch},
+                         row.flags,
+                         zarvo::Coverage(row.coverage, row.coverage + row.coverage_size)};
+    faces.push_back({zarvo::Bytes::from_static(bytes), row.index, std::move(info)});
   }
+  zarvo::FontSet set;
+  set.add_described(std::move(faces));
   return set;
 }
 

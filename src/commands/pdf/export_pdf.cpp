@@ -1,6 +1,7 @@
 // The export_pdf command: payload in, print-interior PDF out, through a temporary sibling file.
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <system_error>
 
@@ -60,8 +61,10 @@ std::optional<std::string> oversized_chapter(const SourceFiles& files, const Gen
   return std::nullopt;
 }
 
-// Generates the document with the inside margin of `pages` and compiles it.
-std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages) {
+// Generates the document with the inside margin of `pages` and compiles it; `write_pages` as
+// for compile_sources_to_pdf.
+std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages,
+                                                const std::function<bool(std::uint32_t)>& write_pages = {}) {
   auto margin = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
   if (!margin) return std::unexpected(margin.error());
   const ImageHelpers helpers = project_image_helpers();
@@ -89,7 +92,7 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
   // evaluated again.
   SourceFiles files = book_source_files(book);
   if (auto refused = oversized_chapter(files, book, g.chapters)) return std::unexpected(std::move(*refused));
-  auto compiled = compile_sources_to_pdf(std::move(files), book.images);
+  auto compiled = compile_sources_to_pdf(std::move(files), book.images, write_pages);
   if (!compiled) return std::unexpected(compiled.error());
   compiled->warnings.insert(compiled->warnings.begin(), book.warnings.begin(), book.warnings.end());
   return compiled;
@@ -177,20 +180,23 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfEx
 
   const Inks inks = inks_of(*colour);
   const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
-  auto compiled = typeset(generation, estimate);
+  // The estimate only guesses the page count from the words: for KDP the typeset count decides
+  // the page-count band and the inside margin. A book whose margin band differs from the guess
+  // is typeset once more with the right gutter, and the first layout is not written.
+  // The page count comes from the layout itself: the PDF holds one page for each laid-out page,
+  // so it need not be read back.
+  const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
+  const auto margin_holds = [&](std::uint32_t pages) {
+    const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
+    return !(guessed && actual && *guessed != *actual);
+  };
+  auto compiled = kdp ? typeset(generation, estimate, margin_holds) : typeset(generation, estimate);
   if (!compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
   std::future<std::vector<std::string>> inspection;
   if (kdp) {
-    // The estimate only guesses the page count from the words: the typeset count decides the
-    // page-count band and the inside margin. A book whose margin band differs from the guess is
-    // typeset once more with the right gutter.
-    // The page count comes from the layout itself: the PDF holds one page for each laid-out page,
-    // so it need not be read back.
     std::optional<std::uint32_t> pages = compiled->pages;
-    const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
-    const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(*pages));
-    if (guessed && actual && *guessed != *actual) {
+    if (!margin_holds(*pages)) {
       compiled = typeset(generation, *pages);
       if (!compiled) return std::unexpected(compiled.error());
       pages = compiled->pages;

@@ -4,8 +4,13 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <future>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "commands/pdf/embedded_fonts.h"
+#include "lib/worker_pool.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/engine_setup.h"
@@ -91,6 +96,37 @@ LastIndex& last_index() {
   return index;
 }
 
+
+// What an export that serves no later one leaves behind (the layout caches, the document, the
+// world) is taken apart on a thread of its own, beside the writing of the PDF and the file,
+// instead of before them. The thread runs at the lowest priority: on a single core the export
+// goes first, and what is not freed when the process ends is never freed at all.
+WorkerPool& release_pool() {
+  static WorkerPool pool(1);
+  static const bool lowered = [] {
+    pool.post([] { (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19); });
+    return true;
+  }();
+  (void)lowered;
+  return pool;
+}
+
+// Waits until what earlier exports handed to the release thread is freed: the caches are
+// emptied before a next compilation fills them again.
+void wait_for_release() {
+  std::promise<void> done;
+  std::future<void> released = done.get_future();
+  release_pool().post([&done] { done.set_value(); });
+  released.wait();
+}
+
+// A compilation's inputs and results, kept together until its PDF is written.
+struct Compilation {
+  zarvo::MemoryWorld world{"/main.zvo"};
+  zarvo::Tracer tracer;
+  std::optional<zarvo::Document> document;
+};
+
 }  // namespace
 
 std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images) {
@@ -99,9 +135,14 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
   return compile_sources_to_pdf(std::move(sources), images);
 }
 
-std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images) {
+std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images,
+                                                                const std::function<bool(std::uint32_t)>& write_pages) {
   zarvo::install_engine();  // once per process
-  zarvo::MemoryWorld world("/main.zvo");
+  // Nothing of this compilation serves a later one (a process that exports and ends).
+  const bool one_shot = !zarvo::pdf_keeping_for_next_export();
+  if (one_shot) wait_for_release();
+  auto held = std::make_shared<Compilation>();
+  zarvo::MemoryWorld& world = held->world;
   // The files beside the main one are the book's sections (and their helpers), which the main
   // file includes: they are evaluated ahead, side by side.
   std::vector<zarvo::FileId> ahead;
@@ -113,7 +154,6 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
     world.add_file(path, zarvo::Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   world.set_fonts(embedded_font_set());
 
-  zarvo::Tracer tracer;
   // A runaway document stops with "evaluation/layout took too long" instead of freezing the export.
   zarvo::CompileOptions options;
   options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -121,21 +161,29 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   options.start_index = start.index.get();
   options.start_handle = start.handle;
   options.evaluate_ahead = ahead;
-  auto document = zarvo::compile(world, tracer, options);
-  if (!document) return std::unexpected(failure_text(document.error()));
-  if (!zarvo::pdf_keeping_for_next_export()) {
-    // Nothing of this compilation serves a later one (a process that exports once and ends):
-    // the caches of the layout go before the pages are written, which is when the most memory
-    // is in use. The document holds what it shares with them.
-    zarvo::memo_evict(0);
-    zarvo::forget_paragraphs_laid_out_ahead();
+  auto compiled = zarvo::compile(world, held->tracer, options);
+  if (!compiled) return std::unexpected(failure_text(compiled.error()));
+  zarvo::Document& document = held->document.emplace(std::move(*compiled));
+  if (one_shot) {
+    // The caches of the layout go while the pages are written (the document holds what it
+    // shares with them): they are at their largest now.
+    release_pool().post([] {
+      zarvo::memo_evict(0);
+      zarvo::forget_paragraphs_laid_out_ahead();
+    });
   }
-  auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
-  if (!pdf) return std::unexpected(failure_text(pdf.error()));
-  CompiledPdf out{std::move(pdf->bytes), {}, static_cast<std::uint32_t>(document->paged.pages.size())};
-  last_index().set(std::move(document->introspector), document->settled_handle);
-  add_layout_warnings(out.warnings, tracer, document->paged);
-  add_warnings(out.warnings, pdf->warnings);
+  CompiledPdf out{{}, {}, static_cast<std::uint32_t>(document.paged.pages.size())};
+  std::optional<zarvo::PdfOutput> pdf;
+  if (!write_pages || write_pages(out.pages)) {
+    auto written = zarvo::pdf_export(document.paged, *document.introspector);
+    if (!written) return std::unexpected(failure_text(written.error()));
+    pdf.emplace(std::move(*written));
+    out.bytes = std::move(pdf->bytes);
+  }
+  add_layout_warnings(out.warnings, held->tracer, document.paged);
+  if (pdf) add_warnings(out.warnings, pdf->warnings);
+  last_index().set(std::move(document.introspector), document.settled_handle);
+  if (one_shot) release_pool().post([held = std::move(held)]() mutable { held.reset(); });
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,11 @@ struct CompiledPdf {
 std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup, const ImageFileMap& images);
 
 // The same with the document as several source files (path and text), "/main.zvo" among them.
+// With `write_pages`, the PDF is written only when it answers true for the laid-out page
+// count; otherwise the result has the count and the warnings, and no bytes (a book whose
+// page count asks for another layout is not written for nothing).
 using SourceFiles = std::vector<std::pair<std::string, std::string>>;
-std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images);
+std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images,
+                                                                const std::function<bool(std::uint32_t)>& write_pages = {});
 
 }  // namespace folivra

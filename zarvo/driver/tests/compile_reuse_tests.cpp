@@ -144,5 +144,73 @@ TEST(CompileReuse, ReusedEquationsReadAsLaidOutAfresh) {
   EXPECT_EQ(reused.dump(), fresh.dump());
   EXPECT_NE(reused.dump(), first.dump());
 }
+
+// The text of the item after `label` in the dump (`text "P"` gives what follows P).
+std::string text_after(const std::string& dump, std::string_view label) {
+  const std::string mark = "text \"" + std::string(label) + "\"";
+  const std::size_t at = dump.find(mark);
+  if (at == std::string::npos) return "";
+  const std::size_t open = dump.find("text \"", at + mark.size());
+  if (open == std::string::npos) return "";
+  const std::size_t from = open + 6;
+  return dump.substr(from, dump.find('"', from) - from);
+}
+
+// Equations equal but for their place (laid out ahead, reused on the next attempt, memoised with
+// the paragraphs that hold them) keep their own: each its location, number, references and
+// link; an edit of one lays that one out again and leaves the others as they were.
+TEST(CompileReuse, EqualEquationsKeepTheirOwnPlaceAndAnEditChangesOnlyIt) {
+  const auto document = [](std::string_view last_inline, std::string_view second_block) {
+    std::string s = "#set page(width: 200pt, height: 300pt, margin: 10pt)\n#set math.equation(numbering: \"(1)\")\n";
+    for (int i = 0; i < 3; ++i) s += "Same $a^2 + b$ here.\n\n";
+    s += "Same " + std::string(last_inline) + " here.\n\n$ x^2 = y $ <p>\n\n" + std::string(second_block) + " <q>\n\n";
+    s += "See @p and @q, #link(<q>)[there]. #context [P #locate(<p>).position().y Q #locate(<q>).position().y]\n";
+    return s;
+  };
+  const std::string before = document("$a^2 + b$", "$ x^2 = y $");
+  Outcome first;
+  run(first, before);
+  ASSERT_TRUE(first.result.has_value()) << diagnostics_text(first.result.error());
+  const std::string dump = first.dump();
+  for (const char* expected : {"text \"(1)\"", "text \"(2)\"", "Equation\\u{a0}1", "Equation\\u{a0}2"})
+    EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+  const std::string p = text_after(dump, "P"), q = text_after(dump, " Q ");
+  EXPECT_FALSE(p.empty());
+  EXPECT_NE(p, q) << dump;
+  std::size_t marks = 0;
+  for (std::size_t at = dump.find("meta elem equation"); at != std::string::npos; at = dump.find("meta elem equation", at + 1))
+    ++marks;
+  Outcome repeated;
+  run(repeated, before);
+  ASSERT_TRUE(repeated.result.has_value());
+  EXPECT_EQ(repeated.dump(), dump);
+
+  // One inline and one block equation edited: those two are laid out again, nothing else (each
+  // once, or twice where the flow meets the work ahead on it).
+  const std::uint64_t blocks = cache_misses("layout_equation_block");
+  const std::uint64_t inlines = cache_misses("layout_equation_inline");
+  const std::string edited = document("$a^2 + c$", "$ x^3 = y $");
+  Outcome reused, fresh;
+  run(reused, edited);
+  ASSERT_TRUE(reused.result.has_value());
+  for (const std::uint64_t laid_out :
+       {cache_misses("layout_equation_block") - blocks, cache_misses("layout_equation_inline") - inlines}) {
+    EXPECT_GE(laid_out, 1u);
+    EXPECT_LE(laid_out, 2u);
+  }
+  const std::string after = reused.dump();
+  EXPECT_EQ(text_after(after, "P"), p);
+  EXPECT_EQ(text_after(after, " Q "), q);
+  EXPECT_NE(after.find("text \"𝑐\""), std::string::npos) << after;
+  EXPECT_NE(after.find("text \"3\""), std::string::npos) << after;
+  std::size_t after_marks = 0;
+  for (std::size_t at = after.find("meta elem equation"); at != std::string::npos; at = after.find("meta elem equation", at + 1))
+    ++after_marks;
+  EXPECT_EQ(after_marks, marks);
+  memo_evict(0);
+  run(fresh, edited);
+  ASSERT_TRUE(fresh.result.has_value());
+  EXPECT_EQ(after, fresh.dump());
+}
 }  // namespace
 }  // namespace zarvo

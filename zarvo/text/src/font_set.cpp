@@ -139,6 +139,15 @@ std::vector<std::string> FontSet::add_data(Bytes data, std::string_view origin) 
   return warnings;
 }
 
+void FontSet::add_described(std::vector<DescribedFace> faces) {
+  State& s = *state_;
+  for (DescribedFace& face : faces) {
+    s.faces.push_back({s.sources.size(), face.index, std::move(face.info)});
+    s.sources.push_back({{}, std::move(face.data)});
+  }
+  s.rebuild_book();
+}
+
 const FontBook& FontSet::book() const noexcept { return state_->book; }
 std::size_t FontSet::size() const noexcept { return state_->faces.size(); }
 

@@ -100,8 +100,12 @@ TEST(Decoration, NonFiniteCrossingsAreDropped) {
   ASSERT_TRUE(font);
   TextItem item = item_of(*font, "gypsy", 20);
   const Abs w = item.width();
-  item.glyphs[0].x_offset = Em::of(std::numeric_limits<double>::infinity());
-  item.glyphs[2].x_offset = Em::of(-std::numeric_limits<double>::infinity());
+  for (const auto& [at, offset] : {std::pair{0, std::numeric_limits<double>::infinity()},
+                                   std::pair{2, -std::numeric_limits<double>::infinity()}}) {
+    Glyph g = item.glyphs[at];
+    g.x_offset = Em::of(offset);
+    item.glyphs.set(at, g);
+  }
   Frame frame = frame_new(Size::of(200, 50), FrameKind::Soft);
   draw_decoration(frame, line(DecorationKind::Underline, true), item, w, Abs::zero(), Point::of(10, 30));
   const auto pieces = segments(frame);

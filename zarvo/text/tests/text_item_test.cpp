@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
+#include <vector>
+
 #include "font_fixture.h"
 #include "zarvo/layout/frame_dump.h"
 
@@ -35,9 +39,53 @@ TEST(TextItem, InFramesAndDumps) {
   // Equal items hash alike; a changed glyph changes the hash.
   TextItem other = item;
   EXPECT_EQ(item_hash(item), item_hash(other));
-  other.glyphs[1].x_offset = Em::of(0.1);
+  Glyph moved = other.glyphs[1];
+  moved.x_offset = Em::of(0.1);
+  other.glyphs.set(1, moved);
   EXPECT_FALSE(other == item);
   EXPECT_NE(item_hash(item), item_hash(other));
+}
+
+// The packed list gives back every glyph as it was pushed, read in order or at any index:
+// spans that change, come back and repeat, offsets of every sign (a negative zero included)
+// and advances that are not finite.
+TEST(TextItem, GlyphListKeepsEveryGlyph) {
+  const Span a = *Span::from_number(3, 100), b = *Span::from_number(3, 101), c = *Span::from_number(7, 5);
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Glyph> glyphs = {
+      {.id = 1, .range_start = 0, .range_end = 1, .span_offset = 0, .x_advance = Em::of(0.5), .x_offset = {}, .span = a},
+      {.id = 2, .range_start = 1, .range_end = 3, .span_offset = 1, .x_advance = Em::of(0.25), .x_offset = Em::of(-0.0), .span = a},
+      {.id = 3, .range_start = 3, .range_end = 3, .span_offset = 0, .x_advance = Em::of(-0.0), .x_offset = {}, .span = b},
+      {.id = 4, .range_start = 3, .range_end = 4, .span_offset = 9, .x_advance = Em::of(inf), .x_offset = Em::of(0.1), .span = a},
+      {.id = 5, .range_start = 4, .range_end = 5, .span_offset = 10, .x_advance = Em::of(1), .x_offset = Em::of(-inf), .span = a},
+      {.id = 6, .range_start = 5, .range_end = 0xFFFF, .span_offset = 0xFFFF, .x_advance = Em::of(2), .x_offset = {}, .span = Span::detached()},
+      {.id = 0xFFFF, .range_start = 0xFFFF, .range_end = 0xFFFF, .span_offset = 0, .x_advance = Em::of(3), .x_offset = Em::of(1e-300), .span = c},
+  };
+  GlyphList list;
+  for (const Glyph& g : glyphs) list.push_back(g);
+  ASSERT_EQ(list.size(), glyphs.size());
+  const auto bits = [](Em e) { return std::bit_cast<std::uint64_t>(e.v.get()); };
+  const auto same = [&](const Glyph& x, const Glyph& y) {
+    return x == y && bits(x.x_advance) == bits(y.x_advance) && bits(x.x_offset) == bits(y.x_offset);
+  };
+  std::size_t i = 0;
+  for (const Glyph& g : list) EXPECT_TRUE(same(g, glyphs[i++])) << "in order, glyph " << i - 1;
+  EXPECT_EQ(i, glyphs.size());
+  for (std::size_t k = glyphs.size(); k-- > 0;) EXPECT_TRUE(same(list[k], glyphs[k])) << "at index " << k;
+  EXPECT_TRUE(same(list.front(), glyphs.front()));
+  EXPECT_TRUE(same(list.back(), glyphs.back()));
+  EXPECT_EQ(list, GlyphList({glyphs[0], glyphs[1], glyphs[2], glyphs[3], glyphs[4], glyphs[5], glyphs[6]}));
+
+  // A replaced glyph changes that one alone; the lists then differ.
+  GlyphList changed = list;
+  Glyph moved = glyphs[2];
+  moved.span = c;
+  moved.x_offset = Em::of(0.5);
+  changed.set(2, moved);
+  EXPECT_FALSE(changed == list);
+  for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(changed[k], k == 2 ? moved : glyphs[k])) << k;
+  EXPECT_TRUE(GlyphList().empty());
+  EXPECT_EQ(GlyphList().begin(), GlyphList().end());
 }
 
 }  // namespace

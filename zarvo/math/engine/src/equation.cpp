@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <cmath>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
@@ -256,14 +258,17 @@ bool chain_restyles_only(const StyleChain& chain) {
   return true;
 }
 
-// Whether the equation's layout reads nothing but its content, its styles, the world's fonts
-// alone: a body of math constructs, text and spacing, under no show rule that makes content.
-// Such a layout is the same on every layout attempt, and is memoised (a block equation's number,
-// which reads the counter, is set afresh); a body holding boxes,
-// contextual or other content is laid out afresh, as that content may take locations.
-bool memoisable(const Engine& engine, const Content& element, const StyleChain& styles) {
-  if (!engine.world || !engine.tracer || !chain_restyles_only(styles)) return false;
-  const EquationElem& eq = as_equation(element);
+// Whether the body is of math constructs, text and spacing alone, restyled by nothing that
+// makes content. Paragraph layout asks it of every paragraph holding the equation, on every
+// layout attempt and for the work ahead too, so the answer is kept by the body's hash.
+bool plain_body(const Content& body) {
+  static std::mutex mutex;
+  static std::unordered_map<Hash128, bool, Hash128Hasher> known;
+  const Hash128 key = content_hash128(body);
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+  }
   bool plain = true;
   auto visit = [&](const Content& c) {
     if (!plain) return;
@@ -276,8 +281,24 @@ bool memoisable(const Engine& engine, const Content& element, const StyleChain& 
       return;
     plain = math_layout_of(c) != nullptr;
   };
-  content_traverse(eq.body, visit);
+  content_traverse(body, visit);
+  std::lock_guard lock(mutex);
+  if (known.size() >= (std::size_t{1} << 16)) known.clear();
+  known.emplace(key, plain);
   return plain;
+}
+
+// Whether the equation's layout reads nothing but its content, its styles and the world's
+// fonts: a plain body under no show rule that makes content. Such a layout is the same on
+// every layout attempt, and is memoised (a block equation's number, which reads the counter,
+// is set afresh); a body holding boxes, contextual or other content is laid out afresh, as
+// that content may take locations.
+bool plain_equation(const Content& element, const StyleChain& styles) {
+  return chain_restyles_only(styles) && plain_body(as_equation(element).body);
+}
+
+bool memoisable(const Engine& engine, const Content& element, const StyleChain& styles) {
+  return engine.world && engine.tracer && plain_equation(element, styles);
 }
 
 template <class Output, class Body>
@@ -299,13 +320,47 @@ Output memoised_layout(Memo<Output, Tracked<World>, Tracked<Introspector>, Track
       *engine.world, index, *engine.tracer);
 }
 
-Hash128 equation_key(const Engine& engine, const Content& element, const StyleChain& styles, Size size, Abs full,
-                     Axes<bool> expand, bool block) {
+// A memoisable body reads no index, so a first layout without one (a sketch) lays it out as
+// any later one does; and it reads its region's width and full height alone (math_context_new
+// takes the base), so the height left where the equation falls is not part of the key.
+Hash128 equation_key(const Content& element, const StyleChain& styles, Abs width, Abs full, Axes<bool> expand,
+                     bool block) {
   Hasher h;
-  hash_fields(h, content_hash128(element), style_chain_hash128(styles), size.x.pt.get(), size.y.pt.get(),
-              full.pt.get(), expand.x, expand.y, block, engine.sketch);
+  hash_fields(h, content_hash128(element), style_chain_hash128(styles), width.pt.get(), full.pt.get(), expand.x,
+              expand.y, block);
   return h.finish();
 }
+
+}  // namespace
+
+namespace {
+
+// The lines of a memoisable block equation, from the memo where they are.
+SourceResult<MultilineFrameBuilder> memoised_block_lines(Engine& engine, const Content& element,
+                                                         const StyleChain& styles, const Regions& regions) {
+  static Memo<SourceResult<MultilineFrameBuilder>, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>> cache(
+      "layout_equation_block", std::size_t{64} << 20);
+  // The body reads the regions' first width and full height alone.
+  Regions own = Regions::one(Size{{regions.size.x, regions.full}}, regions.expand);
+  own.full = regions.full;
+  return memoised_layout(cache, equation_key(element, styles, regions.size.x, regions.full, regions.expand, true),
+                         engine, [&](Engine& inner) { return block_lines(inner, element, styles, own); });
+}
+
+// The flow lays a block child out in one region of its width and full height, not expanded.
+Regions flow_block_pod(Size region) { return Regions::one(region, Axes<bool>{false, false}); }
+
+std::optional<Hash128> block_ahead_key(const Content& element, const StyleChain& styles, Size region) {
+  if (!equation::block.get(as_equation(element), styles) || !plain_equation(element, styles)) return std::nullopt;
+  const Regions pod = flow_block_pod(region);
+  return equation_key(element, styles, pod.size.x, pod.full, pod.expand, true);
+}
+
+void block_ahead_run(const Content& element, Engine& engine, const StyleChain& styles, Size region) {
+  if (memoisable(engine, element, styles)) (void)memoised_block_lines(engine, element, styles, flow_block_pod(region));
+}
+
+constexpr BlockEquationAhead kBlockAhead{&block_ahead_key, &block_ahead_run};
 
 }  // namespace
 
@@ -315,14 +370,7 @@ SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element
     ZARVO_TRY(lines, block_lines(engine, element, styles, regions));
     return number_block(engine, element, styles, regions, std::move(lines));
   }
-  static Memo<SourceResult<MultilineFrameBuilder>, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>> cache(
-      "layout_equation_block", std::size_t{64} << 20);
-  // The body reads the regions' first width and full height alone.
-  Regions own = Regions::one(regions.size, regions.expand);
-  own.full = regions.full;
-  ZARVO_TRY(lines, memoised_layout(cache, equation_key(engine, element, styles, regions.size, regions.full,
-                                                       regions.expand, true),
-                                   engine, [&](Engine& inner) { return block_lines(inner, element, styles, own); }));
+  ZARVO_TRY(lines, memoised_block_lines(engine, element, styles, regions));
   return number_block(engine, element, styles, regions, std::move(lines));
 }
 
@@ -332,7 +380,7 @@ SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline(const Cont
   static Memo<SourceResult<std::vector<InlineEquationPiece>>, Tracked<World>, Tracked<Introspector>,
               TrackedMut<Tracer>>
       cache("layout_equation_inline", std::size_t{64} << 20);
-  return memoised_layout(cache, equation_key(engine, element, styles, region, region.y, Axes<bool>{false, false}, false),
+  return memoised_layout(cache, equation_key(element, styles, region.x, region.y, Axes<bool>{false, false}, false),
                          engine, [&](Engine& inner) { return layout_equation_inline_fresh(element, inner, styles, region); });
 }
 
@@ -436,6 +484,8 @@ void install_math_engine() noexcept {
   install_element_capabilities(EquationElem::kElem, &kEquationSpan);
   register_frame_layout(EquationElem::kElem, &layout_equation_block);
   install_inline_equation_layout(&layout_equation_inline);
+  install_inline_equation_plain(&plain_equation);
+  install_block_equation_ahead(&kBlockAhead);
 }
 
 }  // namespace zarvo::math

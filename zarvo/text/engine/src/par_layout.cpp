@@ -35,6 +35,8 @@ namespace {
 
 std::atomic<InlineBoxLayout> box_layout{nullptr};
 std::atomic<InlineEquationLayout> equation_layout{nullptr};
+std::atomic<InlineEquationPlain> equation_plain{nullptr};
+std::atomic<const BlockEquationAhead*> block_equation_ahead{nullptr};
 std::atomic<ParagraphFontLoader> font_loader{nullptr};
 
 // The world's fonts: its book, and its fonts by book index.
@@ -55,13 +57,36 @@ class WorldFonts final : public FontSource {
   const Engine& engine_;
 };
 
-// Children whose layout reads nothing but the world's fonts and the styles: such a paragraph
-// is memoised. Boxes, equations and metadata may read the document's introspection, which the
-// paragraph's memo does not track, so paragraphs holding them are laid out afresh.
-bool plain_child(const Content& c) {
-  if (const StyledElem* styled = content_to<StyledElem>(c)) return plain_child(styled->child);
-  return content_is<TextElem>(c) || content_is<SpaceElem>(c) || content_is<HElem>(c) ||
-         content_is<LinebreakElem>(c) || content_is<SmartquoteElem>(c);
+// How much of the world a paragraph's layout reads, by its children. Text, spacing and breaks
+// read the world's fonts and the styles alone (and of the styles' metadata, links alone): such
+// a paragraph is memoised. Markers of located elements and equations the math module finds
+// plain read no more, but the markers' frames carry every located element of their styles and
+// an equation reads all of its styles' metadata, so a paragraph holding them is memoised on its
+// whole chain. Boxes, other equations and other children may read the document's
+// introspection, which the paragraph's memo does not track: such paragraphs are laid out afresh.
+enum class Plainness { No, Text, WholeChain };
+
+Plainness plain_child(const Content& c, const StyleChain& chain) {
+  if (const StyledElem* styled = content_to<StyledElem>(c)) return plain_child(styled->child, chain.chain(styled->styles));
+  if (content_is<TextElem>(c) || content_is<SpaceElem>(c) || content_is<HElem>(c) || content_is<LinebreakElem>(c) ||
+      content_is<SmartquoteElem>(c))
+    return Plainness::Text;
+  if (content_is<MetaElem>(c)) return Plainness::WholeChain;
+  if (content_is<EquationElem>(c)) {
+    const InlineEquationPlain judge = equation_plain.load(std::memory_order_acquire);
+    if (judge && judge(c, chain)) return Plainness::WholeChain;
+  }
+  return Plainness::No;
+}
+
+Plainness plain_children(std::span<const Content> children, const StyleChain& styles) {
+  Plainness out = Plainness::Text;
+  for (const Content& c : children) {
+    const Plainness p = plain_child(c, styles);
+    if (p == Plainness::No) return p;
+    if (p == Plainness::WholeChain) out = p;
+  }
+  return out;
 }
 
 // Whether the entry only marks located elements: a located element styles its whole output
@@ -90,11 +115,15 @@ void plain_chain_hash(Hasher& h, const StyleChain& chain) {
 }
 
 Hash128 paragraph_key(std::span<const Content> children, const StyleChain& styles, bool consecutive, Size region,
-                      bool expand) {
+                      bool expand, Plainness plainness) {
   Hasher h;
   h.write_u64(children.size());
   for (const Content& c : children) hash_fields(h, content_hash128(c));
-  plain_chain_hash(h, styles);
+  if (plainness == Plainness::WholeChain) {
+    hash_fields(h, style_chain_hash128(styles));
+  } else {
+    plain_chain_hash(h, styles);
+  }
   hash_fields(h, consecutive, region.x.pt.get(), region.y.pt.get(), expand);
   return h.finish();
 }
@@ -108,6 +137,14 @@ void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept {
 
 void install_inline_equation_layout(InlineEquationLayout routine) noexcept {
   equation_layout.store(routine, std::memory_order_release);
+}
+
+void install_inline_equation_plain(InlineEquationPlain judge) noexcept {
+  equation_plain.store(judge, std::memory_order_release);
+}
+
+void install_block_equation_ahead(const BlockEquationAhead* routines) noexcept {
+  block_equation_ahead.store(routines, std::memory_order_release);
 }
 
 SourceResult<std::vector<InlineEquationPiece>> layout_inline_equation(const Content& equation, Engine& engine,
@@ -157,9 +194,9 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
                                      Consecutive consecutive, Size region, ExpandWidth expand) {
   const bool cons = consecutive == Consecutive::Yes;
   const bool exp = expand == ExpandWidth::Yes;
-  const bool plain = std::all_of(children.begin(), children.end(), plain_child);
+  const Plainness plain = plain_children(children, styles);
   if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(children.empty() ? Span::detached() : children.front().span()));
-  if (!plain || !engine.world) {
+  if (plain == Plainness::No || !engine.world) {
     const WorldFonts fonts(engine);
     return layout_paragraph(children, engine, fonts, styles, cons, region, exp);
   }
@@ -167,7 +204,7 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
   Tracer dropped;
   const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
   return cache.call(
-      paragraph_key(children, styles, cons, region, exp),
+      paragraph_key(children, styles, cons, region, exp, plain),
       [&](Tracked<World> world, TrackedMut<Tracer> t) {
         Engine inner = engine;
         inner.world.emplace(world);
@@ -226,15 +263,18 @@ AheadLog& ahead_log() {
 
 std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
                                           const StyleChain& styles, Size base, bool expand_x) {
-  // Only what the memo keeps: paragraphs of plain children. Under a host's deadline the work
-  // ahead runs under the same deadline, and what it cuts short is never served. A guess that
-  // proves wrong (the flow finds the paragraph consecutive after all, or in another region)
-  // costs the work done ahead, never the result.
+  // Only what the memos keep: paragraphs of plain children, and block equations the math
+  // module memoises (the workers judge them). Under a host's deadline the work ahead runs
+  // under the same deadline, and what it cuts short is never served. A guess that proves wrong
+  // (the flow finds the paragraph consecutive after all, or in another region) costs the work
+  // done ahead, never the result.
   if (!engine.world || children.size() < 4) return nullptr;
+  const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
   struct Job {
-    const ParElem* par;
+    const Content* child;  // a paragraph, or a block equation
     const StyleChain* styles;
     bool consecutive;
+    Plainness plainness;  // No for an equation
   };
   // What the workers read while the flow goes on; the flow keeps it until it is done.
   struct Ahead {
@@ -253,9 +293,8 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
       return;
     }
     if (const ParElem* par = content_to<ParElem>(child)) {
-      const std::span<const Content> inline_children = par->children.as_span();
-      if (std::all_of(inline_children.begin(), inline_children.end(), plain_child))
-        jobs.push_back({par, chain, last_was_par});
+      if (const Plainness plain = plain_children(par->children.as_span(), *chain); plain != Plainness::No)
+        jobs.push_back({&child, chain, last_was_par, plain});
       last_was_par = true;
       return;
     }
@@ -263,12 +302,13 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
     if (content_is<VElem>(child) || content_is<MetaElem>(child) || content_is<PlaceElem>(child) ||
         content_is<ColbreakElem>(child))
       return;
+    if (equations && content_is<EquationElem>(child)) jobs.push_back({&child, chain, false, Plainness::No});
     last_was_par = false;
   };
   for (const Content& child : children) visit(visit, child, &styles);
   if (jobs.size() < 4) return nullptr;
 
-  // The workers take the paragraphs from the last while the flow lays them out from the first,
+  // The workers take the jobs from the last while the flow lays them out from the first,
   // asking the memo for each and laying out itself what is not there yet; they meet on the way.
   // Each job has an engine of its own: a fresh handle of the same world (the memo checks the
   // recorded calls against the flow's handle when the flow asks), and a tracer whose warnings
@@ -277,21 +317,31 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
-  ahead->batch.emplace(jobs.size(), [&jobs, world, compilation, budget, deadline, base, expand_x](std::size_t i) {
+  ahead->batch.emplace(jobs.size(), [&jobs, equations, world, compilation, budget, deadline, base,
+                                     expand_x](std::size_t i) {
     std::optional<CompileBudgetScope> in_budget;
     if (budget) in_budget.emplace(*budget);
     const Job& job = jobs[i];
     try {
-      const Hash128 key = paragraph_key(job.par->children.as_span(), *job.styles, job.consecutive, base, expand_x);
-      if (!ahead_log().wanted(compilation, key)) return;
+      const bool equation = job.plainness == Plainness::No;
+      const std::span<const Content> inline_children =
+          equation ? std::span<const Content>() : content_to<ParElem>(*job.child)->children.as_span();
+      const std::optional<Hash128> key =
+          equation ? equations->key(*job.child, *job.styles, base)
+                   : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
+      if (!key || !ahead_log().wanted(compilation, *key)) return;
       Tracer tracer;
       Engine engine_ahead;
       engine_ahead.world.emplace(*world);
       engine_ahead.tracer.emplace(tracer);
       engine_ahead.deadline = deadline;
-      (void)layout_inline(job.par->children.as_span(), engine_ahead, *job.styles,
-                          job.consecutive ? Consecutive::Yes : Consecutive::No, base,
-                          expand_x ? ExpandWidth::Yes : ExpandWidth::No);
+      if (equation) {
+        equations->run(*job.child, engine_ahead, *job.styles, base);
+      } else {
+        (void)layout_inline(inline_children, engine_ahead, *job.styles,
+                            job.consecutive ? Consecutive::Yes : Consecutive::No, base,
+                            expand_x ? ExpandWidth::Yes : ExpandWidth::No);
+      }
     } catch (...) {
       // The flow lays the paragraph out itself and meets the fault where it can report it.
     }

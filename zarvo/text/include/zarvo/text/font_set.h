@@ -33,6 +33,15 @@ class FontSet {
   std::vector<std::string> add_file(const std::filesystem::path& file);
   // The faces of font data held in memory; `origin` names it in warnings.
   std::vector<std::string> add_data(Bytes data, std::string_view origin);
+  // Faces of font data held in memory whose descriptions are known already: each `info` is
+  // what font_info_of gives for that face of the data (worked out when the program was built,
+  // say). Nothing of the data is read until a face is first used.
+  struct DescribedFace {
+    Bytes data;
+    std::uint32_t index = 0;
+    FontInfo info;
+  };
+  void add_described(std::vector<DescribedFace> faces);
 
   const FontBook& book() const noexcept;
   std::size_t size() const noexcept;

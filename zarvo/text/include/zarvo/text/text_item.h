@@ -4,8 +4,12 @@
 // item is a shared record around a `TextItem`, made with `make_text_frame_item` and read with
 // `text_item_of`.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "zarvo/foundations/diag.h"
@@ -18,8 +22,8 @@
 
 namespace zarvo {
 
-// The small fields come first, so that a glyph takes 32 bytes instead of 48: a book's lines
-// hold hundreds of thousands of them.
+// One glyph as it is read and written. The small fields come first, so that a glyph in hand
+// takes 32 bytes instead of 48; a text item keeps its glyphs packed tighter (`GlyphList`).
 struct Glyph {
   std::uint16_t id = 0;
   // The glyph's cluster in the item's text, as byte offsets from the item's start (saturating).
@@ -34,6 +38,81 @@ struct Glyph {
 };
 static_assert(sizeof(Glyph) == 32);
 
+// The glyphs of a text item. A book's lines hold hundreds of thousands of glyphs, nearly all
+// of them without an offset and in long stretches of the same span: each glyph keeps its id,
+// cluster, span offset and advance in 16 bytes, and the offsets that are not zero and the
+// places where the span changes are listed beside them. Glyphs are read by value.
+class GlyphList {
+ public:
+  struct Packed {
+    std::uint16_t id = 0, range_start = 0, range_end = 0, span_offset = 0;
+    double x_advance = 0;
+  };
+  static_assert(sizeof(Packed) == 16);
+
+  class Iterator {
+   public:
+    using value_type = Glyph;
+    using difference_type = std::ptrdiff_t;
+    using reference = const Glyph;
+    using iterator_category = std::input_iterator_tag;
+    Iterator() = default;
+    // Const, so that an assignment to a glyph read from the list does not compile.
+    const Glyph operator*() const noexcept;
+    Iterator& operator++() noexcept;
+    Iterator operator++(int) noexcept {
+      Iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.at_ == b.at_; }
+
+   private:
+    friend class GlyphList;
+    Iterator(const GlyphList* list, std::size_t at) noexcept;
+    const GlyphList* list_ = nullptr;
+    std::size_t at_ = 0;
+    std::size_t span_run_ = 0;  // the span run that holds `at_`
+    std::size_t offset_ = 0;    // the first listed offset at or after `at_`
+  };
+
+  GlyphList() = default;
+  GlyphList(std::initializer_list<Glyph> glyphs);  // NOLINT: a list of glyphs is one
+
+  std::size_t size() const noexcept { return packed_.size(); }
+  bool empty() const noexcept { return packed_.empty(); }
+  const Glyph operator[](std::size_t i) const noexcept;
+  const Glyph front() const noexcept { return (*this)[0]; }
+  const Glyph back() const noexcept { return (*this)[size() - 1]; }
+  Iterator begin() const noexcept { return Iterator(this, 0); }
+  Iterator end() const noexcept { return Iterator(this, size()); }
+  // The packed part, in glyph order (what a reader going through the glyphs touches most).
+  std::span<const Packed> packed() const noexcept { return packed_; }
+
+  void reserve(std::size_t n) { packed_.reserve(n); }
+  void push_back(const Glyph& g);
+  // Replaces glyph i (the whole list is packed anew: for rare changes).
+  void set(std::size_t i, const Glyph& g);
+
+  friend bool operator==(const GlyphList& a, const GlyphList& b) noexcept;
+
+ private:
+  // A stretch of glyphs from `first` on with one span.
+  struct SpanRun {
+    std::uint32_t first = 0;
+    std::uint32_t raw_lo = 0, raw_hi = 0;  // the span's 64 bits, kept 4-byte aligned
+    Span span() const noexcept { return Span::from_raw((std::uint64_t{raw_hi} << 32) | raw_lo); }
+  };
+  // An offset other than (positive) zero.
+  struct Offset {
+    std::uint32_t at = 0;
+    double x_offset = 0;
+  };
+  std::vector<Packed> packed_;
+  std::vector<SpanRun> span_runs_;  // the first one starts at 0 when there are glyphs
+  std::vector<Offset> offsets_;      // by glyph index
+};
+
 struct TextItem {
   Font font;
   Abs size;
@@ -41,7 +120,7 @@ struct TextItem {
   std::optional<FixedStroke> stroke;
   Lang lang;
   Str text;
-  std::vector<Glyph> glyphs;
+  GlyphList glyphs;
 
   // The sum of the advances at the item's size.
   Abs width() const noexcept;

@@ -14,6 +14,7 @@
 #include "zarvo/foundations/diag.h"
 #include "zarvo/layout/frame.h"
 #include "zarvo/layout/geometry.h"
+#include "zarvo/utils/hash.h"
 
 namespace zarvo {
 
@@ -68,6 +69,20 @@ using InlineEquationLayout = SourceResult<std::vector<InlineEquationPiece>> (*)(
                                                                                  const StyleChain& styles,
                                                                                  Size region);
 void install_inline_equation_layout(InlineEquationLayout routine) noexcept;
+// Whether an inline equation's layout reads nothing but its content, its styles and the world's
+// fonts, as the math module judges it: a paragraph of text and such equations is memoised and
+// laid out ahead like one of text alone. Without a judge no paragraph with an equation is.
+using InlineEquationPlain = bool (*)(const Content& equation, const StyleChain& styles);
+void install_inline_equation_plain(InlineEquationPlain judge) noexcept;
+// A block equation among a flow's children is laid out ahead with the paragraphs, into the math
+// module's memo, where the module finds it memoisable: `key` gives what the flow would ask the
+// memo for in `region` (as it lays out a block child: the region's width and full height), or
+// nothing; `run` lays the equation out there.
+struct BlockEquationAhead {
+  std::optional<Hash128> (*key)(const Content& equation, const StyleChain& styles, Size region);
+  void (*run)(const Content& equation, Engine& engine, const StyleChain& styles, Size region);
+};
+void install_block_equation_ahead(const BlockEquationAhead* routines) noexcept;
 
 // Fonts come from the world (its book, and its fonts by book index). A host may install its
 // own loader of a book index instead.
