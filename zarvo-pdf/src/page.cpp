@@ -24,7 +24,8 @@ DraftFont& WalkResources::font(const Font& f, std::size_t& index) {
   }
   index = font_map.insert(FontKey{f});
   if (index == fonts.size()) {
-    DraftFont d{f, cff_cid_charset(f), std::vector<std::uint64_t>(65536 / 64, 0), {}};
+    // Room for the font's glyphs (a walk holds one table per font); an id past them widens it.
+    DraftFont d{f, cff_cid_charset(f), std::vector<std::uint64_t>(f.glyph_count() / 64 + 1, 0), {}};
     fonts.push_back(std::move(d));
   }
   last_font_ = f;
@@ -404,8 +405,9 @@ std::optional<PageEncoding> merge_run(PdfContext& ctx, const std::shared_ptr<con
     if (one_page && prior && prior->names == names) {
       out.content = prior->content;
     } else {
-      out.content =
-          DeferredBytes::spawn([walked, k, shared_map] { return encode_content(walked->pages[k].content, *shared_map); });
+      // Before the walks still queued: the walk's content is let go once its pages are in.
+      out.content = DeferredBytes::spawn_first(
+          [walked, k, shared_map] { return encode_content(walked->pages[k].content, *shared_map); });
     }
   }
   if (!one_page) return std::nullopt;

@@ -302,6 +302,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
     const std::string_view all = text->text.view();
     const std::span<const GlyphUse> uses = written ? table->uses_of(*written) : fresh_uses;
     for (const GlyphUse& u : uses) {
+      if (std::size_t{u.id} >> 6 >= font.seen.size()) font.seen.resize((std::size_t{u.id} >> 6) + 1, 0);
       std::uint64_t& word = font.seen[u.id >> 6];
       const std::uint64_t bit = std::uint64_t{1} << (u.id & 63);
       if (word & bit) continue;

@@ -46,10 +46,14 @@ class Pool {
     }
   }
 
-  void push(std::function<void()> job) {
+  void push(std::function<void()> job, bool first) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
+      if (first) {
+        jobs_.push_front(std::move(job));
+      } else {
+        jobs_.push_back(std::move(job));
+      }
     }
     cv_.notify_one();
   }
@@ -96,14 +100,21 @@ Pool& pool() {
 
 }  // namespace
 
-void pool_spawn(std::function<void()> job) {
+namespace {
+
+void spawn(std::function<void()> job, bool first) {
   Pool& p = pool();
   if (pool_serial()) {
     job();
     return;
   }
-  p.push(std::move(job));
+  p.push(std::move(job), first);
 }
+
+}  // namespace
+
+void pool_spawn(std::function<void()> job) { spawn(std::move(job), false); }
+void pool_spawn_first(std::function<void()> job) { spawn(std::move(job), true); }
 bool pool_run_one() { return pool().try_run_one(); }
 unsigned pool_helpers() { return pool().helpers(); }
 void pool_set_serial(bool s) { serial.store(s, std::memory_order_relaxed); }

@@ -16,6 +16,9 @@ namespace zarvo::pdf {
 // Queues a job; it runs on a worker or on a thread that waits. With no helper threads (see
 // pool_helpers) it runs at once on the caller.
 void pool_spawn(std::function<void()> job);
+// The same, run before every job queued already: for a job that frees what queued jobs made
+// (a page compressed drops its uncompressed content) rather than adding to it.
+void pool_spawn_first(std::function<void()> job);
 // Runs one queued job on the calling thread; false when the queue was empty.
 bool pool_run_one();
 // The number of helper threads: one per processor the process may run on, at most four, or
@@ -42,9 +45,35 @@ class Deferred {
   // A cell filled by `make` on the pool.
   template <class F>
   static Deferred spawn(F make) {
+    return spawn_with(&pool_spawn, std::move(make));
+  }
+  // A cell filled by `make` before the jobs queued already (see pool_spawn_first).
+  template <class F>
+  static Deferred spawn_first(F make) {
+    return spawn_with(&pool_spawn_first, std::move(make));
+  }
+
+  bool valid() const noexcept { return state_ != nullptr; }
+  const T& wait() const {
+    State& s = *state_;
+    for (;;) {
+      {
+        std::unique_lock lock(s.mutex);
+        if (s.done) return result(s);
+      }
+      if (!pool_run_one()) break;
+    }
+    std::unique_lock lock(s.mutex);
+    s.cv.wait(lock, [&] { return s.done; });
+    return result(s);
+  }
+
+ private:
+  template <class F>
+  static Deferred spawn_with(void (*queue)(std::function<void()>), F make) {
     Deferred d;
     d.state_ = std::make_shared<State>();
-    pool_spawn([s = d.state_, make = std::move(make)]() mutable {
+    queue([s = d.state_, make = std::move(make)]() mutable {
       // A job that fails fills its cell with the failure, which the waiter then meets.
       std::optional<T> v;
       std::exception_ptr error;
@@ -64,22 +93,6 @@ class Deferred {
     return d;
   }
 
-  bool valid() const noexcept { return state_ != nullptr; }
-  const T& wait() const {
-    State& s = *state_;
-    for (;;) {
-      {
-        std::unique_lock lock(s.mutex);
-        if (s.done) return result(s);
-      }
-      if (!pool_run_one()) break;
-    }
-    std::unique_lock lock(s.mutex);
-    s.cv.wait(lock, [&] { return s.done; });
-    return result(s);
-  }
-
- private:
   struct State {
     std::mutex mutex;
     std::condition_variable cv;

@@ -97,5 +97,28 @@ TEST(PdfFont, WidthsDescriptorAndTextGaps) {
   EXPECT_NE(pdf.find("/Lang (he)"), std::string::npos);
 }
 
+// A run may name glyph ids the font does not have (the largest one too): the file is written
+// and readable, with the glyphs the font has.
+TEST(PdfFont, GlyphIdsPastTheFontAreWritten) {
+  auto font = load("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  if (!font) GTEST_SKIP();
+  ASSERT_LT(font->glyph_count(), 0xFFFFu);
+  const std::uint16_t a = *font->glyph_of('a');
+  TextItem item{*font, Abs::points(10), Paint(), std::nullopt, kLangEnglish, Str("abc"), {}};
+  for (const std::uint16_t id : {a, std::uint16_t{0xFFFF}, static_cast<std::uint16_t>(font->glyph_count() + 64)}) {
+    const auto at = static_cast<std::uint16_t>(item.glyphs.size());
+    item.glyphs.push_back(Glyph{.id = id, .range_start = at, .range_end = static_cast<std::uint16_t>(at + 1),
+                                .x_advance = Em::of(0.5), .x_offset = {}});
+  }
+  Frame f = frame_new(Size::of(100, 100), FrameKind::Hard);
+  frame_push(f, Point::of(10, 20), make_text_frame_item(item));
+  PdfDocument doc;
+  doc.pages.push_back(PdfPage{&f, nullptr, 1});
+  auto out = pdf_export(doc);
+  ASSERT_TRUE(out);
+  expect_readers_accept(out->bytes);
+  EXPECT_NE(out->bytes.find("/Subtype /CIDFontType2"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zarvo::pdf::testing

@@ -44,6 +44,22 @@ TEST(TextItem, InFramesAndDumps) {
   other.glyphs.set(1, moved);
   EXPECT_FALSE(other == item);
   EXPECT_NE(item_hash(item), item_hash(other));
+
+  // Strokes held apart compare and hash by what they are, not where they are held.
+  TextItem stroked = item, stroked_too = item, thicker = item;
+  stroked.stroke = FixedStroke{};
+  stroked_too.stroke = std::optional<FixedStroke>(FixedStroke{});
+  FixedStroke thick;
+  thick.thickness = Abs::points(3);
+  thicker.stroke = thick;
+  EXPECT_TRUE(stroked == stroked_too);
+  EXPECT_EQ(item_hash(stroked), item_hash(stroked_too));
+  EXPECT_FALSE(stroked == item);
+  EXPECT_FALSE(stroked == thicker);
+  EXPECT_NE(item_hash(stroked), item_hash(thicker));
+  EXPECT_NE(item_hash(stroked), item_hash(item));
+  ASSERT_TRUE(thicker.stroke.has_value());
+  EXPECT_EQ(thicker.stroke->thickness, Abs::points(3));
 }
 
 // The packed list gives back every glyph as it was pushed, read in order or at any index:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -113,11 +114,33 @@ class GlyphList {
   std::vector<Offset> offsets_;      // by glyph index
 };
 
+// The outline drawn around a text item's glyphs, if any. Hardly any text has one, so it is held
+// apart (shared by copies) rather than inside every item; read it like an optional.
+class ItemStroke {
+ public:
+  ItemStroke() = default;
+  ItemStroke(std::nullopt_t) noexcept {}  // NOLINT: as an optional
+  ItemStroke(const std::optional<FixedStroke>& stroke)  // NOLINT: as an optional
+      : stroke_(stroke ? std::make_shared<const FixedStroke>(*stroke) : nullptr) {}
+  ItemStroke(FixedStroke stroke) : stroke_(std::make_shared<const FixedStroke>(std::move(stroke))) {}  // NOLINT
+
+  bool has_value() const noexcept { return stroke_ != nullptr; }
+  explicit operator bool() const noexcept { return has_value(); }
+  const FixedStroke& operator*() const noexcept { return *stroke_; }
+  const FixedStroke* operator->() const noexcept { return stroke_.get(); }
+  friend bool operator==(const ItemStroke& a, const ItemStroke& b) {
+    return a.stroke_ == b.stroke_ || (a.stroke_ && b.stroke_ && *a.stroke_ == *b.stroke_);
+  }
+
+ private:
+  std::shared_ptr<const FixedStroke> stroke_;
+};
+
 struct TextItem {
   Font font;
   Abs size;
   Paint fill;
-  std::optional<FixedStroke> stroke;
+  ItemStroke stroke;
   Lang lang;
   Str text;
   GlyphList glyphs;
