@@ -1,4 +1,5 @@
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/memo_evict.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,61 @@ TEST(Memo, LargeConstraintKeepsEachCallOnce) {
   EXPECT_FALSE(joined.validate(world));
 }
 
+// The reads of memoised work that many computations run or reuse (a helper every page header
+// calls) are held once, in a block the recordings share: each outer recording holds its own read
+// and the inner block, a constraint keeps a block once however often it is joined, and a change
+// of a read inside the shared block still fails every recording that holds it.
+TEST(Memo, RecordingsShareTheBlocksOfInnerWork) {
+  WorldMemo inner_cache("test.shared_inner");
+  WorldMemo outer_cache("test.shared_outer");
+  FakeWorld world;
+  for (std::uint16_t id = 1; id <= 40; ++id) world.files[id] = std::to_string(id);
+  world.files[99] = "own";
+  auto inner = [&](const Tracked<FakeWorld>& w) {
+    return inner_cache.call(hash_of("inner"), [&](Tracked<FakeWorld> iw) {
+      std::string all;
+      for (std::uint16_t id = 1; id <= 40; ++id) all += read_file(iw, id).value_or("");
+      return all;
+    }, w);
+  };
+  auto outer = [&](const Tracked<FakeWorld>& w, const char* name) {
+    return outer_cache.call(hash_of("outer", name), [&](Tracked<FakeWorld> ow) {
+      return read_file(ow, 99).value_or("") + inner(ow);
+    }, w);
+  };
+  Constraint<FakeWorld> x, y;
+  const Tracked<FakeWorld> handle(world);
+  EXPECT_EQ(outer(handle.recording_into(&x), "x"), outer(handle.recording_into(&y), "y"));
+  const Constraint<FakeWorld>::Frozen fx = x.take(), fy = y.take();
+  EXPECT_EQ(fx.size(), 41u);
+  EXPECT_EQ(fy.size(), 41u);
+  auto inner_block = [](const Constraint<FakeWorld>::Frozen& f) -> const void* {
+    for (const auto& b : f.blocks())
+      if (b->size() == 40) return b.get();
+    return nullptr;
+  };
+  ASSERT_NE(inner_block(fx), nullptr);
+  EXPECT_EQ(inner_block(fx), inner_block(fy));
+  std::size_t k = 0;
+  for (const auto& r : fx) EXPECT_EQ(&r, &fx[k++]);
+  EXPECT_EQ(k, fx.size());
+
+  Constraint<FakeWorld> joined;
+  joined.join(fx);
+  joined.join(fy);
+  joined.join(fx);
+  EXPECT_EQ(joined.size(), 41u);  // the own read (the same call in both) and the inner block once
+  EXPECT_EQ(joined.snapshot().size(), 41u);
+  EXPECT_TRUE(joined.validate(world));
+  world.files[7] = "seven";
+  EXPECT_FALSE(joined.validate(world));
+  // Both outer entries depend on the inner read through the shared block.
+  std::string expected = "own";
+  for (std::uint16_t id = 1; id <= 40; ++id) expected += world.files[id];
+  EXPECT_EQ(outer(Tracked(world), "x"), expected);
+  EXPECT_EQ(outer(Tracked(world), "y"), expected);
+}
+
 // An engine record can hold handles of types it only declares.
 struct OnlyDeclared;
 struct HoldsHandles {
@@ -463,6 +519,23 @@ TEST(Memo, EvictsEntriesUnusedForMoreThanMaxAgeCompilations) {
   memo_evict(0);
   EXPECT_EQ(cache.stats().entries, 0u);
   EXPECT_EQ(cache.stats().bytes, 0u);
+}
+
+// The named caches keep every entry, however old; the others are emptied.
+TEST(Memo, EvictAllButTheNamedCaches) {
+  WorldMemo kept("test.kept"), other("test.other"), third("test.third");
+  FakeWorld world;
+  for (WorldMemo* cache : {&kept, &other, &third})
+    cache->call(hash_of("x"), [](Tracked<FakeWorld>) { return std::string("x"); }, Tracked(world));
+  constexpr std::string_view kKept[] = {"test.kept", "test.third"};
+  memo_evict_all_but(kKept);
+  EXPECT_EQ(kept.stats().entries, 1u);
+  EXPECT_EQ(other.stats().entries, 0u);
+  EXPECT_EQ(other.stats().bytes, 0u);
+  EXPECT_EQ(third.stats().entries, 1u);
+  memo_evict_all_but({});
+  EXPECT_EQ(kept.stats().entries, 0u);
+  EXPECT_EQ(third.stats().entries, 0u);
 }
 
 TEST(Memo, ByteBoundDropsLeastRecentlyUsedEntries) {

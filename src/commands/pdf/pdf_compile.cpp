@@ -97,10 +97,11 @@ LastIndex& last_index() {
 }
 
 
-// What an export that serves no later one leaves behind (the layout caches, the document, the
-// world) is taken apart on a thread of its own, beside the writing of the PDF and the file,
-// instead of before them. The thread runs at the lowest priority: on a single core the export
-// goes first, and what is not freed when the process ends is never freed at all.
+// What the last compilation of a process that exports once leaves behind (the layout caches,
+// the document, the world) is taken apart on a thread of its own, beside the writing of the
+// PDF and the file, instead of before them. The thread runs at the lowest priority: on a
+// single core the export goes first, and what is not freed when the process ends is never
+// freed at all. Nothing of the export waits for it.
 WorkerPool& release_pool() {
   static WorkerPool pool(1);
   static const bool lowered = [] {
@@ -111,8 +112,9 @@ WorkerPool& release_pool() {
   return pool;
 }
 
-// Waits until what earlier exports handed to the release thread is freed: the caches are
-// emptied before a next compilation fills them again.
+// Waits until what earlier compilations handed to the release thread is freed: the caches are
+// emptied before a next compilation fills them again (not the case of an export, whose second
+// compilation, when there is one, follows a first one that frees its own).
 void wait_for_release() {
   std::promise<void> done;
   std::future<void> released = done.get_future();
@@ -164,6 +166,16 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   auto compiled = zarvo::compile(world, held->tracer, options);
   if (!compiled) return std::unexpected(failure_text(compiled.error()));
   zarvo::Document& document = held->document.emplace(std::move(*compiled));
+  CompiledPdf out{{}, {}, static_cast<std::uint32_t>(document.paged.pages.size())};
+  if (write_pages && !write_pages(out.pages)) {
+    add_layout_warnings(out.warnings, held->tracer, document.paged);
+    last_index().set(std::move(document.introspector), document.settled_handle);
+    // Another compilation of the same sources follows at once, with another page setup: the
+    // layouts of this one go first (on this thread, which would only wait for them otherwise),
+    // so that the two are never in memory together; the evaluation of the chapters is reused.
+    if (one_shot) zarvo::forget_layouts();
+    return out;
+  }
   if (one_shot) {
     // The caches of the layout go while the pages are written (the document holds what it
     // shares with them): they are at their largest now.
@@ -172,17 +184,13 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
       zarvo::forget_paragraphs_laid_out_ahead();
     });
   }
-  CompiledPdf out{{}, {}, static_cast<std::uint32_t>(document.paged.pages.size())};
-  std::optional<zarvo::PdfOutput> pdf;
-  if (!write_pages || write_pages(out.pages)) {
-    auto written = zarvo::pdf_export(document.paged, *document.introspector);
-    if (!written) return std::unexpected(failure_text(written.error()));
-    pdf.emplace(std::move(*written));
-    out.bytes = std::move(pdf->bytes);
-  }
+  auto pdf = zarvo::pdf_export(document.paged, *document.introspector);
+  if (!pdf) return std::unexpected(failure_text(pdf.error()));
+  out.bytes = std::move(pdf->bytes);
   add_layout_warnings(out.warnings, held->tracer, document.paged);
-  if (pdf) add_warnings(out.warnings, pdf->warnings);
+  add_warnings(out.warnings, pdf->warnings);
   last_index().set(std::move(document.introspector), document.settled_handle);
+  // The last thing the process needs of the compilation was its PDF.
   if (one_shot) release_pool().post([held = std::move(held)]() mutable { held.reset(); });
   return out;
 }

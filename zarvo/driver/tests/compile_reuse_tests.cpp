@@ -157,13 +157,15 @@ std::string text_after(const std::string& dump, std::string_view label) {
 }
 
 // Equations equal but for their place (laid out ahead, reused on the next attempt, memoised with
-// the paragraphs that hold them) keep their own: each its location, number, references and
-// link; an edit of one lays that one out again and leaves the others as they were.
+// the paragraphs that hold them, their numbers' text laid out once for all) keep their own: each
+// its location, number, references and links; an edit of one lays that one out again and leaves
+// the others as they were.
 TEST(CompileReuse, EqualEquationsKeepTheirOwnPlaceAndAnEditChangesOnlyIt) {
   const auto document = [](std::string_view last_inline, std::string_view second_block) {
     std::string s = "#set page(width: 200pt, height: 300pt, margin: 10pt)\n#set math.equation(numbering: \"(1)\")\n";
     for (int i = 0; i < 3; ++i) s += "Same $a^2 + b$ here.\n\n";
     s += "Same " + std::string(last_inline) + " here.\n\n$ x^2 = y $ <p>\n\n" + std::string(second_block) + " <q>\n\n";
+    s += "#link(\"https://example.org\")[$ x^2 = y $]\n\n";
     s += "See @p and @q, #link(<q>)[there]. #context [P #locate(<p>).position().y Q #locate(<q>).position().y]\n";
     return s;
   };
@@ -174,6 +176,11 @@ TEST(CompileReuse, EqualEquationsKeepTheirOwnPlaceAndAnEditChangesOnlyIt) {
   const std::string dump = first.dump();
   for (const char* expected : {"text \"(1)\"", "text \"(2)\"", "Equation\\u{a0}1", "Equation\\u{a0}2"})
     EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+  // The number of the equation in a link links too, its layout shared or not.
+  const std::size_t third = dump.find("text \"(3)\"");
+  ASSERT_NE(third, std::string::npos) << dump;
+  const std::size_t line = dump.rfind('\n', dump.rfind('\n', third) - 1);
+  EXPECT_NE(dump.substr(line, third - line).find("meta link \"https://example.org\""), std::string::npos) << dump;
   const std::string p = text_after(dump, "P"), q = text_after(dump, " Q ");
   EXPECT_FALSE(p.empty());
   EXPECT_NE(p, q) << dump;

@@ -30,7 +30,7 @@ std::optional<MathFont> MathFont::make(const Font& font, const std::vector<Featu
 }
 
 std::optional<std::uint16_t> MathFont::glyph(char32_t c) const noexcept {
-  auto id = font_.glyph_of(c);
+  auto id = font_->glyph_of(c);
   if (!id) return std::nullopt;
   for (const GlyphSubstitution& sub : substitutions_)
     if (auto replaced = sub.apply(*id)) id = *replaced;
@@ -46,13 +46,13 @@ std::uint16_t MathFont::script_form(std::uint16_t glyph, MathSize size) const no
 }
 
 Abs MathFont::scaled(double units, Abs font_size) const noexcept {
-  const double v = units / font_.units_per_em() * font_size.pt.get();
+  const double v = units / font_->units_per_em() * font_size.pt.get();
   return Abs::points(std::isfinite(v) ? v : 0);
 }
 
 GlyphMetrics MathFont::metrics(std::uint16_t glyph, Abs font_size) const noexcept {
   GlyphMetrics m;
-  m.advance = scaled(font_.x_advance_units(glyph), font_size);
+  m.advance = scaled(font_->x_advance_units(glyph), font_size);
   m.italics_correction = scaled(table_.italics_correction(glyph).value_or(0), font_size);
   m.width = table_.is_extended_shape(glyph) ? m.advance : Abs::points(m.advance.pt.get() + m.italics_correction.pt.get());
   if (const auto accent = table_.top_accent_attachment(glyph)) {
@@ -60,7 +60,7 @@ GlyphMetrics MathFont::metrics(std::uint16_t glyph, Abs font_size) const noexcep
   } else {
     m.accent_attachment = Abs::points((m.advance.pt.get() + m.italics_correction.pt.get()) / 2);
   }
-  if (const auto box = font_.glyph_bounds(glyph)) {
+  if (const auto box = font_->glyph_bounds(glyph)) {
     m.ascent = scaled(box->y_max, font_size);
     m.descent = scaled(-box->y_min, font_size);
   }

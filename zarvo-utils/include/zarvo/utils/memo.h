@@ -43,6 +43,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -93,13 +95,91 @@ struct RecordedCall {
   Call call;
 };
 
-// The calls recorded on one immutable input during one computation, each distinct call once,
-// in the order they were first made.
+// The calls one computation recorded on an immutable input, frozen with its result: blocks of
+// records shared with the entries they came from. A computation that reuses or runs a memoised
+// one inside keeps that one's blocks rather than a copy of their records, so the reads of a
+// helper that every page header calls are held once, not once per header. A call may occur in
+// more than one block (with the same result: every block held for the same value).
+template <class Record>
+class FrozenCalls {
+ public:
+  using value_type = Record;
+  using Block = std::vector<Record>;
+
+  FrozenCalls() = default;
+  explicit FrozenCalls(std::vector<Arc<Block>> blocks) : blocks_(std::move(blocks)) {
+    for (const Arc<Block>& b : blocks_) size_ += b->size();
+  }
+
+  // Every record, block after block.
+  class const_iterator {
+   public:
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    using reference = const Record&;
+    using pointer = const Record*;
+    using iterator_category = std::forward_iterator_tag;
+    const_iterator() = default;
+    const_iterator(const Arc<Block>* block, const Arc<Block>* end) : block_(block), end_(end) { skip_empty(); }
+    reference operator*() const { return (**block_)[at_]; }
+    pointer operator->() const { return &(**block_)[at_]; }
+    const_iterator& operator++() {
+      if (++at_ == (*block_)->size()) {
+        ++block_;
+        at_ = 0;
+        skip_empty();
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.block_ == b.block_ && a.at_ == b.at_;
+    }
+
+   private:
+    void skip_empty() {
+      while (block_ != end_ && (*block_)->empty()) ++block_;
+    }
+    const Arc<Block>* block_ = nullptr;
+    const Arc<Block>* end_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  const_iterator begin() const { return {blocks_.data(), blocks_.data() + blocks_.size()}; }
+  const_iterator end() const {
+    const Arc<Block>* last = blocks_.data() + blocks_.size();
+    return {last, last};
+  }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // The record at a position of the iteration order (walks the blocks: for rare lookups).
+  const Record& operator[](std::size_t k) const {
+    for (const Arc<Block>& b : blocks_) {
+      if (k < b->size()) return (*b)[k];
+      k -= b->size();
+    }
+    std::abort();  // a position past the end is a fault of the caller
+  }
+  std::span<const Arc<Block>> blocks() const noexcept { return blocks_; }
+
+ private:
+  std::vector<Arc<Block>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// The calls recorded on one immutable input during one computation: each distinct call made
+// directly once, in the order first made, and the frozen recordings of the memoised work it
+// ran or reused, each block once.
 template <class T>
 class Constraint {
  public:
   using Call = typename Tracking<T>::Call;
   using Record = RecordedCall<Call>;
+  using Frozen = FrozenCalls<Record>;
 
   Constraint() = default;
   Constraint(const Constraint&) = delete;
@@ -113,7 +193,7 @@ class Constraint {
     insert_locked(Record{call_hash, result_hash, call});
   }
 
-  // Adds the calls this constraint does not hold yet.
+  // Adds the calls this constraint does not hold yet (copies of them).
   void join(std::span<const Record> records) {
     if (records.empty()) return;
     std::unique_lock lock(mutex_);
@@ -121,40 +201,96 @@ class Constraint {
       if (!contains_locked(r.call_hash)) insert_locked(r);
     }
   }
+  // Adds a frozen recording's blocks that this constraint does not hold yet: shared, not
+  // copied, apart from small ones, whose calls are copied as if recorded here (a block of its own
+  // for every few calls would cost more than the calls).
+  void join(const Frozen& frozen) {
+    if (frozen.empty()) return;
+    std::unique_lock lock(mutex_);
+    for (const Arc<typename Frozen::Block>& b : frozen.blocks()) {
+      if (b->size() < kShareFrom) {
+        for (const Record& r : *b) {
+          if (!contains_locked(r.call_hash)) insert_locked(r);
+        }
+        continue;
+      }
+      if (holds_block_locked(b.get())) continue;
+      blocks_.push_back(b);
+      block_records_ += b->size();
+      if (!seen_blocks_.empty() || blocks_.size() > kBlockSetFrom) {
+        if (seen_blocks_.empty())
+          for (const auto& held : blocks_) seen_blocks_.insert(held.get());
+        seen_blocks_.insert(b.get());
+      }
+    }
+  }
 
+  // Every record: the direct calls, then those of the joined blocks.
   std::vector<Record> snapshot() const {
     std::shared_lock lock(mutex_);
-    return calls_;
+    std::vector<Record> all;
+    all.reserve(calls_.size() + block_records_);
+    all.insert(all.end(), calls_.begin(), calls_.end());
+    for (const auto& b : blocks_) all.insert(all.end(), b->begin(), b->end());
+    return all;
   }
+  // The records held (a call in more than one joined block counts as often).
   std::size_t size() const {
     std::shared_lock lock(mutex_);
-    return calls_.size();
+    return calls_.size() + block_records_;
   }
   bool empty() const { return size() == 0; }
 
   // Whether every recorded call, made again on `value`, gives the recorded result hash. The
-  // calls are replayed on a snapshot, outside the lock.
+  // calls are replayed outside the lock, on a copy of the direct calls and of the block list.
   bool validate(const T& value) const {
-    for (const Record& r : snapshot()) {
-      if (Tracking<T>::replay(value, r.call) != r.result_hash) return false;
+    std::vector<Record> direct;
+    std::vector<Arc<typename Frozen::Block>> blocks;
+    {
+      std::shared_lock lock(mutex_);
+      direct = calls_;
+      blocks = blocks_;
     }
+    const auto holds = [&](const Record& r) { return Tracking<T>::replay(value, r.call) == r.result_hash; };
+    if (!std::all_of(direct.begin(), direct.end(), holds)) return false;
+    for (const auto& b : blocks)
+      if (!std::all_of(b->begin(), b->end(), holds)) return false;
     return true;
   }
 
-  // Moves the records out (the constraint is left empty), without the room the vector grew:
-  // they are kept with a memoised result, often for the rest of the process.
-  std::vector<Record> take() {
+  // Moves the records out (the constraint is left empty): the direct calls (and those of the
+  // small blocks joined) become a block of their own, without the room the vector grew (they are kept with a memoised result, often
+  // for the rest of the process), ahead of the joined blocks.
+  Frozen take() {
     std::unique_lock lock(mutex_);
     index_.clear();
-    std::vector<Record> calls = std::exchange(calls_, {});
-    calls.shrink_to_fit();
-    return calls;
+    std::vector<Arc<typename Frozen::Block>> blocks;
+    blocks.reserve(blocks_.size() + 1);
+    if (!calls_.empty()) {
+      std::vector<Record> calls = std::exchange(calls_, {});
+      calls.shrink_to_fit();
+      blocks.push_back(Arc<typename Frozen::Block>::make(std::move(calls)));
+    }
+    for (auto& b : blocks_) blocks.push_back(std::move(b));
+    blocks_.clear();
+    seen_blocks_.clear();
+    block_records_ = 0;
+    return Frozen(std::move(blocks));
   }
 
  private:
   // Small recordings (the usual case) are searched linearly; larger ones get an index: an
   // open-addressed table of record positions plus one (0 marks a free slot), at most half full.
   static constexpr std::size_t kIndexFrom = 16;
+  // Joined blocks of fewer calls are copied; the blocks held are searched linearly up to this
+  // many, then through a set.
+  static constexpr std::size_t kShareFrom = 16;
+  static constexpr std::size_t kBlockSetFrom = 16;
+
+  bool holds_block_locked(const void* block) const {
+    if (!seen_blocks_.empty()) return seen_blocks_.contains(block);
+    return std::any_of(blocks_.begin(), blocks_.end(), [&](const auto& held) { return held.get() == block; });
+  }
 
   std::size_t slot_of(Hash128 call_hash) const { return static_cast<std::size_t>(call_hash.lo) & (index_.size() - 1); }
 
@@ -186,6 +322,9 @@ class Constraint {
   mutable std::shared_mutex mutex_;
   std::vector<Record> calls_;
   std::vector<std::uint32_t> index_;
+  std::vector<Arc<typename Frozen::Block>> blocks_;
+  std::unordered_set<const void*> seen_blocks_;
+  std::size_t block_records_ = 0;
 };
 
 // The calls made on one mutable input during one computation, in order.
@@ -356,7 +495,7 @@ struct HandleOps;
 template <class T>
 struct HandleOps<Tracked<T>> {
   using Recording = Constraint<T>;
-  using Frozen = std::vector<typename Constraint<T>::Record>;
+  using Frozen = typename Constraint<T>::Frozen;
   // Whether one recorded call can sort a key's entries by its result (see Memo's probes).
   static constexpr bool kProbes = true;
 
@@ -696,8 +835,10 @@ class Memo final : public detail::MemoCacheBase {
 
   template <class Frozen>
   static std::optional<std::pair<std::size_t, Hash128>> find_in(const Frozen& calls, Hash128 call_hash) {
-    for (std::size_t k = 0; k < calls.size(); ++k) {
-      if (calls[k].call_hash == call_hash) return std::pair{k, calls[k].result_hash};
+    std::size_t k = 0;
+    for (const auto& r : calls) {
+      if (r.call_hash == call_hash) return std::pair{k, r.result_hash};
+      ++k;
     }
     return std::nullopt;
   }
@@ -721,9 +862,11 @@ class Memo final : public detail::MemoCacheBase {
       std::unordered_map<Hash128, Hash128, Hash128Hasher> theirs;
       theirs.reserve(older.size());
       for (const auto& r : older) theirs.emplace(r.call_hash, r.result_hash);
-      for (std::size_t k = 0; k < newer.size(); ++k) {
-        auto it = theirs.find(newer[k].call_hash);
-        if (it != theirs.end() && it->second != newer[k].result_hash) return k;
+      std::size_t k = 0;
+      for (const auto& r : newer) {
+        auto it = theirs.find(r.call_hash);
+        if (it != theirs.end() && it->second != r.result_hash) return k;
+        ++k;
       }
       return std::nullopt;
     }

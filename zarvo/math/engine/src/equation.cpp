@@ -28,6 +28,7 @@
 #include "zarvo/math/math_layout.h"
 #include "zarvo/model/refable.h"
 #include "zarvo/model/supplement.h"
+#include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_style.h"
 #include "zarvo/text/text_world.h"
@@ -193,6 +194,55 @@ SourceResult<MultilineFrameBuilder> block_lines(Engine& engine, const Content& e
   return math_row_multiline(body.row, line_setting(body.ctx, styles));
 }
 
+// Show-set rules only restyle what they match; a rule that makes new content may make content
+// that reads the document's index or takes locations, which an equation's memo does not track.
+bool restyles_only(std::span<const StyleEntry> entries) {
+  return std::all_of(entries.begin(), entries.end(), [](const StyleEntry& entry) {
+    const Recipe* recipe = std::get_if<Recipe>(&entry.style);
+    return !recipe || std::holds_alternative<Styles>(recipe->transform);
+  });
+}
+
+bool chain_restyles_only(const StyleChain& chain) {
+  for (const StyleChain* link = &chain; link; link = link->tail) {
+    if (!restyles_only(std::span<const StyleEntry>(link->head, link->len))) return false;
+  }
+  return true;
+}
+
+// A chain without the entries that only mark located elements, and what its links point at.
+struct UnmarkedChain {
+  std::vector<std::vector<StyleEntry>> entries;
+  std::vector<StyleChain> links;
+};
+
+// The styles a number of text is laid out in. Text under rules that only restyle reads the
+// marks of located elements (the equation's own among them) for nothing: without them, equal
+// numbers share one layout (in a first layout, which has no counts to show yet, every number).
+const StyleChain& number_styles(const Content& number, const StyleChain& styles, UnmarkedChain& out) {
+  if (!content_is<TextElem>(number) || !chain_restyles_only(styles)) return styles;
+  std::vector<const StyleChain*> order;
+  bool marked = false;
+  for (const StyleChain* link = &styles; link; link = link->tail) {
+    order.push_back(link);
+    for (std::size_t i = 0; i < link->len; ++i) marked = marked || marks_located_only(link->head[i]);
+  }
+  if (!marked) return styles;
+  out.entries.reserve(order.size());
+  out.links.reserve(order.size());
+  const StyleChain* tail = nullptr;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    std::vector<StyleEntry> kept;
+    for (std::size_t i = 0; i < (*it)->len; ++i)
+      if (!marks_located_only((*it)->head[i])) kept.push_back((*it)->head[i]);
+    if (kept.empty()) continue;
+    out.entries.push_back(std::move(kept));
+    out.links.push_back(StyleChain{out.entries.back().data(), out.entries.back().size(), tail});
+    tail = &out.links.back();
+  }
+  return tail ? *tail : kNoStyles;
+}
+
 // 5-11. The lines with the number, when the equation has one.
 SourceResult<Frame> number_block(Engine& engine, const Content& element, const StyleChain& styles,
                                  const Regions& regions, MultilineFrameBuilder lines) {
@@ -205,7 +255,8 @@ SourceResult<Frame> number_block(Engine& engine, const Content& element, const S
   const CounterKey key{Selector::elem(EquationElem::kElem)};
   ZARVO_TRY(number, counter_display_at_loc(key, &engine, *location, styles, *numbering, element.span()));
   const Regions pod = Regions::one(Size{{regions.size.x, regions.full}}, Axes<bool>{false, false});
-  ZARVO_TRY(number_frame, layout_frame(engine, number, styles, pod));
+  UnmarkedChain unmarked;
+  ZARVO_TRY(number_frame, layout_frame(engine, number, number_styles(number, styles, unmarked), pod));
   // 8-11.
   NumberPlacement placement = number_placement(eq, styles);
   placement.region_width = regions.size.x;
@@ -240,22 +291,6 @@ SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(cons
     }
   }
   return pieces;
-}
-
-// Show-set rules only restyle what they match; a rule that makes new content may make content
-// that reads the document's index or takes locations, which an equation's memo does not track.
-bool restyles_only(std::span<const StyleEntry> entries) {
-  return std::all_of(entries.begin(), entries.end(), [](const StyleEntry& entry) {
-    const Recipe* recipe = std::get_if<Recipe>(&entry.style);
-    return !recipe || std::holds_alternative<Styles>(recipe->transform);
-  });
-}
-
-bool chain_restyles_only(const StyleChain& chain) {
-  for (const StyleChain* link = &chain; link; link = link->tail) {
-    if (!restyles_only(std::span<const StyleEntry>(link->head, link->len))) return false;
-  }
-  return true;
 }
 
 // Whether the body is of math constructs, text and spacing alone, restyled by nothing that
@@ -394,7 +429,9 @@ Styles equation_show_set(const Content& element, const StyleChain& styles) {
   if (block) out.set(align::alignment.property(align_h(HAlign::Center)));
   out.set(equation::size.property(block ? MathSize::Display : MathSize::Text));
   out.set(text::weight.property(FontWeight{450}));
-  out.set(text::font.property(FontList{CowVec<FontFamily>{font_family_new(kMathFamily)}}));
+  // Made once: every equation of a document is realized with it.
+  static const FontList math_family{CowVec<FontFamily>{font_family_new(kMathFamily)}};
+  out.set(text::font.property(math_family));
   return out;
 }
 

@@ -20,7 +20,7 @@ Overloaded(F...) -> Overloaded<F...>;
 GlyphFragment glyph_fragment_new(const MathFont& font, const GlyphStyle& style, char32_t c, std::uint16_t id, Span span) {
   GlyphFragment glyph{.id = id,
                       .c = c,
-                      .font = font.font(),
+                      .font = font.shared_font(),
                       .lang = style.lang,
                       .fill = style.fill,
                       .shift = style.shift,
@@ -49,7 +49,7 @@ Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {
   utf8_append(utf8, glyph.c);
   const std::size_t len = utf8.size();
   const double advance = glyph.width.pt.get() / glyph.font_size.pt.get();
-  TextItem item{.font = glyph.font,
+  TextItem item{.font = *glyph.font,
                 .size = glyph.font_size,
                 .fill = glyph.fill,
                 .stroke = std::nullopt,

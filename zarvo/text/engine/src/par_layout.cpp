@@ -89,19 +89,8 @@ Plainness plain_children(std::span<const Content> children, const StyleChain& st
   return out;
 }
 
-// Whether the entry only marks located elements: a located element styles its whole output
-// with its marker. A plain paragraph reads the metadata of its styles for links alone, so its
-// layout is the same under any such entry (a header, located anew on every page, then lays its
-// text out once).
-bool marks_located_only(const StyleEntry& entry) {
-  const auto* p = std::get_if<Property>(&entry.style);
-  if (!p || p->element != meta::data.element || p->field != meta::data.id) return false;
-  const auto* metas = p->value.get_if<CowVec<Meta>>();
-  return metas && std::all_of(metas->begin(), metas->end(),
-                              [](const Meta& m) { return std::holds_alternative<Meta::Elem>(m.v); });
-}
-
-// The chain as a plain paragraph reads it: every entry but those above, link by link.
+// The chain as a plain paragraph reads it: every entry but those that only mark located
+// elements, link by link (a header, located anew on every page, then lays its text out once).
 void plain_chain_hash(Hasher& h, const StyleChain& chain) {
   for (const StyleChain* link = &chain; link; link = link->tail) {
     std::size_t kept = 0;
@@ -129,6 +118,14 @@ Hash128 paragraph_key(std::span<const Content> children, const StyleChain& style
 }
 
 }  // namespace
+
+bool marks_located_only(const StyleEntry& entry) {
+  const auto* p = std::get_if<Property>(&entry.style);
+  if (!p || p->element != meta::data.element || p->field != meta::data.id) return false;
+  const auto* metas = p->value.get_if<CowVec<Meta>>();
+  return metas && std::all_of(metas->begin(), metas->end(),
+                              [](const Meta& m) { return std::holds_alternative<Meta::Elem>(m.v); });
+}
 
 void install_inline_box_layout(InlineBoxLayout routine) noexcept { box_layout.store(routine, std::memory_order_release); }
 void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept {

@@ -6,6 +6,7 @@
 // which the held font keeps alive.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,10 @@ class MathFont {
   // one substitution, in their order.
   static std::optional<MathFont> make(const Font& font, const std::vector<FeatureSetting>& features = {});
 
-  const Font& font() const noexcept { return font_; }
+  const Font& font() const noexcept { return *font_; }
+  // The same font, shared by the glyphs laid out in it: a glyph moves along a pointer, never
+  // touching the font's own count, which every thread laying out text in it shares.
+  const std::shared_ptr<const Font>& shared_font() const noexcept { return font_; }
   const MathTable& table() const noexcept { return table_; }
   // The "ssty" forms: the first alternate of a glyph is its script form, the second (or the
   // first when there is one) its script-script form.
@@ -56,8 +60,8 @@ class MathFont {
   double size_factor(MathSize size) const noexcept;
 
  private:
-  MathFont(Font font, MathTable table) : font_(std::move(font)), table_(table) {}
-  Font font_;
+  MathFont(Font font, MathTable table) : font_(std::make_shared<const Font>(std::move(font))), table_(table) {}
+  std::shared_ptr<const Font> font_;
   MathTable table_;
   std::optional<GlyphSubstitution> script_alternates_;
   std::vector<GlyphSubstitution> substitutions_;

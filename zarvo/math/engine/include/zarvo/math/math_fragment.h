@@ -5,6 +5,7 @@
 // them, rows join them into lines, and each becomes a frame in the end.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -34,7 +35,7 @@ struct GlyphStyle {
 struct GlyphFragment {
   std::uint16_t id = 0;
   char32_t c = 0;
-  Font font;
+  std::shared_ptr<const Font> font;  // never null
   Lang lang;
   Paint fill;
   Abs shift;

@@ -21,6 +21,7 @@ namespace zarvo {
 class Content;
 struct Engine;
 struct StyleChain;
+struct StyleEntry;
 
 // Whether the paragraph continues a previous paragraph of the same flow (it then gets the
 // first-line indent).
@@ -49,6 +50,11 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
 // `base` is the region's width and full height. The flow holds the result until it is done.
 std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
                                           const StyleChain& styles, Size base, bool expand_x);
+// Whether a style entry only marks located elements (a located element styles its output with
+// its marker). Text reads its styles' metadata for links alone, so a paragraph of text is laid
+// out the same under any such entry.
+bool marks_located_only(const StyleEntry& entry);
+
 // For a host that empties the memo (memo_evict(0)): paragraphs are laid out ahead again.
 void forget_paragraphs_laid_out_ahead();
 
