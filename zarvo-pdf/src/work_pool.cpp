@@ -1,8 +1,7 @@
 #include "work_pool.h"
 
 #include "zarvo/utils/immortal.h"
-
-#include <sched.h>
+#include "zarvo/utils/processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,17 +14,6 @@
 
 namespace zarvo::pdf {
 namespace {
-
-// The processors this process may run on (it may be pinned to fewer than the machine has).
-unsigned usable_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return static_cast<unsigned>(n);
-  }
-  return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 unsigned helper_count() {
   if (const char* v = std::getenv("ZARVO_PDF_THREADS")) {
