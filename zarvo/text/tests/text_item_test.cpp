@@ -100,6 +100,11 @@ TEST(TextItem, GlyphListKeepsEveryGlyph) {
   changed.set(2, moved);
   EXPECT_FALSE(changed == list);
   for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(changed[k], k == 2 ? moved : glyphs[k])) << k;
+  // A span that changes at the second glyph, from none.
+  const GlyphList two = {Glyph{.id = 1, .span = Span::detached()}, Glyph{.id = 2, .span = c}};
+  EXPECT_EQ(two[0].span, Span::detached());
+  EXPECT_EQ(two[1].span, c);
+  EXPECT_EQ((*++two.begin()).span, c);
   EXPECT_TRUE(GlyphList().empty());
   EXPECT_EQ(GlyphList().begin(), GlyphList().end());
 }

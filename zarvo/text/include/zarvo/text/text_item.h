@@ -73,7 +73,7 @@ class GlyphList {
     Iterator(const GlyphList* list, std::size_t at) noexcept;
     const GlyphList* list_ = nullptr;
     std::size_t at_ = 0;
-    std::size_t span_run_ = 0;  // the span run that holds `at_`
+    std::size_t span_run_ = 0;  // the span of `at_`: 0 the first one, else after that change
     std::size_t offset_ = 0;    // the first listed offset at or after `at_`
   };
 
@@ -95,7 +95,7 @@ class GlyphList {
   // span counts as one).
   void reserve(std::size_t n, std::size_t span_changes) {
     packed_.reserve(n);
-    span_runs_.reserve(span_changes);
+    if (span_changes > 1) span_changes_.reserve(span_changes - 1);
   }
   void push_back(const Glyph& g);
   // Replaces glyph i (the whole list is packed anew: for rare changes).
@@ -116,7 +116,8 @@ class GlyphList {
     double x_offset = 0;
   };
   std::vector<Packed> packed_;
-  std::vector<SpanRun> span_runs_;  // the first one starts at 0 when there are glyphs
+  Span first_span_ = Span::detached();  // the first glyph's
+  std::vector<SpanRun> span_changes_;   // after the first glyph
   std::vector<Offset> offsets_;      // by glyph index
 };
 
