@@ -101,7 +101,11 @@ TEST(TextItem, GlyphListKeepsEveryGlyph) {
   EXPECT_FALSE(changed == list);
   for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(changed[k], k == 2 ? moved : glyphs[k])) << k;
   // A span that changes at the second glyph, from none.
-  const GlyphList two = {Glyph{.id = 1, .span = Span::detached()}, Glyph{.id = 2, .span = c}};
+  Glyph none_first, then_c;
+  none_first.id = 1;
+  then_c.id = 2;
+  then_c.span = c;
+  const GlyphList two = {none_first, then_c};
   EXPECT_EQ(two[0].span, Span::detached());
   EXPECT_EQ(two[1].span, c);
   EXPECT_EQ((*++two.begin()).span, c);
