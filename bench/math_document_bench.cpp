@@ -2,6 +2,9 @@
 // inline equations and 1,000 numbered block equations (fractions, scripts, roots, sums,
 // aligned lines), against the same document with each equation replaced by words of about its
 // length. The difference is what equations cost; the target is at most a fifth on top.
+// MATH_BENCH_UNNUMBERED=1 leaves the block equations unnumbered: nothing then reads the index,
+// and the document is laid out once instead of twice (the share the numbers cost).
+// MATH_BENCH_MEMO=1 prints how the caches fared.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -42,7 +45,7 @@ const std::string kSentence =
     "The proof proceeds by induction on the number of terms, and the base case is immediate from the definition. ";
 
 std::string document(bool equations) {
-  std::string out = "#set page(width: 6in, height: 9in)\n#set math.equation(numbering: \"(1)\")\n";
+  std::string out = "#set page(width: 6in, height: 9in)\n" + std::string(std::getenv("MATH_BENCH_UNNUMBERED") ? "" : "#set math.equation(numbering: \"(1)\")\n");
   for (int p = 0; p < 1000; ++p) {
     out += kSentence;
     out += equations ? kInline[p % 5] : kInlineWords[p % 5];
@@ -90,7 +93,7 @@ void compile_cold(benchmark::State& state, bool equations) {
     benchmark::DoNotOptimize(doc);
   }
   state.counters["pages"] = static_cast<double>(pages);
-  // MATH_BENCH_MEMO=1 tells how the caches fared in the last compile.
+  // Counted over every compile of the run.
   if (std::getenv("MATH_BENCH_MEMO")) {
     for (const MemoStats& s : memo_stats())
       if (s.hits || s.misses)

@@ -10,28 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "lib/cpp_literal.h"
 #include "zarvo/text/font.h"
-
-namespace {
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\%03o", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + '"';
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -59,7 +39,7 @@ int main(int argc, char** argv) {
       coverage << "const std::uint32_t kCoverage" << count << "[] = {";
       for (std::size_t n = 0; n < info->coverage.size(); ++n) coverage << (n == 0 ? "" : ",") << (n % 16 ? " " : "\n    ") << info->coverage[n];
       coverage << (info->coverage.empty() ? "0};\n" : "};\n");
-      rows << "    {" << quoted(path) << ", " << face << ", " << quoted(info->family) << ", "
+      rows << "    {" << folivra::cpp_string_literal(path) << ", " << face << ", " << folivra::cpp_string_literal(info->family) << ", "
            << static_cast<int>(info->variant.style) << ", " << info->variant.weight << ", " << info->variant.stretch << ", "
            << info->flags << ", kCoverage" << count << ", " << info->coverage.size() << "},\n";
       ++count;

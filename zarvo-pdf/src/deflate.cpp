@@ -39,9 +39,15 @@ Table& table() {
 std::string deflate_zlib(std::string_view data) {
   thread_local Compressor comp;
   if (!comp.c) throw std::runtime_error("deflate compressor unavailable");
-  std::string out(libdeflate_zlib_compress_bound(comp.c, data.size()), '\0');
-  const std::size_t n = libdeflate_zlib_compress(comp.c, data.data(), data.size(), out.data(), out.size());
-  out.resize(n);
+  // Compressed into the thread's buffer, which has room for the worst case, and copied out at
+  // its size: the streams are kept until the file is put together, and a page's compressed
+  // content is a tenth of the room the worst case asks for.
+  thread_local std::string room;
+  const std::size_t bound = libdeflate_zlib_compress_bound(comp.c, data.size());
+  if (room.size() < bound) room.resize(bound);
+  const std::size_t n = libdeflate_zlib_compress(comp.c, data.data(), data.size(), room.data(), bound);
+  std::string out(room.data(), n);
+  if (room.size() > (std::size_t{4} << 20)) std::string().swap(room);  // (a picture's: not kept)
   return out;
 }
 

@@ -1,8 +1,7 @@
 #include "work_pool.h"
 
 #include "zarvo/utils/immortal.h"
-
-#include <sched.h>
+#include "zarvo/utils/processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,24 +15,15 @@
 namespace zarvo::pdf {
 namespace {
 
-// The processors this process may run on (it may be pinned to fewer than the machine has).
-unsigned usable_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return static_cast<unsigned>(n);
-  }
-  return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
 unsigned helper_count() {
   if (const char* v = std::getenv("ZARVO_PDF_THREADS")) {
     unsigned n = 0;
     const char* end = v + std::strlen(v);
     if (auto r = std::from_chars(v, end, n); r.ec == std::errc() && r.ptr == end) return std::min(n, 64u);
   }
-  return std::clamp(usable_processors(), 1u, 4u);
+  // A process pinned to one core writes its pages alone: a helper would only take turns with it.
+  const unsigned usable = usable_processors();
+  return usable > 1 ? std::min(usable, 4u) : 0u;
 }
 
 std::atomic<bool> serial{false};

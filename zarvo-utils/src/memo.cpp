@@ -1,4 +1,5 @@
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/memo_evict.h"
 
 #include <algorithm>
 #include <mutex>
@@ -31,6 +32,13 @@ void memo_evict(std::uint64_t max_age) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   for (detail::MemoCacheBase* cache : r.caches) cache->evict(max_age);
+}
+
+void memo_evict_all_but(std::span<const std::string_view> kept) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (detail::MemoCacheBase* cache : r.caches)
+    if (std::find(kept.begin(), kept.end(), cache->stats().name) == kept.end()) cache->evict(0);
 }
 
 std::vector<MemoStats> memo_stats() {

@@ -1,4 +1,5 @@
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/memo_evict.h"
 
 #include <gtest/gtest.h>
 
@@ -518,6 +519,23 @@ TEST(Memo, EvictsEntriesUnusedForMoreThanMaxAgeCompilations) {
   memo_evict(0);
   EXPECT_EQ(cache.stats().entries, 0u);
   EXPECT_EQ(cache.stats().bytes, 0u);
+}
+
+// The named caches keep every entry, however old; the others are emptied.
+TEST(Memo, EvictAllButTheNamedCaches) {
+  WorldMemo kept("test.kept"), other("test.other"), third("test.third");
+  FakeWorld world;
+  for (WorldMemo* cache : {&kept, &other, &third})
+    cache->call(hash_of("x"), [](Tracked<FakeWorld>) { return std::string("x"); }, Tracked(world));
+  constexpr std::string_view kKept[] = {"test.kept", "test.third"};
+  memo_evict_all_but(kKept);
+  EXPECT_EQ(kept.stats().entries, 1u);
+  EXPECT_EQ(other.stats().entries, 0u);
+  EXPECT_EQ(other.stats().bytes, 0u);
+  EXPECT_EQ(third.stats().entries, 1u);
+  memo_evict_all_but({});
+  EXPECT_EQ(kept.stats().entries, 0u);
+  EXPECT_EQ(third.stats().entries, 0u);
 }
 
 TEST(Memo, ByteBoundDropsLeastRecentlyUsedEntries) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/cpp_literal.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -65,24 +67,6 @@ std::string fingerprint(const std::vector<Input>& inputs, bool placeholder) {
   return out.str();
 }
 
-// C++ string literal for a key: keys are paths, but quote anything unusual anyway.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +100,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "folivra_pack_assets: cannot compress %s\n", in.path.c_str());
       return 1;
     }
-    table << "  {" << quoted(in.key) << ", " << blob.size() << "u, " << packed_size << "u, "
+    table << "  {" << folivra::cpp_string_literal(in.key) << ", " << blob.size() << "u, " << packed_size << "u, "
           << raw.size() << "u},\n";
     blob.append(packed.data(), packed_size);
   }

@@ -1,13 +1,16 @@
 #include "commands/pdf/pdf_compile.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <future>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "commands/pdf/embedded_fonts.h"
 #include "lib/worker_pool.h"
@@ -96,11 +99,11 @@ LastIndex& last_index() {
   return index;
 }
 
-
-// What an export that serves no later one leaves behind (the layout caches, the document, the
-// world) is taken apart on a thread of its own, beside the writing of the PDF and the file,
-// instead of before them. The thread runs at the lowest priority: on a single core the export
-// goes first, and what is not freed when the process ends is never freed at all.
+// What the last compilation of a process that exports once leaves behind (the layout caches,
+// the document, the world) is taken apart on a thread of its own, beside the writing of the
+// PDF and the file, instead of before them. The thread runs at the lowest priority: on a
+// single core the export goes first, and what is not freed when the process ends is never
+// freed at all. Nothing of the export waits for it.
 WorkerPool& release_pool() {
   static WorkerPool pool(1);
   static const bool lowered = [] {
@@ -111,9 +114,22 @@ WorkerPool& release_pool() {
   return pool;
 }
 
-// Waits until what earlier exports handed to the release thread is freed: the caches are
-// emptied before a next compilation fills them again.
+// Jobs handed to the release thread and not yet done.
+std::atomic<int> pending_releases{0};
+
+void release_behind(std::function<void()> job) {
+  pending_releases.fetch_add(1, std::memory_order_relaxed);
+  release_pool().post([job = std::move(job)] {
+    job();
+    pending_releases.fetch_sub(1, std::memory_order_release);
+  });
+}
+
+// Waits until what earlier compilations handed to the release thread is freed: the caches are
+// emptied before a next compilation fills them again (not the case of an export, whose second
+// compilation, when there is one, follows a first one that frees its own).
 void wait_for_release() {
+  if (pending_releases.load(std::memory_order_acquire) == 0) return;
   std::promise<void> done;
   std::future<void> released = done.get_future();
   release_pool().post([&done] { done.set_value(); });
@@ -138,7 +154,7 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
 std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images,
                                                                 const std::function<bool(std::uint32_t)>& write_pages) {
   zarvo::install_engine();  // once per process
-  // Nothing of this compilation serves a later one (a process that exports and ends).
+  // A process that exports once and ends: nothing of the last compilation serves a later one.
   const bool one_shot = !zarvo::pdf_keeping_for_next_export();
   if (one_shot) wait_for_release();
   auto held = std::make_shared<Compilation>();
@@ -164,26 +180,32 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   auto compiled = zarvo::compile(world, held->tracer, options);
   if (!compiled) return std::unexpected(failure_text(compiled.error()));
   zarvo::Document& document = held->document.emplace(std::move(*compiled));
+  CompiledPdf out{{}, {}, static_cast<std::uint32_t>(document.paged.pages.size())};
+  if (write_pages && !write_pages(out.pages)) {
+    add_layout_warnings(out.warnings, held->tracer, document.paged);
+    last_index().set(std::move(document.introspector), document.settled_handle);
+    // Another compilation of the same sources follows at once, with another page setup: the
+    // layouts of this one go first (on this thread, which would only wait for them otherwise),
+    // so that the two are never in memory together; the evaluation of the chapters is reused.
+    if (one_shot) zarvo::forget_layouts();
+    return out;
+  }
   if (one_shot) {
     // The caches of the layout go while the pages are written (the document holds what it
     // shares with them): they are at their largest now.
-    release_pool().post([] {
+    release_behind([] {
       zarvo::memo_evict(0);
       zarvo::forget_paragraphs_laid_out_ahead();
     });
   }
-  CompiledPdf out{{}, {}, static_cast<std::uint32_t>(document.paged.pages.size())};
-  std::optional<zarvo::PdfOutput> pdf;
-  if (!write_pages || write_pages(out.pages)) {
-    auto written = zarvo::pdf_export(document.paged, *document.introspector);
-    if (!written) return std::unexpected(failure_text(written.error()));
-    pdf.emplace(std::move(*written));
-    out.bytes = std::move(pdf->bytes);
-  }
+  auto pdf = zarvo::pdf_export(document.paged, *document.introspector);
+  if (!pdf) return std::unexpected(failure_text(pdf.error()));
+  out.bytes = std::move(pdf->bytes);
   add_layout_warnings(out.warnings, held->tracer, document.paged);
-  if (pdf) add_warnings(out.warnings, pdf->warnings);
+  add_warnings(out.warnings, pdf->warnings);
   last_index().set(std::move(document.introspector), document.settled_handle);
-  if (one_shot) release_pool().post([held = std::move(held)]() mutable { held.reset(); });
+  // The last thing the process needs of the compilation was its PDF.
+  if (one_shot) release_behind([held = std::move(held)]() mutable { held.reset(); });
   return out;
 }
 

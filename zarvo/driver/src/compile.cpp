@@ -3,8 +3,18 @@
 #include "compile_loop.h"
 #include "document_memory.h"
 #include "zarvo/driver/engine_setup.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/utils/memo_evict.h"
 
 namespace zarvo {
+
+void forget_layouts() {
+  // The caches of parsing and evaluation: their results do not depend on the pages (what does
+  // is validated through the introspector when they are reused).
+  static constexpr std::string_view kEvaluation[] = {"parse_source", "eval_source", "eval_string", "closure_call"};
+  memo_evict_all_but(kEvaluation);
+  forget_paragraphs_laid_out_ahead();
+}
 
 std::vector<IntrospectedPage> introspected_pages(const PagedDocument& document) {
   std::vector<IntrospectedPage> pages;

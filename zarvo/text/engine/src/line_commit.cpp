@@ -211,7 +211,9 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));
     double item_width_em = 0;
-    item.glyphs.reserve(j - i);
+    std::size_t span_changes = 0;
+    for (std::size_t k = i; k < j; ++k) span_changes += k == i || !(glyphs[k].span == glyphs[k - 1].span);
+    item.glyphs.reserve(j - i, span_changes);
     for (std::size_t k = i; k < j; ++k) {
       const RunGlyph& g = glyphs[k];
       // 5. Justification of one glyph.

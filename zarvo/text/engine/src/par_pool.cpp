@@ -1,7 +1,5 @@
 #include "zarvo/text/engine/par_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -10,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "zarvo/utils/processors.h"
+
 namespace zarvo {
 namespace {
 
@@ -17,21 +17,10 @@ namespace {
 // other work beside the compilation.
 constexpr unsigned kMaxWorkers = 3;
 
-// The processors this process may run on: a process pinned to one core has no workers, whose
-// turns would only slice the one core the caller has.
-unsigned usable_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return static_cast<unsigned>(n);
-  }
-  return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
 class ParPool {
  public:
   ParPool() {
+    // A process pinned to one core has no workers, whose turns would only slice that core.
     const unsigned cores = usable_processors();
     const unsigned workers = std::min(kMaxWorkers, cores > 1 ? cores - 1 : 0u);
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });

@@ -72,6 +72,12 @@ struct CompileOptions {
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});
 
+// For a host that compiles the same sources again at once with another page setup (a book
+// whose page count asks for a wider gutter) and keeps nothing else: empties the memo of the
+// layouts, which the other page setup cannot reuse, and keeps the parsing and evaluation of the
+// files, which it does.
+void forget_layouts();
+
 // The pages of a document as the index reads them.
 std::vector<IntrospectedPage> introspected_pages(const PagedDocument& document);
 

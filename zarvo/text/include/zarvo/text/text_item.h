@@ -91,6 +91,12 @@ class GlyphList {
   std::span<const Packed> packed() const noexcept { return packed_; }
 
   void reserve(std::size_t n) { packed_.reserve(n); }
+  // The same, with room for `span_changes` places where the span changes (the first glyph's
+  // span counts as one).
+  void reserve(std::size_t n, std::size_t span_changes) {
+    packed_.reserve(n);
+    span_runs_.reserve(span_changes);
+  }
   void push_back(const Glyph& g);
   // Replaces glyph i (the whole list is packed anew: for rare changes).
   void set(std::size_t i, const Glyph& g);
