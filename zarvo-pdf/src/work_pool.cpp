@@ -21,7 +21,9 @@ unsigned helper_count() {
     const char* end = v + std::strlen(v);
     if (auto r = std::from_chars(v, end, n); r.ec == std::errc() && r.ptr == end) return std::min(n, 64u);
   }
-  return std::clamp(usable_processors(), 1u, 4u);
+  // A process pinned to one core writes its pages alone: a helper would only take turns with it.
+  const unsigned usable = usable_processors();
+  return usable > 1 ? std::min(usable, 4u) : 0u;
 }
 
 std::atomic<bool> serial{false};
