@@ -209,9 +209,10 @@ TEST(Compile, IncludedFilesEvaluatedAhead) {
 TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   std::string source =
       "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
-      "= Heading\n";
+      "#set math.equation(numbering: \"(1)\")\n= Heading\n";
   // Enough paragraphs that the pool's workers, taking them from the last, meet the flow, which
-  // lays them out from the first, well before its end.
+  // lays them out from the first, well before its end. Inline and numbered block equations are
+  // laid out ahead with them.
   constexpr int kParagraphs = 160;
   for (int p = 0; p < kParagraphs; ++p) {
     source += "Paragraph " + std::to_string(p) +
@@ -219,7 +220,10 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
               "optimising breaker balances";
     if (p % 7 == 3) source += " with a glyph nobody has: \\u{10FFFD}";
     if (p % 5 == 1) source += " #emph[and some emphasis] for another style";
+    if (p % 4 == 2) source += " with $a^2 + b_k = (n (n+1)) / 2$ inline";
     source += ".\n\n";
+    if (p % 6 == 5) source += "$ sum_(k=1)^n k^2 = (n (n+1) (2n+1)) / 6 $ <eq" + std::to_string(p) + ">\n\n";
+    if (p % 12 == 11) source += "See @eq" + std::to_string(p - 6) + ".\n\n";
   }
   const auto paragraph_hits = [] {
     for (const MemoStats& m : memo_stats())
