@@ -250,6 +250,7 @@ TEST(PrintPdfx, ShippedConversion) {
 #include "lib/dispatcher.h"
 #include "print_font_data.h"
 #include "zarvo/text/font.h"
+#include "zarvo/utils/hash_into.h"
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/font_set.h"
 
@@ -275,7 +276,12 @@ TEST(PrintFonts, EmbeddedSetKeepsTheTableOrder) {
 // The set is built from the table the build made; every face reads the same from its own file,
 // in the order of the font list, and none is left out or added.
 TEST(PrintFonts, DescriptionsFromTheBuildMatchTheFacesThemselves) {
-  std::vector<zarvo::FontInfo> read;
+  struct Face {
+    std::string_view bytes;
+    std::uint32_t index;
+    zarvo::FontInfo info;
+  };
+  std::vector<Face> read;
   std::string_view list = print_font_data("print-fonts.tsv");
   while (!list.empty()) {
     const std::size_t end = list.find('\n');
@@ -284,19 +290,27 @@ TEST(PrintFonts, DescriptionsFromTheBuildMatchTheFacesThemselves) {
     if (line.empty() || line.front() == '#') continue;
     const std::string_view bytes = print_font_data(line);
     for (std::uint32_t face = 0; face < zarvo::font_face_count(bytes); ++face)
-      if (auto info = zarvo::font_info_of(bytes, face)) read.push_back(std::move(*info));
+      if (auto info = zarvo::font_info_of(bytes, face)) read.push_back({bytes, face, std::move(*info)});
   }
   const zarvo::FontBook& book = embedded_font_set()->book();
   ASSERT_EQ(book.size(), read.size());
   for (std::size_t i = 0; i < read.size(); ++i) {
     const zarvo::FontInfo& described = *book.info(i);
-    EXPECT_EQ(described.family, read[i].family) << i;
-    EXPECT_EQ(described.variant, read[i].variant) << read[i].family;
-    EXPECT_EQ(described.flags, read[i].flags) << read[i].family;
-    EXPECT_EQ(described.coverage, read[i].coverage) << read[i].family;
-    // The face behind the description is the one described.
+    const zarvo::FontInfo& own = read[i].info;
+    EXPECT_EQ(described.family, own.family) << i;
+    EXPECT_EQ(described.variant, own.variant) << own.family;
+    EXPECT_EQ(described.flags, own.flags) << own.family;
+    EXPECT_EQ(described.coverage, own.coverage) << own.family;
+    // The font is the face described, and is the same font (equal, hashed alike) as one made
+    // from a copy of the file's bytes, whose digest is worked out from them.
     const std::optional<zarvo::Font> font = embedded_font_set()->font(i);
-    ASSERT_TRUE(font) << read[i].family;
+    ASSERT_TRUE(font) << own.family;
+    EXPECT_EQ(font->info().family, own.family);
+    const std::optional<zarvo::Font> fresh = zarvo::font_new(zarvo::Bytes::copy_of(read[i].bytes), read[i].index);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(*font == *fresh) << own.family;
+    EXPECT_EQ(zarvo::hash_of(*font), zarvo::hash_of(*fresh)) << own.family;
+    EXPECT_EQ(std::hash<zarvo::Font>()(*font), std::hash<zarvo::Font>()(*fresh)) << own.family;
   }
   // Families are found by their names, the engine's own aliases included.
   EXPECT_TRUE(book.select("eb garamond", {zarvo::FontStyle::Italic, 400, 1000}));

@@ -2,8 +2,8 @@
 // every face's tables (names, styles, character maps) to build its font book:
 //   folivra_print_font_table OUT.cpp BASE FILE...
 // FILE is a font path below BASE, in book order. Each usable face becomes one row of the table,
-// with what zarvo::font_info_of reads from it; a face that cannot be used is left out, as the
-// font set leaves it out.
+// with what zarvo::font_info_of reads from it and the digest of its file's bytes; a face that
+// cannot be used is left out, as the font set leaves it out.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const zarvo::Hash128 digest = zarvo::Bytes::from_static(data).digest();
     const std::uint32_t faces = zarvo::font_face_count(data);
     for (std::uint32_t face = 0; face < faces; ++face) {
       // Offsets of a collection take four bytes each: a larger count is a damaged header.
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
       coverage << (info->coverage.empty() ? "0};\n" : "};\n");
       rows << "    {" << folivra::cpp_string_literal(path) << ", " << face << ", " << folivra::cpp_string_literal(info->family) << ", "
            << static_cast<int>(info->variant.style) << ", " << info->variant.weight << ", " << info->variant.stretch << ", "
-           << info->flags << ", kCoverage" << count << ", " << info->coverage.size() << "},\n";
+           << info->flags << ", kCoverage" << count << ", " << info->coverage.size() << ", " << digest.lo << "ull, "
+           << digest.hi << "ull},\n";
       ++count;
     }
   }
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
   out << "// Made by folivra_print_font_table from the embedded font files; do not edit.\n"
       << "#include \"commands/pdf/print_face_table.h\"\n\nnamespace folivra {\nnamespace {\n"
       << coverage.str() << "const PrintFaceRow kRows[] = {\n"
-      << rows.str() << "    {nullptr, 0, nullptr, 0, 0, 0, 0, nullptr, 0}};\n}  // namespace\n\n"
+      << rows.str() << "    {nullptr, 0, nullptr, 0, 0, 0, 0, nullptr, 0, 0, 0}};\n}  // namespace\n\n"
       << "std::span<const PrintFaceRow> print_face_table() { return {kRows, " << count << "}; }\n\n"
       << "}  // namespace folivra\n";
   return out ? 0 : 1;

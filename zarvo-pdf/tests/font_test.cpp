@@ -60,6 +60,17 @@ std::optional<Font> load(const std::string& path) {
   return font_new(Bytes::adopt(std::move(data)), 0);
 }
 
+// The file of one page that shows the item.
+PdfOutput export_item(const TextItem& item) {
+  Frame f = frame_new(Size::of(100, 100), FrameKind::Hard);
+  frame_push(f, Point::of(10, 20), make_text_frame_item(item));
+  PdfDocument doc;
+  doc.pages.push_back(PdfPage{&f, nullptr, 1});
+  auto out = pdf_export(doc);
+  EXPECT_TRUE(out);
+  return out ? std::move(*out) : PdfOutput{};
+}
+
 TEST(PdfFont, WidthsDescriptorAndTextGaps) {
   auto font = load("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
   if (!font) GTEST_SKIP();
@@ -69,13 +80,9 @@ TEST(PdfFont, WidthsDescriptorAndTextGaps) {
   item.glyphs.push_back(Glyph{.id = a, .range_start = 0, .range_end = 1, .x_advance = *font->x_advance(a), .x_offset = {}});
   // A glyph whose cluster it shares with another: no text of its own; the font's map fills it.
   item.glyphs.push_back(Glyph{.id = dot, .range_start = 1, .range_end = 1, .x_advance = *font->x_advance(dot), .x_offset = {}});
-  Frame f = frame_new(Size::of(100, 100), FrameKind::Hard);
-  frame_push(f, Point::of(10, 20), make_text_frame_item(item));
-  PdfDocument doc;
-  doc.pages.push_back(PdfPage{&f, nullptr, 1});
-  auto out = pdf_export(doc);
-  ASSERT_TRUE(out);
-  const std::string& pdf = out->bytes;
+  const PdfOutput out = export_item(item);
+  const std::string& pdf = out.bytes;
+  ASSERT_FALSE(pdf.empty());
   expect_readers_accept(pdf);
   const std::string cid = object_text(pdf, find_object(pdf, "/Subtype /CIDFontType2"));
   // Glyph 0, then the two glyphs, each with its advance.
@@ -110,14 +117,10 @@ TEST(PdfFont, GlyphIdsPastTheFontAreWritten) {
     item.glyphs.push_back(Glyph{.id = id, .range_start = at, .range_end = static_cast<std::uint16_t>(at + 1),
                                 .x_advance = Em::of(0.5), .x_offset = {}});
   }
-  Frame f = frame_new(Size::of(100, 100), FrameKind::Hard);
-  frame_push(f, Point::of(10, 20), make_text_frame_item(item));
-  PdfDocument doc;
-  doc.pages.push_back(PdfPage{&f, nullptr, 1});
-  auto out = pdf_export(doc);
-  ASSERT_TRUE(out);
-  expect_readers_accept(out->bytes);
-  EXPECT_NE(out->bytes.find("/Subtype /CIDFontType2"), std::string::npos);
+  const PdfOutput out = export_item(item);
+  ASSERT_FALSE(out.bytes.empty());
+  expect_readers_accept(out.bytes);
+  EXPECT_NE(out.bytes.find("/Subtype /CIDFontType2"), std::string::npos);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ zarvo::FontSet build_set() {
                          {static_cast<zarvo::FontStyle>(row.style), row.weight, row.stretch},
                          row.flags,
                          zarvo::Coverage(row.coverage, row.coverage + row.coverage_size)};
-    faces.push_back({zarvo::Bytes::from_static(bytes), row.index, std::move(info)});
+    faces.push_back({zarvo::Bytes::from_static(bytes), row.index, std::move(info), zarvo::Hash128{row.digest_lo, row.digest_hi}});
   }
   zarvo::FontSet set;
   set.add_described(std::move(faces));

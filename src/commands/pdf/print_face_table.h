@@ -19,6 +19,7 @@ struct PrintFaceRow {
   std::uint32_t flags;
   const std::uint32_t* coverage;  // zarvo::Coverage runs
   std::size_t coverage_size;
+  std::uint64_t digest_lo, digest_hi;  // zarvo::Bytes digest of the whole file
 };
 
 std::span<const PrintFaceRow> print_face_table();

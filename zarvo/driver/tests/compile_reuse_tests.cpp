@@ -94,6 +94,45 @@ TEST(CompileReuse, CounterAndStateSequencesAreComputedOncePerIndex) {
   EXPECT_LE(cache_misses("state_sequence") - states, 3u);
 }
 
+// A helper that every page's header calls (as a book's running heads do) reads the index many
+// times; those reads are kept once, shared by the headers' cache entries. An edit of another
+// file that only the helper's reads see (every mark one page later) reaches every page's
+// header, and the document reads as laid out afresh.
+TEST(CompileReuse, AnEditReadThroughASharedHeaderHelperReachesEveryPage) {
+  const std::string main =
+      "#let marked-pages() = query(<mark>).map(m => m.location().page())\n"
+      "#set page(height: 120pt, width: 200pt,\n"
+      "  header: context [Page #here().page() first mark on #marked-pages().first()])\n"
+      "#include \"/marks.zvo\"\n";
+  auto compile_with = [&](Outcome& out, const std::string& lead) {
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(main));
+    world.add_file("/marks.zvo",
+                   Bytes::copy_of(lead + "#for i in range(24) [#metadata(i) <mark> Body #i #pagebreak(weak: true)]\n"));
+    world.set_fonts(compile_test::test_fonts());
+    out.result = compile(world, out.tracer, {});
+  };
+  auto count = [](const std::string& dump, std::string_view word) {
+    std::size_t n = 0;
+    for (std::size_t at = dump.find(word); at != std::string::npos; at = dump.find(word, at + 1)) ++n;
+    return n;
+  };
+  Outcome earlier, edited, fresh;
+  compile_with(earlier, "");
+  compile_with(edited, "Preface #pagebreak()\n");
+  memo_evict(0);
+  compile_with(fresh, "Preface #pagebreak()\n");
+  ASSERT_TRUE(earlier.result.has_value());
+  ASSERT_TRUE(edited.result.has_value());
+  ASSERT_TRUE(fresh.result.has_value());
+  const std::size_t pages = edited.result->paged.pages.size();
+  EXPECT_GE(pages, 25u);
+  EXPECT_EQ(count(earlier.dump(), "first mark on 1"), earlier.result->paged.pages.size());
+  EXPECT_EQ(count(edited.dump(), "first mark on 2"), pages) << edited.dump();
+  EXPECT_NE(edited.dump().find("Page 17 first mark on 2"), std::string::npos) << edited.dump();
+  EXPECT_EQ(edited.dump(), fresh.dump());
+}
+
 // A header of the same text on every page is located anew on each; its paragraph is still
 // laid out once, and each page shows it.
 TEST(CompileReuse, HeaderTextIsLaidOutOnceForAllPages) {

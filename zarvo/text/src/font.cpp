@@ -37,6 +37,9 @@ constexpr std::size_t kMaxPlansPerFont = 256;
 struct FontRecord {
   mutable detail::RefCount rc;
   Bytes data;
+  // data.digest(), when it was known before the font was made (so the bytes of a face that is
+  // used only in part need not all be read to hash them).
+  std::optional<Hash128> data_digest;
   std::uint32_t index = 0;
   FontInfo info;
   FontMetrics metrics;
@@ -59,6 +62,8 @@ struct FontAccess {
   static Font adopt(FontRecord* rec) noexcept { return Font(rec); }
   static const FontRecord& rec(const Font& f) noexcept { return *f.rec_; }
 };
+
+static Hash128 data_digest_of(const FontRecord& rec) { return rec.data_digest ? *rec.data_digest : rec.data.digest(); }
 
 Font::Font(const Font& o) noexcept : rec_(o.rec_) { rec_->rc.retain(); }
 Font::Font(Font&& o) noexcept : rec_(o.rec_) { rec_->rc.retain(); }  // a moved-from font stays valid
@@ -188,12 +193,12 @@ bool operator==(const Font& a, const Font& b) noexcept {
   if (a.rec_->index != b.rec_->index) return false;
   const Bytes& x = a.rec_->data;
   const Bytes& y = b.rec_->data;
-  return x.same_buffer(y) || (x.size() == y.size() && x.digest() == y.digest());
+  return x.same_buffer(y) || (x.size() == y.size() && data_digest_of(*a.rec_) == data_digest_of(*b.rec_));
 }
 bool font_eq(const Font& a, const Font& b) noexcept { return a == b; }
 
 void Font::hash_into(HashSink& sink) const {
-  sink.write_u128(rec_->data.digest());
+  sink.write_u128(data_digest_of(*rec_));
   sink.write_u32(rec_->index);
 }
 void Font::hash_into(Hasher& h) const {
@@ -257,6 +262,11 @@ std::expected<FontInfo, std::string> font_info_of(std::string_view data, std::ui
 }
 
 std::expected<Font, std::string> font_load(Bytes data, std::uint32_t index) {
+  return font_load_with_digest(std::move(data), index, std::nullopt);
+}
+
+std::expected<Font, std::string> font_load_with_digest(Bytes data, std::uint32_t index,
+                                                       std::optional<Hash128> data_digest) {
   const std::string_view bytes = data.view();
   auto face = sfnt::Face::parse(bytes, index);
   if (!face) return std::unexpected(face.error());
@@ -267,6 +277,7 @@ std::expected<Font, std::string> font_load(Bytes data, std::uint32_t index) {
 
   auto rec = std::make_unique<FontRecord>();
   rec->data = std::move(data);
+  rec->data_digest = data_digest;
   rec->index = index;
   rec->info = std::move(*info);
   rec->metrics = *metrics;
@@ -365,6 +376,6 @@ std::size_t font_plan_count(const Font& font) noexcept {
 }  // namespace zarvo
 
 std::size_t std::hash<zarvo::Font>::operator()(const zarvo::Font& font) const noexcept {
-  const zarvo::Hash128 h = font.data().digest();
+  const zarvo::Hash128 h = zarvo::data_digest_of(zarvo::FontAccess::rec(font));
   return static_cast<std::size_t>(h.lo ^ (h.hi * 0x9E3779B97F4A7C15ull) ^ font.index());
 }

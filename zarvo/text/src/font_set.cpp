@@ -5,6 +5,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "font_internal.h"
+
 namespace zarvo {
 namespace {
 
@@ -50,6 +52,7 @@ struct FontSet::State {
   struct Source {
     std::filesystem::path path;  // empty for data given in memory
     std::optional<Bytes> data;   // read when first needed
+    std::optional<Hash128> data_digest;  // data->digest(), when known beforehand
   };
 
   std::vector<Source> sources;
@@ -115,7 +118,7 @@ std::vector<std::string> FontSet::add_dir(const std::filesystem::path& dir) {
       continue;
     }
     // The bytes are dropped again: the font is read anew when it is first used.
-    auto w = state_->add_source({file, std::nullopt}, *data, file.string());
+    auto w = state_->add_source({file, std::nullopt, std::nullopt}, *data, file.string());
     warnings.insert(warnings.end(), w.begin(), w.end());
   }
   state_->rebuild_book();
@@ -127,14 +130,14 @@ std::vector<std::string> FontSet::add_file(const std::filesystem::path& file) {
   auto data = read_file(file, error);
   if (!data) return {file.string() + ": " + error};
   Bytes bytes = Bytes::adopt(std::move(*data));
-  auto warnings = state_->add_source({file, bytes}, bytes.view(), file.string());
+  auto warnings = state_->add_source({file, bytes, std::nullopt}, bytes.view(), file.string());
   state_->rebuild_book();
   return warnings;
 }
 
 std::vector<std::string> FontSet::add_data(Bytes data, std::string_view origin) {
   const std::string_view view = data.view();
-  auto warnings = state_->add_source({{}, data}, view, origin);
+  auto warnings = state_->add_source({{}, data, std::nullopt}, view, origin);
   state_->rebuild_book();
   return warnings;
 }
@@ -143,7 +146,7 @@ void FontSet::add_described(std::vector<DescribedFace> faces) {
   State& s = *state_;
   for (DescribedFace& face : faces) {
     s.faces.push_back({s.sources.size(), face.index, std::move(face.info)});
-    s.sources.push_back({{}, std::move(face.data)});
+    s.sources.push_back({{}, std::move(face.data), face.data_digest});
   }
   s.rebuild_book();
 }
@@ -168,13 +171,13 @@ std::optional<Font> FontSet::font(std::size_t index) const {
     }
     source.data = Bytes::adopt(std::move(*data));
   }
-  auto font = font_new(*source.data, face.index);
+  auto font = font_load_with_digest(*source.data, face.index, source.data_digest);
   if (!font) {
     s.failed[index] = true;
     return std::nullopt;
   }
-  s.fonts[index] = font;
-  return font;
+  s.fonts[index] = std::move(*font);
+  return s.fonts[index];
 }
 
 }  // namespace zarvo

@@ -1,53 +1,25 @@
 #include "zarvo/text/text_item.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "zarvo/foundations/repr.h"
 
 namespace zarvo {
 
-namespace {
-
-bool is_positive_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0; }
-
-}  // namespace
-
 GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept : list_(list), at_(at) {
   if (at == 0 || at >= list->size()) return;
-  const auto& runs = list->span_runs_;
+  const auto& changes = list->span_changes_;
   span_run_ = static_cast<std::size_t>(
-      std::upper_bound(runs.begin(), runs.end(), at, [](std::size_t i, const SpanRun& r) { return i < r.first; }) -
-      runs.begin() - 1);
+      std::upper_bound(changes.begin(), changes.end(), at, [](std::size_t i, const SpanRun& r) { return i < r.first; }) -
+      changes.begin());
   const auto& offsets = list->offsets_;
   offset_ = static_cast<std::size_t>(
       std::lower_bound(offsets.begin(), offsets.end(), at, [](const Offset& o, std::size_t i) { return o.at < i; }) -
       offsets.begin());
 }
 
-const Glyph GlyphList::Iterator::operator*() const noexcept {
-  const Packed& p = list_->packed_[at_];
-  Glyph g;
-  g.id = p.id;
-  g.range_start = p.range_start;
-  g.range_end = p.range_end;
-  g.span_offset = p.span_offset;
-  g.x_advance = Em::of(p.x_advance);
-  const auto& offsets = list_->offsets_;
-  if (offset_ < offsets.size() && offsets[offset_].at == at_) g.x_offset = Em::of(offsets[offset_].x_offset);
-  g.span = list_->span_runs_[span_run_].span();
-  return g;
-}
 
-GlyphList::Iterator& GlyphList::Iterator::operator++() noexcept {
-  ++at_;
-  const auto& runs = list_->span_runs_;
-  if (span_run_ + 1 < runs.size() && runs[span_run_ + 1].first <= at_) ++span_run_;
-  const auto& offsets = list_->offsets_;
-  if (offset_ < offsets.size() && offsets[offset_].at < at_) ++offset_;
-  return *this;
-}
 
 GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) {
   packed_.reserve(glyphs.size());
@@ -56,15 +28,6 @@ GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) {
 
 const Glyph GlyphList::operator[](std::size_t i) const noexcept { return *Iterator(this, i); }
 
-void GlyphList::push_back(const Glyph& g) {
-  const auto at = static_cast<std::uint32_t>(packed_.size());
-  packed_.push_back(Packed{g.id, g.range_start, g.range_end, g.span_offset, g.x_advance.v.get()});
-  if (span_runs_.empty() || span_runs_.back().span() != g.span) {
-    const std::uint64_t raw = g.span.raw();
-    span_runs_.push_back(SpanRun{at, static_cast<std::uint32_t>(raw), static_cast<std::uint32_t>(raw >> 32)});
-  }
-  if (!is_positive_zero(g.x_offset.v.get())) offsets_.push_back(Offset{at, g.x_offset.v.get()});
-}
 
 void GlyphList::set(std::size_t i, const Glyph& g) {
   std::vector<Glyph> all(begin(), end());

@@ -100,6 +100,15 @@ TEST(TextItem, GlyphListKeepsEveryGlyph) {
   changed.set(2, moved);
   EXPECT_FALSE(changed == list);
   for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(changed[k], k == 2 ? moved : glyphs[k])) << k;
+  // A span that changes at the second glyph, from none.
+  Glyph none_first, then_c;
+  none_first.id = 1;
+  then_c.id = 2;
+  then_c.span = c;
+  const GlyphList two = {none_first, then_c};
+  EXPECT_EQ(two[0].span, Span::detached());
+  EXPECT_EQ(two[1].span, c);
+  EXPECT_EQ((*++two.begin()).span, c);
   EXPECT_TRUE(GlyphList().empty());
   EXPECT_EQ(GlyphList().begin(), GlyphList().end());
 }

@@ -34,12 +34,14 @@ class FontSet {
   // The faces of font data held in memory; `origin` names it in warnings.
   std::vector<std::string> add_data(Bytes data, std::string_view origin);
   // Faces of font data held in memory whose descriptions are known already: each `info` is
-  // what font_info_of gives for that face of the data (worked out when the program was built,
-  // say). Nothing of the data is read until a face is first used.
+  // what font_info_of gives for that face of the data, and `data_digest`, when given, is
+  // data.digest() (worked out when the program was built, say). Nothing of the data is read
+  // until a face is first used, and then only what the face's use reads.
   struct DescribedFace {
     Bytes data;
     std::uint32_t index = 0;
     FontInfo info;
+    std::optional<Hash128> data_digest;
   };
   void add_described(std::vector<DescribedFace> faces);
 

@@ -4,6 +4,7 @@
 // item is a shared record around a `TextItem`, made with `make_text_frame_item` and read with
 // `text_item_of`.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -73,7 +74,7 @@ class GlyphList {
     Iterator(const GlyphList* list, std::size_t at) noexcept;
     const GlyphList* list_ = nullptr;
     std::size_t at_ = 0;
-    std::size_t span_run_ = 0;  // the span run that holds `at_`
+    std::size_t span_run_ = 0;  // the span of `at_`: 0 the first one, else after that change
     std::size_t offset_ = 0;    // the first listed offset at or after `at_`
   };
 
@@ -95,7 +96,7 @@ class GlyphList {
   // span counts as one).
   void reserve(std::size_t n, std::size_t span_changes) {
     packed_.reserve(n);
-    span_runs_.reserve(span_changes);
+    if (span_changes > 1) span_changes_.reserve(span_changes - 1);
   }
   void push_back(const Glyph& g);
   // Replaces glyph i (the whole list is packed anew: for rare changes).
@@ -116,9 +117,47 @@ class GlyphList {
     double x_offset = 0;
   };
   std::vector<Packed> packed_;
-  std::vector<SpanRun> span_runs_;  // the first one starts at 0 when there are glyphs
+  Span first_span_ = Span::detached();  // the first glyph's
+  std::vector<SpanRun> span_changes_;   // after the first glyph
   std::vector<Offset> offsets_;      // by glyph index
 };
+
+// Read and written glyph by glyph by the layout and the PDF writer: inline.
+inline const Glyph GlyphList::Iterator::operator*() const noexcept {
+  const Packed& p = list_->packed_[at_];
+  Glyph g;
+  g.id = p.id;
+  g.range_start = p.range_start;
+  g.range_end = p.range_end;
+  g.span_offset = p.span_offset;
+  g.x_advance = Em::of(p.x_advance);
+  const auto& offsets = list_->offsets_;
+  if (offset_ < offsets.size() && offsets[offset_].at == at_) g.x_offset = Em::of(offsets[offset_].x_offset);
+  g.span = span_run_ == 0 ? list_->first_span_ : list_->span_changes_[span_run_ - 1].span();
+  return g;
+}
+
+inline GlyphList::Iterator& GlyphList::Iterator::operator++() noexcept {
+  ++at_;
+  const auto& changes = list_->span_changes_;
+  if (span_run_ < changes.size() && changes[span_run_].first <= at_) ++span_run_;
+  const auto& offsets = list_->offsets_;
+  if (offset_ < offsets.size() && offsets[offset_].at < at_) ++offset_;
+  return *this;
+}
+
+inline void GlyphList::push_back(const Glyph& g) {
+  const auto at = static_cast<std::uint32_t>(packed_.size());
+  const Span last = at == 0 ? g.span : span_changes_.empty() ? first_span_ : span_changes_.back().span();
+  if (last != g.span) {
+    const std::uint64_t raw = g.span.raw();
+    span_changes_.push_back(SpanRun{at, static_cast<std::uint32_t>(raw), static_cast<std::uint32_t>(raw >> 32)});
+  }
+  packed_.push_back(Packed{g.id, g.range_start, g.range_end, g.span_offset, g.x_advance.v.get()});
+  if (at == 0) first_span_ = g.span;
+  // Every offset but a positive zero is listed (a negative zero comes back as it went in).
+  if (std::bit_cast<std::uint64_t>(g.x_offset.v.get()) != 0) offsets_.push_back(Offset{at, g.x_offset.v.get()});
+}
 
 // The outline drawn around a text item's glyphs, if any. Hardly any text has one, so it is held
 // apart (shared by copies) rather than inside every item; read it like an optional.
