@@ -423,7 +423,10 @@ void evaluator_trace(Evaluator& ev, const Value& value) {
 }
 
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
-  if (deadline_passed(ev.engine)) return std::unexpected(eval_deadline_error(expr.span()));
+  // Reading the clock for every expression costs more than most expressions do: it is read on
+  // an evaluation's first expression and then on every 64th, so a loop stops within a few
+  // iterations of the deadline.
+  if ((ev.expressions++ & 63u) == 0 && deadline_passed(ev.engine)) return std::unexpected(eval_deadline_error(expr.span()));
   // The nesting of expressions is bounded by the parser; deep nesting moves to a new stack.
   auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
   // A variable holds what an expression or a checked write put there: reads need no stamp and

@@ -3,6 +3,7 @@
 // The state of one evaluation (a file, an `eval` text or a closure call) and the walk over
 // expressions.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,8 @@ struct Evaluator {
   Context* context = nullptr;
   // Values produced at exactly this span are traced (see `inspect_for`).
   std::optional<Span> inspected;
+  // Expressions evaluated so far: the deadline is read on the first and then on every 64th.
+  std::uint32_t expressions = 0;
 };
 
 // The tracer's inspected span when it lies in the file of `target` (asked through the tracked
