@@ -135,25 +135,29 @@ SourceResult<void> layout_overline_math(const Content& element, MathContext& ctx
   return layout_underoverline(ctx, styles, content_to<MathOverlineElem>(element)->body, element.span(),
                               UnderOver::Over);
 }
+namespace {
+
+// A brace or bracket element: its body with the stretched glyph and the annotation beyond it.
+template <class Elem, const auto& kAnnotation, char32_t kGlyph, UnderOver kPosition>
+SourceResult<void> layout_spreader_elem(const Content& element, MathContext& ctx, const StyleChain& styles) {
+  const Elem& e = *content_to<Elem>(element);
+  return layout_underoverspreader(ctx, styles, e.body, kAnnotation.get(e, styles), kGlyph, kPosition, element.span());
+}
+
+}  // namespace
+
 SourceResult<void> layout_underbrace_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
-  const UnderbraceElem& e = *content_to<UnderbraceElem>(element);
-  return layout_underoverspreader(ctx, styles, e.body, underbrace::annotation.get(e, styles), U'\u23DF', UnderOver::Under,
-                                  element.span());
+  return layout_spreader_elem<UnderbraceElem, underbrace::annotation, U'\u23DF', UnderOver::Under>(element, ctx, styles);
 }
 SourceResult<void> layout_overbrace_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
-  const OverbraceElem& e = *content_to<OverbraceElem>(element);
-  return layout_underoverspreader(ctx, styles, e.body, overbrace::annotation.get(e, styles), U'\u23DE', UnderOver::Over,
-                                  element.span());
+  return layout_spreader_elem<OverbraceElem, overbrace::annotation, U'\u23DE', UnderOver::Over>(element, ctx, styles);
 }
 SourceResult<void> layout_underbracket_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
-  const UnderbracketElem& e = *content_to<UnderbracketElem>(element);
-  return layout_underoverspreader(ctx, styles, e.body, underbracket::annotation.get(e, styles), U'\u23B5', UnderOver::Under,
-                                  element.span());
+  return layout_spreader_elem<UnderbracketElem, underbracket::annotation, U'\u23B5', UnderOver::Under>(element, ctx,
+                                                                                                       styles);
 }
 SourceResult<void> layout_overbracket_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
-  const OverbracketElem& e = *content_to<OverbracketElem>(element);
-  return layout_underoverspreader(ctx, styles, e.body, overbracket::annotation.get(e, styles), U'\u23B4', UnderOver::Over,
-                                  element.span());
+  return layout_spreader_elem<OverbracketElem, overbracket::annotation, U'\u23B4', UnderOver::Over>(element, ctx, styles);
 }
 
 }  // namespace zarvo::math
