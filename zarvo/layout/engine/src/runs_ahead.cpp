@@ -56,14 +56,15 @@ RunsAhead::RunsAhead(const Engine& engine, std::span<const RunAhead> runs) : eng
   engine_.locator = nullptr;
   engine_.tracer.reset();
   CompileBudget* budget = current_compile_budget();  // what is laid out ahead counts too
-  // The batch hands out its last job first: job i is the run at count - 1 - i, so the runs are
-  // taken from the first, the one the flow reaches first, on.
-  const std::size_t count = runs.size();
+  // The first run is the layout's own at once. The batch hands out its last job first: job i is
+  // the run at count - i, so the runs are taken from the second on, in the order the layout
+  // reaches them.
+  const std::size_t count = runs.size() - 1;
   batch_.emplace(count, [this, budget, count](std::size_t i) {
     std::optional<CompileBudgetScope> in_budget;
     if (budget) in_budget.emplace(*budget);
     try {
-      lay_out_run(engine_, runs_[count - 1 - i]);
+      lay_out_run(engine_, runs_[count - i]);
     } catch (...) {
       // The run's own layout meets the fault where it can report it.
     }

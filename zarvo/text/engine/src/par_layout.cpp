@@ -363,12 +363,18 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
   const std::vector<AheadJob>& jobs = ahead->jobs;
-  ahead->batch.emplace(jobs.size(), [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
-                                     index = index_unrecorded(engine)](std::size_t i) {
-    std::optional<CompileBudgetScope> in_budget;
-    if (budget) in_budget.emplace(*budget);
-    run_ahead_job(jobs[i], equations, world, compilation, deadline, index, base, expand_x);
-  });
+  // A flow's paragraphs are a few dozen: more workers would only meet the flow sooner, at the
+  // paragraphs it is laying out itself.
+  constexpr unsigned kFlowWorkers = 3;
+  ahead->batch.emplace(
+      jobs.size(),
+      [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
+       index = index_unrecorded(engine)](std::size_t i) {
+        std::optional<CompileBudgetScope> in_budget;
+        if (budget) in_budget.emplace(*budget);
+        run_ahead_job(jobs[i], equations, world, compilation, deadline, index, base, expand_x);
+      },
+      kFlowWorkers);
   if (!ahead->batch->started()) return nullptr;
   return ahead;
 }
