@@ -214,6 +214,34 @@ TEST(CompileReuse, ASecondAttemptLaysOutOnlyTheNumbersAfresh) {
   EXPECT_EQ(cache_misses("layout_equation_inline") - inlines, 1u);
 }
 
+// Numbered equations among enough flow items are laid out ahead on every attempt, their
+// numbers read from that attempt's index: each shows its own count (not the sketch's), in
+// order, as do references to them, and with a numbering function (laid out by the flow alone).
+TEST(CompileReuse, NumbersOfEquationsLaidOutAheadShowTheirCounts) {
+  for (const char* numbering : {"\"(1)\"", "n => [(#n)]"}) {
+    std::string source = "#set page(width: 200pt, height: 300pt)\n#set math.equation(numbering: ";
+    source += std::string(numbering) + ")\n";
+    for (int i = 0; i < 12; ++i) source += "Some words.\n\n$ x^2 = y $ <e" + std::to_string(i) + ">\n\n";
+    source += "See @e11.\n";
+    memo_evict(0);
+    Outcome out;
+    run(out, source);
+    ASSERT_TRUE(out.result.has_value()) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    std::size_t at = 0;
+    for (int i = 1; i <= 12; ++i) {
+      const std::string number = "text \"(" + std::to_string(i) + ")\"";
+      const std::size_t found = dump.find(number, at);
+      ASSERT_NE(found, std::string::npos) << numbering << ": " << number << "\n" << dump;
+      EXPECT_EQ(dump.find(number, found + 1), std::string::npos) << numbering << ": " << number << "\n" << dump;
+      at = found;
+    }
+    const std::size_t ref = dump.find("text \"Equation\\u{a0}");
+    ASSERT_NE(ref, std::string::npos) << dump;
+    EXPECT_NE(dump.substr(ref, dump.find('"', ref + 6) - ref).find("12"), std::string::npos) << numbering << "\n" << dump;
+  }
+}
+
 // The text of the item after `label` in the dump (`text "P"` gives what follows P).
 std::string text_after(const std::string& dump, std::string_view label) {
   const std::string mark = "text \"" + std::string(label) + "\"";

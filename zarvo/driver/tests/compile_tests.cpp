@@ -15,6 +15,7 @@
 #include "zarvo/driver/engine_setup.h"
 #include "compile_harness.h"
 #include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/document_layout.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/text/font_set.h"
@@ -203,6 +204,33 @@ TEST(Compile, IncludedFilesEvaluatedAhead) {
   }
 }
 
+// A compile with every cache emptied first, and `work_ahead(on)` switching the work done ahead
+// on other threads for its length: the frames, the warnings and the hits of cache `cache`.
+struct FreshCompile {
+  std::string dump;
+  std::vector<std::string> warnings;
+  std::uint64_t hits = 0;
+};
+FreshCompile compile_fresh(const std::string& source, std::string_view cache, void (*work_ahead)(bool), bool on) {
+  const auto hits = [cache] {
+    for (const MemoStats& m : memo_stats())
+      if (m.name == cache) return m.hits;
+    return std::uint64_t{0};
+  };
+  install_engine();
+  memo_evict(0);
+  forget_paragraphs_laid_out_ahead();
+  work_ahead(on);
+  const std::uint64_t before = hits();
+  Outcome out;
+  run(out, source);
+  FreshCompile fresh{out.dump(), {}, hits() - before};
+  work_ahead(true);
+  EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
+  for (const Diagnostic& d : out.tracer.warnings()) fresh.warnings.emplace_back(d.message.view());
+  return fresh;
+}
+
 // The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
 // document must come out exactly as when every paragraph is laid out by the flow itself, its
 // warnings (glyphs no font has) included.
@@ -225,36 +253,47 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
     if (p % 6 == 5) source += "$ sum_(k=1)^n k^2 = (n (n+1) (2n+1)) / 6 $ <eq" + std::to_string(p) + ">\n\n";
     if (p % 12 == 11) source += "See @eq" + std::to_string(p - 6) + ".\n\n";
   }
-  const auto paragraph_hits = [] {
-    for (const MemoStats& m : memo_stats())
-      if (m.name == "layout_par") return m.hits;
-    return std::uint64_t{0};
-  };
-  std::uint64_t hits[2] = {};
-  const auto compile_once = [&](bool ahead) {
-    install_engine();
-    memo_evict(0);
-    forget_paragraphs_laid_out_ahead();
-    register_par_prefetch(ahead ? &prefetch_paragraphs : nullptr);
-    const std::uint64_t before = paragraph_hits();
-    Outcome out;
-    run(out, source);
-    hits[ahead] = paragraph_hits() - before;
-    register_par_prefetch(&prefetch_paragraphs);
-    std::vector<std::string> warnings;
-    for (const Diagnostic& d : out.tracer.warnings()) warnings.emplace_back(d.message.view());
-    return std::pair{out.dump(), warnings};
-  };
-  const auto alone = compile_once(false);
-  const auto ahead = compile_once(true);
+  const auto prefetch = [](bool on) { register_par_prefetch(on ? &prefetch_paragraphs : nullptr); };
+  const FreshCompile alone = compile_fresh(source, "layout_par", prefetch, false);
+  const FreshCompile ahead = compile_fresh(source, "layout_par", prefetch, true);
   if (std::thread::hardware_concurrency() > 1) {
-    EXPECT_GT(hits[1], hits[0] + kParagraphs / 4) << "the flow found paragraphs laid out";
+    EXPECT_GT(ahead.hits, alone.hits + kParagraphs / 4) << "the flow found paragraphs laid out";
   }
-  ASSERT_FALSE(alone.first.empty());
-  EXPECT_GT(alone.first.find("Paragraph 159"), alone.first.find("Paragraph 0"));
-  EXPECT_EQ(ahead.first, alone.first);
-  EXPECT_EQ(ahead.second, alone.second);
-  EXPECT_FALSE(alone.second.empty()) << "the missing glyph is reported";
+  ASSERT_FALSE(alone.dump.empty());
+  EXPECT_GT(alone.dump.find("Paragraph 159"), alone.dump.find("Paragraph 0"));
+  EXPECT_EQ(ahead.dump, alone.dump);
+  EXPECT_EQ(ahead.warnings, alone.warnings);
+  EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
+}
+
+// The headers and footers of a run's later pages are laid out ahead on other threads, with the
+// locations foreseen from the first page's. The document must come out exactly as when each
+// page lays out its own: page numbers, queries of the marginals' own located elements, the
+// warnings they give, and marginals that locate more on some pages than the first one did
+// (foreseen wrong, and laid out again by their page).
+TEST(Compile, MarginalsLaidOutAheadGiveTheSameDocument) {
+  std::string source =
+      "#set page(width: 3in, height: 2in, numbering: \"1\",\n"
+      "  header: context { let n = here().page(); [p#n of #counter(page).final().first() "
+      "#metadata(\"head\") <head>]; if calc.rem(n, 5) == 0 [#metadata(\"extra\") <extra>] },\n"
+      "  footer: context [#query(<head>).filter(h => h.location().page() < here().page()).len() "
+      "\\u{10FFFD} #counter(heading).get().first()])\n";
+  for (int c = 0; c < 3; ++c) {
+    source += "= Chapter " + std::to_string(c) + "\n";
+    for (int p = 0; p < 40; ++p) source += "Paragraph " + std::to_string(p) + " of some words to fill the page.\n\n";
+    source += "#context [extras: #query(<extra>).len()]\n#pagebreak()\n";
+  }
+  const FreshCompile alone = compile_fresh(source, "layout_content", &lay_marginals_ahead, false);
+  const FreshCompile ahead = compile_fresh(source, "layout_content", &lay_marginals_ahead, true);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(ahead.hits, alone.hits + 10) << "the pages found marginals laid out";
+  }
+  ASSERT_FALSE(alone.dump.empty());
+  EXPECT_NE(alone.dump.find("\"p12 of "), std::string::npos);
+  EXPECT_NE(alone.dump.find("extras: "), std::string::npos);
+  EXPECT_EQ(ahead.dump, alone.dump);
+  EXPECT_EQ(ahead.warnings, alone.warnings);
+  EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
 }
 
 TEST(Compile, DecorationsAreDrawnWithTheTextTheyMark) {

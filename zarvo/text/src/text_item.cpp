@@ -7,32 +7,60 @@
 
 namespace zarvo {
 
-GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept : list_(list), at_(at) {
-  if (at == 0 || at >= list->size()) return;
-  const auto& changes = list->span_changes_;
-  span_run_ = static_cast<std::size_t>(
+GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept
+    : list_(list), at_(static_cast<std::uint32_t>(at)) {
+  const Lists* lists = list->lists_.get();
+  if (at == 0 || at >= list->size() || !lists) return;
+  const auto& changes = lists->span_changes;
+  span_run_ = static_cast<std::uint32_t>(
       std::upper_bound(changes.begin(), changes.end(), at, [](std::size_t i, const SpanRun& r) { return i < r.first; }) -
       changes.begin());
-  const auto& offsets = list->offsets_;
-  offset_ = static_cast<std::size_t>(
-      std::lower_bound(offsets.begin(), offsets.end(), at, [](const Offset& o, std::size_t i) { return o.at < i; }) -
-      offsets.begin());
+  const auto first_at_or_after = [&](const std::vector<Listed>& listed) {
+    return static_cast<std::uint32_t>(
+        std::lower_bound(listed.begin(), listed.end(), at, [](const Listed& l, std::size_t i) { return l.at < i; }) -
+        listed.begin());
+  };
+  offset_ = first_at_or_after(lists->offsets);
+  advance_ = first_at_or_after(lists->advances);
 }
-
-
 
 GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) {
   packed_.reserve(glyphs.size());
   for (const Glyph& g : glyphs) push_back(g);
 }
 
+GlyphList::GlyphList(const GlyphList& other)
+    : packed_(other.packed_),
+      lists_(other.lists_ ? std::make_unique<Lists>(*other.lists_) : nullptr),
+      first_span_(other.first_span_),
+      first_step_(other.first_step_),
+      units_per_em_(other.units_per_em_) {}
+
+GlyphList& GlyphList::operator=(const GlyphList& other) {
+  if (this != &other) *this = GlyphList(other);
+  return *this;
+}
+
 const Glyph GlyphList::operator[](std::size_t i) const noexcept { return *Iterator(this, i); }
 
+double GlyphList::advance_sum() const noexcept {
+  double em = 0;
+  for (const Glyph& g : *this) em += g.x_advance.v.get();
+  return em;
+}
+
+void GlyphList::set_units_per_em(double units_per_em) noexcept {
+  if (!packed_.empty()) return;  // the glyphs pushed already keep what they were packed with
+  const bool whole = units_per_em >= 1 && units_per_em <= 16384 && units_per_em == std::floor(units_per_em);
+  units_per_em_ = whole ? static_cast<std::uint16_t>(units_per_em) : 0;
+}
 
 void GlyphList::set(std::size_t i, const Glyph& g) {
   std::vector<Glyph> all(begin(), end());
   all.at(i) = g;
+  const std::uint16_t units = units_per_em_;
   *this = GlyphList();
+  units_per_em_ = units;
   packed_.reserve(all.size());
   for (const Glyph& each : all) push_back(each);
 }
@@ -42,9 +70,7 @@ bool operator==(const GlyphList& a, const GlyphList& b) noexcept {
 }
 
 Abs TextItem::width() const noexcept {
-  double em = 0;
-  for (const GlyphList::Packed& g : glyphs.packed()) em += g.x_advance;
-  const double w = em * size.pt.get();
+  const double w = glyphs.advance_sum() * size.pt.get();
   return Abs::points(std::isfinite(w) ? w : 0.0);
 }
 

@@ -62,44 +62,77 @@ TEST(TextItem, InFramesAndDumps) {
   EXPECT_EQ(thicker.stroke->thickness, Abs::points(3));
 }
 
-// The packed list gives back every glyph as it was pushed, read in order or at any index:
-// spans that change, come back and repeat, offsets of every sign (a negative zero included)
-// and advances that are not finite.
+// The packed list gives back every glyph as it was pushed, read in order or at any index, with
+// and without the font's units: spans that change, come back and repeat, span offsets that
+// follow the clusters and then step away (a curly quote typed as a straight one) or fall below
+// them, offsets of every sign (a negative zero included), advances of whole units and of none
+// (a justified space), past the packed range, negative and not finite.
 TEST(TextItem, GlyphListKeepsEveryGlyph) {
   const Span a = *Span::from_number(3, 100), b = *Span::from_number(3, 101), c = *Span::from_number(7, 5);
   const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto units = [](int n, double upem) { return Em::of(n / upem); };
   const std::vector<Glyph> glyphs = {
       {.id = 1, .range_start = 0, .range_end = 1, .span_offset = 0, .x_advance = Em::of(0.5), .x_offset = {}, .span = a},
       {.id = 2, .range_start = 1, .range_end = 3, .span_offset = 1, .x_advance = Em::of(0.25), .x_offset = Em::of(-0.0), .span = a},
       {.id = 3, .range_start = 3, .range_end = 3, .span_offset = 0, .x_advance = Em::of(-0.0), .x_offset = {}, .span = b},
       {.id = 4, .range_start = 3, .range_end = 4, .span_offset = 9, .x_advance = Em::of(inf), .x_offset = Em::of(0.1), .span = a},
       {.id = 5, .range_start = 4, .range_end = 5, .span_offset = 10, .x_advance = Em::of(1), .x_offset = Em::of(-inf), .span = a},
-      {.id = 6, .range_start = 5, .range_end = 0xFFFF, .span_offset = 0xFFFF, .x_advance = Em::of(2), .x_offset = {}, .span = Span::detached()},
+      {.id = 7, .range_start = 5, .range_end = 8, .span_offset = 11, .x_advance = units(556, 1000), .x_offset = {}, .span = a},
+      {.id = 8, .range_start = 8, .range_end = 9, .span_offset = 12, .x_advance = units(556, 1000), .x_offset = {}, .span = a},
+      {.id = 9, .range_start = 9, .range_end = 10, .span_offset = 13, .x_advance = units(1229, 2048), .x_offset = {}, .span = a},
+      {.id = 10, .range_start = 10, .range_end = 11, .span_offset = 3, .x_advance = units(-61, 1000), .x_offset = {}, .span = a},
+      {.id = 11, .range_start = 11, .range_end = 12, .span_offset = 4, .x_advance = Em::of(0.278 + 1e-9), .x_offset = {}, .span = a},
+      {.id = 12, .range_start = 12, .range_end = 13, .span_offset = 5, .x_advance = units(40000, 1000), .x_offset = {}, .span = a},
+      {.id = 13, .range_start = 13, .range_end = 14, .span_offset = 6, .x_advance = Em::of(nan), .x_offset = {}, .span = a},
+      {.id = 14, .range_start = 14, .range_end = 15, .span_offset = 7, .x_advance = units(1, 1000), .x_offset = {}, .span = a},
+      {.id = 6, .range_start = 15, .range_end = 0xFFFF, .span_offset = 0xFFFF, .x_advance = Em::of(2), .x_offset = {}, .span = Span::detached()},
       {.id = 0xFFFF, .range_start = 0xFFFF, .range_end = 0xFFFF, .span_offset = 0, .x_advance = Em::of(3), .x_offset = Em::of(1e-300), .span = c},
   };
-  GlyphList list;
-  for (const Glyph& g : glyphs) list.push_back(g);
-  ASSERT_EQ(list.size(), glyphs.size());
   const auto bits = [](Em e) { return std::bit_cast<std::uint64_t>(e.v.get()); };
   const auto same = [&](const Glyph& x, const Glyph& y) {
-    return x == y && bits(x.x_advance) == bits(y.x_advance) && bits(x.x_offset) == bits(y.x_offset);
+    return x.id == y.id && x.range_start == y.range_start && x.range_end == y.range_end &&
+           x.span_offset == y.span_offset && x.span == y.span && bits(x.x_advance) == bits(y.x_advance) &&
+           bits(x.x_offset) == bits(y.x_offset);
   };
-  std::size_t i = 0;
-  for (const Glyph& g : list) EXPECT_TRUE(same(g, glyphs[i++])) << "in order, glyph " << i - 1;
-  EXPECT_EQ(i, glyphs.size());
-  for (std::size_t k = glyphs.size(); k-- > 0;) EXPECT_TRUE(same(list[k], glyphs[k])) << "at index " << k;
-  EXPECT_TRUE(same(list.front(), glyphs.front()));
-  EXPECT_TRUE(same(list.back(), glyphs.back()));
-  EXPECT_EQ(list, GlyphList({glyphs[0], glyphs[1], glyphs[2], glyphs[3], glyphs[4], glyphs[5], glyphs[6]}));
+  for (const double upem : {0.0, 1000.0, 2048.0, 1000.5}) {
+    SCOPED_TRACE(upem);
+    GlyphList list;
+    list.set_units_per_em(upem);
+    for (const Glyph& g : glyphs) list.push_back(g);
+    ASSERT_EQ(list.size(), glyphs.size());
+    std::size_t i = 0;
+    double sum = 0;
+    for (const Glyph& g : list) {
+      EXPECT_TRUE(same(g, glyphs[i])) << "in order, glyph " << i;
+      sum += glyphs[i++].x_advance.v.get();
+    }
+    EXPECT_EQ(i, glyphs.size());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(list.advance_sum()), std::bit_cast<std::uint64_t>(sum));
+    for (std::size_t k = glyphs.size(); k-- > 0;) EXPECT_TRUE(same(list[k], glyphs[k])) << "at index " << k;
+    EXPECT_TRUE(same(list.front(), glyphs.front()));
+    EXPECT_TRUE(same(list.back(), glyphs.back()));
 
-  // A replaced glyph changes that one alone; the lists then differ.
-  GlyphList changed = list;
-  Glyph moved = glyphs[2];
-  moved.span = c;
-  moved.x_offset = Em::of(0.5);
-  changed.set(2, moved);
-  EXPECT_FALSE(changed == list);
-  for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(changed[k], k == 2 ? moved : glyphs[k])) << k;
+    // A copy reads alike and stays apart; a replaced glyph changes that one alone, with the
+    // units kept.
+    GlyphList changed = list;
+    Glyph moved = glyphs[2];
+    moved.span = c;
+    moved.x_offset = Em::of(0.5);
+    moved.x_advance = units(500, 1000);
+    changed.set(2, moved);
+    EXPECT_FALSE(changed == list);
+    for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(changed[k], k == 2 ? moved : glyphs[k])) << k;
+    for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(list[k], glyphs[k])) << k;
+    changed = list;
+    EXPECT_TRUE(changed == list);
+  }
+  // The units come before the glyphs: given later, they change nothing already packed.
+  GlyphList late = {glyphs[5], glyphs[6]};
+  late.set_units_per_em(1000);
+  late.push_back(glyphs[7]);
+  EXPECT_TRUE(same(late[0], glyphs[5]) && same(late[1], glyphs[6]) && same(late[2], glyphs[7]));
+
   // A span that changes at the second glyph, from none.
   Glyph none_first, then_c;
   none_first.id = 1;

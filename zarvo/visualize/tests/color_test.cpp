@@ -5,6 +5,7 @@
 #include "test_util.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/visualize/color_funcs.h"
+#include "zarvo/visualize/icc_profiles.h"
 
 namespace zarvo::test {
 namespace {
@@ -278,6 +279,23 @@ TEST(ColorScope, OrderOfBindings) {
             "desaturate negate rotate mix transparentize opacify ");
   // The global constructors are the colour module's.
   EXPECT_EQ(lookup("rgb").as_func().native_desc(), &kColorRgb);
+}
+
+}  // namespace
+}  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+// The profiles the engine carries are made at build time; their headers carry a fixed date, so
+// two builds embed the same bytes in every PDF.
+TEST(IccProfiles, HeadersCarryAFixedDate) {
+  const unsigned char date[12] = {0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+  for (const std::string_view profile : {srgb_icc_profile(), gray_icc_profile(), cmyk_icc_profile()}) {
+    ASSERT_GT(profile.size(), 128u);
+    EXPECT_EQ(profile.substr(36, 4), "acsp");
+    EXPECT_EQ(profile.substr(24, 12), std::string_view(reinterpret_cast<const char*>(date), 12));
+  }
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,12 @@ std::vector<unsigned char> save(cmsHPROFILE profile) {
   std::vector<unsigned char> bytes(size);
   if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) die("cannot write a profile");
   bytes.resize(size);
+  // The header's creation date is the moment of writing: a fixed one instead, so that every
+  // build carries the same profiles and gives the same PDFs to the byte.
+  constexpr std::size_t kDateAt = 24;
+  constexpr unsigned char kDate[12] = {0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};  // 2024-01-01 00:00:00
+  if (bytes.size() < kDateAt + sizeof kDate) die("a profile is shorter than its header");
+  std::copy(std::begin(kDate), std::end(kDate), bytes.begin() + kDateAt);
   return bytes;
 }
 

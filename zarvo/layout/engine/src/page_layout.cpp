@@ -1,17 +1,32 @@
 #include "page_layout.h"
 
+#include <atomic>
+#include <unordered_map>
+
 #include "page_settings.h"
 #include "style_reads.h"
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/introspection/locator.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_hooks.h"
+#include "zarvo/text/engine/par_pool.h"
 #include "zarvo/visualize/shape.h"
+
+namespace zarvo {
+
+namespace {
+std::atomic<bool> g_marginals_ahead{true};
+}  // namespace
+
+void lay_marginals_ahead(bool on) noexcept { g_marginals_ahead.store(on, std::memory_order_relaxed); }
+
+}  // namespace zarvo
 
 namespace zarvo::layout_engine {
 
@@ -47,16 +62,34 @@ bool sketch_marginal(Engine& engine, Frame& page, const Content& content, Point 
   return true;
 }
 
-// Lays a marginal out into its area (or sketches it).
+// The hashes of the elements a frame locates (groups included), once per element.
+void located_hashes(const Frame& frame, std::vector<Hash128>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    const FrameItem& item = entry.item;
+    if (item.kind() == FrameItemKind::Group) {
+      located_hashes(item.as_group().frame, out);
+    } else if (item.kind() == FrameItemKind::Meta) {
+      const auto* elem = std::get_if<Meta::Elem>(&item.as_meta().v);
+      if (!elem) continue;
+      if (const std::optional<Location>& location = elem->content.record()->location) out.push_back(location->hash);
+    }
+  }
+}
+
+Regions marginal_regions(Size area) { return Regions::one(area, Axes<bool>{true, true}); }
+
+// Lays a marginal out into its area (or sketches it); `located` (when given) gets the hashes
+// of the elements it locates.
 SourceResult<void> place_marginal(Engine& engine, Page& out, const Content& content, const StyleChain& styles,
-                                  Size area, Point pos, Alignment alignment, Layer layer) {
+                                  Size area, Point pos, Alignment alignment, Layer layer,
+                                  std::vector<Hash128>* located = nullptr) {
   Frame& page = out.frame;
   if (sketch_marginal(engine, page, content, pos, layer)) {
     out.sketched = true;
     return {};
   }
-  const Content styled = styled_with_alignment(content, alignment);
-  ZARVO_TRY(frame, layout_frame(engine, styled, styles, Regions::one(area, Axes<bool>{true, true})));
+  ZARVO_TRY(frame, layout_frame(engine, styled_with_alignment(content, alignment), styles, marginal_regions(area)));
+  if (located) located_hashes(frame, *located);
   if (layer == Layer::Below) {
     frame_prepend_frame(page, pos, std::move(frame));
   } else {
@@ -64,6 +97,88 @@ SourceResult<void> place_marginal(Engine& engine, Page& out, const Content& cont
   }
   return {};
 }
+
+// The header and footer of a run's later pages, laid out ahead on the paragraph pool's workers
+// while the run places its pages in order: each lands in the content cache, where the page's
+// own layout of it finds it. The marginals of a run are the same content in areas of the same
+// size on every page, so they locate on each page what the first page's located. The
+// locations a page's marginals are handed, in order, are foreseen from those (a locator seeded
+// with the counts the run's locator will have by then); a marginal that locates otherwise on a
+// later page was foreseen wrong, its result is not found, and the page lays it out itself.
+class MarginalsAhead {
+ public:
+  // What the first page's layout of a marginal showed.
+  struct Marginal {
+    Abs height;
+    std::vector<Hash128> located;  // the hashes of what it located, in order
+  };
+
+  // After the first page (`first`) of the run whose bodies are `bodies`: the header and footer
+  // (absent: none) as the first page laid them out, and their contents styled as placed.
+  MarginalsAhead(Engine& engine, const StyleChain& styles, const std::vector<Frame>& bodies, std::size_t first,
+                 const Marginal* header, const Marginal* footer, Content header_styled, Content footer_styled)
+      : styled_{std::move(header_styled), std::move(footer_styled)} {
+    if (!engine.world || !engine.locator || engine.sketch || bodies.size() < first + 3) return;
+    const Marginal* marginals[2] = {header, footer};
+    // What each page adds to the count of a hash, what its header adds before its footer, and
+    // the counts after the first page.
+    std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> per_page, by_header, base;
+    for (std::size_t m = 0; m < 2; ++m) {
+      if (!marginals[m]) continue;
+      for (const Hash128& h : marginals[m]->located) {
+        ++per_page[h];
+        if (m == 0) ++by_header[h];
+      }
+    }
+    for (const auto& [h, n] : per_page) base.emplace(h, engine.locator->disambiguator(h));
+    for (std::size_t page = first + 1; page < bodies.size(); ++page) {
+      const std::uint64_t between = page - first - 1;  // pages after the first and before this one
+      for (std::size_t m = 0; m < 2; ++m) {
+        if (!marginals[m]) continue;
+        Locator::Snapshot seed;
+        for (const auto& [h, n] : per_page) {
+          const auto header_part = by_header.find(h);
+          const std::uint64_t before_footer = m == 1 && header_part != by_header.end() ? header_part->second : 0;
+          seed.hashes.emplace(h, base.at(h) + between * n + before_footer);
+        }
+        jobs_.push_back(Job{m, Size{{bodies[page].size().x, marginals[m]->height}}, std::move(seed)});
+      }
+    }
+    if (jobs_.empty()) return;
+    Engine shared = engine;
+    shared.locator = nullptr;
+    shared.tracer.reset();
+    CompileBudget* budget = current_compile_budget();  // what is laid out ahead counts too
+    batch_.emplace(jobs_.size(), [this, shared, &styles, budget](std::size_t i) {
+      std::optional<CompileBudgetScope> in_budget;
+      if (budget) in_budget.emplace(*budget);
+      const Job& job = jobs_[i];
+      try {
+        Locator seeded;
+        seeded.restore(job.seed);
+        Tracer tracer;  // its warnings are kept with the result, for the page that takes it
+        Engine inner = shared;
+        inner.locator = &seeded;
+        inner.tracer.emplace(tracer);
+        (void)layout_frame(inner, styled_[job.which], styles, marginal_regions(job.area));
+      } catch (...) {
+        // The page lays the marginal out itself and meets the fault where it can report it.
+      }
+    });
+  }
+  MarginalsAhead(const MarginalsAhead&) = delete;
+  MarginalsAhead& operator=(const MarginalsAhead&) = delete;
+
+ private:
+  struct Job {
+    std::size_t which;  // 0 the header, 1 the footer
+    Size area;
+    Locator::Snapshot seed;
+  };
+  Content styled_[2];
+  std::vector<Job> jobs_;
+  std::optional<ParBatch> batch_;  // declared last, so ended before what its jobs read
+};
 
 }  // namespace
 
@@ -119,7 +234,20 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   // 14. Each page.
   std::vector<Page> pages;
   pages.reserve(fragment.size());
-  for (Frame& body : fragment) {
+  // The first page's marginals, as the later pages' are laid out ahead (backgrounds and
+  // foregrounds are rare and left to each page).
+  const bool ahead_wanted = g_marginals_ahead.load(std::memory_order_relaxed) && !engine.sketch && fragment.size() >= 3 && (header || footer) && !s.background &&
+                            !s.foreground;
+  std::optional<MarginalsAhead::Marginal> first_header, first_footer;
+  if (ahead_wanted && header) {
+    first_header.emplace(MarginalsAhead::Marginal{header_height, {}});
+  }
+  if (ahead_wanted && footer) {
+    first_footer.emplace(MarginalsAhead::Marginal{footer_height, {}});
+  }
+  std::optional<MarginalsAhead> ahead;
+  for (std::size_t index = 0; index < fragment.size(); ++index) {
+    Frame& body = fragment[index];
     const bool swap = two_sided && margin_swaps_sides(binding, counter.physical);
     const Abs x = swap ? right : left;
     const Size body_size = body.size();
@@ -130,14 +258,21 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
     // The body's items are copied once, with room for the marginals' (a few items each).
     frame_reserve(frame, kMarginalRoom);
     frame_translate(frame, Point{{x, top}});
+    const bool first = index == 0 && ahead_wanted;
     if (header) {
       ZARVO_TRY_VOID(place_marginal(engine, out, *header, styles, Size{{body_size.x, header_height}},
-                                    Point{{x, Abs::zero()}}, align_v(VAlign::Bottom), Layer::Below));
+                                    Point{{x, Abs::zero()}}, align_v(VAlign::Bottom), Layer::Below,
+                                    first ? &first_header->located : nullptr));
     }
     if (footer) {
       ZARVO_TRY_VOID(place_marginal(engine, out, *footer, styles, Size{{body_size.x, footer_height}},
                                     Point{{x, frame.height() - bottom + descent}}, align_v(VAlign::Top),
-                                    Layer::Above));
+                                    Layer::Above, first ? &first_footer->located : nullptr));
+    }
+    if (first && !out.sketched) {
+      ahead.emplace(engine, styles, fragment, 0, header ? &*first_header : nullptr, footer ? &*first_footer : nullptr,
+                    header ? styled_with_alignment(*header, align_v(VAlign::Bottom)) : Content(),
+                    footer ? styled_with_alignment(*footer, align_v(VAlign::Top)) : Content());
     }
     if (s.background) {
       ZARVO_TRY_VOID(place_marginal(engine, out, *s.background, styles, frame.size(), Point{},

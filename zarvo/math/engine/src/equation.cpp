@@ -326,14 +326,27 @@ bool plain_body(const Content& body) {
 // Whether the equation's layout reads nothing but its content, its styles and the world's
 // fonts: a plain body under no show rule that makes content. Such a layout is the same on
 // every layout attempt, and is memoised (a block equation's number, which reads the counter,
-// is set afresh); a body holding boxes, contextual or other content is laid out afresh, as
-// that content may take locations.
+// is memoised apart, on what it reads of the index); a body holding boxes, contextual or other
+// content is laid out afresh, as that content may take locations.
 bool plain_equation(const Content& element, const StyleChain& styles) {
   return chain_restyles_only(styles) && plain_body(as_equation(element).body);
 }
 
 bool memoisable(const Engine& engine, const Content& element, const StyleChain& styles) {
   return engine.world && engine.tracer && plain_equation(element, styles);
+}
+
+// Whether a memoisable block equation's number is memoisable too: none, or one of a pattern,
+// whose text reads the counter alone (through the index, which the memo tracks). A numbering
+// function may make any content, located elements among it.
+bool number_memoisable(const Content& element) {
+  const std::optional<Numbering> numbering = equation::numbering.get(as_equation(element), kNoStyles);
+  return !numbering || std::holds_alternative<NumberingPattern>(numbering->v);
+}
+
+// Whether the equation shows a number, which reads the index.
+bool shows_number(const Content& element) {
+  return element.record()->location && equation::numbering.get(as_equation(element), kNoStyles).has_value();
 }
 
 template <class Output, class Body>
@@ -382,17 +395,44 @@ SourceResult<MultilineFrameBuilder> memoised_block_lines(Engine& engine, const C
                          engine, [&](Engine& inner) { return block_lines(inner, element, styles, own); });
 }
 
+// The whole block of a memoisable equation, its number placed, from the memo where it is. The
+// number reads the counter through the index, which the memo tracks: a later layout attempt
+// finds the block again where the count at the equation is the same, and the lines, the same
+// on every attempt, come from their own memo.
+SourceResult<Frame> memoised_block(Engine& engine, const Content& element, const StyleChain& styles,
+                                   const Regions& regions) {
+  static Memo<SourceResult<Frame>, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>> cache(
+      "layout_equation_numbered", std::size_t{64} << 20);
+  // The block reads the regions' first width and full height alone, as its lines do.
+  Regions own = Regions::one(Size{{regions.size.x, regions.full}}, regions.expand);
+  own.full = regions.full;
+  return memoised_layout(cache, equation_key(element, styles, regions.size.x, regions.full, regions.expand, true),
+                         engine, [&](Engine& inner) -> SourceResult<Frame> {
+                           ZARVO_TRY(lines, memoised_block_lines(inner, element, styles, own));
+                           return number_block(inner, element, styles, own, std::move(lines));
+                         });
+}
+
 // The flow lays a block child out in one region of its width and full height, not expanded.
 Regions flow_block_pod(Size region) { return Regions::one(region, Axes<bool>{false, false}); }
 
-std::optional<Hash128> block_ahead_key(const Content& element, const StyleChain& styles, Size region) {
+std::optional<Hash128> block_ahead_key(const Content& element, const Engine& engine, const StyleChain& styles,
+                                       Size region) {
   if (!equation::block.get(as_equation(element), styles) || !plain_equation(element, styles)) return std::nullopt;
   const Regions pod = flow_block_pod(region);
-  return equation_key(element, styles, pod.size.x, pod.full, pod.expand, true);
+  const Hash128 key = equation_key(element, styles, pod.size.x, pod.full, pod.expand, true);
+  // A number is laid out anew for each index: the block is wanted ahead on every attempt.
+  if (!shows_number(element) || !number_memoisable(element)) return key;
+  return hash_of(key, engine.introspector ? engine.introspector->identity() : std::uint64_t{0});
 }
 
 void block_ahead_run(const Content& element, Engine& engine, const StyleChain& styles, Size region) {
-  if (memoisable(engine, element, styles)) (void)memoised_block_lines(engine, element, styles, flow_block_pod(region));
+  if (!memoisable(engine, element, styles)) return;
+  if (number_memoisable(element) && engine.introspector) {
+    (void)memoised_block(engine, element, styles, flow_block_pod(region));
+  } else {
+    (void)memoised_block_lines(engine, element, styles, flow_block_pod(region));
+  }
 }
 
 constexpr BlockEquationAhead kBlockAhead{&block_ahead_key, &block_ahead_run};
@@ -405,6 +445,7 @@ SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element
     ZARVO_TRY(lines, block_lines(engine, element, styles, regions));
     return number_block(engine, element, styles, regions, std::move(lines));
   }
+  if (number_memoisable(element)) return memoised_block(engine, element, styles, regions);
   ZARVO_TRY(lines, memoised_block_lines(engine, element, styles, regions));
   return number_block(engine, element, styles, regions, std::move(lines));
 }
@@ -423,26 +464,43 @@ namespace {
 
 // ---- the element's capabilities ---------------------------------------------------------------
 
-Styles equation_show_set(const Content& element, const StyleChain& styles) {
-  const bool block = equation::block.get(as_equation(element), styles);
+Styles make_show_set(bool block) {
   Styles out;
   if (block) out.set(align::alignment.property(align_h(HAlign::Center)));
   out.set(equation::size.property(block ? MathSize::Display : MathSize::Text));
   out.set(text::weight.property(FontWeight{450}));
-  // Made once: every equation of a document is realized with it.
-  static const FontList math_family{CowVec<FontFamily>{font_family_new(kMathFamily)}};
-  out.set(text::font.property(math_family));
+  out.set(text::font.property(FontList{CowVec<FontFamily>{font_family_new(kMathFamily)}}));
   return out;
+}
+
+Styles equation_show_set(const Content& element, const StyleChain& styles) {
+  // Made once, so that the entries' hashes are too: every equation of a document is realized
+  // with one of the two, and every styled element around one hashes them.
+  static const Styles block_set = make_show_set(true), inline_set = make_show_set(false);
+  return equation::block.get(as_equation(element), styles) ? block_set : inline_set;
+}
+
+// The word before the number in the text's language: one text element per word, shared by the
+// equations of that language, so that its digest is made once.
+Content local_name_text(std::string_view name) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string_view, Content> made;
+  std::lock_guard lock(mutex);
+  auto [it, fresh] = made.try_emplace(name);
+  if (fresh) it->second = pack_text(Str(name));
+  return it->second;
 }
 
 // The fields the counter, references and outline read are the element's own from here on.
 SourceResult<void> equation_synthesize(Engine* engine, Content& element, const StyleChain& styles) {
   const EquationElem& eq = as_equation(element);
   const SupplementSetting setting = equation::supplement.get(eq, styles);
-  Content supplement = content_sequence({});
+  Content supplement;
   if (setting.is_auto()) {
-    supplement = pack_text(Str(equation_local_name(text::lang.get(styles), text::region.get(styles))));
-  } else if (setting.get()) {
+    supplement = local_name_text(equation_local_name(text::lang.get(styles), text::region.get(styles)));
+  } else if (!setting.get()) {
+    supplement = content_sequence({});
+  } else {
     ZARVO_TRY(resolved, resolve_supplement(*setting.get(), engine, styles, element));
     supplement = std::move(resolved);
   }

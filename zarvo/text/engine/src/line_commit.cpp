@@ -213,6 +213,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     double item_width_em = 0;
     std::size_t span_changes = 0;
     for (std::size_t k = i; k < j; ++k) span_changes += k == i || !(glyphs[k].span == glyphs[k - 1].span);
+    item.glyphs.set_units_per_em(glyphs[i].font->units_per_em());
     item.glyphs.reserve(j - i, span_changes);
     for (std::size_t k = i; k < j; ++k) {
       const RunGlyph& g = glyphs[k];

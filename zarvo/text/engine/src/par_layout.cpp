@@ -314,24 +314,28 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
-  ahead->batch.emplace(jobs.size(), [&jobs, equations, world, compilation, budget, deadline, base,
-                                     expand_x](std::size_t i) {
+  // The flow's index, for the numbers of block equations (it outlives the batch).
+  std::optional<Tracked<Introspector>> index;
+  if (engine.introspector) index.emplace(engine.introspector->recording_into(nullptr));
+  ahead->batch.emplace(jobs.size(), [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
+                                     index](std::size_t i) {
     std::optional<CompileBudgetScope> in_budget;
     if (budget) in_budget.emplace(*budget);
     const Job& job = jobs[i];
     try {
       const bool equation = job.plainness == Plainness::No;
-      const std::span<const Content> inline_children =
-          equation ? std::span<const Content>() : content_to<ParElem>(*job.child)->children.as_span();
-      const std::optional<Hash128> key =
-          equation ? equations->key(*job.child, *job.styles, base)
-                   : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
-      if (!key || !ahead_log().wanted(compilation, *key)) return;
       Tracer tracer;
       Engine engine_ahead;
       engine_ahead.world.emplace(*world);
       engine_ahead.tracer.emplace(tracer);
       engine_ahead.deadline = deadline;
+      if (equation) engine_ahead.introspector = index;
+      const std::span<const Content> inline_children =
+          equation ? std::span<const Content>() : content_to<ParElem>(*job.child)->children.as_span();
+      const std::optional<Hash128> key =
+          equation ? equations->key(*job.child, engine_ahead, *job.styles, base)
+                   : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
+      if (!key || !ahead_log().wanted(compilation, *key)) return;
       if (equation) {
         equations->run(*job.child, engine_ahead, *job.styles, base);
       } else {

@@ -13,9 +13,10 @@
 namespace zarvo {
 namespace {
 
-// More threads gain little: a flow's paragraphs are few dozen at a time, and the host runs
-// other work beside the compilation.
-constexpr unsigned kMaxWorkers = 3;
+// One worker for each other processor, up to a few: the flow's own share of its paragraphs,
+// and of the pages' marginals, shrinks with each, and the host runs other work beside the
+// compilation.
+constexpr unsigned kMaxWorkers = 7;
 
 class ParPool {
  public:

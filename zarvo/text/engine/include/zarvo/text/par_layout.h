@@ -83,9 +83,11 @@ void install_inline_equation_plain(InlineEquationPlain judge) noexcept;
 // A block equation among a flow's children is laid out ahead with the paragraphs, into the math
 // module's memo, where the module finds it memoisable: `key` gives what the flow would ask the
 // memo for in `region` (as it lays out a block child: the region's width and full height), or
-// nothing; `run` lays the equation out there.
+// nothing; `run` lays the equation out there. Both get an engine holding the flow's handle of
+// the index (not recording: the memo records what the equation's number reads of it), so
+// that a numbered equation is laid out ahead on each layout attempt.
 struct BlockEquationAhead {
-  std::optional<Hash128> (*key)(const Content& equation, const StyleChain& styles, Size region);
+  std::optional<Hash128> (*key)(const Content& equation, const Engine& engine, const StyleChain& styles, Size region);
   void (*run)(const Content& equation, Engine& engine, const StyleChain& styles, Size region);
 };
 void install_block_equation_ahead(const BlockEquationAhead* routines) noexcept;
