@@ -106,7 +106,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // For page p, `last` is the last mark (in the document's order) on a page up to p and `open`
   // the last such start mark; the entry after the last marked page stands for every later page.
   const std::string end = "\"" + std::string(kSectionEnd) + "\"";
-  line(out, "#let page-kinds() = {");
+  line(out, "#let page-kinds-walk() = {");
   line(out, "  let marks = query(" + std::string(kSectionMark) + ")");
   line(out, "  let pages = marks.map(m => m.location().page())");
   line(out, "  let count = calc.max(0, ..pages)");
@@ -130,6 +130,9 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "  }");
   line(out, "  kinds");
   line(out, "}");
+  // A call's result is kept for its place of calling: the walk is called from this one place,
+  // so the front matter's footers and the chapters' footers and headers share one walk.
+  line(out, "#let page-kinds() = page-kinds-walk()");
   // Whether this page carries a folio (and may carry a running head), asked by the footers and
   // headers in place: a function of its own around it would keep a copy of what page-kinds()
   // read for each page it was called on.
