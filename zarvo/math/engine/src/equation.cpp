@@ -295,11 +295,12 @@ SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(cons
 
 // Whether the body is of math constructs, text and spacing alone, restyled by nothing that
 // makes content. Paragraph layout asks it of every paragraph holding the equation, on every
-// layout attempt and for the work ahead too, so the answer is kept by the body's hash.
+// layout attempt and for the work ahead too, so the answer is kept by the body's digest (the
+// body's elements and fields: its place, label and spans change nothing of the answer).
 bool plain_body(const Content& body) {
   static std::mutex mutex;
   static std::unordered_map<Hash128, bool, Hash128Hasher> known;
-  const Hash128 key = content_hash128(body);
+  const Hash128 key = content_element_digest(body);
   {
     std::lock_guard lock(mutex);
     if (auto it = known.find(key); it != known.end()) return it->second;
