@@ -1,36 +1,47 @@
 // Realization of the print document of a whole novel: the generator's markup for about
-// 100,000 words is evaluated once, then realized into pages, paragraphs and block spacing with
-// every show rule applied, as each layout attempt does. Reports the time of one realization
-// and the style lookups per second; `evaluate_novel_for_realize` gives the evaluation of the
-// same document beside it, which realization must undercut.
+// 100,000 words is evaluated once with the engine's library (in a world with the embedded fonts,
+// which the drop caps measure with), then realized into pages, paragraphs and block spacing with
+// every show rule applied, as the first layout attempt of an export does: every cache is emptied
+// before each run. Reports the time of one realization and the style lookups per second;
+// `evaluate_novel_for_realize` gives the evaluation of the same document beside it, which
+// realization must undercut.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "commands/pdf/embedded_fonts.h"
 #include "novel.h"
-#include "print_standins.h"
+#include "zarvo/driver/engine_setup.h"
+#include "zarvo/driver/memory_world.h"
 #include "zarvo/eval/eval.h"
-#include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/eval/tracer.h"
+#include "zarvo/foundations/scope.h"
+#include "zarvo/introspection/locator.h"
 #include "zarvo/realize/realize.h"
-#include "zarvo/syntax/file_id.h"
+#include "zarvo/utils/memo.h"
 
 namespace {
 
 using namespace zarvo;
 
 struct NovelDocument {
-  std::string markup;
-  Scope scope = standins();
-  FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/book.zvo"));
+  MemoryWorld world;
   NovelDocument() {
-    install_layout_elements();
+    install_engine();
     const folivra::bench::NovelBook novel;
-    markup = folivra::generate_book_markup(novel.request(), folivra::ImageHelpers{}).markup;
+    world.add_file("/main.zvo",
+                   Bytes::copy_of(folivra::generate_book_markup(novel.request(), folivra::ImageHelpers{}).markup));
+    world.set_fonts(folivra::embedded_font_set());
   }
-  SourceResult<Value> evaluate() const {
-    Route root;
-    Engine engine{nullptr, &root};
-    return eval_string(engine, markup, EvalMode::Markup, &scope, Span::detached(), id);
+  SourceResult<Content> evaluate() const {
+    const Route root;
+    Tracer tracer;
+    Engine engine(&world, &root);
+    engine.tracer.emplace(tracer);
+    auto source = world_source_tracked(*engine.world, world.main());
+    if (!source) return error_at(Span::detached(), std::string(source.error().view()));
+    ZARVO_TRY(module, eval_source(engine, *source));
+    return module_into_content(std::move(module));
   }
 };
 
@@ -41,6 +52,9 @@ const NovelDocument& document() {
 
 void evaluate_novel_for_realize(benchmark::State& state) {
   for (auto _ : state) {
+    state.PauseTiming();
+    memo_evict(0);
+    state.ResumeTiming();
     auto result = document().evaluate();
     if (!result) {
       state.SkipWithError(result.error()[0].message.str().c_str());
@@ -52,22 +66,26 @@ void evaluate_novel_for_realize(benchmark::State& state) {
 BENCHMARK(evaluate_novel_for_realize)->Unit(benchmark::kMillisecond);
 
 void realize_novel(benchmark::State& state) {
-  auto evaluated = document().evaluate();
+  const auto evaluated = document().evaluate();
   if (!evaluated) {
     state.SkipWithError(evaluated.error()[0].message.str().c_str());
     return;
   }
-  const Content content = evaluated->as_content();
   std::uint64_t lookups = 0;
   for (auto _ : state) {
-    Route root;
+    state.PauseTiming();
+    memo_evict(0);
+    state.ResumeTiming();
+    const Route root;
     Tracer tracer;
-    Engine engine{nullptr, &root};
+    Locator locator;
+    Engine engine(&document().world, &root);
     engine.tracer.emplace(tracer);
+    engine.locator = &locator;
     RealizeArenas arenas;
     const StyleChain styles;
     const std::uint64_t before = style_lookups_on_thread;
-    auto realized = realize_root(engine, arenas, content, styles);
+    auto realized = realize_root(engine, arenas, *evaluated, styles);
     lookups += style_lookups_on_thread - before;
     if (!realized) {
       state.SkipWithError(realized.error()[0].message.str().c_str());

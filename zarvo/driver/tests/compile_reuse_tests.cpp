@@ -9,6 +9,9 @@
 
 #include "compile_harness.h"
 #include "zarvo/driver/diagnostics.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/layout/par_hook.h"
+#include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
 
 namespace zarvo {
@@ -73,6 +76,11 @@ TEST(CompileReuse, PageRunsShowNewNumbersAfterARunGrows) {
 std::uint64_t cache_misses(std::string_view name) {
   for (const MemoStats& s : memo_stats())
     if (s.name == name) return s.misses;
+  return 0;
+}
+std::uint64_t cache_hits(std::string_view name) {
+  for (const MemoStats& s : memo_stats())
+    if (s.name == name) return s.hits;
   return 0;
 }
 std::uint64_t paragraph_layouts() { return cache_misses("layout_par"); }
@@ -140,9 +148,15 @@ TEST(CompileReuse, HeaderTextIsLaidOutOnceForAllPages) {
       "#set page(height: 120pt, width: 200pt,\n"
       "  header: context align(right)[#text(size: 9pt)[Quillwort running head]])\n"
       "#for i in range(6) [Quillwort body #i #pagebreak(weak: true)]\n";
+  // Every page and flow lays out its own: laid out ahead, a paragraph that the layout reaches
+  // while a worker is at it is laid out twice, by both, and the count would vary.
+  register_par_prefetch(nullptr);
+  lay_out_ahead(false);
   const std::uint64_t before = paragraph_layouts();
   Outcome out;
   run(out, source);
+  lay_out_ahead(true);
+  register_par_prefetch(&prefetch_paragraphs);
   ASSERT_TRUE(out.result.has_value());
   EXPECT_EQ(paragraph_layouts() - before, 7u);  // six bodies and the header
   const std::string dump = out.dump();
@@ -311,5 +325,96 @@ TEST(CompileReuse, EqualEquationsKeepTheirOwnPlaceAndAnEditChangesOnlyIt) {
   ASSERT_TRUE(fresh.result.has_value());
   EXPECT_EQ(after, fresh.dump());
 }
+
+std::uint64_t realizations() { return cache_misses("realize_document"); }
+
+// A document is realized once: the attempt after the sketch, and a later compilation of the
+// same source, take that realization while nothing it read answers otherwise. Its located
+// elements keep their places in the locator's counts (the mark it located and those the boxes
+// locate in layout, the same content, must each be found on its own page), its delayed errors
+// are reported again, and the pages read as laid out afresh.
+TEST(CompileReuse, TheRealizationServesTheNextAttemptAndARecompile) {
+  struct Case {
+    const char* source;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"#let mark = [#metadata(\"m\") <m>]\n"
+       "#set page(height: 120pt, width: 200pt, footer: context [marks on "
+       "#query(<m>).map(m => str(m.location().page())).join(\",\") of #counter(page).final().first()])\n"
+       "= Opening\nText #box[#mark boxed].\n#pagebreak()\nSecond page, #mark with a mark.\n#pagebreak()\n"
+       "= Closing\nMore, #box[#mark boxed].\n",
+       false},
+      {"#set page(footer: context counter(page).display())\n#show heading: it => panic(\"late\")\n= A\nB\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    memo_evict(0);
+    const std::uint64_t misses = realizations(), hits = cache_hits("realize_document");
+    Outcome first, again, fresh;
+    run(first, c.source);
+    ASSERT_EQ(first.result.has_value(), !c.fails);
+    EXPECT_EQ(realizations() - misses, 1u);
+    EXPECT_GE(cache_hits("realize_document") - hits, 1u);
+    run(again, c.source);
+    EXPECT_EQ(realizations() - misses, 1u);
+    memo_evict(0);
+    run(fresh, c.source);
+    if (c.fails) {
+      ASSERT_FALSE(again.result.has_value());
+      ASSERT_FALSE(fresh.result.has_value());
+      EXPECT_EQ(diagnostics_text(again.result.error()), diagnostics_text(first.result.error()));
+      EXPECT_EQ(diagnostics_text(fresh.result.error()), diagnostics_text(first.result.error()));
+      continue;
+    }
+    ASSERT_TRUE(again.result && fresh.result);
+    EXPECT_EQ(first.dump(), fresh.dump());
+    EXPECT_EQ(again.dump(), fresh.dump());
+    EXPECT_NE(fresh.dump().find("marks on 1,2,3 of 3"), std::string::npos) << fresh.dump();
+  }
+}
+
+// Show rules that read the index (a `context` in a rule's output asking a counter and a state,
+// a reference) or a file make the realization depend on the answers: an attempt whose index
+// answers otherwise realizes again, and so does a compilation whose file changed. The pages
+// read as laid out with no cache at all.
+TEST(CompileReuse, ARealizationThatReadTheIndexOrAFileIsMadeAgainWhenTheyChange) {
+  const std::string source =
+      "#set page(height: 200pt, width: 200pt)\n#set heading(numbering: \"1.\")\n"
+      "#let seen = state(\"seen\", 0)\n"
+      "#show heading: it => [#it.body: #context counter(heading).final().first() in all, "
+      "#context seen.final() seen, #read(\"/note.txt\")]\n"
+      "= One <one>\n#seen.update(n => n + 1)\n= Two\n#seen.update(n => n + 1)\nSee @one.\n= Three\n";
+  auto compile_with = [&](Outcome& out, const char* note) {
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(source));
+    world.add_file("/note.txt", Bytes::copy_of(std::string_view(note)));
+    world.set_fonts(compile_test::test_fonts());
+    out.result = compile(world, out.tracer, {});
+  };
+  memo_evict(0);
+  const std::uint64_t misses = realizations();
+  Outcome first, again, edited, fresh;
+  compile_with(first, "inked");
+  ASSERT_TRUE(first.result.has_value()) << diagnostics_text(first.result.error());
+  // The sketch's index knows no heading: the attempt after it realizes again.
+  EXPECT_GE(realizations() - misses, 2u);
+  for (const char* expected : {"text \"3\"", "in all", "text \"2\"", "seen", "inked", "Section"})
+    EXPECT_NE(first.dump().find(expected), std::string::npos) << expected << "\n" << first.dump();
+  const std::uint64_t settled = realizations();
+  compile_with(again, "inked");
+  ASSERT_TRUE(again.result.has_value());
+  EXPECT_EQ(realizations(), settled);
+  EXPECT_EQ(again.dump(), first.dump());
+  compile_with(edited, "blotted");
+  ASSERT_TRUE(edited.result.has_value());
+  EXPECT_GT(realizations(), settled);
+  memo_evict(0);
+  compile_with(fresh, "blotted");
+  ASSERT_TRUE(fresh.result.has_value());
+  EXPECT_EQ(edited.dump(), fresh.dump());
+  EXPECT_NE(edited.dump().find("blotted"), std::string::npos) << edited.dump();
+}
+
 }  // namespace
 }  // namespace zarvo

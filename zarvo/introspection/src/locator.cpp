@@ -50,10 +50,14 @@ void Locator::visit_frame(const Frame& frame) {
       if (!elem) continue;
       const std::optional<Location>& location = elem->content.record()->location;
       if (!location) throw LayoutFault("a located element in a frame has no location");
-      std::uint64_t& count = hashes_[location->hash];
-      count = std::max(count, location->disambiguator + 1);
+      advance(location->hash, location->disambiguator + 1);
     }
   }
+}
+
+void Locator::advance(const Hash128& hash, std::uint64_t next) {
+  std::uint64_t& count = hashes_[hash];
+  count = std::max(count, next);
 }
 
 void Locator::restore(Snapshot snapshot) {

@@ -1,10 +1,15 @@
 #include "zarvo/layout/document_layout.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "cached_layout.h"
 #include "page_layout.h"
+#include "runs_ahead.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -71,32 +76,133 @@ SourceResult<RunPages> page_run(Engine& engine, const Content& page, const Style
   });
 }
 
+// The digest of a document's content is made ahead on the paragraph pool: the content is cut
+// into pieces breadth first from the root, until there are enough to share out or the pieces
+// left have nothing below them to hash, and the pieces are hashed side by side; the digest of
+// the root then finds everything below the cut known. A content hashed before (every attempt
+// after the first) is left at once.
+void hash_ahead(const Content& root) {
+  constexpr std::size_t kPieces = 256;  // many more than the pool's threads, for the balance
+  constexpr std::size_t kMaxRounds = 32;
+  if (!root || root.record()->element_hash.get()) return;
+  std::vector<const Content*> pieces{&root};
+  std::vector<const Content*> next;
+  for (std::size_t round = 0; round < kMaxRounds && pieces.size() < kPieces; ++round) {
+    next.clear();
+    bool split = false;
+    for (const Content* piece : pieces) {
+      const std::size_t before = next.size();
+      auto unhashed = [&](const Content& child) {
+        if (child && !child.record()->element_hash.get()) next.push_back(&child);
+      };
+      element_ops_of(*piece->record()).visit_children(*piece->record(), unhashed);
+      // A piece without children to hash is hashed whole; one that was split is hashed last,
+      // from its children's digests.
+      if (next.size() == before) {
+        next.push_back(piece);
+      } else {
+        split = true;
+      }
+    }
+    pieces.swap(next);
+    if (!split) break;
+  }
+  if (pieces.size() > 1) {
+    const std::size_t chunks = std::min(pieces.size(), kPieces);
+    par_pool_run(chunks, [&pieces, chunks](std::size_t i) noexcept {
+      try {
+        for (std::size_t k = pieces.size() * i / chunks; k < pieces.size() * (i + 1) / chunks; ++k)
+          (void)content_element_digest(*pieces[k]);
+      } catch (...) {
+        // The root's digest hashes what is left, and meets the fault itself.
+      }
+    });
+  }
+}
+
+// The realized document with the arenas it refers into, and the counts its realization left on
+// the locator. The cache and the layouts that use it share it; the last to let go of it hands
+// it to the helper thread, which takes it apart (pages hold what they need by reference counts).
+class SharedRealization {
+ public:
+  struct Parts {
+    RealizeArenas arenas;
+    std::optional<Realized> realized;
+    // The next disambiguator of each hash the realization asked its locator about.
+    std::vector<std::pair<Hash128, std::uint64_t>> counts;
+  };
+  explicit SharedRealization(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+  SharedRealization(const SharedRealization&) = delete;
+  SharedRealization& operator=(const SharedRealization&) = delete;
+  ~SharedRealization() { drop_later(std::move(parts_)); }
+
+  const Realized& realized() const noexcept { return *parts_->realized; }
+  std::span<const std::pair<Hash128, std::uint64_t>> counts() const noexcept { return parts_->counts; }
+  // An estimate of what it holds beyond the records it shares with the evaluated content.
+  std::size_t bytes() const noexcept {
+    return sizeof(Parts) + parts_->arenas.size() * kBytesPerStored + parts_->counts.size() * sizeof(parts_->counts[0]);
+  }
+
+ private:
+  // A stored content, chain or style list, with the new record or list behind it.
+  static constexpr std::size_t kBytesPerStored = 128;
+  std::unique_ptr<Parts> parts_;
+};
+
+using SharedRealized = SourceResult<Arc<SharedRealization>>;
+
+std::size_t shared_realized_bytes(const SharedRealized& result) {
+  return result ? (*result)->bytes() : sizeof(DiagList);
+}
+
+// The document realized, cached like a layout: the attempts after the first, and a later
+// compilation of the same content, take the same realization (the same records, whose hashes
+// are known) while all it read answers alike: the index (`context` content and show rules that
+// ask it), the world, the tracer and the locator's counts before it. Reused, it gives its
+// delayed errors and warnings again and moves the caller's locator as if it had run.
+// Realization never reads Engine::sketch (only page marginals do, and it lays out no page), so
+// the sketch and the attempt after it share an entry.
+SharedRealized realize_document(Engine& engine, const Content& content, const StyleChain& styles) {
+  auto fresh = [&](Engine& e) -> SharedRealized {
+    auto parts = std::make_unique<SharedRealization::Parts>();
+    ZARVO_TRY(root, realize_root(e, parts->arenas, content, styles));
+    parts->realized.emplace(std::move(root));
+    if (e.locator) {
+      for (const auto& [hash, next] : e.locator->copy().hashes) parts->counts.emplace_back(hash, next);
+    }
+    return Arc<SharedRealization>::make(std::move(parts));
+  };
+  if (!engine.world) return fresh(engine);
+  // The helper thread that takes realizations apart is made before the cache, so that at the
+  // end of the process it is still there when the cache lets go of its entries (statics end in
+  // the reverse order of their making).
+  [[maybe_unused]] static const bool reclaimer_first = (drain_dropped(), true);
+  static layout_engine::LayoutMemo<SharedRealized> cache("realize_document", std::size_t{256} << 20,
+                                                         &shared_realized_bytes);
+  Hasher h;
+  hash_ahead(content);
+  hash_fields(h, content_hash128(content), style_chain_hash128(styles));
+  layout_engine::hash_nesting(h, engine);
+  return layout_engine::cached_layout(cache, h.finish(), engine, fresh,
+                                      [](const Arc<SharedRealization>& done, Locator& locator) {
+                                        for (const auto& [hash, next] : done->counts()) locator.advance(hash, next);
+                                      });
+}
+
 }  // namespace
 
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles) {
   install_layout_engine();
-  // The realized document and its arenas are taken apart on the helper thread once the pages
-  // are made: the pages hold what they need by reference counts.
-  struct Realization {
-    RealizeArenas arenas;
-    std::optional<Realized> realized;
-  };
-  auto owned = std::make_unique<Realization>();
-  struct DropOnExit {
-    std::unique_ptr<Realization>& owned;
-    ~DropOnExit() { drop_later(std::move(owned)); }
-  } drop_on_exit{owned};
-  RealizeArenas& arenas = owned->arenas;
-  ZARVO_TRY(root, realize_root(engine, arenas, content, styles));
-  const Realized& realized = owned->realized.emplace(std::move(root));
+  ZARVO_TRY(shared, realize_document(engine, content, styles));
+  const Realized& realized = shared->realized();
   std::vector<RunItem> runs;
   std::vector<std::unique_ptr<StyleChain>> chains;
   for (const Content& child : content_to<DocumentElem>(realized.content)->children) {
     ZARVO_TRY_VOID(collect_runs(child, realized.styles, runs, chains));
   }
-  // Each run's layout key hashes its whole realized body, fresh records of this realization
-  // for the most part; the digests are made ahead on the paragraph pool, so that the runs, laid
-  // out in order, find them cached.
+  // Each run's layout key hashes its whole realized body, fresh records of a new realization
+  // for the most part (a reused one knows its digests); the digests are made ahead on the
+  // paragraph pool, so that the runs, laid out in order, find them cached.
   par_pool_run(runs.size(), [&runs](std::size_t i) noexcept {
     try {
       (void)content_hash128(page::body.get(*content_to<PageElem>(*runs[i].page)));
@@ -104,6 +210,11 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
       // The run's layout hashes what is left, and meets the fault itself.
     }
   });
+  // A first layout: the workers realize the later runs and lay out their paragraphs meanwhile.
+  std::vector<layout_engine::RunAhead> later;
+  later.reserve(runs.size());
+  for (const RunItem& run : runs) later.push_back({run.page, &run.styles});
+  const layout_engine::RunsAhead ahead(engine, later);
   PagedDocument doc;
   layout_engine::PageCounter counter;
   for (std::size_t i = 0; i < runs.size(); ++i) {

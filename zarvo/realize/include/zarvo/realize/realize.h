@@ -35,6 +35,9 @@ class RealizeArenas {
   const Styles& store(Styles styles) { return styles_.emplace_back(std::move(styles)); }
   // The locator of a realization whose engine brings none (tools and tests realizing alone).
   Locator& locator() noexcept { return locator_; }
+  // How many contents, chains and style lists are held (what a cache's estimate of its size
+  // counts).
+  std::size_t size() const noexcept { return contents_.size() + chains_.size() + styles_.size(); }
 
  private:
   std::deque<Content> contents_;
