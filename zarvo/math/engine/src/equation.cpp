@@ -471,12 +471,14 @@ Styles make_show_set(bool block) {
   out.set(equation::size.property(block ? MathSize::Display : MathSize::Text));
   out.set(text::weight.property(FontWeight{450}));
   out.set(text::font.property(FontList{CowVec<FontFamily>{font_family_new(kMathFamily)}}));
+  // Hashed here, so that every copy of an entry carries its hash.
+  for (const StyleEntry& entry : out.entries()) (void)style_entry_hash(entry);
   return out;
 }
 
 Styles equation_show_set(const Content& element, const StyleChain& styles) {
-  // Made once, so that the entries' hashes are too: every equation of a document is realized
-  // with one of the two, and every styled element around one hashes them.
+  // Made and hashed once: every equation of a document is realized with one of the two, and
+  // every styled element around one hashes them.
   static const Styles block_set = make_show_set(true), inline_set = make_show_set(false);
   return equation::block.get(as_equation(element), styles) ? block_set : inline_set;
 }
