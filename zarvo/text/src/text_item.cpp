@@ -59,8 +59,8 @@ void GlyphList::regrow(std::size_t capacity, std::size_t listed_capacity) {
   if (block_) next = header();
   next.capacity = static_cast<std::uint32_t>(std::max<std::size_t>(capacity, next.size));
   next.listed_capacity = static_cast<std::uint32_t>(std::max<std::size_t>(listed_capacity, next.listed));
-  auto block = std::make_unique_for_overwrite<std::byte[]>(sizeof(Header) + sizeof(Packed) * next.capacity +
-                                                           sizeof(Listed) * next.listed_capacity);
+  std::unique_ptr<std::byte, FreeBlock> block(static_cast<std::byte*>(
+      ::operator new(sizeof(Header) + sizeof(Packed) * next.capacity + sizeof(Listed) * next.listed_capacity)));
   std::memcpy(block.get(), &next, sizeof(Header));
   if (block_) {
     const Header& was = header();

@@ -392,8 +392,10 @@ void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> child
   collect_ahead_jobs(children, styles, equations, chains, jobs);
   const World* world = &engine.world->untracked();
   const std::optional<Tracked<Introspector>> index = index_unrecorded(engine);
-  for (const AheadJob& job : jobs)
-    run_ahead_job(job, equations, world, engine.world->identity(), engine.deadline, index, engine.sketch, base,
+  // From the last: the flow, once it reaches these children, lays them out from the first, and
+  // the two meet on the way instead of going side by side.
+  for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
+    run_ahead_job(*job, equations, world, engine.world->identity(), engine.deadline, index, engine.sketch, base,
                   expand_x);
 }
 

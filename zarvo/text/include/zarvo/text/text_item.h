@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -164,7 +165,12 @@ class GlyphList {
   void regrow(std::size_t capacity, std::size_t listed_capacity);
   void list(const Listed& entry);
 
-  std::unique_ptr<std::byte[]> block_;
+  // Taken through the global allocation function that every other block goes through (the
+  // compile's memory account counts it), and given back through it.
+  struct FreeBlock {
+    void operator()(std::byte* block) const noexcept { ::operator delete(block); }
+  };
+  std::unique_ptr<std::byte, FreeBlock> block_;
   std::uint64_t first_span_ = Span::detached().raw();  // the first glyph's
   std::uint64_t last_span_ = Span::detached().raw();   // the last glyph's
   std::uint16_t first_step_ = 0;
