@@ -33,12 +33,13 @@ struct EpubExportRequest {
   std::string variant;  // "kdp" or "d2d"
 };
 
-// Each returns the JSON text of its success value, or the failure message.
-std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request);
+// Each returns the JSON text of its success value, or the failure message. A print export lets
+// go of the request's chapters text once it has read it.
+std::expected<std::string, std::string> export_pdf(PdfExportRequest request);
 // The warnings of a print export that was written, or its message.
-std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request);
+std::expected<std::vector<std::string>, std::string> export_print_pdf(PdfExportRequest request);
 // The same with the written file's page count.
-std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfExportRequest& request);
+std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRequest request);
 std::expected<std::string, std::string> export_epub(const EpubExportRequest& request);
 
 }  // namespace folivra

@@ -250,7 +250,7 @@ Outcome run_export_pdf(const Args& args) {
   request.interior_color = std::string(color_mode_json(args.color_mode("interiorColor")));
   request.export_target = args.optional_string("exportTarget");
   request.include_front_matter = args.optional_boolean("includeFrontMatter");
-  return export_pdf(request);
+  return export_pdf(std::move(request));
 }
 
 Outcome run_export_epub(const Args& args) {
@@ -394,7 +394,9 @@ std::optional<Json> read_well_formed(std::string_view text) {
 }
 
 // Parses the arguments, checks them and runs the body; no exception leaves this function.
-CommandAnswer run_command(const Command& command, std::string_view args_json) {
+// The arguments' text is let go once it is read: the command's values are moved out of the
+// JSON read from it, and an export's arguments hold the whole book.
+CommandAnswer run_command(const Command& command, std::string args_json) {
   const auto invalid = [&](const std::string& cause) {
     return CommandAnswer{false, "invalid args for command `" + std::string(command.name) + "`: " + cause};
   };
@@ -414,6 +416,7 @@ CommandAnswer run_command(const Command& command, std::string_view args_json) {
       if (args.is_null()) args = Json::object();
       if (!args.is_object()) return invalid("expected a JSON object");
     }
+    std::string().swap(args_json);
     for (const ArgSpec& spec : command.args) {
       if (auto failure = check_arg(command.name, spec, args)) return {false, std::move(failure->error())};
     }
@@ -440,28 +443,34 @@ std::mutex& update_mutex() {
 }
 bool g_update_installing = false;
 
-}  // namespace
-
-bool dispatch_command(std::string_view name, std::string_view args_json, Responder respond) {
+// dispatch_command with the arguments' text handed over.
+bool dispatch_owned(std::string_view name, std::string args_json, Responder respond) {
   const Command* command = nullptr;
   for (const Command& candidate : kCommands) {
     if (candidate.name == name) command = &candidate;
   }
   if (command == nullptr) return false;
   if (command->runs == Runs::AtOnce) {
-    respond(run_command(*command, args_json));
+    respond(run_command(*command, std::move(args_json)));
     return true;
   }
-  task_pool().post([command, args = std::string(args_json), respond = std::move(respond)] {
-    respond(run_command(*command, args));
+  task_pool().post([command, args = std::move(args_json), respond = std::move(respond)]() mutable {
+    respond(run_command(*command, std::move(args)));
   });
   return true;
 }
 
-CommandAnswer invoke_command(std::string_view name, std::string_view args_json) {
+}  // namespace
+
+bool dispatch_command(std::string_view name, std::string_view args_json, Responder respond) {
+  return dispatch_owned(name, std::string(args_json), std::move(respond));
+}
+
+CommandAnswer invoke_command(std::string_view name, std::string args_json) {
   auto promise = std::make_shared<std::promise<CommandAnswer>>();
   auto future = promise->get_future();
-  if (!dispatch_command(name, args_json, [promise](CommandAnswer answer) { promise->set_value(std::move(answer)); })) {
+  if (!dispatch_owned(name, std::move(args_json),
+                      [promise](CommandAnswer answer) { promise->set_value(std::move(answer)); })) {
     return {false, "Command " + std::string(name) + " not found"};
   }
   return future.get();

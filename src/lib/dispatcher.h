@@ -20,8 +20,9 @@ using Responder = std::function<void(CommandAnswer)>;
 bool dispatch_command(std::string_view name, std::string_view args_json, Responder respond);
 
 // Runs one command and waits for its answer (`folivra invoke`, tests). A name the back end
-// does not handle answers "Command <name> not found".
-CommandAnswer invoke_command(std::string_view name, std::string_view args_json);
+// does not handle answers "Command <name> not found". The arguments' text is let go once it
+// is read (an export's arguments hold the whole book).
+CommandAnswer invoke_command(std::string_view name, std::string args_json);
 
 // Every command with its argument keys, their types and whether each is required, one
 // line per argument: the help of `folivra invoke`.

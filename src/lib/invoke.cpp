@@ -47,7 +47,7 @@ int run_invoke(int argc, char** argv) {
   }
   // One command, then the process ends: nothing is kept for a next export.
   zarvo::pdf_keep_for_next_export(false);
-  const CommandAnswer answer = invoke_command(argv[0], args);
+  const CommandAnswer answer = invoke_command(argv[0], std::move(args));
   print(answer.ok ? stdout : stderr, answer.body);
   std::fputc('\n', answer.ok ? stdout : stderr);
   return answer.ok ? 0 : 1;

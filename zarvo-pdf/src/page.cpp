@@ -467,12 +467,15 @@ void construct_pages(PdfContext& ctx) {
         reused[i] = it->second;
     }
   }
-  // Runs small enough to keep every thread busy, large enough that merging stays cheap; on
-  // one thread, one run; a page each when the walks are kept for the next export. The output
-  // does not depend on where runs end.
+  // Runs small enough to keep every thread busy, large enough that merging stays cheap; a page
+  // each when the walks are kept for the next export. The output does not depend on where runs
+  // end.
   const std::size_t per_run =
-      keep ? 1
-           : pool_serial() ? std::max<std::size_t>(n, 1) : std::clamp<std::size_t>(n / (8 * (pool_helpers() + 1)), 1, 16);
+      keep ? 1 : std::clamp<std::size_t>(n / (8 * (pool_helpers() + 1)), 1, 16);
+  // Walks are queued only so far ahead of the merge: enough pages to keep every thread busy,
+  // few enough that the content walked and waiting for its merge stays small whatever the
+  // length of the book (on one thread, each run is walked just before it is merged).
+  const std::size_t ahead_pages = pool_serial() ? 1 : per_run * (pool_helpers() + 2);
   std::vector<Deferred<std::shared_ptr<const WalkedRun>>> runs;
   runs.reserve(n);  // (no throw once the first walk is queued)
   // The walks read the document's frames: none may outlive this call, whatever fails.
@@ -489,34 +492,39 @@ void construct_pages(PdfContext& ctx) {
       }
     }
   } wait_for_all{runs};
-  for (std::size_t first = 0; first < n;) {
-    if (reused[first]) {
-      runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::ready(reused[first]->run));
-      ++first;
-      continue;
-    }
-    std::size_t last = first + 1;
-    while (last < n && last - first < per_run && !reused[last]) ++last;
-    runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::spawn([&pages, &written, first, last, keep] {
-      auto run = std::make_shared<WalkedRun>();
-      run->res.written = written;
-      run->res.record_runs = keep;
-      run->pages.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) {
-        run->res.events.push_back(WalkResources::Event::Page);
-        run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty, 16384));
+  std::size_t queued_to = 0;  // the pages up to here have their run queued
+  const auto queue_runs = [&](std::size_t until) {
+    while (queued_to < std::min(until, n)) {
+      const std::size_t first = queued_to;
+      if (reused[first]) {
+        runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::ready(reused[first]->run));
+        ++queued_to;
+        continue;
       }
-      return std::shared_ptr<const WalkedRun>(std::move(run));
-    }));
-    first = last;
-  }
+      std::size_t last = first + 1;
+      while (last < n && last - first < per_run && !reused[last]) ++last;
+      runs.push_back(Deferred<std::shared_ptr<const WalkedRun>>::spawn([&pages, &written, first, last, keep] {
+        auto run = std::make_shared<WalkedRun>();
+        run->res.written = written;
+        run->res.record_runs = keep;
+        run->pages.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i) {
+          run->res.events.push_back(WalkResources::Event::Page);
+          run->pages.push_back(walk_page(run->res, pages[i].frame ? *pages[i].frame : kEmpty, 16384));
+        }
+        return std::shared_ptr<const WalkedRun>(std::move(run));
+      }));
+      queued_to = last;
+    }
+  };
   std::size_t first = 0;
   std::vector<std::uint32_t> hits;
   std::vector<NewRuns> fresh;
   std::unordered_map<const FrameEntry*, KeptWalk> next;
-  for (auto& r : runs) {
-    const std::shared_ptr<const WalkedRun> run = r.wait();
-    r = {};
+  for (std::size_t r = 0; first < n; ++r) {
+    queue_runs(first + ahead_pages);
+    const std::shared_ptr<const WalkedRun> run = runs[r].wait();
+    runs[r] = {};
     const bool was_kept = reused[first] && reused[first]->run == run;
     const std::optional<PageEncoding> encoding = merge_run(ctx, run, first, was_kept ? &reused[first]->encoding : nullptr);
     if (!was_kept) {

@@ -315,7 +315,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   // (A pattern fill walks its tile, which may add fonts: `font` is not used past here.)
   const FixedStroke* stroke = text->stroke ? &*text->stroke : nullptr;
   // Only gradients and patterns are placed by the transforms.
-  const bool solid = text->fill.kind() == PaintKind::Solid && (!stroke || stroke->paint.kind() == PaintKind::Solid);
+  const bool solid = text->fill->kind() == PaintKind::Solid && (!stroke || stroke->paint.kind() == PaintKind::Solid);
   const PaintTransforms pt = solid ? PaintTransforms{} : page.paint_transforms(pos, Size{});
   set_fill(page, text->fill, OnText::Yes, pt);
   std::uint8_t mode = 0;
@@ -333,7 +333,7 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
     page.content.f(static_cast<float>(text->size.pt.get())).op("Tf");
     page.state.font = font;
   }
-  page.set_opacities(stroke, &text->fill);
+  page.set_opacities(stroke, &*text->fill);
   page.content.op("BT");
   page.content.raw("1 0 0 -1").f(x).f(y).op("Tm");
   if (written) {

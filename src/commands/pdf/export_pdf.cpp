@@ -92,6 +92,8 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
   // evaluated again.
   SourceFiles files = book_source_files(book);
   if (auto refused = oversized_chapter(files, book, g.chapters)) return std::unexpected(std::move(*refused));
+  // The sections are in the files now: the markup they came from goes before the compilation.
+  std::string().swap(book.markup);
   auto compiled = compile_sources_to_pdf(std::move(files), book.images, write_pages);
   if (!compiled) return std::unexpected(compiled.error());
   compiled->warnings.insert(compiled->warnings.begin(), book.warnings.begin(), book.warnings.end());
@@ -138,9 +140,9 @@ std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
 
 }  // namespace
 
-std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfExportRequest& request) {
+std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRequest request) {
   const std::future<void> fonts = load_fonts_ahead();
-  auto chapters = read_pdf_chapters(request.chapters);
+  auto chapters = read_pdf_chapters(std::exchange(request.chapters, std::string()));
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
   auto metadata = read_pdf_metadata(request.metadata);
   if (!metadata) return std::unexpected("Invalid metadata JSON: " + metadata.error());
@@ -225,14 +227,14 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(const PdfEx
   return PdfExportResult{std::move(warnings), compiled->pages};
 }
 
-std::expected<std::vector<std::string>, std::string> export_print_pdf(const PdfExportRequest& request) {
-  auto result = export_print_pdf_counted(request);
+std::expected<std::vector<std::string>, std::string> export_print_pdf(PdfExportRequest request) {
+  auto result = export_print_pdf_counted(std::move(request));
   if (!result) return std::unexpected(std::move(result.error()));
   return std::move(result->warnings);
 }
 
-std::expected<std::string, std::string> export_pdf(const PdfExportRequest& request) {
-  auto result = export_print_pdf_counted(request);
+std::expected<std::string, std::string> export_pdf(PdfExportRequest request) {
+  auto result = export_print_pdf_counted(std::move(request));
   if (!result) return std::unexpected(result.error());
   return write_export_result(std::move(*result));
 }

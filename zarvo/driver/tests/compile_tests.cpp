@@ -205,7 +205,8 @@ TEST(Compile, IncludedFilesEvaluatedAhead) {
 }
 
 // A compile with every cache emptied first, and `work_ahead(on)` switching the work done ahead
-// on other threads for its length: the frames, the warnings and the hits of cache `cache`.
+// on other threads for its length (all of it is on again after): the frames, the warnings and
+// the hits of cache `cache`.
 struct FreshCompile {
   std::string dump;
   std::vector<std::string> warnings;
@@ -225,7 +226,8 @@ FreshCompile compile_fresh(const std::string& source, std::string_view cache, vo
   Outcome out;
   run(out, source);
   FreshCompile fresh{out.dump(), {}, hits() - before};
-  work_ahead(true);
+  lay_out_ahead(true);
+  register_par_prefetch(&prefetch_paragraphs);
   EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
   for (const Diagnostic& d : out.tracer.warnings()) fresh.warnings.emplace_back(d.message.view());
   return fresh;
@@ -266,28 +268,41 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
 }
 
-// The headers and footers of a run's later pages are laid out ahead on other threads, with the
-// locations foreseen from the first page's. The document must come out exactly as when each
-// page lays out its own: page numbers, queries of the marginals' own located elements, the
-// warnings they give, and marginals that locate more on some pages than the first one did
-// (foreseen wrong, and laid out again by their page).
-TEST(Compile, MarginalsLaidOutAheadGiveTheSameDocument) {
+// The layout works ahead on other threads: the headers and footers of a run's later pages,
+// with the locations foreseen from the first page's, and in a first layout the paragraphs of
+// later runs. The document must come out exactly as when each page and each flow lays out its
+// own: page numbers, queries of the marginals' own located elements, the warnings they give,
+// and marginals that locate more on some pages than the first one did (foreseen wrong, and
+// laid out again by their page).
+TEST(Compile, WorkAheadGivesTheSameDocument) {
   std::string source =
       "#set page(width: 3in, height: 2in, numbering: \"1\",\n"
       "  header: context { let n = here().page(); [p#n of #counter(page).final().first() "
       "#metadata(\"head\") <head>]; if calc.rem(n, 5) == 0 [#metadata(\"extra\") <extra>] },\n"
       "  footer: context [#query(<head>).filter(h => h.location().page() < here().page()).len() "
       "\\u{10FFFD} #counter(heading).get().first()])\n";
-  for (int c = 0; c < 3; ++c) {
-    source += "= Chapter " + std::to_string(c) + "\n";
-    for (int p = 0; p < 40; ++p) source += "Paragraph " + std::to_string(p) + " of some words to fill the page.\n\n";
-    source += "#context [extras: #query(<extra>).len()]\n#pagebreak()\n";
+  // Each chapter a run of pages of its own.
+  for (int c = 0; c < 5; ++c) {
+    source += "#page[\n= Chapter " + std::to_string(c) + "\n";
+    for (int p = 0; p < 40; ++p)
+      source += "Paragraph " + std::to_string(p) + " of chapter " + std::to_string(c) + ", some words to fill.\n\n";
+    source += "#context [extras: #query(<extra>).len()]\n]\n";
   }
-  const FreshCompile alone = compile_fresh(source, "layout_content", &lay_marginals_ahead, false);
-  const FreshCompile ahead = compile_fresh(source, "layout_content", &lay_marginals_ahead, true);
+  // The flows' own work ahead is left out, so that the paragraphs found come from the runs'.
+  const auto later_runs_only = [](bool on) {
+    lay_out_ahead(on);
+    register_par_prefetch(nullptr);
+  };
+  const FreshCompile alone = compile_fresh(source, "layout_content", &lay_out_ahead, false);
+  const FreshCompile ahead = compile_fresh(source, "layout_content", &lay_out_ahead, true);
+  const FreshCompile runs = compile_fresh(source, "layout_par", later_runs_only, true);
+  const FreshCompile runs_alone = compile_fresh(source, "layout_par", later_runs_only, false);
   if (std::thread::hardware_concurrency() > 1) {
     EXPECT_GT(ahead.hits, alone.hits + 10) << "the pages found marginals laid out";
+    EXPECT_GT(runs.hits, runs_alone.hits + 40) << "the flows found paragraphs of their runs laid out";
   }
+  EXPECT_EQ(runs.dump, alone.dump);
+  EXPECT_EQ(runs.warnings, alone.warnings);
   ASSERT_FALSE(alone.dump.empty());
   EXPECT_NE(alone.dump.find("\"p12 of "), std::string::npos);
   EXPECT_NE(alone.dump.find("extras: "), std::string::npos);

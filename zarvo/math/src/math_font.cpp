@@ -1,12 +1,63 @@
 #include "zarvo/math/math_font.h"
 
+#include <array>
 #include <cmath>
+#include <new>
 
 namespace zarvo::math {
 namespace {
 
 constexpr std::uint32_t kMathTag = 0x4D415448;  // "MATH"
 constexpr std::uint32_t kGsubTag = 0x47535542;  // "GSUB"
+
+// What the MATH table says of one glyph, in font units.
+struct GlyphFacts {
+  bool known = false;
+  bool extended = false;
+  std::optional<std::int16_t> italics_correction;
+  std::optional<std::int16_t> top_accent_attachment;
+};
+
+GlyphFacts facts_for(const MathTable& table, std::uint16_t glyph) {
+  return GlyphFacts{true, table.is_extended_shape(glyph), table.italics_correction(glyph),
+                    table.top_accent_attachment(glyph)};
+}
+
+// The facts of one font's glyphs, looked up in its table once each: every equation makes a math
+// font of its own and asks for the same few dozen glyphs again.
+class FactsTable {
+ public:
+  bool holds(const Font& font) const noexcept { return font_ && Font::ptr_eq(*font_, font); }
+  void hold(const Font& font) {
+    font_.emplace(font);
+    facts_.assign(std::size_t{font.glyph_count()} + 1, GlyphFacts{});
+  }
+  const GlyphFacts& of(const MathTable& table, std::uint16_t glyph) {
+    if (glyph >= facts_.size()) {
+      spare_ = facts_for(table, glyph);
+      return spare_;
+    }
+    GlyphFacts& slot = facts_[glyph];
+    if (!slot.known) slot = facts_for(table, glyph);
+    return slot;
+  }
+
+ private:
+  std::optional<Font> font_;
+  std::vector<GlyphFacts> facts_;
+  GlyphFacts spare_;
+};
+
+// A few tables per thread, one per math font last measured.
+FactsTable& facts_table(const Font& font) {
+  thread_local std::array<FactsTable, 2> tables;
+  thread_local std::size_t next = 0;
+  for (FactsTable& t : tables)
+    if (t.holds(font)) return t;
+  FactsTable& t = tables[next++ % tables.size()];
+  t.hold(font);
+  return t;
+}
 
 }  // namespace
 
@@ -52,10 +103,19 @@ Abs MathFont::scaled(double units, Abs font_size) const noexcept {
 
 GlyphMetrics MathFont::metrics(std::uint16_t glyph, Abs font_size) const noexcept {
   GlyphMetrics m;
+  GlyphFacts looked_up;
+  const GlyphFacts* known = nullptr;
+  try {
+    known = &facts_table(*font_).of(table_, glyph);
+  } catch (const std::bad_alloc&) {
+    // (The compile's memory budget may refuse the table: the glyph is then looked up alone.)
+    looked_up = facts_for(table_, glyph);
+  }
+  const GlyphFacts& facts = known ? *known : looked_up;
   m.advance = scaled(font_->x_advance_units(glyph), font_size);
-  m.italics_correction = scaled(table_.italics_correction(glyph).value_or(0), font_size);
-  m.width = table_.is_extended_shape(glyph) ? m.advance : Abs::points(m.advance.pt.get() + m.italics_correction.pt.get());
-  if (const auto accent = table_.top_accent_attachment(glyph)) {
+  m.italics_correction = scaled(facts.italics_correction.value_or(0), font_size);
+  m.width = facts.extended ? m.advance : Abs::points(m.advance.pt.get() + m.italics_correction.pt.get());
+  if (const auto accent = facts.top_accent_attachment) {
     m.accent_attachment = scaled(*accent, font_size);
   } else {
     m.accent_attachment = Abs::points((m.advance.pt.get() + m.italics_correction.pt.get()) / 2);

@@ -2,43 +2,86 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "zarvo/foundations/repr.h"
 
 namespace zarvo {
 
 GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept
-    : list_(list), at_(static_cast<std::uint32_t>(at)) {
-  const Lists* lists = list->lists_.get();
-  if (at == 0 || at >= list->size() || !lists) return;
-  const auto& changes = lists->span_changes;
-  span_run_ = static_cast<std::uint32_t>(
-      std::upper_bound(changes.begin(), changes.end(), at, [](std::size_t i, const SpanRun& r) { return i < r.first; }) -
-      changes.begin());
-  const auto first_at_or_after = [&](const std::vector<Listed>& listed) {
-    return static_cast<std::uint32_t>(
-        std::lower_bound(listed.begin(), listed.end(), at, [](const Listed& l, std::size_t i) { return l.at < i; }) -
-        listed.begin());
-  };
-  offset_ = first_at_or_after(lists->offsets);
-  advance_ = first_at_or_after(lists->advances);
+    : at_(static_cast<std::uint32_t>(at)),
+      step_(list->first_step_),
+      units_per_em_(list->units_per_em_),
+      span_(list->first_span_) {
+  if (!list->block_) return;
+  packed_ = list->packed_data();
+  listed_ = list->listed_data();
+  listed_count_ = list->header().listed;
+  // The span in force at `at`: the last change before it.
+  while (next_ < listed_count_ && listed_[next_].at < at_) {
+    if (listed_[next_].kind == Listed::SpanChange) {
+      span_ = listed_[next_].bits();
+      step_ = listed_[next_].step;
+    }
+    ++next_;
+  }
+  enter();
 }
 
 GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) {
-  packed_.reserve(glyphs.size());
+  reserve(glyphs.size());
   for (const Glyph& g : glyphs) push_back(g);
 }
 
 GlyphList::GlyphList(const GlyphList& other)
-    : packed_(other.packed_),
-      lists_(other.lists_ ? std::make_unique<Lists>(*other.lists_) : nullptr),
-      first_span_(other.first_span_),
+    : first_span_(other.first_span_),
+      last_span_(other.last_span_),
       first_step_(other.first_step_),
-      units_per_em_(other.units_per_em_) {}
+      last_step_(other.last_step_),
+      units_per_em_(other.units_per_em_) {
+  if (other.block_) {
+    const Header& h = other.header();
+    regrow(h.size, h.listed);
+    std::copy_n(other.packed_data(), h.size, packed_data());
+    std::copy_n(other.listed_data(), h.listed, listed_data());
+    header().size = h.size;
+    header().listed = h.listed;
+  }
+}
 
 GlyphList& GlyphList::operator=(const GlyphList& other) {
   if (this != &other) *this = GlyphList(other);
   return *this;
+}
+
+void GlyphList::regrow(std::size_t capacity, std::size_t listed_capacity) {
+  Header next;
+  if (block_) next = header();
+  next.capacity = static_cast<std::uint32_t>(std::max<std::size_t>(capacity, next.size));
+  next.listed_capacity = static_cast<std::uint32_t>(std::max<std::size_t>(listed_capacity, next.listed));
+  std::unique_ptr<std::byte, FreeBlock> block(static_cast<std::byte*>(
+      ::operator new(sizeof(Header) + sizeof(Packed) * next.capacity + sizeof(Listed) * next.listed_capacity)));
+  std::memcpy(block.get(), &next, sizeof(Header));
+  if (block_) {
+    const Header& was = header();
+    std::memcpy(block.get() + sizeof(Header), packed_data(), sizeof(Packed) * was.size);
+    std::memcpy(block.get() + sizeof(Header) + sizeof(Packed) * next.capacity, listed_data(), sizeof(Listed) * was.listed);
+  }
+  block_ = std::move(block);
+}
+
+void GlyphList::reserve(std::size_t n, std::size_t listed) {
+  if (block_ && header().capacity >= n && header().listed_capacity >= listed) return;
+  regrow(std::max<std::size_t>(n, block_ ? header().capacity : 0), std::max<std::size_t>(listed, block_ ? header().listed_capacity : 0));
+}
+
+void GlyphList::list(const Listed& entry) {
+  if (header().listed == header().listed_capacity) regrow(header().capacity, std::max<std::size_t>(2, header().listed_capacity * 2));
+  listed_data()[header().listed++] = entry;
+}
+
+void GlyphList::shrink_to_fit() {
+  if (block_ && (header().size < header().capacity || header().listed < header().listed_capacity)) *this = GlyphList(*this);
 }
 
 const Glyph GlyphList::operator[](std::size_t i) const noexcept { return *Iterator(this, i); }
@@ -50,7 +93,7 @@ double GlyphList::advance_sum() const noexcept {
 }
 
 void GlyphList::set_units_per_em(double units_per_em) noexcept {
-  if (!packed_.empty()) return;  // the glyphs pushed already keep what they were packed with
+  if (!empty()) return;  // the glyphs pushed already keep what they were packed with
   const bool whole = units_per_em >= 1 && units_per_em <= 16384 && units_per_em == std::floor(units_per_em);
   units_per_em_ = whole ? static_cast<std::uint16_t>(units_per_em) : 0;
 }
@@ -58,15 +101,33 @@ void GlyphList::set_units_per_em(double units_per_em) noexcept {
 void GlyphList::set(std::size_t i, const Glyph& g) {
   std::vector<Glyph> all(begin(), end());
   all.at(i) = g;
-  const std::uint16_t units = units_per_em_;
-  *this = GlyphList();
-  units_per_em_ = units;
-  packed_.reserve(all.size());
-  for (const Glyph& each : all) push_back(each);
+  GlyphList fresh;
+  fresh.units_per_em_ = units_per_em_;
+  fresh.reserve(all.size());
+  for (const Glyph& each : all) fresh.push_back(each);
+  *this = std::move(fresh);
 }
 
 bool operator==(const GlyphList& a, const GlyphList& b) noexcept {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+namespace {
+
+// Black as the default paint is: the same colour to the bit, not one that compares equal.
+bool is_default_black(const Paint& paint) noexcept {
+  static const Paint kBlack;
+  return paint.kind() == PaintKind::Solid && paint.as_solid() == kBlack.as_solid();
+}
+
+}  // namespace
+
+ItemPaint::ItemPaint(const Paint& paint)
+    : paint_(is_default_black(paint) ? nullptr : std::make_shared<const Paint>(paint)) {}
+
+const Paint& ItemPaint::black() noexcept {
+  static const Paint kBlack;
+  return kBlack;
 }
 
 Abs TextItem::width() const noexcept {
@@ -82,7 +143,7 @@ bool operator==(const TextItem& a, const TextItem& b) {
 void TextItem::hash_into(HashSink& sink) const {
   font.hash_into(sink);
   sink.write_f64(size.pt.get());
-  fill.hash_into(sink);
+  fill->hash_into(sink);
   sink.write_bool(stroke.has_value());
   if (stroke) stroke->hash_into(sink);
   lang.hash_into(sink);
@@ -116,9 +177,9 @@ Str text_item_repr(const Record& rec) {
     out += " lang ";
     out += t.lang.as_str();
   }
-  if (!(t.fill == Paint())) {
+  if (!(*t.fill == Paint())) {
     out += " fill ";
-    out += std::string_view(value_repr(t.fill.to_value()));
+    out += std::string_view(value_repr(t.fill->to_value()));
   }
   if (t.stroke) out += " stroked";
   return Str(out);
@@ -137,6 +198,8 @@ const RecordOps TextItemRecord::kOps = {
 };
 
 FrameItem make_text_frame_item(TextItem item) {
+  // Frames keep their items for the rest of the layout, often for the rest of the process.
+  item.glyphs.shrink_to_fit();
   return FrameItem::text(Rc<TextItemRecord>::make(std::move(item)));
 }
 

@@ -8,6 +8,7 @@
 
 #include "font_fixture.h"
 #include "zarvo/layout/frame_dump.h"
+#include "zarvo/visualize/color.h"
 
 namespace zarvo {
 namespace {
@@ -60,6 +61,20 @@ TEST(TextItem, InFramesAndDumps) {
   EXPECT_NE(item_hash(stroked), item_hash(item));
   ASSERT_TRUE(thicker.stroke.has_value());
   EXPECT_EQ(thicker.stroke->thickness, Abs::points(3));
+}
+
+// An item's fill reads back as the paint it was given, to the bit: black is held as no paint,
+// and a colour that only compares equal to black (a luma that rounds to the same byte) is not.
+TEST(TextItem, FillReadsAsGiven) {
+  const Paint near_black = Paint::solid(make_luma(0.001f));
+  ASSERT_TRUE(near_black == Paint());
+  for (const Paint& given : {Paint(), near_black, Paint::solid(make_rgb(0.2f, 0.4f, 0.6f, 0.5f))}) {
+    const ItemPaint fill(given);
+    EXPECT_EQ(fill->kind(), PaintKind::Solid);
+    EXPECT_TRUE(fill->as_solid() == given.as_solid());
+    EXPECT_TRUE(ItemPaint(fill) == fill);
+  }
+  EXPECT_TRUE(ItemPaint()->as_solid() == Paint().as_solid());
 }
 
 // The packed list gives back every glyph as it was pushed, read in order or at any index, with

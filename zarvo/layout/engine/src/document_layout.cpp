@@ -9,6 +9,7 @@
 
 #include "cached_layout.h"
 #include "page_layout.h"
+#include "runs_ahead.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -214,6 +215,11 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
       // The run's layout hashes what is left, and meets the fault itself.
     }
   });
+  // A first layout: the workers realize the later runs and lay out their paragraphs meanwhile.
+  std::vector<layout_engine::RunAhead> later;
+  later.reserve(runs.size());
+  for (const RunItem& run : runs) later.push_back({run.page, &run.styles});
+  const layout_engine::RunsAhead ahead(engine, later);
   PagedDocument doc;
   layout_engine::PageCounter counter;
   for (std::size_t i = 0; i < runs.size(); ++i) {

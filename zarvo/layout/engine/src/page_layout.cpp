@@ -1,9 +1,9 @@
 #include "page_layout.h"
 
-#include <atomic>
 #include <unordered_map>
 
 #include "page_settings.h"
+#include "runs_ahead.h"
 #include "style_reads.h"
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -17,16 +17,6 @@
 #include "zarvo/layout/page_hooks.h"
 #include "zarvo/text/engine/par_pool.h"
 #include "zarvo/visualize/shape.h"
-
-namespace zarvo {
-
-namespace {
-std::atomic<bool> g_marginals_ahead{true};
-}  // namespace
-
-void lay_marginals_ahead(bool on) noexcept { g_marginals_ahead.store(on, std::memory_order_relaxed); }
-
-}  // namespace zarvo
 
 namespace zarvo::layout_engine {
 
@@ -182,9 +172,16 @@ class MarginalsAhead {
 
 }  // namespace
 
-SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page, const StyleChain& styles,
-                                            PageCounter& counter, std::optional<Parity> extend_to) {
-  ZARVO_TRY(s, page_settings(page, styles));
+namespace {
+
+// The page's size and margins.
+struct PageGeometry {
+  Size size;
+  Abs left, right, top, bottom;
+  Size body_area() const { return Size{{size.x - (left + right), size.y - (top + bottom)}}; }
+};
+
+PageGeometry page_geometry(const PageSettings& s, const StyleChain& styles) {
   // 2. Page size; an automatic extent is unbounded.
   Size size{{s.width.value_or(abs_inf()), s.height.value_or(abs_inf())}};
   const Abs smaller = abs_min(size.x, size.y);
@@ -197,8 +194,23 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
     if (!entry || entry->is_auto()) return automatic;
     return relative_to(resolve_rel(entry->get(), em), base);
   };
-  const Abs left = side(s.margin.sides.left, size.x), right = side(s.margin.sides.right, size.x);
-  const Abs top = side(s.margin.sides.top, size.y), bottom = side(s.margin.sides.bottom, size.y);
+  return PageGeometry{size, side(s.margin.sides.left, size.x), side(s.margin.sides.right, size.x),
+                      side(s.margin.sides.top, size.y), side(s.margin.sides.bottom, size.y)};
+}
+
+}  // namespace
+
+std::optional<Size> page_body_area(const Content& page, const StyleChain& styles) {
+  auto s = page_settings(page, styles);
+  if (!s || s->columns > 1) return std::nullopt;
+  return page_geometry(*s, styles).body_area();
+}
+
+SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page, const StyleChain& styles,
+                                            PageCounter& counter, std::optional<Parity> extend_to) {
+  ZARVO_TRY(s, page_settings(page, styles));
+  const PageGeometry geometry = page_geometry(s, styles);
+  const Abs left = geometry.left, right = geometry.right, top = geometry.top, bottom = geometry.bottom;
   const bool two_sided = s.margin.two_sided.value_or(false);
   // 5. Binding.
   const PageBinding binding = s.binding.value_or(binding_for_direction(text_dir(styles)));
@@ -206,7 +218,7 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   Content body = page::body.get(*content_to<PageElem>(page));
   if (s.columns > 1) body = pack_columns(std::move(body), static_cast<std::int64_t>(s.columns), page.span());
   // 7., 8. One region per page, repeating without end.
-  const Size area{{size.x - (left + right), size.y - (top + bottom)}};
+  const Size area = geometry.body_area();
   Regions regions = Regions::repeat(area, Axes<bool>{abs_is_finite(area.x), abs_is_finite(area.y)});
   regions.root = true;
   ZARVO_TRY(fragment, layout_fragment(engine, body, styles, regions));
@@ -236,7 +248,7 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   pages.reserve(fragment.size());
   // The first page's marginals, as the later pages' are laid out ahead (backgrounds and
   // foregrounds are rare and left to each page).
-  const bool ahead_wanted = g_marginals_ahead.load(std::memory_order_relaxed) && !engine.sketch && fragment.size() >= 3 && (header || footer) && !s.background &&
+  const bool ahead_wanted = work_ahead_wanted() && !engine.sketch && fragment.size() >= 3 && (header || footer) && !s.background &&
                             !s.foreground;
   std::optional<MarginalsAhead::Marginal> first_header, first_footer;
   if (ahead_wanted && header) {

@@ -17,6 +17,10 @@ struct PageCounter {
   std::uint64_t logical = 1;
 };
 
+// The area a run's body is laid out into on each page (none: a body in columns, or settings
+// that fail, which the run's layout reports).
+std::optional<Size> page_body_area(const Content& page, const StyleChain& styles);
+
 // The pages of one run; `extend_to`: the parity the page after the run must have (a blank
 // page is added when it would not).
 SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page, const StyleChain& styles,

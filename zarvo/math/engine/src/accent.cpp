@@ -28,7 +28,7 @@ FrameFragment set_accent(const MathFont& font, const GlyphStyle& style, MathFrag
   Frame frame = frame_new(Size{{width, mark_height + gap + height}}, FrameKind::Soft);
   frame.set_baseline(mark_height + gap + ascent);
   frame_push_frame(frame, Point{{base_attach - mark_attach, Abs::zero()}}, std::move(mark.frame));
-  frame_push_frame(frame, Point{{Abs::zero(), mark_height + gap}}, math_fragment_into_frame(std::move(base)));
+  push_fragment_frame(frame, Point{{Abs::zero(), mark_height + gap}}, base);
 
   FrameFragment out = frame_fragment_new(style, std::move(frame));
   out.cls = cls;

@@ -105,11 +105,11 @@ FrameFragment layout_attachments(const MathFont& font, const GlyphStyle& style, 
   }
   Frame nucleus = frame_new(Size{{width, height}}, FrameKind::Soft);
   nucleus.set_baseline(base_offset + b.ascent);
-  frame_push_frame(nucleus, Point{{(width - b.width) * 0.5, base_offset}}, math_fragment_into_frame(base));
+  push_fragment_frame(nucleus, Point{{(width - b.width) * 0.5, base_offset}}, base);
   const Abs delta = italics * 0.5;
-  if (slots[kTop]) frame_push_frame(nucleus, Point{{(width - t.width) * 0.5 + delta, Abs::zero()}}, math_fragment_into_frame(*slots[kTop]));
+  if (slots[kTop]) push_fragment_frame(nucleus, Point{{(width - t.width) * 0.5 + delta, Abs::zero()}}, *slots[kTop]);
   if (slots[kBottom])
-    frame_push_frame(nucleus, Point{{(width - bo.width) * 0.5 - delta, height - bo.height}}, math_fragment_into_frame(*slots[kBottom]));
+    push_fragment_frame(nucleus, Point{{(width - bo.width) * 0.5 - delta, height - bo.height}}, *slots[kBottom]);
 
   auto finish = [&](Frame frame) {
     FrameFragment out = frame_fragment_new(style, std::move(frame));
@@ -131,7 +131,7 @@ FrameFragment layout_attachments(const MathFont& font, const GlyphStyle& style, 
   frame.set_baseline(ascent);
   frame_push_frame(frame, Point{{pre, ascent - base_offset - b.ascent}}, std::move(nucleus));
   auto place = [&](AttachSlot slot, Abs x, Abs y) {
-    if (slots[slot]) frame_push_frame(frame, Point{{x, y}}, math_fragment_into_frame(*slots[slot]));
+    if (slots[slot]) push_fragment_frame(frame, Point{{x, y}}, *slots[slot]);
   };
   place(kTopLeft, pre - tl.width, ascent - shift_up - tl.ascent);
   place(kBottomLeft, pre - bl.width, ascent + shift_down - bl.ascent);

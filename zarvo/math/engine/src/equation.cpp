@@ -295,11 +295,12 @@ SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(cons
 
 // Whether the body is of math constructs, text and spacing alone, restyled by nothing that
 // makes content. Paragraph layout asks it of every paragraph holding the equation, on every
-// layout attempt and for the work ahead too, so the answer is kept by the body's hash.
+// layout attempt and for the work ahead too, so the answer is kept by the body's digest (the
+// body's elements and fields: its place, label and spans change nothing of the answer).
 bool plain_body(const Content& body) {
   static std::mutex mutex;
   static std::unordered_map<Hash128, bool, Hash128Hasher> known;
-  const Hash128 key = content_hash128(body);
+  const Hash128 key = content_element_digest(body);
   {
     std::lock_guard lock(mutex);
     if (auto it = known.find(key); it != known.end()) return it->second;
@@ -470,12 +471,14 @@ Styles make_show_set(bool block) {
   out.set(equation::size.property(block ? MathSize::Display : MathSize::Text));
   out.set(text::weight.property(FontWeight{450}));
   out.set(text::font.property(FontList{CowVec<FontFamily>{font_family_new(kMathFamily)}}));
+  // Hashed here, so that every copy of an entry carries its hash.
+  for (const StyleEntry& entry : out.entries()) (void)style_entry_hash(entry);
   return out;
 }
 
 Styles equation_show_set(const Content& element, const StyleChain& styles) {
-  // Made once, so that the entries' hashes are too: every equation of a document is realized
-  // with one of the two, and every styled element around one hashes them.
+  // Made and hashed once: every equation of a document is realized with one of the two, and
+  // every styled element around one hashes them.
   static const Styles block_set = make_show_set(true), inline_set = make_show_set(false);
   return equation::block.get(as_equation(element), styles) ? block_set : inline_set;
 }

@@ -38,6 +38,7 @@ SourceResult<void> layout_sequence(const Content& content, MathContext& ctx, con
     if (const HElem* h = content_to<HElem>(leaf); h && h->weak.is_set() && *h->weak.get()) weak_spacing = true;
   };
   content_for_each_leaf(content, visit);
+  const GlyphStyleScope shared(ctx, styles);
   if (!weak_spacing) {
     for (const Content* leaf : leaves) ZARVO_TRY_VOID(layout_math_content(*leaf, ctx, styles));
     return {};
@@ -107,7 +108,8 @@ static SourceResult<void> layout_math_content_at_depth(const Content& content, M
   // they are labelled.
   const bool structural = (content_is<SequenceElem>(content) || content_is<StyledElem>(content)) &&
                           !content.record()->label;
-  if (!structural) {
+  // (Most parts of a formula have no rule to apply: the arenas are made only for those that do.)
+  if (!structural && show_rule_verdict(ctx.engine, content, styles)) {
     RealizeArenas arenas;
     ZARVO_TRY(shown, process_show_rules(ctx.engine, arenas, content, styles));
     if (shown) {

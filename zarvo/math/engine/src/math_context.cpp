@@ -62,11 +62,14 @@ SourceResult<Frame> math_layout_box(MathContext& ctx, const Content& box, const 
 }
 
 Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles) {
+  if (&styles == ctx.style_scope && ctx.scoped_style) return ctx.scoped_style->font_size;
   const double size = resolve_text_size(styles).pt.get() * ctx.font.size_factor(equation::size.get(styles));
   return Abs::points(std::isfinite(size) ? size : 0);
 }
 
-GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
+namespace {
+
+GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles) {
   const Abs font_size = scaled_font_size(ctx, styles);
   GlyphStyle style{.lang = text::lang.get(styles),
                    .fill = text::fill.get(styles).paint,
@@ -79,6 +82,14 @@ GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
   const CowVec<Meta> metas = meta::data.get(styles);
   if (metas.size() > ctx.equation_meta) style.meta.assign(metas.begin() + ctx.equation_meta, metas.end());
   return style;
+}
+
+}  // namespace
+
+GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
+  if (&styles != ctx.style_scope) return glyph_style_of(ctx, styles);
+  if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles);
+  return *ctx.scoped_style;
 }
 
 LineSetting line_setting(const MathContext& ctx, const StyleChain& styles) {

@@ -44,7 +44,10 @@ void glyph_fragment_set_glyph(GlyphFragment& glyph, const MathFont& font, std::u
   glyph.accent_attachment = m.accent_attachment;
 }
 
-Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {
+namespace {
+
+// The one text item of a glyph's frame.
+FrameItem glyph_text_item(const GlyphFragment& glyph) {
   std::string utf8;
   utf8_append(utf8, glyph.c);
   const std::size_t len = utf8.size();
@@ -62,9 +65,15 @@ Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {
                                  .x_advance = Em::of(std::isfinite(advance) ? advance : 0),
                                  .x_offset = Em::zero(),
                                  .span = glyph.span}}};
+  return make_text_frame_item(std::move(item));
+}
+
+}  // namespace
+
+Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {
   Frame frame = frame_new(Size{{glyph.width, glyph.ascent + glyph.descent}}, FrameKind::Soft);
   frame.set_baseline(glyph.ascent);
-  frame_push(frame, Point{{Abs::zero(), glyph.ascent + glyph.shift}}, make_text_frame_item(std::move(item)));
+  frame_push(frame, Point{{Abs::zero(), glyph.ascent + glyph.shift}}, glyph_text_item(glyph));
   if (!glyph.meta.empty()) frame_prepend_multiple(frame, glyph.meta);
   return frame;
 }
@@ -197,6 +206,20 @@ bool fragment_is_text_like(const MathFragment& f) {
 bool fragment_is_spaced(const MathFragment& f) {
   const auto* frame = std::get_if<FrameFragment>(&f);
   return is_spaced(SpacingItem{fragment_class(f), false, frame && frame->spaced});
+}
+
+void push_fragment_frame(Frame& frame, Point pos, const MathFragment& f) {
+  const auto* glyph = std::get_if<GlyphFragment>(&f);
+  // A glyph's frame would be inlined, its one item moved by `pos` (not moved at all when it
+  // lends its list to an empty frame): the item goes in directly, where it would land. A glyph
+  // with metadata, or of a size no frame may have, takes the way through its frame.
+  if (!glyph || !glyph->meta.empty() || !abs_is_finite(glyph->width) || !abs_is_finite(glyph->ascent + glyph->descent)) {
+    frame_push_frame(frame, pos, math_fragment_into_frame(f));
+    return;
+  }
+  const Point at{{Abs::zero(), glyph->ascent + glyph->shift}};
+  const bool lent = (pos.x.pt <=> Scalar(0.0)) == 0 && (pos.y.pt <=> Scalar(0.0)) == 0 && !frame.has_items();
+  frame_push(frame, lent ? at : at + pos, glyph_text_item(*glyph));
 }
 
 Frame math_fragment_into_frame(MathFragment f) {

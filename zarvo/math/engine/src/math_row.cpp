@@ -134,7 +134,7 @@ Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& po
     }
     const Abs width = fragment_width(f);
     const Abs y = ascent - fragment_ascent(f);
-    frame_push_frame(frame, Point{{x, y}}, math_fragment_into_frame(f));
+    push_fragment_frame(frame, Point{{x, y}}, f);
     x = x + width;
   }
   frame.set_size(Size{{x, frame.height()}});
@@ -236,7 +236,7 @@ std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
     descent = abs_max(descent, fragment_descent(f));
     const Abs width = fragment_width(f);
     const Abs y = -fragment_ascent(f);
-    frame_push_frame(current, Point{{x, y}}, math_fragment_into_frame(f));
+    push_fragment_frame(current, Point{{x, y}}, f);
     x = x + width;
     empty = false;
 

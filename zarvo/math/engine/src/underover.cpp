@@ -20,7 +20,7 @@ FrameFragment set_bar(const MathFont& font, const GlyphStyle& style, const MathF
   frame.set_baseline(over ? bar + ascent : ascent);
   const Abs body_y = over ? bar : Abs::zero();
   const Abs rule_y = over ? extra + thickness / 2 : height + gap + thickness / 2;
-  frame_push_frame(frame, Point{{Abs::zero(), body_y}}, math_fragment_into_frame(body));
+  push_fragment_frame(frame, Point{{Abs::zero(), body_y}}, body);
   FixedStroke stroke;
   stroke.paint = style.fill;
   stroke.thickness = thickness;

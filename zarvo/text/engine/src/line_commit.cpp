@@ -211,10 +211,19 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));
     double item_width_em = 0;
-    std::size_t span_changes = 0;
-    for (std::size_t k = i; k < j; ++k) span_changes += k == i || !(glyphs[k].span == glyphs[k - 1].span);
+    // Room for what the glyph list keeps apart: each change of the span or of the step from
+    // cluster starts to span offsets, and the advances that justification stretches.
+    const auto step = [&](const RunGlyph& g) {
+      return static_cast<std::uint16_t>(g.span_offset - std::min<std::uint32_t>(g.start - lo, 0xFFFF));
+    };
+    const bool justified = ratio != 0 || extra_em != 0;
+    std::size_t listed = 0;
+    for (std::size_t k = i; k < j; ++k) {
+      if (k > i) listed += !(glyphs[k].span == glyphs[k - 1].span) || step(glyphs[k]) != step(glyphs[k - 1]);
+      listed += justified && glyphs[k].justifiable;
+    }
     item.glyphs.set_units_per_em(glyphs[i].font->units_per_em());
-    item.glyphs.reserve(j - i, span_changes);
+    item.glyphs.reserve(j - i, listed);
     for (std::size_t k = i; k < j; ++k) {
       const RunGlyph& g = glyphs[k];
       // 5. Justification of one glyph.

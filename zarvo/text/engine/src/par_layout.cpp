@@ -258,30 +258,22 @@ AheadLog& ahead_log() {
 
 }  // namespace
 
-std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
-                                          const StyleChain& styles, Size base, bool expand_x) {
-  // Only what the memos keep: paragraphs of plain children, and block equations the math
-  // module memoises (the workers judge them). Under a host's deadline the work ahead runs
-  // under the same deadline, and what it cuts short is never served. A guess that proves wrong
-  // (the flow finds the paragraph consecutive after all, or in another region) costs the work
-  // done ahead, never the result.
-  if (!engine.world || children.size() < 4) return nullptr;
-  const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
-  struct Job {
-    const Content* child;  // a paragraph, or a block equation
-    const StyleChain* styles;
-    bool consecutive;
-    Plainness plainness;  // No for an equation
-  };
-  // What the workers read while the flow goes on; the flow keeps it until it is done.
-  struct Ahead {
-    std::deque<StyleChain> chains;  // stable addresses: a chain points at the one around it
-    std::vector<Job> jobs;
-    std::optional<ParBatch> batch;  // declared last, so ended before what its jobs read
-  };
-  auto ahead = std::make_shared<Ahead>();
-  std::deque<StyleChain>& chains = ahead->chains;
-  std::vector<Job>& jobs = ahead->jobs;
+namespace {
+
+// A paragraph, or a block equation, to lay out ahead of its flow.
+struct AheadJob {
+  const Content* child;
+  const StyleChain* styles;
+  bool consecutive;
+  Plainness plainness;  // No for an equation
+};
+
+// The flow's children that the memos keep: paragraphs of plain children, and block equations
+// the math module memoises (the job judges them). `chains` keeps the style chains the jobs
+// point at (stable addresses: a chain points at the one around it).
+void collect_ahead_jobs(std::span<const Content> children, const StyleChain& styles,
+                        const BlockEquationAhead* equations, std::deque<StyleChain>& chains,
+                        std::vector<AheadJob>& jobs) {
   bool last_was_par = false;
   const auto visit = [&](auto& self, const Content& child, const StyleChain* chain) -> void {
     if (const StyledElem* styled = content_to<StyledElem>(child)) {
@@ -303,52 +295,103 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
     last_was_par = false;
   };
   for (const Content& child : children) visit(visit, child, &styles);
-  if (jobs.size() < 4) return nullptr;
+}
+
+// Lays one job out into its memo, with an engine of its own: a fresh handle of the same world
+// (the memo checks the recorded calls against the flow's handle when the flow asks), a tracer
+// whose warnings the memo keeps and gives to the flow's tracer with the result, and for block
+// equations the flow's index (read without recording), for their numbers. A paragraph already
+// offered in a recent compilation is left to the flow.
+void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, const World* world,
+                   std::uint64_t compilation, std::optional<std::chrono::steady_clock::time_point> deadline,
+                   const std::optional<Tracked<Introspector>>& index, Size base, bool expand_x) {
+  try {
+    const bool equation = job.plainness == Plainness::No;
+    Tracer tracer;
+    Engine engine_ahead;
+    engine_ahead.world.emplace(*world);
+    engine_ahead.tracer.emplace(tracer);
+    engine_ahead.deadline = deadline;
+    if (equation) engine_ahead.introspector = index;
+    const std::span<const Content> inline_children =
+        equation ? std::span<const Content>() : content_to<ParElem>(*job.child)->children.as_span();
+    const std::optional<Hash128> key =
+        equation ? equations->key(*job.child, engine_ahead, *job.styles, base)
+                 : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
+    if (!key || !ahead_log().wanted(compilation, *key)) return;
+    if (equation) {
+      equations->run(*job.child, engine_ahead, *job.styles, base);
+    } else {
+      (void)layout_inline(inline_children, engine_ahead, *job.styles,
+                          job.consecutive ? Consecutive::Yes : Consecutive::No, base,
+                          expand_x ? ExpandWidth::Yes : ExpandWidth::No);
+    }
+  } catch (...) {
+    // The flow lays the paragraph out itself and meets the fault where it can report it.
+  }
+}
+
+// The flow's index as the jobs read it: without recording (it outlives their batch).
+std::optional<Tracked<Introspector>> index_unrecorded(const Engine& engine) {
+  if (!engine.introspector) return std::nullopt;
+  return engine.introspector->recording_into(nullptr);
+}
+
+}  // namespace
+
+std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
+                                          const StyleChain& styles, Size base, bool expand_x) {
+  // Under a host's deadline the work ahead runs under the same deadline, and what it cuts short
+  // is never served. A guess that proves wrong (the flow finds the paragraph consecutive after
+  // all, or in another region) costs the work done ahead, never the result.
+  if (!engine.world || children.size() < 4) return nullptr;
+  const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
+  // What the workers read while the flow goes on; the flow keeps it until it is done.
+  struct Ahead {
+    std::deque<StyleChain> chains;
+    std::vector<AheadJob> jobs;
+    std::optional<ParBatch> batch;  // declared last, so ended before what its jobs read
+  };
+  auto ahead = std::make_shared<Ahead>();
+  collect_ahead_jobs(children, styles, equations, ahead->chains, ahead->jobs);
+  if (ahead->jobs.size() < 4) return nullptr;
 
   // The workers take the jobs from the last while the flow lays them out from the first,
   // asking the memo for each and laying out itself what is not there yet; they meet on the way.
-  // Each job has an engine of its own: a fresh handle of the same world (the memo checks the
-  // recorded calls against the flow's handle when the flow asks), and a tracer whose warnings
-  // the memo keeps and gives to the flow's tracer with the result.
   const World* world = &engine.world->untracked();
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
-  // The flow's index, for the numbers of block equations (it outlives the batch).
-  std::optional<Tracked<Introspector>> index;
-  if (engine.introspector) index.emplace(engine.introspector->recording_into(nullptr));
-  ahead->batch.emplace(jobs.size(), [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
-                                     index](std::size_t i) {
-    std::optional<CompileBudgetScope> in_budget;
-    if (budget) in_budget.emplace(*budget);
-    const Job& job = jobs[i];
-    try {
-      const bool equation = job.plainness == Plainness::No;
-      Tracer tracer;
-      Engine engine_ahead;
-      engine_ahead.world.emplace(*world);
-      engine_ahead.tracer.emplace(tracer);
-      engine_ahead.deadline = deadline;
-      if (equation) engine_ahead.introspector = index;
-      const std::span<const Content> inline_children =
-          equation ? std::span<const Content>() : content_to<ParElem>(*job.child)->children.as_span();
-      const std::optional<Hash128> key =
-          equation ? equations->key(*job.child, engine_ahead, *job.styles, base)
-                   : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
-      if (!key || !ahead_log().wanted(compilation, *key)) return;
-      if (equation) {
-        equations->run(*job.child, engine_ahead, *job.styles, base);
-      } else {
-        (void)layout_inline(inline_children, engine_ahead, *job.styles,
-                            job.consecutive ? Consecutive::Yes : Consecutive::No, base,
-                            expand_x ? ExpandWidth::Yes : ExpandWidth::No);
-      }
-    } catch (...) {
-      // The flow lays the paragraph out itself and meets the fault where it can report it.
-    }
-  });
+  const std::vector<AheadJob>& jobs = ahead->jobs;
+  // A flow's paragraphs are a few dozen: more workers would only meet the flow sooner, at the
+  // paragraphs it is laying out itself.
+  constexpr unsigned kFlowWorkers = 3;
+  ahead->batch.emplace(
+      jobs.size(),
+      [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
+       index = index_unrecorded(engine)](std::size_t i) {
+        std::optional<CompileBudgetScope> in_budget;
+        if (budget) in_budget.emplace(*budget);
+        run_ahead_job(jobs[i], equations, world, compilation, deadline, index, base, expand_x);
+      },
+      kFlowWorkers);
   if (!ahead->batch->started()) return nullptr;
   return ahead;
+}
+
+void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> children, const StyleChain& styles,
+                            Size base, bool expand_x) {
+  if (!engine.world) return;
+  const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
+  std::deque<StyleChain> chains;
+  std::vector<AheadJob> jobs;
+  collect_ahead_jobs(children, styles, equations, chains, jobs);
+  const World* world = &engine.world->untracked();
+  const std::optional<Tracked<Introspector>> index = index_unrecorded(engine);
+  // From the last: the flow, once it reaches these children, lays them out from the first, and
+  // the two meet on the way instead of going side by side.
+  for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
+    run_ahead_job(*job, equations, world, engine.world->identity(), engine.deadline, index, base, expand_x);
 }
 
 }  // namespace zarvo

@@ -13,9 +13,9 @@
 namespace zarvo {
 namespace {
 
-// One worker for each other processor, up to a few: the flow's own share of its paragraphs,
-// and of the pages' marginals, shrinks with each, and the host runs other work beside the
-// compilation.
+// One worker for each other processor, up to a few: the work of later page runs and of the
+// pages' marginals spreads over them all (a flow asks for fewer), and the host runs other work
+// beside the compilation.
 constexpr unsigned kMaxWorkers = 7;
 
 class ParPool {
@@ -38,14 +38,16 @@ class ParPool {
   ParPool& operator=(const ParPool&) = delete;
 
   // Begins a batch on the workers alone; the caller's thread keeps the pool until `finish`.
-  bool start(std::size_t count, const FunctionRef<void(std::size_t)>* job) {
+  bool start(std::size_t count, const FunctionRef<void(std::size_t)>* job, unsigned max_workers = kMaxWorkers) {
     std::unique_lock batch(batch_, std::try_to_lock);
-    if (threads_.empty() || count == 0 || !batch.owns_lock()) return false;
+    if (threads_.empty() || count == 0 || max_workers == 0 || !batch.owns_lock()) return false;
     batch.release();
     {
       std::lock_guard lock(mutex_);
       job_ = job;
       count_ = count;
+      joined_ = 0;
+      max_joined_ = max_workers;
       next_.store(0, std::memory_order_relaxed);
       ++generation_;
     }
@@ -91,6 +93,8 @@ class ParPool {
         if (stop_) return;
         seen = generation_;
         if (!job_) continue;  // the batch ended before this thread woke
+        if (joined_ >= max_joined_) continue;  // the batch has the workers it asked for
+        ++joined_;
         job = job_;
         count = count_;
         ++busy_;
@@ -116,6 +120,8 @@ class ParPool {
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
   std::size_t busy_ = 0;
+  unsigned joined_ = 0;      // workers that took part in the batch
+  unsigned max_joined_ = 0;  // and how many may
   std::uint64_t generation_ = 0;
   bool stop_ = false;
 };
@@ -129,9 +135,9 @@ ParPool& pool() {
 
 void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job) { pool().run(count, job); }
 
-ParBatch::ParBatch(std::size_t count, std::function<void(std::size_t)> job)
+ParBatch::ParBatch(std::size_t count, std::function<void(std::size_t)> job, unsigned max_workers)
     : job_([count, job = std::move(job)](std::size_t i) { job(count - 1 - i); }), ref_(job_) {
-  started_ = pool().start(count, &ref_);
+  started_ = pool().start(count, &ref_, max_workers);
 }
 
 ParBatch::~ParBatch() {

@@ -17,6 +17,7 @@
 #include "zarvo/text/font_book.h"
 #include "zarvo/text/lang.h"
 #include "zarvo/text/text_elem.h"
+#include "zarvo/text/text_item.h"
 #include "zarvo/visualize/fixed_stroke.h"
 #include "zarvo/visualize/paint.h"
 
@@ -44,7 +45,7 @@ struct TextStyle {
   bool overhang = true;
   bool cjk_latin_spacing = true;
   std::optional<LetterCase> text_case;
-  Paint fill;
+  ItemPaint fill;  // shared with the text items made in this style
   std::optional<FixedStroke> stroke;  // the outline around the glyphs, complete and absolute
   Decorations deco;  // outermost first
   // The links and the hide mark in force (`meta.data`): link areas over the text, or hidden text.

@@ -4,6 +4,7 @@
 // item is a shared record around a `TextItem`, made with `make_text_frame_item` and read with
 // `text_item_of`.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,17 +49,38 @@ static_assert(sizeof(Glyph) == 32);
 // span whose offsets follow the item's text: each glyph keeps its id, cluster and advance (in
 // the units of the font, given with `set_units_per_em`) in 8 bytes, and the few places where
 // that does not hold (an offset that is not zero, an advance of no whole number of units, a
-// span or a step between span and text offsets that changes) are listed beside them. Glyphs
-// are read by value, exactly as they were pushed.
+// span or a step between span and text offsets that changes) are listed after them, in the
+// same block. Glyphs are read by value, exactly as they were pushed.
 class GlyphList {
  public:
   struct Packed {
     std::uint16_t id = 0, range_start = 0, range_end = 0;
-    std::int16_t advance = 0;  // in font units; kListedAdvance: the advance is listed apart
+    std::int16_t advance = 0;  // in font units; kListedAdvance: the advance is listed
   };
   static_assert(sizeof(Packed) == 8);
   static constexpr std::int16_t kListedAdvance = std::numeric_limits<std::int16_t>::min();
 
+ private:
+  // What is listed for one glyph, in glyph order (for one glyph: a span change, then its
+  // advance, then its offset). A span change holds from its glyph on: the span, and the step
+  // that gives span offsets from cluster starts (modulo 2^16).
+  struct Listed {
+    enum Kind : std::uint16_t { SpanChange = 0, Advance = 1, Offset = 2 };
+    std::uint32_t at = 0;
+    std::uint16_t kind = SpanChange;
+    std::uint16_t step = 0;
+    std::uint32_t lo = 0, hi = 0;  // 64 bits kept 4-byte aligned: the span, or the value's
+    std::uint64_t bits() const noexcept { return (std::uint64_t{hi} << 32) | lo; }
+    double value() const noexcept { return std::bit_cast<double>(bits()); }
+  };
+  static_assert(sizeof(Listed) == 16);
+  // The block: this header, the glyphs' room, then the listed entries' room.
+  struct Header {
+    std::uint32_t size = 0, capacity = 0;
+    std::uint32_t listed = 0, listed_capacity = 0;
+  };
+
+ public:
   class Iterator {
    public:
     using value_type = Glyph;
@@ -78,11 +101,16 @@ class GlyphList {
    private:
     friend class GlyphList;
     Iterator(const GlyphList* list, std::size_t at) noexcept;
-    const GlyphList* list_ = nullptr;
+    // Takes in the span changes of glyph `at_`.
+    void enter() noexcept;
+    const Packed* packed_ = nullptr;
+    const Listed* listed_ = nullptr;
+    std::uint32_t listed_count_ = 0;
     std::uint32_t at_ = 0;
-    std::uint32_t span_run_ = 0;  // the span of `at_`: 0 the first one, else after that change
-    std::uint32_t offset_ = 0;    // the first listed offset at or after `at_`
-    std::uint32_t advance_ = 0;   // the first listed advance at or after `at_`
+    std::uint32_t next_ = 0;  // the first listed entry not taken in yet
+    std::uint16_t step_ = 0;
+    std::uint16_t units_per_em_ = 0;
+    std::uint64_t span_ = 0;
   };
 
   GlyphList() = default;
@@ -93,129 +121,108 @@ class GlyphList {
   GlyphList& operator=(GlyphList&&) noexcept = default;
   ~GlyphList() = default;
 
-  std::size_t size() const noexcept { return packed_.size(); }
-  bool empty() const noexcept { return packed_.empty(); }
+  std::size_t size() const noexcept { return block_ ? header().size : 0; }
+  bool empty() const noexcept { return size() == 0; }
   const Glyph operator[](std::size_t i) const noexcept;
   const Glyph front() const noexcept { return (*this)[0]; }
   const Glyph back() const noexcept { return (*this)[size() - 1]; }
   Iterator begin() const noexcept { return Iterator(this, 0); }
   Iterator end() const noexcept { return Iterator(this, size()); }
   // The packed part, in glyph order (what a reader going through the glyphs touches most).
-  std::span<const Packed> packed() const noexcept { return packed_; }
+  std::span<const Packed> packed() const noexcept { return {packed_data(), size()}; }
   // The sum of the advances in em, added in glyph order.
   double advance_sum() const noexcept;
 
   // The font's units per em, given before the first glyph is pushed: an advance of a whole
   // number of units (as shaping gives) is kept as that number. Without them (or with a count
-  // that is not whole, or past 16384), every advance but a positive zero is listed apart.
+  // that is not whole, or past 16384), every advance but a positive zero is listed.
   void set_units_per_em(double units_per_em) noexcept;
-  void reserve(std::size_t n) { packed_.reserve(n); }
-  // The same, with room for `span_changes` places where the span changes (the first glyph's
-  // span counts as one).
-  void reserve(std::size_t n, std::size_t span_changes) {
-    packed_.reserve(n);
-    if (span_changes > 1) listed().span_changes.reserve(span_changes - 1);
-  }
+  // Room for n glyphs and `listed` listed entries (a span change other than the first glyph's,
+  // an offset that is not zero, an advance of no whole number of units).
+  void reserve(std::size_t n, std::size_t listed = 0);
   void push_back(const Glyph& g);
   // Replaces glyph i (the whole list is packed anew: for rare changes).
   void set(std::size_t i, const Glyph& g);
+  // Gives back the room reserved and not used.
+  void shrink_to_fit();
 
   friend bool operator==(const GlyphList& a, const GlyphList& b) noexcept;
 
  private:
-  // A stretch of glyphs from `first` on with one span, whose span offsets are the cluster
-  // starts plus `step` (modulo 2^16).
-  struct SpanRun {
-    std::uint32_t first = 0;
-    std::uint32_t raw_lo = 0, raw_hi = 0;  // the span's 64 bits, kept 4-byte aligned
-    std::uint16_t step = 0;
-    Span span() const noexcept { return Span::from_raw((std::uint64_t{raw_hi} << 32) | raw_lo); }
-  };
-  // A value for one glyph (an offset other than positive zero, or an advance of no whole
-  // number of units), kept 4-byte aligned.
-  struct Listed {
-    std::uint32_t at = 0;
-    std::uint32_t lo = 0, hi = 0;
-    double value() const noexcept { return std::bit_cast<double>((std::uint64_t{hi} << 32) | lo); }
-    static Listed of(std::uint32_t at, double v) noexcept {
-      const auto bits = std::bit_cast<std::uint64_t>(v);
-      return Listed{at, static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
-    }
-  };
-  // What is listed beside the packed glyphs; made at the first such glyph.
-  struct Lists {
-    std::vector<SpanRun> span_changes;  // after the first glyph
-    std::vector<Listed> offsets;        // by glyph index
-    std::vector<Listed> advances;       // by glyph index
-  };
-  Lists& listed() {
-    if (!lists_) lists_ = std::make_unique<Lists>();
-    return *lists_;
+  const Header& header() const noexcept { return *reinterpret_cast<const Header*>(block_.get()); }
+  Header& header() noexcept { return *reinterpret_cast<Header*>(block_.get()); }
+  const Packed* packed_data() const noexcept {
+    return block_ ? reinterpret_cast<const Packed*>(block_.get() + sizeof(Header)) : nullptr;
   }
+  Packed* packed_data() noexcept { return reinterpret_cast<Packed*>(block_.get() + sizeof(Header)); }
+  const Listed* listed_data() const noexcept {
+    return reinterpret_cast<const Listed*>(block_.get() + sizeof(Header) + sizeof(Packed) * header().capacity);
+  }
+  Listed* listed_data() noexcept {
+    return reinterpret_cast<Listed*>(block_.get() + sizeof(Header) + sizeof(Packed) * header().capacity);
+  }
+  // A block with room for `capacity` glyphs and `listed_capacity` entries, holding this one's.
+  void regrow(std::size_t capacity, std::size_t listed_capacity);
+  void list(const Listed& entry);
 
-  std::vector<Packed> packed_;
-  std::unique_ptr<Lists> lists_;
+  // Taken through the global allocation function that every other block goes through (the
+  // compile's memory account counts it), and given back through it.
+  struct FreeBlock {
+    void operator()(std::byte* block) const noexcept { ::operator delete(block); }
+  };
+  std::unique_ptr<std::byte, FreeBlock> block_;
   std::uint64_t first_span_ = Span::detached().raw();  // the first glyph's
+  std::uint64_t last_span_ = Span::detached().raw();   // the last glyph's
   std::uint16_t first_step_ = 0;
+  std::uint16_t last_step_ = 0;
   std::uint16_t units_per_em_ = 0;  // 0: none
 };
 
 // Read and written glyph by glyph by the layout and the PDF writer: inline.
+inline void GlyphList::Iterator::enter() noexcept {
+  while (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::SpanChange) {
+    span_ = listed_[next_].bits();
+    step_ = listed_[next_].step;
+    ++next_;
+  }
+}
+
 inline const Glyph GlyphList::Iterator::operator*() const noexcept {
-  const Packed& p = list_->packed_[at_];
+  const Packed& p = packed_[at_];
   Glyph g;
   g.id = p.id;
   g.range_start = p.range_start;
   g.range_end = p.range_end;
-  const Lists* lists = list_->lists_.get();
-  if (p.advance != kListedAdvance) {
-    g.x_advance = Em::of(p.advance == 0 ? 0.0 : static_cast<double>(p.advance) / list_->units_per_em_);
-  } else {
-    g.x_advance = Em::of(lists->advances[advance_].value());
-  }
-  if (lists && offset_ < lists->offsets.size() && lists->offsets[offset_].at == at_)
-    g.x_offset = Em::of(lists->offsets[offset_].value());
-  if (span_run_ == 0) {
-    g.span = Span::from_raw(list_->first_span_);
-    g.span_offset = static_cast<std::uint16_t>(p.range_start + list_->first_step_);
-  } else {
-    const SpanRun& r = lists->span_changes[span_run_ - 1];
-    g.span = r.span();
-    g.span_offset = static_cast<std::uint16_t>(p.range_start + r.step);
+  g.span_offset = static_cast<std::uint16_t>(p.range_start + step_);
+  g.span = Span::from_raw(span_);
+  if (p.advance != kListedAdvance) g.x_advance = Em::of(p.advance == 0 ? 0.0 : static_cast<double>(p.advance) / units_per_em_);
+  for (std::uint32_t k = next_; k < listed_count_ && listed_[k].at == at_; ++k) {
+    if (listed_[k].kind == Listed::Advance) g.x_advance = Em::of(listed_[k].value());
+    if (listed_[k].kind == Listed::Offset) g.x_offset = Em::of(listed_[k].value());
   }
   return g;
 }
 
 inline GlyphList::Iterator& GlyphList::Iterator::operator++() noexcept {
-  if (const Lists* lists = list_->lists_.get()) {
-    if (list_->packed_[at_].advance == kListedAdvance) ++advance_;
-    ++at_;
-    const auto& changes = lists->span_changes;
-    if (span_run_ < changes.size() && changes[span_run_].first <= at_) ++span_run_;
-    const auto& offsets = lists->offsets;
-    if (offset_ < offsets.size() && offsets[offset_].at < at_) ++offset_;
-  } else {
-    ++at_;
-  }
+  while (next_ < listed_count_ && listed_[next_].at == at_) ++next_;
+  ++at_;
+  enter();
   return *this;
 }
 
 inline void GlyphList::push_back(const Glyph& g) {
-  const auto at = static_cast<std::uint32_t>(packed_.size());
-  const std::uint16_t step = static_cast<std::uint16_t>(g.span_offset - g.range_start);
+  const std::uint32_t at = static_cast<std::uint32_t>(size());
+  const std::uint64_t span = g.span.raw();
+  const auto step = static_cast<std::uint16_t>(g.span_offset - g.range_start);
+  if (!block_ || header().size == header().capacity) regrow(std::max<std::size_t>(4, std::size_t{at} * 2), block_ ? header().listed_capacity : 0);
   if (at == 0) {
-    first_span_ = g.span.raw();
+    first_span_ = span;
     first_step_ = step;
-  } else {
-    const bool changed = lists_ && !lists_->span_changes.empty()
-                             ? lists_->span_changes.back().span() != g.span || lists_->span_changes.back().step != step
-                             : Span::from_raw(first_span_) != g.span || first_step_ != step;
-    if (changed) {
-      const std::uint64_t raw = g.span.raw();
-      listed().span_changes.push_back(
-          SpanRun{at, static_cast<std::uint32_t>(raw), static_cast<std::uint32_t>(raw >> 32), step});
-    }
+  } else if (span != last_span_ || step != last_step_) {
+    list(Listed{at, Listed::SpanChange, step, static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(span >> 32)});
   }
+  last_span_ = span;
+  last_step_ = step;
   // An advance of whole units comes back as the same division the shaping made; any other
   // (a negative zero, a justified space, a value no unit count gives) is listed.
   const double advance = g.x_advance.v.get();
@@ -231,11 +238,34 @@ inline void GlyphList::push_back(const Glyph& g) {
         units = whole;
     }
   }
-  if (units == kListedAdvance) listed().advances.push_back(Listed::of(at, advance));
-  packed_.push_back(Packed{g.id, g.range_start, g.range_end, units});
+  if (units == kListedAdvance) {
+    const auto bits = std::bit_cast<std::uint64_t>(advance);
+    list(Listed{at, Listed::Advance, 0, static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)});
+  }
   // Every offset but a positive zero is listed (a negative zero comes back as it went in).
-  if (std::bit_cast<std::uint64_t>(g.x_offset.v.get()) != 0) listed().offsets.push_back(Listed::of(at, g.x_offset.v.get()));
+  if (const auto bits = std::bit_cast<std::uint64_t>(g.x_offset.v.get()); bits != 0)
+    list(Listed{at, Listed::Offset, 0, static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)});
+  packed_data()[at] = Packed{g.id, g.range_start, g.range_end, units};
+  ++header().size;
 }
+
+// The paint a text item's glyphs are filled with. Text is filled with a few paints (black,
+// mostly), so an item holds its paint shared with the style it came from, and black by no
+// paint at all; read it like the paint itself.
+class ItemPaint {
+ public:
+  ItemPaint() = default;  // black
+  ItemPaint(const Paint& paint);  // NOLINT: stands for the paint
+
+  const Paint& operator*() const noexcept { return paint_ ? *paint_ : black(); }
+  const Paint* operator->() const noexcept { return &**this; }
+  operator const Paint&() const noexcept { return **this; }  // NOLINT: read as the paint
+  friend bool operator==(const ItemPaint& a, const ItemPaint& b) { return a.paint_ == b.paint_ || *a == *b; }
+
+ private:
+  static const Paint& black() noexcept;
+  std::shared_ptr<const Paint> paint_;
+};
 
 // The outline drawn around a text item's glyphs, if any. Hardly any text has one, so it is held
 // apart (shared by copies) rather than inside every item; read it like an optional.
@@ -262,7 +292,7 @@ class ItemStroke {
 struct TextItem {
   Font font;
   Abs size;
-  Paint fill;
+  ItemPaint fill;
   ItemStroke stroke;
   Lang lang;
   Str text;

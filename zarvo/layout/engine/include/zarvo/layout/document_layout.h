@@ -57,10 +57,11 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
 // document's paragraphs and pages, and is seldom asked for again).
 void forget_unused_realizations();
 
-// Whether the headers and footers of a run's later pages are laid out ahead on the paragraph
-// pool while the run places its pages (on by default; off, each page lays out its own: for
-// checking that both give the same document).
-void lay_marginals_ahead(bool on) noexcept;
+// Whether the layout does work ahead on the paragraph pool: the headers and footers of a run's
+// later pages while the run places its pages, and the paragraphs of later runs in a first
+// layout. On by default; off, each page and each flow lays out its own (for checking that both
+// give the same document).
+void lay_out_ahead(bool on) noexcept;
 
 // The page frames alone, for dumps and checks.
 std::vector<Frame> document_frames(const PagedDocument& document);

@@ -5,6 +5,8 @@
 // layouts have produced so far. Every math layout routine takes it; an element that lays out a
 // child takes the child's fragments out of it as a row.
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "zarvo/foundations/content.h"
@@ -29,6 +31,28 @@ struct MathContext {
   std::size_t equation_meta = 0;
   // How many content layouts of this equation enclose the current one (see kMaxMathDepth).
   std::size_t depth = 0;
+  // The glyph style of the chain a sequence lays its children out in, made once for all of
+  // them: set by GlyphStyleScope while that chain is alive (so its address names it).
+  const StyleChain* style_scope = nullptr;
+  mutable std::optional<GlyphStyle> scoped_style = std::nullopt;
+};
+
+// Lets the children laid out in `styles` share one glyph style while the scope lasts.
+class GlyphStyleScope {
+ public:
+  GlyphStyleScope(MathContext& ctx, const StyleChain& styles)
+      : ctx_(ctx), chain_(std::exchange(ctx.style_scope, &styles)), style_(std::exchange(ctx.scoped_style, std::nullopt)) {}
+  ~GlyphStyleScope() {
+    ctx_.style_scope = chain_;
+    ctx_.scoped_style = std::move(style_);
+  }
+  GlyphStyleScope(const GlyphStyleScope&) = delete;
+  GlyphStyleScope& operator=(const GlyphStyleScope&) = delete;
+
+ private:
+  MathContext& ctx_;
+  const StyleChain* chain_;
+  std::optional<GlyphStyle> style_;
 };
 
 // How deeply the parts of one formula may nest (scripts of scripts, styled content inside

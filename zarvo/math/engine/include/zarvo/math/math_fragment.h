@@ -115,5 +115,8 @@ bool fragment_is_text_like(const MathFragment& f);
 bool fragment_is_spaced(const MathFragment& f);
 
 Frame math_fragment_into_frame(MathFragment f);
+// The same placed in `frame` at `pos`, as frame_push_frame places it; a glyph's text item goes
+// in without a frame of its own.
+void push_fragment_frame(Frame& frame, Point pos, const MathFragment& f);
 
 }  // namespace zarvo::math

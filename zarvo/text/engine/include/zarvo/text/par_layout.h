@@ -50,6 +50,10 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
 // `base` is the region's width and full height. The flow holds the result until it is done.
 std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
                                           const StyleChain& styles, Size base, bool expand_x);
+// The same paragraphs laid out now, on this thread, from the last (a worker that lays out a
+// later part of the document ahead of its flow).
+void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> children, const StyleChain& styles,
+                            Size base, bool expand_x);
 // Whether a style entry only marks located elements (a located element styles its output with
 // its marker). Text reads its styles' metadata for links alone, so a paragraph of text is laid
 // out the same under any such entry.

@@ -15,13 +15,16 @@ namespace zarvo {
 // A job must not throw and must not call back into the pool.
 void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job);
 
+inline constexpr unsigned kAllWorkers = ~0u;
+
 // Jobs begun on the pool's workers alone, while the calling thread goes on with its own work;
 // job(count - 1) is taken first and job(0) last. When the batch ends (on the thread that began
 // it), the jobs not yet taken are dropped and those running are waited for. Nothing runs when
-// the pool is busy or has no workers. A job must not throw.
+// the pool is busy or has no workers. A job must not throw. At most `max_workers` of the
+// workers take part.
 class ParBatch {
  public:
-  ParBatch(std::size_t count, std::function<void(std::size_t)> job);
+  ParBatch(std::size_t count, std::function<void(std::size_t)> job, unsigned max_workers = kAllWorkers);
   ~ParBatch();
   ParBatch(const ParBatch&) = delete;
   ParBatch& operator=(const ParBatch&) = delete;
