@@ -293,10 +293,13 @@ class Builder {
     }
     // 6. (Most items meet no group: the calls are spared.)
     if (!cites_.items.empty()) ZARVO_TRY_VOID(interrupt_cites());
-    // 7. Lists, then paragraphs.
+    // 7. Lists, then paragraphs. (Without a list to end, the item was no list item: the
+    // second question would be the first again.)
     if (list_accept(content, styles)) return {};
-    if (!list_.items.empty()) ZARVO_TRY_VOID(interrupt_list());
-    if (list_accept(content, styles)) return {};
+    if (!list_.items.empty()) {
+      ZARVO_TRY_VOID(interrupt_list());
+      if (list_accept(content, styles)) return {};
+    }
     if (par_accept(content, styles)) return {};
     // 8. The flow.
     ZARVO_TRY_VOID(interrupt_par());
