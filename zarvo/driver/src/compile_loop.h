@@ -26,6 +26,7 @@
 #include "zarvo/foundations/styles.h"
 #include "zarvo/introspection/introspector.h"
 #include "zarvo/introspection/locator.h"
+#include "zarvo/layout/document_layout.h"
 #include "zarvo/text/engine/par_pool.h"
 #include "zarvo/utils/reclaim.h"
 
@@ -101,12 +102,16 @@ bool sketched(const Doc& document) {
   }
 }
 
-// Ages the caches when the compilation ends, whichever way it ends.
+// Ages the caches when the compilation ends, whichever way it ends (the realizations it did
+// not use go at once: see forget_unused_realizations).
 struct EvictOnExit {
   EvictOnExit() = default;
   EvictOnExit(const EvictOnExit&) = delete;
   EvictOnExit& operator=(const EvictOnExit&) = delete;
-  ~EvictOnExit() { memo_evict(kMemoMaxAge); }
+  ~EvictOnExit() {
+    forget_unused_realizations();
+    memo_evict(kMemoMaxAge);
+  }
 };
 
 }  // namespace compile_detail

@@ -372,6 +372,14 @@ TEST(CompileReuse, TheRealizationServesTheNextAttemptAndARecompile) {
     EXPECT_EQ(again.dump(), fresh.dump());
     EXPECT_NE(fresh.dump().find("marks on 1,2,3 of 3"), std::string::npos) << fresh.dump();
   }
+  // A compilation keeps the realization it used and lets go of those of earlier contents.
+  Outcome edited;
+  run(edited, std::string(cases[0].source) + "Edited.\n");
+  ASSERT_TRUE(edited.result.has_value());
+  std::size_t kept = 0;
+  for (const MemoStats& s : memo_stats())
+    if (s.name == "realize_document") kept = s.entries;
+  EXPECT_EQ(kept, 1u);
 }
 
 // Show rules that read the index (a `context` in a rule's output asking a counter and a state,

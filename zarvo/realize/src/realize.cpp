@@ -1,5 +1,7 @@
 #include "zarvo/realize/realize.h"
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -225,17 +227,19 @@ class Builder {
   SourceResult<void> accept_one(const Content& input, const StyleChain& styles, std::vector<Step>& stack) {
     const Content* content = &input;
     // 1. Math outside an equation is wrapped in an inline one.
-    if (content_can(*content, kMathLayoutCapability) && !content_is<EquationElem>(*content)) {
+    if (kind_of(*content).math && !content_is<EquationElem>(*content)) {
       content = &arenas_.store(pack_at(EquationElem{Settable<bool>(false), *content, {}, {}, {}}, content->span()));
     }
     // 2. Show rules; their output is realized in the same place. Sequences and styled content
     // are structure no selector names: unless labelled they need no verdict, which keeps deep
-    // chains from being walked once per level.
-    const bool structural = (content_is<SequenceElem>(*content) || content_is<StyledElem>(*content)) &&
-                            !content->record()->label;
+    // chains from being walked once per level. Nor does an unlabelled element of a plain kind
+    // under a chain without show rules (most words and spaces of a book).
+    const bool unlabelled = !content->record()->label;
+    const bool structural = (content_is<SequenceElem>(*content) || content_is<StyledElem>(*content)) && unlabelled;
+    const bool untouched = unlabelled && kind_of(*content).plain && rules_of(styles) == ChainRules::None;
     std::optional<Content> shown;
-    if (!structural) {
-      ZARVO_TRY(out, process_show_rules(engine_, arenas_, *content, styles));
+    if (!structural && !untouched) {
+      ZARVO_TRY(out, process_show_rules(engine_, arenas_, *content, styles, rules_of(styles)));
       shown = std::move(out);
     }
     if (shown) {
@@ -287,12 +291,15 @@ class Builder {
       cites_.items.push_back(&content);
       return {};
     }
-    // 6.
-    ZARVO_TRY_VOID(interrupt_cites());
-    // 7. Lists, then paragraphs.
+    // 6. (Most items meet no group: the calls are spared.)
+    if (!cites_.items.empty()) ZARVO_TRY_VOID(interrupt_cites());
+    // 7. Lists, then paragraphs. (Without a list to end, the item was no list item: the
+    // second question would be the first again.)
     if (list_accept(content, styles)) return {};
-    ZARVO_TRY_VOID(interrupt_list());
-    if (list_accept(content, styles)) return {};
+    if (!list_.items.empty()) {
+      ZARVO_TRY_VOID(interrupt_list());
+      if (list_accept(content, styles)) return {};
+    }
     if (par_accept(content, styles)) return {};
     // 8. The flow.
     ZARVO_TRY_VOID(interrupt_par());
@@ -466,6 +473,79 @@ class Builder {
     }
   };
   std::unordered_map<ChainKey, std::pair<const Content*, const Content*>, ChainKeyHash> block_spacing_;
+  // What realization asks of an element's kind: whether it is math (wrapped in an equation
+  // outside one), and whether it is plain: no show routine of its own, no built-in show-set
+  // styles, no location, no synthesized fields. An unlabelled element of a plain kind under no
+  // show rule is left as it is. The kinds' capabilities are all installed before realization
+  // begins, so an answer holds for the whole realization.
+  struct KindFacts {
+    bool math = false;
+    bool plain = false;
+  };
+  struct KindSlot {
+    const ElementDescriptor* kind = nullptr;
+    KindFacts facts;
+  };
+  // Whether a chain holds show rules (most hold none, and then no element under them is matched
+  // against a rule).
+  struct RulesSlot {
+    ChainKey key{nullptr, 0, nullptr};
+    ChainRules rules = ChainRules::None;  // right for the empty chain the key starts as
+  };
+  // Both are asked for every item: tables with one slot per hash keep the last answers, and a
+  // key that meets another's slot is answered afresh (the answers are cheap to find, only not
+  // once per item).
+  std::array<KindSlot, 64> kinds_{};
+  std::array<RulesSlot, 256> chain_rules_{};
+
+  KindFacts kind_of(const Content& content) {
+    if (!content) return {};
+    const ElementDescriptor* kind = &content_element(content);
+    KindSlot& slot = kinds_[(reinterpret_cast<std::uintptr_t>(kind) >> 4) % kinds_.size()];
+    if (slot.kind != kind) {
+      slot.kind = kind;
+      slot.facts.math = content_can(content, kMathLayoutCapability);
+      slot.facts.plain =
+          !content_capability<ShowCapability>(content) && !content_capability<ShowStylesCapability>(content) &&
+          !content_capability<LocatableCapability>(content) && !content_capability<SynthesizeCapability>(content);
+    }
+    return slot.facts;
+  }
+
+  RulesSlot& rules_slot(const ChainKey& key) {
+    return chain_rules_[(ChainKeyHash{}(key) >> 4) % chain_rules_.size()];
+  }
+  ChainRules rules_of(const StyleChain& styles) {
+    const ChainKey key{styles.head, styles.len, styles.tail};
+    RulesSlot& slot = rules_slot(key);
+    if (slot.key == key) return slot.rules;
+    // Outwards from the innermost link, up to one whose chain is known (the chain a styled
+    // item stands in is the one around it, known, plus a link of its own).
+    ChainRules rules = ChainRules::None;
+    for (const StyleChain* link = &styles; link; link = link->tail) {
+      if (link != &styles) {
+        const ChainKey outer{link->head, link->len, link->tail};
+        if (const RulesSlot& known = rules_slot(outer); known.key == outer) {
+          rules = known.rules;
+          break;
+        }
+      }
+      if (link_has_rules(*link)) {
+        rules = ChainRules::Unknown;
+        break;
+      }
+    }
+    slot.key = key;
+    slot.rules = rules;
+    return rules;
+  }
+  static bool link_has_rules(const StyleChain& link) noexcept {
+    for (std::size_t i = 0; i < link.len; ++i) {
+      const Style& style = link.head[i].style;
+      if (std::holds_alternative<Recipe>(style) || std::holds_alternative<Revocation>(style)) return true;
+    }
+    return false;
+  }
 };
 
 void ensure_interim_shows() {

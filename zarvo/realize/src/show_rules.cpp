@@ -80,10 +80,10 @@ SourceResult<Content> apply_show_step(Engine& engine, const Content& target, con
   return apply_recipe_in_context(engine, recipe, std::move(guarded), styles);
 }
 
-}  // namespace
-
-std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, const StyleChain& styles) {
-  const bool prepared = content_lifecycle_bit(target, 0);
+// The user rules that apply to the target: the show-set styles of those that match (unless the
+// target is prepared) and the first show step not yet applied to it nor revoked.
+void match_rules(Engine& engine, const Content& target, const StyleChain& styles, Verdict& verdict) {
+  const bool prepared = verdict.prepared;
   // Matching sees the fields synthesis would give; a failed synthesis is left to preparation.
   Content matched = target;
   if (!prepared) {
@@ -93,7 +93,6 @@ std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, 
     }
   }
 
-  Verdict verdict{prepared, Styles(), std::nullopt};
   RecipeIndexSet revoked;
   std::size_t r = 0;
   std::optional<std::size_t> depth;
@@ -128,6 +127,15 @@ std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, 
       ++r;
     }
   }
+}
+
+}  // namespace
+
+std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, const StyleChain& styles,
+                                         ChainRules rules) {
+  Verdict verdict{content_lifecycle_bit(target, 0), Styles(), std::nullopt};
+  if (rules != ChainRules::None) match_rules(engine, target, styles, verdict);
+  const bool prepared = verdict.prepared;
   if (!verdict.step && content_capability<ShowCapability>(target)) verdict.step = ShowStep{};
   if (!verdict.step && verdict.map.empty()) {
     const bool needs_preparing = target.record()->label.has_value() ||
@@ -140,8 +148,8 @@ std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, 
 }
 
 SourceResult<std::optional<Content>> process_show_rules(Engine& engine, RealizeArenas& arenas, const Content& target,
-                                                        const StyleChain& styles) {
-  std::optional<Verdict> verdict = show_rule_verdict(engine, target, styles);
+                                                        const StyleChain& styles, ChainRules rules) {
+  std::optional<Verdict> verdict = show_rule_verdict(engine, target, styles, rules);
   if (!verdict) return std::optional<Content>();
 
   Content element = target;

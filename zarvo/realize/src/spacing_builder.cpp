@@ -134,6 +134,8 @@ SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas) {
   const StyleChain* trunk = items_[0].styles;
   std::size_t trunk_links = link_count(trunk);
   for (std::size_t k = 1; k < items_.size(); ++k) {
+    // An item under the chain of the one before (the words of a paragraph) leaves the trunk.
+    if (items_[k].styles == items_[k - 1].styles) continue;
     const StyleChain* other = items_[k].styles;
     std::size_t other_links = link_count(other);
     if (trunk_links > other_links) {

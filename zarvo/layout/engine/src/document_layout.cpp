@@ -144,8 +144,9 @@ class SharedRealization {
   }
 
  private:
-  // A stored content, chain or style list, with the new record or list behind it.
-  static constexpr std::size_t kBytesPerStored = 128;
+  // A stored content, chain or style list, with the new records and lists behind it (a novel's
+  // realization holds about 180 bytes for each).
+  static constexpr std::size_t kBytesPerStored = 192;
   std::unique_ptr<Parts> parts_;
 };
 
@@ -153,6 +154,16 @@ using SharedRealized = SourceResult<Arc<SharedRealization>>;
 
 std::size_t shared_realized_bytes(const SharedRealized& result) {
   return result ? (*result)->bytes() : sizeof(DiagList);
+}
+
+layout_engine::LayoutMemo<SharedRealized>& realization_cache() {
+  // The helper thread that takes realizations apart is made before the cache, so that at the
+  // end of the process it is still there when the cache lets go of its entries (statics end in
+  // the reverse order of their making).
+  [[maybe_unused]] static const bool reclaimer_first = (drain_dropped(), true);
+  static layout_engine::LayoutMemo<SharedRealized> cache("realize_document", std::size_t{256} << 20,
+                                                         &shared_realized_bytes);
+  return cache;
 }
 
 // The document realized, cached like a layout: the attempts after the first, and a later
@@ -173,17 +184,11 @@ SharedRealized realize_document(Engine& engine, const Content& content, const St
     return Arc<SharedRealization>::make(std::move(parts));
   };
   if (!engine.world) return fresh(engine);
-  // The helper thread that takes realizations apart is made before the cache, so that at the
-  // end of the process it is still there when the cache lets go of its entries (statics end in
-  // the reverse order of their making).
-  [[maybe_unused]] static const bool reclaimer_first = (drain_dropped(), true);
-  static layout_engine::LayoutMemo<SharedRealized> cache("realize_document", std::size_t{256} << 20,
-                                                         &shared_realized_bytes);
   Hasher h;
   hash_ahead(content);
   hash_fields(h, content_hash128(content), style_chain_hash128(styles));
   layout_engine::hash_nesting(h, engine);
-  return layout_engine::cached_layout(cache, h.finish(), engine, fresh,
+  return layout_engine::cached_layout(realization_cache(), h.finish(), engine, fresh,
                                       [](const Arc<SharedRealization>& done, Locator& locator) {
                                         for (const auto& [hash, next] : done->counts()) locator.advance(hash, next);
                                       });
@@ -239,6 +244,11 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   for (const Str& word : document::keywords.get(realized.styles).words) doc.info.keywords.push_back(word);
   doc.info.date = document::date.get(realized.styles);
   return doc;
+}
+
+void forget_unused_realizations() {
+  // An entry used since the last call is of age 0, and is kept at age 1; any other is older.
+  realization_cache().evict(1);
 }
 
 std::vector<Frame> document_frames(const PagedDocument& document) {

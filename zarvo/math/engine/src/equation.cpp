@@ -339,8 +339,11 @@ bool memoisable(const Engine& engine, const Content& element, const StyleChain& 
 
 // Whether a memoisable block equation's number is memoisable too: none, or one of a pattern,
 // whose text reads the counter alone (through the index, which the memo tracks). A numbering
-// function may make any content, located elements among it.
-bool number_memoisable(const Content& element) {
+// function may make any content, located elements among it. A sketch's numbers, which read no
+// index yet, are never those of the final layout: not worth keeping, they are set afresh (all
+// alike, they share one layout of their text).
+bool number_memoisable(const Engine& engine, const Content& element) {
+  if (engine.sketch) return false;
   const std::optional<Numbering> numbering = equation::numbering.get(as_equation(element), kNoStyles);
   return !numbering || std::holds_alternative<NumberingPattern>(numbering->v);
 }
@@ -423,13 +426,13 @@ std::optional<Hash128> block_ahead_key(const Content& element, const Engine& eng
   const Regions pod = flow_block_pod(region);
   const Hash128 key = equation_key(element, styles, pod.size.x, pod.full, pod.expand, true);
   // A number is laid out anew for each index: the block is wanted ahead on every attempt.
-  if (!shows_number(element) || !number_memoisable(element)) return key;
+  if (!shows_number(element) || !number_memoisable(engine, element)) return key;
   return hash_of(key, engine.introspector ? engine.introspector->identity() : std::uint64_t{0});
 }
 
 void block_ahead_run(const Content& element, Engine& engine, const StyleChain& styles, Size region) {
   if (!memoisable(engine, element, styles)) return;
-  if (number_memoisable(element) && engine.introspector) {
+  if (number_memoisable(engine, element) && engine.introspector) {
     (void)memoised_block(engine, element, styles, flow_block_pod(region));
   } else {
     (void)memoised_block_lines(engine, element, styles, flow_block_pod(region));
@@ -446,7 +449,7 @@ SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element
     ZARVO_TRY(lines, block_lines(engine, element, styles, regions));
     return number_block(engine, element, styles, regions, std::move(lines));
   }
-  if (number_memoisable(element)) return memoised_block(engine, element, styles, regions);
+  if (number_memoisable(engine, element)) return memoised_block(engine, element, styles, regions);
   ZARVO_TRY(lines, memoised_block_lines(engine, element, styles, regions));
   return number_block(engine, element, styles, regions, std::move(lines));
 }
@@ -471,12 +474,14 @@ Styles make_show_set(bool block) {
   out.set(equation::size.property(block ? MathSize::Display : MathSize::Text));
   out.set(text::weight.property(FontWeight{450}));
   out.set(text::font.property(FontList{CowVec<FontFamily>{font_family_new(kMathFamily)}}));
+  // Hashed here, so that every copy of an entry carries its hash.
+  for (const StyleEntry& entry : out.entries()) (void)style_entry_hash(entry);
   return out;
 }
 
 Styles equation_show_set(const Content& element, const StyleChain& styles) {
-  // Made once, so that the entries' hashes are too: every equation of a document is realized
-  // with one of the two, and every styled element around one hashes them.
+  // Made and hashed once: every equation of a document is realized with one of the two, and
+  // every styled element around one hashes them.
   static const Styles block_set = make_show_set(true), inline_set = make_show_set(false);
   return equation::block.get(as_equation(element), styles) ? block_set : inline_set;
 }

@@ -6,6 +6,9 @@
 #include "math_test_font.h"
 
 
+#include <cstring>
+
+#include "zarvo/layout/frame_dump.h"
 #include "zarvo/math/math_row.h"
 
 namespace zarvo::math {
@@ -133,6 +136,39 @@ TEST_F(Rows, InlineEquationsBreakAfterOperators) {
   ASSERT_TRUE(first.baseline_field());
   EXPECT_GT(first.baseline_field()->pt.get(), 0);
   EXPECT_LE(*first.baseline_field(), first.height());
+}
+
+// A glyph goes into a row's frame as its text item alone: each lands exactly where the glyph's
+// own frame, inlined, would have put it (to the bit, the sign of a zero included), into an empty
+// frame and after other items, at the origin and elsewhere, shifted off its baseline or not.
+TEST_F(Rows, AGlyphWithoutAFrameLandsWhereItsFrameWouldPutIt) {
+  const auto same_bits = [](Abs a, Abs b) {
+    const double x = a.pt.get(), y = b.pt.get();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  };
+  for (const double shift : {0.0, -0.0, 1.25}) {
+    for (const Point pos : {Point{}, Point{{Abs::points(-0.0), Abs::points(-0.0)}}, Point::of(3.5, -2.125)}) {
+      for (const bool filled : {false, true}) {
+        GlyphFragment g = glyph(U'x');
+        g.shift = Abs::points(shift);
+        g.ascent = Abs::points(-0.0);  // the item then sits at a zero of either sign
+        Frame direct = frame_new(Size::of(20, 20), FrameKind::Soft);
+        Frame framed = direct;
+        if (filled) {
+          push_fragment_frame(direct, Point::of(1, 1), MathFragment{glyph(U'a')});
+          frame_push_frame(framed, Point::of(1, 1), glyph_fragment_into_frame(glyph(U'a')));
+        }
+        push_fragment_frame(direct, pos, MathFragment{g});
+        frame_push_frame(framed, pos, glyph_fragment_into_frame(g));
+        ASSERT_EQ(direct.item_count(), framed.item_count());
+        for (std::size_t i = 0; i < direct.item_count(); ++i) {
+          EXPECT_TRUE(same_bits(direct.items()[i].pos.x, framed.items()[i].pos.x)) << shift << " " << filled << " " << i;
+          EXPECT_TRUE(same_bits(direct.items()[i].pos.y, framed.items()[i].pos.y)) << shift << " " << filled << " " << i;
+        }
+        EXPECT_EQ(frame_dump(direct), frame_dump(framed));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -300,11 +300,12 @@ void collect_ahead_jobs(std::span<const Content> children, const StyleChain& sty
 // Lays one job out into its memo, with an engine of its own: a fresh handle of the same world
 // (the memo checks the recorded calls against the flow's handle when the flow asks), a tracer
 // whose warnings the memo keeps and gives to the flow's tracer with the result, and for block
-// equations the flow's index (read without recording), for their numbers. A paragraph already
+// equations the flow's index (read without recording), for their numbers, and whether the flow
+// is a sketch. A paragraph already
 // offered in a recent compilation is left to the flow.
 void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, const World* world,
                    std::uint64_t compilation, std::optional<std::chrono::steady_clock::time_point> deadline,
-                   const std::optional<Tracked<Introspector>>& index, Size base, bool expand_x) {
+                   const std::optional<Tracked<Introspector>>& index, bool sketch, Size base, bool expand_x) {
   try {
     const bool equation = job.plainness == Plainness::No;
     Tracer tracer;
@@ -312,7 +313,10 @@ void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, con
     engine_ahead.world.emplace(*world);
     engine_ahead.tracer.emplace(tracer);
     engine_ahead.deadline = deadline;
-    if (equation) engine_ahead.introspector = index;
+    if (equation) {
+      engine_ahead.introspector = index;
+      engine_ahead.sketch = sketch;
+    }
     const std::span<const Content> inline_children =
         equation ? std::span<const Content>() : content_to<ParElem>(*job.child)->children.as_span();
     const std::optional<Hash128> key =
@@ -369,10 +373,10 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   ahead->batch.emplace(
       jobs.size(),
       [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
-       index = index_unrecorded(engine)](std::size_t i) {
+       index = index_unrecorded(engine), sketch = engine.sketch](std::size_t i) {
         std::optional<CompileBudgetScope> in_budget;
         if (budget) in_budget.emplace(*budget);
-        run_ahead_job(jobs[i], equations, world, compilation, deadline, index, base, expand_x);
+        run_ahead_job(jobs[i], equations, world, compilation, deadline, index, sketch, base, expand_x);
       },
       kFlowWorkers);
   if (!ahead->batch->started()) return nullptr;
@@ -391,7 +395,8 @@ void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> child
   // From the last: the flow, once it reaches these children, lays them out from the first, and
   // the two meet on the way instead of going side by side.
   for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
-    run_ahead_job(*job, equations, world, engine.world->identity(), engine.deadline, index, base, expand_x);
+    run_ahead_job(*job, equations, world, engine.world->identity(), engine.deadline, index, engine.sketch, base,
+                  expand_x);
 }
 
 }  // namespace zarvo

@@ -54,12 +54,18 @@ struct Verdict {
   std::optional<ShowStep> step;
 };
 
+// What the caller knows of a style chain's show rules: nothing, or that it holds neither a
+// show rule nor a revocation (then no rule can match and the chain is not walked for one).
+enum class ChainRules : std::uint8_t { Unknown, None };
+
 // Nothing to do when absent.
-std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, const StyleChain& styles);
+std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, const StyleChain& styles,
+                                         ChainRules rules = ChainRules::Unknown);
 // The content that replaces the element, or none to leave it as it is. Errors of show steps
 // are delayed in the engine's tracer and leave empty content, so that a rule that fails only
 // until introspection has settled does not fail the compilation.
 SourceResult<std::optional<Content>> process_show_rules(Engine& engine, RealizeArenas& arenas, const Content& target,
-                                                        const StyleChain& styles);
+                                                        const StyleChain& styles,
+                                                        ChainRules rules = ChainRules::Unknown);
 
 }  // namespace zarvo

@@ -51,6 +51,12 @@ struct PagedDocument {
 // Realizes the root content and lays out its page runs in order.
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles);
 
+// Drops the cached realizations that no layout used since the last call. Called as a
+// compilation ends, before the caches age: the realization the compilation used stays, for a
+// later compilation of the same content; those of contents before an edit go (each holds its
+// document's paragraphs and pages, and is seldom asked for again).
+void forget_unused_realizations();
+
 // Whether the layout does work ahead on the paragraph pool: the headers and footers of a run's
 // later pages while the run places its pages, and the paragraphs of later runs in a first
 // layout. On by default; off, each page and each flow lays out its own (for checking that both

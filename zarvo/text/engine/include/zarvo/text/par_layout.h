@@ -88,8 +88,9 @@ void install_inline_equation_plain(InlineEquationPlain judge) noexcept;
 // module's memo, where the module finds it memoisable: `key` gives what the flow would ask the
 // memo for in `region` (as it lays out a block child: the region's width and full height), or
 // nothing; `run` lays the equation out there. Both get an engine holding the flow's handle of
-// the index (not recording: the memo records what the equation's number reads of it), so
-// that a numbered equation is laid out ahead on each layout attempt.
+// the index (not recording: the memo records what the equation's number reads of it) and
+// whether the flow is a sketch, so that a numbered equation is laid out ahead on each layout
+// attempt that is no sketch.
 struct BlockEquationAhead {
   std::optional<Hash128> (*key)(const Content& equation, const Engine& engine, const StyleChain& styles, Size region);
   void (*run)(const Content& equation, Engine& engine, const StyleChain& styles, Size region);
