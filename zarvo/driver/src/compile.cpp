@@ -81,7 +81,7 @@ void run(void* data) {
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options) {
   install_engine();
   Job job{&world, &tracer, &options, std::nullopt};
-  run_with_large_stack(&run, &job, kCompileStack);
+  run_on_kept_large_stack(&run, &job, kCompileStack);
   return std::move(*job.result);
 }
 

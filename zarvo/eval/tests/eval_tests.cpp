@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "eval_harness.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/sequence.h"
@@ -370,6 +375,55 @@ TEST(EvalCode, CallDepthOnASmallStack) {
   ASSERT_FALSE(job.too_deep.ok);
   EXPECT_EQ(job.too_deep.message, "maximum function call depth exceeded");
   EXPECT_EQ(job.too_deep.under, "f(n - 1)");
+}
+
+// A kept large stack serves one call after another on the same thread (not the caller's), with
+// the stack asked for and the caller's compile budget; a call made while the kept threads are
+// busy, as deep as the nesting goes, gets a thread of its own.
+TEST(EvalCode, KeptLargeStacks) {
+  constexpr std::size_t kStack = std::size_t{8} << 20;
+  struct Seen {
+    std::thread::id thread;
+    std::size_t stack = 0;
+    const CompileBudget* budget = nullptr;
+  };
+  const auto look = [](void* p) {
+    Seen& seen = *static_cast<Seen*>(p);
+    seen.thread = std::this_thread::get_id();
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &seen.stack);
+      pthread_attr_destroy(&attr);
+    }
+    seen.budget = current_compile_budget();
+  };
+  CompileBudget budget;
+  Seen first, second;
+  {
+    const CompileBudgetScope scope(budget);
+    run_on_kept_large_stack(look, &first, kStack);
+    run_on_kept_large_stack(look, &second, kStack);
+  }
+  EXPECT_NE(first.thread, std::this_thread::get_id());
+  EXPECT_EQ(first.thread, second.thread);
+  EXPECT_GE(first.stack, kStack);
+  EXPECT_EQ(first.budget, &budget);
+  EXPECT_EQ(second.budget, &budget);
+
+  // Ten calls, each made from inside the one before.
+  struct Nest {
+    int depth = 0;
+    std::vector<std::thread::id> threads;
+    static void down(void* p) {
+      Nest& n = *static_cast<Nest*>(p);
+      n.threads.push_back(std::this_thread::get_id());
+      if (++n.depth < 10) run_on_kept_large_stack(&Nest::down, p, kStack);
+    }
+  } nest;
+  run_on_kept_large_stack(&Nest::down, &nest, kStack);
+  ASSERT_EQ(nest.threads.size(), 10u);
+  std::sort(nest.threads.begin(), nest.threads.end());
+  EXPECT_EQ(std::unique(nest.threads.begin(), nest.threads.end()), nest.threads.end());
 }
 
 TEST(EvalCode, DeepExpressionsStayBounded) {

@@ -210,5 +210,9 @@ const Library& eval_library();
 // Runs `work` on a thread with a large stack, as every whole evaluation should: evaluation
 // recurses with the nesting of the source.
 void run_with_large_stack(void (*work)(void*), void* data, std::size_t stack_bytes = std::size_t{64} << 20);
+// The same on a thread that is kept for the next call with the same stack size (at most a few
+// are kept; past them, a thread of its own): the work of a compilation that follows another
+// finds the memory the one before gave back.
+void run_on_kept_large_stack(void (*work)(void*), void* data, std::size_t stack_bytes);
 
 }  // namespace zarvo
