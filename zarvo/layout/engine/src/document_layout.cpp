@@ -76,48 +76,55 @@ SourceResult<RunPages> page_run(Engine& engine, const Content& page, const Style
   });
 }
 
+// Digests of contents side by side on the paragraph pool, in a few hundred shares at most.
+void digest_on_pool(const std::vector<const Content*>& contents) {
+  constexpr std::size_t kShares = 256;  // many more than the pool's threads, for the balance
+  const std::size_t shares = std::min(contents.size(), kShares);
+  par_pool_run(shares, [&contents, shares](std::size_t i) noexcept {
+    try {
+      for (std::size_t k = contents.size() * i / shares; k < contents.size() * (i + 1) / shares; ++k)
+        (void)content_element_digest(*contents[k]);
+    } catch (...) {
+      // The root's digest hashes what is left, and meets the fault itself.
+    }
+  });
+}
+
 // The digest of a document's content is made ahead on the paragraph pool: the content is cut
 // into pieces breadth first from the root, until there are enough to share out or the pieces
-// left have nothing below them to hash, and the pieces are hashed side by side; the digest of
-// the root then finds everything below the cut known. A content hashed before (every attempt
-// after the first) is left at once.
+// left have nothing below them to hash; the pieces are hashed side by side, then the contents
+// that were cut, round by round from the innermost (each from its children's digests, its
+// round side by side as well). A content hashed before (every attempt after the first) is left
+// at once.
 void hash_ahead(const Content& root) {
-  constexpr std::size_t kPieces = 256;  // many more than the pool's threads, for the balance
+  constexpr std::size_t kPieces = 256;  // enough to share out
   constexpr std::size_t kMaxRounds = 32;
   if (!root || root.record()->element_hash.get()) return;
   std::vector<const Content*> pieces{&root};
   std::vector<const Content*> next;
+  std::vector<std::vector<const Content*>> cut;  // by round
   for (std::size_t round = 0; round < kMaxRounds && pieces.size() < kPieces; ++round) {
     next.clear();
-    bool split = false;
+    std::vector<const Content*> parents;
     for (const Content* piece : pieces) {
       const std::size_t before = next.size();
       auto unhashed = [&](const Content& child) {
         if (child && !child.record()->element_hash.get()) next.push_back(&child);
       };
       element_ops_of(*piece->record()).visit_children(*piece->record(), unhashed);
-      // A piece without children to hash is hashed whole; one that was split is hashed last,
-      // from its children's digests.
+      // A piece without children to hash is hashed whole.
       if (next.size() == before) {
         next.push_back(piece);
       } else {
-        split = true;
+        parents.push_back(piece);
       }
     }
+    if (parents.empty()) break;
     pieces.swap(next);
-    if (!split) break;
+    cut.push_back(std::move(parents));
   }
-  if (pieces.size() > 1) {
-    const std::size_t chunks = std::min(pieces.size(), kPieces);
-    par_pool_run(chunks, [&pieces, chunks](std::size_t i) noexcept {
-      try {
-        for (std::size_t k = pieces.size() * i / chunks; k < pieces.size() * (i + 1) / chunks; ++k)
-          (void)content_element_digest(*pieces[k]);
-      } catch (...) {
-        // The root's digest hashes what is left, and meets the fault itself.
-      }
-    });
-  }
+  digest_on_pool(pieces);
+  for (auto round = cut.rbegin(); round != cut.rend(); ++round) digest_on_pool(*round);
 }
 
 // The realized document with the arenas it refers into, and the counts its realization left on
