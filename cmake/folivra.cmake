@@ -41,6 +41,12 @@ function(folivra_fast_allocator target)
   # though nothing names it before the libraries that call malloc (the toolchain links only
   # what is used, and goes on doing so after it).
   target_link_libraries(${target} PRIVATE -Wl,--no-as-needed ${FOLIVRA_MIMALLOC_LIBRARY} -Wl,--as-needed)
+  find_path(FOLIVRA_MIMALLOC_INCLUDE mimalloc.h)
+  if(NOT FOLIVRA_MIMALLOC_INCLUDE)
+    message(FATAL_ERROR "mimalloc.h not found: run scripts/install-deps (libmimalloc-dev)")
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/mimalloc_options.cpp)
+  target_include_directories(${target} PRIVATE ${FOLIVRA_MIMALLOC_INCLUDE})
 endfunction()
 
 function(folivra_benchmark name)
