@@ -198,7 +198,11 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
       zarvo::forget_paragraphs_laid_out_ahead();
     });
   }
-  auto pdf = zarvo::pdf_export(document.paged, *document.introspector);
+  // Written where it was compiled: in the memory the compilation's thread gets back from the
+  // caches let go meanwhile.
+  std::optional<zarvo::SourceResult<zarvo::PdfOutput>> written;
+  zarvo::run_on_compile_thread([&] { written.emplace(zarvo::pdf_export(document.paged, *document.introspector)); });
+  auto& pdf = *written;
   if (!pdf) return std::unexpected(failure_text(pdf.error()));
   out.bytes = std::move(pdf->bytes);
   add_layout_warnings(out.warnings, held->tracer, document.paged);

@@ -1,5 +1,8 @@
 #include "zarvo/driver/compile.h"
 
+#include <exception>
+#include <functional>
+
 #include "compile_loop.h"
 #include "document_memory.h"
 #include "zarvo/driver/engine_setup.h"
@@ -83,6 +86,24 @@ SourceResult<Document> compile(const World& world, Tracer& tracer, const Compile
   Job job{&world, &tracer, &options, std::nullopt};
   run_on_kept_large_stack(&run, &job, kCompileStack);
   return std::move(*job.result);
+}
+
+void run_on_compile_thread(const std::function<void()>& work) {
+  struct Call {
+    const std::function<void()>* work;
+    std::exception_ptr error;
+  } call{&work, nullptr};
+  run_on_kept_large_stack(
+      [](void* p) {
+        auto& c = *static_cast<Call*>(p);
+        try {
+          (*c.work)();
+        } catch (...) {
+          c.error = std::current_exception();
+        }
+      },
+      &call, kCompileStack);
+  if (call.error) std::rethrow_exception(call.error);
 }
 
 }  // namespace zarvo

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -364,6 +365,20 @@ TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
   Outcome beyond;
   run(beyond, nest + "#nest(80)");
   ASSERT_FALSE(beyond.result);  // an error, not a crash
+}
+
+// Work given to the compilation's thread runs there (a thread with the compilation's large
+// stack, the same for one call after another) and what it throws reaches the caller.
+TEST(Compile, WorkRunsOnTheCompileThread) {
+  std::thread::id first, second;
+  run_on_compile_thread([&] { first = std::this_thread::get_id(); });
+  run_on_compile_thread([&] { second = std::this_thread::get_id(); });
+  EXPECT_NE(first, std::this_thread::get_id());
+  EXPECT_EQ(first, second);
+  EXPECT_THROW(run_on_compile_thread([] { throw std::runtime_error("from the compile thread"); }), std::runtime_error);
+  std::thread::id after;
+  run_on_compile_thread([&] { after = std::this_thread::get_id(); });
+  EXPECT_EQ(after, first);
 }
 
 // Grids and tables in a compiled document: the print document's drop cap stands beside its

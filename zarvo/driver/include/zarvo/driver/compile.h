@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <memory>
@@ -71,6 +72,11 @@ struct CompileOptions {
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});
+// Runs `work` where compilations run (a thread with a large stack, kept between calls) and
+// passes on what it throws. A host that writes the document it has just compiled does so in
+// the memory that the compilation's thread holds and gets back as the caches are let go,
+// rather than in fresh memory of another thread.
+void run_on_compile_thread(const std::function<void()>& work);
 
 // For a host that compiles the same sources again at once with another page setup (a book
 // whose page count asks for a wider gutter) and keeps nothing else: empties the memo of the
