@@ -955,6 +955,34 @@ TEST(Compile, LocateWithAFunctionShowsItsResultAtItsOwnPlace) {
   EXPECT_EQ(text.result.error()[0].message.view(), "text is not locatable");
 }
 
+// The same content, located as every page's header and once in the body, is an element of its
+// own at each place: a page's header never takes the location the body's element or an earlier
+// page's header was given, wherever the body's one stands.
+TEST(Compile, LocatedHeaderRepeatedBesideTheSameBodyElementKeepsEveryElement) {
+  struct Case {
+    std::size_t body_page;
+    const char* pages;
+  };
+  for (const Case& c : {Case{1, "1,1,2,3"}, Case{2, "1,2,2,3"}, Case{3, "1,2,3,3"}}) {
+    std::string source =
+        "#let mark = [#metadata(\"m\") <m>]\n"
+        "#set page(height: 10em, header: mark,\n"
+        "  footer: context query(<m>).map(m => str(m.location().page())).join(\",\"))\n";
+    for (std::size_t page = 1; page <= 3; ++page) {
+      if (page > 1) source += "#pagebreak()\n";
+      source += page == c.body_page ? "Body #mark\n" : "Body\n";
+    }
+    Outcome out;
+    run(out, source);
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    for (std::size_t page = 0; page < 3; ++page) {
+      const std::vector<std::string> texts = page_texts(out, page);
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(texts.back(), c.pages) << "mark in the body of page " << c.body_page << ", footer of page " << page + 1;
+    }
+  }
+}
+
 TEST(Compile, PageCounterUpdatesByFunctionNumberThePages) {
   Outcome out;
   run(out,

@@ -56,8 +56,11 @@ void Locator::visit_frame(const Frame& frame) {
 }
 
 void Locator::advance(const Hash128& hash, std::uint64_t next) {
-  std::uint64_t& count = hashes_[hash];
-  count = std::max(count, next);
+  // A hash not counted here yet starts from the outer locator's count: the elements located
+  // elsewhere may be further along than these (a header's, located in an earlier run, beyond a
+  // body element the realization located first), and what is located here next must pass both.
+  const std::uint64_t count = disambiguator(hash);
+  hashes_[hash] = std::max(count, next);
 }
 
 void Locator::restore(Snapshot snapshot) {

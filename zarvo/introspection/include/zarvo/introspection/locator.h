@@ -52,8 +52,9 @@ class Locator {
   // Advances the counts past every located element in the frame (groups included), so that
   // elements located after a layout get the same locations whether it ran or was reused.
   void visit_frame(const Frame& frame);
-  // Advances the hash's count to `next` unless it is further already: the elements before it
-  // were located elsewhere (by work reused from the cache, which shows its counts here).
+  // Advances the hash's count to `next` unless it is further already, here or along the chain:
+  // the elements before it were located elsewhere (by work reused from the cache, which shows
+  // its counts here).
   void advance(const Hash128& hash, std::uint64_t next);
 
   // The counts, saved and put back when a tentative layout is undone.
