@@ -305,19 +305,25 @@ bool plain_body(const Content& body) {
     std::lock_guard lock(mutex);
     if (auto it = known.find(key); it != known.end()) return it->second;
   }
+  // Every element is judged, its children after it; the walk takes the children from the
+  // element's own fields (math elements hold their parts in typed content fields), without
+  // the dictionary of field values a general traversal makes of each element.
   bool plain = true;
-  auto visit = [&](const Content& c) {
-    if (!plain) return;
+  // (The children live in their parents' records, which the body holds.)
+  std::vector<const Content*> pending{&body};
+  auto push = [&](const Content& child) { pending.push_back(&child); };
+  while (plain && !pending.empty()) {
+    const Content& c = *pending.back();
+    pending.pop_back();
+    if (!c) continue;
     if (const StyledElem* styled = content_to<StyledElem>(c)) {
       plain = restyles_only(styled->styles.entries());
-      return;
+    } else if (!content_is<SequenceElem>(c) && !content_is<SpaceElem>(c) && !content_is<LinebreakElem>(c) &&
+               !content_is<HElem>(c) && !content_is<TextElem>(c)) {
+      plain = math_layout_of(c) != nullptr;
     }
-    if (content_is<SequenceElem>(c) || content_is<SpaceElem>(c) || content_is<LinebreakElem>(c) ||
-        content_is<HElem>(c) || content_is<TextElem>(c))
-      return;
-    plain = math_layout_of(c) != nullptr;
-  };
-  content_traverse(body, visit);
+    if (plain) element_ops_of(*c.record()).visit_children(*c.record(), push);
+  }
   std::lock_guard lock(mutex);
   if (known.size() >= (std::size_t{1} << 16)) known.clear();
   known.emplace(key, plain);
