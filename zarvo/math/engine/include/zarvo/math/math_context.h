@@ -46,15 +46,19 @@ struct MathContext {
   mutable std::optional<LetterStyle> scoped_letters = std::nullopt;
 };
 
-// Lets the children laid out in `styles` share one glyph style while the scope lasts.
+// Lets the children laid out in `styles` share one glyph style while the scope lasts. A scope
+// of the chain already in scope (a sequence inside a sequence of the same styles) keeps what
+// that one has made, and leaves it to that one.
 class GlyphStyleScope {
  public:
-  GlyphStyleScope(MathContext& ctx, const StyleChain& styles)
-      : ctx_(ctx),
-        chain_(std::exchange(ctx.style_scope, &styles)),
-        style_(std::exchange(ctx.scoped_style, std::nullopt)),
-        letters_(std::exchange(ctx.scoped_letters, std::nullopt)) {}
+  GlyphStyleScope(MathContext& ctx, const StyleChain& styles) : ctx_(ctx), chain_(ctx.style_scope), own_(chain_ != &styles) {
+    if (!own_) return;
+    ctx.style_scope = &styles;
+    style_ = std::exchange(ctx.scoped_style, std::nullopt);
+    letters_ = std::exchange(ctx.scoped_letters, std::nullopt);
+  }
   ~GlyphStyleScope() {
+    if (!own_) return;
     ctx_.style_scope = chain_;
     ctx_.scoped_style = std::move(style_);
     ctx_.scoped_letters = letters_;
@@ -65,6 +69,7 @@ class GlyphStyleScope {
  private:
   MathContext& ctx_;
   const StyleChain* chain_;
+  bool own_;
   std::optional<GlyphStyle> style_;
   std::optional<LetterStyle> letters_;
 };
