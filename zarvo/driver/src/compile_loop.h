@@ -150,8 +150,11 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
     return std::unexpected(compile_detail::internal_fault(e));
   }
   if (options.parsed_files == CompileOptions::ParsedFiles::ForgetAfterEvaluation) {
-    static constexpr std::string_view kParsing[] = {"parse_source"};
-    memo_evict_only(kParsing);
+    // On the helper thread: taking the trees apart costs milliseconds the layout need not wait.
+    let_go_later([] {
+      static constexpr std::string_view kParsing[] = {"parse_source"};
+      memo_evict_only(kParsing);
+    });
   }
   const StyleChain styles{};  // the library's default style list is empty
 

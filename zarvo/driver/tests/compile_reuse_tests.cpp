@@ -13,6 +13,7 @@
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/reclaim.h"
 
 namespace zarvo {
 namespace {
@@ -459,6 +460,7 @@ TEST(CompileReuse, SyntaxTreesLetGoAfterEvaluationChangeNoPage) {
   Outcome forgot, again;
   compile_with(forgot, CompileOptions::ParsedFiles::ForgetAfterEvaluation);
   ASSERT_TRUE(forgot.result.has_value()) << diagnostics_text(forgot.result.error());
+  drain_dropped();  // the trees go on the helper thread
   EXPECT_EQ(parsed_entries(), 0u);
   EXPECT_EQ(forgot.dump(), kept.dump());
   for (const char* expected : {"ONE", "TWO", "on page 2 of 2", "FOOT"})
