@@ -148,6 +148,8 @@ SyntaxBranch& SyntaxNode::branch_mut() {
   BranchArc arc = BranchArc::from_opaque(to_ptr(data_));
   SyntaxBranch& b = arc.make_mut();
   data_ = from_ptr(std::move(arc).into_opaque());
+  // Every edit of the branch or of a child's node comes through here.
+  b.digest.reset();
   return b;
 }
 
@@ -346,42 +348,87 @@ std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t
   return {};
 }
 
-void SyntaxNode::hash(Hasher& hasher) const {
-  std::vector<const SyntaxNode*> stack{this};
-  while (!stack.empty()) {
-    const SyntaxNode* node = stack.back();
-    stack.pop_back();
-    switch (node->form_) {
-      case Form::Leaf:
-        hasher.write_size(0);
-        hasher.write_u8(static_cast<std::uint8_t>(node->kind_));
-        hasher.write_str(node->text_.view());
-        hasher.write_u64(node->data_);
-        break;
+namespace {
+
+void hash_leaf(Hasher& hasher, SyntaxKind kind, std::string_view text, std::uint64_t span) {
+  hasher.write_size(0);
+  hasher.write_u8(static_cast<std::uint8_t>(kind));
+  hasher.write_str(text);
+  hasher.write_u64(span);
+}
+
+void hash_error(Hasher& hasher, const SyntaxError& error, std::string_view text) {
+  hasher.write_size(2);
+  hasher.write_str(text);
+  hasher.write_u64(error.span.raw());
+  hasher.write_str(error.message.view());
+  hasher.write_size(error.hints.size());
+  for (const Str& hint : error.hints) hasher.write_str(hint.view());
+}
+
+}  // namespace
+
+Hash128 SyntaxNode::branch_digest() const {
+  const SyntaxBranch& top = branch();
+  if (auto known = top.digest.get()) return *known;
+  // Children before parents, with a work list rather than recursion: a parent's hasher stays
+  // open on the list while the digests of its inner children are made.
+  struct Open {
+    const SyntaxBranch* branch;
+    std::size_t next;
+    Hasher hasher;
+  };
+  std::vector<Open> open;
+  auto start = [&open](const SyntaxBranch& b) {
+    Hasher h;
+    h.write_size(b.len);
+    h.write_u64(b.span.raw());
+    h.write_size(b.descendants);
+    h.write_u8(b.erroneous ? 1 : 0);
+    h.write_u64(b.upper);
+    h.write_size(b.children.size());
+    open.push_back(Open{&b, 0, h});
+  };
+  start(top);
+  Hash128 digest;
+  while (!open.empty()) {
+    Open& o = open.back();
+    if (o.next == o.branch->children.size()) {
+      digest = o.hasher.finish();
+      o.branch->digest.set(digest);
+      open.pop_back();
+      if (!open.empty()) open.back().hasher.write_u128(digest);
+      continue;
+    }
+    const SyntaxNode& child = o.branch->children[o.next++];
+    switch (child.form_) {
+      case Form::Leaf: hash_leaf(o.hasher, child.kind_, child.text_.view(), child.data_); break;
+      case Form::Error: hash_error(o.hasher, child.error_node().error, child.error_node().text.view()); break;
       case Form::Inner: {
-        const SyntaxBranch& b = node->branch();
-        hasher.write_size(1);
-        hasher.write_u8(static_cast<std::uint8_t>(node->kind_));
-        hasher.write_size(b.len);
-        hasher.write_u64(b.span.raw());
-        hasher.write_size(b.descendants);
-        hasher.write_u8(b.erroneous ? 1 : 0);
-        hasher.write_u64(b.upper);
-        hasher.write_size(b.children.size());
-        for (auto it = b.children.rbegin(); it != b.children.rend(); ++it) stack.push_back(&*it);
-        break;
-      }
-      case Form::Error: {
-        const SyntaxErrorNode& e = node->error_node();
-        hasher.write_size(2);
-        hasher.write_str(e.text.view());
-        hasher.write_u64(e.error.span.raw());
-        hasher.write_str(e.error.message.view());
-        hasher.write_size(e.error.hints.size());
-        for (const Str& hint : e.error.hints) hasher.write_str(hint.view());
+        o.hasher.write_size(1);
+        o.hasher.write_u8(static_cast<std::uint8_t>(child.kind_));
+        const SyntaxBranch& b = child.branch();
+        if (auto known = b.digest.get()) {
+          o.hasher.write_u128(*known);
+        } else {
+          start(b);  // `o` is not used past this point: the list may have moved
+        }
         break;
       }
     }
+  }
+  return digest;
+}
+
+void SyntaxNode::hash(Hasher& hasher) const {
+  switch (form_) {
+    case Form::Leaf: hash_leaf(hasher, kind_, text_.view(), data_); break;
+    case Form::Error: hash_error(hasher, error_node().error, error_node().text.view()); break;
+    case Form::Inner:
+      hasher.write_size(1);
+      hasher.write_u8(static_cast<std::uint8_t>(kind_));
+      hasher.write_u128(branch_digest());
+      break;
   }
 }
 

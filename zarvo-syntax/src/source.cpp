@@ -39,11 +39,17 @@ SourceFile SourceFile::make(FileId id, std::string text) {
   }
   Hasher text_hasher;
   text_hasher.write_str(text);
+  const Hash128 text_hash = text_hasher.finish();
+  // The tree, spans included, is a function of the identifier and the text alone (parsing and
+  // numbering are deterministic, and a changed text makes a new source), so its hash comes
+  // from them instead of a walk over every node.
   Hasher root_hasher;
-  root.hash(root_hasher);
+  root_hasher.write_str("zarvo.syntax.numbered-markup-tree");
+  root_hasher.write_u16(id);
+  root_hasher.write_u128(text_hash);
   LineIndex lines(text);
-  return SourceFile(Arc<Repr>::make(Repr{id, std::move(text), std::move(root), text_hasher.finish(),
-                                         root_hasher.finish(), std::move(lines)}));
+  return SourceFile(Arc<Repr>::make(Repr{id, std::move(text), std::move(root), text_hash, root_hasher.finish(),
+                                         std::move(lines)}));
 }
 
 std::optional<ByteRange> SourceFile::range(Span span) const {

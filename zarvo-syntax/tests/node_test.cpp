@@ -162,6 +162,47 @@ TEST(SyntaxNode, SynthesizeAndHash) {
   EXPECT_NE(digest(a), digest(c));
 }
 
+// An inner node's digest is kept in its shared record; every way of changing a subtree must
+// give the changed tree a new digest and leave the trees that shared its records as they were.
+TEST(SyntaxNode, KeptDigestsFollowEdits) {
+  auto make = [] {
+    std::vector<SyntaxNode> inner_children{SyntaxNode::leaf(K::Ident, "x"), SyntaxNode::leaf(K::Space, " ")};
+    std::vector<SyntaxNode> children{SyntaxNode::inner(K::Math, std::move(inner_children)),
+                                     SyntaxNode::leaf(K::Text, "y")};
+    return SyntaxNode::inner(K::Equation, std::move(children));
+  };
+  auto digest = [](const SyntaxNode& n) {
+    Hasher h;
+    n.hash(h);
+    return h.finish();
+  };
+  const SyntaxNode original = make();
+  const Hash128 before = digest(original);
+  EXPECT_EQ(digest(original), before);  // served from the record, unchanged
+
+  const struct {
+    const char* what;
+    void (*edit)(SyntaxNode&);
+  } edits[] = {
+      {"grandchild kind", [](SyntaxNode& n) { n.children_for_edit()[0].children_for_edit()[0].set_kind(K::Text); }},
+      {"child kind", [](SyntaxNode& n) { n.children_for_edit()[0].set_kind(K::MathDelimited); }},
+      {"own kind", [](SyntaxNode& n) { n.set_kind(K::Math); }},
+      {"spans", [](SyntaxNode& n) { n.synthesize(*Span::from_number(3, 77)); }},
+      {"numbering", [](SyntaxNode& n) { ASSERT_TRUE(n.numberize(5, 2, 1u << 20)); }},
+      {"error", [](SyntaxNode& n) { n.children_for_edit()[0].children_for_edit()[1].mark_unexpected(); }},
+  };
+  for (const auto& e : edits) {
+    SyntaxNode copy = original;  // shares every record with the original
+    (void)digest(copy.children()[0]);
+    e.edit(copy);
+    EXPECT_NE(digest(copy), before) << e.what;
+    EXPECT_EQ(digest(original), before) << e.what;
+    SyntaxNode fresh = make();
+    e.edit(fresh);
+    EXPECT_EQ(digest(copy), digest(fresh)) << e.what;  // kept digests equal computed ones
+  }
+}
+
 TEST(Span, Layout) {
   EXPECT_TRUE(Span::detached().is_detached());
   EXPECT_EQ(Span::detached().raw(), 1u);

@@ -89,6 +89,39 @@ TEST(SipHash, SplitWritesEqualOneWrite) {
   }
 }
 
+// The integer writes shift into the tail word directly and short writes load it in pieces;
+// at every tail offset they must feed exactly the bytes a byte-wise write would.
+TEST(SipHash, IntegerAndShortWritesAtEveryOffsetEqualBytes) {
+  const std::string msg = counting_bytes(40);
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (int width : {1, 2, 4, 8, 3, 5, 6, 7}) {
+      Hasher typed;
+      typed.write(msg.data(), offset);
+      std::string fed = msg.substr(0, offset);
+      for (int round = 0; round < 3; ++round) {
+        const std::uint64_t v = 0xF1E2D3C4B5A69788ull + static_cast<std::uint64_t>(round) * 0x0101010101010101ull;
+        switch (width) {
+          case 1: typed.write_u8(static_cast<std::uint8_t>(v)); break;
+          case 2: typed.write_u16(static_cast<std::uint16_t>(v)); break;
+          case 4: typed.write_u32(static_cast<std::uint32_t>(v)); break;
+          case 8: typed.write_u64(v); break;
+          default: typed.write(msg.data() + 8, static_cast<std::size_t>(width)); break;
+        }
+        if (width == 1 || width == 2 || width == 4 || width == 8) {
+          for (int i = 0; i < width; ++i) fed.push_back(static_cast<char>(v >> (8 * i)));
+        } else {
+          fed.append(msg, 8, static_cast<std::size_t>(width));
+        }
+      }
+      typed.write(msg.data() + 20, 13);
+      fed.append(msg, 20, 13);
+      Hasher bytes;  // one write of everything: the published vectors pin this path
+      bytes.write(fed.data(), fed.size());
+      ASSERT_EQ(typed.finish_raw(), bytes.finish_raw()) << "offset " << offset << " width " << width;
+    }
+  }
+}
+
 TEST(SipHash, FeedsAreLittleEndianAndPrefixFree) {
   auto of = [](auto feed) {
     Hasher h;

@@ -10,17 +10,23 @@ namespace {
 constexpr std::uint32_t kMathTag = 0x4D415448;  // "MATH"
 constexpr std::uint32_t kGsubTag = 0x47535542;  // "GSUB"
 
-// What the MATH table says of one glyph, in font units.
+// What the MATH table and the font say of one glyph, in font units.
 struct GlyphFacts {
   bool known = false;
   bool extended = false;
   std::optional<std::int16_t> italics_correction;
   std::optional<std::int16_t> top_accent_attachment;
+  double advance = 0;
+  std::optional<GlyphBounds> bounds;
 };
 
-GlyphFacts facts_for(const MathTable& table, std::uint16_t glyph) {
-  return GlyphFacts{true, table.is_extended_shape(glyph), table.italics_correction(glyph),
-                    table.top_accent_attachment(glyph)};
+GlyphFacts facts_for(const Font& font, const MathTable& table, std::uint16_t glyph) {
+  return GlyphFacts{true,
+                    table.is_extended_shape(glyph),
+                    table.italics_correction(glyph),
+                    table.top_accent_attachment(glyph),
+                    font.x_advance_units(glyph),
+                    font.glyph_bounds(glyph)};
 }
 
 // The facts of one font's glyphs, looked up in its table once each: every equation makes a math
@@ -34,11 +40,11 @@ class FactsTable {
   }
   const GlyphFacts& of(const MathTable& table, std::uint16_t glyph) {
     if (glyph >= facts_.size()) {
-      spare_ = facts_for(table, glyph);
+      spare_ = facts_for(*font_, table, glyph);
       return spare_;
     }
     GlyphFacts& slot = facts_[glyph];
-    if (!slot.known) slot = facts_for(table, glyph);
+    if (!slot.known) slot = facts_for(*font_, table, glyph);
     return slot;
   }
 
@@ -109,10 +115,10 @@ GlyphMetrics MathFont::metrics(std::uint16_t glyph, Abs font_size) const noexcep
     known = &facts_table(*font_).of(table_, glyph);
   } catch (const std::bad_alloc&) {
     // (The compile's memory budget may refuse the table: the glyph is then looked up alone.)
-    looked_up = facts_for(table_, glyph);
+    looked_up = facts_for(*font_, table_, glyph);
   }
   const GlyphFacts& facts = known ? *known : looked_up;
-  m.advance = scaled(font_->x_advance_units(glyph), font_size);
+  m.advance = scaled(facts.advance, font_size);
   m.italics_correction = scaled(facts.italics_correction.value_or(0), font_size);
   m.width = facts.extended ? m.advance : Abs::points(m.advance.pt.get() + m.italics_correction.pt.get());
   if (const auto accent = facts.top_accent_attachment) {
@@ -120,7 +126,7 @@ GlyphMetrics MathFont::metrics(std::uint16_t glyph, Abs font_size) const noexcep
   } else {
     m.accent_attachment = Abs::points((m.advance.pt.get() + m.italics_correction.pt.get()) / 2);
   }
-  if (const auto box = font_->glyph_bounds(glyph)) {
+  if (const auto& box = facts.bounds) {
     m.ascent = scaled(box->y_max, font_size);
     m.descent = scaled(-box->y_min, font_size);
   }

@@ -83,7 +83,8 @@ class SyntaxNode {
   // Numbers the subtree's spans over [low, high) of file `id`.
   std::expected<void, Unnumberable> numberize(FileId id, std::uint64_t low, std::uint64_t high);
 
-  // Feeds the subtree, spans included, into a hasher.
+  // Feeds the subtree, spans included, into a hasher. An inner node enters by the digest of
+  // its record, computed once and kept there, so hashing a subtree again is constant work.
   void hash(Hasher& hasher) const;
 
  private:
@@ -92,6 +93,7 @@ class SyntaxNode {
 
   SyntaxBranch& branch_mut();
   const SyntaxBranch& branch() const;
+  Hash128 branch_digest() const;
   SyntaxErrorNode& error_mut();
   const SyntaxErrorNode& error_node() const;
   void release() noexcept;
@@ -110,6 +112,9 @@ struct SyntaxBranch {
   Span span;
   std::uint64_t upper = 0;
   bool erroneous = false;
+  // Of the fields above and the children (the node's own kind is not in it: nodes that share
+  // the record may differ in kind). Editing forgets it.
+  mutable HashCell digest;
 };
 
 struct SyntaxErrorNode {

@@ -45,6 +45,7 @@ class SourceFile {
   std::string_view text() const { return repr_->text; }
   const SyntaxNode& root() const { return repr_->root; }
   Hash128 text_hash() const { return repr_->text_hash; }
+  // Identifies the numbered tree; made from the identifier and the text, which determine it.
   Hash128 root_hash() const { return repr_->root_hash; }
   const LineIndex& lines() const { return repr_->lines; }
 

@@ -40,32 +40,31 @@ class SipHasher128 {
         v2_(k0 ^ 0x6c7967656e657261ull),
         v3_(k1 ^ 0x7465646279746573ull) {}
 
-  // Raw bytes, with no framing: the building block of the feeding helpers below.
+  // Raw bytes, with no framing: the building block of the feeding helpers below. The short
+  // writes that dominate (a kind, a length, a few letters) fill the tail word with a few loads
+  // rather than a loop over bytes.
   void write(const void* data, std::size_t n) noexcept {
     const auto* p = static_cast<const unsigned char*>(data);
     len_ += n;
     if (ntail_ != 0) {
-      const std::size_t take = std::min<std::size_t>(8 - ntail_, n);
-      for (std::size_t i = 0; i < take; ++i) tail_ |= std::uint64_t{p[i]} << (8 * (ntail_ + i));
-      ntail_ += take;
-      p += take;
-      n -= take;
-      if (ntail_ < 8) return;
-      compress(tail_);
+      const std::size_t room = 8 - ntail_;
+      if (n < room) {
+        tail_ |= load_short(p, n) << (8 * ntail_);
+        ntail_ += n;
+        return;
+      }
+      compress(tail_ | (load_short(p, room) << (8 * ntail_)));
+      p += room;
+      n -= room;
       tail_ = 0;
       ntail_ = 0;
     }
-    for (; n >= 8; n -= 8, p += 8) {
-      std::uint64_t m;
-      std::memcpy(&m, p, 8);
-      if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
-      compress(m);
-    }
-    for (std::size_t i = 0; i < n; ++i) tail_ |= std::uint64_t{p[i]} << (8 * i);
+    for (; n >= 8; n -= 8, p += 8) compress(load8(p));
+    tail_ = load_short(p, n);
     ntail_ = n;
   }
 
-  void write_u8(std::uint8_t v) noexcept { write(&v, 1); }
+  void write_u8(std::uint8_t v) noexcept { write_le(v); }
   void write_u16(std::uint16_t v) noexcept { write_le(v); }
   void write_u32(std::uint32_t v) noexcept { write_le(v); }
   void write_u64(std::uint64_t v) noexcept { write_le(v); }
@@ -117,11 +116,57 @@ class SipHasher128 {
   }
 
  private:
+  // An integer as its little-endian bytes, shifted into the tail word directly.
   template <class U>
   void write_le(U v) noexcept {
-    unsigned char bytes[sizeof(U)];
-    for (std::size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
-    write(bytes, sizeof(U));
+    constexpr std::size_t kWidth = sizeof(U);
+    const std::uint64_t word = static_cast<std::uint64_t>(v);
+    len_ += kWidth;
+    if constexpr (kWidth == 8) {
+      if (ntail_ == 0) {
+        compress(word);
+        return;
+      }
+      compress(tail_ | (word << (8 * ntail_)));
+      tail_ = word >> (64 - 8 * ntail_);
+    } else {
+      tail_ |= word << (8 * ntail_);
+      const std::size_t filled = ntail_ + kWidth;
+      if (filled < 8) {
+        ntail_ = filled;
+        return;
+      }
+      compress(tail_);
+      ntail_ = filled - 8;
+      tail_ = ntail_ == 0 ? 0 : word >> (8 * (kWidth - ntail_));
+    }
+  }
+  static std::uint64_t load8(const unsigned char* p) noexcept {
+    std::uint64_t m;
+    std::memcpy(&m, p, 8);
+    if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
+    return m;
+  }
+  // The first n (< 8) bytes at p as a little-endian word.
+  static std::uint64_t load_short(const unsigned char* p, std::size_t n) noexcept {
+    std::uint64_t out = 0;
+    std::size_t i = 0;
+    if (n >= 4) {
+      std::uint32_t w;
+      std::memcpy(&w, p, 4);
+      if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+      out = w;
+      i = 4;
+    }
+    if (n - i >= 2) {
+      std::uint16_t w;
+      std::memcpy(&w, p + i, 2);
+      if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+      out |= std::uint64_t{w} << (8 * i);
+      i += 2;
+    }
+    if (i < n) out |= std::uint64_t{p[i]} << (8 * i);
+    return out;
   }
   static std::uint64_t rotl(std::uint64_t x, int b) noexcept { return (x << b) | (x >> (64 - b)); }
   static void round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) noexcept {

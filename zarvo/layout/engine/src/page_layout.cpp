@@ -1,5 +1,7 @@
 #include "page_layout.h"
 
+#include <atomic>
+#include <memory>
 #include <unordered_map>
 
 #include "page_settings.h"
@@ -88,61 +90,76 @@ SourceResult<void> place_marginal(Engine& engine, Page& out, const Content& cont
   return {};
 }
 
-// The header and footer of a run's later pages, laid out ahead on the paragraph pool's workers
-// while the run places its pages in order: each lands in the content cache, where the page's
-// own layout of it finds it. The marginals of a run are the same content in areas of the same
-// size on every page, so they locate on each page what the first page's located. The
-// locations a page's marginals are handed, in order, are foreseen from those (a locator seeded
-// with the counts the run's locator will have by then); a marginal that locates otherwise on a
-// later page was foreseen wrong, its result is not found, and the page lays it out itself.
+// The header and footer of a run's pages, laid out ahead on the paragraph pool's workers while
+// the run places its pages in order: each lands in the content cache, where the page's own
+// layout of it finds it. The marginals of a run are the same content in areas of the same size
+// on every page, so they locate on each page what the first pages located. The locations a
+// page's marginals are handed, in order, are foreseen from those (a locator seeded with the
+// counts the run's locator will have by then); a marginal that locates otherwise was foreseen
+// wrong, its result is not found, and the page lays it out itself.
+//
+// The jobs are taken in page order. A page about to place a marginal settles its job first: one
+// not begun is the page's own (no worker takes it then), one running is waited for, so that a
+// marginal is never laid out twice at once.
 class MarginalsAhead {
  public:
-  // What the first page's layout of a marginal showed.
+  // What a page's layout of a marginal showed.
   struct Marginal {
     Abs height;
     std::vector<Hash128> located;  // the hashes of what it located, in order
   };
+  // What the marginals of a run's pages locate: the first page's (`opening`) and every later
+  // page's (`later`), for the header (0) and the footer (1); none where a page has no such
+  // marginal.
+  struct Shape {
+    const Marginal* opening[2] = {nullptr, nullptr};
+    const Marginal* later[2] = {nullptr, nullptr};
+  };
 
-  // After the first page (`first`) of the run whose bodies are `bodies`: the header and footer
-  // (absent: none) as the first page laid them out, and their contents styled as placed.
-  MarginalsAhead(Engine& engine, const StyleChain& styles, const std::vector<Frame>& bodies, std::size_t first,
-                 const Marginal* header, const Marginal* footer, Content header_styled, Content footer_styled)
-      : styled_{std::move(header_styled), std::move(footer_styled)} {
-    if (!engine.world || !engine.locator || engine.sketch || bodies.size() < first + 3) return;
-    const Marginal* marginals[2] = {header, footer};
-    // What each page adds to the count of a hash, what its header adds before its footer, and
-    // the counts after the first page.
-    std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> per_page, by_header, base;
-    for (std::size_t m = 0; m < 2; ++m) {
-      if (!marginals[m]) continue;
-      for (const Hash128& h : marginals[m]->located) {
-        ++per_page[h];
-        if (m == 0) ++by_header[h];
+  // The jobs of the pages from `from` on of the run whose bodies are `bodies`, with the locator
+  // counts as they stand before page `from`'s marginals; `styled` are the header and footer
+  // contents as placed.
+  MarginalsAhead(Engine& engine, const StyleChain& styles, const std::vector<Frame>& bodies, std::size_t from,
+                 const Shape& shape, Content header_styled, Content footer_styled)
+      : from_(from), styled_{std::move(header_styled), std::move(footer_styled)} {
+    if (!engine.world || !engine.locator || engine.sketch || from >= bodies.size()) return;
+    // The counts as they stand, and what each page then adds, marginal by marginal.
+    std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> counts;
+    for (const Marginal* const* list : {shape.opening, shape.later}) {
+      for (std::size_t m = 0; m < 2; ++m) {
+        if (!list[m]) continue;
+        for (const Hash128& h : list[m]->located) counts.emplace(h, engine.locator->disambiguator(h));
       }
     }
-    for (const auto& [h, n] : per_page) base.emplace(h, engine.locator->disambiguator(h));
-    for (std::size_t page = first + 1; page < bodies.size(); ++page) {
-      const std::uint64_t between = page - first - 1;  // pages after the first and before this one
+    for (std::size_t page = from; page < bodies.size(); ++page) {
+      const Marginal* const* marginals = page == 0 ? shape.opening : shape.later;
       for (std::size_t m = 0; m < 2; ++m) {
-        if (!marginals[m]) continue;
-        Locator::Snapshot seed;
-        for (const auto& [h, n] : per_page) {
-          const auto header_part = by_header.find(h);
-          const std::uint64_t before_footer = m == 1 && header_part != by_header.end() ? header_part->second : 0;
-          seed.hashes.emplace(h, base.at(h) + between * n + before_footer);
+        const Marginal* marginal = marginals[m];
+        if (!marginal) {
+          index_.push_back(kNone);
+          continue;
         }
-        jobs_.push_back(Job{m, Size{{bodies[page].size().x, marginals[m]->height}}, std::move(seed)});
+        Locator::Snapshot seed;
+        seed.hashes.insert(counts.begin(), counts.end());
+        for (const Hash128& h : marginal->located) ++counts[h];
+        index_.push_back(jobs_.size());
+        jobs_.push_back(Job{m, Size{{bodies[page].size().x, marginal->height}}, std::move(seed)});
       }
     }
     if (jobs_.empty()) return;
+    states_ = std::make_unique<std::atomic<std::uint8_t>[]>(jobs_.size());
     Engine shared = engine;
     shared.locator = nullptr;
     shared.tracer.reset();
     CompileBudget* budget = current_compile_budget();  // what is laid out ahead counts too
     batch_.emplace(jobs_.size(), [this, shared, &styles, budget](std::size_t i) {
+      // The batch takes its last job first: page order is the reverse.
+      const std::size_t k = jobs_.size() - 1 - i;
+      std::uint8_t pending = kPending;
+      if (!states_[k].compare_exchange_strong(pending, kRunning, std::memory_order_acq_rel)) return;
       std::optional<CompileBudgetScope> in_budget;
       if (budget) in_budget.emplace(*budget);
-      const Job& job = jobs_[i];
+      const Job& job = jobs_[k];
       try {
         Locator seeded;
         seeded.restore(job.seed);
@@ -154,21 +171,61 @@ class MarginalsAhead {
       } catch (...) {
         // The page lays the marginal out itself and meets the fault where it can report it.
       }
+      states_[k].store(kDone, std::memory_order_release);
+      states_[k].notify_all();
     });
   }
   MarginalsAhead(const MarginalsAhead&) = delete;
   MarginalsAhead& operator=(const MarginalsAhead&) = delete;
 
+  // Before a page lays out its marginal `which` (0 the header, 1 the footer): the job not begun
+  // is dropped, the one running is waited for.
+  void settle(std::size_t page, std::size_t which) {
+    if (!states_ || page < from_ || (page - from_) * 2 + which >= index_.size()) return;
+    const std::size_t k = index_[(page - from_) * 2 + which];
+    if (k == kNone) return;
+    std::uint8_t pending = kPending;
+    if (states_[k].compare_exchange_strong(pending, kDropped, std::memory_order_acq_rel)) return;
+    for (std::uint8_t state = pending; state == kRunning; state = states_[k].load(std::memory_order_acquire)) {
+      states_[k].wait(kRunning, std::memory_order_acquire);
+    }
+  }
+
  private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  static constexpr std::uint8_t kPending = 0, kRunning = 1, kDone = 2, kDropped = 3;
   struct Job {
     std::size_t which;  // 0 the header, 1 the footer
     Size area;
     Locator::Snapshot seed;
   };
+  std::size_t from_;
   Content styled_[2];
   std::vector<Job> jobs_;
+  std::vector<std::size_t> index_;  // the job of each page's header and footer, from `from_` on
+  std::unique_ptr<std::atomic<std::uint8_t>[]> states_;
   std::optional<ParBatch> batch_;  // declared last, so ended before what its jobs read
 };
+
+// What the marginals of the last run laid out on this thread located on its first and second
+// pages: a run with the same header and footer in areas of the same height locates alike, so its
+// pages' marginals, its first page's included, go ahead from the start. Only a guess: a
+// marginal foreseen wrong is laid out by its page.
+struct LastRunShape {
+  Hash128 key;
+  MarginalsAhead::Marginal opening[2];
+  MarginalsAhead::Marginal later[2];
+};
+thread_local std::optional<LastRunShape> t_last_shape;
+
+Hash128 marginals_key(const std::optional<Content>& header, const std::optional<Content>& footer, Abs header_height,
+                      Abs footer_height) {
+  Hasher h;
+  hash_fields(h, header.has_value(), footer.has_value(), header_height.pt.get(), footer_height.pt.get());
+  if (header) hash_fields(h, content_hash128(*header));
+  if (footer) hash_fields(h, content_hash128(*footer));
+  return h.finish();
+}
 
 }  // namespace
 
@@ -246,18 +303,40 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   // 14. Each page.
   std::vector<Page> pages;
   pages.reserve(fragment.size());
-  // The first page's marginals, as the later pages' are laid out ahead (backgrounds and
-  // foregrounds are rare and left to each page).
-  const bool ahead_wanted = work_ahead_wanted() && !engine.sketch && fragment.size() >= 3 && (header || footer) && !s.background &&
-                            !s.foreground;
-  std::optional<MarginalsAhead::Marginal> first_header, first_footer;
-  if (ahead_wanted && header) {
-    first_header.emplace(MarginalsAhead::Marginal{header_height, {}});
+  // The marginals of the pages after the first are laid out ahead once the first page shows what
+  // they locate, or of every page at once where the last run of the same marginals showed it
+  // (backgrounds and foregrounds are rare and left to each page).
+  const bool ahead_wanted = work_ahead_wanted() && !engine.sketch && engine.world && engine.locator &&
+                            fragment.size() >= 2 && (header || footer) && !s.background && !s.foreground;
+  const Hash128 shape_key = ahead_wanted ? marginals_key(header, footer, header_height, footer_height) : Hash128{};
+  const Content header_styled = header && ahead_wanted ? styled_with_alignment(*header, align_v(VAlign::Bottom)) : Content();
+  const Content footer_styled = footer && ahead_wanted ? styled_with_alignment(*footer, align_v(VAlign::Top)) : Content();
+  // What this run's first two pages locate, for the pages after them and the next run.
+  std::optional<LastRunShape> seen;
+  if (ahead_wanted) {
+    seen.emplace();
+    seen->key = shape_key;
+    for (std::size_t m = 0; m < 2; ++m) {
+      const Abs height = m == 0 ? header_height : footer_height;
+      seen->opening[m].height = seen->later[m].height = height;
+    }
   }
-  if (ahead_wanted && footer) {
-    first_footer.emplace(MarginalsAhead::Marginal{footer_height, {}});
-  }
+  const auto shape_of = [&](const LastRunShape& from) {
+    MarginalsAhead::Shape shape;
+    for (std::size_t m = 0; m < 2; ++m) {
+      if (!(m == 0 ? header : footer)) continue;
+      shape.opening[m] = &from.opening[m];
+      shape.later[m] = &from.later[m];
+    }
+    return shape;
+  };
   std::optional<MarginalsAhead> ahead;
+  // The last run's guess, while this run's own pages show nothing yet.
+  std::optional<LastRunShape> guess;
+  if (ahead_wanted && t_last_shape && t_last_shape->key == shape_key) {
+    guess = t_last_shape;
+    ahead.emplace(engine, styles, fragment, 0, shape_of(*guess), header_styled, footer_styled);
+  }
   for (std::size_t index = 0; index < fragment.size(); ++index) {
     Frame& body = fragment[index];
     const bool swap = two_sided && margin_swaps_sides(binding, counter.physical);
@@ -270,22 +349,38 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
     // The body's items are copied once, with room for the marginals' (a few items each).
     frame_reserve(frame, kMarginalRoom);
     frame_translate(frame, Point{{x, top}});
-    const bool first = index == 0 && ahead_wanted;
+    // The first two pages record what their marginals locate.
+    LastRunShape* record = seen && index < 2 ? &*seen : nullptr;
+    auto located = [&](std::size_t m) -> std::vector<Hash128>* {
+      if (!record) return nullptr;
+      return index == 0 ? &record->opening[m].located : &record->later[m].located;
+    };
     if (header) {
+      if (ahead) ahead->settle(index, 0);
       ZARVO_TRY_VOID(place_marginal(engine, out, *header, styles, Size{{body_size.x, header_height}},
-                                    Point{{x, Abs::zero()}}, align_v(VAlign::Bottom), Layer::Below,
-                                    first ? &first_header->located : nullptr));
+                                    Point{{x, Abs::zero()}}, align_v(VAlign::Bottom), Layer::Below, located(0)));
     }
     if (footer) {
+      if (ahead) ahead->settle(index, 1);
       ZARVO_TRY_VOID(place_marginal(engine, out, *footer, styles, Size{{body_size.x, footer_height}},
                                     Point{{x, frame.height() - bottom + descent}}, align_v(VAlign::Top),
-                                    Layer::Above, first ? &first_footer->located : nullptr));
+                                    Layer::Above, located(1)));
     }
-    if (first && !out.sketched) {
-      ahead.emplace(engine, styles, fragment, 0, header ? &*first_header : nullptr, footer ? &*first_footer : nullptr,
-                    header ? styled_with_alignment(*header, align_v(VAlign::Bottom)) : Content(),
-                    footer ? styled_with_alignment(*footer, align_v(VAlign::Top)) : Content());
+    if (out.sketched) seen.reset();
+    if (seen && index == 0) {
+      // Without a guess, or with a wrong one, the later pages go ahead as the first page shows.
+      const bool guessed_right = guess && guess->opening[0].located == seen->opening[0].located &&
+                                 guess->opening[1].located == seen->opening[1].located;
+      if (!guessed_right && fragment.size() >= 3) {
+        ahead.reset();
+        LastRunShape first = *seen;
+        first.later[0].located = first.opening[0].located;
+        first.later[1].located = first.opening[1].located;
+        guess = first;
+        ahead.emplace(engine, styles, fragment, 1, shape_of(*guess), header_styled, footer_styled);
+      }
     }
+    if (seen && index == 1) t_last_shape = *seen;
     if (s.background) {
       ZARVO_TRY_VOID(place_marginal(engine, out, *s.background, styles, frame.size(), Point{},
                                     align_both(HAlign::Center, VAlign::Horizon), Layer::Below));

@@ -305,19 +305,25 @@ bool plain_body(const Content& body) {
     std::lock_guard lock(mutex);
     if (auto it = known.find(key); it != known.end()) return it->second;
   }
+  // Every element is judged, its children after it; the walk takes the children from the
+  // element's own fields (math elements hold their parts in typed content fields), without
+  // the dictionary of field values a general traversal makes of each element.
   bool plain = true;
-  auto visit = [&](const Content& c) {
-    if (!plain) return;
+  // (The children live in their parents' records, which the body holds.)
+  std::vector<const Content*> pending{&body};
+  auto push = [&](const Content& child) { pending.push_back(&child); };
+  while (plain && !pending.empty()) {
+    const Content& c = *pending.back();
+    pending.pop_back();
+    if (!c) continue;
     if (const StyledElem* styled = content_to<StyledElem>(c)) {
       plain = restyles_only(styled->styles.entries());
-      return;
+    } else if (!content_is<SequenceElem>(c) && !content_is<SpaceElem>(c) && !content_is<LinebreakElem>(c) &&
+               !content_is<HElem>(c) && !content_is<TextElem>(c)) {
+      plain = math_layout_of(c) != nullptr;
     }
-    if (content_is<SequenceElem>(c) || content_is<SpaceElem>(c) || content_is<LinebreakElem>(c) ||
-        content_is<HElem>(c) || content_is<TextElem>(c))
-      return;
-    plain = math_layout_of(c) != nullptr;
-  };
-  content_traverse(body, visit);
+    if (plain) element_ops_of(*c.record()).visit_children(*c.record(), push);
+  }
   std::lock_guard lock(mutex);
   if (known.size() >= (std::size_t{1} << 16)) known.clear();
   known.emplace(key, plain);
@@ -387,16 +393,24 @@ Hash128 equation_key(const Content& element, const StyleChain& styles, Abs width
 
 namespace {
 
-// The lines of a memoisable block equation, from the memo where they are.
+// The key of a block equation's lines and of its whole block (two memos): what the block
+// reads of its regions, the first width and the full height.
+Hash128 block_key(const Content& element, const StyleChain& styles, const Regions& regions) {
+  return equation_key(element, styles, regions.size.x, regions.full, regions.expand, true);
+}
+
+// The lines of a memoisable block equation, from the memo where they are; `key` is the
+// block's key when the caller has it.
 SourceResult<MultilineFrameBuilder> memoised_block_lines(Engine& engine, const Content& element,
-                                                         const StyleChain& styles, const Regions& regions) {
+                                                         const StyleChain& styles, const Regions& regions,
+                                                         std::optional<Hash128> key = std::nullopt) {
   static Memo<SourceResult<MultilineFrameBuilder>, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>> cache(
       "layout_equation_block", std::size_t{64} << 20);
   // The body reads the regions' first width and full height alone.
   Regions own = Regions::one(Size{{regions.size.x, regions.full}}, regions.expand);
   own.full = regions.full;
-  return memoised_layout(cache, equation_key(element, styles, regions.size.x, regions.full, regions.expand, true),
-                         engine, [&](Engine& inner) { return block_lines(inner, element, styles, own); });
+  return memoised_layout(cache, key ? *key : block_key(element, styles, regions), engine,
+                         [&](Engine& inner) { return block_lines(inner, element, styles, own); });
 }
 
 // The whole block of a memoisable equation, its number placed, from the memo where it is. The
@@ -410,11 +424,12 @@ SourceResult<Frame> memoised_block(Engine& engine, const Content& element, const
   // The block reads the regions' first width and full height alone, as its lines do.
   Regions own = Regions::one(Size{{regions.size.x, regions.full}}, regions.expand);
   own.full = regions.full;
-  return memoised_layout(cache, equation_key(element, styles, regions.size.x, regions.full, regions.expand, true),
-                         engine, [&](Engine& inner) -> SourceResult<Frame> {
-                           ZARVO_TRY(lines, memoised_block_lines(inner, element, styles, own));
-                           return number_block(inner, element, styles, own, std::move(lines));
-                         });
+  const Hash128 key = block_key(element, styles, regions);
+  return memoised_layout(cache, key, engine, [&](Engine& inner) -> SourceResult<Frame> {
+    // The lines read the same parts of the same regions: their key is this one.
+    ZARVO_TRY(lines, memoised_block_lines(inner, element, styles, own, key));
+    return number_block(inner, element, styles, own, std::move(lines));
+  });
 }
 
 // The flow lays a block child out in one region of its width and full height, not expanded.
@@ -424,7 +439,7 @@ std::optional<Hash128> block_ahead_key(const Content& element, const Engine& eng
                                        Size region) {
   if (!equation::block.get(as_equation(element), styles) || !plain_equation(element, styles)) return std::nullopt;
   const Regions pod = flow_block_pod(region);
-  const Hash128 key = equation_key(element, styles, pod.size.x, pod.full, pod.expand, true);
+  const Hash128 key = block_key(element, styles, pod);
   // A number is laid out anew for each index: the block is wanted ahead on every attempt.
   if (!shows_number(element) || !number_memoisable(engine, element)) return key;
   return hash_of(key, engine.introspector ? engine.introspector->identity() : std::uint64_t{0});

@@ -39,6 +39,8 @@ SourceResult<void> layout_sequence(const Content& content, MathContext& ctx, con
   };
   content_for_each_leaf(content, visit);
   const GlyphStyleScope shared(ctx, styles);
+  // About a fragment per piece: room made once, not grown (and the fragments moved) step by step.
+  ctx.fragments.reserve(ctx.fragments.size() + leaves.size());
   if (!weak_spacing) {
     for (const Content* leaf : leaves) ZARVO_TRY_VOID(layout_math_content(*leaf, ctx, styles));
     return {};

@@ -1,5 +1,6 @@
 #include "zarvo/math/math_context.h"
 
+#include <array>
 #include <cmath>
 
 #include "zarvo/eval/eval.h"
@@ -70,12 +71,15 @@ Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles) {
 namespace {
 
 GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles) {
-  const Abs font_size = scaled_font_size(ctx, styles);
+  // The text size and the math size are read once, for the scaled size and the shift alike.
+  const Abs text_size = resolve_text_size(styles);
+  const MathSize math_size = equation::size.get(styles);
+  const double scaled = text_size.pt.get() * ctx.font.size_factor(math_size);
   GlyphStyle style{.lang = text::lang.get(styles),
                    .fill = text::fill.get(styles).paint,
-                   .shift = resolve_length(text::baseline.get(styles), resolve_text_size(styles)),
-                   .font_size = font_size,
-                   .math_size = equation::size.get(styles),
+                   .shift = resolve_length(text::baseline.get(styles), text_size),
+                   .font_size = Abs::points(std::isfinite(scaled) ? scaled : 0),
+                   .math_size = math_size,
                    .cls = std::nullopt,
                    .meta = {}};
   if (auto cls = equation::math_class.get(styles)) style.cls = math_class_from_setting(*cls);
@@ -90,6 +94,23 @@ GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
   if (&styles != ctx.style_scope) return glyph_style_of(ctx, styles);
   if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles);
   return *ctx.scoped_style;
+}
+
+namespace {
+
+LetterStyle letter_style_of(const StyleChain& styles) {
+  const AutoOr<bool> italic = equation::italic.get(styles);
+  return LetterStyle{.variant = equation::variant.get(styles),
+                     .bold = equation::bold.get(styles),
+                     .italic = italic.is_auto() ? std::nullopt : std::optional<bool>(italic.get())};
+}
+
+}  // namespace
+
+LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles) {
+  if (&styles != ctx.style_scope) return letter_style_of(styles);
+  if (!ctx.scoped_letters) ctx.scoped_letters = letter_style_of(styles);
+  return *ctx.scoped_letters;
 }
 
 LineSetting line_setting(const MathContext& ctx, const StyleChain& styles) {
@@ -108,34 +129,69 @@ Abs math_constant(const MathContext& ctx, MathConstant c, const StyleChain& styl
   return ctx.font.scaled(ctx.font.table().constant(c), scaled_font_size(ctx, styles));
 }
 
+// The styles are read only for what the row needs of them: the line setting for several
+// lines, the glyph style for more than one fragment.
 Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const StyleChain& styles) {
+  if (!math_row_has_linebreak(row)) return math_row_into_aligned_frame(row, {}, AlignmentSide::Right);
   return math_row_into_frame(row, line_setting(ctx, styles));
 }
 
 MathFragment math_row_into_fragment(const MathContext& ctx, MathRow row, const StyleChain& styles) {
-  return math_row_into_fragment(std::move(row), glyph_style(ctx, styles), line_setting(ctx, styles));
+  if (row.fragments.size() == 1) return std::move(row.fragments.front());
+  return frame_fragment_new(glyph_style(ctx, styles), math_row_into_frame(ctx, row, styles));
 }
 
+namespace {
+
+// The styles of a part one size smaller, cramped or not: made once per thread for each of the
+// four math sizes (every script and fraction of a formula asks for one), hashed when made.
+// Per thread, so that the threads laying out equations share no count of references.
+struct SizeStyles {
+  std::array<Styles, 4> plain, cramped;
+};
+
+Styles size_styles(MathSize size, bool cramped) {
+  thread_local const SizeStyles made = [] {
+    SizeStyles out;
+    for (std::size_t i = 0; i < out.plain.size(); ++i) {
+      const auto size = static_cast<MathSize>(i);
+      out.plain[i] = Styles::of(Style(equation::size.property(size)));
+      out.cramped[i] = Styles::of(Style(equation::size.property(size)));
+      out.cramped[i].set(equation::cramped.property(true));
+      for (const Styles* s : {&out.plain[i], &out.cramped[i]})
+        for (const StyleEntry& entry : s->entries()) (void)style_entry_hash(entry);
+    }
+    return out;
+  }();
+  const auto i = static_cast<std::size_t>(size);
+  return cramped ? made.cramped.at(i) : made.plain.at(i);
+}
+
+}  // namespace
+
 Styles style_for_superscript(const StyleChain& styles) {
-  return Styles::of(Style(equation::size.property(script_size(equation::size.get(styles)))));
+  return size_styles(script_size(equation::size.get(styles)), false);
 }
 
 Styles style_for_subscript(const StyleChain& styles) {
-  Styles out = style_for_superscript(styles);
-  out.set(equation::cramped.property(true));
-  return out;
+  return size_styles(script_size(equation::size.get(styles)), true);
 }
 
 Styles style_for_numerator(const StyleChain& styles) {
-  return Styles::of(Style(equation::size.property(fraction_size(equation::size.get(styles)))));
+  return size_styles(fraction_size(equation::size.get(styles)), false);
 }
 
 Styles style_for_denominator(const StyleChain& styles) {
-  Styles out = style_for_numerator(styles);
-  out.set(equation::cramped.property(true));
-  return out;
+  return size_styles(fraction_size(equation::size.get(styles)), true);
 }
 
-Styles style_cramped() { return Styles::of(Style(equation::cramped.property(true))); }
+Styles style_cramped() {
+  thread_local const Styles made = [] {
+    Styles out = Styles::of(Style(equation::cramped.property(true)));
+    for (const StyleEntry& entry : out.entries()) (void)style_entry_hash(entry);
+    return out;
+  }();
+  return made;
+}
 
 }  // namespace zarvo::math

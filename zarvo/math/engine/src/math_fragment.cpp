@@ -52,19 +52,24 @@ FrameItem glyph_text_item(const GlyphFragment& glyph) {
   utf8_append(utf8, glyph.c);
   const std::size_t len = utf8.size();
   const double advance = glyph.width.pt.get() / glyph.font_size.pt.get();
+  // The advance is listed (the list knows no units per em here): room for it and the glyph
+  // is made at once.
+  GlyphList glyphs;
+  glyphs.reserve(1, 1);
+  glyphs.push_back(Glyph{.id = glyph.id,
+                         .range_start = 0,
+                         .range_end = static_cast<std::uint16_t>(len),
+                         .span_offset = 0,
+                         .x_advance = Em::of(std::isfinite(advance) ? advance : 0),
+                         .x_offset = Em::zero(),
+                         .span = glyph.span});
   TextItem item{.font = *glyph.font,
                 .size = glyph.font_size,
                 .fill = glyph.fill,
                 .stroke = std::nullopt,
                 .lang = glyph.lang,
                 .text = Str(utf8),
-                .glyphs = {Glyph{.id = glyph.id,
-                                 .range_start = 0,
-                                 .range_end = static_cast<std::uint16_t>(len),
-                                 .span_offset = 0,
-                                 .x_advance = Em::of(std::isfinite(advance) ? advance : 0),
-                                 .x_offset = Em::zero(),
-                                 .span = glyph.span}}};
+                .glyphs = std::move(glyphs)};
   return make_text_frame_item(std::move(item));
 }
 

@@ -46,15 +46,11 @@ std::vector<MathRow> math_row_lines(const MathRow& row) {
   return lines;
 }
 
-namespace {
-
-bool has_linebreak(const MathRow& row) {
+bool math_row_has_linebreak(const MathRow& row) {
   for (const MathFragment& f : row.fragments)
     if (std::holds_alternative<LinebreakFragment>(f)) return true;
   return false;
 }
-
-}  // namespace
 
 MathRow math_row_new(std::vector<MathFragment> fragments) {
   MathRow row;
@@ -200,7 +196,7 @@ Frame multiline_frame_build(MultilineFrameBuilder builder) {
 }
 
 Frame math_row_into_frame(const MathRow& row, const LineSetting& setting) {
-  if (has_linebreak(row)) return multiline_frame_build(math_row_multiline(row, setting));
+  if (math_row_has_linebreak(row)) return multiline_frame_build(math_row_multiline(row, setting));
   return math_row_into_aligned_frame(row, {}, AlignmentSide::Right);
 }
 

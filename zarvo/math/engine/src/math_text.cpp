@@ -31,10 +31,8 @@ std::vector<char32_t> scalars_of(std::string_view text) {
   return out;
 }
 
-char32_t styled(const StyleChain& styles, char32_t c, bool auto_italic) {
-  const AutoOr<bool> italic = equation::italic.get(styles);
-  return styled_math_char(c, equation::variant.get(styles), equation::bold.get(styles),
-                          italic.is_auto() ? std::nullopt : std::optional<bool>(italic.get()), auto_italic);
+char32_t styled(const LetterStyle& letters, char32_t c, bool auto_italic) {
+  return styled_math_char(c, letters.variant, letters.bold, letters.italic, auto_italic);
 }
 
 bool is_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
@@ -89,13 +87,18 @@ SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& con
   const TextElem& elem = *content_to<TextElem>(content);
   const std::string_view text = elem.text.view();
   const Span span = content.span();
-  const std::vector<char32_t> chars = scalars_of(text);
+  const LetterStyle letters = letter_style(ctx, styles);
 
-  // 1. One character, when the math font has its styled form.
-  if (chars.size() == 1) {
-    const char32_t c = styled(styles, chars.front(), true);
-    if (auto id = ctx.font.glyph(c)) return single_glyph(ctx, c, *id, span, styles);
+  // 1. One character, when the math font has its styled form (most text of a formula: read
+  // without a list of its characters).
+  if (!text.empty()) {
+    const DecodedChar first = decode_utf8_at(text, 0);
+    if ((first.len > 0 ? first.len : std::size_t{1}) >= text.size()) {
+      const char32_t c = styled(letters, first.c, true);
+      if (auto id = ctx.font.glyph(c)) return single_glyph(ctx, c, *id, span, styles);
+    }
   }
+  const std::vector<char32_t> chars = scalars_of(text);
 
   // 2. A number: a row of glyphs of the math font, joined without spacing.
   const bool number = std::all_of(chars.begin(), chars.end(), [](char32_t c) { return (c >= U'0' && c <= U'9') || c == U'.'; });
@@ -104,7 +107,7 @@ SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& con
     std::vector<MathFragment> glyphs;
     glyphs.reserve(chars.size());
     for (char32_t raw : chars) {
-      const char32_t c = styled(styles, raw, false);
+      const char32_t c = styled(letters, raw, false);
       glyphs.emplace_back(glyph_fragment_new(ctx.font, style, c, ctx.font.glyph(c).value_or(0), span));
     }
     FrameFragment out = frame_fragment_new(style, math_row_into_frame(ctx, math_row_new(std::move(glyphs)), styles));
@@ -119,11 +122,12 @@ SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& con
   local.set(text::bottom_edge.property(BottomEdge(BottomEdgeMetric::Bounds)));
   local.set(text::size.property(TextSize{Length{scaled_font_size(ctx, styles), Em::zero()}}));
   const StyleChain chained = styles.chain(local);
+  // (The local styles set no letter setting: the letters are those of `styles`.)
   std::string styled_text;
   bool breaks = false;
   for (char32_t c : chars) {
     breaks = breaks || is_line_break(c);
-    utf8_append(styled_text, styled(chained, c, false));
+    utf8_append(styled_text, styled(letters, c, false));
   }
   if (!breaks) {
     ZARVO_TRY(frame, layout_math_complex_text(ctx, styled_text, span, chained));

@@ -367,9 +367,12 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
   const std::vector<AheadJob>& jobs = ahead->jobs;
-  // A flow's paragraphs are a few dozen: more workers would only meet the flow sooner, at the
-  // paragraphs it is laying out itself.
-  constexpr unsigned kFlowWorkers = 3;
+  // A flow's paragraphs are mostly a few dozen: more workers would only meet the flow sooner,
+  // at the paragraphs it is laying out itself. A long flow (a document of one run, a paper of
+  // many equations) takes every worker: the flow's own part is what comes before they meet,
+  // and the pool runs one batch at a time, so the workers left out would idle.
+  constexpr std::size_t kLongFlow = 256;
+  const unsigned flow_workers = jobs.size() >= kLongFlow ? kAllWorkers : 3;
   ahead->batch.emplace(
       jobs.size(),
       [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
@@ -378,7 +381,7 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
         if (budget) in_budget.emplace(*budget);
         run_ahead_job(jobs[i], equations, world, compilation, deadline, index, sketch, base, expand_x);
       },
-      kFlowWorkers);
+      flow_workers);
   if (!ahead->batch->started()) return nullptr;
   return ahead;
 }

@@ -31,18 +31,21 @@ struct TypeDescriptor;
 class HashSink {
  public:
   virtual void write(const void* data, std::size_t n) = 0;
+  // Eight bytes, little-endian: the most common write, which a sink over a hasher passes on
+  // as a word rather than as bytes.
+  virtual void write_word(std::uint64_t v) { write_le(v); }
 
   void write_u8(std::uint8_t v) { write(&v, 1); }
   void write_u16(std::uint16_t v) { write_le(v); }
   void write_u32(std::uint32_t v) { write_le(v); }
-  void write_u64(std::uint64_t v) { write_le(v); }
-  void write_i64(std::int64_t v) { write_le(static_cast<std::uint64_t>(v)); }
-  void write_size(std::size_t v) { write_le(static_cast<std::uint64_t>(v)); }
+  void write_u64(std::uint64_t v) { write_word(v); }
+  void write_i64(std::int64_t v) { write_word(static_cast<std::uint64_t>(v)); }
+  void write_size(std::size_t v) { write_word(static_cast<std::uint64_t>(v)); }
   void write_bool(bool v) { write_u8(v ? 1 : 0); }
-  void write_f64(double v) { write_le(std::bit_cast<std::uint64_t>(v)); }
+  void write_f64(double v) { write_word(std::bit_cast<std::uint64_t>(v)); }
   void write_u128(Hash128 h) {
-    write_le(h.lo);
-    write_le(h.hi);
+    write_word(h.lo);
+    write_word(h.hi);
   }
   void write_str(std::string_view s) {
     write(s.data(), s.size());
@@ -71,6 +74,7 @@ class HashSinkFor final : public HashSink {
  public:
   explicit HashSinkFor(H& h) noexcept : h_(h) {}
   void write(const void* data, std::size_t n) override { h_.write(data, n); }
+  void write_word(std::uint64_t v) override { h_.write_u64(v); }
 
  private:
   H& h_;

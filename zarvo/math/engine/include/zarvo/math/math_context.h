@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zarvo/foundations/content.h"
+#include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/layout/regions.h"
 #include "zarvo/math/math_row.h"
@@ -19,6 +20,13 @@ struct Engine;
 }
 
 namespace zarvo::math {
+
+// What the styles say of the letters of math text: the variant, bold and italic settings.
+struct LetterStyle {
+  MathVariant variant = MathVariant::Serif;
+  bool bold = false;
+  std::optional<bool> italic;  // none: automatic
+};
 
 struct MathContext {
   Engine& engine;
@@ -35,16 +43,25 @@ struct MathContext {
   // them: set by GlyphStyleScope while that chain is alive (so its address names it).
   const StyleChain* style_scope = nullptr;
   mutable std::optional<GlyphStyle> scoped_style = std::nullopt;
+  mutable std::optional<LetterStyle> scoped_letters = std::nullopt;
 };
 
-// Lets the children laid out in `styles` share one glyph style while the scope lasts.
+// Lets the children laid out in `styles` share one glyph style while the scope lasts. A scope
+// of the chain already in scope (a sequence inside a sequence of the same styles) keeps what
+// that one has made, and leaves it to that one.
 class GlyphStyleScope {
  public:
-  GlyphStyleScope(MathContext& ctx, const StyleChain& styles)
-      : ctx_(ctx), chain_(std::exchange(ctx.style_scope, &styles)), style_(std::exchange(ctx.scoped_style, std::nullopt)) {}
+  GlyphStyleScope(MathContext& ctx, const StyleChain& styles) : ctx_(ctx), chain_(ctx.style_scope), own_(chain_ != &styles) {
+    if (!own_) return;
+    ctx.style_scope = &styles;
+    style_ = std::exchange(ctx.scoped_style, std::nullopt);
+    letters_ = std::exchange(ctx.scoped_letters, std::nullopt);
+  }
   ~GlyphStyleScope() {
+    if (!own_) return;
     ctx_.style_scope = chain_;
     ctx_.scoped_style = std::move(style_);
+    ctx_.scoped_letters = letters_;
   }
   GlyphStyleScope(const GlyphStyleScope&) = delete;
   GlyphStyleScope& operator=(const GlyphStyleScope&) = delete;
@@ -52,7 +69,9 @@ class GlyphStyleScope {
  private:
   MathContext& ctx_;
   const StyleChain* chain_;
+  bool own_;
   std::optional<GlyphStyle> style_;
+  std::optional<LetterStyle> letters_;
 };
 
 // How deeply the parts of one formula may nest (scripts of scripts, styled content inside
@@ -90,6 +109,8 @@ SourceResult<Frame> math_layout_box(MathContext& ctx, const Content& box, const 
 Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles);
 // What a glyph of math takes from the styles: text settings, scaled size, math size, class.
 GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles);
+// The letter settings of the styles.
+LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles);
 // How the lines of a multi-line row are set under the styles: 0.25 em of the scaled size
 // between lines in script sizes, the paragraph leading otherwise; the `align` setting's
 // horizontal part.

@@ -55,6 +55,9 @@ struct MultilineFrameBuilder {
 MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting);
 Frame multiline_frame_build(MultilineFrameBuilder builder);
 
+// Whether the row holds a line break.
+bool math_row_has_linebreak(const MathRow& row);
+
 // The row as one frame (several lines when it holds a line break), or as one fragment (a row
 // of one fragment is that fragment).
 Frame math_row_into_frame(const MathRow& row, const LineSetting& setting);
