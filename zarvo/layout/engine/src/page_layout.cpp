@@ -118,9 +118,10 @@ class MarginalsAhead {
 
   // The jobs of the pages from `from` on of the run whose bodies are `bodies`, with the locator
   // counts as they stand before page `from`'s marginals; `styled` are the header and footer
-  // contents as placed.
+  // contents as placed. With `own_first`, page `from` lays out its own marginals (it needs them
+  // at once: a worker would only make it wait) and the jobs begin with the page after it.
   MarginalsAhead(Engine& engine, const StyleChain& styles, const std::vector<Frame>& bodies, std::size_t from,
-                 const Shape& shape, Content header_styled, Content footer_styled)
+                 const Shape& shape, Content header_styled, Content footer_styled, bool own_first = false)
       : from_(from), styled_{std::move(header_styled), std::move(footer_styled)} {
     if (!engine.world || !engine.locator || engine.sketch || from >= bodies.size()) return;
     // The counts as they stand, and what each page then adds, marginal by marginal.
@@ -135,8 +136,11 @@ class MarginalsAhead {
       const Marginal* const* marginals = page == 0 ? shape.opening : shape.later;
       for (std::size_t m = 0; m < 2; ++m) {
         const Marginal* marginal = marginals[m];
-        if (!marginal) {
+        if (!marginal || (own_first && page == from)) {
           index_.push_back(kNone);
+          if (marginal) {
+            for (const Hash128& h : marginal->located) ++counts[h];
+          }
           continue;
         }
         Locator::Snapshot seed;
@@ -335,7 +339,7 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   std::optional<LastRunShape> guess;
   if (ahead_wanted && t_last_shape && t_last_shape->key == shape_key) {
     guess = t_last_shape;
-    ahead.emplace(engine, styles, fragment, 0, shape_of(*guess), header_styled, footer_styled);
+    ahead.emplace(engine, styles, fragment, 0, shape_of(*guess), header_styled, footer_styled, true);
   }
   for (std::size_t index = 0; index < fragment.size(); ++index) {
     Frame& body = fragment[index];
