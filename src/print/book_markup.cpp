@@ -358,7 +358,12 @@ std::vector<std::pair<std::string, std::string>> book_source_files(const Generat
     keep_until(r.begin);
     const std::string path = "/book/section-" + std::to_string(i + 1) + ".zvo";
     main += "#include \"" + path + "\"\n";
-    files.emplace_back(path, import_helpers + std::string(text_of(r)));
+    // At its size: the compilation keeps each file's text for as long as it runs.
+    std::string text;
+    text.reserve(import_helpers.size() + (r.end - r.begin));
+    text += import_helpers;
+    text += text_of(r);
+    files.emplace_back(path, std::move(text));
     at = r.end;
   }
   keep_until(all.size());

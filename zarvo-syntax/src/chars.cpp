@@ -240,9 +240,7 @@ constexpr MathClassRange kMathClasses[] = {
 #include "math_class_table.inc"
 };
 
-}  // namespace
-
-std::optional<MathClass> math_class(char32_t c) {
+constexpr std::optional<MathClass> search_math_class(char32_t c) {
   auto it = std::upper_bound(std::begin(kMathClasses), std::end(kMathClasses), c,
                              [](char32_t v, const MathClassRange& r) { return v < r.first; });
   if (it == std::begin(kMathClasses)) return std::nullopt;
@@ -251,10 +249,27 @@ std::optional<MathClass> math_class(char32_t c) {
   return std::nullopt;
 }
 
+// Most characters written in formulas are ASCII: theirs are looked up in a table made from
+// the ranges when compiling.
+constexpr auto kAsciiMathClasses = [] {
+  std::array<std::optional<MathClass>, 128> table{};
+  for (char32_t c = 0; c < table.size(); ++c) table[c] = search_math_class(c);
+  return table;
+}();
+
+}  // namespace
+
+std::optional<MathClass> math_class(char32_t c) {
+  if (c < kAsciiMathClasses.size()) return kAsciiMathClasses[c];
+  return search_math_class(c);
+}
+
 std::optional<MathClass> math_class_of_text(std::string_view text) {
-  if (text == "[|") return MathClass::Opening;
-  if (text == "|]") return MathClass::Closing;
-  if (text == "||") return MathClass::Fence;
+  if (text.size() == 2) {
+    if (text == "[|") return MathClass::Opening;
+    if (text == "|]") return MathClass::Closing;
+    if (text == "||") return MathClass::Fence;
+  }
   Decoded d = decode_utf8(text, 0);
   if (d.len == 0 || d.len != text.size()) return std::nullopt;
   return math_class(d.c);

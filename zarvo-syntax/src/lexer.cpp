@@ -592,8 +592,10 @@ SyntaxKind Lexer::math(std::size_t start, char32_t c) {
     case '~': {
       std::string_view rest = text_.substr(start);
       std::size_t best = 0;
+      // Every candidate starts with the character at hand; comparing the first byte first
+      // keeps the other shorthands from being compared at all.
       for (const Shorthand& s : kMathShorthands) {
-        if (s.text.size() > best && rest.starts_with(s.text)) best = s.text.size();
+        if (s.text.size() > best && s.text.front() == rest.front() && rest.starts_with(s.text)) best = s.text.size();
       }
       if (best > 0) {
         cursor_ = start + best;

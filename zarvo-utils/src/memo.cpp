@@ -41,6 +41,13 @@ void memo_evict_all_but(std::span<const std::string_view> kept) {
     if (std::find(kept.begin(), kept.end(), cache->stats().name) == kept.end()) cache->evict(0);
 }
 
+void memo_evict_only(std::span<const std::string_view> named) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (detail::MemoCacheBase* cache : r.caches)
+    if (std::find(named.begin(), named.end(), cache->stats().name) != named.end()) cache->evict(0);
+}
+
 std::vector<MemoStats> memo_stats() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);

@@ -86,6 +86,28 @@ void hand_over(std::unique_ptr<Held> held) noexcept {
 }
 }  // namespace reclaim_detail
 
+namespace {
+// A job is a value whose destruction runs it.
+struct Job final : reclaim_detail::Held {
+  explicit Job(void (*run)()) : run(run) {}
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  ~Job() override { run(); }
+  void (*run)();
+};
+}  // namespace
+
+void let_go_later(void (*job)()) noexcept {
+  std::unique_ptr<reclaim_detail::Held> held;
+  try {
+    held = std::make_unique<Job>(job);
+  } catch (...) {
+    job();  // out of memory for the job: here and now
+    return;
+  }
+  reclaim_detail::hand_over(std::move(held));
+}
+
 void drain_dropped() noexcept { reclaimer().drain(); }
 
 }  // namespace zarvo

@@ -538,6 +538,29 @@ TEST(Memo, EvictAllButTheNamedCaches) {
   EXPECT_EQ(third.stats().entries, 0u);
 }
 
+// Only the named caches are emptied; the others keep their entries.
+TEST(Memo, EvictOnlyTheNamedCaches) {
+  WorldMemo named("test.named"), other("test.untouched");
+  FakeWorld world;
+  int runs = 0;
+  const auto compute = [&](WorldMemo& cache) {
+    return cache.call(hash_of("x"), [&](Tracked<FakeWorld>) { ++runs; return std::string("x"); }, Tracked(world));
+  };
+  compute(named);
+  compute(other);
+  constexpr std::string_view kNamed[] = {"test.named", "test.absent"};
+  memo_evict_only(kNamed);
+  EXPECT_EQ(named.stats().entries, 0u);
+  EXPECT_EQ(named.stats().bytes, 0u);
+  EXPECT_EQ(other.stats().entries, 1u);
+  compute(other);  // reused
+  EXPECT_EQ(runs, 2);
+  memo_evict_only({});
+  EXPECT_EQ(other.stats().entries, 1u);
+  compute(named);
+  EXPECT_EQ(runs, 3);
+}
+
 TEST(Memo, ByteBoundDropsLeastRecentlyUsedEntries) {
   constexpr std::size_t kPayload = 1000;
   Memo<std::string, Tracked<FakeWorld>> cache(

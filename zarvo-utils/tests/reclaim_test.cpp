@@ -46,5 +46,21 @@ TEST(ReclaimThreads, DroppedValuesAreDestroyedOnTheHelperThread) {
   EXPECT_EQ(*kept, 7);
 }
 
+// A job runs on the helper thread, once the values handed over before it are destroyed.
+TEST(ReclaimThreads, JobsRunOnTheHelperThreadAfterWhatCameBefore) {
+  static std::atomic<int> destroyed{0};
+  static std::atomic<int> seen{-1};
+  static std::thread::id where;
+  drop_later(std::make_unique<Counted>(&destroyed, nullptr));
+  drop_later(std::make_unique<Counted>(&destroyed, nullptr));
+  let_go_later([] {
+    seen = destroyed.load();
+    where = std::this_thread::get_id();
+  });
+  drain_dropped();
+  EXPECT_EQ(seen.load(), 2);
+  EXPECT_NE(where, std::this_thread::get_id());
+}
+
 }  // namespace
 }  // namespace zarvo

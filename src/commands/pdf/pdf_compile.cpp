@@ -177,6 +177,7 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   options.start_index = start.index.get();
   options.start_handle = start.handle;
   options.evaluate_ahead = ahead;
+  if (one_shot) options.parsed_files = zarvo::CompileOptions::ParsedFiles::ForgetAfterEvaluation;
   auto compiled = zarvo::compile(world, held->tracer, options);
   if (!compiled) return std::unexpected(failure_text(compiled.error()));
   zarvo::Document& document = held->document.emplace(std::move(*compiled));

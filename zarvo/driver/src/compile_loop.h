@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "zarvo/introspection/locator.h"
 #include "zarvo/layout/document_layout.h"
 #include "zarvo/text/engine/par_pool.h"
+#include "zarvo/utils/memo_evict.h"
 #include "zarvo/utils/reclaim.h"
 
 namespace zarvo {
@@ -146,6 +148,13 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
     content = module_into_content(std::move(*module));
   } catch (const std::exception& e) {
     return std::unexpected(compile_detail::internal_fault(e));
+  }
+  if (options.parsed_files == CompileOptions::ParsedFiles::ForgetAfterEvaluation) {
+    // On the helper thread: taking the trees apart costs milliseconds the layout need not wait.
+    let_go_later([] {
+      static constexpr std::string_view kParsing[] = {"parse_source"};
+      memo_evict_only(kParsing);
+    });
   }
   const StyleChain styles{};  // the library's default style list is empty
 

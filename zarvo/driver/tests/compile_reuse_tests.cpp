@@ -13,6 +13,7 @@
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/reclaim.h"
 
 namespace zarvo {
 namespace {
@@ -422,6 +423,60 @@ TEST(CompileReuse, ARealizationThatReadTheIndexOrAFileIsMadeAgainWhenTheyChange)
   ASSERT_TRUE(fresh.result.has_value());
   EXPECT_EQ(edited.dump(), fresh.dump());
   EXPECT_NE(edited.dump().find("blotted"), std::string::npos) << edited.dump();
+}
+
+// A compilation that lets the syntax trees go once its files are evaluated lays out the same
+// pages: functions of an imported file run in show rules and in `context` during layout, and
+// an included chapter's warning still names its place. Its parse cache is empty afterwards,
+// and a later compilation that reuses the evaluation parses the files again and gives the same.
+TEST(CompileReuse, SyntaxTreesLetGoAfterEvaluationChangeNoPage) {
+  const std::string lib =
+      "#let shout(body) = context [#upper(body) on page #here().page() of #counter(page).final().first()]\n";
+  const std::string chapter = "= Two\nThe second #text(font: \"No Such Face\")[chapter].\n";
+  const std::string main =
+      "#import \"/lib.zvo\": shout\n#set page(height: 120pt, width: 200pt, footer: context shout[foot])\n"
+      "#show heading: it => shout(it.body)\n= One\nFirst.\n#pagebreak()\n#include \"/chapter.zvo\"\n";
+  auto compile_with = [&](Outcome& out, CompileOptions::ParsedFiles parsed) {
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(main));
+    world.add_file("/lib.zvo", Bytes::copy_of(lib));
+    world.add_file("/chapter.zvo", Bytes::copy_of(chapter));
+    world.set_fonts(compile_test::test_fonts());
+    CompileOptions options;
+    options.parsed_files = parsed;
+    out.result = compile(world, out.tracer, options);
+  };
+  const auto parsed_entries = [] {
+    for (const MemoStats& s : memo_stats())
+      if (s.name == "parse_source") return s.entries;
+    return std::size_t{0};
+  };
+  memo_evict(0);
+  Outcome kept;
+  compile_with(kept, CompileOptions::ParsedFiles::Keep);
+  ASSERT_TRUE(kept.result.has_value()) << diagnostics_text(kept.result.error());
+  EXPECT_EQ(parsed_entries(), 3u);
+  memo_evict(0);
+  Outcome forgot, again;
+  compile_with(forgot, CompileOptions::ParsedFiles::ForgetAfterEvaluation);
+  ASSERT_TRUE(forgot.result.has_value()) << diagnostics_text(forgot.result.error());
+  drain_dropped();  // the trees go on the helper thread
+  EXPECT_EQ(parsed_entries(), 0u);
+  EXPECT_EQ(forgot.dump(), kept.dump());
+  for (const char* expected : {"ONE", "TWO", "on page 2 of 2", "FOOT"})
+    EXPECT_NE(forgot.dump().find(expected), std::string::npos) << expected << "\n" << forgot.dump();
+  ASSERT_FALSE(kept.tracer.warnings().empty());
+  ASSERT_EQ(forgot.tracer.warnings().size(), kept.tracer.warnings().size());
+  for (std::size_t i = 0; i < kept.tracer.warnings().size(); ++i) {
+    EXPECT_EQ(forgot.tracer.warnings()[i].message.view(), kept.tracer.warnings()[i].message.view());
+    EXPECT_EQ(forgot.tracer.warnings()[i].span, kept.tracer.warnings()[i].span);
+  }
+  const std::uint64_t evaluated = cache_hits("eval_source");
+  compile_with(again, CompileOptions::ParsedFiles::Keep);
+  ASSERT_TRUE(again.result.has_value());
+  EXPECT_GT(cache_hits("eval_source"), evaluated);
+  EXPECT_EQ(parsed_entries(), 3u);
+  EXPECT_EQ(again.dump(), kept.dump());
 }
 
 }  // namespace

@@ -21,6 +21,19 @@ inline std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
 template <class Node, class Known, class EachChild, class Store>
 std::uint64_t expanded_size(const Node& root, Known&& known, EachChild&& each_child, Store&& store) {
   if (const std::uint64_t n = known(root)) return n;
+  // Content and values are mostly built from pieces whose sizes are already known (each was
+  // checked when made): one pass over the children then, with no stack to allocate.
+  std::uint64_t sum = 1;
+  bool children_known = true;
+  each_child(root, [&](const Node& child) {
+    const std::uint64_t n = known(child);
+    if (n == 0) children_known = false;
+    sum = add_saturating(sum, n);
+  });
+  if (children_known) {
+    store(root, sum);
+    return known(root);
+  }
   struct Frame {
     const Node* node;
     bool children_pushed;

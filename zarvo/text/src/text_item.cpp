@@ -17,14 +17,21 @@ GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept
   packed_ = list->packed_data();
   listed_ = list->listed_data();
   listed_count_ = list->header().listed;
-  // The span in force at `at`: the last change before it.
+  // The span in force at `at`: the last change before it; and where the cluster before it
+  // ends: the last listed cluster before it, followed by a byte for each glyph between.
+  std::optional<std::uint32_t> cluster_at;
+  std::uint32_t cluster_end = 0;
   while (next_ < listed_count_ && listed_[next_].at < at_) {
     if (listed_[next_].kind == Listed::SpanChange) {
       span_ = listed_[next_].bits();
       step_ = listed_[next_].step;
+    } else if (listed_[next_].kind == Listed::Cluster) {
+      cluster_at = listed_[next_].at;
+      cluster_end = listed_[next_].lo >> 16;
     }
     ++next_;
   }
+  if (at_ > 0) before_end_ = cluster_at ? cluster_end + (at_ - 1 - *cluster_at) : at_;
   enter();
 }
 
@@ -38,7 +45,8 @@ GlyphList::GlyphList(const GlyphList& other)
       last_span_(other.last_span_),
       first_step_(other.first_step_),
       last_step_(other.last_step_),
-      units_per_em_(other.units_per_em_) {
+      units_per_em_(other.units_per_em_),
+      last_end_(other.last_end_) {
   if (other.block_) {
     const Header& h = other.header();
     regrow(h.size, h.listed);

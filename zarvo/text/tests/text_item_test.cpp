@@ -78,7 +78,8 @@ TEST(TextItem, FillReadsAsGiven) {
 }
 
 // The packed list gives back every glyph as it was pushed, read in order or at any index, with
-// and without the font's units: spans that change, come back and repeat, span offsets that
+// and without the font's units: clusters of one byte after the one before, longer, empty, shared
+// by two glyphs, saturated and going back, spans that change, come back and repeat, span offsets that
 // follow the clusters and then step away (a curly quote typed as a straight one) or fall below
 // them, offsets of every sign (a negative zero included), advances of whole units and of none
 // (a justified space), past the packed range, negative and not finite.
@@ -103,6 +104,10 @@ TEST(TextItem, GlyphListKeepsEveryGlyph) {
       {.id = 14, .range_start = 14, .range_end = 15, .span_offset = 7, .x_advance = units(1, 1000), .x_offset = {}, .span = a},
       {.id = 6, .range_start = 15, .range_end = 0xFFFF, .span_offset = 0xFFFF, .x_advance = Em::of(2), .x_offset = {}, .span = Span::detached()},
       {.id = 0xFFFF, .range_start = 0xFFFF, .range_end = 0xFFFF, .span_offset = 0, .x_advance = Em::of(3), .x_offset = Em::of(1e-300), .span = c},
+      // Clusters that go back (right to left), then one that follows the one before again.
+      {.id = 15, .range_start = 20, .range_end = 21, .span_offset = 0, .x_advance = Em::of(1), .x_offset = {}, .span = c},
+      {.id = 16, .range_start = 19, .range_end = 20, .span_offset = 0, .x_advance = Em::of(1), .x_offset = {}, .span = c},
+      {.id = 17, .range_start = 20, .range_end = 21, .span_offset = 1, .x_advance = Em::of(1), .x_offset = {}, .span = c},
   };
   const auto bits = [](Em e) { return std::bit_cast<std::uint64_t>(e.v.get()); };
   const auto same = [&](const Glyph& x, const Glyph& y) {

@@ -28,6 +28,11 @@ void drop_later(T&& value) {
   reclaim_detail::hand_over(std::make_unique<reclaim_detail::HeldValue<std::decay_t<T>>>(std::forward<T>(value)));
 }
 
+// Runs `job` on the helper thread, after the values handed over before it (at once where no
+// helper thread can start): for work that only lets memory go, such as emptying a cache, which
+// the caller need not wait for.
+void let_go_later(void (*job)()) noexcept;
+
 // Waits until everything handed over so far is destroyed (tests, and the end of the process).
 void drain_dropped() noexcept;
 

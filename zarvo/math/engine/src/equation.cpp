@@ -298,13 +298,11 @@ SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(cons
 // layout attempt and for the work ahead too, so the answer is kept by the body's digest (the
 // body's elements and fields: its place, label and spans change nothing of the answer).
 bool plain_body(const Content& body) {
-  static std::mutex mutex;
-  static std::unordered_map<Hash128, bool, Hash128Hasher> known;
+  // Kept per thread: the flow and the workers ahead of it ask at once, and none waits for
+  // another's lock (each thread judges a body once, which is cheap).
+  thread_local std::unordered_map<Hash128, bool, Hash128Hasher> known;
   const Hash128 key = content_element_digest(body);
-  {
-    std::lock_guard lock(mutex);
-    if (auto it = known.find(key); it != known.end()) return it->second;
-  }
+  if (auto it = known.find(key); it != known.end()) return it->second;
   // Every element is judged, its children after it; the walk takes the children from the
   // element's own fields (math elements hold their parts in typed content fields), without
   // the dictionary of field values a general traversal makes of each element.
@@ -324,8 +322,7 @@ bool plain_body(const Content& body) {
     }
     if (plain) element_ops_of(*c.record()).visit_children(*c.record(), push);
   }
-  std::lock_guard lock(mutex);
-  if (known.size() >= (std::size_t{1} << 16)) known.clear();
+  if (known.size() >= (std::size_t{1} << 14)) known.clear();
   known.emplace(key, plain);
   return plain;
 }

@@ -212,14 +212,18 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));
     double item_width_em = 0;
     // Room for what the glyph list keeps apart: each change of the span or of the step from
-    // cluster starts to span offsets, and the advances that justification stretches.
-    const auto step = [&](const RunGlyph& g) {
-      return static_cast<std::uint16_t>(g.span_offset - std::min<std::uint32_t>(g.start - lo, 0xFFFF));
-    };
+    // cluster starts to span offsets, each cluster that is not the byte after the one before,
+    // and the advances that justification stretches.
+    const auto start_of = [&](const RunGlyph& g) { return std::min<std::uint32_t>(g.start - lo, 0xFFFF); };
+    const auto end_of = [&](const RunGlyph& g) { return std::min<std::uint32_t>(g.end - lo, 0xFFFF); };
+    const auto step = [&](const RunGlyph& g) { return static_cast<std::uint16_t>(g.span_offset - start_of(g)); };
     const bool justified = ratio != 0 || extra_em != 0;
     std::size_t listed = 0;
+    std::uint32_t follows = 0;
     for (std::size_t k = i; k < j; ++k) {
       if (k > i) listed += !(glyphs[k].span == glyphs[k - 1].span) || step(glyphs[k]) != step(glyphs[k - 1]);
+      listed += start_of(glyphs[k]) != follows || end_of(glyphs[k]) != follows + 1;
+      follows = end_of(glyphs[k]);
       listed += justified && glyphs[k].justifiable;
     }
     item.glyphs.set_units_per_em(glyphs[i].font->units_per_em());
@@ -236,8 +240,8 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
       out.id = g.glyph_id;
       out.x_advance = Em::of(ev(g.x_advance) + nan0(left) + nan0(right));
       out.x_offset = Em::of(ev(g.x_offset) + nan0(left));
-      out.range_start = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.start - lo, 0xFFFF));
-      out.range_end = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.end - lo, 0xFFFF));
+      out.range_start = static_cast<std::uint16_t>(start_of(g));
+      out.range_end = static_cast<std::uint16_t>(end_of(g));
       out.span = g.span;
       out.span_offset = g.span_offset;
       item_width_em += ev(out.x_advance);

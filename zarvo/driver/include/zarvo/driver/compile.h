@@ -69,6 +69,12 @@ struct CompileOptions {
   // main file never includes costs its evaluation and changes nothing. The caller keeps the
   // list alive until `compile` returns.
   std::span<const FileId> evaluate_ahead;
+  // What becomes of the files' syntax trees once the main file is evaluated. Nothing of a
+  // layout reads them, and a host that compiles once and ends lets them go (a book's trees
+  // are about a tenth of what its compilation holds at the end of its layout); a compilation
+  // that reuses the evaluation after them parses the files again to check it.
+  enum class ParsedFiles : std::uint8_t { Keep, ForgetAfterEvaluation };
+  ParsedFiles parsed_files = ParsedFiles::Keep;
 };
 
 SourceResult<Document> compile(const World& world, Tracer& tracer, const CompileOptions& options = {});

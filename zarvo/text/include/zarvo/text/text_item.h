@@ -45,27 +45,30 @@ struct Glyph {
 static_assert(sizeof(Glyph) == 32);
 
 // The glyphs of a text item. A book's lines hold hundreds of thousands of glyphs, nearly all
-// of them without an offset, with an advance of whole font units and in long stretches of one
-// span whose offsets follow the item's text: each glyph keeps its id, cluster and advance (in
-// the units of the font, given with `set_units_per_em`) in 8 bytes, and the few places where
-// that does not hold (an offset that is not zero, an advance of no whole number of units, a
-// span or a step between span and text offsets that changes) are listed after them, in the
-// same block. Glyphs are read by value, exactly as they were pushed.
+// of them without an offset, with an advance of whole font units, each the one character after
+// the glyph before, and in long stretches of one span whose offsets follow the item's text:
+// each glyph keeps its id and advance (in the units of the font, given with
+// `set_units_per_em`) in 4 bytes, and the few places where that does not hold (a cluster other
+// than the byte after the one before, an offset that is not zero, an advance of no whole
+// number of units, a span or a step between span and text offsets that changes) are listed
+// after them, in the same block. Glyphs are read by value, exactly as they were pushed.
 class GlyphList {
  public:
   struct Packed {
-    std::uint16_t id = 0, range_start = 0, range_end = 0;
+    std::uint16_t id = 0;
     std::int16_t advance = 0;  // in font units; kListedAdvance: the advance is listed
   };
-  static_assert(sizeof(Packed) == 8);
+  static_assert(sizeof(Packed) == 4);
   static constexpr std::int16_t kListedAdvance = std::numeric_limits<std::int16_t>::min();
 
  private:
   // What is listed for one glyph, in glyph order (for one glyph: a span change, then its
-  // advance, then its offset). A span change holds from its glyph on: the span, and the step
-  // that gives span offsets from cluster starts (modulo 2^16).
+  // cluster, then its advance, then its offset). A span change holds from its glyph on: the
+  // span, and the step that gives span offsets from cluster starts (modulo 2^16). A glyph's
+  // cluster is listed (start, then end, in `lo`) unless it starts where the cluster before
+  // ended (the first glyph's at 0) and is one byte long.
   struct Listed {
-    enum Kind : std::uint16_t { SpanChange = 0, Advance = 1, Offset = 2 };
+    enum Kind : std::uint16_t { SpanChange = 0, Advance = 1, Offset = 2, Cluster = 3 };
     std::uint32_t at = 0;
     std::uint16_t kind = SpanChange;
     std::uint16_t step = 0;
@@ -101,13 +104,15 @@ class GlyphList {
    private:
     friend class GlyphList;
     Iterator(const GlyphList* list, std::size_t at) noexcept;
-    // Takes in the span changes of glyph `at_`.
+    // Takes in the span changes and the cluster of glyph `at_`.
     void enter() noexcept;
     const Packed* packed_ = nullptr;
     const Listed* listed_ = nullptr;
     std::uint32_t listed_count_ = 0;
     std::uint32_t at_ = 0;
     std::uint32_t next_ = 0;  // the first listed entry not taken in yet
+    std::uint32_t before_end_ = 0;  // where the cluster of the glyph before ends
+    std::uint16_t start_ = 0, end_ = 0;  // the cluster of glyph `at_`
     std::uint16_t step_ = 0;
     std::uint16_t units_per_em_ = 0;
     std::uint64_t span_ = 0;
@@ -176,6 +181,7 @@ class GlyphList {
   std::uint16_t first_step_ = 0;
   std::uint16_t last_step_ = 0;
   std::uint16_t units_per_em_ = 0;  // 0: none
+  std::uint16_t last_end_ = 0;      // where the last glyph's cluster ends
 };
 
 // Read and written glyph by glyph by the layout and the PDF writer: inline.
@@ -185,15 +191,23 @@ inline void GlyphList::Iterator::enter() noexcept {
     step_ = listed_[next_].step;
     ++next_;
   }
+  if (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::Cluster) {
+    start_ = static_cast<std::uint16_t>(listed_[next_].lo);
+    end_ = static_cast<std::uint16_t>(listed_[next_].lo >> 16);
+  } else {
+    // Unlisted, so pushed as the byte after the cluster before (which cannot pass 0xFFFF then).
+    start_ = static_cast<std::uint16_t>(before_end_);
+    end_ = static_cast<std::uint16_t>(before_end_ + 1);
+  }
 }
 
 inline const Glyph GlyphList::Iterator::operator*() const noexcept {
   const Packed& p = packed_[at_];
   Glyph g;
   g.id = p.id;
-  g.range_start = p.range_start;
-  g.range_end = p.range_end;
-  g.span_offset = static_cast<std::uint16_t>(p.range_start + step_);
+  g.range_start = start_;
+  g.range_end = end_;
+  g.span_offset = static_cast<std::uint16_t>(start_ + step_);
   g.span = Span::from_raw(span_);
   if (p.advance != kListedAdvance) g.x_advance = Em::of(p.advance == 0 ? 0.0 : static_cast<double>(p.advance) / units_per_em_);
   for (std::uint32_t k = next_; k < listed_count_ && listed_[k].at == at_; ++k) {
@@ -205,6 +219,7 @@ inline const Glyph GlyphList::Iterator::operator*() const noexcept {
 
 inline GlyphList::Iterator& GlyphList::Iterator::operator++() noexcept {
   while (next_ < listed_count_ && listed_[next_].at == at_) ++next_;
+  before_end_ = end_;
   ++at_;
   enter();
   return *this;
@@ -223,6 +238,10 @@ inline void GlyphList::push_back(const Glyph& g) {
   }
   last_span_ = span;
   last_step_ = step;
+  const std::uint32_t follows = at == 0 ? 0 : last_end_;
+  if (g.range_start != follows || g.range_end != follows + 1)
+    list(Listed{at, Listed::Cluster, 0, g.range_start | (std::uint32_t{g.range_end} << 16), 0});
+  last_end_ = g.range_end;
   // An advance of whole units comes back as the same division the shaping made; any other
   // (a negative zero, a justified space, a value no unit count gives) is listed.
   const double advance = g.x_advance.v.get();
@@ -245,7 +264,7 @@ inline void GlyphList::push_back(const Glyph& g) {
   // Every offset but a positive zero is listed (a negative zero comes back as it went in).
   if (const auto bits = std::bit_cast<std::uint64_t>(g.x_offset.v.get()); bits != 0)
     list(Listed{at, Listed::Offset, 0, static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)});
-  packed_data()[at] = Packed{g.id, g.range_start, g.range_end, units};
+  packed_data()[at] = Packed{g.id, units};
   ++header().size;
 }
 
