@@ -150,6 +150,19 @@ class MarginalsAhead {
         jobs_.push_back(Job{m, Size{{bodies[page].size().x, marginal->height}}, std::move(seed)});
       }
     }
+    // The next run's first page, last: a run with the same marginals in pages of the same width
+    // begins where this one ends (its body locates other elements), and its first page needs
+    // them at once; a next run that differs never finds them, which costs one job.
+    if (!bodies.empty()) {
+      for (std::size_t m = 0; m < 2; ++m) {
+        const Marginal* marginal = shape.opening[m];
+        if (!marginal) continue;
+        Locator::Snapshot seed;
+        seed.hashes.insert(counts.begin(), counts.end());
+        for (const Hash128& h : marginal->located) ++counts[h];
+        jobs_.push_back(Job{m, Size{{bodies.back().size().x, marginal->height}}, std::move(seed)});
+      }
+    }
     if (jobs_.empty()) return;
     states_ = std::make_unique<std::atomic<std::uint8_t>[]>(jobs_.size());
     Engine shared = engine;
