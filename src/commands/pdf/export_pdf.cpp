@@ -154,7 +154,11 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   if (!trim) return std::unexpected(trim.error());
   auto colour = color_mode_from_json(request.interior_color);
   if (!colour) return std::unexpected(colour.error());
-  const std::vector<PdfChapter> kept = live_chapters(std::move(*chapters));
+  std::vector<PdfChapter> live = live_chapters(std::move(*chapters));
+  // Held until the book is written (a KDP book may be typeset twice): at their size, not with
+  // the room their reading grew.
+  for (PdfChapter& c : live) c.content.shrink_to_fit();
+  const std::vector<PdfChapter> kept = std::move(live);
   // Each chapter is a source file of the compilation, and the compilation has room for a
   // bounded number of them; no saved project holds more chapters than this.
   if (kept.size() > kMaxPrintChapters) {
