@@ -109,7 +109,10 @@ SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
   return *this;
 }
 
-SyntaxNode::~SyntaxNode() { release(); }
+SyntaxNode::~SyntaxNode() {
+  // Leaves, and the nodes the parser has moved out of, hold no record.
+  if (form_ != Form::Leaf) release();
+}
 
 void SyntaxNode::release() noexcept {
   const Form form = form_;
@@ -333,17 +336,17 @@ std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t
     if (!span) return std::unexpected(Unnumberable{});
     b.span = *span;
     b.upper = hi;
-    std::uint64_t start = lo + stride;
     // Children go on the stack in reverse so that they are numbered front to back; the
     // ranges are fixed up front, so the order only matters for which failure comes first.
-    std::vector<std::tuple<SyntaxNode*, std::uint64_t, std::uint64_t>> ranges;
-    ranges.reserve(b.children.size());
-    for (SyntaxNode& child : b.children) {
-      std::uint64_t end = start + child.descendants() * stride;
-      ranges.emplace_back(&child, start, end);
-      start = end;
+    // Each child takes `descendants * stride` numbers after the node's own stride, so the
+    // ranges are laid out from the end of the last one backwards.
+    std::uint64_t end = lo + stride;
+    for (const SyntaxNode& child : b.children) end += child.descendants() * stride;
+    for (auto it = b.children.rbegin(); it != b.children.rend(); ++it) {
+      const std::uint64_t start = end - it->descendants() * stride;
+      stack.emplace_back(&*it, start, end);
+      end = start;
     }
-    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) stack.push_back(*it);
   }
   return {};
 }

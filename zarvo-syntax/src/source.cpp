@@ -1,6 +1,7 @@
 #include "zarvo/syntax/source.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,12 +11,21 @@
 
 namespace zarvo::syntax {
 
+namespace {
+
+// Only these bytes can start a newline character: LF VT FF CR, and the lead bytes of U+0085
+// (C2) and U+2028/U+2029 (E2). One table lookup a byte finds them.
+constexpr auto kNewlineLeads = [] {
+  std::array<bool, 256> table{};
+  for (unsigned b : {0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0xC2u, 0xE2u}) table[b] = true;
+  return table;
+}();
+
+}  // namespace
+
 LineIndex::LineIndex(std::string_view text) : starts_{0}, len_(text.size()) {
   for (std::size_t i = 0; i < text.size();) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    // Only these bytes can start a newline character: LF VT FF CR, and the lead bytes of
-    // U+0085 (C2) and U+2028/U+2029 (E2).
-    if ((b >= 0x0A && b <= 0x0D) || b == 0xC2 || b == 0xE2) {
+    if (kNewlineLeads[static_cast<unsigned char>(text[i])]) {
       if (eat_newline(text, i)) {
         starts_.push_back(i);
         continue;

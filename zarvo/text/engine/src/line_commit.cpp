@@ -196,11 +196,20 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   Abs x;
   Abs grown;
   const auto glyphs = run.glyphs();
-  for (std::size_t i = 0; i < glyphs.size();) {
+  const auto run_end = [&](std::size_t i) {
     std::size_t j = i + 1;
     while (j < glyphs.size() && (glyphs[j].font == glyphs[i].font || font_eq(*glyphs[j].font, *glyphs[i].font)) &&
            glyphs[j].y_offset == glyphs[i].y_offset)
       ++j;
+    return j;
+  };
+  // Room for the items and their decorations, no more: a book keeps a frame like this for
+  // every line, most of them with one item.
+  std::size_t items = 0;
+  for (std::size_t i = 0; i < glyphs.size(); i = run_end(i)) ++items;
+  frame_reserve(frame, items * (1 + style.deco.list.size()));
+  for (std::size_t i = 0; i < glyphs.size();) {
+    const std::size_t j = run_end(i);
     std::uint32_t lo = glyphs[i].start, hi = glyphs[i].end;
     for (std::size_t k = i; k < j; ++k) {
       lo = std::min(lo, glyphs[k].start);
