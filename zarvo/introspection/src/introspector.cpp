@@ -90,7 +90,7 @@ Hash128 Tracking<Introspector>::replay(const Introspector& in, const Call& call)
   using Op = IntrospectorCall::Op;
   switch (call.op) {
     case Op::Query: return in.query_hash(arg_selector(call));
-    case Op::QueryCount: return hash_of(static_cast<std::uint64_t>(in.query(arg_selector(call)).size()));
+    case Op::QueryCount: return hash_of(static_cast<std::uint64_t>(in.query_count(arg_selector(call))));
     case Op::QueryFirst: return hash_optional_content(in.query_first(arg_selector(call)));
     case Op::QueryUnique: return hash_content_result(in.query_unique(arg_selector(call)));
     case Op::QueryLabel: return hash_content_result(in.query_label(std::get<Label>(call.arg)));
@@ -300,6 +300,17 @@ ElemList Introspector::compute(const Selector& selector) const {
   return ElemList(std::move(out));
 }
 
+std::size_t Introspector::query_count(const Selector& selector) const {
+  if (const auto* before = std::get_if<Selector::Before>(&selector.repr())) {
+    const ElemList list = query(*before->selector);
+    const std::optional<Content> end = query_first(*before->end);
+    if (!end) return list.size();
+    const Search s = search(list.items(), *end);
+    return s.found && before->inclusive ? s.index + 1 : s.index;
+  }
+  return query(selector).size();
+}
+
 std::optional<Content> Introspector::query_first(const Selector& selector) const {
   if (const auto* location = std::get_if<Location>(&selector.repr())) {
     const Entry* e = entry(*location);
@@ -360,7 +371,7 @@ ElemList introspector_query(const Tracked<Introspector>& in, const Selector& sel
 }
 
 std::size_t introspector_query_count(const Tracked<Introspector>& in, const Selector& selector) {
-  const std::size_t count = in.untracked().query(selector).size();
+  const std::size_t count = in.untracked().query_count(selector);
   in.record_with(IntrospectorCall{Op::QueryCount, selector},
                  [&] { return hash_of(static_cast<std::uint64_t>(count)); });
   return count;

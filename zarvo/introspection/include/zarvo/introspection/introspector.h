@@ -102,6 +102,10 @@ class Introspector {
   // The hash of that answer as reads are recorded with it, cached alike: every element of a
   // kind that asks for its number (equations, figures, headings) reads the same answer.
   Hash128 query_hash(const Selector& selector) const;
+  // The number of matching elements, as `query(selector).size()`. The elements before a place
+  // (how a counter finds its entry) are counted in the cached answer of what they select,
+  // without an answer of their own for every place asked about.
+  std::size_t query_count(const Selector& selector) const;
   // For a location selector the element there; else the first element of `query`.
   std::optional<Content> query_first(const Selector& selector) const;
   // The one match, or "selector does not match any element", "selector matches multiple
