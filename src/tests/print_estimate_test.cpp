@@ -31,7 +31,8 @@ TEST(PrintEstimate, PageCount) {
 
   const std::pair<const char*, std::size_t> texts[] = {
       {"<p>one</p><p>two</p>", 2}, {"<p>one</p>two", 2}, {"<b>wo</b>rd", 2}, {"a&nbsp;b", 1},
-      {"a\u3000b\u00a0c", 3},      {"x > y", 2},          {"a<unclosed b c", 1}};
+      {"a\u3000b\u00a0c", 3},      {"x > y", 2},          {"a<unclosed b c", 1},
+      {"<a title=\"x<y\">word", 1}, {"\u00e9t\u00e9 \u2014 d\u2019ici", 3}, {"bad\xff byte", 2}};
   for (auto [html, n] : texts) {
     // 250 words of padding plus the text: the page count tells the word count.
     const std::vector<PdfChapter> chapters{chapter("body", words(250 - n) + html)};
