@@ -1,6 +1,7 @@
 #include "print/json_records.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -382,13 +383,24 @@ class FastEvents {
     return 0;
   }
 
+  // The bytes a string's text holds as they stand: ASCII but the quote, the backslash and the
+  // control characters.
+  static constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+  }();
+
   bool string(std::string& out) {
     ++at_;  // the opening quote
     const bool keep = events_ != nullptr;
     if (!keep) out.clear();  // only the escapes pass through the scratch text
     std::size_t run = at_;
+    const std::size_t size = text_.size();
     for (;;) {
-      if (at_ >= text_.size()) return false;
+      // Runs of plain text, the most of a book's strings, with one test a byte.
+      while (at_ < size && kPlain[static_cast<unsigned char>(text_[at_])]) ++at_;
+      if (at_ >= size) return false;
       const auto c = static_cast<unsigned char>(text_[at_]);
       if (c == '"') {
         if (keep) out.append(text_.data() + run, at_ - run);
