@@ -281,10 +281,7 @@ ElemList Introspector::compute(const Selector& selector) const {
   }
   if (const auto* before = std::get_if<Selector::Before>(&repr)) {
     ElemList list = query(*before->selector);
-    const std::optional<Content> end = query_first(*before->end);
-    if (!end) return list;
-    const Search s = search(list.items(), *end);
-    return list.slice(0, s.found && before->inclusive ? s.index + 1 : s.index);
+    return list.slice(0, count_before(*before, list));
   }
   if (const auto* after = std::get_if<Selector::After>(&repr)) {
     ElemList list = query(*after->selector);
@@ -300,13 +297,16 @@ ElemList Introspector::compute(const Selector& selector) const {
   return ElemList(std::move(out));
 }
 
+std::size_t Introspector::count_before(const Selector::Before& before, const ElemList& list) const {
+  const std::optional<Content> end = query_first(*before.end);
+  if (!end) return list.size();
+  const Search s = search(list.items(), *end);
+  return s.found && before.inclusive ? s.index + 1 : s.index;
+}
+
 std::size_t Introspector::query_count(const Selector& selector) const {
   if (const auto* before = std::get_if<Selector::Before>(&selector.repr())) {
-    const ElemList list = query(*before->selector);
-    const std::optional<Content> end = query_first(*before->end);
-    if (!end) return list.size();
-    const Search s = search(list.items(), *end);
-    return s.found && before->inclusive ? s.index + 1 : s.index;
+    return count_before(*before, query(*before->selector));
   }
   return query(selector).size();
 }

@@ -132,36 +132,29 @@ class MarginalsAhead {
         for (const Hash128& h : list[m]->located) counts.emplace(h, engine.locator->disambiguator(h));
       }
     }
+    // A job for the marginal at the counts as they stand, which it then moves on (with `job`
+    // false, the page lays that marginal out itself and only the counts move).
+    const auto add = [&](const Marginal& marginal, std::size_t which, Abs width, bool job) {
+      if (job) {
+        Locator::Snapshot seed;
+        seed.hashes.insert(counts.begin(), counts.end());
+        jobs_.push_back(Job{which, Size{{width, marginal.height}}, std::move(seed)});
+      }
+      for (const Hash128& h : marginal.located) ++counts[h];
+    };
     for (std::size_t page = from; page < bodies.size(); ++page) {
       const Marginal* const* marginals = page == 0 ? shape.opening : shape.later;
       for (std::size_t m = 0; m < 2; ++m) {
-        const Marginal* marginal = marginals[m];
-        if (!marginal || (own_first && page == from)) {
-          index_.push_back(kNone);
-          if (marginal) {
-            for (const Hash128& h : marginal->located) ++counts[h];
-          }
-          continue;
-        }
-        Locator::Snapshot seed;
-        seed.hashes.insert(counts.begin(), counts.end());
-        for (const Hash128& h : marginal->located) ++counts[h];
-        index_.push_back(jobs_.size());
-        jobs_.push_back(Job{m, Size{{bodies[page].size().x, marginal->height}}, std::move(seed)});
+        const bool job = marginals[m] && !(own_first && page == from);
+        index_.push_back(job ? jobs_.size() : kNone);
+        if (marginals[m]) add(*marginals[m], m, bodies[page].size().x, job);
       }
     }
     // The next run's first page, last: a run with the same marginals in pages of the same width
     // begins where this one ends (its body locates other elements), and its first page needs
     // them at once; a next run that differs never finds them, which costs one job.
-    if (!bodies.empty()) {
-      for (std::size_t m = 0; m < 2; ++m) {
-        const Marginal* marginal = shape.opening[m];
-        if (!marginal) continue;
-        Locator::Snapshot seed;
-        seed.hashes.insert(counts.begin(), counts.end());
-        for (const Hash128& h : marginal->located) ++counts[h];
-        jobs_.push_back(Job{m, Size{{bodies.back().size().x, marginal->height}}, std::move(seed)});
-      }
+    for (std::size_t m = 0; m < 2; ++m) {
+      if (shape.opening[m]) add(*shape.opening[m], m, bodies.back().size().x, true);
     }
     if (jobs_.empty()) return;
     states_ = std::make_unique<std::atomic<std::uint8_t>[]>(jobs_.size());

@@ -133,6 +133,8 @@ class Introspector {
     std::size_t index = 0;
   };
   Search search(std::span<const Content> list, const Content& element) const;
+  // How many of `list` (the answer for the selector of `before`) lie before its end.
+  std::size_t count_before(const Selector::Before& before, const ElemList& list) const;
 
   // Located elements indexed (for tools and tests).
   std::size_t element_count() const noexcept { return elements_.size(); }
