@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -200,8 +201,10 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
   static Memo<SourceResult<Fragment>, Tracked<World>, TrackedMut<Tracer>> cache("layout_par", std::size_t{256} << 20);
   Tracer dropped;
   const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
+  const Hash128 key = paragraph_key(children, styles, cons, region, exp, plain);
+  await_work_ahead(key);
   return cache.call(
-      paragraph_key(children, styles, cons, region, exp, plain),
+      key,
       [&](Tracked<World> world, TrackedMut<Tracer> t) {
         Engine inner = engine;
         inner.world.emplace(world);
@@ -256,7 +259,48 @@ AheadLog& ahead_log() {
   return log;
 }
 
+// Who lays out each job of a flow's batch ahead, by the job's key. The workers take the jobs in
+// the flow's order, and the flow, reaching one, waits for the worker that has begun it (it then
+// finds it in the memo) rather than lay it out a second time beside it; one that no worker has
+// begun yet it lays out itself, and the workers then leave it alone. So the flow lays out only
+// what the workers have not reached, and spends its own time placing what they made.
+class AheadClaims {
+ public:
+  // A worker: whether it may lay the job out (neither the flow nor another worker has begun it).
+  bool take(const Hash128& key) {
+    std::lock_guard lock(mutex_);
+    return states_.try_emplace(key, State::Running).second;
+  }
+  void done(const Hash128& key) {
+    {
+      std::lock_guard lock(mutex_);
+      states_[key] = State::Done;
+    }
+    finished_.notify_all();
+  }
+  // The flow: waits while a worker lays the job out; otherwise keeps the workers off it.
+  void await(const Hash128& key) {
+    std::unique_lock lock(mutex_);
+    const State& state = states_.try_emplace(key, State::Flow).first->second;
+    finished_.wait(lock, [&] { return state != State::Running; });
+  }
+
+ private:
+  enum class State : unsigned char { Running, Done, Flow };
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::unordered_map<Hash128, State, Hash128Hasher> states_;
+};
+
+// The claims of the batch that the flow on this thread holds (at most one: the pool runs one
+// batch at a time, and a flow nested in this one finds it busy).
+thread_local AheadClaims* flow_claims = nullptr;
+
 }  // namespace
+
+void await_work_ahead(const Hash128& key) {
+  if (flow_claims) flow_claims->await(key);
+}
 
 namespace {
 
@@ -305,7 +349,8 @@ void collect_ahead_jobs(std::span<const Content> children, const StyleChain& sty
 // offered in a recent compilation is left to the flow.
 void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, const World* world,
                    std::uint64_t compilation, std::optional<std::chrono::steady_clock::time_point> deadline,
-                   const std::optional<Tracked<Introspector>>& index, bool sketch, Size base, bool expand_x) {
+                   const std::optional<Tracked<Introspector>>& index, bool sketch, Size base, bool expand_x,
+                   AheadClaims* claims) {
   try {
     const bool equation = job.plainness == Plainness::No;
     Tracer tracer;
@@ -323,6 +368,15 @@ void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, con
         equation ? equations->key(*job.child, engine_ahead, *job.styles, base)
                  : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
     if (!key || !ahead_log().wanted(compilation, *key)) return;
+    if (claims && !claims->take(*key)) return;
+    // The flow may be waiting for the job, however it ends.
+    struct Done {
+      AheadClaims* claims;
+      const Hash128& key;
+      ~Done() {
+        if (claims) claims->done(key);
+      }
+    } done{claims, *key};
     if (equation) {
       equations->run(*job.child, engine_ahead, *job.styles, base);
     } else {
@@ -352,16 +406,24 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
   // What the workers read while the flow goes on; the flow keeps it until it is done.
   struct Ahead {
+    Ahead() = default;
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+    ~Ahead() {
+      // Held and dropped by the flow, on its thread.
+      if (flow_claims == &claims) flow_claims = nullptr;
+    }
     std::deque<StyleChain> chains;
     std::vector<AheadJob> jobs;
+    AheadClaims claims;
     std::optional<ParBatch> batch;  // declared last, so ended before what its jobs read
   };
   auto ahead = std::make_shared<Ahead>();
   collect_ahead_jobs(children, styles, equations, ahead->chains, ahead->jobs);
   if (ahead->jobs.size() < 4) return nullptr;
 
-  // The workers take the jobs from the last while the flow lays them out from the first,
-  // asking the memo for each and laying out itself what is not there yet; they meet on the way.
+  // The workers take the jobs from the first, as the flow does, which asks the memo for each,
+  // waiting for those a worker is laying out (see AheadClaims).
   const World* world = &engine.world->untracked();
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
@@ -373,16 +435,20 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   // and the pool runs one batch at a time, so the workers left out would idle.
   constexpr std::size_t kLongFlow = 256;
   const unsigned flow_workers = jobs.size() >= kLongFlow ? kAllWorkers : 3;
+  AheadClaims* claims = &ahead->claims;
   ahead->batch.emplace(
       jobs.size(),
-      [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
-       index = index_unrecorded(engine), sketch = engine.sketch](std::size_t i) {
+      [&jobs, equations, world, compilation, budget, deadline, base, expand_x, index = index_unrecorded(engine),
+       sketch = engine.sketch, claims](std::size_t i) {
         std::optional<CompileBudgetScope> in_budget;
         if (budget) in_budget.emplace(*budget);
-        run_ahead_job(jobs[i], equations, world, compilation, deadline, index, sketch, base, expand_x);
+        // The batch hands out its last job first: from the flow's first child on.
+        run_ahead_job(jobs[jobs.size() - 1 - i], equations, world, compilation, deadline, index, sketch, base,
+                      expand_x, claims);
       },
       flow_workers);
   if (!ahead->batch->started()) return nullptr;
+  if (!flow_claims) flow_claims = claims;
   return ahead;
 }
 
@@ -399,7 +465,7 @@ void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> child
   // the two meet on the way instead of going side by side.
   for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
     run_ahead_job(*job, equations, world, engine.world->identity(), engine.deadline, index, engine.sketch, base,
-                  expand_x);
+                  expand_x, nullptr);
 }
 
 }  // namespace zarvo
