@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -263,9 +264,13 @@ AheadLog& ahead_log() {
 // the flow's order, and the flow, reaching one, waits for the worker that has begun it (it then
 // finds it in the memo) rather than lay it out a second time beside it; one that no worker has
 // begun yet it lays out itself, and the workers then leave it alone. So the flow lays out only
-// what the workers have not reached, and spends its own time placing what they made.
+// what the workers have not reached, and spends its own time placing what they made. While it
+// waits, it lays out the next job no worker has taken, as one more worker.
 class AheadClaims {
  public:
+  // `help` lays out the next job not yet taken, on the flow's thread; false when none is left.
+  explicit AheadClaims(std::function<bool()> help) : help_(std::move(help)) {}
+
   // A worker: whether it may lay the job out (neither the flow nor another worker has begun it).
   bool take(const Hash128& key) {
     std::lock_guard lock(mutex_);
@@ -282,14 +287,22 @@ class AheadClaims {
   void await(const Hash128& key) {
     std::unique_lock lock(mutex_);
     const State& state = states_.try_emplace(key, State::Flow).first->second;
+    while (state == State::Running && jobs_left_) {
+      lock.unlock();
+      const bool helped = help_();
+      lock.lock();
+      jobs_left_ = helped;
+    }
     finished_.wait(lock, [&] { return state != State::Running; });
   }
 
  private:
   enum class State : unsigned char { Running, Done, Flow };
+  std::function<bool()> help_;
   std::mutex mutex_;
   std::condition_variable finished_;
   std::unordered_map<Hash128, State, Hash128Hasher> states_;
+  bool jobs_left_ = true;
 };
 
 // The claims of the batch that the flow on this thread holds (at most one: the pool runs one
@@ -406,15 +419,29 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
   // What the workers read while the flow goes on; the flow keeps it until it is done.
   struct Ahead {
-    Ahead() = default;
+    Ahead() : claims([this] { return help(); }) {}
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
     ~Ahead() {
       // Held and dropped by the flow, on its thread.
       if (flow_claims == &claims) flow_claims = nullptr;
     }
+    // The next job no worker has taken, laid out on the flow's thread as a worker would, its
+    // layouts waiting for no claim (the job holds its own).
+    bool help() {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= jobs.size()) return false;
+      struct Unclaimed {
+        AheadClaims* saved = std::exchange(flow_claims, nullptr);
+        ~Unclaimed() { flow_claims = saved; }
+      } unclaimed;
+      run(i);
+      return true;
+    }
     std::deque<StyleChain> chains;
     std::vector<AheadJob> jobs;
+    std::function<void(std::size_t)> run;  // lays out job i
+    std::atomic<std::size_t> next{0};      // the first job that neither a worker nor the flow took
     AheadClaims claims;
     std::optional<ParBatch> batch;  // declared last, so ended before what its jobs read
   };
@@ -428,27 +455,28 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
-  const std::vector<AheadJob>& jobs = ahead->jobs;
-  // A flow's paragraphs are mostly a few dozen: more workers would only meet the flow sooner,
-  // at the paragraphs it is laying out itself. A long flow (a document of one run, a paper of
-  // many equations) takes every worker: the flow's own part is what comes before they meet,
-  // and the pool runs one batch at a time, so the workers left out would idle.
+  // A flow's paragraphs are mostly a few dozen: a few workers keep ahead of the flow, and
+  // waking more would cost more than they save. A long flow (a document of one run, a paper of
+  // many equations) takes every worker: the pool runs one batch at a time, so the workers left
+  // out would idle.
   constexpr std::size_t kLongFlow = 256;
-  const unsigned flow_workers = jobs.size() >= kLongFlow ? kAllWorkers : 3;
-  AheadClaims* claims = &ahead->claims;
+  const unsigned flow_workers = ahead->jobs.size() >= kLongFlow ? kAllWorkers : 3;
+  ahead->run = [jobs = &ahead->jobs, equations, world, compilation, budget, deadline, base, expand_x,
+                index = index_unrecorded(engine), sketch = engine.sketch, claims = &ahead->claims](std::size_t i) {
+    std::optional<CompileBudgetScope> in_budget;
+    if (budget) in_budget.emplace(*budget);
+    run_ahead_job((*jobs)[i], equations, world, compilation, deadline, index, sketch, base, expand_x, claims);
+  };
+  // Each call of the batch takes the next job left, in the flow's order.
   ahead->batch.emplace(
-      jobs.size(),
-      [&jobs, equations, world, compilation, budget, deadline, base, expand_x, index = index_unrecorded(engine),
-       sketch = engine.sketch, claims](std::size_t i) {
-        std::optional<CompileBudgetScope> in_budget;
-        if (budget) in_budget.emplace(*budget);
-        // The batch hands out its last job first: from the flow's first child on.
-        run_ahead_job(jobs[jobs.size() - 1 - i], equations, world, compilation, deadline, index, sketch, base,
-                      expand_x, claims);
+      ahead->jobs.size(),
+      [a = ahead.get()](std::size_t) {
+        const std::size_t i = a->next.fetch_add(1, std::memory_order_relaxed);
+        if (i < a->jobs.size()) a->run(i);
       },
       flow_workers);
   if (!ahead->batch->started()) return nullptr;
-  if (!flow_claims) flow_claims = claims;
+  if (!flow_claims) flow_claims = &ahead->claims;
   return ahead;
 }
 
