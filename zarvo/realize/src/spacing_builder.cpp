@@ -42,6 +42,14 @@ std::size_t link_count(const StyleChain* chain) {
   return n;
 }
 
+// The styles of the chain's innermost links beyond the `shared` outer ones.
+Styles own_styles(const StyleChain& chain, std::size_t shared, const LinkLists* lists) {
+  if (lists && link_count(&chain) == shared + 1) {
+    if (const Styles* whole = lists->whole_list_of(*skip_empty(&chain))) return *whole;
+  }
+  return style_chain_suffix(chain, shared);
+}
+
 }  // namespace
 
 std::size_t SpacingBuilder::last_weak() const {
@@ -117,7 +125,7 @@ void SpacingBuilder::rebase(const StyleChain& from, const StyleChain& to, Realiz
   }
 }
 
-SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas) {
+SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas, const LinkLists* lists) {
   // 1. Trailing weak spacing goes.
   if (last_.kind == Kind::Weak) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(last_weak()));
   SpacingFinished out;
@@ -160,7 +168,7 @@ SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas) {
   out.children.reserve(items_.size());
   for (const SpacingItem& item : items_) {
     if (!previous || !same_chain(previous, item.styles)) {
-      local = style_chain_suffix(*item.styles, trunk_links);
+      local = own_styles(*item.styles, trunk_links, lists);
       previous = item.styles;
     }
     out.children.push_back(content_styled_with_list(*item.content, local));

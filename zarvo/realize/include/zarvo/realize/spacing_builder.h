@@ -5,6 +5,7 @@
 // start and end goes, destructive items swallow weak spacing beside them. Finishing gives the
 // items with the styles each has beyond the chain all of them share.
 
+#include <unordered_map>
 #include <vector>
 
 #include "zarvo/foundations/content.h"
@@ -27,11 +28,31 @@ struct SpacingFinished {
   Span span;                 // the first span that is not detached
 };
 
+// The style lists that chain links borrow whole, known by the entries they borrow. An item
+// whose own styles beyond the trunk are one such link is given that list itself on finishing,
+// not a copy of its entries (an equation's styles and data, one list per equation).
+class LinkLists {
+ public:
+  // The list must stay unchanged where it is while the lists are asked.
+  void add(const Styles& list) {
+    if (!list.empty()) lists_.try_emplace(list.entries().data(), &list);
+  }
+  // The list the link borrows all of, or null.
+  const Styles* whole_list_of(const StyleChain& link) const noexcept {
+    auto it = lists_.find(link.head);
+    return it != lists_.end() && it->second->size() == link.len ? it->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<const StyleEntry*, const Styles*> lists_;
+};
+
 class SpacingBuilder {
  public:
   // The content and chain must outlive the builder (they live in the arenas or the input).
   void push(const Content& content, const StyleChain& styles);
-  SpacingFinished finish(RealizeArenas& arenas);
+  // With `lists`, an item's own styles that are one known list are that list.
+  SpacingFinished finish(RealizeArenas& arenas, const LinkLists* lists = nullptr);
   // Whether the items justify a page of their own; invisible items count only for the last.
   bool has_strong_elements(bool last) const noexcept;
   // Moves every item from under `from` to under `to`: the styles an item has beyond what it
