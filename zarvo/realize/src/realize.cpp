@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -105,7 +106,10 @@ class Builder {
   // thousand levels deep is realized on a small stack.
   SourceResult<void> accept(const Content& content, const StyleChain& styles) {
     const std::size_t depth_at_entry = engine_.show_depth;
-    std::vector<Step> stack;
+    // Each paragraph and page run is accepted again when its group ends, inside the accepting
+    // of the item that ended it: the stacks are kept for the next time instead of grown anew.
+    SpareStack spare(spare_stacks_);
+    std::vector<Step>& stack = spare.stack;
     stack.push_back(Step{Step::Accept, &content, &styles, nullptr});
     // Show rules may multiply their input without end in a few steps each: the compile's time
     // and memory limits are looked at as it goes (now and then, the clock costs).
@@ -223,6 +227,24 @@ class Builder {
     const StyleChain* styles;
     const Styles* local;
   };
+  // A step stack taken from the spare ones and given back empty.
+  struct SpareStack {
+    explicit SpareStack(std::vector<std::vector<Step>>& spares) : spares(spares) {
+      if (!spares.empty()) {
+        stack = std::move(spares.back());
+        spares.pop_back();
+      }
+    }
+    ~SpareStack() {
+      stack.clear();
+      spares.push_back(std::move(stack));
+    }
+    SpareStack(const SpareStack&) = delete;
+    SpareStack& operator=(const SpareStack&) = delete;
+    std::vector<std::vector<Step>>& spares;
+    std::vector<Step> stack;
+  };
+  std::vector<std::vector<Step>> spare_stacks_;
 
   SourceResult<void> accept_one(const Content& input, const StyleChain& styles, std::vector<Step>& stack) {
     const Content* content = &input;
@@ -390,18 +412,37 @@ class Builder {
       return true;
     }
     // Every other block-level item takes the block spacing of its chain; items under one chain
-    // (the paragraphs of a chapter) share one lookup and one pair of spacing elements.
-    auto [at, fresh] = block_spacing_.try_emplace(ChainKey{styles.head, styles.len, styles.tail});
-    if (fresh) {
-      const BlockSpacing above = block::above.get(styles);
-      const BlockSpacing below = block::below.get(styles);
-      at->second = {&arenas_.store(pack_v(above.amount, above.weakness)),
-                    &arenas_.store(pack_v(below.amount, below.weakness))};
+    // (the paragraphs of a chapter) share one lookup and one pair of spacing elements, and so do
+    // chains that differ only in links without block spacing (each equation's own styles).
+    auto known = block_spacing_.find(ChainKey{styles.head, styles.len, styles.tail});
+    if (known == block_spacing_.end()) {
+      const StyleChain* spaced = &styles;
+      while (spaced->tail && !link_has_block_spacing(*spaced)) spaced = spaced->tail;
+      bool fresh = false;
+      std::tie(known, fresh) = block_spacing_.try_emplace(ChainKey{spaced->head, spaced->len, spaced->tail});
+      if (fresh) {
+        const BlockSpacing above = block::above.get(*spaced);
+        const BlockSpacing below = block::below.get(*spaced);
+        known->second = {&arenas_.store(pack_v(above.amount, above.weakness)),
+                         &arenas_.store(pack_v(below.amount, below.weakness))};
+      }
     }
-    flow_.items.push(*at->second.first, styles);
+    flow_.items.push(*known->second.first, styles);
     flow_.items.push(content, styles);
-    flow_.items.push(*at->second.second, styles);
+    flow_.items.push(*known->second.second, styles);
     return true;
+  }
+
+  // Whether the link sets the spacing above or below blocks: a chain's block spacing is the
+  // same as its outer chain's without such a link.
+  static bool link_has_block_spacing(const StyleChain& link) noexcept {
+    for (std::size_t i = 0; i < link.len; ++i) {
+      const auto* p = std::get_if<Property>(&link.head[i].style);
+      if (p && p->element == block::above.element && (p->field == block::above.id || p->field == block::below.id)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   static bool list_tight(const Content& content, const StyleChain& styles) {

@@ -5,7 +5,6 @@
 // start and end goes, destructive items swallow weak spacing beside them. Finishing gives the
 // items with the styles each has beyond the chain all of them share.
 
-#include <unordered_map>
 #include <vector>
 
 #include "zarvo/foundations/content.h"
@@ -34,17 +33,21 @@ struct SpacingFinished {
 class LinkLists {
  public:
   // The list must stay unchanged where it is while the lists are asked.
-  void add(const Styles& list) {
-    if (!list.empty()) lists_.try_emplace(list.entries().data(), &list);
-  }
+  void add(const Styles& list);
   // The list the link borrows all of, or null.
-  const Styles* whole_list_of(const StyleChain& link) const noexcept {
-    auto it = lists_.find(link.head);
-    return it != lists_.end() && it->second->size() == link.len ? it->second : nullptr;
-  }
+  const Styles* whole_list_of(const StyleChain& link) const noexcept;
 
  private:
-  std::unordered_map<const StyleEntry*, const Styles*> lists_;
+  // Open addressing over a power of two of slots, at most half of them taken: one is added
+  // for every styled content realized, and a node allocation each would cost more than the
+  // copies it saves.
+  struct Slot {
+    const StyleEntry* head = nullptr;
+    const Styles* list = nullptr;
+  };
+  std::size_t slot_of(const StyleEntry* head) const noexcept;
+  std::vector<Slot> slots_;
+  std::size_t taken_ = 0;
 };
 
 class SpacingBuilder {
