@@ -144,6 +144,7 @@ class SharedRealization {
   ~SharedRealization() { drop_later(std::move(parts_)); }
 
   const Realized& realized() const noexcept { return *parts_->realized; }
+  std::span<const Content> located() const noexcept { return parts_->arenas.located(); }
   std::span<const std::pair<Hash128, std::uint64_t>> counts() const noexcept { return parts_->counts; }
   // An estimate of what it holds beyond the records it shares with the evaluated content.
   std::size_t bytes() const noexcept {
@@ -202,6 +203,16 @@ SharedRealized realize_document(Engine& engine, const Content& content, const St
 }
 
 }  // namespace
+
+std::unique_ptr<Introspector> foreseen_index(Engine& engine, const Content& content, const StyleChain& styles) {
+  install_layout_engine();
+  if (!engine.world) return nullptr;  // nothing cached: the layout would realize it all again
+  const SharedRealized shared = realize_document(engine, content, styles);
+  if (!shared || (*shared)->located().empty()) return nullptr;
+  auto index = std::make_unique<Introspector>();
+  index->rebuild_foreseen((*shared)->located());
+  return index;
+}
 
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles) {
   install_layout_engine();
