@@ -180,6 +180,7 @@ SourceResult<std::optional<Content>> process_show_rules(Engine& engine, RealizeA
     element.ops()->fill_from_styles(mut, *chain);
     // 5. Located elements leave a marker that survives an empty show output.
     if (element.record()->location) {
+      arenas.note_located(element);
       map.set(meta::data.property(CowVec<Meta>{Meta{Meta::Elem{element}}}));
       Content marker = pack(MetaElem{});
       marker.set_span(element.span());

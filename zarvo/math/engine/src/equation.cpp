@@ -342,11 +342,12 @@ bool memoisable(const Engine& engine, const Content& element, const StyleChain& 
 
 // Whether a memoisable block equation's number is memoisable too: none, or one of a pattern,
 // whose text reads the counter alone (through the index, which the memo tracks). A numbering
-// function may make any content, located elements among it. A sketch's numbers, which read no
-// index yet, are never those of the final layout: not worth keeping, they are set afresh (all
-// alike, they share one layout of their text).
+// function may make any content, located elements among it. The numbers of a sketch that reads
+// no index (the empty one) are never those of the final layout: not worth keeping, they are set
+// afresh (all alike, they share one layout of their text). A sketch that reads a foreseen
+// index keeps them: they are likely the final ones.
 bool number_memoisable(const Engine& engine, const Content& element) {
-  if (engine.sketch) return false;
+  if (engine.sketch && (!engine.introspector || engine.introspector->untracked().element_count() == 0)) return false;
   const std::optional<Numbering> numbering = equation::numbering.get(as_equation(element), kNoStyles);
   return !numbering || std::holds_alternative<NumberingPattern>(numbering->v);
 }
