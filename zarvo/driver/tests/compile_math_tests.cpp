@@ -78,6 +78,18 @@ TEST(CompileMath, InlineEquationsBreakAfterOperators) {
   EXPECT_NE(dump.find("text \" end.\"", second), std::string::npos) << dump;
 }
 
+// Show rules apply to the parts of a formula wherever they are set: around the document,
+// around the equation, or on content inside the formula (the equation's own chain then holds
+// none, and the part's does).
+TEST(CompileMath, ShowRulesReachThePartsOfAFormula) {
+  const Case cases[] = {
+      {"#show math.frac: [Q]\n$a/b + c$", "text \"𝑄\""},
+      {"#[#show \"x\": \"y\"\n$x + sqrt(x)$]", "text \"𝑦\""},
+      {"$c + #[#show math.root: [W]\n$sqrt(a)$] + d$", "text \"𝑊\""},
+  };
+  run_cases(cases);
+}
+
 TEST(CompileMath, RefusedWithAClearError) {
   const std::string apostrophes(300, '\'');
   const std::string many_primes = "$a" + apostrophes + "$";

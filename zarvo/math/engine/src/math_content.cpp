@@ -32,12 +32,23 @@ SourceResult<void> layout_sequence(const Content& content, MathContext& ctx, con
   // Weak spacing collapses as in any sequence; the builder is needed only where some piece
   // is weak (spaces are, but alone they change nothing that the row does not drop itself).
   bool weak_spacing = false;
+  // The leaves in order, nested sequences opened in place. A formula's sequences are short:
+  // room for their pieces is made once.
   std::vector<const Content*> leaves;
-  auto visit = [&](const Content& leaf) {
-    leaves.push_back(&leaf);
-    if (const HElem* h = content_to<HElem>(leaf); h && h->weak.is_set() && *h->weak.get()) weak_spacing = true;
-  };
-  content_for_each_leaf(content, visit);
+  std::vector<const Content*> pending;
+  leaves.reserve(16);
+  pending.reserve(16);
+  pending.push_back(&content);
+  while (!pending.empty()) {
+    const Content* c = pending.back();
+    pending.pop_back();
+    if (const SequenceElem* seq = content_to<SequenceElem>(*c)) {
+      for (std::size_t i = seq->children.size(); i-- > 0;) pending.push_back(&seq->children[i]);
+      continue;
+    }
+    leaves.push_back(c);
+    if (const HElem* h = content_to<HElem>(*c); h && h->weak.is_set() && *h->weak.get()) weak_spacing = true;
+  }
   const GlyphStyleScope shared(ctx, styles);
   // About a fragment per piece: room made once, not grown (and the fragments moved) step by step.
   ctx.fragments.reserve(ctx.fragments.size() + leaves.size());
@@ -111,9 +122,13 @@ static SourceResult<void> layout_math_content_at_depth(const Content& content, M
   const bool structural = (content_is<SequenceElem>(content) || content_is<StyledElem>(content)) &&
                           !content.record()->label;
   // (Most parts of a formula have no rule to apply: the arenas are made only for those that do.)
-  if (!structural && show_rule_verdict(ctx.engine, content, styles)) {
+  // (Most chains of a formula are the equation's own with a few links of its parts: one that
+  // holds no rule is known without walking it.)
+  const ChainRules rules = ctx.rule_free && !chain_holds_rules(styles, &*ctx.rule_free) ? ChainRules::None
+                                                                                         : ChainRules::Unknown;
+  if (!structural && show_rule_verdict(ctx.engine, content, styles, rules)) {
     RealizeArenas arenas;
-    ZARVO_TRY(shown, process_show_rules(ctx.engine, arenas, content, styles));
+    ZARVO_TRY(shown, process_show_rules(ctx.engine, arenas, content, styles, rules));
     if (shown) {
       if (ctx.engine.show_depth + 1 > kMaxShowRuleDepth) {
         return std::unexpected(hinted_error_at_span(
