@@ -122,13 +122,9 @@ static SourceResult<void> layout_math_content_at_depth(const Content& content, M
   const bool structural = (content_is<SequenceElem>(content) || content_is<StyledElem>(content)) &&
                           !content.record()->label;
   // (Most parts of a formula have no rule to apply: the arenas are made only for those that do.)
-  // (Most chains of a formula are the equation's own with a few links of its parts: one that
-  // holds no rule is known without walking it.)
-  const ChainRules rules = ctx.rule_free && !chain_holds_rules(styles, &*ctx.rule_free) ? ChainRules::None
-                                                                                         : ChainRules::Unknown;
-  if (!structural && show_rule_verdict(ctx.engine, content, styles, rules)) {
+  if (!structural && show_rule_verdict(ctx.engine, content, styles)) {
     RealizeArenas arenas;
-    ZARVO_TRY(shown, process_show_rules(ctx.engine, arenas, content, styles, rules));
+    ZARVO_TRY(shown, process_show_rules(ctx.engine, arenas, content, styles));
     if (shown) {
       if (ctx.engine.show_depth + 1 > kMaxShowRuleDepth) {
         return std::unexpected(hinted_error_at_span(

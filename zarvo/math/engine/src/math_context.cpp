@@ -21,27 +21,12 @@ std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& st
   auto math_font = MathFont::make(font, features_from_styles(styles));
   if (!math_font) return std::nullopt;
   const Size base = regions.base();
-  MathContext ctx{.engine = engine,
-                  .regions = Regions{.size = base, .full = base.y, .backlog = {}, .last = std::nullopt,
-                                     .expand = Axes<bool>{false, false}, .root = false},
-                  .font = std::move(*math_font),
-                  .fragments = {},
-                  .equation_meta = meta::data.get(styles).size()};
-  if (!chain_holds_rules(styles, nullptr)) ctx.rule_free = styles;
-  return ctx;
-}
-
-bool chain_holds_rules(const StyleChain& styles, const StyleChain* known_free) {
-  for (const StyleChain* link = &styles; link; link = link->tail) {
-    if (known_free && link->head == known_free->head && link->len == known_free->len &&
-        link->tail == known_free->tail)
-      return false;
-    for (std::size_t i = 0; i < link->len; ++i) {
-      const Style& style = link->head[i].style;
-      if (std::holds_alternative<Recipe>(style) || std::holds_alternative<Revocation>(style)) return true;
-    }
-  }
-  return false;
+  return MathContext{.engine = engine,
+                     .regions = Regions{.size = base, .full = base.y, .backlog = {}, .last = std::nullopt,
+                                        .expand = Axes<bool>{false, false}, .root = false},
+                     .font = std::move(*math_font),
+                     .fragments = {},
+                     .equation_meta = meta::data.get(styles).size()};
 }
 
 void math_context_push(MathContext& ctx, MathFragment fragment) { ctx.fragments.push_back(std::move(fragment)); }

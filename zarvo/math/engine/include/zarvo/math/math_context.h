@@ -44,15 +44,7 @@ struct MathContext {
   const StyleChain* style_scope = nullptr;
   mutable std::optional<GlyphStyle> scoped_style = std::nullopt;
   mutable std::optional<LetterStyle> scoped_letters = std::nullopt;
-  // The equation's own chain when none of its links holds a show rule or a revocation (its
-  // head, length and tail: a copy of the chain names it too), so that the parts of a formula,
-  // which are many, learn that no rule of the chain can match them without walking it each.
-  std::optional<StyleChain> rule_free = std::nullopt;
 };
-
-// Whether a link of the chain holds a show rule or a revocation; the walk ends at a link equal
-// to `known_free`, whose rest holds none.
-bool chain_holds_rules(const StyleChain& styles, const StyleChain* known_free);
 
 // Lets the children laid out in `styles` share one glyph style while the scope lasts. A scope
 // of the chain already in scope (a sequence inside a sequence of the same styles) keeps what
