@@ -144,8 +144,6 @@ void SyntaxNode::release() noexcept {
   }
 }
 
-const SyntaxBranch& SyntaxNode::branch() const { return BranchArc::peek_opaque(to_ptr(data_)); }
-const SyntaxErrorNode& SyntaxNode::error_node() const { return ErrorArc::peek_opaque(to_ptr(data_)); }
 
 SyntaxBranch& SyntaxNode::branch_mut() {
   BranchArc arc = BranchArc::from_opaque(to_ptr(data_));
@@ -165,23 +163,6 @@ SyntaxErrorNode& SyntaxNode::error_mut() {
 
 // ---- reading ------------------------------------------------------------------------------
 
-std::size_t SyntaxNode::len() const {
-  switch (form_) {
-    case Form::Leaf: return text_.size();
-    case Form::Inner: return branch().len;
-    case Form::Error: return error_node().text.size();
-  }
-  return 0;
-}
-
-Span SyntaxNode::span() const {
-  switch (form_) {
-    case Form::Leaf: return Span::from_raw(data_);
-    case Form::Inner: return branch().span;
-    case Form::Error: return error_node().error.span;
-  }
-  return Span::detached();
-}
 
 std::string_view SyntaxNode::text() const {
   switch (form_) {
@@ -192,21 +173,7 @@ std::string_view SyntaxNode::text() const {
   return {};
 }
 
-std::span<const SyntaxNode> SyntaxNode::children() const {
-  if (form_ != Form::Inner) return {};
-  return branch().children;
-}
 
-bool SyntaxNode::erroneous() const {
-  switch (form_) {
-    case Form::Leaf: return false;
-    case Form::Inner: return branch().erroneous;
-    case Form::Error: return true;
-  }
-  return false;
-}
-
-std::size_t SyntaxNode::descendants() const { return form_ == Form::Inner ? branch().descendants : 1; }
 
 std::uint64_t SyntaxNode::upper() const { return form_ == Form::Inner ? branch().upper : 0; }
 
