@@ -25,13 +25,6 @@ std::uint64_t from_ptr(void* p) { return static_cast<std::uint64_t>(reinterpret_
 
 // ---- construction and lifetime ------------------------------------------------------------
 
-SyntaxNode SyntaxNode::leaf(SyntaxKind kind, Str text) {
-  SyntaxNode node;
-  node.text_ = std::move(text);
-  node.kind_ = kind;
-  return node;
-}
-
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
   std::size_t len = 0, descendants = 1;
   bool erroneous = false;
@@ -75,13 +68,6 @@ SyntaxNode::SyntaxNode(const SyntaxNode& other) noexcept
   retain();
 }
 
-SyntaxNode::SyntaxNode(SyntaxNode&& other) noexcept
-    : text_(std::move(other.text_)), data_(other.data_), kind_(other.kind_), form_(other.form_) {
-  other.data_ = Span::kDetached;
-  other.kind_ = SyntaxKind::Eof;
-  other.form_ = Form::Leaf;
-}
-
 SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) noexcept {
   if (this != &other) {
     SyntaxNode copy(other);
@@ -107,11 +93,6 @@ SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
     other.form_ = Form::Leaf;
   }
   return *this;
-}
-
-SyntaxNode::~SyntaxNode() {
-  // Leaves, and the nodes the parser has moved out of, hold no record.
-  if (form_ != Form::Leaf) release();
 }
 
 void SyntaxNode::release() noexcept {

@@ -39,16 +39,29 @@ class SyntaxNode {
   // The default node: an empty `Eof` leaf with the detached span. Typed views answer with it
   // when a child they look for is missing.
   SyntaxNode() noexcept = default;
-  static SyntaxNode leaf(SyntaxKind kind, Str text);
+  static SyntaxNode leaf(SyntaxKind kind, Str text) {
+    SyntaxNode node;
+    node.text_ = std::move(text);
+    node.kind_ = kind;
+    return node;
+  }
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   static SyntaxNode error(Str message, Str text);
 
   SyntaxNode(const SyntaxNode& other) noexcept;
-  SyntaxNode(SyntaxNode&& other) noexcept;
+  SyntaxNode(SyntaxNode&& other) noexcept
+      : text_(std::move(other.text_)), data_(other.data_), kind_(other.kind_), form_(other.form_) {
+    other.data_ = Span::kDetached;
+    other.kind_ = SyntaxKind::Eof;
+    other.form_ = Form::Leaf;
+  }
   SyntaxNode& operator=(const SyntaxNode& other) noexcept;
   SyntaxNode& operator=(SyntaxNode&& other) noexcept;
-  // Iterative: a deep tree does not recurse once per level.
-  ~SyntaxNode();
+  // Iterative: a deep tree does not recurse once per level. Leaves, and the nodes the parser
+  // has moved out of, hold no record.
+  ~SyntaxNode() {
+    if (form_ != Form::Leaf) release();
+  }
 
   SyntaxKind kind() const { return kind_; }
   bool is_leaf() const { return form_ == Form::Leaf; }
