@@ -45,7 +45,8 @@ static_assert(CompileOptions{}.max_regions == kMaxDocumentRegions);
 static_assert(CompileOptions{}.max_memory_bytes == kMaxDocumentMemoryBytes);
 
 void run_budgeted(Job& job, CompileBudget& budget) {
-  auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages, *job.options);
+  auto out = compile_loop<PagedDocument>(*job.world, *job.tracer, &layout_document, &introspected_pages, *job.options,
+                                         &foreseen_index);
   if (out) {
     if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }

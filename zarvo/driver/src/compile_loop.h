@@ -116,15 +116,23 @@ struct EvictOnExit {
   }
 };
 
+// A layout that foresees no index for its first attempt.
+struct NoForesight {
+  std::unique_ptr<Introspector> operator()(Engine&, const Content&, const StyleChain&) const { return nullptr; }
+};
+
 }  // namespace compile_detail
 
 // `layout(engine, content, styles)` gives a SourceResult<Doc>; `pages(doc)` the pages as the
 // index sees them (a std::vector<IntrospectedPage> pointing into the document). Of the options,
 // the loop reads the deadline, the start index with its handle (CompileOptions says what they
-// do) and the files to evaluate ahead; the budgets are the caller's.
-template <class Doc, class Layout, class Pages>
+// do) and the files to evaluate ahead; the budgets are the caller's. Without a start index,
+// `foresee(engine, content, styles)` may give the index the first attempt reads instead of the
+// empty one (a std::unique_ptr<Introspector>, or none): one that answers as the first layout's
+// own pages will lets that layout settle, and the document is laid out once.
+template <class Doc, class Layout, class Pages, class Foresee = compile_detail::NoForesight>
 SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, Layout&& layout, Pages&& pages,
-                                           const CompileOptions& options = {}) {
+                                           const CompileOptions& options = {}, Foresee&& foresee = {}) {
   const auto deadline = options.deadline;
   using compile_detail::finish_failure;
   const compile_detail::EvictOnExit evict;
@@ -168,6 +176,23 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
   // A first layout without an index to read is a sketch (Engine::sketch); it does not count
   // among the attempts a document is given to settle.
   const bool sketch_first = options.start_index == nullptr;
+  std::unique_ptr<Introspector> foreseen;
+  if (sketch_first) {
+    // As the first attempt will see it: a locator of its own, and what it says is said by the
+    // attempt (which finds the work in the cache and repeats its warnings).
+    Tracer scratch;
+    Locator locator;
+    Engine ahead = base;
+    ahead.tracer.emplace(scratch);
+    ahead.locator = &locator;
+    ahead.sketch = true;
+    try {
+      foreseen = foresee(ahead, content, styles);
+    } catch (const std::exception& e) {
+      return std::unexpected(compile_detail::internal_fault(e));
+    }
+    if (foreseen) reading = foreseen.get();
+  }
   std::size_t limit = kMaxLayoutAttempts;
   while (attempt < limit) {
     ++attempt;

@@ -106,6 +106,18 @@ TEST(CompileMath, MissingMathFontNamesTheEmbeddedFamily) {
   EXPECT_NE(std::string(out.result.error()[0].hints[0].view()).find("New Computer Modern Math"), std::string::npos);
 }
 
+// Show rules reach the parts of a formula, however far out of it they were set: the chain a
+// part is laid out in has the formula's own links innermost, the rule further out.
+TEST(CompileMath, ShowRulesOnPartsOfFormulas) {
+  const Case cases[] = {
+      // What the rules give is math again: their letters are the math font's italics.
+      {"#show math.frac: it => [F]\n$ a/b $", "text \"𝐹\""},
+      {"#show math.root: it => [R]\n#[#set text(size: 12pt)\n#block[Here $sqrt(x)^2$ inline]]", "text \"𝑅\""},
+      {"#[#show math.attach: it => [A]\n#set math.equation(numbering: \"(1)\")\n#[$ x_1 + 1/2 $]]", "text \"𝐴\""},
+  };
+  run_cases(cases);
+}
+
 // Every construct of the core lays out; the functions build what they stand for.
 TEST(CompileMath, ConstructsAndFunctions) {
   const Case cases[] = {

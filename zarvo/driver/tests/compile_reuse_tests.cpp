@@ -199,29 +199,43 @@ TEST(CompileReuse, ReusedEquationsReadAsLaidOutAfresh) {
   EXPECT_NE(reused.dump(), first.dump());
 }
 
-// Equation numbers read the counter, so a document holding them is laid out a second time;
-// that attempt lays out afresh only the numbers' text (which now shows the counts): the
-// paragraphs and the equations' bodies of the first are reused. Three flow items are too few
-// to be laid out ahead, so every count is exact.
-TEST(CompileReuse, ASecondAttemptLaysOutOnlyTheNumbersAfresh) {
-  const std::string source =
+// Equation numbers read the counter. The first attempt reads the index foreseen from the
+// realization, which counts the equations as the pages will: the document is laid out once,
+// each number's text once. A read the foreseen index cannot answer (a page) still takes a
+// second attempt, which shows the right page. Three flow items are too few to be laid out
+// ahead, so every count is exact.
+TEST(CompileReuse, NumberedEquationsSettleInOneAttemptAPageReadInTwo) {
+  const std::string numbered =
       "#set page(width: 200pt, height: 300pt)\n#set math.equation(numbering: \"(1)\")\n"
       "Sorrel text with $a^2 + b_k$ inline.\n\n$ x = (1 + y) / 2 $\n\n$ sum_(k=1)^n k^2 = z $\n";
-  memo_evict(0);
-  const std::uint64_t attempts = cache_misses("layout_pages"), pars = paragraph_layouts();
-  const std::uint64_t blocks = cache_misses("layout_equation_block");
-  const std::uint64_t inlines = cache_misses("layout_equation_inline");
-  Outcome out;
-  run(out, source);
-  ASSERT_TRUE(out.result.has_value()) << diagnostics_text(out.result.error());
-  const std::string dump = out.dump();
-  for (const char* number : {"text \"(1)\"", "text \"(2)\""}) EXPECT_NE(dump.find(number), std::string::npos) << dump;
-  ASSERT_EQ(cache_misses("layout_pages") - attempts, 2u);
-  // The paragraph, the first attempt's number text (one for both equations) and the two
-  // numbers of the second.
-  EXPECT_EQ(paragraph_layouts() - pars, 4u);
-  EXPECT_EQ(cache_misses("layout_equation_block") - blocks, 2u);
-  EXPECT_EQ(cache_misses("layout_equation_inline") - inlines, 1u);
+  {
+    memo_evict(0);
+    const std::uint64_t attempts = cache_misses("layout_pages"), pars = paragraph_layouts();
+    const std::uint64_t blocks = cache_misses("layout_equation_block");
+    const std::uint64_t inlines = cache_misses("layout_equation_inline");
+    Outcome out;
+    run(out, numbered);
+    ASSERT_TRUE(out.result.has_value()) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    for (const char* number : {"text \"(1)\"", "text \"(2)\""}) EXPECT_NE(dump.find(number), std::string::npos) << dump;
+    EXPECT_EQ(out.result->attempts, 1u);
+    EXPECT_EQ(cache_misses("layout_pages") - attempts, 1u);
+    // The paragraph and the two numbers.
+    EXPECT_EQ(paragraph_layouts() - pars, 3u);
+    EXPECT_EQ(cache_misses("layout_equation_block") - blocks, 2u);
+    EXPECT_EQ(cache_misses("layout_equation_inline") - inlines, 1u);
+  }
+  {
+    memo_evict(0);
+    Outcome out;
+    run(out, numbered + "#pagebreak()\nOn page #context here().page() after $y$ (#context counter(math.equation).get().first()).\n");
+    ASSERT_TRUE(out.result.has_value()) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    const std::size_t page = dump.find("text \"On page \"");
+    ASSERT_NE(page, std::string::npos) << dump;
+    EXPECT_EQ(dump.find("text \"2\"", page), dump.find("text", page + 1)) << dump;
+    EXPECT_EQ(out.result->attempts, 2u);
+  }
 }
 
 // Numbered equations among enough flow items are laid out ahead on every attempt, their

@@ -207,26 +207,28 @@ TEST(Compile, IncludedFilesEvaluatedAhead) {
 
 // A compile with every cache emptied first, and `work_ahead(on)` switching the work done ahead
 // on other threads for its length (all of it is on again after): the frames, the warnings and
-// the hits of cache `cache`.
+// the hits and misses of cache `cache`.
 struct FreshCompile {
   std::string dump;
   std::vector<std::string> warnings;
   std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
 };
 FreshCompile compile_fresh(const std::string& source, std::string_view cache, void (*work_ahead)(bool), bool on) {
-  const auto hits = [cache] {
+  const auto counts = [cache] {
     for (const MemoStats& m : memo_stats())
-      if (m.name == cache) return m.hits;
-    return std::uint64_t{0};
+      if (m.name == cache) return std::pair{m.hits, m.misses};
+    return std::pair{std::uint64_t{0}, std::uint64_t{0}};
   };
   install_engine();
   memo_evict(0);
   forget_paragraphs_laid_out_ahead();
   work_ahead(on);
-  const std::uint64_t before = hits();
+  const auto before = counts();
   Outcome out;
   run(out, source);
-  FreshCompile fresh{out.dump(), {}, hits() - before};
+  const auto after = counts();
+  FreshCompile fresh{out.dump(), {}, after.first - before.first, after.second - before.second};
   lay_out_ahead(true);
   register_par_prefetch(&prefetch_paragraphs);
   EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
@@ -241,9 +243,9 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   std::string source =
       "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
       "#set math.equation(numbering: \"(1)\")\n= Heading\n";
-  // Enough paragraphs that the pool's workers, taking them from the last, meet the flow, which
-  // lays them out from the first, well before its end. Inline and numbered block equations are
-  // laid out ahead with them.
+  // Enough paragraphs that the pool's workers, taking them in the flow's order, are well ahead
+  // of the flow, which waits for those they are laying out. Inline and numbered block
+  // equations are laid out ahead with them.
   constexpr int kParagraphs = 160;
   for (int p = 0; p < kParagraphs; ++p) {
     source += "Paragraph " + std::to_string(p) +
@@ -262,6 +264,8 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   if (std::thread::hardware_concurrency() > 1) {
     EXPECT_GT(ahead.hits, alone.hits + kParagraphs / 4) << "the flow found paragraphs laid out";
   }
+  // Each paragraph is laid out once, by a worker or by the flow, never by both.
+  EXPECT_EQ(ahead.misses, alone.misses);
   ASSERT_FALSE(alone.dump.empty());
   EXPECT_GT(alone.dump.find("Paragraph 159"), alone.dump.find("Paragraph 0"));
   EXPECT_EQ(ahead.dump, alone.dump);

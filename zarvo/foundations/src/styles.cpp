@@ -75,7 +75,17 @@ std::span<StyleEntry> Styles::entries_mut() {
 
 void Styles::set(Property property) { push(Style(std::move(property))); }
 
-void Styles::push(Style style) { make_mut().entries.push_back(StyleEntry{HashCell(), std::move(style)}); }
+void Styles::push(Style style) {
+  // A shared list is copied with room for the new entry: a copy of its exact size would be
+  // moved again at once to make room.
+  if (rec_ && !rec_.is_unique()) {
+    Rc<StylesRecord> fresh = Rc<StylesRecord>::make();
+    fresh.get_mut()->entries.reserve(rec_->entries.size() + 1);
+    fresh.get_mut()->entries.assign(rec_->entries.begin(), rec_->entries.end());
+    rec_ = std::move(fresh);
+  }
+  make_mut().entries.push_back(StyleEntry{HashCell(), std::move(style)});
+}
 
 void Styles::push_front(Style style) {
   auto& entries = make_mut().entries;

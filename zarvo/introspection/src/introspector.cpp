@@ -148,6 +148,19 @@ void Introspector::rebuild(std::span<const IntrospectedPage> pages) {
   }
 }
 
+void Introspector::rebuild_foreseen(std::span<const Content> elements) {
+  rebuild({});
+  elements_.reserve(elements.size());
+  for (const Content& element : elements) {
+    const ElementRecord& rec = *element.record();
+    if (!rec.location || by_location_.contains(*rec.location)) continue;
+    const std::size_t index = elements_.size();
+    elements_.push_back(Entry{element, Position{}});
+    by_location_.emplace(*rec.location, index);
+    if (rec.label) labels_[rec.label->name.id].push_back(index);
+  }
+}
+
 void Introspector::extract(const Frame& frame, std::uint64_t page, const Transform& transform) {
   for (const FrameEntry& entry : frame.items()) {
     const FrameItem& item = entry.item;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -105,7 +106,10 @@ class Builder {
   // thousand levels deep is realized on a small stack.
   SourceResult<void> accept(const Content& content, const StyleChain& styles) {
     const std::size_t depth_at_entry = engine_.show_depth;
-    std::vector<Step> stack;
+    // Each paragraph and page run is accepted again when its group ends, inside the accepting
+    // of the item that ended it: the stacks are kept for the next time instead of grown anew.
+    SpareStack spare(spare_stacks_);
+    std::vector<Step>& stack = spare.stack;
     stack.push_back(Step{Step::Accept, &content, &styles, nullptr});
     // Show rules may multiply their input without end in a few steps each: the compile's time
     // and memory limits are looked at as it goes (now and then, the clock costs).
@@ -135,7 +139,7 @@ class Builder {
     ZARVO_TRY_VOID(interrupt_par());
     if (!doc_) return {};
     if (!(doc_->keep_next && styles) && !flow_.items.has_strong_elements(last)) return {};
-    SpacingFinished done = flow_.items.finish(arenas_);
+    SpacingFinished done = flow_.items.finish(arenas_, &lists_);
     flow_.last_was_parbreak = false;
     // Each run gives a page at least: runs beyond the document's page bound are refused here,
     // before they are made and laid out.
@@ -161,7 +165,7 @@ class Builder {
   SourceResult<void> interrupt_par() {
     ZARVO_TRY_VOID(interrupt_list());
     for (std::size_t round = 0; !par_.empty(); ++round) {
-      SpacingFinished done = par_.finish(arenas_);
+      SpacingFinished done = par_.finish(arenas_, &lists_);
       if (round == kMaxGroupingRounds) return grouping_error(done.span);
       ParElem elem;
       elem.children = std::move(done.children);
@@ -177,7 +181,7 @@ class Builder {
       std::vector<Item> staged = std::exchange(list_.staged, {});
       const bool tight = std::exchange(list_.tight, true);
       const Content& first = *list_.items.items().front().content;
-      SpacingFinished done = list_.items.finish(arenas_);
+      SpacingFinished done = list_.items.finish(arenas_, &lists_);
       if (round == kMaxGroupingRounds) return grouping_error(done.span);
       CowVec<Content> items;
       items.reserve(done.children.size());
@@ -207,12 +211,12 @@ class Builder {
   }
 
   Realized finish_document() {
-    SpacingFinished done = doc_->pages.finish(arenas_);
+    SpacingFinished done = doc_->pages.finish(arenas_, &lists_);
     Content doc = pack_at(DocumentElem{std::move(done.children)}, done.span);
     return Realized{std::move(doc), done.trunk};
   }
   Realized finish_flow() {
-    SpacingFinished done = flow_.items.finish(arenas_);
+    SpacingFinished done = flow_.items.finish(arenas_, &lists_);
     return Realized{pack_at(FlowElem{std::move(done.children)}, done.span), done.trunk};
   }
 
@@ -223,24 +227,49 @@ class Builder {
     const StyleChain* styles;
     const Styles* local;
   };
+  // A step stack taken from the spare ones and given back empty.
+  struct SpareStack {
+    explicit SpareStack(std::vector<std::vector<Step>>& spares) : spares(spares) {
+      if (!spares.empty()) {
+        stack = std::move(spares.back());
+        spares.pop_back();
+      }
+    }
+    ~SpareStack() {
+      stack.clear();
+      spares.push_back(std::move(stack));
+    }
+    SpareStack(const SpareStack&) = delete;
+    SpareStack& operator=(const SpareStack&) = delete;
+    std::vector<std::vector<Step>>& spares;
+    std::vector<Step> stack;
+  };
+  std::vector<std::vector<Step>> spare_stacks_;
 
   SourceResult<void> accept_one(const Content& input, const StyleChain& styles, std::vector<Step>& stack) {
     const Content* content = &input;
+    KindFacts facts = kind_of(*content);
     // 1. Math outside an equation is wrapped in an inline one.
-    if (kind_of(*content).math && !content_is<EquationElem>(*content)) {
+    if (facts.math && !content_is<EquationElem>(*content)) {
       content = &arenas_.store(pack_at(EquationElem{Settable<bool>(false), *content, {}, {}, {}}, content->span()));
+      facts = kind_of(*content);
     }
     // 2. Show rules; their output is realized in the same place. Sequences and styled content
     // are structure no selector names: unless labelled they need no verdict, which keeps deep
     // chains from being walked once per level. Nor does an unlabelled element of a plain kind
-    // under a chain without show rules (most words and spaces of a book).
+    // under a chain without show rules (most words and spaces of a book), nor one prepared
+    // already (an equation back from its preparation) whose kind has no show of its own.
     const bool unlabelled = !content->record()->label;
     const bool structural = (content_is<SequenceElem>(*content) || content_is<StyledElem>(*content)) && unlabelled;
-    const bool untouched = unlabelled && kind_of(*content).plain && rules_of(styles) == ChainRules::None;
     std::optional<Content> shown;
-    if (!structural && !untouched) {
-      ZARVO_TRY(out, process_show_rules(engine_, arenas_, *content, styles, rules_of(styles)));
-      shown = std::move(out);
+    if (!structural) {
+      const ChainRules rules = rules_of(styles);
+      const bool untouched = rules == ChainRules::None && ((unlabelled && facts.plain) ||
+                                                           (!facts.shows && content_lifecycle_bit(*content, 0)));
+      if (!untouched) {
+        ZARVO_TRY(out, process_show_rules(engine_, arenas_, *content, styles, rules));
+        shown = std::move(out);
+      }
     }
     if (shown) {
       if (engine_.show_depth + 1 > kMaxShowRuleDepth) {
@@ -257,6 +286,7 @@ class Builder {
     if (const StyledElem* styled = content_to<StyledElem>(*content)) {
       const StyleChain& outer = arenas_.store(styles);
       const StyleChain& inner = arenas_.store(outer.chain(styled->styles));
+      lists_.add(styled->styles);
       ZARVO_TRY_VOID(realize_styled(styled->styles, nullptr, &outer, &inner));
       stack.push_back(Step{Step::StyledAfter, nullptr, &inner, &styled->styles});
       stack.push_back(Step{Step::Accept, &styled->child, &inner, nullptr});
@@ -382,18 +412,37 @@ class Builder {
       return true;
     }
     // Every other block-level item takes the block spacing of its chain; items under one chain
-    // (the paragraphs of a chapter) share one lookup and one pair of spacing elements.
-    auto [at, fresh] = block_spacing_.try_emplace(ChainKey{styles.head, styles.len, styles.tail});
-    if (fresh) {
-      const BlockSpacing above = block::above.get(styles);
-      const BlockSpacing below = block::below.get(styles);
-      at->second = {&arenas_.store(pack_v(above.amount, above.weakness)),
-                    &arenas_.store(pack_v(below.amount, below.weakness))};
+    // (the paragraphs of a chapter) share one lookup and one pair of spacing elements, and so do
+    // chains that differ only in links without block spacing (each equation's own styles).
+    auto known = block_spacing_.find(ChainKey{styles.head, styles.len, styles.tail});
+    if (known == block_spacing_.end()) {
+      const StyleChain* spaced = &styles;
+      while (spaced->tail && !link_has_block_spacing(*spaced)) spaced = spaced->tail;
+      bool fresh = false;
+      std::tie(known, fresh) = block_spacing_.try_emplace(ChainKey{spaced->head, spaced->len, spaced->tail});
+      if (fresh) {
+        const BlockSpacing above = block::above.get(*spaced);
+        const BlockSpacing below = block::below.get(*spaced);
+        known->second = {&arenas_.store(pack_v(above.amount, above.weakness)),
+                         &arenas_.store(pack_v(below.amount, below.weakness))};
+      }
     }
-    flow_.items.push(*at->second.first, styles);
+    flow_.items.push(*known->second.first, styles);
     flow_.items.push(content, styles);
-    flow_.items.push(*at->second.second, styles);
+    flow_.items.push(*known->second.second, styles);
     return true;
+  }
+
+  // Whether the link sets the spacing above or below blocks: a chain's block spacing is the
+  // same as its outer chain's without such a link.
+  static bool link_has_block_spacing(const StyleChain& link) noexcept {
+    for (std::size_t i = 0; i < link.len; ++i) {
+      const auto* p = std::get_if<Property>(&link.head[i].style);
+      if (p && p->element == block::above.element && (p->field == block::above.id || p->field == block::below.id)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   static bool list_tight(const Content& content, const StyleChain& styles) {
@@ -425,7 +474,10 @@ class Builder {
   // Before it, `next` is the chain its content will stand in, `before` the chain around it.
   SourceResult<void> realize_styled(const Styles& local, const StyleChain* outer, const StyleChain* before = nullptr,
                                     const StyleChain* next = nullptr) {
-    if (auto found = styles_interruption(local, DocumentElem::kElem); found && *found) {
+    const unsigned targeted = targeted_kinds(local);
+    if (!targeted) return {};
+    if (auto found = (targeted & kDocumentKind) ? styles_interruption(local, DocumentElem::kElem) : std::nullopt;
+        found && *found) {
       if (!doc_) return error_at(**found, "document set rules are not allowed inside of containers");
       if (!outer && (!doc_->pages.empty() || !flow_.items.empty() || !par_.empty() || !list_.items.empty() ||
                      !cites_.items.empty())) {
@@ -433,7 +485,8 @@ class Builder {
       }
       return {};
     }
-    if (auto found = styles_interruption(local, PageElem::kElem); found && *found) {
+    if (auto found = (targeted & kPageKind) ? styles_interruption(local, PageElem::kElem) : std::nullopt;
+        found && *found) {
       if (!doc_) return error_at(**found, "page configuration is not allowed inside of containers");
       ZARVO_TRY_VOID(interrupt_page(outer, false));
       // What the flow still holds starts no page of its own (tags such as counter updates, weak
@@ -442,12 +495,32 @@ class Builder {
       if (!outer && before && next) flow_.items.rebase(*before, *next, arenas_);
       return {};
     }
-    if (styles_interruption(local, ParElem::kElem) || styles_interruption(local, AlignElem::kElem)) return interrupt_par();
-    if (styles_interruption(local, ListElem::kElem) || styles_interruption(local, EnumElem::kElem) ||
-        styles_interruption(local, TermsElem::kElem)) {
-      return interrupt_list();
-    }
+    if (targeted & kParKinds) return interrupt_par();
+    if (targeted & kListKinds) return interrupt_list();
     return {};
+  }
+
+  // The kinds whose builders a style change interrupts, as bits: those that an entry of the
+  // list targets (a property of the kind, or a rule with the kind's selector). Most lists
+  // target none (an equation's own styles and data, a text setting): one walk answers for all.
+  static constexpr unsigned kDocumentKind = 1, kPageKind = 2, kParKinds = 4, kListKinds = 8;
+  static unsigned targeted_kinds(const Styles& local) noexcept {
+    const auto kind = [](const ElementDescriptor* e) -> unsigned {
+      if (e == &DocumentElem::kElem) return kDocumentKind;
+      if (e == &PageElem::kElem) return kPageKind;
+      if (e == &ParElem::kElem || e == &AlignElem::kElem) return kParKinds;
+      if (e == &ListElem::kElem || e == &EnumElem::kElem || e == &TermsElem::kElem) return kListKinds;
+      return 0;
+    };
+    unsigned targeted = 0;
+    for (const StyleEntry& entry : local.entries()) {
+      if (const auto* p = std::get_if<Property>(&entry.style)) {
+        targeted |= kind(p->element);
+      } else if (const auto* r = std::get_if<Recipe>(&entry.style); r && r->selector) {
+        if (const auto* sel = std::get_if<Selector::Elem>(&r->selector->repr())) targeted |= kind(sel->element);
+      }
+    }
+    return targeted;
   }
 
   Engine& engine_;
@@ -458,6 +531,8 @@ class Builder {
   SpacingBuilder par_;
   ListBuilder list_;
   CiteGroupBuilder cites_;
+  // The lists of the styled content met: the content lives as long as the realization.
+  LinkLists lists_;
   // The spacing elements above and below items, by the chain they are realized under. Chains
   // live in the arenas and never change while realization runs, so the answer stays valid.
   // A chain is known by its innermost link: the entries it borrows and the outer link.
@@ -474,13 +549,15 @@ class Builder {
   };
   std::unordered_map<ChainKey, std::pair<const Content*, const Content*>, ChainKeyHash> block_spacing_;
   // What realization asks of an element's kind: whether it is math (wrapped in an equation
-  // outside one), and whether it is plain: no show routine of its own, no built-in show-set
-  // styles, no location, no synthesized fields. An unlabelled element of a plain kind under no
-  // show rule is left as it is. The kinds' capabilities are all installed before realization
-  // begins, so an answer holds for the whole realization.
+  // outside one), whether it shows itself, and whether it is plain: no show routine of its own,
+  // no built-in show-set styles, no location, no synthesized fields. An unlabelled element of a
+  // plain kind under no show rule is left as it is, and so is a prepared one of a kind that
+  // shows nothing itself. The kinds' capabilities are all installed before realization begins,
+  // so an answer holds for the whole realization.
   struct KindFacts {
     bool math = false;
     bool plain = false;
+    bool shows = false;  // a show routine of its own
   };
   struct KindSlot {
     const ElementDescriptor* kind = nullptr;
@@ -495,18 +572,22 @@ class Builder {
   // Both are asked for every item: tables with one slot per hash keep the last answers, and a
   // key that meets another's slot is answered afresh (the answers are cheap to find, only not
   // once per item).
-  std::array<KindSlot, 64> kinds_{};
+  std::array<KindSlot, 64> kinds_{};  // indexed by six bits
   std::array<RulesSlot, 256> chain_rules_{};
 
   KindFacts kind_of(const Content& content) {
     if (!content) return {};
     const ElementDescriptor* kind = &content_element(content);
-    KindSlot& slot = kinds_[(reinterpret_cast<std::uintptr_t>(kind) >> 4) % kinds_.size()];
+    // Descriptors lie apart by their size, a multiple of a power of two: the address is mixed
+    // before its top bits pick the slot.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(kind)) * 0x9E3779B97F4A7C15ull;
+    KindSlot& slot = kinds_[mixed >> 58];
     if (slot.kind != kind) {
       slot.kind = kind;
       slot.facts.math = content_can(content, kMathLayoutCapability);
+      slot.facts.shows = content_capability<ShowCapability>(content) != nullptr;
       slot.facts.plain =
-          !content_capability<ShowCapability>(content) && !content_capability<ShowStylesCapability>(content) &&
+          !slot.facts.shows && !content_capability<ShowStylesCapability>(content) &&
           !content_capability<LocatableCapability>(content) && !content_capability<SynthesizeCapability>(content);
     }
     return slot.facts;

@@ -1,5 +1,8 @@
 #include "zarvo/realize/show_rules.h"
 
+#include <atomic>
+#include <span>
+
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/elements/meta.h"
@@ -129,19 +132,59 @@ void match_rules(Engine& engine, const Content& target, const StyleChain& styles
   }
 }
 
+// Whether the chain holds a show rule or a revocation. Most chains hold only properties: this
+// look at each entry's kind alone is much shorter than matching, which the caller then skips
+// (every part of every formula is asked about while it is laid out).
+bool chain_has_rules(const StyleChain& styles) noexcept {
+  for (const StyleChain* link = &styles; link; link = link->tail) {
+    for (const StyleEntry* e = link->head, *end = link->head + link->len; e != end; ++e) {
+      if (!std::holds_alternative<Property>(e->style)) return true;
+    }
+  }
+  return false;
+}
+
+// Which of the capabilities a verdict asks about the target's kind has, found in one pass over
+// its capabilities rather than one pass for each.
+struct ShowFacts {
+  bool show = false;
+  bool show_set = false;
+  bool locatable = false;
+  bool synthesize = false;
+};
+ShowFacts show_facts(const Content& target) noexcept {
+  ShowFacts facts;
+  if (!target) return facts;
+  const auto scan = [&facts](std::span<const Capability> list) {
+    for (const Capability& c : list) {
+      facts.show = facts.show || c.id == ShowCapability::kId;
+      facts.show_set = facts.show_set || c.id == ShowStylesCapability::kId;
+      facts.locatable = facts.locatable || c.id == LocatableCapability::kId;
+      facts.synthesize = facts.synthesize || c.id == SynthesizeCapability::kId;
+    }
+  };
+  const ElementDescriptor& kind = content_element(target);
+  scan(kind.capabilities);
+  if (const auto* more = kind.installed_capabilities.load(std::memory_order_acquire)) scan(*more);
+  return facts;
+}
+
 }  // namespace
 
 std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, const StyleChain& styles,
                                          ChainRules rules) {
   Verdict verdict{content_lifecycle_bit(target, 0), Styles(), std::nullopt};
-  if (rules != ChainRules::None) match_rules(engine, target, styles, verdict);
+  const ShowFacts facts = show_facts(target);
+  // A chain without rules matches nothing; matching a kind that synthesizes still synthesizes
+  // a copy first (what a selector would see), and is left to do so.
+  if (rules == ChainRules::Unknown && (facts.synthesize || chain_has_rules(styles))) {
+    match_rules(engine, target, styles, verdict);
+  }
   const bool prepared = verdict.prepared;
-  if (!verdict.step && content_capability<ShowCapability>(target)) verdict.step = ShowStep{};
+  if (!verdict.step && facts.show) verdict.step = ShowStep{};
   if (!verdict.step && verdict.map.empty()) {
-    const bool needs_preparing = target.record()->label.has_value() ||
-                                 content_capability<ShowStylesCapability>(target) ||
-                                 content_capability<LocatableCapability>(target) ||
-                                 content_capability<SynthesizeCapability>(target);
+    const bool needs_preparing =
+        target.record()->label.has_value() || facts.show_set || facts.locatable || facts.synthesize;
     if (prepared || !needs_preparing) return std::nullopt;
   }
   return verdict;
@@ -180,6 +223,7 @@ SourceResult<std::optional<Content>> process_show_rules(Engine& engine, RealizeA
     element.ops()->fill_from_styles(mut, *chain);
     // 5. Located elements leave a marker that survives an empty show output.
     if (element.record()->location) {
+      arenas.note_located(element);
       map.set(meta::data.property(CowVec<Meta>{Meta{Meta::Elem{element}}}));
       Content marker = pack(MetaElem{});
       marker.set_span(element.span());

@@ -1,7 +1,10 @@
 #include "zarvo/realize/spacing_builder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "zarvo/realize/realize.h"
 
@@ -42,7 +45,42 @@ std::size_t link_count(const StyleChain* chain) {
   return n;
 }
 
+// The styles of the chain's innermost links beyond the `shared` outer ones.
+Styles own_styles(const StyleChain& chain, std::size_t shared, const LinkLists* lists) {
+  if (lists && link_count(&chain) == shared + 1) {
+    if (const Styles* whole = lists->whole_list_of(*skip_empty(&chain))) return *whole;
+  }
+  return style_chain_suffix(chain, shared);
+}
+
 }  // namespace
+
+std::size_t LinkLists::slot_of(const StyleEntry* head) const noexcept {
+  const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(head)) * 0x9E3779B97F4A7C15ull;
+  std::size_t i = static_cast<std::size_t>(mixed >> 32) & (slots_.size() - 1);
+  while (slots_[i].head && slots_[i].head != head) i = (i + 1) & (slots_.size() - 1);
+  return i;
+}
+
+void LinkLists::add(const Styles& list) {
+  if (list.empty()) return;
+  if (2 * (taken_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+    for (const Slot& slot : old) {
+      if (slot.head) slots_[slot_of(slot.head)] = slot;
+    }
+  }
+  Slot& slot = slots_[slot_of(list.entries().data())];
+  if (slot.head) return;
+  slot = Slot{list.entries().data(), &list};
+  ++taken_;
+}
+
+const Styles* LinkLists::whole_list_of(const StyleChain& link) const noexcept {
+  if (slots_.empty() || !link.head) return nullptr;
+  const Slot& slot = slots_[slot_of(link.head)];
+  return slot.head && slot.list->size() == link.len ? slot.list : nullptr;
+}
 
 std::size_t SpacingBuilder::last_weak() const {
   for (std::size_t i = items_.size(); i-- > 0;) {
@@ -117,7 +155,7 @@ void SpacingBuilder::rebase(const StyleChain& from, const StyleChain& to, Realiz
   }
 }
 
-SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas) {
+SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas, const LinkLists* lists) {
   // 1. Trailing weak spacing goes.
   if (last_.kind == Kind::Weak) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(last_weak()));
   SpacingFinished out;
@@ -160,7 +198,7 @@ SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas) {
   out.children.reserve(items_.size());
   for (const SpacingItem& item : items_) {
     if (!previous || !same_chain(previous, item.styles)) {
-      local = style_chain_suffix(*item.styles, trunk_links);
+      local = own_styles(*item.styles, trunk_links, lists);
       previous = item.styles;
     }
     out.children.push_back(content_styled_with_list(*item.content, local));

@@ -95,12 +95,13 @@ void digest_on_pool(const std::vector<const Content*>& contents) {
 // left have nothing below them to hash; the pieces are hashed side by side, then the contents
 // that were cut, round by round from the innermost (each from its children's digests, its
 // round side by side as well). A content hashed before (every attempt after the first) is left
-// at once.
-void hash_ahead(const Content& root) {
+// at once. Several roots are cut together, so that one large root is shared out as well as
+// many small ones.
+void hash_ahead(std::vector<const Content*> pieces) {
   constexpr std::size_t kPieces = 256;  // enough to share out
   constexpr std::size_t kMaxRounds = 32;
-  if (!root || root.record()->element_hash.get()) return;
-  std::vector<const Content*> pieces{&root};
+  std::erase_if(pieces, [](const Content* c) { return !*c || c->record()->element_hash.get(); });
+  if (pieces.empty()) return;
   std::vector<const Content*> next;
   std::vector<std::vector<const Content*>> cut;  // by round
   for (std::size_t round = 0; round < kMaxRounds && pieces.size() < kPieces; ++round) {
@@ -144,6 +145,7 @@ class SharedRealization {
   ~SharedRealization() { drop_later(std::move(parts_)); }
 
   const Realized& realized() const noexcept { return *parts_->realized; }
+  std::span<const Content> located() const noexcept { return parts_->arenas.located(); }
   std::span<const std::pair<Hash128, std::uint64_t>> counts() const noexcept { return parts_->counts; }
   // An estimate of what it holds beyond the records it shares with the evaluated content.
   std::size_t bytes() const noexcept {
@@ -192,7 +194,7 @@ SharedRealized realize_document(Engine& engine, const Content& content, const St
   };
   if (!engine.world) return fresh(engine);
   Hasher h;
-  hash_ahead(content);
+  hash_ahead({&content});
   hash_fields(h, content_hash128(content), style_chain_hash128(styles));
   layout_engine::hash_nesting(h, engine);
   return layout_engine::cached_layout(realization_cache(), h.finish(), engine, fresh,
@@ -202,6 +204,16 @@ SharedRealized realize_document(Engine& engine, const Content& content, const St
 }
 
 }  // namespace
+
+std::unique_ptr<Introspector> foreseen_index(Engine& engine, const Content& content, const StyleChain& styles) {
+  install_layout_engine();
+  if (!engine.world) return nullptr;  // nothing cached: the layout would realize it all again
+  const SharedRealized shared = realize_document(engine, content, styles);
+  if (!shared || (*shared)->located().empty()) return nullptr;
+  auto index = std::make_unique<Introspector>();
+  index->rebuild_foreseen((*shared)->located());
+  return index;
+}
 
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles) {
   install_layout_engine();
@@ -215,13 +227,12 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   // Each run's layout key hashes its whole realized body, fresh records of a new realization
   // for the most part (a reused one knows its digests); the digests are made ahead on the
   // paragraph pool, so that the runs, laid out in order, find them cached.
-  par_pool_run(runs.size(), [&runs](std::size_t i) noexcept {
-    try {
-      (void)content_hash128(page::body.get(*content_to<PageElem>(*runs[i].page)));
-    } catch (...) {
-      // The run's layout hashes what is left, and meets the fault itself.
-    }
-  });
+  {
+    std::vector<const Content*> bodies;
+    bodies.reserve(runs.size());
+    for (const RunItem& run : runs) bodies.push_back(&page::body.get(*content_to<PageElem>(*run.page)));
+    hash_ahead(std::move(bodies));
+  }
   // A first layout: the workers realize the later runs and lay out their paragraphs meanwhile.
   std::vector<layout_engine::RunAhead> later;
   later.reserve(runs.size());

@@ -342,11 +342,12 @@ bool memoisable(const Engine& engine, const Content& element, const StyleChain& 
 
 // Whether a memoisable block equation's number is memoisable too: none, or one of a pattern,
 // whose text reads the counter alone (through the index, which the memo tracks). A numbering
-// function may make any content, located elements among it. A sketch's numbers, which read no
-// index yet, are never those of the final layout: not worth keeping, they are set afresh (all
-// alike, they share one layout of their text).
+// function may make any content, located elements among it. The numbers of a sketch that reads
+// no index (the empty one) are never those of the final layout: not worth keeping, they are set
+// afresh (all alike, they share one layout of their text). A sketch that reads a foreseen
+// index keeps them: they are likely the final ones.
 bool number_memoisable(const Engine& engine, const Content& element) {
-  if (engine.sketch) return false;
+  if (engine.sketch && (!engine.introspector || engine.introspector->untracked().element_count() == 0)) return false;
   const std::optional<Numbering> numbering = equation::numbering.get(as_equation(element), kNoStyles);
   return !numbering || std::holds_alternative<NumberingPattern>(numbering->v);
 }
@@ -415,13 +416,13 @@ SourceResult<MultilineFrameBuilder> memoised_block_lines(Engine& engine, const C
 // finds the block again where the count at the equation is the same, and the lines, the same
 // on every attempt, come from their own memo.
 SourceResult<Frame> memoised_block(Engine& engine, const Content& element, const StyleChain& styles,
-                                   const Regions& regions) {
+                                   const Regions& regions, std::optional<Hash128> known = std::nullopt) {
   static Memo<SourceResult<Frame>, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>> cache(
       "layout_equation_numbered", std::size_t{64} << 20);
   // The block reads the regions' first width and full height alone, as its lines do.
   Regions own = Regions::one(Size{{regions.size.x, regions.full}}, regions.expand);
   own.full = regions.full;
-  const Hash128 key = block_key(element, styles, regions);
+  const Hash128 key = known ? *known : block_key(element, styles, regions);
   return memoised_layout(cache, key, engine, [&](Engine& inner) -> SourceResult<Frame> {
     // The lines read the same parts of the same regions: their key is this one.
     ZARVO_TRY(lines, memoised_block_lines(inner, element, styles, own, key));
@@ -432,14 +433,17 @@ SourceResult<Frame> memoised_block(Engine& engine, const Content& element, const
 // The flow lays a block child out in one region of its width and full height, not expanded.
 Regions flow_block_pod(Size region) { return Regions::one(region, Axes<bool>{false, false}); }
 
-std::optional<Hash128> block_ahead_key(const Content& element, const Engine& engine, const StyleChain& styles,
-                                       Size region) {
-  if (!equation::block.get(as_equation(element), styles) || !plain_equation(element, styles)) return std::nullopt;
-  const Regions pod = flow_block_pod(region);
-  const Hash128 key = block_key(element, styles, pod);
+// The key of a block's job ahead, from the key of its lines.
+Hash128 block_job_key(const Content& element, const Engine& engine, Hash128 key) {
   // A number is laid out anew for each index: the block is wanted ahead on every attempt.
   if (!shows_number(element) || !number_memoisable(engine, element)) return key;
   return hash_of(key, engine.introspector ? engine.introspector->identity() : std::uint64_t{0});
+}
+
+std::optional<Hash128> block_ahead_key(const Content& element, const Engine& engine, const StyleChain& styles,
+                                       Size region) {
+  if (!equation::block.get(as_equation(element), styles) || !plain_equation(element, styles)) return std::nullopt;
+  return block_job_key(element, engine, block_key(element, styles, flow_block_pod(region)));
 }
 
 void block_ahead_run(const Content& element, Engine& engine, const StyleChain& styles, Size region) {
@@ -461,8 +465,12 @@ SourceResult<Frame> layout_equation_block(Engine& engine, const Content& element
     ZARVO_TRY(lines, block_lines(engine, element, styles, regions));
     return number_block(engine, element, styles, regions, std::move(lines));
   }
-  if (number_memoisable(engine, element)) return memoised_block(engine, element, styles, regions);
-  ZARVO_TRY(lines, memoised_block_lines(engine, element, styles, regions));
+  // A worker ahead of the flow may be laying the block out (its job has this key where the
+  // flow lays the block out in the pod the job assumed).
+  const Hash128 key = block_key(element, styles, regions);
+  await_work_ahead(block_job_key(element, engine, key));
+  if (number_memoisable(engine, element)) return memoised_block(engine, element, styles, regions, key);
+  ZARVO_TRY(lines, memoised_block_lines(engine, element, styles, regions, key));
   return number_block(engine, element, styles, regions, std::move(lines));
 }
 

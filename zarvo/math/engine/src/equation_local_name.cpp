@@ -24,7 +24,8 @@ constexpr NameRow kEquationNames[] = {
 
 std::string_view equation_local_name(const Lang& lang, const std::optional<Region>& region) noexcept {
   const std::string_view code = lang.as_str();
-  if (code.size() != 2) return "Equation";
+  // English, the default language, is no row of the table: it is answered before the search.
+  if (code.size() != 2 || code == "en") return "Equation";
   if (code == "zh") return region && region->as_str() == "TW" ? "方程式" : "公式";
   for (const auto& [key, name] : kEquationNames) {
     if (key == code) return name;

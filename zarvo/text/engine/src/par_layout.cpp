@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -200,8 +202,10 @@ SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& 
   static Memo<SourceResult<Fragment>, Tracked<World>, TrackedMut<Tracer>> cache("layout_par", std::size_t{256} << 20);
   Tracer dropped;
   const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
+  const Hash128 key = paragraph_key(children, styles, cons, region, exp, plain);
+  await_work_ahead(key);
   return cache.call(
-      paragraph_key(children, styles, cons, region, exp, plain),
+      key,
       [&](Tracked<World> world, TrackedMut<Tracer> t) {
         Engine inner = engine;
         inner.world.emplace(world);
@@ -256,7 +260,60 @@ AheadLog& ahead_log() {
   return log;
 }
 
+// Who lays out each job of a flow's batch ahead, by the job's key. The workers take the jobs in
+// the flow's order, and the flow, reaching one, waits for the worker that has begun it (it then
+// finds it in the memo) rather than lay it out a second time beside it; one that no worker has
+// begun yet it lays out itself, and the workers then leave it alone. So the flow lays out only
+// what the workers have not reached, and spends its own time placing what they made. While it
+// waits, it lays out the next job no worker has taken, as one more worker.
+class AheadClaims {
+ public:
+  // `help` lays out the next job not yet taken, on the flow's thread; false when none is left.
+  explicit AheadClaims(std::function<bool()> help) : help_(std::move(help)) {}
+
+  // A worker: whether it may lay the job out (neither the flow nor another worker has begun it).
+  bool take(const Hash128& key) {
+    std::lock_guard lock(mutex_);
+    return states_.try_emplace(key, State::Running).second;
+  }
+  void done(const Hash128& key) {
+    {
+      std::lock_guard lock(mutex_);
+      states_[key] = State::Done;
+    }
+    finished_.notify_all();
+  }
+  // The flow: waits while a worker lays the job out; otherwise keeps the workers off it.
+  void await(const Hash128& key) {
+    std::unique_lock lock(mutex_);
+    const State& state = states_.try_emplace(key, State::Flow).first->second;
+    while (state == State::Running && jobs_left_) {
+      lock.unlock();
+      const bool helped = help_();
+      lock.lock();
+      jobs_left_ = helped;
+    }
+    finished_.wait(lock, [&] { return state != State::Running; });
+  }
+
+ private:
+  enum class State : unsigned char { Running, Done, Flow };
+  std::function<bool()> help_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::unordered_map<Hash128, State, Hash128Hasher> states_;
+  bool jobs_left_ = true;
+};
+
+// The claims of the batch that the flow on this thread holds (at most one: the pool runs one
+// batch at a time, and a flow nested in this one finds it busy).
+thread_local AheadClaims* flow_claims = nullptr;
+
 }  // namespace
+
+void await_work_ahead(const Hash128& key) {
+  if (flow_claims) flow_claims->await(key);
+}
 
 namespace {
 
@@ -305,7 +362,8 @@ void collect_ahead_jobs(std::span<const Content> children, const StyleChain& sty
 // offered in a recent compilation is left to the flow.
 void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, const World* world,
                    std::uint64_t compilation, std::optional<std::chrono::steady_clock::time_point> deadline,
-                   const std::optional<Tracked<Introspector>>& index, bool sketch, Size base, bool expand_x) {
+                   const std::optional<Tracked<Introspector>>& index, bool sketch, Size base, bool expand_x,
+                   AheadClaims* claims) {
   try {
     const bool equation = job.plainness == Plainness::No;
     Tracer tracer;
@@ -323,6 +381,15 @@ void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, con
         equation ? equations->key(*job.child, engine_ahead, *job.styles, base)
                  : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
     if (!key || !ahead_log().wanted(compilation, *key)) return;
+    if (claims && !claims->take(*key)) return;
+    // The flow may be waiting for the job, however it ends.
+    struct Done {
+      AheadClaims* claims;
+      const Hash128& key;
+      ~Done() {
+        if (claims) claims->done(key);
+      }
+    } done{claims, *key};
     if (equation) {
       equations->run(*job.child, engine_ahead, *job.styles, base);
     } else {
@@ -352,37 +419,64 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
   // What the workers read while the flow goes on; the flow keeps it until it is done.
   struct Ahead {
+    Ahead() : claims([this] { return help(); }) {}
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+    ~Ahead() {
+      // Held and dropped by the flow, on its thread.
+      if (flow_claims == &claims) flow_claims = nullptr;
+    }
+    // The next job no worker has taken, laid out on the flow's thread as a worker would, its
+    // layouts waiting for no claim (the job holds its own).
+    bool help() {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= jobs.size()) return false;
+      struct Unclaimed {
+        AheadClaims* saved = std::exchange(flow_claims, nullptr);
+        ~Unclaimed() { flow_claims = saved; }
+      } unclaimed;
+      run(i);
+      return true;
+    }
     std::deque<StyleChain> chains;
     std::vector<AheadJob> jobs;
+    std::function<void(std::size_t)> run;  // lays out job i
+    std::atomic<std::size_t> next{0};      // the first job that neither a worker nor the flow took
+    AheadClaims claims;
     std::optional<ParBatch> batch;  // declared last, so ended before what its jobs read
   };
   auto ahead = std::make_shared<Ahead>();
   collect_ahead_jobs(children, styles, equations, ahead->chains, ahead->jobs);
   if (ahead->jobs.size() < 4) return nullptr;
 
-  // The workers take the jobs from the last while the flow lays them out from the first,
-  // asking the memo for each and laying out itself what is not there yet; they meet on the way.
+  // The workers take the jobs from the first, as the flow does, which asks the memo for each,
+  // waiting for those a worker is laying out (see AheadClaims).
   const World* world = &engine.world->untracked();
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
-  const std::vector<AheadJob>& jobs = ahead->jobs;
-  // A flow's paragraphs are mostly a few dozen: more workers would only meet the flow sooner,
-  // at the paragraphs it is laying out itself. A long flow (a document of one run, a paper of
-  // many equations) takes every worker: the flow's own part is what comes before they meet,
-  // and the pool runs one batch at a time, so the workers left out would idle.
+  // A flow's paragraphs are mostly a few dozen: a few workers keep ahead of the flow, and
+  // waking more would cost more than they save. A long flow (a document of one run, a paper of
+  // many equations) takes every worker: the pool runs one batch at a time, so the workers left
+  // out would idle.
   constexpr std::size_t kLongFlow = 256;
-  const unsigned flow_workers = jobs.size() >= kLongFlow ? kAllWorkers : 3;
+  const unsigned flow_workers = ahead->jobs.size() >= kLongFlow ? kAllWorkers : 3;
+  ahead->run = [jobs = &ahead->jobs, equations, world, compilation, budget, deadline, base, expand_x,
+                index = index_unrecorded(engine), sketch = engine.sketch, claims = &ahead->claims](std::size_t i) {
+    std::optional<CompileBudgetScope> in_budget;
+    if (budget) in_budget.emplace(*budget);
+    run_ahead_job((*jobs)[i], equations, world, compilation, deadline, index, sketch, base, expand_x, claims);
+  };
+  // Each call of the batch takes the next job left, in the flow's order.
   ahead->batch.emplace(
-      jobs.size(),
-      [&jobs, equations, world, compilation, budget, deadline, base, expand_x,
-       index = index_unrecorded(engine), sketch = engine.sketch](std::size_t i) {
-        std::optional<CompileBudgetScope> in_budget;
-        if (budget) in_budget.emplace(*budget);
-        run_ahead_job(jobs[i], equations, world, compilation, deadline, index, sketch, base, expand_x);
+      ahead->jobs.size(),
+      [a = ahead.get()](std::size_t) {
+        const std::size_t i = a->next.fetch_add(1, std::memory_order_relaxed);
+        if (i < a->jobs.size()) a->run(i);
       },
       flow_workers);
   if (!ahead->batch->started()) return nullptr;
+  if (!flow_claims) flow_claims = &ahead->claims;
   return ahead;
 }
 
@@ -399,7 +493,7 @@ void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> child
   // the two meet on the way instead of going side by side.
   for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
     run_ahead_job(*job, equations, world, engine.world->identity(), engine.deadline, index, engine.sketch, base,
-                  expand_x);
+                  expand_x, nullptr);
 }
 
 }  // namespace zarvo

@@ -96,6 +96,12 @@ class Introspector {
 
   // Replaces the whole index by that of the pages (the first occurrence of an element wins).
   void rebuild(std::span<const IntrospectedPage> pages);
+  // Replaces the whole index by a foreseen one, for a first layout: the located elements in
+  // the order given (as realization located them), all on one page at its origin, no page
+  // numbered. Counts and queries then answer as the laid-out document will, in the common case
+  // of elements that stay in their order; pages and positions do not, and whatever was read of
+  // them differs on the index of that layout's pages, so the layout is done again.
+  void rebuild_foreseen(std::span<const Content> elements);
 
   // All matching elements, in document order (cached per selector until the next rebuild).
   ElemList query(const Selector& selector) const;

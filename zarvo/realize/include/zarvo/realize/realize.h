@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
@@ -38,11 +39,16 @@ class RealizeArenas {
   // How many contents, chains and style lists are held (what a cache's estimate of its size
   // counts).
   std::size_t size() const noexcept { return contents_.size() + chains_.size() + styles_.size(); }
+  // The elements this realization located, in the order it located them (document order, but
+  // for what layout moves elsewhere).
+  void note_located(const Content& element) { located_.push_back(element); }
+  const std::vector<Content>& located() const noexcept { return located_; }
 
  private:
   std::deque<Content> contents_;
   std::deque<StyleChain> chains_;
   std::deque<Styles> styles_;
+  std::vector<Content> located_;
   Locator locator_;
 };
 

@@ -27,11 +27,35 @@ struct SpacingFinished {
   Span span;                 // the first span that is not detached
 };
 
+// The style lists that chain links borrow whole, known by the entries they borrow. An item
+// whose own styles beyond the trunk are one such link is given that list itself on finishing,
+// not a copy of its entries (an equation's styles and data, one list per equation).
+class LinkLists {
+ public:
+  // The list must stay unchanged where it is while the lists are asked.
+  void add(const Styles& list);
+  // The list the link borrows all of, or null.
+  const Styles* whole_list_of(const StyleChain& link) const noexcept;
+
+ private:
+  // Open addressing over a power of two of slots, at most half of them taken: one is added
+  // for every styled content realized, and a node allocation each would cost more than the
+  // copies it saves.
+  struct Slot {
+    const StyleEntry* head = nullptr;
+    const Styles* list = nullptr;
+  };
+  std::size_t slot_of(const StyleEntry* head) const noexcept;
+  std::vector<Slot> slots_;
+  std::size_t taken_ = 0;
+};
+
 class SpacingBuilder {
  public:
   // The content and chain must outlive the builder (they live in the arenas or the input).
   void push(const Content& content, const StyleChain& styles);
-  SpacingFinished finish(RealizeArenas& arenas);
+  // With `lists`, an item's own styles that are one known list are that list.
+  SpacingFinished finish(RealizeArenas& arenas, const LinkLists* lists = nullptr);
   // Whether the items justify a page of their own; invisible items count only for the last.
   bool has_strong_elements(bool last) const noexcept;
   // Moves every item from under `from` to under `to`: the styles an item has beyond what it

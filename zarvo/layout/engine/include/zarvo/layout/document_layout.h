@@ -4,6 +4,7 @@
 // and every run is laid out into pages that carry their numbering and logical page number.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "zarvo/visualize/paint.h"
 
 namespace zarvo {
+
+class Introspector;
 
 // One laid-out page.
 struct Page {
@@ -50,6 +53,10 @@ struct PagedDocument {
 
 // Realizes the root content and lays out its page runs in order.
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, const StyleChain& styles);
+// The index a first layout reads, foreseen from the realization alone (which that layout then
+// takes from the cache): the elements it located, in its order (Introspector::rebuild_foreseen).
+// None when the realization fails (the layout meets the error) or locates nothing.
+std::unique_ptr<Introspector> foreseen_index(Engine& engine, const Content& content, const StyleChain& styles);
 
 // Drops the cached realizations that no layout used since the last call. Called as a
 // compilation ends, before the caches age: the realization the compilation used stays, for a

@@ -54,6 +54,10 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
 // later part of the document ahead of its flow).
 void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> children, const StyleChain& styles,
                             Size base, bool expand_x);
+// Before the flow lays out a paragraph or a block equation of its batch ahead (the key is the
+// one the job ahead has): waits while a worker lays that one out, so that the memo then has it;
+// otherwise the workers leave it to the flow. Nothing on a thread that holds no batch.
+void await_work_ahead(const Hash128& key);
 // Whether a style entry only marks located elements (a located element styles its output with
 // its marker). Text reads its styles' metadata for links alone, so a paragraph of text is laid
 // out the same under any such entry.
