@@ -288,11 +288,19 @@ std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t
     // ranges are fixed up front, so the order only matters for which failure comes first.
     // Each child takes `descendants * stride` numbers after the node's own stride, so the
     // ranges are laid out from the end of the last one backwards.
+    // A leaf takes its number here rather than through the stack: most nodes are leaves.
     std::uint64_t end = lo + stride;
     for (const SyntaxNode& child : b.children) end += child.descendants() * stride;
     for (auto it = b.children.rbegin(); it != b.children.rend(); ++it) {
       const std::uint64_t start = end - it->descendants() * stride;
-      stack.emplace_back(&*it, start, end);
+      if (it->form_ == Form::Leaf) {
+        // The same number the stack would give it: the middle of its range.
+        auto leaf_span = Span::from_number(id, start + (end - start) / 2);
+        if (!leaf_span) return std::unexpected(Unnumberable{});
+        it->data_ = leaf_span->raw();
+      } else {
+        stack.emplace_back(&*it, start, end);
+      }
       end = start;
     }
   }
