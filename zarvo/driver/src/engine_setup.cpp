@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -11,6 +13,7 @@
 #include "zarvo/introspection/counter.h"
 #include "zarvo/introspection/install.h"
 #include "zarvo/eval/eval.h"
+#include "zarvo/eval/work_ahead.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/grid_layout.h"
 #include "zarvo/layout/layout_content.h"
@@ -21,6 +24,7 @@
 #include "zarvo/model/engine/install.h"
 #include "zarvo/model/install.h"
 #include "zarvo/text/par_layout.h"
+#include "zarvo/text/engine/par_pool.h"
 #include "zarvo/text/raw_install.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/math/math_elements.h"
@@ -87,6 +91,9 @@ void install_engine() noexcept {
     install_model_layouts();
     register_par_layout(&par_lines);
     register_par_prefetch(&prefetch_paragraphs);
+    install_work_ahead([](std::size_t count, std::function<void(std::size_t)> job) -> std::shared_ptr<void> {
+      return std::make_shared<ParBatch>(count, std::move(job));
+    });
     register_page_hooks(PageHooks{&page_number_display_content, &page_counter_visit_frame});
     install_text_element();
     install_text_fonts();

@@ -114,6 +114,9 @@ TEST(CompileMath, ShowRulesOnPartsOfFormulas) {
       {"#show math.frac: it => [F]\n$ a/b $", "text \"𝐹\""},
       {"#show math.root: it => [R]\n#[#set text(size: 12pt)\n#block[Here $sqrt(x)^2$ inline]]", "text \"𝑅\""},
       {"#[#show math.attach: it => [A]\n#set math.equation(numbering: \"(1)\")\n#[$ x_1 + 1/2 $]]", "text \"𝐴\""},
+      // A text rule reaches the letters; a rule set on content inside the formula, its parts.
+      {"#[#show \"x\": \"y\"\n$x + sqrt(x)$]", "text \"𝑦\""},
+      {"$c + #[#show math.root: [W]\n$sqrt(a)$] + d$", "text \"𝑊\""},
   };
   run_cases(cases);
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "evaluator.h"
+#include "math_ahead.h"
 #include "markup.h"
 #include "stack.h"
 #include "zarvo/eval/deadline.h"
@@ -247,10 +248,17 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
   Route route{engine.route, id, 1};
   Engine inner = engine;
   inner.route = &route;
-  Evaluator ev{inner, ScopeStack(&library_of(inner)), std::nullopt, nullptr, inspect_for(inner, root.span())};
+  const Library& library = library_of(inner);
+  Evaluator ev{inner, ScopeStack(&library), std::nullopt, nullptr, inspect_for(inner, root.span())};
   // A file being inspected (an editor asking for a value) is evaluated despite its errors,
   // which the markup walk skips.
   if (root.erroneous() && !ev.inspected) return std::unexpected(syntax_errors(root, std::nullopt));
+  // An inspected file traces what each of its formulas gives, in order.
+  std::optional<MathAhead> ahead;
+  if (!ev.inspected && source.text().find('$') != std::string_view::npos) {
+    ahead.emplace(ev.engine, library, root);
+    ev.math_ahead = &*ahead;
+  }
   ZARVO_TRY(content, eval_markup(ev, ast::Markup(root)));
   if (ev.flow) return std::unexpected(flow_signal_error(*ev.flow));
   auto record = Rc<ModuleRecord>::make(std::move(ev.scopes.current()), std::move(content));

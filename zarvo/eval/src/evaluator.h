@@ -24,6 +24,8 @@ struct FlowSignal {
   std::optional<Value> value;
 };
 
+class MathAhead;
+
 struct Evaluator {
   Engine engine;
   ScopeStack scopes;
@@ -34,6 +36,8 @@ struct Evaluator {
   std::optional<Span> inspected;
   // Expressions evaluated so far: the deadline is read on the first and then on every 64th.
   std::uint32_t expressions = 0;
+  // The file's formulas evaluated ahead on other threads (math_ahead.h), when it has any.
+  MathAhead* math_ahead = nullptr;
 };
 
 // The tracer's inspected span when it lies in the file of `target` (asked through the tracked

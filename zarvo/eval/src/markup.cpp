@@ -3,6 +3,8 @@
 
 #include "markup.h"
 
+#include "math_ahead.h"
+
 #include "zarvo/foundations/elements/list_items.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/model.h"
@@ -107,6 +109,9 @@ SourceResult<Content> eval_term_item(Evaluator& ev, ast::TermItem item) {
 }
 
 SourceResult<Content> eval_equation(Evaluator& ev, ast::Equation equation) {
+  if (ev.math_ahead) {
+    if (std::optional<Content> made = ev.math_ahead->take(ev, equation.node())) return std::move(*made);
+  }
   ZARVO_TRY(body, eval_math(ev, equation.body()));
   return pack(EquationElem{Settable<bool>(equation.block()), std::move(body), {}, {}, {}});
 }

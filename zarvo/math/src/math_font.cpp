@@ -67,7 +67,26 @@ FactsTable& facts_table(const Font& font) {
 
 }  // namespace
 
+// The math fonts this thread made last, with the features each was made for: every equation
+// makes its math font anew (twice: once to test the font), from the same font and settings.
+namespace {
+struct MadeFont {
+  std::vector<FeatureSetting> features;
+  std::optional<MathFont> font;  // none: the font has no usable MATH table
+};
+}  // namespace
+
 std::optional<MathFont> MathFont::make(const Font& font, const std::vector<FeatureSetting>& features) {
+  thread_local std::array<std::optional<std::pair<Font, MadeFont>>, 4> made;
+  thread_local std::size_t next = 0;
+  for (const auto& m : made)
+    if (m && Font::ptr_eq(m->first, font) && m->second.features == features) return m->second.font;
+  std::optional<MathFont> fresh = make_uncached(font, features);
+  made[next++ % made.size()].emplace(font, MadeFont{features, fresh});
+  return fresh;
+}
+
+std::optional<MathFont> MathFont::make_uncached(const Font& font, const std::vector<FeatureSetting>& features) {
   const auto bytes = font.table(kMathTag);
   if (!bytes) return std::nullopt;
   auto table = MathTable::read(*bytes);

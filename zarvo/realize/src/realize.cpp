@@ -227,24 +227,29 @@ class Builder {
     const StyleChain* styles;
     const Styles* local;
   };
-  // A step stack taken from the spare ones and given back empty.
+  // A step stack taken from the spare ones and given back empty. Accepting nests a few levels
+  // deep at most (an item, the paragraph it ends, the page run that ends): a few stacks are
+  // kept, in the builder itself, and a deeper level takes a stack of its own.
+  static constexpr std::size_t kSpareStacks = 4;
+  struct SpareStacks {
+    std::array<std::vector<Step>, kSpareStacks> stacks;
+    std::size_t free = kSpareStacks;  // stacks[0, free) are free
+  };
   struct SpareStack {
-    explicit SpareStack(std::vector<std::vector<Step>>& spares) : spares(spares) {
-      if (!spares.empty()) {
-        stack = std::move(spares.back());
-        spares.pop_back();
-      }
+    explicit SpareStack(SpareStacks& spares) : spares(spares) {
+      if (spares.free > 0) stack = std::move(spares.stacks[--spares.free]);
     }
     ~SpareStack() {
+      if (spares.free == kSpareStacks) return;
       stack.clear();
-      spares.push_back(std::move(stack));
+      spares.stacks[spares.free++] = std::move(stack);
     }
     SpareStack(const SpareStack&) = delete;
     SpareStack& operator=(const SpareStack&) = delete;
-    std::vector<std::vector<Step>>& spares;
+    SpareStacks& spares;
     std::vector<Step> stack;
   };
-  std::vector<std::vector<Step>> spare_stacks_;
+  SpareStacks spare_stacks_;
 
   SourceResult<void> accept_one(const Content& input, const StyleChain& styles, std::vector<Step>& stack) {
     const Content* content = &input;
@@ -573,23 +578,28 @@ class Builder {
   // key that meets another's slot is answered afresh (the answers are cheap to find, only not
   // once per item).
   std::array<KindSlot, 64> kinds_{};  // indexed by six bits
+  static constexpr std::size_t kKindProbes = 8;
   std::array<RulesSlot, 256> chain_rules_{};
 
   KindFacts kind_of(const Content& content) {
     if (!content) return {};
     const ElementDescriptor* kind = &content_element(content);
     // Descriptors lie apart by their size, a multiple of a power of two: the address is mixed
-    // before its top bits pick the slot.
+    // before its top bits pick the first slot. Kinds that meet in a slot take the next ones (a
+    // document uses a few dozen kinds, and two met in turn would each evict the other).
     const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(kind)) * 0x9E3779B97F4A7C15ull;
-    KindSlot& slot = kinds_[mixed >> 58];
-    if (slot.kind != kind) {
-      slot.kind = kind;
-      slot.facts.math = content_can(content, kMathLayoutCapability);
-      slot.facts.shows = content_capability<ShowCapability>(content) != nullptr;
-      slot.facts.plain =
-          !slot.facts.shows && !content_capability<ShowStylesCapability>(content) &&
-          !content_capability<LocatableCapability>(content) && !content_capability<SynthesizeCapability>(content);
+    std::size_t i = static_cast<std::size_t>(mixed >> 58);
+    for (std::size_t probe = 0; probe < kKindProbes; ++probe, i = (i + 1) % kinds_.size()) {
+      if (kinds_[i].kind == kind) return kinds_[i].facts;
+      if (!kinds_[i].kind) break;
     }
+    KindSlot& slot = kinds_[i];
+    slot.kind = kind;
+    slot.facts.math = content_can(content, kMathLayoutCapability);
+    slot.facts.shows = content_capability<ShowCapability>(content) != nullptr;
+    slot.facts.plain =
+        !slot.facts.shows && !content_capability<ShowStylesCapability>(content) &&
+        !content_capability<LocatableCapability>(content) && !content_capability<SynthesizeCapability>(content);
     return slot.facts;
   }
 

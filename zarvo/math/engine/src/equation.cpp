@@ -449,7 +449,12 @@ std::optional<Hash128> block_ahead_key(const Content& element, const Engine& eng
 void block_ahead_run(const Content& element, Engine& engine, const StyleChain& styles, Size region) {
   if (!memoisable(engine, element, styles)) return;
   if (number_memoisable(engine, element) && engine.introspector) {
-    (void)memoised_block(engine, element, styles, flow_block_pod(region));
+    // The flow's index, recording into a constraint of the job's own: the block stored is then
+    // known to hold for the flow's handle, which the flow takes without reading the index again.
+    Constraint<Introspector> index_calls;
+    Engine recording = engine;
+    recording.introspector = engine.introspector->recording_into(&index_calls);
+    (void)memoised_block(recording, element, styles, flow_block_pod(region));
   } else {
     (void)memoised_block_lines(engine, element, styles, flow_block_pod(region));
   }

@@ -32,12 +32,23 @@ SourceResult<void> layout_sequence(const Content& content, MathContext& ctx, con
   // Weak spacing collapses as in any sequence; the builder is needed only where some piece
   // is weak (spaces are, but alone they change nothing that the row does not drop itself).
   bool weak_spacing = false;
+  // The leaves in order, nested sequences opened in place. A formula's sequences are short:
+  // room for their pieces is made once.
   std::vector<const Content*> leaves;
-  auto visit = [&](const Content& leaf) {
-    leaves.push_back(&leaf);
-    if (const HElem* h = content_to<HElem>(leaf); h && h->weak.is_set() && *h->weak.get()) weak_spacing = true;
-  };
-  content_for_each_leaf(content, visit);
+  std::vector<const Content*> pending;
+  leaves.reserve(16);
+  pending.reserve(16);
+  pending.push_back(&content);
+  while (!pending.empty()) {
+    const Content* c = pending.back();
+    pending.pop_back();
+    if (const SequenceElem* seq = content_to<SequenceElem>(*c)) {
+      for (std::size_t i = seq->children.size(); i-- > 0;) pending.push_back(&seq->children[i]);
+      continue;
+    }
+    leaves.push_back(c);
+    if (const HElem* h = content_to<HElem>(*c); h && h->weak.is_set() && *h->weak.get()) weak_spacing = true;
+  }
   const GlyphStyleScope shared(ctx, styles);
   // About a fragment per piece: room made once, not grown (and the fragments moved) step by step.
   ctx.fragments.reserve(ctx.fragments.size() + leaves.size());

@@ -354,13 +354,14 @@ void collect_ahead_jobs(std::span<const Content> children, const StyleChain& sty
   for (const Content& child : children) visit(visit, child, &styles);
 }
 
-// Lays one job out into its memo, with an engine of its own: a fresh handle of the same world
-// (the memo checks the recorded calls against the flow's handle when the flow asks), a tracer
-// whose warnings the memo keeps and gives to the flow's tracer with the result, and for block
-// equations the flow's index (read without recording), for their numbers, and whether the flow
-// is a sketch. A paragraph already
-// offered in a recent compilation is left to the flow.
-void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, const World* world,
+// Lays one job out into its memo, with an engine of its own: the flow's handle of the world,
+// recording into a constraint of the job's own (the entries the job stores are then known to
+// hold for the flow's handle, which reads the same world: the flow takes them without asking
+// the world again), a tracer whose warnings the memo keeps and gives to the flow's tracer with
+// the result, and for block equations the flow's index (read without recording), for their
+// numbers, and whether the flow is a sketch. A paragraph already offered in a recent
+// compilation is left to the flow.
+void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, const Tracked<World>& world,
                    std::uint64_t compilation, std::optional<std::chrono::steady_clock::time_point> deadline,
                    const std::optional<Tracked<Introspector>>& index, bool sketch, Size base, bool expand_x,
                    AheadClaims* claims) {
@@ -368,7 +369,8 @@ void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, con
     const bool equation = job.plainness == Plainness::No;
     Tracer tracer;
     Engine engine_ahead;
-    engine_ahead.world.emplace(*world);
+    Constraint<World> world_calls;
+    engine_ahead.world.emplace(world.recording_into(&world_calls));
     engine_ahead.tracer.emplace(tracer);
     engine_ahead.deadline = deadline;
     if (equation) {
@@ -451,7 +453,7 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
 
   // The workers take the jobs from the first, as the flow does, which asks the memo for each,
   // waiting for those a worker is laying out (see AheadClaims).
-  const World* world = &engine.world->untracked();
+  const Tracked<World> world = engine.world->recording_into(nullptr);
   const std::uint64_t compilation = engine.world->identity();
   CompileBudget* budget = current_compile_budget();  // the text laid out ahead counts too
   const auto deadline = engine.deadline;
@@ -487,7 +489,7 @@ void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> child
   std::deque<StyleChain> chains;
   std::vector<AheadJob> jobs;
   collect_ahead_jobs(children, styles, equations, chains, jobs);
-  const World* world = &engine.world->untracked();
+  const Tracked<World> world = engine.world->recording_into(nullptr);
   const std::optional<Tracked<Introspector>> index = index_unrecorded(engine);
   // From the last: the flow, once it reaches these children, lays them out from the first, and
   // the two meet on the way instead of going side by side.

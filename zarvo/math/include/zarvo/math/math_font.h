@@ -60,6 +60,7 @@ class MathFont {
   double size_factor(MathSize size) const noexcept;
 
  private:
+  static std::optional<MathFont> make_uncached(const Font& font, const std::vector<FeatureSetting>& features);
   MathFont(Font font, MathTable table) : font_(std::make_shared<const Font>(std::move(font))), table_(table) {}
   std::shared_ptr<const Font> font_;
   MathTable table_;

@@ -1,0 +1,54 @@
+#pragma once
+
+// Formulas of a file evaluated ahead, on other threads, while the file's markup is evaluated
+// in order. A formula qualifies when its value can only be what the library makes of it: it
+// holds no code, and no name it uses is written anywhere in the file's code (so no binding of
+// the file can stand for it) and the file imports nothing. Its value is then taken where the
+// evaluation in order reaches it at the file's own level (not in a function call nor in a
+// `context` expression); a formula the workers have not begun is evaluated there as ever.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "zarvo/eval/eval.h"
+#include "zarvo/foundations/content.h"
+#include "zarvo/syntax/node.h"
+
+namespace zarvo::eval_detail {
+
+struct Evaluator;
+
+class MathAhead {
+ public:
+  // Begins the work when the file holds enough formulas that qualify; `engine` is the file's
+  // (its route the file's own) and, with the file's library, must outlive this.
+  MathAhead(const Engine& engine, const Library& library, const syntax::SyntaxNode& root);
+  MathAhead(const MathAhead&) = delete;
+  MathAhead& operator=(const MathAhead&) = delete;
+  ~MathAhead();
+
+  // The value of the equation `node` made ahead, when the evaluation `ev` may take it; none:
+  // evaluate it here.
+  std::optional<Content> take(const Evaluator& ev, const syntax::SyntaxNode& node);
+
+ private:
+  enum State : std::uint8_t { kPending, kRunning, kDone, kFailed, kTaken };
+  struct Slot {
+    const syntax::SyntaxNode* node = nullptr;
+    std::atomic<std::uint8_t> state{kPending};
+    Content value;
+  };
+  void run(std::size_t index) noexcept;
+
+  const Engine* engine_ = nullptr;
+  const Library* library_ = nullptr;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::unordered_map<const syntax::SyntaxNode*, std::size_t> index_;
+  std::shared_ptr<void> batch_;  // last: let go of first, so the jobs end before the slots
+};
+
+}  // namespace zarvo::eval_detail
