@@ -97,9 +97,12 @@ bool evaluated_from_root(const Route* route) {
 }  // namespace
 
 MathAhead::MathAhead(const Engine& engine, const Library& library, const SyntaxNode& root)
-    : engine_(&engine), library_(&library) {
+    : engine_(engine), library_(&library) {
   const WorkAheadStarter starter = g_starter.load(std::memory_order_acquire);
   if (!starter || !engine.route || !evaluated_from_root(engine.route->outer)) return;
+  // What the library is was read by the evaluation in order; the jobs record nothing.
+  if (engine_.world) engine_.world = engine_.world->recording_into(nullptr);
+  engine_.tracer.reset();
   Survey found = survey(root);
   if (found.imports) return;
   for (Survey::Formula& formula : found.formulas) {
@@ -140,9 +143,7 @@ void MathAhead::run(std::size_t index) noexcept {
   bool made = false;
   try {
     Tracer said;
-    Engine engine = *engine_;
-    // What the library is is read by the evaluation in order; this one records nothing.
-    if (engine.world) engine.world = engine.world->recording_into(nullptr);
+    Engine engine = engine_;
     engine.tracer.emplace(said);
     Evaluator ev{engine, ScopeStack(library_), std::nullopt, nullptr, std::nullopt};
     auto value = eval_equation(ev, ast::Equation(*slot.node));
@@ -159,7 +160,7 @@ void MathAhead::run(std::size_t index) noexcept {
 }
 
 std::optional<Content> MathAhead::take(const Evaluator& ev, const SyntaxNode& node) {
-  if (slots_.empty() || ev.context || ev.engine.route != engine_->route) return std::nullopt;
+  if (slots_.empty() || ev.context || ev.engine.route != engine_.route) return std::nullopt;
   const auto found = index_.find(&node);
   if (found == index_.end()) return std::nullopt;
   Slot& slot = *slots_[found->second];

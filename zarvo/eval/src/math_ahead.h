@@ -25,7 +25,7 @@ struct Evaluator;
 class MathAhead {
  public:
   // Begins the work when the file holds enough formulas that qualify; `engine` is the file's
-  // (its route the file's own) and, with the file's library, must outlive this.
+  // (its route the file's own), which must outlive this, as must the file's library.
   MathAhead(const Engine& engine, const Library& library, const syntax::SyntaxNode& root);
   MathAhead(const MathAhead&) = delete;
   MathAhead& operator=(const MathAhead&) = delete;
@@ -44,7 +44,7 @@ class MathAhead {
   };
   void run(std::size_t index) noexcept;
 
-  const Engine* engine_ = nullptr;
+  Engine engine_;  // the file's, recording nothing and saying nothing (each job says its own)
   const Library* library_ = nullptr;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::unordered_map<const syntax::SyntaxNode*, std::size_t> index_;
