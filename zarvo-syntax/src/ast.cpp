@@ -1,5 +1,6 @@
 #include "zarvo/syntax/ast.h"
 
+#include <array>
 #include <charconv>
 
 #include "zarvo/syntax/chars.h"
@@ -11,14 +12,22 @@ namespace {
 
 using K = SyntaxKind;
 
-std::optional<ExprKind> expr_kind_of(SyntaxKind kind) {
-  switch (kind) {
-#define ZARVO_EXPR_CASE(name) \
-  case SyntaxKind::name: return ExprKind::name;
-    ZARVO_EXPR_KINDS(ZARVO_EXPR_CASE)
+// The expression kind of each syntax kind, or kNotExpr: every child of every node the
+// evaluator walks is cast through it, so it is one table lookup.
+constexpr std::uint8_t kNotExpr = 0xFF;
+constexpr auto kExprKindOf = [] {
+  std::array<std::uint8_t, kSyntaxKindCount> table{};
+  table.fill(kNotExpr);
+#define ZARVO_EXPR_CASE(name) table[static_cast<std::size_t>(SyntaxKind::name)] = static_cast<std::uint8_t>(ExprKind::name);
+  ZARVO_EXPR_KINDS(ZARVO_EXPR_CASE)
 #undef ZARVO_EXPR_CASE
-    default: return std::nullopt;
-  }
+  return table;
+}();
+
+std::optional<ExprKind> expr_kind_of(SyntaxKind kind) {
+  const std::uint8_t k = kExprKindOf[static_cast<std::size_t>(kind)];
+  if (k == kNotExpr) return std::nullopt;
+  return static_cast<ExprKind>(k);
 }
 
 bool is_statement_kind(SyntaxKind kind) {

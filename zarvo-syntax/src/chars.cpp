@@ -29,7 +29,7 @@ bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
-Decoded decode_utf8(std::string_view text, std::size_t pos) {
+Decoded decode_utf8_multibyte(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return {0, 0};
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();

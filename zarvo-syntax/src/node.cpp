@@ -25,13 +25,6 @@ std::uint64_t from_ptr(void* p) { return static_cast<std::uint64_t>(reinterpret_
 
 // ---- construction and lifetime ------------------------------------------------------------
 
-SyntaxNode SyntaxNode::leaf(SyntaxKind kind, Str text) {
-  SyntaxNode node;
-  node.text_ = std::move(text);
-  node.kind_ = kind;
-  return node;
-}
-
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
   std::size_t len = 0, descendants = 1;
   bool erroneous = false;
@@ -75,13 +68,6 @@ SyntaxNode::SyntaxNode(const SyntaxNode& other) noexcept
   retain();
 }
 
-SyntaxNode::SyntaxNode(SyntaxNode&& other) noexcept
-    : text_(std::move(other.text_)), data_(other.data_), kind_(other.kind_), form_(other.form_) {
-  other.data_ = Span::kDetached;
-  other.kind_ = SyntaxKind::Eof;
-  other.form_ = Form::Leaf;
-}
-
 SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) noexcept {
   if (this != &other) {
     SyntaxNode copy(other);
@@ -107,11 +93,6 @@ SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
     other.form_ = Form::Leaf;
   }
   return *this;
-}
-
-SyntaxNode::~SyntaxNode() {
-  // Leaves, and the nodes the parser has moved out of, hold no record.
-  if (form_ != Form::Leaf) release();
 }
 
 void SyntaxNode::release() noexcept {
@@ -144,8 +125,6 @@ void SyntaxNode::release() noexcept {
   }
 }
 
-const SyntaxBranch& SyntaxNode::branch() const { return BranchArc::peek_opaque(to_ptr(data_)); }
-const SyntaxErrorNode& SyntaxNode::error_node() const { return ErrorArc::peek_opaque(to_ptr(data_)); }
 
 SyntaxBranch& SyntaxNode::branch_mut() {
   BranchArc arc = BranchArc::from_opaque(to_ptr(data_));
@@ -165,23 +144,6 @@ SyntaxErrorNode& SyntaxNode::error_mut() {
 
 // ---- reading ------------------------------------------------------------------------------
 
-std::size_t SyntaxNode::len() const {
-  switch (form_) {
-    case Form::Leaf: return text_.size();
-    case Form::Inner: return branch().len;
-    case Form::Error: return error_node().text.size();
-  }
-  return 0;
-}
-
-Span SyntaxNode::span() const {
-  switch (form_) {
-    case Form::Leaf: return Span::from_raw(data_);
-    case Form::Inner: return branch().span;
-    case Form::Error: return error_node().error.span;
-  }
-  return Span::detached();
-}
 
 std::string_view SyntaxNode::text() const {
   switch (form_) {
@@ -192,21 +154,7 @@ std::string_view SyntaxNode::text() const {
   return {};
 }
 
-std::span<const SyntaxNode> SyntaxNode::children() const {
-  if (form_ != Form::Inner) return {};
-  return branch().children;
-}
 
-bool SyntaxNode::erroneous() const {
-  switch (form_) {
-    case Form::Leaf: return false;
-    case Form::Inner: return branch().erroneous;
-    case Form::Error: return true;
-  }
-  return false;
-}
-
-std::size_t SyntaxNode::descendants() const { return form_ == Form::Inner ? branch().descendants : 1; }
 
 std::uint64_t SyntaxNode::upper() const { return form_ == Form::Inner ? branch().upper : 0; }
 
@@ -340,11 +288,19 @@ std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t
     // ranges are fixed up front, so the order only matters for which failure comes first.
     // Each child takes `descendants * stride` numbers after the node's own stride, so the
     // ranges are laid out from the end of the last one backwards.
+    // A leaf takes its number here rather than through the stack: most nodes are leaves.
     std::uint64_t end = lo + stride;
     for (const SyntaxNode& child : b.children) end += child.descendants() * stride;
     for (auto it = b.children.rbegin(); it != b.children.rend(); ++it) {
       const std::uint64_t start = end - it->descendants() * stride;
-      stack.emplace_back(&*it, start, end);
+      if (it->form_ == Form::Leaf) {
+        // The same number the stack would give it: the middle of its range.
+        auto leaf_span = Span::from_number(id, start + (end - start) / 2);
+        if (!leaf_span) return std::unexpected(Unnumberable{});
+        it->data_ = leaf_span->raw();
+      } else {
+        stack.emplace_back(&*it, start, end);
+      }
       end = start;
     }
   }

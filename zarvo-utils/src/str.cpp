@@ -39,12 +39,7 @@ std::size_t Str::capacity() const noexcept {
 
 bool Str::is_shared() const noexcept { return !is_inline() && !buffer()->rc.unique(); }
 
-void Str::init(std::string_view text) {
-  if (text.size() <= kInlineCapacity) {
-    std::memcpy(inline_, text.data(), text.size());
-    set_inline_len(text.size());
-    return;
-  }
+void Str::init_heap(std::string_view text) {
   Buffer* b = Buffer::allocate(text.size());
   std::memcpy(b->bytes(), text.data(), text.size());
   heap_.data = b->bytes();
@@ -56,24 +51,10 @@ Str::Str(const Str& other) noexcept {
   if (!is_inline()) buffer()->rc.retain();
 }
 
-Str::Str(Str&& other) noexcept {
-  std::memcpy(static_cast<void*>(this), &other, sizeof(Str));
-  other.set_inline_len(0);
-}
-
 Str& Str::operator=(const Str& other) noexcept {
   if (this != &other) {
     Str copy(other);
     *this = std::move(copy);
-  }
-  return *this;
-}
-
-Str& Str::operator=(Str&& other) noexcept {
-  if (this != &other) {
-    release();
-    std::memcpy(static_cast<void*>(this), &other, sizeof(Str));
-    other.set_inline_len(0);
   }
   return *this;
 }

@@ -409,6 +409,10 @@ SourceResult<void> check_value_size(Span span, const Value& v) {
   }
 }
 
+SourceResult<void> check_content_size(Span span, const Content& c) {
+  return check_size(span, true, content_expanded_size(c));
+}
+
 std::optional<Span> inspect_for(const Engine& engine, Span target) {
   const auto file = target.id();
   if (!file || !engine.tracer) return std::nullopt;
@@ -423,10 +427,7 @@ void evaluator_trace(Evaluator& ev, const Value& value) {
 }
 
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
-  // Reading the clock for every expression costs more than most expressions do: it is read on
-  // an evaluation's first expression and then on every 64th, so a loop stops within a few
-  // iterations of the deadline.
-  if ((ev.expressions++ & 63u) == 0 && deadline_passed(ev.engine)) return std::unexpected(eval_deadline_error(expr.span()));
+  if (expression_past_deadline(ev)) return std::unexpected(eval_deadline_error(expr.span()));
   // The nesting of expressions is bounded by the parser; deep nesting moves to a new stack.
   auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
   // A variable holds what an expression or a checked write put there: reads need no stamp and

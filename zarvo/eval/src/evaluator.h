@@ -9,6 +9,7 @@
 
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/scope_stack.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/syntax/ast.h"
 
@@ -44,6 +45,13 @@ struct Evaluator {
 std::optional<Span> inspect_for(const Engine& engine, Span target);
 
 SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr);
+// Counts an expression about to be evaluated; true when the deadline has passed. Reading the
+// clock for every expression costs more than most expressions do: it is read on an
+// evaluation's first expression and then on every 64th, so a loop stops within a few
+// iterations of the deadline.
+inline bool expression_past_deadline(Evaluator& ev) {
+  return (ev.expressions++ & 63u) == 0 && deadline_passed(ev.engine);
+}
 SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup);
 SourceResult<Value> eval_code(Evaluator& ev, ast::Code code);
 SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr);
@@ -77,6 +85,8 @@ inline SourceResult<void> at(Span span, StrResult<void> r) {
 // Refuses content and collections that stand for too many elements (shared parts counted as
 // often as they occur): walking them would not end in reasonable time.
 SourceResult<void> check_value_size(Span span, const Value& v);
+// The same bound for content.
+SourceResult<void> check_content_size(Span span, const Content& c);
 
 // Closures and `context` expressions.
 SourceResult<Value> eval_closure(Evaluator& ev, ast::Closure closure, std::optional<Str> name);

@@ -2,17 +2,91 @@
 // Every operand is displayed, so numbers, strings and symbols written in math become content.
 
 #include "markup.h"
+#include "stack.h"
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/errors.h"
 #include "zarvo/foundations/repr.h"
 
 namespace zarvo::eval_detail {
 
+namespace {
+
+using syntax::ExprKind;
+
+// A formula is mostly made of the kinds below, and each is built here as content directly,
+// without the trip through a value and back that `eval_expr` and the display would take. What
+// `eval_expr` does around every expression still happens, in its order: the deadline, a fresh
+// stack for deep nesting, the expression's span on what was built, the size bound and the
+// inspection.
+enum class Nested : bool { No, Yes };
+
+template <Nested nested, class Build>
+SourceResult<Content> display_built(Evaluator& ev, ast::Expr expr, Build&& build) {
+  if (expression_past_deadline(ev)) return std::unexpected(eval_deadline_error(expr.span()));
+  SourceResult<Content> built = nested == Nested::Yes ? with_stack(build) : build();
+  if (!built) return built;
+  Content& c = *built;
+  if (c.span().is_detached()) c.set_span(expr.span());
+  // Also for a single element: the size it caches spares its parent the walk.
+  ZARVO_TRY_VOID(check_content_size(expr.span(), c));
+  if (ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, Value::content(c));
+  return built;
+}
+
+// A value that an expression gave, finished as `eval_expr` finishes it, then displayed.
+SourceResult<Content> display_value(Evaluator& ev, ast::Expr expr, Value v) {
+  if (v.is(Tag::Content) && v.as_content().span().is_detached()) {
+    Content c = v.take_content();
+    c.set_span(expr.span());
+    v = Value::content(std::move(c));
+  }
+  ZARVO_TRY_VOID(check_value_size(expr.span(), v));
+  if (ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, v);
+  Content content = v.is(Tag::Content) ? v.take_content() : value_display(v);
+  if (content.span().is_detached()) content.set_span(expr.span());
+  return content;
+}
+
+SourceResult<Content> display_symbol(Evaluator& ev, ast::Expr expr, char32_t c) {
+  if (expression_past_deadline(ev)) return std::unexpected(eval_deadline_error(expr.span()));
+  return display_value(ev, expr, Value::symbol(Symbol::single(c)));
+}
+
+}  // namespace
+
 SourceResult<Content> eval_display(Evaluator& ev, ast::Expr expr) {
+  using enum Nested;
+  switch (expr.kind()) {
+    case ExprKind::Text:
+      return display_built<No>(ev, expr, [&]() -> SourceResult<Content> { return pack_text(Str(expr.to<ast::Text>().get())); });
+    case ExprKind::Space: return display_built<No>(ev, expr, []() -> SourceResult<Content> { return pack_space(); });
+    case ExprKind::Linebreak: return display_built<No>(ev, expr, []() -> SourceResult<Content> { return eval_linebreak(); });
+    case ExprKind::MathAlignPoint:
+      return display_built<No>(ev, expr, []() -> SourceResult<Content> { return eval_math_align_point(); });
+    case ExprKind::Escape: return display_symbol(ev, expr, expr.to<ast::Escape>().get());
+    case ExprKind::Shorthand: return display_symbol(ev, expr, expr.to<ast::Shorthand>().get());
+    case ExprKind::MathIdent: {
+      if (expression_past_deadline(ev)) return std::unexpected(eval_deadline_error(expr.span()));
+      ZARVO_TRY(v, eval_math_ident(ev, expr.to<ast::MathIdent>()));
+      return display_value(ev, expr, std::move(v));
+    }
+    case ExprKind::Math: return display_built<Yes>(ev, expr, [&] { return eval_math(ev, expr.to<ast::Math>()); });
+    case ExprKind::MathDelimited:
+      return display_built<Yes>(ev, expr, [&] { return eval_math_delimited(ev, expr.to<ast::MathDelimited>()); });
+    case ExprKind::MathAttach:
+      return display_built<Yes>(ev, expr, [&] { return eval_math_attach(ev, expr.to<ast::MathAttach>()); });
+    case ExprKind::MathPrimes: return display_built<No>(ev, expr, [&] { return eval_math_primes(expr.to<ast::MathPrimes>()); });
+    case ExprKind::MathFrac:
+      return display_built<Yes>(ev, expr, [&] { return eval_math_frac(ev, expr.to<ast::MathFrac>()); });
+    case ExprKind::MathRoot:
+      return display_built<Yes>(ev, expr, [&] { return eval_math_root(ev, expr.to<ast::MathRoot>()); });
+    default: break;
+  }
   ZARVO_TRY(value, eval_expr(ev, expr));
   Content content = value_display(value);
   if (content.span().is_detached()) content.set_span(expr.span());
@@ -22,6 +96,7 @@ SourceResult<Content> eval_display(Evaluator& ev, ast::Expr expr) {
 SourceResult<Content> eval_math(Evaluator& ev, ast::Math math) {
   // Unlike markup, a formula drops no space after a statement.
   CowVec<Content> children;
+  children.reserve(math.node().children().size());
   for (ast::Expr e : math.exprs()) {
     ZARVO_TRY(c, eval_display(ev, e));
     children.push_back(std::move(c));

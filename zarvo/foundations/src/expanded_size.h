@@ -22,11 +22,30 @@ template <class Node, class Known, class EachChild, class Store>
 std::uint64_t expanded_size(const Node& root, Known&& known, EachChild&& each_child, Store&& store) {
   if (const std::uint64_t n = known(root)) return n;
   // Content and values are mostly built from pieces whose sizes are already known (each was
-  // checked when made): one pass over the children then, with no stack to allocate.
+  // checked when made), or from pieces made of such pieces (a formula's body inside its
+  // equation): one pass over the children, and over a child's own children where its size is
+  // not known yet, with no stack to allocate.
+  const auto sum_of_known_children = [&](const Node& node) -> std::uint64_t {
+    std::uint64_t sum = 1;
+    bool children_known = true;
+    each_child(node, [&](const Node& child) {
+      const std::uint64_t n = known(child);
+      if (n == 0) children_known = false;
+      sum = add_saturating(sum, n);
+    });
+    return children_known ? sum : 0;
+  };
   std::uint64_t sum = 1;
   bool children_known = true;
   each_child(root, [&](const Node& child) {
-    const std::uint64_t n = known(child);
+    std::uint64_t n = known(child);
+    if (n == 0 && children_known) {
+      n = sum_of_known_children(child);
+      if (n != 0) {
+        store(child, n);
+        n = known(child);
+      }
+    }
     if (n == 0) children_known = false;
     sum = add_saturating(sum, n);
   });

@@ -146,6 +146,24 @@ bool has_modifier(std::string_view modifiers, std::string_view name) {
 // then fewer modifiers of its own; the earlier one wins a tie.
 template <class Get>
 std::optional<char32_t> select_variant(std::size_t count, Get&& get, std::string_view active) {
+  // Without active modifiers every variant fits and none matches: the first with the fewest
+  // modifiers wins, and a variant without any (the default, mostly listed first) ends the search.
+  if (active.empty()) {
+    std::optional<char32_t> best;
+    std::size_t best_total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto [modifiers, ch] = get(i);
+      if (modifiers.empty()) return ch;
+      std::size_t total = 0;
+      for_each_modifier(modifiers, [&](std::string_view) { ++total; });
+      if (!best || total < best_total) {
+        best = ch;
+        best_total = total;
+        if (total == 0) return best;
+      }
+    }
+    return best;
+  }
   std::optional<char32_t> best;
   std::size_t best_matched = 0, best_total = 0;
   for (std::size_t i = 0; i < count; ++i) {

@@ -14,9 +14,17 @@ struct Decoded {
   std::uint8_t len;  // encoded width in bytes; 0 only at the end of the text
 };
 
+// The decoding of a character of more than one byte (or of a malformed byte).
+Decoded decode_utf8_multibyte(std::string_view text, std::size_t pos);
 // Decodes the character at pos. Malformed bytes decode as U+FFFD of width 1, so that a
-// cursor always advances and never leaves the text.
-Decoded decode_utf8(std::string_view text, std::size_t pos);
+// cursor always advances and never leaves the text. Inline for ASCII, which most of the
+// lexer's characters are.
+inline Decoded decode_utf8(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return {0, 0};
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (b0 < 0x80) return {b0, 1};
+  return decode_utf8_multibyte(text, pos);
+}
 // Decodes the character that ends at pos (len 0 at the start of the text).
 Decoded decode_utf8_before(std::string_view text, std::size_t pos);
 // Whether pos starts a character (or is the end of the text).

@@ -16,6 +16,7 @@
 
 #include "zarvo/syntax/kind.h"
 #include "zarvo/syntax/span.h"
+#include "zarvo/utils/arc.h"
 #include "zarvo/utils/hash.h"
 #include "zarvo/utils/str.h"
 
@@ -38,16 +39,29 @@ class SyntaxNode {
   // The default node: an empty `Eof` leaf with the detached span. Typed views answer with it
   // when a child they look for is missing.
   SyntaxNode() noexcept = default;
-  static SyntaxNode leaf(SyntaxKind kind, Str text);
+  static SyntaxNode leaf(SyntaxKind kind, Str text) {
+    SyntaxNode node;
+    node.text_ = std::move(text);
+    node.kind_ = kind;
+    return node;
+  }
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   static SyntaxNode error(Str message, Str text);
 
   SyntaxNode(const SyntaxNode& other) noexcept;
-  SyntaxNode(SyntaxNode&& other) noexcept;
+  SyntaxNode(SyntaxNode&& other) noexcept
+      : text_(std::move(other.text_)), data_(other.data_), kind_(other.kind_), form_(other.form_) {
+    other.data_ = Span::kDetached;
+    other.kind_ = SyntaxKind::Eof;
+    other.form_ = Form::Leaf;
+  }
   SyntaxNode& operator=(const SyntaxNode& other) noexcept;
   SyntaxNode& operator=(SyntaxNode&& other) noexcept;
-  // Iterative: a deep tree does not recurse once per level.
-  ~SyntaxNode();
+  // Iterative: a deep tree does not recurse once per level. Leaves, and the nodes the parser
+  // has moved out of, hold no record.
+  ~SyntaxNode() {
+    if (form_ != Form::Leaf) release();
+  }
 
   SyntaxKind kind() const { return kind_; }
   bool is_leaf() const { return form_ == Form::Leaf; }
@@ -121,6 +135,48 @@ struct SyntaxErrorNode {
   Str text;
   SyntaxError error;
 };
+
+// The readers below run for every node the parser builds and the evaluator visits: inline.
+inline const SyntaxBranch& SyntaxNode::branch() const {
+  return Arc<SyntaxBranch>::peek_opaque(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(data_)));
+}
+inline const SyntaxErrorNode& SyntaxNode::error_node() const {
+  return Arc<SyntaxErrorNode>::peek_opaque(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(data_)));
+}
+
+inline std::size_t SyntaxNode::len() const {
+  switch (form_) {
+    case Form::Leaf: return text_.size();
+    case Form::Inner: return branch().len;
+    case Form::Error: return error_node().text.size();
+  }
+  return 0;
+}
+
+inline Span SyntaxNode::span() const {
+  switch (form_) {
+    case Form::Leaf: return Span::from_raw(data_);
+    case Form::Inner: return branch().span;
+    case Form::Error: return error_node().error.span;
+  }
+  return Span::detached();
+}
+
+inline std::span<const SyntaxNode> SyntaxNode::children() const {
+  if (form_ != Form::Inner) return {};
+  return branch().children;
+}
+
+inline bool SyntaxNode::erroneous() const {
+  switch (form_) {
+    case Form::Leaf: return false;
+    case Form::Inner: return branch().erroneous;
+    case Form::Error: return true;
+  }
+  return false;
+}
+
+inline std::size_t SyntaxNode::descendants() const { return form_ == Form::Inner ? branch().descendants : 1; }
 
 // The names other parts of the engine use for the same operations.
 inline std::vector<SyntaxError> syntax_node_errors(const SyntaxNode& node) { return node.errors(); }

@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,24 @@ class Str {
   Str(const char* text) : Str(std::string_view(text)) {}
   Str(const std::string& text) : Str(std::string_view(text)) {}
   Str(const Str& other) noexcept;
-  Str(Str&& other) noexcept;
+  // Moving and dropping run for every token, node and text the engine makes, mostly on inline
+  // texts: those steps are inline, and only a heap buffer's count goes out of line.
+  Str(Str&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(Str));
+    other.set_inline_len(0);
+  }
   Str& operator=(const Str& other) noexcept;
-  Str& operator=(Str&& other) noexcept;
-  ~Str() { release(); }
+  Str& operator=(Str&& other) noexcept {
+    if (this != &other) {
+      if (!is_inline()) release();
+      std::memcpy(static_cast<void*>(this), &other, sizeof(Str));
+      other.set_inline_len(0);
+    }
+    return *this;
+  }
+  ~Str() {
+    if (!is_inline()) release();
+  }
 
   std::size_t size() const noexcept { return is_inline() ? inline_len() : heap_.len; }
   bool empty() const noexcept { return size() == 0; }
@@ -67,7 +82,15 @@ class Str {
   }
   Buffer* buffer() const noexcept;
   std::size_t capacity() const noexcept;
-  void init(std::string_view text);
+  void init(std::string_view text) {
+    if (text.size() <= kInlineCapacity) {
+      std::memcpy(inline_, text.data(), text.size());
+      set_inline_len(text.size());
+      return;
+    }
+    init_heap(text);
+  }
+  void init_heap(std::string_view text);
   void release() noexcept;
   // Makes the text unique and able to hold `needed` bytes.
   void grow_to(std::size_t needed);
