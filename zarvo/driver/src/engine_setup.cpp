@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "zarvo/foundations/content.h"
+#include "zarvo/syntax/parser.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/introspection/counter.h"
@@ -91,6 +92,9 @@ void install_engine() noexcept {
     install_model_layouts();
     register_par_layout(&par_lines);
     register_par_prefetch(&prefetch_paragraphs);
+    syntax::install_parse_runner([](std::size_t count, void* context, void (*job)(void*, std::size_t)) {
+      par_pool_run(count, [&](std::size_t i) noexcept { job(context, i); });
+    });
     install_work_ahead([](std::size_t count, std::function<void(std::size_t)> job) -> std::shared_ptr<void> {
       return std::make_shared<ParBatch>(count, std::move(job));
     });

@@ -38,10 +38,14 @@ class ParPool {
   ParPool& operator=(const ParPool&) = delete;
 
   // Begins a batch on the workers alone; the caller's thread keeps the pool until `finish`.
+  // A job that asks for a batch of its own (a worker's, or the caller's while it keeps the
+  // pool) does its work alone.
   bool start(std::size_t count, const FunctionRef<void(std::size_t)>* job, unsigned max_workers = kMaxWorkers) {
+    if (t_keeps_pool || t_is_worker) return false;
     std::unique_lock batch(batch_, std::try_to_lock);
     if (threads_.empty() || count == 0 || max_workers == 0 || !batch.owns_lock()) return false;
     batch.release();
+    t_keeps_pool = true;
     {
       std::lock_guard lock(mutex_);
       job_ = job;
@@ -62,6 +66,7 @@ class ParPool {
       done_.wait(lock, [&] { return busy_ == 0; });
       job_ = nullptr;
     }
+    t_keeps_pool = false;
     batch_.unlock();
   }
 
@@ -83,6 +88,7 @@ class ParPool {
   }
 
   void work() {
+    t_is_worker = true;
     std::uint64_t seen = 0;
     for (;;) {
       const FunctionRef<void(std::size_t)>* job = nullptr;
@@ -111,6 +117,9 @@ class ParPool {
   // Past every count: a batch ended early hands out no further job.
   static constexpr std::size_t kTaken = std::size_t{1} << 62;
 
+  static thread_local bool t_keeps_pool;
+  static thread_local bool t_is_worker;
+
   std::vector<std::thread> threads_;
   std::mutex batch_;
   std::mutex mutex_;
@@ -125,6 +134,9 @@ class ParPool {
   std::uint64_t generation_ = 0;
   bool stop_ = false;
 };
+
+thread_local bool ParPool::t_keeps_pool = false;
+thread_local bool ParPool::t_is_worker = false;
 
 ParPool& pool() {
   static ParPool pool;

@@ -1,0 +1,50 @@
+// A long markup text parsed in pieces gives the tree of one parse, whatever spans the cuts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zarvo/syntax/debug.h"
+#include "zarvo/syntax/parser.h"
+
+namespace zarvo::syntax {
+namespace {
+
+std::size_t g_pieces = 0;
+
+void in_order(std::size_t count, void* context, void (*job)(void*, std::size_t)) {
+  g_pieces = count;
+  for (std::size_t i = 0; i < count; ++i) job(context, i);
+}
+
+TEST(MarkupPieces, PiecesJoinIntoTheTreeOfOneParse) {
+  install_parse_runner(&in_order);
+  const std::string paragraphs = "Some words and $x^2$ here.\n\nMore words.\n\n= A heading\n\n#let a = 1\n\nText.\n\n";
+  // Each case surrounds the construct with enough paragraphs to be cut, at 16 bytes a piece.
+  const char* constructs[] = {
+      "Plain text.\n\n",
+      "#if true [a]\n\nelse [b]\n\n",      // `else` after a blank line goes on
+      "#let s = \"one\n\ntwo\"\n\n",      // a string across a blank line
+      "```\nraw\n\nstill raw\n```\n\n",    // raw text across a blank line
+      "/* a comment\n\nstill one */\n\n",  // a block comment
+      "$ a +\n\nb $\n\n",                  // a formula
+      "#[content\n\nblock]\n\n",           // a content block
+      "#f(1,\n\n2)\n\n",                   // call arguments
+      "- item\n\n  continued\n\nAfter.\n\n", // an indented continuation
+      "#x\n\n.method\n\n",                  // a `.` after a blank line
+      "_emphasis\n\nends_\n\n",            // an unclosed emphasis
+  };
+  for (const char* construct : constructs) {
+    SCOPED_TRACE(construct);
+    const std::string text = paragraphs + paragraphs + construct + paragraphs + paragraphs;
+    g_pieces = 0;
+    const SyntaxNode pieces = parse_markup_in_pieces(text, 16);
+    EXPECT_EQ(debug_tree(pieces), debug_tree(parse_markup(text)));
+    EXPECT_GT(g_pieces, 1u);
+    EXPECT_EQ(pieces.len(), text.size());
+  }
+  install_parse_runner(nullptr);
+}
+
+}  // namespace
+}  // namespace zarvo::syntax
