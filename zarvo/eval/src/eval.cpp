@@ -432,17 +432,22 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr) {
   auto r = with_stack([&] { return eval_expr_inner(ev, expr); });
   // A variable holds what an expression or a checked write put there: reads need no stamp and
   // no size check.
-  if (r && expr.kind() != ExprKind::Ident) {
-    // Built content and functions point at where they were made.
-    if (r->is(Tag::Content) && r->as_content().span().is_detached()) {
-      Content c = r->take_content();
-      c.set_span(expr.span());
-      *r = Value::content(std::move(c));
-    }
-    ZARVO_TRY_VOID(check_value_size(expr.span(), *r));
-  }
-  if (r && ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, *r);
+  if (r) ZARVO_TRY_VOID(finish_expr_value(ev, expr, *r, expr.kind() != ExprKind::Ident));
   return r;
+}
+
+SourceResult<void> finish_expr_value(Evaluator& ev, ast::Expr expr, Value& v, bool made_here) {
+  if (made_here) {
+    // Built content and functions point at where they were made.
+    if (v.is(Tag::Content) && v.as_content().span().is_detached()) {
+      Content c = v.take_content();
+      c.set_span(expr.span());
+      v = Value::content(std::move(c));
+    }
+    ZARVO_TRY_VOID(check_value_size(expr.span(), v));
+  }
+  if (ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, v);
+  return {};
 }
 
 namespace {

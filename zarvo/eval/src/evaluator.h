@@ -52,6 +52,10 @@ SourceResult<Value> eval_expr(Evaluator& ev, ast::Expr expr);
 inline bool expression_past_deadline(Evaluator& ev) {
   return (ev.expressions++ & 63u) == 0 && deadline_passed(ev.engine);
 }
+// Finishes the value an expression gave as `eval_expr` does: when the expression made it (not
+// a variable's read), content built without a span takes the expression's and the size bound
+// is checked; a value at the inspected span is traced.
+SourceResult<void> finish_expr_value(Evaluator& ev, ast::Expr expr, Value& v, bool made_here = true);
 SourceResult<Content> eval_markup(Evaluator& ev, ast::Markup markup);
 SourceResult<Value> eval_code(Evaluator& ev, ast::Code code);
 SourceResult<Value> import_or_include(Evaluator& ev, ast::Expr expr);

@@ -40,13 +40,7 @@ SourceResult<Content> display_built(Evaluator& ev, ast::Expr expr, Build&& build
 
 // A value that an expression gave, finished as `eval_expr` finishes it, then displayed.
 SourceResult<Content> display_value(Evaluator& ev, ast::Expr expr, Value v) {
-  if (v.is(Tag::Content) && v.as_content().span().is_detached()) {
-    Content c = v.take_content();
-    c.set_span(expr.span());
-    v = Value::content(std::move(c));
-  }
-  ZARVO_TRY_VOID(check_value_size(expr.span(), v));
-  if (ev.inspected && *ev.inspected == expr.span()) evaluator_trace(ev, v);
+  ZARVO_TRY_VOID(finish_expr_value(ev, expr, v));
   Content content = v.is(Tag::Content) ? v.take_content() : value_display(v);
   if (content.span().is_detached()) content.set_span(expr.span());
   return content;

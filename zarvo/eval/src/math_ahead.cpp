@@ -1,5 +1,6 @@
 #include "math_ahead.h"
 
+#include <algorithm>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -105,15 +106,9 @@ MathAhead::MathAhead(const Engine& engine, const Library& library, const SyntaxN
   engine_.tracer.reset();
   Survey found = survey(root);
   if (found.imports) return;
-  for (Survey::Formula& formula : found.formulas) {
-    bool library_only = true;
-    for (std::string_view name : formula.names) {
-      if (found.code_names.contains(name)) {
-        library_only = false;
-        break;
-      }
-    }
-    if (!library_only) continue;
+  for (const Survey::Formula& formula : found.formulas) {
+    if (std::ranges::any_of(formula.names, [&](std::string_view name) { return found.code_names.contains(name); }))
+      continue;
     index_.emplace(formula.node, slots_.size());
     slots_.push_back(std::make_unique<Slot>());
     slots_.back()->node = formula.node;

@@ -152,13 +152,17 @@ void Introspector::rebuild_foreseen(std::span<const Content> elements) {
   rebuild({});
   elements_.reserve(elements.size());
   for (const Content& element : elements) {
-    const ElementRecord& rec = *element.record();
-    if (!rec.location || by_location_.contains(*rec.location)) continue;
-    const std::size_t index = elements_.size();
-    elements_.push_back(Entry{element, Position{}});
-    by_location_.emplace(*rec.location, index);
-    if (rec.label) labels_[rec.label->name.id].push_back(index);
+    if (element.record()->location) add(element, Position{});
   }
+}
+
+void Introspector::add(const Content& element, Position position) {
+  const ElementRecord& rec = *element.record();
+  if (by_location_.contains(*rec.location)) return;  // the first occurrence wins
+  const std::size_t index = elements_.size();
+  elements_.push_back(Entry{element, position});
+  by_location_.emplace(*rec.location, index);
+  if (rec.label) labels_[rec.label->name.id].push_back(index);
 }
 
 void Introspector::extract(const Frame& frame, std::uint64_t page, const Transform& transform) {
@@ -174,14 +178,9 @@ void Introspector::extract(const Frame& frame, std::uint64_t page, const Transfo
     if (item.kind() != FrameItemKind::Meta) continue;
     const auto* elem = std::get_if<Meta::Elem>(&item.as_meta().v);
     if (!elem) continue;
-    const ElementRecord& rec = *elem->content.record();
-    if (!rec.location) throw LayoutFault("a located element in a frame has no location");
-    if (by_location_.contains(*rec.location)) continue;  // the first occurrence wins
+    if (!elem->content.record()->location) throw LayoutFault("a located element in a frame has no location");
     const Point at = transform.apply(entry.pos);
-    const std::size_t index = elements_.size();
-    elements_.push_back(Entry{elem->content, Position{page, at.x, at.y}});
-    by_location_.emplace(*rec.location, index);
-    if (rec.label) labels_[rec.label->name.id].push_back(index);
+    add(elem->content, Position{page, at.x, at.y});
   }
 }
 

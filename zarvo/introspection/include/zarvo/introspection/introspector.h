@@ -155,6 +155,8 @@ class Introspector {
     Position position;
   };
   void extract(const Frame& frame, std::uint64_t page, const Transform& transform);
+  // Indexes a located element at its position, unless its location is indexed already.
+  void add(const Content& element, Position position);
   ElemList compute(const Selector& selector) const;
   const Entry* entry(const Location& location) const;
 
