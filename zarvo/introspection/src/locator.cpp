@@ -35,8 +35,11 @@ std::uint64_t Locator::disambiguator(const Hash128& hash) const {
 }
 
 Location Locator::locate(const Hash128& hash) {
-  const std::uint64_t d = disambiguator(hash);
-  hashes_[hash] = d + 1;
+  // One lookup: most located elements have a hash of their own, met here for the first time.
+  auto [it, fresh] = hashes_.try_emplace(hash, 0);
+  if (fresh && outer_) it->second = disambiguator_tracked(*outer_, hash);
+  const std::uint64_t d = it->second;
+  it->second = d + 1;
   return Location{hash, d, 0};
 }
 

@@ -228,7 +228,8 @@ SourceResult<std::optional<Content>> process_show_rules(Engine& engine, RealizeA
       Content marker = pack(MetaElem{});
       marker.set_span(element.span());
       meta = std::move(marker);
-      chain = &arenas.store(styles.chain(arenas.store(map)));
+      // Only a show step reads the chain from here on.
+      if (verdict->step) chain = &arenas.store(styles.chain(arenas.store(map)));
     }
     // 6. Prepared once: later passes keep the location.
     content_set_lifecycle_bit(element, 0);
