@@ -2,8 +2,10 @@
 // inline equations and 1,000 numbered block equations (fractions, scripts, roots, sums,
 // aligned lines), against the same document with each equation replaced by words of about its
 // length. The difference is what equations cost; the target is at most a fifth on top.
-// MATH_BENCH_UNNUMBERED=1 leaves the block equations unnumbered: nothing then reads the index,
-// and the document is laid out once instead of twice (the share the numbers cost).
+// MATH_BENCH_UNNUMBERED=1 leaves the block equations unnumbered (the share the numbers cost).
+// MATH_BENCH_DISTINCT=1 makes every formula differ from the others (a number of its own in
+// front, and the same number in front of the words that stand for it), so that nothing a
+// formula's text repeats can be shared: the figures of a document without repeated formulas.
 // MATH_BENCH_MEMO=1 prints how the caches fared.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/engine_setup.h"
@@ -44,17 +47,28 @@ constexpr const char* kBlockWords[] = {
 const std::string kSentence =
     "The proof proceeds by induction on the number of terms, and the base case is immediate from the definition. ";
 
+// The formula with a number of its own in front (after the opening `$` and its space).
+std::string numbered(std::string_view formula, int n) {
+  const std::size_t body = formula.size() > 1 && formula[1] == ' ' ? 2 : 1;
+  return std::string(formula.substr(0, body)) + std::to_string(n) + " + " + std::string(formula.substr(body));
+}
+
 std::string document(bool equations) {
+  const bool distinct = std::getenv("MATH_BENCH_DISTINCT") != nullptr;
   std::string out = "#set page(width: 6in, height: 9in)\n" + std::string(std::getenv("MATH_BENCH_UNNUMBERED") ? "" : "#set math.equation(numbering: \"(1)\")\n");
+  auto piece = [&](const char* formula, const char* words, int n) {
+    if (!distinct) return std::string(equations ? formula : words);
+    return equations ? numbered(formula, n) : std::to_string(n) + " and " + words;
+  };
   for (int p = 0; p < 1000; ++p) {
     out += kSentence;
-    out += equations ? kInline[p % 5] : kInlineWords[p % 5];
+    out += piece(kInline[p % 5], kInlineWords[p % 5], 2 * p);
     out += " holds, as we show. ";
     out += kSentence;
     out += kSentence;
     out += kSentence;
     out += "\n\n";
-    out += equations ? kBlock[p % 5] : kBlockWords[p % 5];
+    out += piece(kBlock[p % 5], kBlockWords[p % 5], 2 * p + 1);
     out += "\n\n";
   }
   return out;
