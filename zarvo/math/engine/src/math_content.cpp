@@ -159,11 +159,7 @@ static SourceResult<void> layout_math_content_at_depth(const Content& content, M
     return {};
   }
   // 8. Text.
-  if (content_is<TextElem>(content)) {
-    ZARVO_TRY(fragment, layout_math_text(ctx, content, styles));
-    math_context_push(ctx, std::move(fragment));
-    return {};
-  }
+  if (content_is<TextElem>(content)) return layout_math_text(ctx, content, styles);
   // 9. An inline box keeps the baseline that box layout gives it.
   if (content_is<BoxElem>(content)) {
     ZARVO_TRY(frame, math_layout_box(ctx, content, styles));

@@ -29,7 +29,7 @@ std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& st
                      .equation_meta = meta::data.get(styles).size()};
 }
 
-void math_context_push(MathContext& ctx, MathFragment fragment) { ctx.fragments.push_back(std::move(fragment)); }
+void math_context_push(MathContext& ctx, MathFragment&& fragment) { ctx.fragments.push_back(std::move(fragment)); }
 void math_context_push_spacing(MathContext& ctx, Abs width, bool weak) {
   ctx.fragments.emplace_back(SpacingFragment{width, weak});
 }
@@ -70,15 +70,21 @@ Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles) {
 
 namespace {
 
-GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles) {
+// The text size scaled for a math size; 0 when not finite.
+Abs scaled_size(const MathContext& ctx, Abs text_size, MathSize math_size) {
+  const double scaled = text_size.pt.get() * ctx.font.size_factor(math_size);
+  return Abs::points(std::isfinite(scaled) ? scaled : 0);
+}
+
+GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles, Abs* text_size_out = nullptr) {
   // The text size and the math size are read once, for the scaled size and the shift alike.
   const Abs text_size = resolve_text_size(styles);
+  if (text_size_out) *text_size_out = text_size;
   const MathSize math_size = equation::size.get(styles);
-  const double scaled = text_size.pt.get() * ctx.font.size_factor(math_size);
   GlyphStyle style{.lang = text::lang.get(styles),
                    .fill = text::fill.get(styles).paint,
                    .shift = resolve_length(text::baseline.get(styles), text_size),
-                   .font_size = Abs::points(std::isfinite(scaled) ? scaled : 0),
+                   .font_size = scaled_size(ctx, text_size, math_size),
                    .math_size = math_size,
                    .cls = std::nullopt,
                    .meta = {}};
@@ -92,7 +98,7 @@ GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles) {
 
 GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
   if (&styles != ctx.style_scope) return glyph_style_of(ctx, styles);
-  if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles);
+  if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles, &ctx.scoped_text_size);
   return *ctx.scoped_style;
 }
 
@@ -111,6 +117,34 @@ LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles) {
   if (&styles != ctx.style_scope) return letter_style_of(styles);
   if (!ctx.scoped_letters) ctx.scoped_letters = letter_style_of(styles);
   return *ctx.scoped_letters;
+}
+
+PartScope::PartScope(MathContext& ctx, const PartStyles& part)
+    : ctx_(ctx), chain_(ctx.style_scope), own_(chain_ != &part.chain()) {
+  if (!own_) return;
+  const bool derived = &part.parent() == ctx.style_scope;
+  std::optional<GlyphStyle> style;
+  std::optional<LetterStyle> letters;
+  if (derived) {
+    // The link sets the math size alone of what a glyph style reads: the parent's style at
+    // the part's size (its text size, shift, paint, class and metadata are the parent's).
+    style = glyph_style(ctx, part.parent());
+    style->math_size = equation::size.get(part.chain());
+    style->font_size = scaled_size(ctx, ctx.scoped_text_size, style->math_size);
+    letters = letter_style(ctx, part.parent());
+  }
+  ctx.style_scope = &part.chain();
+  style_ = std::exchange(ctx.scoped_style, std::move(style));
+  letters_ = std::exchange(ctx.scoped_letters, letters);
+  text_size_ = ctx.scoped_text_size;
+}
+
+PartScope::~PartScope() {
+  if (!own_) return;
+  ctx_.style_scope = chain_;
+  ctx_.scoped_style = std::move(style_);
+  ctx_.scoped_letters = letters_;
+  ctx_.scoped_text_size = text_size_;
 }
 
 LineSetting line_setting(const MathContext& ctx, const StyleChain& styles) {

@@ -54,7 +54,9 @@ bool math_row_has_linebreak(const MathRow& row) {
 
 MathRow math_row_new(std::vector<MathFragment> fragments) {
   MathRow row;
-  row.fragments.reserve(fragments.size());
+  // Room for a spacing between any two neighbours too: the row is not grown (its fragments
+  // moved) midway.
+  row.fragments.reserve(fragments.size() * 2);
   std::optional<std::size_t> last;       // the last item that takes part in spacing
   std::optional<MathFragment> pending;   // a source space waiting for its right neighbour
   for (MathFragment& f : fragments) {
