@@ -102,6 +102,31 @@ GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
   return *ctx.scoped_style;
 }
 
+const GlyphStyle& glyph_style_in(const MathContext& ctx, const StyleChain& styles, std::optional<GlyphStyle>& spare) {
+  if (&styles != ctx.style_scope) return spare.emplace(glyph_style_of(ctx, styles));
+  if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles, &ctx.scoped_text_size);
+  return *ctx.scoped_style;
+}
+
+namespace {
+
+bool holds_rules(const StyleChain& styles) noexcept {
+  for (const StyleChain* link = &styles; link; link = link->tail) {
+    for (const StyleEntry* e = link->head, *end = link->head + link->len; e != end; ++e) {
+      if (!std::holds_alternative<Property>(e->style)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool chain_holds_rules(const MathContext& ctx, const StyleChain& styles) {
+  if (&styles != ctx.style_scope) return holds_rules(styles);
+  if (!ctx.scoped_rules) ctx.scoped_rules = holds_rules(styles);
+  return *ctx.scoped_rules;
+}
+
 namespace {
 
 LetterStyle letter_style_of(const StyleChain& styles) {
@@ -125,7 +150,10 @@ PartScope::PartScope(MathContext& ctx, const PartStyles& part)
   const bool derived = &part.parent() == ctx.style_scope;
   std::optional<GlyphStyle> style;
   std::optional<LetterStyle> letters;
+  std::optional<bool> rules;
   if (derived) {
+    // (A link of properties alone adds no rule.)
+    rules = chain_holds_rules(ctx, part.parent());
     // The link sets the math size alone of what a glyph style reads: the parent's style at
     // the part's size (its text size, shift, paint, class and metadata are the parent's).
     style = glyph_style(ctx, part.parent());
@@ -137,6 +165,7 @@ PartScope::PartScope(MathContext& ctx, const PartStyles& part)
   style_ = std::exchange(ctx.scoped_style, std::move(style));
   letters_ = std::exchange(ctx.scoped_letters, letters);
   text_size_ = ctx.scoped_text_size;
+  rules_ = std::exchange(ctx.scoped_rules, rules);
 }
 
 PartScope::~PartScope() {
@@ -145,6 +174,7 @@ PartScope::~PartScope() {
   ctx_.scoped_style = std::move(style_);
   ctx_.scoped_letters = letters_;
   ctx_.scoped_text_size = text_size_;
+  ctx_.scoped_rules = rules_;
 }
 
 LineSetting line_setting(const MathContext& ctx, const StyleChain& styles) {

@@ -64,9 +64,11 @@ SourceResult<FrameFragment> layout_math_complex_text(MathContext& ctx, std::stri
 // A single character that the math font has, in the size of the styles, added to the
 // context's list.
 void push_single_glyph(MathContext& ctx, char32_t c, std::uint16_t id, Span span, const StyleChain& styles) {
-  const GlyphStyle style = glyph_style(ctx, styles);
-  GlyphFragment glyph = glyph_fragment_new(ctx.font, style, c, id, span);
-  if (style.math_size <= MathSize::Script) glyph_fragment_set_glyph(glyph, ctx.font, ctx.font.script_form(id, style.math_size));
+  std::optional<GlyphStyle> spare;
+  const GlyphStyle& style = glyph_style_in(ctx, styles, spare);
+  // In script sizes the glyph is its script form (measured once, as that form).
+  const std::uint16_t form = style.math_size <= MathSize::Script ? ctx.font.script_form(id, style.math_size) : id;
+  GlyphFragment glyph = glyph_fragment_new(ctx.font, style, c, form, span);
   if (glyph.cls != MathClass::Large) {
     ctx.fragments.emplace_back(std::move(glyph));
     return;

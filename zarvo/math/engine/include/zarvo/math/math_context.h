@@ -46,6 +46,8 @@ struct MathContext {
   mutable std::optional<LetterStyle> scoped_letters = std::nullopt;
   // The text size of the chain in scope, unscaled, known with its glyph style.
   mutable Abs scoped_text_size{};
+  // Whether the chain in scope holds a show rule or a revocation, once asked.
+  mutable std::optional<bool> scoped_rules = std::nullopt;
 };
 
 // Lets the children laid out in `styles` share one glyph style while the scope lasts. A scope
@@ -59,6 +61,7 @@ class GlyphStyleScope {
     style_ = std::exchange(ctx.scoped_style, std::nullopt);
     letters_ = std::exchange(ctx.scoped_letters, std::nullopt);
     text_size_ = ctx.scoped_text_size;
+    rules_ = std::exchange(ctx.scoped_rules, std::nullopt);
   }
   ~GlyphStyleScope() {
     if (!own_) return;
@@ -66,6 +69,7 @@ class GlyphStyleScope {
     ctx_.scoped_style = std::move(style_);
     ctx_.scoped_letters = letters_;
     ctx_.scoped_text_size = text_size_;
+    ctx_.scoped_rules = rules_;
   }
   GlyphStyleScope(const GlyphStyleScope&) = delete;
   GlyphStyleScope& operator=(const GlyphStyleScope&) = delete;
@@ -77,6 +81,7 @@ class GlyphStyleScope {
   std::optional<GlyphStyle> style_;
   std::optional<LetterStyle> letters_;
   Abs text_size_;
+  std::optional<bool> rules_;
 };
 
 // The styles of a part of a construct: its parent's chain and one link that sets the math size
@@ -118,6 +123,7 @@ class PartScope {
   std::optional<GlyphStyle> style_;
   std::optional<LetterStyle> letters_;
   Abs text_size_;
+  std::optional<bool> rules_;
 };
 
 // How deeply the parts of one formula may nest (scripts of scripts, styled content inside
@@ -155,6 +161,12 @@ SourceResult<Frame> math_layout_box(MathContext& ctx, const Content& box, const 
 Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles);
 // What a glyph of math takes from the styles: text settings, scaled size, math size, class.
 GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles);
+// The same without a copy: the style in scope when the styles are that chain, else the one
+// made into `spare`.
+const GlyphStyle& glyph_style_in(const MathContext& ctx, const StyleChain& styles, std::optional<GlyphStyle>& spare);
+// Whether the styles hold a show rule or a revocation (then elements under them are matched
+// against rules); asked of the chain in scope once.
+bool chain_holds_rules(const MathContext& ctx, const StyleChain& styles);
 // The letter settings of the styles.
 LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles);
 // How the lines of a multi-line row are set under the styles: 0.25 em of the scaled size
