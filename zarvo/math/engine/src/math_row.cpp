@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 
 namespace zarvo::math {
 namespace {
@@ -25,10 +26,13 @@ std::optional<MathFragment> class_spacing_between(const MathFragment& left, std:
   return MathFragment{SpacingFragment{Abs::points(std::isfinite(width) ? width : 0), false}};
 }
 
+// A line as the fragments it holds, in its row's list (lines are laid out without copies).
+using Line = std::span<const MathFragment>;
+
 // The columns of a line: the fragments between its Align fragments.
-std::vector<Abs> column_widths(const MathRow& row) {
+std::vector<Abs> column_widths(Line row) {
   std::vector<Abs> widths(1);
-  for (const MathFragment& f : row.fragments) {
+  for (const MathFragment& f : row) {
     if (std::holds_alternative<AlignFragment>(f)) widths.emplace_back();
     else widths.back() = widths.back() + fragment_width(f);
   }
@@ -91,20 +95,36 @@ MathRow math_row_new(std::vector<MathFragment> fragments) {
   return row;
 }
 
-Abs math_row_ascent(const MathRow& row) {
+namespace {
+
+Abs line_ascent(Line row) {
   Abs ascent;
-  for (const MathFragment& f : row.fragments) ascent = abs_max(ascent, fragment_ascent(f));
+  for (const MathFragment& f : row) ascent = abs_max(ascent, fragment_ascent(f));
   return ascent;
 }
 
-Abs math_row_descent(const MathRow& row) {
+Abs line_descent(Line row) {
   Abs descent;
-  for (const MathFragment& f : row.fragments) descent = abs_max(descent, fragment_descent(f));
+  for (const MathFragment& f : row) descent = abs_max(descent, fragment_descent(f));
   return descent;
 }
 
-Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& points, AlignmentSide side) {
-  const Abs ascent = math_row_ascent(row), descent = math_row_descent(row);
+// The lines of a row, cut at its line breaks (dropped); empty lines kept.
+std::vector<Line> line_spans(const MathRow& row) {
+  std::vector<Line> lines;
+  const std::vector<MathFragment>& all = row.fragments;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!std::holds_alternative<LinebreakFragment>(all[i])) continue;
+    lines.emplace_back(all.data() + start, i - start);
+    start = i + 1;
+  }
+  lines.emplace_back(all.data() + start, all.size() - start);
+  return lines;
+}
+
+Frame aligned_frame(Line row, const std::vector<Abs>& points, AlignmentSide side) {
+  const Abs ascent = line_ascent(row), descent = line_descent(row);
   Frame frame = frame_new(Size{{Abs::zero(), ascent + descent}}, FrameKind::Soft);
   frame.set_baseline(ascent);
   const std::vector<Abs> widths = points.empty() ? std::vector<Abs>{} : column_widths(row);
@@ -125,7 +145,7 @@ Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& po
   };
 
   Abs x = next_position().value_or(Abs::zero());
-  for (const MathFragment& f : row.fragments) {
+  for (const MathFragment& f : row) {
     if (std::holds_alternative<AlignFragment>(f)) {
       if (auto at = next_position()) x = *at;
       continue;
@@ -139,10 +159,10 @@ Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& po
   return frame;
 }
 
-RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
+RowAlignments alignments_of(std::span<const Line> lines) {
   std::vector<Abs> widths;
   Abs pending;
-  for (const MathRow& line : lines) {
+  for (const Line line : lines) {
     Abs column;
     std::size_t index = 0;
     auto end_column = [&] {
@@ -152,7 +172,7 @@ RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
       ++index;
     };
     Abs line_width;
-    for (const MathFragment& f : line.fragments) {
+    for (const MathFragment& f : line) {
       if (std::holds_alternative<AlignFragment>(f)) {
         end_column();
       } else {
@@ -170,13 +190,30 @@ RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
   return result;
 }
 
+}  // namespace
+
+Abs math_row_ascent(const MathRow& row) { return line_ascent(row.fragments); }
+Abs math_row_descent(const MathRow& row) { return line_descent(row.fragments); }
+
+Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& points, AlignmentSide side) {
+  return aligned_frame(row.fragments, points, side);
+}
+
+RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
+  std::vector<Line> spans;
+  spans.reserve(lines.size());
+  for (const MathRow& line : lines) spans.emplace_back(line.fragments);
+  return alignments_of(spans);
+}
+
 MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting) {
-  const std::vector<MathRow> lines = math_row_lines(row);
-  const RowAlignments alignments = math_row_alignments(lines);
+  const std::vector<Line> lines = line_spans(row);
+  const RowAlignments alignments = alignments_of(lines);
   MultilineFrameBuilder builder;
+  builder.lines.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 == lines.size() && lines[i].fragments.empty()) break;
-    Frame line = math_row_into_aligned_frame(lines[i], alignments.points, AlignmentSide::Right);
+    if (i + 1 == lines.size() && lines[i].empty()) break;
+    Frame line = aligned_frame(lines[i], alignments.points, AlignmentSide::Right);
     if (i > 0) builder.size.y = builder.size.y + setting.leading;
     Abs x;
     if (alignments.points.empty()) {
