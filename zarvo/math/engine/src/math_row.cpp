@@ -57,6 +57,11 @@ bool math_row_has_linebreak(const MathRow& row) {
 }
 
 MathRow math_row_new(std::vector<MathFragment> fragments) {
+  // A lone fragment (a script, most often) has no neighbour to space from or to: the row is
+  // its list as it is, unless the fragment is a source space, which no row keeps alone.
+  if (fragments.size() == 1 && !std::holds_alternative<SpaceFragment>(fragments.front())) {
+    return MathRow{std::move(fragments)};
+  }
   MathRow row;
   // Room for a spacing between any two neighbours too: the row is not grown (its fragments
   // moved) midway.
