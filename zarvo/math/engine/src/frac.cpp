@@ -90,7 +90,7 @@ SourceResult<void> layout_frac(MathContext& ctx, const StyleChain& styles, const
     }
   }
   scope.reset();
-  const Frame num_frame = math_row_into_frame(ctx, num_row, num_styles);
+  const Frame num_frame = math_row_into_frame(ctx, std::move(num_row), num_styles);
   const Frame den_frame = math_row_into_frame(ctx, math_row_new(std::move(den_fragments)), den_styles);
   for (MathFragment& f : stack_fraction(ctx.font, glyph_style(ctx, styles), num_frame, den_frame, binomial, span)) {
     math_context_push(ctx, std::move(f));

@@ -200,9 +200,14 @@ Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const Styl
   return math_row_into_frame(row, line_setting(ctx, styles));
 }
 
+Frame math_row_into_frame(const MathContext& ctx, MathRow&& row, const StyleChain& styles) {
+  if (!math_row_has_linebreak(row)) return math_row_into_aligned_frame(std::move(row), {}, AlignmentSide::Right);
+  return math_row_into_frame(std::move(row), line_setting(ctx, styles));
+}
+
 MathFragment math_row_into_fragment(const MathContext& ctx, MathRow row, const StyleChain& styles) {
   if (row.fragments.size() == 1) return std::move(row.fragments.front());
-  return frame_fragment_new(glyph_style(ctx, styles), math_row_into_frame(ctx, row, styles));
+  return frame_fragment_new(glyph_style(ctx, styles), math_row_into_frame(ctx, std::move(row), styles));
 }
 
 namespace {

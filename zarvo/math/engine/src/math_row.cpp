@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 namespace zarvo::math {
 namespace {
@@ -114,10 +115,13 @@ Abs line_descent(Line row) {
   return descent;
 }
 
-// The lines of a row, cut at its line breaks (dropped); empty lines kept.
-std::vector<Line> line_spans(const MathRow& row) {
-  std::vector<Line> lines;
-  const std::vector<MathFragment>& all = row.fragments;
+// The lines of a row, cut at its line breaks (dropped); empty lines kept. Lines of a row that
+// is given up are mutable spans, whose fragments the frames take.
+template <class Row>
+auto line_spans(Row& row) {
+  using Fragment = std::remove_reference_t<decltype(row.fragments.front())>;
+  std::vector<std::span<Fragment>> lines;
+  auto& all = row.fragments;
   std::size_t start = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!std::holds_alternative<LinebreakFragment>(all[i])) continue;
@@ -128,7 +132,12 @@ std::vector<Line> line_spans(const MathRow& row) {
   return lines;
 }
 
-Frame aligned_frame(Line row, const std::vector<Abs>& points, AlignmentSide side) {
+// Places a fragment of a line, moved into the frame when the line is given up.
+void place(Frame& frame, Point pos, const MathFragment& f) { push_fragment_frame(frame, pos, f); }
+void place(Frame& frame, Point pos, MathFragment& f) { push_fragment_frame(frame, pos, std::move(f)); }
+
+template <class F>
+Frame aligned_frame(std::span<F> row, const std::vector<Abs>& points, AlignmentSide side) {
   const Abs ascent = line_ascent(row), descent = line_descent(row);
   Frame frame = frame_new(Size{{Abs::zero(), ascent + descent}}, FrameKind::Soft);
   frame.set_baseline(ascent);
@@ -150,21 +159,22 @@ Frame aligned_frame(Line row, const std::vector<Abs>& points, AlignmentSide side
   };
 
   Abs x = next_position().value_or(Abs::zero());
-  for (const MathFragment& f : row) {
+  for (F& f : row) {
     if (std::holds_alternative<AlignFragment>(f)) {
       if (auto at = next_position()) x = *at;
       continue;
     }
     const Abs width = fragment_width(f);
     const Abs y = ascent - fragment_ascent(f);
-    push_fragment_frame(frame, Point{{x, y}}, f);
+    place(frame, Point{{x, y}}, f);
     x = x + width;
   }
   frame.set_size(Size{{x, frame.height()}});
   return frame;
 }
 
-RowAlignments alignments_of(std::span<const Line> lines) {
+template <class L>
+RowAlignments alignments_of(const std::vector<L>& lines) {
   std::vector<Abs> widths;
   Abs pending;
   for (const Line line : lines) {
@@ -201,7 +211,11 @@ Abs math_row_ascent(const MathRow& row) { return line_ascent(row.fragments); }
 Abs math_row_descent(const MathRow& row) { return line_descent(row.fragments); }
 
 Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& points, AlignmentSide side) {
-  return aligned_frame(row.fragments, points, side);
+  return aligned_frame(std::span<const MathFragment>(row.fragments), points, side);
+}
+
+Frame math_row_into_aligned_frame(MathRow&& row, const std::vector<Abs>& points, AlignmentSide side) {
+  return aligned_frame(std::span<MathFragment>(row.fragments), points, side);
 }
 
 RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
@@ -211,8 +225,11 @@ RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
   return alignments_of(spans);
 }
 
-MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting) {
-  const std::vector<Line> lines = line_spans(row);
+namespace {
+
+template <class Row>
+MultilineFrameBuilder multiline(Row& row, const LineSetting& setting) {
+  const auto lines = line_spans(row);
   const RowAlignments alignments = alignments_of(lines);
   MultilineFrameBuilder builder;
   builder.lines.reserve(lines.size());
@@ -233,6 +250,11 @@ MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& 
   return builder;
 }
 
+}  // namespace
+
+MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting) { return multiline(row, setting); }
+MultilineFrameBuilder math_row_multiline(MathRow&& row, const LineSetting& setting) { return multiline(row, setting); }
+
 Frame multiline_frame_build(MultilineFrameBuilder builder) {
   Frame frame = frame_new(builder.size, FrameKind::Soft);
   for (auto& [line, at] : builder.lines) frame_push_frame(frame, at, std::move(line));
@@ -244,12 +266,20 @@ Frame math_row_into_frame(const MathRow& row, const LineSetting& setting) {
   return math_row_into_aligned_frame(row, {}, AlignmentSide::Right);
 }
 
-MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const LineSetting& setting) {
-  if (row.fragments.size() == 1) return std::move(row.fragments.front());
-  return frame_fragment_new(style, math_row_into_frame(row, setting));
+Frame math_row_into_frame(MathRow&& row, const LineSetting& setting) {
+  if (math_row_has_linebreak(row)) return multiline_frame_build(math_row_multiline(std::move(row), setting));
+  return math_row_into_aligned_frame(std::move(row), {}, AlignmentSide::Right);
 }
 
-std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
+MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const LineSetting& setting) {
+  if (row.fragments.size() == 1) return std::move(row.fragments.front());
+  return frame_fragment_new(style, math_row_into_frame(std::move(row), setting));
+}
+
+namespace {
+
+template <class Row>
+std::vector<MathParItem> par_items(Row& row) {
   std::vector<MathParItem> items;
   Frame current = frame_new(Size{}, FrameKind::Soft);
   Abs x, ascent, descent;
@@ -264,9 +294,9 @@ std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
     x = ascent = descent = Abs::zero();
     empty = true;
   };
-  const auto& fragments = row.fragments;
+  auto& fragments = row.fragments;
   for (std::size_t i = 0; i < fragments.size(); ++i) {
-    const MathFragment& f = fragments[i];
+    auto& f = fragments[i];
     const bool spacing = std::holds_alternative<SpaceFragment>(f) || std::holds_alternative<SpacingFragment>(f);
     if (space_visible && spacing) {
       items.emplace_back(MathParSpace{fragment_width(f)});
@@ -276,11 +306,11 @@ std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
     descent = abs_max(descent, fragment_descent(f));
     const Abs width = fragment_width(f);
     const Abs y = -fragment_ascent(f);
-    push_fragment_frame(current, Point{{x, y}}, f);
+    const MathClass cls = fragment_class(f);
+    place(current, Point{{x, y}}, f);
     x = x + width;
     empty = false;
 
-    const MathClass cls = fragment_class(f);
     const bool next_is_relation = i + 1 < fragments.size() && fragment_class(fragments[i + 1]) == MathClass::Relation;
     if (cls == MathClass::Binary || (cls == MathClass::Relation && !next_is_relation)) {
       finish();
@@ -296,4 +326,10 @@ std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
   return items;
 }
 
+}  // namespace
+
+std::vector<MathParItem> math_row_into_par_items(const MathRow& row) { return par_items(row); }
+std::vector<MathParItem> math_row_into_par_items(MathRow&& row) { return par_items(row); }
+
 }  // namespace zarvo::math
+

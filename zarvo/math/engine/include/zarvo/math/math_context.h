@@ -178,6 +178,7 @@ Abs math_constant(const MathContext& ctx, MathConstant c, const StyleChain& styl
 
 // The row, frame and fragment of a row under the styles.
 Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const StyleChain& styles);
+Frame math_row_into_frame(const MathContext& ctx, MathRow&& row, const StyleChain& styles);
 MathFragment math_row_into_fragment(const MathContext& ctx, MathRow row, const StyleChain& styles);
 
 // Style changes of nested parts: one script size smaller; the same and cramped (subscripts,
