@@ -24,6 +24,15 @@ TEST(CompileMath, TextInMath) {
       // Superscripts shrink by the font's script percentage, their scripts once more.
       {"$a^2$", "text \"2\" New Computer Modern Math 7.7pt"},
       {"$a^(b^c)$", "text \"𝑐\" New Computer Modern Math 5.5pt"},
+      // The same beside other pieces, where a part takes its parent's glyph style at its own
+      // size: scripts, fraction parts and a root's index shrink, the paint stays.
+      {"$a^2 + b$", "text \"2\" New Computer Modern Math 7.7pt"},
+      {"$x + a^(b^c)$", "text \"𝑐\" New Computer Modern Math 5.5pt"},
+      {"$x + 1/2$", "text \"2\" New Computer Modern Math 7.7pt"},
+      {"$ x + 1/2 $", "text \"2\" New Computer Modern Math 11pt"},
+      {"$x + root(3, y)$", "text \"3\" New Computer Modern Math 5.5pt"},
+      {"$x + sqrt(y)$", "text \"𝑦\" New Computer Modern Math 11pt"},
+      {"#set text(fill: red)\n$x + a_(i j)$", "text \"𝑗\" New Computer Modern Math 7.7pt width 3.64pt fill rgb(\"#ff4136\")"},
       // A number is the math font's digits, the point included.
       {"$12.5$", "text \".\" New Computer Modern Math 11pt"},
       // Styled alphabets.

@@ -1,15 +1,38 @@
 #include "zarvo/math/math_class.h"
 
+#include <array>
+#include <cstdint>
+#include <optional>
+
 namespace zarvo::math {
+
+namespace {
+
+// The class the character table gives a character, kept per thread in a slot per hash of the
+// character: every glyph of a formula asks for its class and its limits, and a formula's
+// characters are a few dozen, each searched for in the table once.
+std::optional<MathClass> table_class(char32_t c) {
+  struct Slot {
+    char32_t c = 0;
+    bool known = false;
+    std::optional<MathClass> cls;
+  };
+  thread_local std::array<Slot, 128> slots{};
+  Slot& slot = slots[(static_cast<std::uint32_t>(c) * 0x9E3779B1u) >> 25];
+  if (!slot.known || slot.c != c) slot = Slot{c, true, syntax::math_class(c)};
+  return slot.cls;
+}
+
+}  // namespace
 
 MathClass char_math_class(char32_t c) {
   if ((c >= 0x22EE && c <= 0x22F1) || c == U'.' || c == U'/') return MathClass::Normal;
   if (c == U':') return MathClass::Relation;
-  return syntax::math_class(c).value_or(MathClass::Normal);
+  return table_class(c).value_or(MathClass::Normal);
 }
 
 Limits char_limits(char32_t c) {
-  switch (syntax::math_class(c).value_or(MathClass::Normal)) {
+  switch (table_class(c).value_or(MathClass::Normal)) {
     case MathClass::Relation:
       return Limits::Always;
     case MathClass::Large: {

@@ -37,6 +37,23 @@ class FactsTable {
   void hold(const Font& font) {
     font_.emplace(font);
     facts_.assign(std::size_t{font.glyph_count()} + 1, GlyphFacts{});
+    forms_.assign(facts_.size(), ScriptForms{});
+    chars_.fill(MappedChar{});
+  }
+  // The glyph of a character through the font's character map, from a slot per hash of the
+  // character (a formula's characters are a few dozen).
+  std::optional<std::uint16_t> glyph_of(char32_t c) {
+    MappedChar& slot = chars_[(static_cast<std::uint32_t>(c) * 0x9E3779B1u) >> (32 - kCharBits)];
+    if (!slot.known || slot.c != c) slot = MappedChar{c, true, font_->glyph_of(c)};
+    return slot.glyph;
+  }
+  // A glyph's script forms (see MathFont::script_form), made once each.
+  template <class Make>
+  std::uint16_t script_form(std::uint16_t glyph, MathSize size, Make&& make) {
+    if (glyph >= forms_.size()) return make(glyph, size);
+    ScriptForms& slot = forms_[glyph];
+    if (!slot.known) slot = ScriptForms{true, make(glyph, MathSize::Script), make(glyph, MathSize::ScriptScript)};
+    return size == MathSize::ScriptScript ? slot.script_script : slot.script;
   }
   const GlyphFacts& of(const MathTable& table, std::uint16_t glyph) {
     if (glyph >= facts_.size()) {
@@ -49,8 +66,21 @@ class FactsTable {
   }
 
  private:
+  struct ScriptForms {
+    bool known = false;
+    std::uint16_t script = 0, script_script = 0;
+  };
+  struct MappedChar {
+    char32_t c = 0;
+    bool known = false;
+    std::optional<std::uint16_t> glyph;
+  };
+  static constexpr unsigned kCharBits = 7;
+
   std::optional<Font> font_;
   std::vector<GlyphFacts> facts_;
+  std::vector<ScriptForms> forms_;
+  std::array<MappedChar, std::size_t{1} << kCharBits> chars_{};
   GlyphFacts spare_;
 };
 
@@ -106,7 +136,12 @@ std::optional<MathFont> MathFont::make_uncached(const Font& font, const std::vec
 }
 
 std::optional<std::uint16_t> MathFont::glyph(char32_t c) const noexcept {
-  auto id = font_->glyph_of(c);
+  std::optional<std::uint16_t> id;
+  try {
+    id = facts_table(*font_).glyph_of(c);
+  } catch (const std::bad_alloc&) {
+    id = font_->glyph_of(c);
+  }
   if (!id) return std::nullopt;
   for (const GlyphSubstitution& sub : substitutions_)
     if (auto replaced = sub.apply(*id)) id = *replaced;
@@ -115,15 +150,19 @@ std::optional<std::uint16_t> MathFont::glyph(char32_t c) const noexcept {
 
 std::uint16_t MathFont::script_form(std::uint16_t glyph, MathSize size) const noexcept {
   if (size >= MathSize::Text || !script_alternates_) return glyph;
-  const std::size_t count = script_alternates_->alternate_count(glyph);
-  if (count == 0) return glyph;
-  const std::size_t which = size == MathSize::ScriptScript && count > 1 ? 1 : 0;
-  return script_alternates_->alternate(glyph, which).value_or(glyph);
-}
-
-Abs MathFont::scaled(double units, Abs font_size) const noexcept {
-  const double v = units / font_->units_per_em() * font_size.pt.get();
-  return Abs::points(std::isfinite(v) ? v : 0);
+  const GlyphSubstitution& alternates = *script_alternates_;
+  auto make = [&alternates](std::uint16_t g, MathSize s) -> std::uint16_t {
+    const std::size_t count = alternates.alternate_count(g);
+    if (count == 0) return g;
+    const std::size_t which = s == MathSize::ScriptScript && count > 1 ? 1 : 0;
+    return alternates.alternate(g, which).value_or(g);
+  };
+  // (The alternates are the font's own, the same for every math font made of it.)
+  try {
+    return facts_table(*font_).script_form(glyph, size, make);
+  } catch (const std::bad_alloc&) {
+    return make(glyph, size);
+  }
 }
 
 GlyphMetrics MathFont::metrics(std::uint16_t glyph, Abs font_size) const noexcept {

@@ -55,6 +55,22 @@ TEST(MathFont, ReadsTheMathFontsTablesAndMeasures) {
   EXPECT_EQ(math->script_form(*x, MathSize::Text), *x);
   EXPECT_EQ(math->script_form(*x, MathSize::Script), math->script_alternates()->alternate(*x, 0));
   EXPECT_NE(math->script_form(*x, MathSize::ScriptScript), *x);
+  // The forms are kept per thread once found: asked again, in either order and from another
+  // math font of the same font, each size keeps its own.
+  const auto y = math->glyph(U'\U0001D466');
+  ASSERT_TRUE(y);
+  ASSERT_GT(math->script_alternates()->alternate_count(*y), 1u);
+  const std::uint16_t y_script = *math->script_alternates()->alternate(*y, 0);
+  const std::uint16_t y_script_script = *math->script_alternates()->alternate(*y, 1);
+  ASSERT_NE(y_script, y_script_script);
+  auto again = MathFont::make(*font, {FeatureSetting{font_tag("kern"), 1}});
+  ASSERT_TRUE(again);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(math->script_form(*y, MathSize::ScriptScript), y_script_script);
+    EXPECT_EQ(again->script_form(*y, MathSize::Script), y_script);
+    EXPECT_EQ(math->script_form(*y, MathSize::Text), *y);
+    EXPECT_EQ(math->glyph(U'\U0001D466'), y);
+  }
 
   // The glyph of a feature's substitution replaces the character map's.
   auto styled = MathFont::make(*font, {FeatureSetting{font_tag("ssty"), 1}});

@@ -165,11 +165,12 @@ namespace zarvo::math {
 
 namespace {
 
-// An attachment laid out into one fragment under the styles, when the field is given.
+// An attachment laid out into one fragment under the part's styles, when the field is given.
 SourceResult<std::optional<MathFragment>> attachment(MathContext& ctx, const std::optional<Content>& content,
-                                                     const StyleChain& styles) {
+                                                     const PartStyles& part) {
   if (!content) return std::optional<MathFragment>();
-  ZARVO_TRY(fragment, layout_into_math_fragment(ctx, *content, styles));
+  const PartScope scope(ctx, part);
+  ZARVO_TRY(fragment, layout_into_math_fragment(ctx, *content, part));
   return std::optional<MathFragment>(std::move(fragment));
 }
 
@@ -187,10 +188,8 @@ SourceResult<MathFragment> prime_fragment(MathContext& ctx, char32_t c, Span spa
 SourceResult<void> layout_attach_math(const Content& element, MathContext& ctx, const StyleChain& styles) {
   const AttachElem& elem = *content_to<AttachElem>(element);
   ZARVO_TRY(base, layout_into_math_fragment(ctx, elem.base, styles));
-  const Styles sup_local = style_for_superscript(styles);
-  const Styles sub_local = style_for_subscript(styles);
-  const StyleChain sup = styles.chain(sup_local);
-  const StyleChain sub = styles.chain(sub_local);
+  const PartStyles sup(styles, style_for_superscript(styles));
+  const PartStyles sub(styles, style_for_subscript(styles));
   Attachments slots;
   ZARVO_TRY(tl, attachment(ctx, attach::tl.get(elem, styles), sup));
   ZARVO_TRY(tr, attachment(ctx, attach::tr.get(elem, styles), sup));

@@ -191,7 +191,7 @@ namespace {
 SourceResult<MultilineFrameBuilder> block_lines(Engine& engine, const Content& element, const StyleChain& styles,
                                                 const Regions& regions) {
   ZARVO_TRY(body, layout_body(engine, element, styles, regions));
-  return math_row_multiline(body.row, line_setting(body.ctx, styles));
+  return math_row_multiline(std::move(body.row), line_setting(body.ctx, styles));
 }
 
 // Show-set rules only restyle what they match; a rule that makes new content may make content
@@ -275,7 +275,7 @@ SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(cons
       !body.row.fragments.empty() && std::holds_alternative<LinebreakFragment>(body.row.fragments.back());
   std::vector<MathParItem> items;
   if (breaks + (ends_in_break ? 0 : 1) <= 1) {
-    items = math_row_into_par_items(body.row);
+    items = math_row_into_par_items(std::move(body.row));
   } else {
     items.emplace_back(math_fragment_into_frame(math_row_into_fragment(body.ctx, std::move(body.row), styles)));
   }

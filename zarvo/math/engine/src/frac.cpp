@@ -67,12 +67,13 @@ namespace zarvo::math {
 
 SourceResult<void> layout_frac(MathContext& ctx, const StyleChain& styles, const Content& num,
                                std::span<const Content> denoms, bool binomial, Span span) {
-  const Styles num_local = style_for_numerator(styles);
-  const Styles den_local = style_for_denominator(styles);
-  const StyleChain num_styles = styles.chain(num_local);
-  const StyleChain den_styles = styles.chain(den_local);
+  const PartStyles num_styles(styles, style_for_numerator(styles));
+  const PartStyles den_styles(styles, style_for_denominator(styles));
+  std::optional<PartScope> scope;
+  scope.emplace(ctx, num_styles);
   ZARVO_TRY(num_row, layout_into_math_row(ctx, num, num_styles));
   // Several lower parts (a multinomial) stand side by side, separated by commas.
+  scope.emplace(ctx, den_styles);
   std::vector<MathFragment> den_fragments;
   for (std::size_t i = 0; i < denoms.size(); ++i) {
     if (i > 0) {
@@ -82,9 +83,14 @@ SourceResult<void> layout_frac(MathContext& ctx, const StyleChain& styles, const
       for (MathFragment& f : sep.fragments) den_fragments.push_back(std::move(f));
     }
     ZARVO_TRY(part, layout_into_math_row(ctx, denoms[i], den_styles));
-    for (MathFragment& f : part.fragments) den_fragments.push_back(std::move(f));
+    if (den_fragments.empty()) {
+      den_fragments = std::move(part.fragments);
+    } else {
+      for (MathFragment& f : part.fragments) den_fragments.push_back(std::move(f));
+    }
   }
-  const Frame num_frame = math_row_into_frame(ctx, num_row, num_styles);
+  scope.reset();
+  const Frame num_frame = math_row_into_frame(ctx, std::move(num_row), num_styles);
   const Frame den_frame = math_row_into_frame(ctx, math_row_new(std::move(den_fragments)), den_styles);
   for (MathFragment& f : stack_fraction(ctx.font, glyph_style(ctx, styles), num_frame, den_frame, binomial, span)) {
     math_context_push(ctx, std::move(f));

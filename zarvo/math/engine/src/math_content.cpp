@@ -1,4 +1,6 @@
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/cast.h"
@@ -96,6 +98,28 @@ SourceResult<void> layout_unregistered(const Content& content, MathContext& ctx,
   return error_at(content.span(), std::string(content_element_name(content)) + " cannot be laid out in math yet");
 }
 
+// Whether the kind of content has none of the capabilities a show-rule verdict looks at
+// beyond the rules (a show routine, show-set styles, a location, synthesis): unlabelled and
+// under a chain without rules, such content has nothing to be shown or prepared for. The
+// kinds' capabilities are installed before layout begins, so an answer holds for the thread's
+// life; a table with a slot per hash keeps the kinds of formulas (a few dozen).
+bool plain_kind(const Content& content) {
+  struct Slot {
+    const ElementDescriptor* kind = nullptr;
+    bool plain = false;
+  };
+  thread_local std::array<Slot, 64> slots{};
+  const ElementDescriptor* kind = &content_element(content);
+  const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(kind)) * 0x9E3779B97F4A7C15ull;
+  Slot& slot = slots[static_cast<std::size_t>(mixed >> 58)];
+  if (slot.kind != kind) {
+    slot.kind = kind;
+    slot.plain = !content_capability<ShowCapability>(content) && !content_capability<ShowStylesCapability>(content) &&
+                 !content_capability<LocatableCapability>(content) && !content_capability<SynthesizeCapability>(content);
+  }
+  return slot.plain;
+}
+
 }  // namespace
 
 static SourceResult<void> layout_math_content_at_depth(const Content& content, MathContext& ctx, const StyleChain& styles);
@@ -121,8 +145,11 @@ static SourceResult<void> layout_math_content_at_depth(const Content& content, M
   // they are labelled.
   const bool structural = (content_is<SequenceElem>(content) || content_is<StyledElem>(content)) &&
                           !content.record()->label;
-  // (Most parts of a formula have no rule to apply: the arenas are made only for those that do.)
-  if (!structural && show_rule_verdict(ctx.engine, content, styles)) {
+  // (Most parts of a formula have no rule to apply: the arenas are made only for those that
+  // do, and plain content under a chain without rules is not asked about at all.)
+  const bool untouched =
+      !content.record()->label && plain_kind(content) && !chain_holds_rules(ctx, styles);
+  if (!structural && !untouched && show_rule_verdict(ctx.engine, content, styles)) {
     RealizeArenas arenas;
     ZARVO_TRY(shown, process_show_rules(ctx.engine, arenas, content, styles));
     if (shown) {
@@ -159,11 +186,7 @@ static SourceResult<void> layout_math_content_at_depth(const Content& content, M
     return {};
   }
   // 8. Text.
-  if (content_is<TextElem>(content)) {
-    ZARVO_TRY(fragment, layout_math_text(ctx, content, styles));
-    math_context_push(ctx, std::move(fragment));
-    return {};
-  }
+  if (content_is<TextElem>(content)) return layout_math_text(ctx, content, styles);
   // 9. An inline box keeps the baseline that box layout gives it.
   if (content_is<BoxElem>(content)) {
     ZARVO_TRY(frame, math_layout_box(ctx, content, styles));

@@ -29,7 +29,7 @@ std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& st
                      .equation_meta = meta::data.get(styles).size()};
 }
 
-void math_context_push(MathContext& ctx, MathFragment fragment) { ctx.fragments.push_back(std::move(fragment)); }
+void math_context_push(MathContext& ctx, MathFragment&& fragment) { ctx.fragments.push_back(std::move(fragment)); }
 void math_context_push_spacing(MathContext& ctx, Abs width, bool weak) {
   ctx.fragments.emplace_back(SpacingFragment{width, weak});
 }
@@ -70,15 +70,21 @@ Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles) {
 
 namespace {
 
-GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles) {
+// The text size scaled for a math size; 0 when not finite.
+Abs scaled_size(const MathContext& ctx, Abs text_size, MathSize math_size) {
+  const double scaled = text_size.pt.get() * ctx.font.size_factor(math_size);
+  return Abs::points(std::isfinite(scaled) ? scaled : 0);
+}
+
+GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles, Abs* text_size_out = nullptr) {
   // The text size and the math size are read once, for the scaled size and the shift alike.
   const Abs text_size = resolve_text_size(styles);
+  if (text_size_out) *text_size_out = text_size;
   const MathSize math_size = equation::size.get(styles);
-  const double scaled = text_size.pt.get() * ctx.font.size_factor(math_size);
   GlyphStyle style{.lang = text::lang.get(styles),
                    .fill = text::fill.get(styles).paint,
                    .shift = resolve_length(text::baseline.get(styles), text_size),
-                   .font_size = Abs::points(std::isfinite(scaled) ? scaled : 0),
+                   .font_size = scaled_size(ctx, text_size, math_size),
                    .math_size = math_size,
                    .cls = std::nullopt,
                    .meta = {}};
@@ -92,8 +98,33 @@ GlyphStyle glyph_style_of(const MathContext& ctx, const StyleChain& styles) {
 
 GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles) {
   if (&styles != ctx.style_scope) return glyph_style_of(ctx, styles);
-  if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles);
+  if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles, &ctx.scoped_text_size);
   return *ctx.scoped_style;
+}
+
+const GlyphStyle& glyph_style_in(const MathContext& ctx, const StyleChain& styles, std::optional<GlyphStyle>& spare) {
+  if (&styles != ctx.style_scope) return spare.emplace(glyph_style_of(ctx, styles));
+  if (!ctx.scoped_style) ctx.scoped_style = glyph_style_of(ctx, styles, &ctx.scoped_text_size);
+  return *ctx.scoped_style;
+}
+
+namespace {
+
+bool holds_rules(const StyleChain& styles) noexcept {
+  for (const StyleChain* link = &styles; link; link = link->tail) {
+    for (const StyleEntry* e = link->head, *end = link->head + link->len; e != end; ++e) {
+      if (!std::holds_alternative<Property>(e->style)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool chain_holds_rules(const MathContext& ctx, const StyleChain& styles) {
+  if (&styles != ctx.style_scope) return holds_rules(styles);
+  if (!ctx.scoped_rules) ctx.scoped_rules = holds_rules(styles);
+  return *ctx.scoped_rules;
 }
 
 namespace {
@@ -111,6 +142,39 @@ LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles) {
   if (&styles != ctx.style_scope) return letter_style_of(styles);
   if (!ctx.scoped_letters) ctx.scoped_letters = letter_style_of(styles);
   return *ctx.scoped_letters;
+}
+
+PartScope::PartScope(MathContext& ctx, const PartStyles& part)
+    : ctx_(ctx), chain_(ctx.style_scope), own_(chain_ != &part.chain()) {
+  if (!own_) return;
+  const bool derived = &part.parent() == ctx.style_scope;
+  std::optional<GlyphStyle> style;
+  std::optional<LetterStyle> letters;
+  std::optional<bool> rules;
+  if (derived) {
+    // (A link of properties alone adds no rule.)
+    rules = chain_holds_rules(ctx, part.parent());
+    // The link sets the math size alone of what a glyph style reads: the parent's style at
+    // the part's size (its text size, shift, paint, class and metadata are the parent's).
+    style = glyph_style(ctx, part.parent());
+    style->math_size = equation::size.get(part.chain());
+    style->font_size = scaled_size(ctx, ctx.scoped_text_size, style->math_size);
+    letters = letter_style(ctx, part.parent());
+  }
+  ctx.style_scope = &part.chain();
+  style_ = std::exchange(ctx.scoped_style, std::move(style));
+  letters_ = std::exchange(ctx.scoped_letters, letters);
+  text_size_ = ctx.scoped_text_size;
+  rules_ = std::exchange(ctx.scoped_rules, rules);
+}
+
+PartScope::~PartScope() {
+  if (!own_) return;
+  ctx_.style_scope = chain_;
+  ctx_.scoped_style = std::move(style_);
+  ctx_.scoped_letters = letters_;
+  ctx_.scoped_text_size = text_size_;
+  ctx_.scoped_rules = rules_;
 }
 
 LineSetting line_setting(const MathContext& ctx, const StyleChain& styles) {
@@ -136,9 +200,14 @@ Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const Styl
   return math_row_into_frame(row, line_setting(ctx, styles));
 }
 
+Frame math_row_into_frame(const MathContext& ctx, MathRow&& row, const StyleChain& styles) {
+  if (!math_row_has_linebreak(row)) return math_row_into_aligned_frame(std::move(row), {}, AlignmentSide::Right);
+  return math_row_into_frame(std::move(row), line_setting(ctx, styles));
+}
+
 MathFragment math_row_into_fragment(const MathContext& ctx, MathRow row, const StyleChain& styles) {
   if (row.fragments.size() == 1) return std::move(row.fragments.front());
-  return frame_fragment_new(glyph_style(ctx, styles), math_row_into_frame(ctx, row, styles));
+  return frame_fragment_new(glyph_style(ctx, styles), math_row_into_frame(ctx, std::move(row), styles));
 }
 
 namespace {

@@ -213,19 +213,27 @@ bool fragment_is_spaced(const MathFragment& f) {
   return is_spaced(SpacingItem{fragment_class(f), false, frame && frame->spaced});
 }
 
-void push_fragment_frame(Frame& frame, Point pos, const MathFragment& f) {
+namespace {
+
+template <class F>
+void push_fragment(Frame& frame, Point pos, F&& f) {
   const auto* glyph = std::get_if<GlyphFragment>(&f);
   // A glyph's frame would be inlined, its one item moved by `pos` (not moved at all when it
   // lends its list to an empty frame): the item goes in directly, where it would land. A glyph
   // with metadata, or of a size no frame may have, takes the way through its frame.
   if (!glyph || !glyph->meta.empty() || !abs_is_finite(glyph->width) || !abs_is_finite(glyph->ascent + glyph->descent)) {
-    frame_push_frame(frame, pos, math_fragment_into_frame(f));
+    frame_push_frame(frame, pos, math_fragment_into_frame(std::forward<F>(f)));
     return;
   }
   const Point at{{Abs::zero(), glyph->ascent + glyph->shift}};
   const bool lent = (pos.x.pt <=> Scalar(0.0)) == 0 && (pos.y.pt <=> Scalar(0.0)) == 0 && !frame.has_items();
   frame_push(frame, lent ? at : at + pos, glyph_text_item(*glyph));
 }
+
+}  // namespace
+
+void push_fragment_frame(Frame& frame, Point pos, const MathFragment& f) { push_fragment(frame, pos, f); }
+void push_fragment_frame(Frame& frame, Point pos, MathFragment&& f) { push_fragment(frame, pos, std::move(f)); }
 
 Frame math_fragment_into_frame(MathFragment f) {
   return std::visit(Overloaded{[](GlyphFragment& g) { return glyph_fragment_into_frame(g); },

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
+#include <type_traits>
 
 namespace zarvo::math {
 namespace {
@@ -25,10 +27,13 @@ std::optional<MathFragment> class_spacing_between(const MathFragment& left, std:
   return MathFragment{SpacingFragment{Abs::points(std::isfinite(width) ? width : 0), false}};
 }
 
+// A line as the fragments it holds, in its row's list (lines are laid out without copies).
+using Line = std::span<const MathFragment>;
+
 // The columns of a line: the fragments between its Align fragments.
-std::vector<Abs> column_widths(const MathRow& row) {
+std::vector<Abs> column_widths(Line row) {
   std::vector<Abs> widths(1);
-  for (const MathFragment& f : row.fragments) {
+  for (const MathFragment& f : row) {
     if (std::holds_alternative<AlignFragment>(f)) widths.emplace_back();
     else widths.back() = widths.back() + fragment_width(f);
   }
@@ -53,8 +58,15 @@ bool math_row_has_linebreak(const MathRow& row) {
 }
 
 MathRow math_row_new(std::vector<MathFragment> fragments) {
+  // A lone fragment (a script, most often) has no neighbour to space from or to: the row is
+  // its list as it is, unless the fragment is a source space, which no row keeps alone.
+  if (fragments.size() == 1 && !std::holds_alternative<SpaceFragment>(fragments.front())) {
+    return MathRow{std::move(fragments)};
+  }
   MathRow row;
-  row.fragments.reserve(fragments.size());
+  // Room for a spacing between any two neighbours too: the row is not grown (its fragments
+  // moved) midway.
+  row.fragments.reserve(fragments.size() * 2);
   std::optional<std::size_t> last;       // the last item that takes part in spacing
   std::optional<MathFragment> pending;   // a source space waiting for its right neighbour
   for (MathFragment& f : fragments) {
@@ -89,20 +101,44 @@ MathRow math_row_new(std::vector<MathFragment> fragments) {
   return row;
 }
 
-Abs math_row_ascent(const MathRow& row) {
+namespace {
+
+Abs line_ascent(Line row) {
   Abs ascent;
-  for (const MathFragment& f : row.fragments) ascent = abs_max(ascent, fragment_ascent(f));
+  for (const MathFragment& f : row) ascent = abs_max(ascent, fragment_ascent(f));
   return ascent;
 }
 
-Abs math_row_descent(const MathRow& row) {
+Abs line_descent(Line row) {
   Abs descent;
-  for (const MathFragment& f : row.fragments) descent = abs_max(descent, fragment_descent(f));
+  for (const MathFragment& f : row) descent = abs_max(descent, fragment_descent(f));
   return descent;
 }
 
-Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& points, AlignmentSide side) {
-  const Abs ascent = math_row_ascent(row), descent = math_row_descent(row);
+// The lines of a row, cut at its line breaks (dropped); empty lines kept. Lines of a row that
+// is given up are mutable spans, whose fragments the frames take.
+template <class Row>
+auto line_spans(Row& row) {
+  using Fragment = std::remove_reference_t<decltype(row.fragments.front())>;
+  std::vector<std::span<Fragment>> lines;
+  auto& all = row.fragments;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!std::holds_alternative<LinebreakFragment>(all[i])) continue;
+    lines.emplace_back(all.data() + start, i - start);
+    start = i + 1;
+  }
+  lines.emplace_back(all.data() + start, all.size() - start);
+  return lines;
+}
+
+// Places a fragment of a line, moved into the frame when the line is given up.
+void place(Frame& frame, Point pos, const MathFragment& f) { push_fragment_frame(frame, pos, f); }
+void place(Frame& frame, Point pos, MathFragment& f) { push_fragment_frame(frame, pos, std::move(f)); }
+
+template <class F>
+Frame aligned_frame(std::span<F> row, const std::vector<Abs>& points, AlignmentSide side) {
+  const Abs ascent = line_ascent(row), descent = line_descent(row);
   Frame frame = frame_new(Size{{Abs::zero(), ascent + descent}}, FrameKind::Soft);
   frame.set_baseline(ascent);
   const std::vector<Abs> widths = points.empty() ? std::vector<Abs>{} : column_widths(row);
@@ -123,24 +159,25 @@ Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& po
   };
 
   Abs x = next_position().value_or(Abs::zero());
-  for (const MathFragment& f : row.fragments) {
+  for (F& f : row) {
     if (std::holds_alternative<AlignFragment>(f)) {
       if (auto at = next_position()) x = *at;
       continue;
     }
     const Abs width = fragment_width(f);
     const Abs y = ascent - fragment_ascent(f);
-    push_fragment_frame(frame, Point{{x, y}}, f);
+    place(frame, Point{{x, y}}, f);
     x = x + width;
   }
   frame.set_size(Size{{x, frame.height()}});
   return frame;
 }
 
-RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
+template <class L>
+RowAlignments alignments_of(const std::vector<L>& lines) {
   std::vector<Abs> widths;
   Abs pending;
-  for (const MathRow& line : lines) {
+  for (const Line line : lines) {
     Abs column;
     std::size_t index = 0;
     auto end_column = [&] {
@@ -150,7 +187,7 @@ RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
       ++index;
     };
     Abs line_width;
-    for (const MathFragment& f : line.fragments) {
+    for (const MathFragment& f : line) {
       if (std::holds_alternative<AlignFragment>(f)) {
         end_column();
       } else {
@@ -168,13 +205,37 @@ RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
   return result;
 }
 
-MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting) {
-  const std::vector<MathRow> lines = math_row_lines(row);
-  const RowAlignments alignments = math_row_alignments(lines);
+}  // namespace
+
+Abs math_row_ascent(const MathRow& row) { return line_ascent(row.fragments); }
+Abs math_row_descent(const MathRow& row) { return line_descent(row.fragments); }
+
+Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& points, AlignmentSide side) {
+  return aligned_frame(std::span<const MathFragment>(row.fragments), points, side);
+}
+
+Frame math_row_into_aligned_frame(MathRow&& row, const std::vector<Abs>& points, AlignmentSide side) {
+  return aligned_frame(std::span<MathFragment>(row.fragments), points, side);
+}
+
+RowAlignments math_row_alignments(const std::vector<MathRow>& lines) {
+  std::vector<Line> spans;
+  spans.reserve(lines.size());
+  for (const MathRow& line : lines) spans.emplace_back(line.fragments);
+  return alignments_of(spans);
+}
+
+namespace {
+
+template <class Row>
+MultilineFrameBuilder multiline(Row& row, const LineSetting& setting) {
+  const auto lines = line_spans(row);
+  const RowAlignments alignments = alignments_of(lines);
   MultilineFrameBuilder builder;
+  builder.lines.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 == lines.size() && lines[i].fragments.empty()) break;
-    Frame line = math_row_into_aligned_frame(lines[i], alignments.points, AlignmentSide::Right);
+    if (i + 1 == lines.size() && lines[i].empty()) break;
+    Frame line = aligned_frame(lines[i], alignments.points, AlignmentSide::Right);
     if (i > 0) builder.size.y = builder.size.y + setting.leading;
     Abs x;
     if (alignments.points.empty()) {
@@ -189,6 +250,11 @@ MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& 
   return builder;
 }
 
+}  // namespace
+
+MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting) { return multiline(row, setting); }
+MultilineFrameBuilder math_row_multiline(MathRow&& row, const LineSetting& setting) { return multiline(row, setting); }
+
 Frame multiline_frame_build(MultilineFrameBuilder builder) {
   Frame frame = frame_new(builder.size, FrameKind::Soft);
   for (auto& [line, at] : builder.lines) frame_push_frame(frame, at, std::move(line));
@@ -200,12 +266,20 @@ Frame math_row_into_frame(const MathRow& row, const LineSetting& setting) {
   return math_row_into_aligned_frame(row, {}, AlignmentSide::Right);
 }
 
-MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const LineSetting& setting) {
-  if (row.fragments.size() == 1) return std::move(row.fragments.front());
-  return frame_fragment_new(style, math_row_into_frame(row, setting));
+Frame math_row_into_frame(MathRow&& row, const LineSetting& setting) {
+  if (math_row_has_linebreak(row)) return multiline_frame_build(math_row_multiline(std::move(row), setting));
+  return math_row_into_aligned_frame(std::move(row), {}, AlignmentSide::Right);
 }
 
-std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
+MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const LineSetting& setting) {
+  if (row.fragments.size() == 1) return std::move(row.fragments.front());
+  return frame_fragment_new(style, math_row_into_frame(std::move(row), setting));
+}
+
+namespace {
+
+template <class Row>
+std::vector<MathParItem> par_items(Row& row) {
   std::vector<MathParItem> items;
   Frame current = frame_new(Size{}, FrameKind::Soft);
   Abs x, ascent, descent;
@@ -220,9 +294,9 @@ std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
     x = ascent = descent = Abs::zero();
     empty = true;
   };
-  const auto& fragments = row.fragments;
+  auto& fragments = row.fragments;
   for (std::size_t i = 0; i < fragments.size(); ++i) {
-    const MathFragment& f = fragments[i];
+    auto& f = fragments[i];
     const bool spacing = std::holds_alternative<SpaceFragment>(f) || std::holds_alternative<SpacingFragment>(f);
     if (space_visible && spacing) {
       items.emplace_back(MathParSpace{fragment_width(f)});
@@ -232,11 +306,11 @@ std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
     descent = abs_max(descent, fragment_descent(f));
     const Abs width = fragment_width(f);
     const Abs y = -fragment_ascent(f);
-    push_fragment_frame(current, Point{{x, y}}, f);
+    const MathClass cls = fragment_class(f);
+    place(current, Point{{x, y}}, f);
     x = x + width;
     empty = false;
 
-    const MathClass cls = fragment_class(f);
     const bool next_is_relation = i + 1 < fragments.size() && fragment_class(fragments[i + 1]) == MathClass::Relation;
     if (cls == MathClass::Binary || (cls == MathClass::Relation && !next_is_relation)) {
       finish();
@@ -252,4 +326,10 @@ std::vector<MathParItem> math_row_into_par_items(const MathRow& row) {
   return items;
 }
 
+}  // namespace
+
+std::vector<MathParItem> math_row_into_par_items(const MathRow& row) { return par_items(row); }
+std::vector<MathParItem> math_row_into_par_items(MathRow&& row) { return par_items(row); }
+
 }  // namespace zarvo::math
+

@@ -61,12 +61,18 @@ SourceResult<FrameFragment> layout_math_complex_text(MathContext& ctx, std::stri
   return out;
 }
 
-// A single character that the math font has, in the size of the styles.
-MathFragment single_glyph(MathContext& ctx, char32_t c, std::uint16_t id, Span span, const StyleChain& styles) {
-  const GlyphStyle style = glyph_style(ctx, styles);
-  GlyphFragment glyph = glyph_fragment_new(ctx.font, style, c, id, span);
-  if (style.math_size <= MathSize::Script) glyph_fragment_set_glyph(glyph, ctx.font, ctx.font.script_form(id, style.math_size));
-  if (glyph.cls != MathClass::Large) return glyph;
+// A single character that the math font has, in the size of the styles, added to the
+// context's list.
+void push_single_glyph(MathContext& ctx, char32_t c, std::uint16_t id, Span span, const StyleChain& styles) {
+  std::optional<GlyphStyle> spare;
+  const GlyphStyle& style = glyph_style_in(ctx, styles, spare);
+  // In script sizes the glyph is its script form (measured once, as that form).
+  const std::uint16_t form = style.math_size <= MathSize::Script ? ctx.font.script_form(id, style.math_size) : id;
+  GlyphFragment glyph = glyph_fragment_new(ctx.font, style, c, form, span);
+  if (glyph.cls != MathClass::Large) {
+    ctx.fragments.emplace_back(std::move(glyph));
+    return;
+  }
   // A large operator: grown in display size, centred on the axis in every size.
   VariantFragment variant;
   if (style.math_size == MathSize::Display) {
@@ -78,12 +84,12 @@ MathFragment single_glyph(MathContext& ctx, char32_t c, std::uint16_t id, Span s
   }
   const Abs axis = ctx.font.scaled(ctx.font.table().constant(MathConstant::AxisHeight), variant.font_size);
   variant.frame.set_baseline(variant.frame.height() / 2 + axis);
-  return variant;
+  ctx.fragments.emplace_back(std::move(variant));
 }
 
 }  // namespace
 
-SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& content, const StyleChain& styles) {
+SourceResult<void> layout_math_text(MathContext& ctx, const Content& content, const StyleChain& styles) {
   const TextElem& elem = *content_to<TextElem>(content);
   const std::string_view text = elem.text.view();
   const Span span = content.span();
@@ -95,7 +101,10 @@ SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& con
     const DecodedChar first = decode_utf8_at(text, 0);
     if ((first.len > 0 ? first.len : std::size_t{1}) >= text.size()) {
       const char32_t c = styled(letters, first.c, true);
-      if (auto id = ctx.font.glyph(c)) return single_glyph(ctx, c, *id, span, styles);
+      if (auto id = ctx.font.glyph(c)) {
+        push_single_glyph(ctx, c, *id, span, styles);
+        return {};
+      }
     }
   }
   const std::vector<char32_t> chars = scalars_of(text);
@@ -113,7 +122,8 @@ SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& con
     FrameFragment out = frame_fragment_new(style, math_row_into_frame(ctx, math_row_new(std::move(glyphs)), styles));
     out.cls = style.cls.value_or(MathClass::Normal);
     out.text_like = true;
-    return MathFragment{std::move(out)};
+    math_context_push_frame(ctx, std::move(out));
+    return {};
   }
 
   // 3. Other text through paragraph layout, its letters styled first.
@@ -131,7 +141,8 @@ SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& con
   }
   if (!breaks) {
     ZARVO_TRY(frame, layout_math_complex_text(ctx, styled_text, span, chained));
-    return MathFragment{std::move(frame)};
+    math_context_push_frame(ctx, std::move(frame));
+    return {};
   }
   // Several lines: one piece per line, a line break between pieces.
   std::vector<MathFragment> pieces;
@@ -157,7 +168,8 @@ SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& con
   frame.set_baseline(frame.height() / 2 + math_constant(ctx, MathConstant::AxisHeight, chained));
   FrameFragment out = frame_fragment_new(glyph_style(ctx, chained), std::move(frame));
   out.cls = glyph_style(ctx, chained).cls.value_or(MathClass::Normal);
-  return MathFragment{std::move(out)};
+  math_context_push_frame(ctx, std::move(out));
+  return {};
 }
 
 }  // namespace zarvo::math

@@ -54,16 +54,19 @@ namespace zarvo::math {
 
 SourceResult<void> layout_root(MathContext& ctx, const StyleChain& styles, const std::optional<Content>& index,
                                const Content& radicand, Span span) {
-  const Styles cramped = style_cramped();
-  const StyleChain radicand_styles = styles.chain(cramped);
+  const PartStyles radicand_styles(styles, style_cramped());
+  std::optional<PartScope> scope;
+  scope.emplace(ctx, radicand_styles);
   ZARVO_TRY(radicand_row, layout_into_math_row(ctx, radicand, radicand_styles));
-  const Frame radicand_frame = math_row_into_frame(ctx, radicand_row, radicand_styles);
+  scope.reset();
+  const Frame radicand_frame = math_row_into_frame(ctx, std::move(radicand_row), radicand_styles);
   std::optional<Frame> index_frame;
   if (index) {
-    const Styles small = Styles::of(Style(equation::size.property(MathSize::ScriptScript)));
-    const StyleChain index_styles = styles.chain(small);
+    const PartStyles index_styles(styles, Styles::of(Style(equation::size.property(MathSize::ScriptScript))));
+    scope.emplace(ctx, index_styles);
     ZARVO_TRY(index_row, layout_into_math_row(ctx, *index, index_styles));
-    index_frame = math_row_into_frame(ctx, index_row, index_styles);
+    scope.reset();
+    index_frame = math_row_into_frame(ctx, std::move(index_row), index_styles);
   }
   math_context_push_frame(ctx, set_radical(ctx.font, glyph_style(ctx, styles), radicand_frame,
                                            index_frame ? &*index_frame : nullptr, span));

@@ -5,6 +5,7 @@
 // a glyph at a font size. Made once per equation; the tables are views into the font's bytes,
 // which the held font keeps alive.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,19 +55,25 @@ class MathFont {
 
   GlyphMetrics metrics(std::uint16_t glyph, Abs font_size) const noexcept;
   // A length in font units at a font size; 0 when not finite.
-  Abs scaled(double units, Abs font_size) const noexcept;
+  Abs scaled(double units, Abs font_size) const noexcept {
+    const double v = units / units_per_em_ * font_size.pt.get();
+    return Abs::points(std::isfinite(v) ? v : 0);
+  }
   // The factor by which a math size scales the text size: 1 in Text and Display size, the
   // MATH table's percentages in the script sizes (0 when the constants do not hold them).
   double size_factor(MathSize size) const noexcept;
 
  private:
   static std::optional<MathFont> make_uncached(const Font& font, const std::vector<FeatureSetting>& features);
-  MathFont(Font font, MathTable table) : font_(std::make_shared<const Font>(std::move(font))), table_(table) {}
+  MathFont(Font font, MathTable table)
+      : font_(std::make_shared<const Font>(std::move(font))), table_(table), units_per_em_(font_->units_per_em()) {}
   std::shared_ptr<const Font> font_;
   MathTable table_;
   std::optional<GlyphSubstitution> script_alternates_;
   std::vector<GlyphSubstitution> substitutions_;
   Em space_width_ = Em::of(5.0 / 18);
+  // The font's, read once: every measure of a glyph divides by it.
+  double units_per_em_ = 1000;
 };
 
 }  // namespace zarvo::math

@@ -44,6 +44,10 @@ struct MathContext {
   const StyleChain* style_scope = nullptr;
   mutable std::optional<GlyphStyle> scoped_style = std::nullopt;
   mutable std::optional<LetterStyle> scoped_letters = std::nullopt;
+  // The text size of the chain in scope, unscaled, known with its glyph style.
+  mutable Abs scoped_text_size{};
+  // Whether the chain in scope holds a show rule or a revocation, once asked.
+  mutable std::optional<bool> scoped_rules = std::nullopt;
 };
 
 // Lets the children laid out in `styles` share one glyph style while the scope lasts. A scope
@@ -56,12 +60,16 @@ class GlyphStyleScope {
     ctx.style_scope = &styles;
     style_ = std::exchange(ctx.scoped_style, std::nullopt);
     letters_ = std::exchange(ctx.scoped_letters, std::nullopt);
+    text_size_ = ctx.scoped_text_size;
+    rules_ = std::exchange(ctx.scoped_rules, std::nullopt);
   }
   ~GlyphStyleScope() {
     if (!own_) return;
     ctx_.style_scope = chain_;
     ctx_.scoped_style = std::move(style_);
     ctx_.scoped_letters = letters_;
+    ctx_.scoped_text_size = text_size_;
+    ctx_.scoped_rules = rules_;
   }
   GlyphStyleScope(const GlyphStyleScope&) = delete;
   GlyphStyleScope& operator=(const GlyphStyleScope&) = delete;
@@ -72,6 +80,50 @@ class GlyphStyleScope {
   bool own_;
   std::optional<GlyphStyle> style_;
   std::optional<LetterStyle> letters_;
+  Abs text_size_;
+  std::optional<bool> rules_;
+};
+
+// The styles of a part of a construct: its parent's chain and one link that sets the math size
+// and crampedness alone (the styles of scripts, fraction parts and radicands, made by the
+// style_for_* routines and style_cramped below). Such a link changes nothing of what a glyph
+// takes from the styles but its math size and the scaled size: while a PartScope of it
+// lasts, the part's glyph style and letters are its parent's, scaled, rather than read from
+// the whole chain again (every script of a formula asks for them).
+class PartStyles {
+ public:
+  PartStyles(const StyleChain& parent, Styles local) noexcept
+      : parent_(parent), local_(std::move(local)), chain_(parent.chain(local_)) {}
+  PartStyles(const PartStyles&) = delete;
+  PartStyles& operator=(const PartStyles&) = delete;
+
+  const StyleChain& parent() const noexcept { return parent_; }
+  const StyleChain& chain() const noexcept { return chain_; }
+  operator const StyleChain&() const noexcept { return chain_; }  // NOLINT: stands for its chain
+
+ private:
+  const StyleChain& parent_;
+  Styles local_;
+  StyleChain chain_;
+};
+
+// Puts the part's chain in scope as GlyphStyleScope does, with the glyph style and letters
+// taken from its parent when the parent is the chain in scope.
+class PartScope {
+ public:
+  PartScope(MathContext& ctx, const PartStyles& part);
+  ~PartScope();
+  PartScope(const PartScope&) = delete;
+  PartScope& operator=(const PartScope&) = delete;
+
+ private:
+  MathContext& ctx_;
+  const StyleChain* chain_;
+  bool own_;
+  std::optional<GlyphStyle> style_;
+  std::optional<LetterStyle> letters_;
+  Abs text_size_;
+  std::optional<bool> rules_;
 };
 
 // How deeply the parts of one formula may nest (scripts of scripts, styled content inside
@@ -85,7 +137,7 @@ inline constexpr std::size_t kMaxMathDepth = 256;
 std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& styles, const Regions& regions,
                                             const Font& font);
 
-void math_context_push(MathContext& ctx, MathFragment fragment);
+void math_context_push(MathContext& ctx, MathFragment&& fragment);
 void math_context_push_spacing(MathContext& ctx, Abs width, bool weak);
 void math_context_push_frame(MathContext& ctx, FrameFragment fragment);
 
@@ -109,6 +161,12 @@ SourceResult<Frame> math_layout_box(MathContext& ctx, const Content& box, const 
 Abs scaled_font_size(const MathContext& ctx, const StyleChain& styles);
 // What a glyph of math takes from the styles: text settings, scaled size, math size, class.
 GlyphStyle glyph_style(const MathContext& ctx, const StyleChain& styles);
+// The same without a copy: the style in scope when the styles are that chain, else the one
+// made into `spare`.
+const GlyphStyle& glyph_style_in(const MathContext& ctx, const StyleChain& styles, std::optional<GlyphStyle>& spare);
+// Whether the styles hold a show rule or a revocation (then elements under them are matched
+// against rules); asked of the chain in scope once.
+bool chain_holds_rules(const MathContext& ctx, const StyleChain& styles);
 // The letter settings of the styles.
 LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles);
 // How the lines of a multi-line row are set under the styles: 0.25 em of the scaled size
@@ -120,6 +178,7 @@ Abs math_constant(const MathContext& ctx, MathConstant c, const StyleChain& styl
 
 // The row, frame and fragment of a row under the styles.
 Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const StyleChain& styles);
+Frame math_row_into_frame(const MathContext& ctx, MathRow&& row, const StyleChain& styles);
 MathFragment math_row_into_fragment(const MathContext& ctx, MathRow row, const StyleChain& styles);
 
 // Style changes of nested parts: one script size smaller; the same and cramped (subscripts,

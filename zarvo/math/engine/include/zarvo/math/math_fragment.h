@@ -118,5 +118,7 @@ Frame math_fragment_into_frame(MathFragment f);
 // The same placed in `frame` at `pos`, as frame_push_frame places it; a glyph's text item goes
 // in without a frame of its own.
 void push_fragment_frame(Frame& frame, Point pos, const MathFragment& f);
+// The same for a fragment given up: its frame moves in.
+void push_fragment_frame(Frame& frame, Point pos, MathFragment&& f);
 
 }  // namespace zarvo::math

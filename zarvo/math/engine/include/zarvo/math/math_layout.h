@@ -24,6 +24,8 @@ SourceResult<void> layout_math_content(const Content& content, MathContext& ctx,
 
 // One text element in math: a single character as a glyph of the math font (a large operator
 // grown in display size), a number as a row of glyphs, other text through paragraph layout.
-SourceResult<MathFragment> layout_math_text(MathContext& ctx, const Content& text, const StyleChain& styles);
+// The fragment joins the context's list where it is made (a formula's glyphs are most of its
+// fragments, and a fragment is large to move).
+SourceResult<void> layout_math_text(MathContext& ctx, const Content& text, const StyleChain& styles);
 
 }  // namespace zarvo::math

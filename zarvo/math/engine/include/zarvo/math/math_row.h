@@ -32,6 +32,9 @@ enum class AlignmentSide : std::uint8_t { None, Left, Right };
 
 // One line whose columns (the parts between its Align fragments) meet the given points.
 Frame math_row_into_aligned_frame(const MathRow& row, const std::vector<Abs>& points, AlignmentSide side);
+// The same of a row given up: its fragments move into the frame (a frame's items move in
+// rather than being shared and copied).
+Frame math_row_into_aligned_frame(MathRow&& row, const std::vector<Abs>& points, AlignmentSide side);
 
 // The alignment points that several lines share, and the width they span: each column as wide
 // as its widest part over all lines.
@@ -53,6 +56,7 @@ struct MultilineFrameBuilder {
   Size size;
 };
 MultilineFrameBuilder math_row_multiline(const MathRow& row, const LineSetting& setting);
+MultilineFrameBuilder math_row_multiline(MathRow&& row, const LineSetting& setting);
 Frame multiline_frame_build(MultilineFrameBuilder builder);
 
 // Whether the row holds a line break.
@@ -61,6 +65,7 @@ bool math_row_has_linebreak(const MathRow& row);
 // The row as one frame (several lines when it holds a line break), or as one fragment (a row
 // of one fragment is that fragment).
 Frame math_row_into_frame(const MathRow& row, const LineSetting& setting);
+Frame math_row_into_frame(MathRow&& row, const LineSetting& setting);
 MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const LineSetting& setting);
 
 // What an inline equation gives the paragraph: frames, and the spaces between them at which a
@@ -70,5 +75,6 @@ struct MathParSpace {
 };
 using MathParItem = std::variant<Frame, MathParSpace>;
 std::vector<MathParItem> math_row_into_par_items(const MathRow& row);
+std::vector<MathParItem> math_row_into_par_items(MathRow&& row);
 
 }  // namespace zarvo::math
