@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cmath>
 #include <mutex>
@@ -32,6 +33,7 @@
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_style.h"
 #include "zarvo/text/text_world.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/utils/memo.h"
 
 namespace zarvo::math {
@@ -243,6 +245,64 @@ const StyleChain& number_styles(const Content& number, const StyleChain& styles,
   return tail ? *tail : kNoStyles;
 }
 
+std::atomic<bool> numbers_directly{true};
+
+// Whether the chain's show rules leave the number's text and its paragraph as realization
+// found them: rules that only restyle elements of other kinds (the equation's own) pass over
+// both. A rule of any other selector may match either (a label, a text pattern).
+bool rules_spare_number_text(const StyleChain& chain) {
+  for (const StyleChain* link = &chain; link; link = link->tail) {
+    for (std::size_t i = 0; i < link->len; ++i) {
+      const Style& style = link->head[i].style;
+      if (std::holds_alternative<Revocation>(style)) return false;
+      const Recipe* recipe = std::get_if<Recipe>(&style);
+      if (!recipe) continue;
+      if (!std::holds_alternative<Styles>(recipe->transform) || !recipe->selector) return false;
+      const auto* elem = std::get_if<Selector::Elem>(&recipe->selector->repr());
+      if (!elem || elem->element == &TextElem::kElem || elem->element == &ParElem::kElem) return false;
+    }
+  }
+  return true;
+}
+
+// The number's frame as layout_frame makes it, without realizing the number into a flow and
+// laying that out. Text under rules that spare it is realized into one paragraph between the
+// chain's block spacing, which a flow of one paragraph drops while it is weak (fractional
+// spacing would fill the region instead); the flow sets the paragraph's one line at the
+// chain's alignment into a frame of the line's size, within the region. Nothing where the flow
+// would do more: more lines than one, a line taller than the region (which it warns of), a
+// layout nested too deep, an error. The general path then lays the number out.
+std::optional<Frame> number_text_frame(Engine& engine, const Content& number, const StyleChain& styles,
+                                       const Regions& pod) {
+  if (!numbers_directly.load(std::memory_order_relaxed) || !content_is<TextElem>(number) ||
+      !rules_spare_number_text(styles))
+    return std::nullopt;
+  const Route link{engine.route, std::nullopt, 1};
+  if (!link.within(kMaxLayoutDepth)) return std::nullopt;
+  for (const BlockSpacing& spacing : {block::above.get(styles), block::below.get(styles)}) {
+    if (!std::holds_alternative<Rel>(spacing.amount) || spacing.weakness <= 0) return std::nullopt;
+  }
+  SourceResult<Fragment> lines = layout_inline(std::span<const Content>(&number, 1), engine, styles,
+                                               Consecutive::No, pod.base(), ExpandWidth::No);
+  if (!lines || lines->size() != 1) return std::nullopt;
+  Frame& line = lines->front();
+  if (!fits(pod.size.y, line.height())) return std::nullopt;
+  const Size size{{abs_min(abs_max(Abs::zero(), line.width()), pod.size.x), abs_min(line.height(), pod.size.y)}};
+  if (!size.is_finite()) return std::nullopt;
+  const Axes<FixedAlignment> align = resolve_alignment(align::alignment.get(styles), text_dir_from_styles(styles));
+  const Point at{{fixed_alignment_position(align.x, size.x - line.width()),
+                  fixed_alignment_position(align.y, size.y - line.height())}};
+  Frame out = frame_new(size, FrameKind::Soft);
+  frame_push_frame(out, at, std::move(line));
+  return out;
+}
+
+SourceResult<Frame> layout_number(Engine& engine, const Content& number, const StyleChain& styles,
+                                  const Regions& pod) {
+  if (std::optional<Frame> frame = number_text_frame(engine, number, styles, pod)) return std::move(*frame);
+  return layout_frame(engine, number, styles, pod);
+}
+
 // 5-11. The lines with the number, when the equation has one.
 SourceResult<Frame> number_block(Engine& engine, const Content& element, const StyleChain& styles,
                                  const Regions& regions, MultilineFrameBuilder lines) {
@@ -256,7 +316,7 @@ SourceResult<Frame> number_block(Engine& engine, const Content& element, const S
   ZARVO_TRY(number, counter_display_at_loc(key, &engine, *location, styles, *numbering, element.span()));
   const Regions pod = Regions::one(Size{{regions.size.x, regions.full}}, Axes<bool>{false, false});
   UnmarkedChain unmarked;
-  ZARVO_TRY(number_frame, layout_frame(engine, number, number_styles(number, styles, unmarked), pod));
+  ZARVO_TRY(number_frame, layout_number(engine, number, number_styles(number, styles, unmarked), pod));
   // 8-11.
   NumberPlacement placement = number_placement(eq, styles);
   placement.region_width = regions.size.x;
@@ -604,6 +664,8 @@ constexpr std::array<Capability, 8> kEquationCapabilities{{
 constexpr std::span<const Capability> kEquationSpan{kEquationCapabilities};
 
 }  // namespace
+
+void lay_out_numbers_directly(bool on) noexcept { numbers_directly.store(on, std::memory_order_relaxed); }
 
 void install_math_engine() noexcept {
   install_math_elements();
