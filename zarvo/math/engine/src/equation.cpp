@@ -247,6 +247,10 @@ const StyleChain& number_styles(const Content& number, const StyleChain& styles,
 
 std::atomic<bool> numbers_directly{true};
 
+// Whether the number is laid out inside the memo of its whole block, which keeps it: its text
+// then needs no entry of its own in the paragraph memo.
+enum class NumberKept : bool { Alone = false, WithBlock = true };
+
 // Whether the chain's show rules leave the number's text and its paragraph as realization
 // found them: rules that only restyle elements of other kinds (the equation's own) pass over
 // both. A rule of any other selector may match either (a label, a text pattern).
@@ -273,7 +277,7 @@ bool rules_spare_number_text(const StyleChain& chain) {
 // would do more: more lines than one, a line taller than the region (which it warns of), a
 // layout nested too deep, an error. The general path then lays the number out.
 std::optional<Frame> number_text_frame(Engine& engine, const Content& number, const StyleChain& styles,
-                                       const Regions& pod) {
+                                       const Regions& pod, NumberKept kept) {
   if (!numbers_directly.load(std::memory_order_relaxed) || !content_is<TextElem>(number) ||
       !rules_spare_number_text(styles))
     return std::nullopt;
@@ -282,8 +286,11 @@ std::optional<Frame> number_text_frame(Engine& engine, const Content& number, co
   for (const BlockSpacing& spacing : {block::above.get(styles), block::below.get(styles)}) {
     if (!std::holds_alternative<Rel>(spacing.amount) || spacing.weakness <= 0) return std::nullopt;
   }
-  SourceResult<Fragment> lines = layout_inline(std::span<const Content>(&number, 1), engine, styles,
-                                               Consecutive::No, pod.base(), ExpandWidth::No);
+  const std::span<const Content> text(&number, 1);
+  SourceResult<Fragment> lines =
+      kept == NumberKept::WithBlock
+          ? layout_inline_unkept(text, engine, styles, Consecutive::No, pod.base(), ExpandWidth::No)
+          : layout_inline(text, engine, styles, Consecutive::No, pod.base(), ExpandWidth::No);
   if (!lines || lines->size() != 1) return std::nullopt;
   Frame& line = lines->front();
   if (!fits(pod.size.y, line.height())) return std::nullopt;
@@ -298,14 +305,15 @@ std::optional<Frame> number_text_frame(Engine& engine, const Content& number, co
 }
 
 SourceResult<Frame> layout_number(Engine& engine, const Content& number, const StyleChain& styles,
-                                  const Regions& pod) {
-  if (std::optional<Frame> frame = number_text_frame(engine, number, styles, pod)) return std::move(*frame);
+                                  const Regions& pod, NumberKept kept) {
+  if (std::optional<Frame> frame = number_text_frame(engine, number, styles, pod, kept)) return std::move(*frame);
   return layout_frame(engine, number, styles, pod);
 }
 
 // 5-11. The lines with the number, when the equation has one.
 SourceResult<Frame> number_block(Engine& engine, const Content& element, const StyleChain& styles,
-                                 const Regions& regions, MultilineFrameBuilder lines) {
+                                 const Regions& regions, MultilineFrameBuilder lines,
+                                 NumberKept kept = NumberKept::Alone) {
   const EquationElem& eq = as_equation(element);
   // 5.
   const std::optional<Numbering> numbering = equation::numbering.get(eq, styles);
@@ -316,7 +324,7 @@ SourceResult<Frame> number_block(Engine& engine, const Content& element, const S
   ZARVO_TRY(number, counter_display_at_loc(key, &engine, *location, styles, *numbering, element.span()));
   const Regions pod = Regions::one(Size{{regions.size.x, regions.full}}, Axes<bool>{false, false});
   UnmarkedChain unmarked;
-  ZARVO_TRY(number_frame, layout_number(engine, number, number_styles(number, styles, unmarked), pod));
+  ZARVO_TRY(number_frame, layout_number(engine, number, number_styles(number, styles, unmarked), pod, kept));
   // 8-11.
   NumberPlacement placement = number_placement(eq, styles);
   placement.region_width = regions.size.x;
@@ -486,7 +494,7 @@ SourceResult<Frame> memoised_block(Engine& engine, const Content& element, const
   return memoised_layout(cache, key, engine, [&](Engine& inner) -> SourceResult<Frame> {
     // The lines read the same parts of the same regions: their key is this one.
     ZARVO_TRY(lines, memoised_block_lines(inner, element, styles, own, key));
-    return number_block(inner, element, styles, own, std::move(lines));
+    return number_block(inner, element, styles, own, std::move(lines), NumberKept::WithBlock);
   });
 }
 
