@@ -6,10 +6,11 @@
 // index it queried, on the files its update functions read, and on the warnings they gave,
 // which are given again when the sequence is reused.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <unordered_set>
+#include <vector>
 
 #include "engine_access.h"
 #include "zarvo/eval/deadline.h"
@@ -41,11 +42,13 @@ class SequenceFlight {
     if (computing() > 0) return;
     Flights& flights = in_flight();
     std::unique_lock lock(flights.mutex);
-    if (flights.keys.contains(key)) {
-      flights.landed.wait_for(lock, kLongestWait, [&] { return !flights.keys.contains(key); });
+    if (flights.flying(key)) {
+      ++flights.waiting;
+      flights.landed.wait_for(lock, kLongestWait, [&] { return !flights.flying(key); });
+      --flights.waiting;
       return;
     }
-    flights.keys.insert(key);
+    flights.keys.push_back(key);
     owner_ = true;
     ++computing();
   }
@@ -53,10 +56,11 @@ class SequenceFlight {
     if (!owner_) return;
     --computing();
     Flights& flights = in_flight();
-    {
-      std::lock_guard lock(flights.mutex);
-      flights.keys.erase(key_);
-    }
+    std::unique_lock lock(flights.mutex);
+    std::erase(flights.keys, key_);
+    // Most reads find the sequence in the memo, with nobody waiting.
+    if (flights.waiting == 0) return;
+    lock.unlock();
     flights.landed.notify_all();
   }
   SequenceFlight(const SequenceFlight&) = delete;
@@ -67,7 +71,9 @@ class SequenceFlight {
   struct Flights {
     std::mutex mutex;
     std::condition_variable landed;
-    std::unordered_set<Hash128, Hash128Hasher> keys;
+    std::vector<Hash128> keys;  // a few at a time: one per thread at most
+    std::size_t waiting = 0;
+    bool flying(const Hash128& key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
   };
   static Flights& in_flight() {
     static Flights flights;
