@@ -223,23 +223,43 @@ struct UnmarkedChain {
 // numbers share one layout (in a first layout, which has no counts to show yet, every number).
 const StyleChain& number_styles(const Content& number, const StyleChain& styles, UnmarkedChain& out) {
   if (!content_is<TextElem>(number) || !chain_restyles_only(styles)) return styles;
+  const auto marks_in = [](const StyleChain& link) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < link.len; ++i) n += marks_located_only(link.head[i]) ? 1 : 0;
+    return n;
+  };
+  // The links from the innermost to the outermost one holding marks are made anew, each
+  // without its marks (and left out when nothing else is in it); the links outside them are
+  // the chain's own, unless one is empty, which a chain made anew leaves out too.
   std::vector<const StyleChain*> order;
-  bool marked = false;
+  std::size_t remade = 0;  // order[0, remade) are made anew
   for (const StyleChain* link = &styles; link; link = link->tail) {
     order.push_back(link);
-    for (std::size_t i = 0; i < link->len; ++i) marked = marked || marks_located_only(link->head[i]);
+    if (marks_in(*link) > 0) remade = order.size();
   }
-  if (!marked) return styles;
-  out.entries.reserve(order.size());
-  out.links.reserve(order.size());
-  const StyleChain* tail = nullptr;
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    std::vector<StyleEntry> kept;
-    for (std::size_t i = 0; i < (*it)->len; ++i)
-      if (!marks_located_only((*it)->head[i])) kept.push_back((*it)->head[i]);
-    if (kept.empty()) continue;
-    out.entries.push_back(std::move(kept));
-    out.links.push_back(StyleChain{out.entries.back().data(), out.entries.back().size(), tail});
+  if (remade == 0) return styles;
+  for (std::size_t i = remade; i < order.size(); ++i) {
+    if (order[i]->len == 0) {
+      remade = order.size();
+      break;
+    }
+  }
+  out.entries.reserve(remade);
+  out.links.reserve(remade);
+  const StyleChain* tail = remade < order.size() ? order[remade] : nullptr;
+  for (std::size_t k = remade; k-- > 0;) {
+    const StyleChain& link = *order[k];
+    if (marks_in(link) == 0) {
+      if (link.len == 0) continue;
+      out.links.push_back(StyleChain{link.head, link.len, tail});
+    } else {
+      std::vector<StyleEntry> kept;
+      for (std::size_t i = 0; i < link.len; ++i)
+        if (!marks_located_only(link.head[i])) kept.push_back(link.head[i]);
+      if (kept.empty()) continue;
+      out.entries.push_back(std::move(kept));
+      out.links.push_back(StyleChain{out.entries.back().data(), out.entries.back().size(), tail});
+    }
     tail = &out.links.back();
   }
   return tail ? *tail : kNoStyles;
