@@ -5,9 +5,14 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "compile_harness.h"
 #include "zarvo/driver/diagnostics.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/math/equation.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo::compile_test {
 namespace {
@@ -145,6 +150,140 @@ TEST(CompileMath, ConstructsAndFunctions) {
       {"#repr(math.abs(size: 150%)[x])", "lr(size: 150%, body:"},
   };
   run_cases(cases);
+}
+
+}  // namespace
+}  // namespace zarvo::compile_test
+
+namespace zarvo::compile_test {
+namespace {
+
+// Where two frames first differ (empty when they are alike): sizes, baselines, kinds, item
+// positions and kinds, nested groups, and the records of text, shapes and images by their own
+// equality (a text item's glyphs, offsets, font and paint).
+std::string frame_difference(const Frame& a, const Frame& b, const std::string& at) {
+  if (!(a.size() == b.size()) || a.baseline_field() != b.baseline_field() || a.kind() != b.kind() ||
+      a.item_count() != b.item_count())
+    return at + ": frames of another size, baseline, kind or item count";
+  for (std::size_t i = 0; i < a.item_count(); ++i) {
+    const FrameEntry& x = a.items()[i];
+    const FrameEntry& y = b.items()[i];
+    const std::string here = at + "/" + std::to_string(i);
+    if (!(x.pos == y.pos) || x.item.kind() != y.item.kind() || !(x.item.size() == y.item.size()))
+      return here + ": items of another position, kind or size";
+    switch (x.item.kind()) {
+      case FrameItemKind::Group: {
+        const GroupItem& g = x.item.as_group();
+        const GroupItem& h = y.item.as_group();
+        if (!(g.transform == h.transform) || static_cast<bool>(g.clip_path) != static_cast<bool>(h.clip_path))
+          return here + ": groups of another transform or clip";
+        if (std::string d = frame_difference(g.frame, h.frame, here); !d.empty()) return d;
+        break;
+      }
+      case FrameItemKind::Text:
+      case FrameItemKind::Shape:
+      case FrameItemKind::Image: {
+        const Record& r = x.item.payload();
+        const Record& s = y.item.payload();
+        if (r.ops != s.ops || !r.ops->equals || !r.ops->equals(r, s)) return here + ": unequal records";
+        break;
+      }
+      case FrameItemKind::Meta: break;  // compared by the dump
+    }
+  }
+  return "";
+}
+
+struct NumberedCompile {
+  Outcome out;
+  std::uint64_t content_layouts = 0;  // misses of the content layout's memo
+};
+
+void compile_numbered(NumberedCompile& c, const std::string& source, bool directly) {
+  const auto misses = [] {
+    for (const MemoStats& m : memo_stats())
+      if (m.name == "layout_content") return m.misses;
+    return std::uint64_t{0};
+  };
+  memo_evict(0);
+  forget_paragraphs_laid_out_ahead();
+  math::lay_out_numbers_directly(directly);
+  const std::uint64_t before = misses();
+  run(c.out, source);
+  c.content_layouts = misses() - before;
+  math::lay_out_numbers_directly(true);
+}
+
+// A block equation's number of plain text is laid out straight into its frame, without the
+// realization and the flow of the general path: the frames must be those the general path
+// makes, wherever the direct path is taken, and the general path must be taken where the
+// direct one would differ.
+TEST(CompileMath, NumbersLaidOutDirectlyAsInGeneral) {
+  struct Case {
+    const char* name;
+    const char* source;  // before three numbered equations
+    bool direct;         // whether the numbers take the direct path
+  };
+  const Case cases[] = {
+      {"pattern", "#set math.equation(numbering: \"(1)\")\n", true},
+      {"roman", "#set math.equation(numbering: \"i.\")\n", true},
+      {"letters and brackets", "#set math.equation(numbering: \"[a]\")\n", true},
+      {"words", "#set math.equation(numbering: \"Eq. 1\")\n", true},
+      {"cjk", "#set math.equation(numbering: \"(一)\")\n", true},
+      {"number left", "#set math.equation(numbering: \"(1)\", number-align: left)\n", true},
+      {"number top", "#set math.equation(numbering: \"(1)\", number-align: top)\n", true},
+      {"number bottom left", "#set math.equation(numbering: \"(1)\", number-align: left + bottom)\n", true},
+      {"aligned right", "#set math.equation(numbering: \"(1)\")\n#set align(right + bottom)\n", true},
+      {"text styles", "#set math.equation(numbering: \"(1)\")\n#set text(fill: red, size: 14pt, tracking: 1pt, "
+                      "baseline: 1pt, stroke: 0.3pt + blue)\n", true},
+      {"paragraph styles", "#set math.equation(numbering: \"(1)\")\n#set par(justify: true, leading: 2em, "
+                           "first-line-indent: 2em, hanging-indent: 1em)\n", true},
+      {"styles of the equation",
+       "#set math.equation(numbering: \"(1)\")\n#show math.equation: set text(fill: blue, font: \"DejaVu Sans\")\n"
+       "#show heading: set text(fill: red)\n", true},
+      {"right to left", "#set math.equation(numbering: \"(1)\")\n#set text(lang: \"ar\")\n", true},
+      {"right to left text", "#set math.equation(numbering: \"معادلة 1\")\n#set text(dir: rtl)\n", true},
+      {"function of a string", "#set math.equation(numbering: n => \"<\" + str(n) + \">\")\n", true},
+      // Content a function makes is laid out in general.
+      {"function of content", "#set math.equation(numbering: n => [*(#n)*])\n", false},
+      // So is a number that rules on text or paragraphs may change.
+      {"text rule", "#set math.equation(numbering: \"(1)\")\n#show \"2\": set text(fill: red)\n", false},
+      {"paragraph rule", "#set math.equation(numbering: \"(1)\")\n#show par: set par(leading: 3em)\n", false},
+      {"a rule that makes content", "#set math.equation(numbering: \"(1)\")\n#show math.equation: it => [#it]\n",
+       false},
+      // A number broken over two or three lines is one frame of the paragraph's.
+      {"broken number", "#set page(width: 100pt, margin: 10pt)\n#set math.equation(numbering: \"(1) see the text here\")\n",
+       true},
+      // And one that the flow would set otherwise: fractional block spacing fills the region,
+      // and a paragraph of more frames than one.
+      {"fractional spacing", "#set math.equation(numbering: \"(1)\")\n#set block(above: 1fr)\n", false},
+      {"number of many lines",
+       "#set page(width: 100pt, margin: 10pt)\n#set math.equation(numbering: \"(1) see the text here, there, "
+       "then the text here, there, then the end\")\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = std::string("#set page(height: 300pt)\n") + c.source +
+                               "Text.\n$ a + b $\n$ x^2 $ <second>\n= Heading\n$ sum_k k $\nSee @second.\n";
+    NumberedCompile general, direct;
+    compile_numbered(general, source, false);
+    compile_numbered(direct, source, true);
+    ASSERT_TRUE(general.out.result) << diagnostics_text(general.out.result.error());
+    ASSERT_TRUE(direct.out.result) << diagnostics_text(direct.out.result.error());
+    const std::vector<Frame> a = document_frames(general.out.result->paged);
+    const std::vector<Frame> b = document_frames(direct.out.result->paged);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t p = 0; p < a.size(); ++p) EXPECT_EQ(frame_difference(a[p], b[p], "page " + std::to_string(p + 1)), "");
+    EXPECT_EQ(direct.out.dump(), general.out.dump());
+    EXPECT_EQ(direct.out.tracer.warnings().size(), general.out.tracer.warnings().size());
+    // Each number the general path lays out is one more layout of content.
+    if (c.direct) {
+      EXPECT_GE(general.content_layouts, direct.content_layouts + 3);
+    } else {
+      EXPECT_EQ(general.content_layouts, direct.content_layouts);
+    }
+  }
 }
 
 }  // namespace

@@ -212,6 +212,7 @@ TEST(CompileReuse, NumberedEquationsSettleInOneAttemptAPageReadInTwo) {
     memo_evict(0);
     const std::uint64_t attempts = cache_misses("layout_pages"), pars = paragraph_layouts();
     const std::uint64_t blocks = cache_misses("layout_equation_block");
+    const std::uint64_t numbered_blocks = cache_misses("layout_equation_numbered");
     const std::uint64_t inlines = cache_misses("layout_equation_inline");
     Outcome out;
     run(out, numbered);
@@ -220,9 +221,10 @@ TEST(CompileReuse, NumberedEquationsSettleInOneAttemptAPageReadInTwo) {
     for (const char* number : {"text \"(1)\"", "text \"(2)\""}) EXPECT_NE(dump.find(number), std::string::npos) << dump;
     EXPECT_EQ(out.result->attempts, 1u);
     EXPECT_EQ(cache_misses("layout_pages") - attempts, 1u);
-    // The paragraph and the two numbers.
-    EXPECT_EQ(paragraph_layouts() - pars, 3u);
+    // The paragraph; the two numbers are laid out with their blocks, once each.
+    EXPECT_EQ(paragraph_layouts() - pars, 1u);
     EXPECT_EQ(cache_misses("layout_equation_block") - blocks, 2u);
+    EXPECT_EQ(cache_misses("layout_equation_numbered") - numbered_blocks, 2u);
     EXPECT_EQ(cache_misses("layout_equation_inline") - inlines, 1u);
   }
   {

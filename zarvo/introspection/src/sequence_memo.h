@@ -6,6 +6,12 @@
 // index it queried, on the files its update functions read, and on the warnings they gave,
 // which are given again when the sequence is reused.
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 #include "engine_access.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
@@ -25,6 +31,62 @@ inline void hash_sequence_route(Hasher& h, const Route* route) {
   hash_fields(h, depth);
 }
 
+// The workers ahead of a flow reach its first numbered elements together, and each would
+// compute the same sequence beside the others: one computes it while the others wait for its
+// entry. A thread computing a sequence never waits for another (one sequence that reads another
+// computes that one itself), so no two threads wait for each other; and a wait ends after a
+// while regardless, the waiter then computing the sequence itself.
+class SequenceFlight {
+ public:
+  explicit SequenceFlight(const Hash128& key) : key_(key) {
+    if (computing() > 0) return;
+    Flights& flights = in_flight();
+    std::unique_lock lock(flights.mutex);
+    if (flights.flying(key)) {
+      ++flights.waiting;
+      flights.landed.wait_for(lock, kLongestWait, [&] { return !flights.flying(key); });
+      --flights.waiting;
+      return;
+    }
+    flights.keys.push_back(key);
+    owner_ = true;
+    ++computing();
+  }
+  ~SequenceFlight() {
+    if (!owner_) return;
+    --computing();
+    Flights& flights = in_flight();
+    std::unique_lock lock(flights.mutex);
+    std::erase(flights.keys, key_);
+    // Most reads find the sequence in the memo, with nobody waiting.
+    if (flights.waiting == 0) return;
+    lock.unlock();
+    flights.landed.notify_all();
+  }
+  SequenceFlight(const SequenceFlight&) = delete;
+  SequenceFlight& operator=(const SequenceFlight&) = delete;
+
+ private:
+  static constexpr std::chrono::milliseconds kLongestWait{100};
+  struct Flights {
+    std::mutex mutex;
+    std::condition_variable landed;
+    std::vector<Hash128> keys;  // a few at a time: one per thread at most
+    std::size_t waiting = 0;
+    bool flying(const Hash128& key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+  };
+  static Flights& in_flight() {
+    static Flights flights;
+    return flights;
+  }
+  static std::size_t& computing() {
+    thread_local std::size_t depth = 0;
+    return depth;
+  }
+  Hash128 key_;
+  bool owner_ = false;
+};
+
 template <class Output>
 using SequenceMemo = Memo<Output, Tracked<World>, Tracked<Introspector>, TrackedMut<Tracer>>;
 
@@ -38,8 +100,10 @@ Output memoized_sequence(SequenceMemo<Output>& cache, Hash128 key, Engine* engin
   hash_sequence_route(h, engine->route);
   Tracer dropped;
   const TrackedMut<Tracer> tracer = engine->tracer ? *engine->tracer : TrackedMut<Tracer>(dropped);
+  const Hash128 full = h.finish();
+  const SequenceFlight flight(full);
   return cache.call(
-      h.finish(),
+      full,
       [&](Tracked<World> world, Tracked<Introspector> introspector, TrackedMut<Tracer> t) {
         Engine inner = *engine;
         inner.world.emplace(world);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cmath>
 #include <mutex>
@@ -32,6 +33,7 @@
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_style.h"
 #include "zarvo/text/text_world.h"
+#include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/utils/memo.h"
 
 namespace zarvo::math {
@@ -221,31 +223,117 @@ struct UnmarkedChain {
 // numbers share one layout (in a first layout, which has no counts to show yet, every number).
 const StyleChain& number_styles(const Content& number, const StyleChain& styles, UnmarkedChain& out) {
   if (!content_is<TextElem>(number) || !chain_restyles_only(styles)) return styles;
+  const auto marks_in = [](const StyleChain& link) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < link.len; ++i) n += marks_located_only(link.head[i]) ? 1 : 0;
+    return n;
+  };
+  // The links from the innermost to the outermost one holding marks are made anew, each
+  // without its marks (and left out when nothing else is in it); the links outside them are
+  // the chain's own, unless one is empty, which a chain made anew leaves out too.
   std::vector<const StyleChain*> order;
-  bool marked = false;
+  std::size_t remade = 0;  // order[0, remade) are made anew
   for (const StyleChain* link = &styles; link; link = link->tail) {
     order.push_back(link);
-    for (std::size_t i = 0; i < link->len; ++i) marked = marked || marks_located_only(link->head[i]);
+    if (marks_in(*link) > 0) remade = order.size();
   }
-  if (!marked) return styles;
-  out.entries.reserve(order.size());
-  out.links.reserve(order.size());
-  const StyleChain* tail = nullptr;
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    std::vector<StyleEntry> kept;
-    for (std::size_t i = 0; i < (*it)->len; ++i)
-      if (!marks_located_only((*it)->head[i])) kept.push_back((*it)->head[i]);
-    if (kept.empty()) continue;
-    out.entries.push_back(std::move(kept));
-    out.links.push_back(StyleChain{out.entries.back().data(), out.entries.back().size(), tail});
+  if (remade == 0) return styles;
+  for (std::size_t i = remade; i < order.size(); ++i) {
+    if (order[i]->len == 0) {
+      remade = order.size();
+      break;
+    }
+  }
+  out.entries.reserve(remade);
+  out.links.reserve(remade);
+  const StyleChain* tail = remade < order.size() ? order[remade] : nullptr;
+  for (std::size_t k = remade; k-- > 0;) {
+    const StyleChain& link = *order[k];
+    if (marks_in(link) == 0) {
+      if (link.len == 0) continue;
+      out.links.push_back(StyleChain{link.head, link.len, tail});
+    } else {
+      std::vector<StyleEntry> kept;
+      for (std::size_t i = 0; i < link.len; ++i)
+        if (!marks_located_only(link.head[i])) kept.push_back(link.head[i]);
+      if (kept.empty()) continue;
+      out.entries.push_back(std::move(kept));
+      out.links.push_back(StyleChain{out.entries.back().data(), out.entries.back().size(), tail});
+    }
     tail = &out.links.back();
   }
   return tail ? *tail : kNoStyles;
 }
 
+std::atomic<bool> numbers_directly{true};
+
+// Whether the number is laid out inside the memo of its whole block, which keeps it: its text
+// then needs no entry of its own in the paragraph memo.
+enum class NumberKept : bool { Alone = false, WithBlock = true };
+
+// Whether the chain's show rules leave the number's text and its paragraph as realization
+// found them: rules that only restyle elements of other kinds (the equation's own) pass over
+// both. A rule of any other selector may match either (a label, a text pattern).
+bool rules_spare_number_text(const StyleChain& chain) {
+  for (const StyleChain* link = &chain; link; link = link->tail) {
+    for (std::size_t i = 0; i < link->len; ++i) {
+      const Style& style = link->head[i].style;
+      if (std::holds_alternative<Revocation>(style)) return false;
+      const Recipe* recipe = std::get_if<Recipe>(&style);
+      if (!recipe) continue;
+      if (!std::holds_alternative<Styles>(recipe->transform) || !recipe->selector) return false;
+      const auto* elem = std::get_if<Selector::Elem>(&recipe->selector->repr());
+      if (!elem || elem->element == &TextElem::kElem || elem->element == &ParElem::kElem) return false;
+    }
+  }
+  return true;
+}
+
+// The number's frame as layout_frame makes it, without realizing the number into a flow and
+// laying that out. Text under rules that spare it is realized into one paragraph between the
+// chain's block spacing, which a flow of one paragraph drops while it is weak (fractional
+// spacing would fill the region instead); the flow sets the paragraph's one line at the
+// chain's alignment into a frame of the line's size, within the region. Nothing where the flow
+// would do more: more lines than one, a line taller than the region (which it warns of), a
+// layout nested too deep, an error. The general path then lays the number out.
+std::optional<Frame> number_text_frame(Engine& engine, const Content& number, const StyleChain& styles,
+                                       const Regions& pod, NumberKept kept) {
+  if (!numbers_directly.load(std::memory_order_relaxed) || !content_is<TextElem>(number) ||
+      !rules_spare_number_text(styles))
+    return std::nullopt;
+  const Route link{engine.route, std::nullopt, 1};
+  if (!link.within(kMaxLayoutDepth)) return std::nullopt;
+  for (const BlockSpacing& spacing : {block::above.get(styles), block::below.get(styles)}) {
+    if (!std::holds_alternative<Rel>(spacing.amount) || spacing.weakness <= 0) return std::nullopt;
+  }
+  const std::span<const Content> text(&number, 1);
+  SourceResult<Fragment> lines =
+      kept == NumberKept::WithBlock
+          ? layout_inline_unkept(text, engine, styles, Consecutive::No, pod.base(), ExpandWidth::No)
+          : layout_inline(text, engine, styles, Consecutive::No, pod.base(), ExpandWidth::No);
+  if (!lines || lines->size() != 1) return std::nullopt;
+  Frame& line = lines->front();
+  if (!fits(pod.size.y, line.height())) return std::nullopt;
+  const Size size{{abs_min(abs_max(Abs::zero(), line.width()), pod.size.x), abs_min(line.height(), pod.size.y)}};
+  if (!size.is_finite()) return std::nullopt;
+  const Axes<FixedAlignment> align = resolve_alignment(align::alignment.get(styles), text_dir_from_styles(styles));
+  const Point at{{fixed_alignment_position(align.x, size.x - line.width()),
+                  fixed_alignment_position(align.y, size.y - line.height())}};
+  Frame out = frame_new(size, FrameKind::Soft);
+  frame_push_frame(out, at, std::move(line));
+  return out;
+}
+
+SourceResult<Frame> layout_number(Engine& engine, const Content& number, const StyleChain& styles,
+                                  const Regions& pod, NumberKept kept) {
+  if (std::optional<Frame> frame = number_text_frame(engine, number, styles, pod, kept)) return std::move(*frame);
+  return layout_frame(engine, number, styles, pod);
+}
+
 // 5-11. The lines with the number, when the equation has one.
 SourceResult<Frame> number_block(Engine& engine, const Content& element, const StyleChain& styles,
-                                 const Regions& regions, MultilineFrameBuilder lines) {
+                                 const Regions& regions, MultilineFrameBuilder lines,
+                                 NumberKept kept = NumberKept::Alone) {
   const EquationElem& eq = as_equation(element);
   // 5.
   const std::optional<Numbering> numbering = equation::numbering.get(eq, styles);
@@ -256,7 +344,7 @@ SourceResult<Frame> number_block(Engine& engine, const Content& element, const S
   ZARVO_TRY(number, counter_display_at_loc(key, &engine, *location, styles, *numbering, element.span()));
   const Regions pod = Regions::one(Size{{regions.size.x, regions.full}}, Axes<bool>{false, false});
   UnmarkedChain unmarked;
-  ZARVO_TRY(number_frame, layout_frame(engine, number, number_styles(number, styles, unmarked), pod));
+  ZARVO_TRY(number_frame, layout_number(engine, number, number_styles(number, styles, unmarked), pod, kept));
   // 8-11.
   NumberPlacement placement = number_placement(eq, styles);
   placement.region_width = regions.size.x;
@@ -426,7 +514,7 @@ SourceResult<Frame> memoised_block(Engine& engine, const Content& element, const
   return memoised_layout(cache, key, engine, [&](Engine& inner) -> SourceResult<Frame> {
     // The lines read the same parts of the same regions: their key is this one.
     ZARVO_TRY(lines, memoised_block_lines(inner, element, styles, own, key));
-    return number_block(inner, element, styles, own, std::move(lines));
+    return number_block(inner, element, styles, own, std::move(lines), NumberKept::WithBlock);
   });
 }
 
@@ -604,6 +692,8 @@ constexpr std::array<Capability, 8> kEquationCapabilities{{
 constexpr std::span<const Capability> kEquationSpan{kEquationCapabilities};
 
 }  // namespace
+
+void lay_out_numbers_directly(bool on) noexcept { numbers_directly.store(on, std::memory_order_relaxed); }
 
 void install_math_engine() noexcept {
   install_math_elements();

@@ -189,6 +189,15 @@ SourceResult<Fragment> layout_par(const Content& par, Engine& engine, const Styl
   return layout_inline(elem->children.as_span(), engine, styles, consecutive, region, expand);
 }
 
+SourceResult<Fragment> layout_inline_unkept(std::span<const Content> children, Engine& engine,
+                                            const StyleChain& styles, Consecutive consecutive, Size region,
+                                            ExpandWidth expand) {
+  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(children.empty() ? Span::detached() : children.front().span()));
+  const WorldFonts fonts(engine);
+  return layout_paragraph(children, engine, fonts, styles, consecutive == Consecutive::Yes, region,
+                          expand == ExpandWidth::Yes);
+}
+
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
                                      Consecutive consecutive, Size region, ExpandWidth expand) {
   const bool cons = consecutive == Consecutive::Yes;

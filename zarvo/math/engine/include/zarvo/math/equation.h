@@ -51,6 +51,10 @@ Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const Numbe
 // only for Chinese; "Equation" for other languages.
 std::string_view equation_local_name(const Lang& lang, const std::optional<Region>& region) noexcept;
 
+// Whether a number of plain text is laid out straight into the frame that realizing it and
+// laying out its flow would give (on unless switched off; the tests compare the two).
+void lay_out_numbers_directly(bool on) noexcept;
+
 // Installs the equation's capabilities and layouts; idempotent, before the first layout.
 void install_math_engine() noexcept;
 

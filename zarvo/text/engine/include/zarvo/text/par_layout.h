@@ -45,6 +45,13 @@ inline constexpr std::string_view kLineOverflowWarning = "line overflows the ava
 SourceResult<Fragment> layout_inline(std::span<const Content> children, Engine& engine, const StyleChain& styles,
                                      Consecutive consecutive, Size region, ExpandWidth expand);
 
+// The same laid out afresh, for text that its caller keeps in a memo of its own (the number of
+// a memoised block equation): kept here as well, it would only crowd the paragraph memo, which
+// the flow reads while the workers ahead of it store their paragraphs.
+SourceResult<Fragment> layout_inline_unkept(std::span<const Content> children, Engine& engine,
+                                            const StyleChain& styles, Consecutive consecutive, Size region,
+                                            ExpandWidth expand);
+
 // Lays out the plain paragraphs among a flow's children ahead, on the paragraph pool's
 // workers, into the memo of `layout_par` while the flow goes on (the flow's prefetch routine).
 // `base` is the region's width and full height. The flow holds the result until it is done.
