@@ -43,7 +43,7 @@ std::optional<std::size_t> LineIndex::byte_to_line(std::size_t offset) const {
 
 SourceFile SourceFile::make(FileId id, std::string text) {
   SyntaxNode root = parse_markup_in_pieces(text);
-  if (!root.numberize(id, Span::kNumberMin, Span::kNumberEnd)) {
+  if (!numberize_in_pieces(root, id, Span::kNumberMin, Span::kNumberEnd)) {
     std::fputs("source tree too large to number\n", stderr);
     std::abort();
   }
