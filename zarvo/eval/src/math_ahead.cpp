@@ -1,6 +1,8 @@
 #include "math_ahead.h"
 
 #include <algorithm>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -34,55 +36,75 @@ using syntax::SyntaxNode;
 constexpr std::size_t kMinFormulas = 16;
 
 // What the file's tree says of its formulas: those that qualify, with the names each uses, and
-// every name written in code elsewhere.
+// every name written in code elsewhere. The names of all formulas lie in one list, formula i's
+// from `formulas[i].names_begin` to the next one's.
 struct Survey {
   struct Formula {
     const SyntaxNode* node;
-    std::vector<std::string_view> names;
+    std::size_t names_begin;
   };
   std::vector<Formula> formulas;
+  std::vector<std::string_view> names;
   std::unordered_set<std::string_view> code_names;
   bool imports = false;
 };
 
 bool names_a_value(SyntaxKind kind) { return kind == SyntaxKind::Ident || kind == SyntaxKind::MathIdent; }
 
-// The names a formula uses; false when it holds code.
-bool formula_names(const SyntaxNode& equation, std::vector<std::string_view>& names) {
-  std::vector<const SyntaxNode*> stack{&equation};
+// Appends the names a formula uses to `names`; false when it holds code. Leaves, most of a
+// tree, are looked at where they are met rather than through the stack.
+bool formula_names(const SyntaxNode& equation, std::vector<std::string_view>& names,
+                   std::vector<const SyntaxNode*>& stack) {
+  stack.assign(1, &equation);
   while (!stack.empty()) {
     const SyntaxNode* node = stack.back();
     stack.pop_back();
-    if (node->kind() == SyntaxKind::Hash) return false;
-    if (names_a_value(node->kind())) names.push_back(node->text());
-    for (const SyntaxNode& child : node->children()) stack.push_back(&child);
+    for (const SyntaxNode& child : node->children()) {
+      const SyntaxKind kind = child.kind();
+      if (kind == SyntaxKind::Hash) return false;
+      if (child.is_inner()) {
+        stack.push_back(&child);
+      } else if (names_a_value(kind)) {
+        names.push_back(child.text());
+      }
+    }
   }
   return true;
 }
 
 Survey survey(const SyntaxNode& root) {
   Survey out;
-  std::vector<const SyntaxNode*> stack{&root};
-  std::vector<std::string_view> names;
+  std::vector<const SyntaxNode*> stack;
+  std::vector<const SyntaxNode*> scratch;
+  // An inner node met in the walk: a formula that qualifies is kept whole, anything else is
+  // walked into. A formula with code is code: its names count as the file's.
+  const auto meet = [&](const SyntaxNode& node) {
+    const SyntaxKind kind = node.kind();
+    if (kind == SyntaxKind::Equation && !node.erroneous()) {
+      const std::size_t begin = out.names.size();
+      if (formula_names(node, out.names, scratch)) {
+        out.formulas.push_back({&node, begin});
+        return;
+      }
+      out.names.resize(begin);
+    } else if (kind == SyntaxKind::ModuleImport) {
+      out.imports = true;
+    }
+    stack.push_back(&node);
+  };
+  meet(root);
   while (!stack.empty()) {
     const SyntaxNode* node = stack.back();
     stack.pop_back();
-    const SyntaxKind kind = node->kind();
-    if (kind == SyntaxKind::Equation) {
-      names.clear();
-      if (!node->erroneous() && formula_names(*node, names)) {
-        out.formulas.push_back({node, names});
-        continue;
-      }
-      // A formula with code is code: its names count as the file's.
-    } else if (kind == SyntaxKind::ModuleImport) {
-      out.imports = true;
-    } else if (names_a_value(kind)) {
-      out.code_names.insert(node->text());
-    }
-    // Children in reverse, so that formulas are found in document order.
+    // Inner children in reverse, so that formulas are found in document order.
     const auto children = node->children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&*it);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if (it->is_inner()) {
+        meet(*it);
+      } else if (names_a_value(it->kind())) {
+        out.code_names.insert(it->text());
+      }
+    }
   }
   return out;
 }
@@ -104,24 +126,29 @@ MathAhead::MathAhead(const Engine& engine, const Library& library, const SyntaxN
   // What the library is was read by the evaluation in order; the jobs record nothing.
   if (engine_.world) engine_.world = engine_.world->recording_into(nullptr);
   engine_.tracer.reset();
-  Survey found = survey(root);
+  const Survey found = survey(root);
   if (found.imports) return;
-  for (const Survey::Formula& formula : found.formulas) {
-    if (std::ranges::any_of(formula.names, [&](std::string_view name) { return found.code_names.contains(name); }))
-      continue;
-    index_.emplace(formula.node, slots_.size());
-    slots_.push_back(std::make_unique<Slot>());
-    slots_.back()->node = formula.node;
+  std::vector<const SyntaxNode*> taken;
+  taken.reserve(found.formulas.size());
+  for (std::size_t i = 0; i < found.formulas.size(); ++i) {
+    const std::size_t end = i + 1 < found.formulas.size() ? found.formulas[i + 1].names_begin : found.names.size();
+    const auto names = std::span(found.names).subspan(found.formulas[i].names_begin, end - found.formulas[i].names_begin);
+    if (std::ranges::any_of(names, [&](std::string_view name) { return found.code_names.contains(name); })) continue;
+    taken.push_back(found.formulas[i].node);
   }
-  if (slots_.size() < kMinFormulas) {
-    slots_.clear();
-    index_.clear();
-    return;
+  if (taken.size() < kMinFormulas) return;
+  count_ = taken.size();
+  slots_ = std::make_unique<Slot[]>(count_);
+  index_.reserve(count_);
+  for (std::size_t i = 0; i < count_; ++i) {
+    slots_[i].node = taken[i];
+    index_.push_back({taken[i], i});
   }
+  std::ranges::sort(index_, std::less<>{}, &std::pair<const SyntaxNode*, std::size_t>::first);
   CompileBudget* budget = current_compile_budget();  // what is evaluated ahead counts too
   // The batch takes its last job first: job i is the formula at count - 1 - i, so that the
   // workers begin with the first formulas, as the evaluation in order does.
-  const std::size_t count = slots_.size();
+  const std::size_t count = count_;
   batch_ = starter(count, [this, budget, count](std::size_t i) {
     std::optional<CompileBudgetScope> in_budget;
     if (budget) in_budget.emplace(*budget);
@@ -132,7 +159,7 @@ MathAhead::MathAhead(const Engine& engine, const Library& library, const SyntaxN
 MathAhead::~MathAhead() = default;
 
 void MathAhead::run(std::size_t index) noexcept {
-  Slot& slot = *slots_[index];
+  Slot& slot = slots_[index];
   std::uint8_t expected = kPending;
   if (!slot.state.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) return;
   bool made = false;
@@ -145,6 +172,9 @@ void MathAhead::run(std::size_t index) noexcept {
     // A formula that fails or says anything is left to the evaluation in order, which says it
     // where it belongs.
     if (value && !ev.flow && said.warnings().empty() && said.delayed().empty()) {
+      // The size the evaluation in order checks is cached here, so that it reads it without
+      // walking the formula again.
+      (void)content_expanded_size(*value);
       slot.value = std::move(*value);
       made = true;
     }
@@ -155,10 +185,18 @@ void MathAhead::run(std::size_t index) noexcept {
 }
 
 std::optional<Content> MathAhead::take(const Evaluator& ev, const SyntaxNode& node) {
-  if (slots_.empty() || ev.context || ev.engine.route != engine_.route) return std::nullopt;
-  const auto found = index_.find(&node);
-  if (found == index_.end()) return std::nullopt;
-  Slot& slot = *slots_[found->second];
+  if (count_ == 0 || ev.context || ev.engine.route != engine_.route) return std::nullopt;
+  Slot* found = nullptr;
+  // Formulas are mostly reached in document order: the one after the last taken comes first.
+  if (next_ < count_ && slots_[next_].node == &node) {
+    found = &slots_[next_];
+  } else {
+    const auto at = std::ranges::lower_bound(index_, &node, std::less<>{}, &std::pair<const SyntaxNode*, std::size_t>::first);
+    if (at == index_.end() || at->first != &node) return std::nullopt;
+    found = &slots_[at->second];
+  }
+  next_ = static_cast<std::size_t>(found - slots_.get()) + 1;
+  Slot& slot = *found;
   std::uint8_t state = kPending;
   // Not begun: evaluated here, and no worker begins it any more.
   if (slot.state.compare_exchange_strong(state, kTaken, std::memory_order_acq_rel)) return std::nullopt;

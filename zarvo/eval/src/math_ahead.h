@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zarvo/eval/eval.h"
@@ -46,8 +46,10 @@ class MathAhead {
 
   Engine engine_;  // the file's, recording nothing and saying nothing (each job says its own)
   const Library* library_ = nullptr;
-  std::vector<std::unique_ptr<Slot>> slots_;
-  std::unordered_map<const syntax::SyntaxNode*, std::size_t> index_;
+  std::unique_ptr<Slot[]> slots_;  // in document order
+  std::size_t count_ = 0;
+  std::vector<std::pair<const syntax::SyntaxNode*, std::size_t>> index_;  // by node
+  std::size_t next_ = 0;  // the slot after the one taken last
   std::shared_ptr<void> batch_;  // last: let go of first, so the jobs end before the slots
 };
 
