@@ -35,13 +35,18 @@ using syntax::SyntaxNode;
 // Fewer formulas are evaluated in order about as soon as they are handed out.
 constexpr std::size_t kMinFormulas = 16;
 
-// What the file's tree says of its formulas: those that qualify, with the names each uses, and
-// every name written in code elsewhere. The names of all formulas lie in one list, formula i's
-// from `formulas[i].names_begin` to the next one's.
+// What the file's tree says of its formulas: those that qualify so far, and every name written
+// in code elsewhere. A formula whose text holds no `#` holds no code, and one whose text holds
+// no name of the file's code as a part uses none of them: its tree is walked only when its text
+// cannot tell. The names of the walked formulas lie in one list, from `names_begin` to
+// `names_end`.
 struct Survey {
   struct Formula {
     const SyntaxNode* node;
+    std::string_view text;
+    bool walked;
     std::size_t names_begin;
+    std::size_t names_end;
   };
   std::vector<Formula> formulas;
   std::vector<std::string_view> names;
@@ -72,41 +77,70 @@ bool formula_names(const SyntaxNode& equation, std::vector<std::string_view>& na
   return true;
 }
 
-Survey survey(const SyntaxNode& root) {
+// `text` is the file's, which the root covers.
+Survey survey(const SyntaxNode& root, std::string_view text) {
   Survey out;
-  std::vector<const SyntaxNode*> stack;
+  struct At {
+    const SyntaxNode* node;
+    std::size_t offset;
+  };
+  std::vector<At> stack;
   std::vector<const SyntaxNode*> scratch;
   // An inner node met in the walk: a formula that qualifies is kept whole, anything else is
   // walked into. A formula with code is code: its names count as the file's.
-  const auto meet = [&](const SyntaxNode& node) {
+  const auto meet = [&](const SyntaxNode& node, std::size_t offset) {
     const SyntaxKind kind = node.kind();
     if (kind == SyntaxKind::Equation && !node.erroneous()) {
+      const std::string_view own = text.substr(std::min(offset, text.size()), node.len());
+      if (own.find('#') == std::string_view::npos) {
+        out.formulas.push_back({&node, own, false, 0, 0});
+        return;
+      }
       const std::size_t begin = out.names.size();
       if (formula_names(node, out.names, scratch)) {
-        out.formulas.push_back({&node, begin});
+        out.formulas.push_back({&node, own, true, begin, out.names.size()});
         return;
       }
       out.names.resize(begin);
     } else if (kind == SyntaxKind::ModuleImport) {
       out.imports = true;
     }
-    stack.push_back(&node);
+    stack.push_back({&node, offset});
   };
-  meet(root);
+  meet(root, 0);
   while (!stack.empty()) {
-    const SyntaxNode* node = stack.back();
+    const At at = stack.back();
     stack.pop_back();
     // Inner children in reverse, so that formulas are found in document order.
-    const auto children = node->children();
+    const auto children = at.node->children();
+    std::size_t end = at.offset + at.node->len();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      const std::size_t start = end - it->len();
       if (it->is_inner()) {
-        meet(*it);
+        meet(*it, start);
       } else if (names_a_value(it->kind())) {
         out.code_names.insert(it->text());
       }
+      end = start;
     }
   }
   return out;
+}
+
+// Whether a formula uses a name of the file's code.
+bool uses_code_names(const Survey& found, const Survey::Formula& formula, std::vector<std::string_view>& names,
+                     std::vector<const SyntaxNode*>& stack) {
+  const auto bound = [&](std::string_view name) { return found.code_names.contains(name); };
+  if (formula.walked) {
+    return std::ranges::any_of(std::span(found.names).subspan(formula.names_begin, formula.names_end - formula.names_begin),
+                               bound);
+  }
+  if (std::ranges::none_of(found.code_names, [&](std::string_view name) { return formula.text.find(name) != std::string_view::npos; }))
+    return false;
+  names.clear();
+  // No `#` in its text: the walk finds no code.
+  (void)formula_names(*formula.node, names, stack);
+  return std::ranges::any_of(names, bound);
 }
 
 // Whether the file is evaluated by the compilation itself, not for another file's include or
@@ -119,23 +153,21 @@ bool evaluated_from_root(const Route* route) {
 
 }  // namespace
 
-MathAhead::MathAhead(const Engine& engine, const Library& library, const SyntaxNode& root)
+MathAhead::MathAhead(const Engine& engine, const Library& library, const SyntaxNode& root, std::string_view text)
     : engine_(engine), library_(&library) {
   const WorkAheadStarter starter = g_starter.load(std::memory_order_acquire);
   if (!starter || !engine.route || !evaluated_from_root(engine.route->outer)) return;
   // What the library is was read by the evaluation in order; the jobs record nothing.
   if (engine_.world) engine_.world = engine_.world->recording_into(nullptr);
   engine_.tracer.reset();
-  const Survey found = survey(root);
+  const Survey found = survey(root, text);
   if (found.imports) return;
   std::vector<const SyntaxNode*> taken;
   taken.reserve(found.formulas.size());
-  for (std::size_t i = 0; i < found.formulas.size(); ++i) {
-    const std::size_t end = i + 1 < found.formulas.size() ? found.formulas[i + 1].names_begin : found.names.size();
-    const auto names = std::span(found.names).subspan(found.formulas[i].names_begin, end - found.formulas[i].names_begin);
-    if (std::ranges::any_of(names, [&](std::string_view name) { return found.code_names.contains(name); })) continue;
-    taken.push_back(found.formulas[i].node);
-  }
+  std::vector<std::string_view> names;
+  std::vector<const SyntaxNode*> stack;
+  for (const Survey::Formula& formula : found.formulas)
+    if (!uses_code_names(found, formula, names, stack)) taken.push_back(formula.node);
   if (taken.size() < kMinFormulas) return;
   count_ = taken.size();
   slots_ = std::make_unique<Slot[]>(count_);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct Evaluator;
 class MathAhead {
  public:
   // Begins the work when the file holds enough formulas that qualify; `engine` is the file's
-  // (its route the file's own), which must outlive this, as must the file's library.
-  MathAhead(const Engine& engine, const Library& library, const syntax::SyntaxNode& root);
+  // (its route the file's own), which must outlive this, as must the file's library. `text`
+  // is the file's, which `root` covers.
+  MathAhead(const Engine& engine, const Library& library, const syntax::SyntaxNode& root, std::string_view text);
   MathAhead(const MathAhead&) = delete;
   MathAhead& operator=(const MathAhead&) = delete;
   ~MathAhead();
