@@ -285,19 +285,26 @@ std::expected<void, Unnumberable> SyntaxNode::number_branch(FileId id, std::uint
 }
 
 std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t low, std::uint64_t high) {
+  // A node without children takes the middle of its range, with no stack to allocate.
+  const auto number_one = [&](SyntaxNode& node, std::uint64_t lo, std::uint64_t hi) -> std::expected<void, Unnumberable> {
+    auto span = Span::from_number(id, lo + (hi - lo) / 2);
+    if (!span) return std::unexpected(Unnumberable{});
+    if (node.form_ == Form::Leaf) {
+      node.data_ = span->raw();
+    } else {
+      node.error_mut().error.span = *span;
+    }
+    return {};
+  };
+  if (low >= high) return std::unexpected(Unnumberable{});
+  if (form_ != Form::Inner) return number_one(*this, low, high);
   std::vector<std::tuple<SyntaxNode*, std::uint64_t, std::uint64_t>> stack{{this, low, high}};
   while (!stack.empty()) {
     auto [node, lo, hi] = stack.back();
     stack.pop_back();
     if (lo >= hi) return std::unexpected(Unnumberable{});
     if (node->form_ != Form::Inner) {
-      auto span = Span::from_number(id, lo + (hi - lo) / 2);
-      if (!span) return std::unexpected(Unnumberable{});
-      if (node->form_ == Form::Leaf) {
-        node->data_ = span->raw();
-      } else {
-        node->error_mut().error.span = *span;
-      }
+      if (auto numbered = number_one(*node, lo, hi); !numbered) return numbered;
       continue;
     }
     // Children go on the stack in reverse so that they are numbered front to back; the
