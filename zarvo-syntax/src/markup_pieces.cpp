@@ -1,6 +1,7 @@
 // A long markup file parsed in pieces side by side.
 
 #include <atomic>
+#include <span>
 #include <vector>
 
 #include "zarvo/syntax/kind.h"
@@ -56,6 +57,29 @@ void parse_piece(void* context, std::size_t i) {
   pieces.roots[i] = parse_markup(pieces.text.substr(pieces.starts[i], end - pieces.starts[i]));
 }
 
+// A root with fewer nodes than this is numbered in one go.
+constexpr std::size_t kNumberedPartNodes = std::size_t{1} << 15;
+
+struct NumberedParts {
+  std::span<SyntaxNode> children;
+  FileId id;
+  const std::vector<std::uint64_t>* bounds;
+  std::vector<std::size_t> firsts;  // the first child of each part, then the count of children
+  std::atomic<bool> failed{false};
+};
+
+void number_part(void* context, std::size_t i) {
+  auto& parts = *static_cast<NumberedParts*>(context);
+  const std::span<SyntaxNode> children = parts.children;
+  const std::vector<std::uint64_t>& bounds = *parts.bounds;
+  for (std::size_t k = parts.firsts[i]; k < parts.firsts[i + 1]; ++k) {
+    if (!children[k].numberize(parts.id, bounds[k], bounds[k + 1])) {
+      parts.failed.store(true, std::memory_order_relaxed);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void install_parse_runner(ParseRunner runner) noexcept { g_runner.store(runner, std::memory_order_release); }
@@ -77,6 +101,33 @@ SyntaxNode parse_markup_in_pieces(std::string_view text, std::size_t piece_bytes
   for (SyntaxNode& root : pieces.roots)
     for (SyntaxNode& child : root.children_for_edit()) children.push_back(std::move(child));
   return SyntaxNode::inner(SyntaxKind::Markup, std::move(children));
+}
+
+}  // namespace zarvo::syntax
+
+namespace zarvo::syntax {
+
+std::expected<void, Unnumberable> numberize_in_pieces(SyntaxNode& root, FileId id, std::uint64_t low,
+                                                      std::uint64_t high) {
+  const ParseRunner runner = g_runner.load(std::memory_order_acquire);
+  if (!runner || root.descendants() < 2 * kNumberedPartNodes) return root.numberize(id, low, high);
+  std::vector<std::uint64_t> bounds;
+  if (auto top = root.numberize_top(id, low, high, bounds); !top) return top;
+  // Taken once here: the parts change the children, never the root's record.
+  const std::span<SyntaxNode> children = root.children_for_edit();
+  NumberedParts parts{children, id, &bounds, {0}};
+  std::size_t nodes = 0;
+  for (std::size_t k = 0; k < children.size(); ++k) {
+    nodes += children[k].descendants();
+    if (nodes >= kNumberedPartNodes && k + 1 < children.size()) {
+      parts.firsts.push_back(k + 1);
+      nodes = 0;
+    }
+  }
+  parts.firsts.push_back(children.size());
+  runner(parts.firsts.size() - 1, &parts, &number_part);
+  if (parts.failed.load(std::memory_order_relaxed)) return std::unexpected(Unnumberable{});
+  return {};
 }
 
 }  // namespace zarvo::syntax

@@ -258,53 +258,88 @@ void SyntaxNode::synthesize(Span span) {
   }
 }
 
+// Numbers an inner node itself and gives each child its range: `child(node, start, end)` for
+// every child, last to first. Each child takes `descendants * stride` numbers after the node's
+// own stride, so the ranges are laid out from the end of the last one backwards.
+template <class Child>
+std::expected<void, Unnumberable> SyntaxNode::number_branch(FileId id, std::uint64_t lo, std::uint64_t hi,
+                                                            Child&& child) {
+  SyntaxBranch& b = branch_mut();
+  const std::uint64_t space = hi - lo;
+  const std::uint64_t d = b.descendants;
+  std::uint64_t stride = space / (2 * d);
+  if (stride == 0) stride = space / d;
+  if (stride == 0) return std::unexpected(Unnumberable{});
+  auto span = Span::from_number(id, lo + stride / 2);
+  if (!span) return std::unexpected(Unnumberable{});
+  b.span = *span;
+  b.upper = hi;
+  std::uint64_t end = lo + stride;
+  for (const SyntaxNode& c : b.children) end += c.descendants() * stride;
+  for (auto it = b.children.rbegin(); it != b.children.rend(); ++it) {
+    const std::uint64_t start = end - it->descendants() * stride;
+    if (auto numbered = child(*it, start, end); !numbered) return numbered;
+    end = start;
+  }
+  return {};
+}
+
 std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t low, std::uint64_t high) {
+  // A node without children takes the middle of its range, with no stack to allocate.
+  const auto number_one = [&](SyntaxNode& node, std::uint64_t lo, std::uint64_t hi) -> std::expected<void, Unnumberable> {
+    auto span = Span::from_number(id, lo + (hi - lo) / 2);
+    if (!span) return std::unexpected(Unnumberable{});
+    if (node.form_ == Form::Leaf) {
+      node.data_ = span->raw();
+    } else {
+      node.error_mut().error.span = *span;
+    }
+    return {};
+  };
+  if (low >= high) return std::unexpected(Unnumberable{});
+  if (form_ != Form::Inner) return number_one(*this, low, high);
   std::vector<std::tuple<SyntaxNode*, std::uint64_t, std::uint64_t>> stack{{this, low, high}};
   while (!stack.empty()) {
     auto [node, lo, hi] = stack.back();
     stack.pop_back();
     if (lo >= hi) return std::unexpected(Unnumberable{});
     if (node->form_ != Form::Inner) {
-      auto span = Span::from_number(id, lo + (hi - lo) / 2);
-      if (!span) return std::unexpected(Unnumberable{});
-      if (node->form_ == Form::Leaf) {
-        node->data_ = span->raw();
-      } else {
-        node->error_mut().error.span = *span;
-      }
+      if (auto numbered = number_one(*node, lo, hi); !numbered) return numbered;
       continue;
     }
-    SyntaxBranch& b = node->branch_mut();
-    const std::uint64_t space = hi - lo;
-    const std::uint64_t d = b.descendants;
-    std::uint64_t stride = space / (2 * d);
-    if (stride == 0) stride = space / d;
-    if (stride == 0) return std::unexpected(Unnumberable{});
-    auto span = Span::from_number(id, lo + stride / 2);
-    if (!span) return std::unexpected(Unnumberable{});
-    b.span = *span;
-    b.upper = hi;
     // Children go on the stack in reverse so that they are numbered front to back; the
     // ranges are fixed up front, so the order only matters for which failure comes first.
-    // Each child takes `descendants * stride` numbers after the node's own stride, so the
-    // ranges are laid out from the end of the last one backwards.
     // A leaf takes its number here rather than through the stack: most nodes are leaves.
-    std::uint64_t end = lo + stride;
-    for (const SyntaxNode& child : b.children) end += child.descendants() * stride;
-    for (auto it = b.children.rbegin(); it != b.children.rend(); ++it) {
-      const std::uint64_t start = end - it->descendants() * stride;
-      if (it->form_ == Form::Leaf) {
-        // The same number the stack would give it: the middle of its range.
-        auto leaf_span = Span::from_number(id, start + (end - start) / 2);
-        if (!leaf_span) return std::unexpected(Unnumberable{});
-        it->data_ = leaf_span->raw();
-      } else {
-        stack.emplace_back(&*it, start, end);
-      }
-      end = start;
-    }
+    auto numbered = node->number_branch(
+        id, lo, hi, [&](SyntaxNode& child, std::uint64_t start, std::uint64_t end) -> std::expected<void, Unnumberable> {
+          if (child.form_ == Form::Leaf) {
+            // The same number the stack would give it: the middle of its range.
+            auto leaf_span = Span::from_number(id, start + (end - start) / 2);
+            if (!leaf_span) return std::unexpected(Unnumberable{});
+            child.data_ = leaf_span->raw();
+          } else {
+            stack.emplace_back(&child, start, end);
+          }
+          return {};
+        });
+    if (!numbered) return numbered;
   }
   return {};
+}
+
+std::expected<void, Unnumberable> SyntaxNode::numberize_top(FileId id, std::uint64_t low, std::uint64_t high,
+                                                            std::vector<std::uint64_t>& bounds) {
+  bounds.clear();
+  if (form_ != Form::Inner) return numberize(id, low, high);
+  if (low >= high) return std::unexpected(Unnumberable{});
+  const std::size_t count = branch().children.size();
+  bounds.assign(count + 1, 0);
+  std::size_t i = count;
+  return number_branch(id, low, high, [&](SyntaxNode&, std::uint64_t start, std::uint64_t end) -> std::expected<void, Unnumberable> {
+    bounds[i] = end;
+    bounds[--i] = start;
+    return {};
+  });
 }
 
 namespace {

@@ -297,6 +297,14 @@ class Parser {
   std::vector<NewlineMode> newline_modes_;
   std::unordered_map<std::size_t, MemoEntry> memo_;
   std::vector<SyntaxNode> memo_arena_;
+  // Formulas of markup already parsed, by their text from `$` to `$`: the same text at the
+  // same depth parses to the same tree, whose records the copies share until the spans are
+  // numbered.
+  struct ParsedEquation {
+    SyntaxNode node;
+    std::size_t depth;
+  };
+  std::unordered_map<std::string_view, ParsedEquation> equations_;
   std::size_t depth_ = 0;
 };
 
@@ -677,6 +685,26 @@ void Parser::raw() {
 }
 
 void Parser::equation() {
+  // A formula in markup that holds no code and no other `$` is the text up to the next `$`;
+  // its tree and what follows it do not depend on what came before, only on the depth.
+  std::string_view text;
+  if (lexer_.mode() == LexMode::Markup && at(K::Dollar)) {
+    const std::size_t close = text_.find('$', current_start_ + 1);
+    if (close != std::string_view::npos) {
+      text = text_.substr(current_start_, close + 1 - current_start_);
+      if (text.find('#') != std::string_view::npos) text = {};
+    }
+  }
+  if (!text.empty()) {
+    if (auto found = equations_.find(text); found != equations_.end() && found->second.depth == depth_) {
+      // Where the parse of the formula leaves off: after the closing `$`, back in markup.
+      nodes_.push_back(found->second.node);
+      prev_end_ = current_start_ + text.size();
+      lexer_.jump(prev_end_);
+      lex();
+      return;
+    }
+  }
   Marker m = marker();
   enter(LexMode::Math);
   assert_at(K::Dollar);
@@ -686,6 +714,11 @@ void Parser::equation() {
   expect_closing_delimiter(m, K::Dollar);
   exit();
   wrap(m, K::Equation);
+  if (!text.empty() && m + 1 == nodes_.size()) {
+    const SyntaxNode& made = nodes_[m];
+    if (made.kind() == K::Equation && !made.erroneous() && made.len() == text.size())
+      equations_.emplace(text, ParsedEquation{made, depth_});
+  }
 }
 
 void Parser::embedded_code_expr() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/located.h"
@@ -21,10 +22,27 @@ constexpr auto kNewlineLeads = [] {
   return table;
 }();
 
+// Whether any of eight bytes may start a newline character: one below 0x0E, or one at or above
+// 0x80 (the test for the small ones is exact only among bytes below 0x80, which is enough).
+bool may_start_newline(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  return ((((word - 0x0E * kOnes) & ~word) | word) & kHighs) != 0;
+}
+
 }  // namespace
 
 LineIndex::LineIndex(std::string_view text) : starts_{0}, len_(text.size()) {
   for (std::size_t i = 0; i < text.size();) {
+    // Most text holds a break every few dozen bytes: eight at a time pass at once.
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (!may_start_newline(word)) {
+        i += 8;
+        continue;
+      }
+    }
     if (kNewlineLeads[static_cast<unsigned char>(text[i])]) {
       if (eat_newline(text, i)) {
         starts_.push_back(i);
@@ -43,7 +61,7 @@ std::optional<std::size_t> LineIndex::byte_to_line(std::size_t offset) const {
 
 SourceFile SourceFile::make(FileId id, std::string text) {
   SyntaxNode root = parse_markup_in_pieces(text);
-  if (!root.numberize(id, Span::kNumberMin, Span::kNumberEnd)) {
+  if (!numberize_in_pieces(root, id, Span::kNumberMin, Span::kNumberEnd)) {
     std::fputs("source tree too large to number\n", stderr);
     std::abort();
   }

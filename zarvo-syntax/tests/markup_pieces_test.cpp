@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "zarvo/syntax/debug.h"
 #include "zarvo/syntax/parser.h"
@@ -43,6 +44,40 @@ TEST(MarkupPieces, PiecesJoinIntoTheTreeOfOneParse) {
     EXPECT_GT(g_pieces, 1u);
     EXPECT_EQ(pieces.len(), text.size());
   }
+  install_parse_runner(nullptr);
+}
+
+void in_reverse(std::size_t count, void* context, void (*job)(void*, std::size_t)) {
+  g_pieces = count;
+  for (std::size_t i = count; i-- > 0;) job(context, i);
+}
+
+// The spans of a subtree, in document order.
+void collect_spans(const SyntaxNode& node, std::vector<std::uint64_t>& out) {
+  out.push_back(node.span().raw());
+  for (const SyntaxNode& child : node.children()) collect_spans(child, out);
+}
+
+TEST(MarkupPieces, ALargeTreeNumberedInPartsHasTheNumbersOfOneWalk) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += "Words $a_" + std::to_string(i) + " + sqrt(b^2) / 2$ and _more_.\n\n";
+  const FileId id = 1;
+  SyntaxNode whole = parse_markup(text);
+  ASSERT_GT(whole.descendants(), std::size_t{1} << 17);
+  ASSERT_TRUE(whole.numberize(id, Span::kNumberMin, Span::kNumberEnd));
+  std::vector<std::uint64_t> expected;
+  collect_spans(whole, expected);
+  install_parse_runner(&in_reverse);
+  g_pieces = 0;
+  SyntaxNode parts = parse_markup(text);
+  ASSERT_TRUE(numberize_in_pieces(parts, id, Span::kNumberMin, Span::kNumberEnd));
+  EXPECT_GT(g_pieces, 1u);
+  std::vector<std::uint64_t> found;
+  collect_spans(parts, found);
+  EXPECT_EQ(found, expected);
+  // A range too small for the tree fails as one walk fails.
+  SyntaxNode cramped = parse_markup(text);
+  EXPECT_FALSE(numberize_in_pieces(cramped, id, Span::kNumberMin, Span::kNumberMin + 1000));
   install_parse_runner(nullptr);
 }
 

@@ -155,5 +155,33 @@ TEST(Parser, ReparsedPatternsAndParametersNearTheBoundDoNotAssumeTheirEnd) {
   }
 }
 
+// A formula met again is given the tree its first parse made: whatever surrounds it, the
+// tree of a text after a paragraph of the same formulas is the tree of that text alone.
+TEST(Parser, AFormulaMetAgainParsesAsItsFirst) {
+  const std::string seen = "Seen $x^2 + y$ and $ x^2 + y $ and $a$ and $(a$ here.\n\n";
+  const std::string cases[] = {
+      "A $x^2 + y$. And $x^2 + y$$x^2 + y$, $x^2 + y$: term",
+      "A *$x^2 + y$* and _$ x^2 + y $_ and $x^2 + y$_b_ and $a$'s",
+      "A #[$x^2 + y$] and #box[*$ x^2 + y $*] and #let f = $x^2 + y$; #f",
+      "A $x^2 + y // comment\n$ and $x^2 + y$ // comment",
+      "A $x^2 + #y$ and $x^2 + #y$ and $\"$\"$ and $\"$\"$ and $x^2 + y and no close",
+      "A $(a$ b$ and $a$b$ and $a$ $a$",
+      "- $x^2 + y$\n  $x^2 + y$\n- $a$\n\n/ $a$: $x^2 + y$",
+      // Near the bound of nesting, where the formula's own depth takes it past the bound.
+      "A " + repeat("#[", 84) + "$x^2 + y$ $a$" + repeat("]", 84),
+      "A " + repeat("#[", 85) + "$x^2 + y$ $a$" + repeat("]", 85),
+      "A " + repeat("#[", 300) + "$x^2 + y$" + repeat("]", 300),
+  };
+  const std::size_t before = parse_markup(seen).children().size();
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const SyntaxNode alone = parse_markup(text);
+    const SyntaxNode after = parse_markup(seen + text);
+    ASSERT_EQ(after.children().size(), before + alone.children().size());
+    for (std::size_t i = 0; i < alone.children().size(); ++i)
+      EXPECT_EQ(debug_sexpr(after.children()[before + i]), debug_sexpr(alone.children()[i]));
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::syntax

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "zarvo/syntax/chars.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/syntax/located.h"
 #include "zarvo/syntax/source.h"
@@ -134,6 +136,31 @@ TEST(SourceFile, LineIndex) {
   EXPECT_EQ(source.byte_to_line(source.text().size()), 3u);
   EXPECT_EQ(source.byte_to_line(source.text().size() + 1), std::nullopt);
   EXPECT_EQ(source.line_to_byte(4), std::nullopt);
+}
+
+// The line starts the index finds, eight bytes at a time, are those a walk byte by byte finds,
+// wherever the breaks fall among the eight.
+TEST(SourceFile, LineIndexFindsEveryBreakWhereverItFalls) {
+  const std::string breaks[] = {"\n", "\r", "\r\n", "\v", "\f", "\u0085", "\u2028", "\u2029"};
+  const std::string others[] = {"\u00E9", "\u2030", "\t", "\x0E", "\x7F", "\u00C2"};
+  for (const std::string& brk : breaks) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string text(24, 'a');
+      text.insert(at, brk);
+      text += others[at % std::size(others)] + brk + brk;
+      std::vector<std::size_t> expected{0};
+      for (std::size_t i = 0; i < text.size();) {
+        if (eat_newline(text, i)) {
+          expected.push_back(i);
+        } else {
+          ++i;
+        }
+      }
+      const LineIndex lines(text);
+      ASSERT_EQ(lines.line_count(), expected.size()) << at;
+      for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(lines.line_to_byte(k), expected[k]) << at;
+    }
+  }
 }
 
 TEST(FileId, ResolvePathAtSpan) {

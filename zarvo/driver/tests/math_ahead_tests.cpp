@@ -49,6 +49,10 @@ TEST(MathAhead, FormulasEvaluatedAheadGiveTheDocumentOfTheEvaluationInOrder) {
       setup + "$x + y$ and $ x^2 $\n#let x = 5\n$x + y$\n#let f(y) = $y + 1$\n#f(3) #f[z]\n" +
           "#for i in range(3) [$p + q$ and $p + i$]\n#context $c^2$\n#let sqrt(it) = [root]\n$sqrt(2)$\n" +
           many_formulas(20),
+      // A name the file binds met in formulas as a name, as part of other names, and beside a
+      // `#` that is no code.
+      setup + many_formulas(20) + "#let psi = [shadow]\n$beta + sqrt(psi)$ and $upsilon_1$ and $p s i^2$ and $\\# psi$ and $\"#\" + psi$\n" +
+          many_formulas(20),
   };
   for (const std::string& source : cases) {
     Outcome ahead, in_order;
@@ -60,6 +64,9 @@ TEST(MathAhead, FormulasEvaluatedAheadGiveTheDocumentOfTheEvaluationInOrder) {
   run_both(ahead, in_order, cases[1]);
   const std::string dump = ahead.dump();
   for (const char* shown : {"text \"5\"", "text \"root\""}) EXPECT_NE(dump.find(shown), std::string::npos) << shown;
+  Outcome shadowed, shadowed_in_order;
+  run_both(shadowed, shadowed_in_order, cases[2]);
+  EXPECT_NE(shadowed.dump().find("text \"shadow\""), std::string::npos);
 }
 
 TEST(MathAhead, AFailingFormulaIsReportedAsInOrder) {

@@ -256,7 +256,7 @@ SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile&
   // An inspected file traces what each of its formulas gives, in order.
   std::optional<MathAhead> ahead;
   if (!ev.inspected && source.text().find('$') != std::string_view::npos) {
-    ahead.emplace(ev.engine, library, root);
+    ahead.emplace(ev.engine, library, root, source.text());
     ev.math_ahead = &*ahead;
   }
   ZARVO_TRY(content, eval_markup(ev, ast::Markup(root)));

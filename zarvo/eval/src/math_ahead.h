@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zarvo/eval/eval.h"
@@ -25,8 +26,9 @@ struct Evaluator;
 class MathAhead {
  public:
   // Begins the work when the file holds enough formulas that qualify; `engine` is the file's
-  // (its route the file's own), which must outlive this, as must the file's library.
-  MathAhead(const Engine& engine, const Library& library, const syntax::SyntaxNode& root);
+  // (its route the file's own), which must outlive this, as must the file's library. `text`
+  // is the file's, which `root` covers.
+  MathAhead(const Engine& engine, const Library& library, const syntax::SyntaxNode& root, std::string_view text);
   MathAhead(const MathAhead&) = delete;
   MathAhead& operator=(const MathAhead&) = delete;
   ~MathAhead();
@@ -46,8 +48,10 @@ class MathAhead {
 
   Engine engine_;  // the file's, recording nothing and saying nothing (each job says its own)
   const Library* library_ = nullptr;
-  std::vector<std::unique_ptr<Slot>> slots_;
-  std::unordered_map<const syntax::SyntaxNode*, std::size_t> index_;
+  std::unique_ptr<Slot[]> slots_;  // in document order
+  std::size_t count_ = 0;
+  std::vector<std::pair<const syntax::SyntaxNode*, std::size_t>> index_;  // by node
+  std::size_t next_ = 0;  // the slot after the one taken last
   std::shared_ptr<void> batch_;  // last: let go of first, so the jobs end before the slots
 };
 

@@ -96,6 +96,11 @@ class SyntaxNode {
   void synthesize(Span span);
   // Numbers the subtree's spans over [low, high) of file `id`.
   std::expected<void, Unnumberable> numberize(FileId id, std::uint64_t low, std::uint64_t high);
+  // Numbers this node as numberize does, but not below its children: child i is to be numbered
+  // over [bounds[i], bounds[i + 1]), which gives it the numbers numberize gives it. (A leaf or
+  // an error node is numbered whole, and `bounds` is left empty.)
+  std::expected<void, Unnumberable> numberize_top(FileId id, std::uint64_t low, std::uint64_t high,
+                                                  std::vector<std::uint64_t>& bounds);
 
   // Feeds the subtree, spans included, into a hasher. An inner node enters by the digest of
   // its record, computed once and kept there, so hashing a subtree again is constant work.
@@ -107,6 +112,8 @@ class SyntaxNode {
 
   SyntaxBranch& branch_mut();
   const SyntaxBranch& branch() const;
+  template <class Child>
+  std::expected<void, Unnumberable> number_branch(FileId id, std::uint64_t lo, std::uint64_t hi, Child&& child);
   Hash128 branch_digest() const;
   SyntaxErrorNode& error_mut();
   const SyntaxErrorNode& error_node() const;

@@ -2,6 +2,8 @@
 // The error-recovering parser. Each entry point returns a tree for any input: problems become
 // error nodes inside it, and parsing always runs to the end of the text.
 #include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <string_view>
 
 #include "zarvo/syntax/node.h"
@@ -29,6 +31,10 @@ inline constexpr std::size_t kMarkupPieceBytes = std::size_t{32} << 10;
 // pieces are parsed side by side and joined. A text whose pieces hold any error is parsed
 // whole, so that its errors are those of one parse.
 SyntaxNode parse_markup_in_pieces(std::string_view text, std::size_t piece_bytes = kMarkupPieceBytes);
+// As root.numberize(id, low, high), with the same numbers: the children of a large root are
+// numbered in parts side by side (through the installed runner).
+std::expected<void, Unnumberable> numberize_in_pieces(SyntaxNode& root, FileId id, std::uint64_t low,
+                                                      std::uint64_t high);
 // A whole text as code; the root has kind `Code`.
 SyntaxNode parse_code(std::string_view text);
 // A whole text as math; the root has kind `Math` and leaves out trailing trivia.
