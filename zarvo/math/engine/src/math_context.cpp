@@ -144,8 +144,7 @@ LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles) {
   return *ctx.scoped_letters;
 }
 
-PartScope::PartScope(MathContext& ctx, const PartStyles& part)
-    : ctx_(ctx), chain_(ctx.style_scope), own_(chain_ != &part.chain()) {
+PartScope::PartScope(MathContext& ctx, const PartStyles& part) : ctx_(ctx), own_(ctx.style_scope != &part.chain()) {
   if (!own_) return;
   const bool derived = &part.parent() == ctx.style_scope;
   std::optional<GlyphStyle> style;
@@ -161,20 +160,7 @@ PartScope::PartScope(MathContext& ctx, const PartStyles& part)
     style->font_size = scaled_size(ctx, ctx.scoped_text_size, style->math_size);
     letters = letter_style(ctx, part.parent());
   }
-  ctx.style_scope = &part.chain();
-  style_ = std::exchange(ctx.scoped_style, std::move(style));
-  letters_ = std::exchange(ctx.scoped_letters, letters);
-  text_size_ = ctx.scoped_text_size;
-  rules_ = std::exchange(ctx.scoped_rules, rules);
-}
-
-PartScope::~PartScope() {
-  if (!own_) return;
-  ctx_.style_scope = chain_;
-  ctx_.scoped_style = std::move(style_);
-  ctx_.scoped_letters = letters_;
-  ctx_.scoped_text_size = text_size_;
-  ctx_.scoped_rules = rules_;
+  saved_.enter(ctx, part.chain(), std::move(style), letters, rules);
 }
 
 LineSetting line_setting(const MathContext& ctx, const StyleChain& styles) {

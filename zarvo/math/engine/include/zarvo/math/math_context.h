@@ -53,35 +53,49 @@ struct MathContext {
 // Lets the children laid out in `styles` share one glyph style while the scope lasts. A scope
 // of the chain already in scope (a sequence inside a sequence of the same styles) keeps what
 // that one has made, and leaves it to that one.
+// What a scope puts in the context while it lasts (the chain in scope and what is known of it),
+// and what it puts back at its end: the enclosing scope's.
+class ScopedStyles {
+ public:
+  void enter(MathContext& ctx, const StyleChain& chain, std::optional<GlyphStyle> style,
+             std::optional<LetterStyle> letters, std::optional<bool> rules) {
+    chain_ = std::exchange(ctx.style_scope, &chain);
+    style_ = std::exchange(ctx.scoped_style, std::move(style));
+    letters_ = std::exchange(ctx.scoped_letters, letters);
+    text_size_ = ctx.scoped_text_size;
+    rules_ = std::exchange(ctx.scoped_rules, rules);
+  }
+  void leave(MathContext& ctx) {
+    ctx.style_scope = chain_;
+    ctx.scoped_style = std::move(style_);
+    ctx.scoped_letters = letters_;
+    ctx.scoped_text_size = text_size_;
+    ctx.scoped_rules = rules_;
+  }
+
+ private:
+  const StyleChain* chain_ = nullptr;
+  std::optional<GlyphStyle> style_;
+  std::optional<LetterStyle> letters_;
+  Abs text_size_;
+  std::optional<bool> rules_;
+};
+
 class GlyphStyleScope {
  public:
-  GlyphStyleScope(MathContext& ctx, const StyleChain& styles) : ctx_(ctx), chain_(ctx.style_scope), own_(chain_ != &styles) {
-    if (!own_) return;
-    ctx.style_scope = &styles;
-    style_ = std::exchange(ctx.scoped_style, std::nullopt);
-    letters_ = std::exchange(ctx.scoped_letters, std::nullopt);
-    text_size_ = ctx.scoped_text_size;
-    rules_ = std::exchange(ctx.scoped_rules, std::nullopt);
+  GlyphStyleScope(MathContext& ctx, const StyleChain& styles) : ctx_(ctx), own_(ctx.style_scope != &styles) {
+    if (own_) saved_.enter(ctx, styles, std::nullopt, std::nullopt, std::nullopt);
   }
   ~GlyphStyleScope() {
-    if (!own_) return;
-    ctx_.style_scope = chain_;
-    ctx_.scoped_style = std::move(style_);
-    ctx_.scoped_letters = letters_;
-    ctx_.scoped_text_size = text_size_;
-    ctx_.scoped_rules = rules_;
+    if (own_) saved_.leave(ctx_);
   }
   GlyphStyleScope(const GlyphStyleScope&) = delete;
   GlyphStyleScope& operator=(const GlyphStyleScope&) = delete;
 
  private:
   MathContext& ctx_;
-  const StyleChain* chain_;
   bool own_;
-  std::optional<GlyphStyle> style_;
-  std::optional<LetterStyle> letters_;
-  Abs text_size_;
-  std::optional<bool> rules_;
+  ScopedStyles saved_;
 };
 
 // The styles of a part of a construct: its parent's chain and one link that sets the math size
@@ -112,18 +126,16 @@ class PartStyles {
 class PartScope {
  public:
   PartScope(MathContext& ctx, const PartStyles& part);
-  ~PartScope();
+  ~PartScope() {
+    if (own_) saved_.leave(ctx_);
+  }
   PartScope(const PartScope&) = delete;
   PartScope& operator=(const PartScope&) = delete;
 
  private:
   MathContext& ctx_;
-  const StyleChain* chain_;
   bool own_;
-  std::optional<GlyphStyle> style_;
-  std::optional<LetterStyle> letters_;
-  Abs text_size_;
-  std::optional<bool> rules_;
+  ScopedStyles saved_;
 };
 
 // How deeply the parts of one formula may nest (scripts of scripts, styled content inside
