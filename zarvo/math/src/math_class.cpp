@@ -1,26 +1,18 @@
 #include "zarvo/math/math_class.h"
 
-#include <array>
-#include <cstdint>
 #include <optional>
+
+#include "char_slots.h"
 
 namespace zarvo::math {
 
 namespace {
 
-// The class the character table gives a character, kept per thread in a slot per hash of the
-// character: every glyph of a formula asks for its class and its limits, and a formula's
-// characters are a few dozen, each searched for in the table once.
+// The class the character table gives a character, kept per thread: every glyph of a formula
+// asks for its class and its limits.
 std::optional<MathClass> table_class(char32_t c) {
-  struct Slot {
-    char32_t c = 0;
-    bool known = false;
-    std::optional<MathClass> cls;
-  };
-  thread_local std::array<Slot, 128> slots{};
-  Slot& slot = slots[(static_cast<std::uint32_t>(c) * 0x9E3779B1u) >> 25];
-  if (!slot.known || slot.c != c) slot = Slot{c, true, syntax::math_class(c)};
-  return slot.cls;
+  thread_local CharSlots<std::optional<MathClass>> slots;
+  return slots.get(c, [](char32_t ch) { return syntax::math_class(ch); });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "char_slots.h"
+
 namespace zarvo::math {
 namespace {
 
@@ -38,14 +40,11 @@ class FactsTable {
     font_.emplace(font);
     facts_.assign(std::size_t{font.glyph_count()} + 1, GlyphFacts{});
     forms_.assign(facts_.size(), ScriptForms{});
-    chars_.fill(MappedChar{});
+    chars_.clear();
   }
-  // The glyph of a character through the font's character map, from a slot per hash of the
-  // character (a formula's characters are a few dozen).
+  // The glyph of a character through the font's character map.
   std::optional<std::uint16_t> glyph_of(char32_t c) {
-    MappedChar& slot = chars_[(static_cast<std::uint32_t>(c) * 0x9E3779B1u) >> (32 - kCharBits)];
-    if (!slot.known || slot.c != c) slot = MappedChar{c, true, font_->glyph_of(c)};
-    return slot.glyph;
+    return chars_.get(c, [this](char32_t ch) { return font_->glyph_of(ch); });
   }
   // A glyph's script forms (see MathFont::script_form), made once each.
   template <class Make>
@@ -70,17 +69,11 @@ class FactsTable {
     bool known = false;
     std::uint16_t script = 0, script_script = 0;
   };
-  struct MappedChar {
-    char32_t c = 0;
-    bool known = false;
-    std::optional<std::uint16_t> glyph;
-  };
-  static constexpr unsigned kCharBits = 7;
 
   std::optional<Font> font_;
   std::vector<GlyphFacts> facts_;
   std::vector<ScriptForms> forms_;
-  std::array<MappedChar, std::size_t{1} << kCharBits> chars_{};
+  CharSlots<std::optional<std::uint16_t>> chars_;
   GlyphFacts spare_;
 };
 

@@ -181,11 +181,6 @@ Abs math_constant(const MathContext& ctx, MathConstant c, const StyleChain& styl
 
 // The styles are read only for what the row needs of them: the line setting for several
 // lines, the glyph style for more than one fragment.
-Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const StyleChain& styles) {
-  if (!math_row_has_linebreak(row)) return math_row_into_aligned_frame(row, {}, AlignmentSide::Right);
-  return math_row_into_frame(row, line_setting(ctx, styles));
-}
-
 Frame math_row_into_frame(const MathContext& ctx, MathRow&& row, const StyleChain& styles) {
   if (!math_row_has_linebreak(row)) return math_row_into_aligned_frame(std::move(row), {}, AlignmentSide::Right);
   return math_row_into_frame(std::move(row), line_setting(ctx, styles));

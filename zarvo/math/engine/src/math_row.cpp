@@ -261,11 +261,6 @@ Frame multiline_frame_build(MultilineFrameBuilder builder) {
   return frame;
 }
 
-Frame math_row_into_frame(const MathRow& row, const LineSetting& setting) {
-  if (math_row_has_linebreak(row)) return multiline_frame_build(math_row_multiline(row, setting));
-  return math_row_into_aligned_frame(row, {}, AlignmentSide::Right);
-}
-
 Frame math_row_into_frame(MathRow&& row, const LineSetting& setting) {
   if (math_row_has_linebreak(row)) return multiline_frame_build(math_row_multiline(std::move(row), setting));
   return math_row_into_aligned_frame(std::move(row), {}, AlignmentSide::Right);
@@ -276,10 +271,8 @@ MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const 
   return frame_fragment_new(style, math_row_into_frame(std::move(row), setting));
 }
 
-namespace {
-
-template <class Row>
-std::vector<MathParItem> par_items(Row& row) {
+// The row is given up: its fragments move into the frames.
+std::vector<MathParItem> math_row_into_par_items(MathRow&& row) {
   std::vector<MathParItem> items;
   Frame current = frame_new(Size{}, FrameKind::Soft);
   Abs x, ascent, descent;
@@ -325,11 +318,6 @@ std::vector<MathParItem> par_items(Row& row) {
   if (!empty) finish();
   return items;
 }
-
-}  // namespace
-
-std::vector<MathParItem> math_row_into_par_items(const MathRow& row) { return par_items(row); }
-std::vector<MathParItem> math_row_into_par_items(MathRow&& row) { return par_items(row); }
 
 }  // namespace zarvo::math
 

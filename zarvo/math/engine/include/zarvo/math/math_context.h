@@ -189,7 +189,6 @@ LineSetting line_setting(const MathContext& ctx, const StyleChain& styles);
 Abs math_constant(const MathContext& ctx, MathConstant c, const StyleChain& styles);
 
 // The row, frame and fragment of a row under the styles.
-Frame math_row_into_frame(const MathContext& ctx, const MathRow& row, const StyleChain& styles);
 Frame math_row_into_frame(const MathContext& ctx, MathRow&& row, const StyleChain& styles);
 MathFragment math_row_into_fragment(const MathContext& ctx, MathRow row, const StyleChain& styles);
 

@@ -64,7 +64,6 @@ bool math_row_has_linebreak(const MathRow& row);
 
 // The row as one frame (several lines when it holds a line break), or as one fragment (a row
 // of one fragment is that fragment).
-Frame math_row_into_frame(const MathRow& row, const LineSetting& setting);
 Frame math_row_into_frame(MathRow&& row, const LineSetting& setting);
 MathFragment math_row_into_fragment(MathRow row, const GlyphStyle& style, const LineSetting& setting);
 
@@ -74,7 +73,6 @@ struct MathParSpace {
   Abs width;
 };
 using MathParItem = std::variant<Frame, MathParSpace>;
-std::vector<MathParItem> math_row_into_par_items(const MathRow& row);
 std::vector<MathParItem> math_row_into_par_items(MathRow&& row);
 
 }  // namespace zarvo::math
