@@ -1,5 +1,6 @@
 #include "work_pool.h"
 
+#include "zarvo/utils/allocator_hints.h"
 #include "zarvo/utils/immortal.h"
 #include "zarvo/utils/processors.h"
 
@@ -69,7 +70,7 @@ class Pool {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return !jobs_.empty(); });
+        wait_idle(cv_, lock, [&] { return !jobs_.empty(); });
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }

@@ -1,5 +1,7 @@
 #include "zarvo/utils/reclaim.h"
 
+#include "zarvo/utils/allocator_hints.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -47,7 +49,7 @@ class Reclaimer {
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      wait_idle(wake_, lock, [&] { return stop_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, nothing left
       std::unique_ptr<reclaim_detail::Held> next = std::move(queue_.front());
       queue_.pop_front();

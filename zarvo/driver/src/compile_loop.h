@@ -29,6 +29,7 @@
 #include "zarvo/introspection/locator.h"
 #include "zarvo/layout/document_layout.h"
 #include "zarvo/text/engine/par_pool.h"
+#include "zarvo/utils/allocator_hints.h"
 #include "zarvo/utils/memo_evict.h"
 #include "zarvo/utils/reclaim.h"
 
@@ -136,6 +137,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
   const auto deadline = options.deadline;
   using compile_detail::finish_failure;
   const compile_detail::EvictOnExit evict;
+  const BusyAllocation busy_allocation;
   // One handle of the world for the evaluation and every attempt, so that memoised work keeps
   // one identity of it.
   const Tracked<World> world_handle(world);

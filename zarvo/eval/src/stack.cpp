@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/utils/allocator_hints.h"
 #include "zarvo/utils/immortal.h"
 
 namespace zarvo {
@@ -127,7 +128,7 @@ class LargeStacks {
       const Job* job = nullptr;
       {
         std::unique_lock lock(parked->mutex);
-        parked->wake.wait(lock, [&] { return parked->job != nullptr; });
+        wait_idle(parked->wake, lock, [&] { return parked->job != nullptr; });
         job = std::exchange(parked->job, nullptr);
       }
       run_job(const_cast<Job*>(job));

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "zarvo/utils/allocator_hints.h"
 #include "zarvo/utils/processors.h"
 
 namespace zarvo {
@@ -95,7 +96,7 @@ class ParPool {
       std::size_t count = 0;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        wait_idle(wake_, lock, [&] { return stop_ || generation_ != seen; });
         if (stop_) return;
         seen = generation_;
         if (!job_) continue;  // the batch ended before this thread woke
