@@ -8,17 +8,17 @@
 //
 // While a compilation runs, though, its threads empty and refill pages all the time, and giving
 // each one back at once costs more than the work done on it (a memory-map lock and a flush of
-// every thread's translation buffers per span, then fresh page faults): there, spans are kept a
-// few milliseconds (the engine's allocator hints call in here). When the compilation ends, the
-// thread that ran it gives back what it kept before the PDF writer starts, and spans go back at
-// once again; worker threads give back theirs once they have waited a while.
+// every thread's translation buffers per span, then fresh page faults): there, spans are kept
+// some tens of milliseconds (the engine's allocator hints call in here). When the compilation
+// ends, the thread that ran it gives back what it kept before the PDF writer starts, and spans go
+// back at once again; worker threads give back theirs once they have waited a while.
 #include <mimalloc.h>
 
 #include <atomic>
 
 namespace {
 
-constexpr long kBusyDecommitDelayMs = 10;
+constexpr long kBusyDecommitDelayMs = 30;
 
 const bool kDecommitAtOnce = [] {
   mi_option_set(mi_option_decommit_delay, 0);

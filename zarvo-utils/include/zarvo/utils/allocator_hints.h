@@ -7,10 +7,10 @@
 // the process small. Inside one, giving a page back only for the same thread to fault a fresh one
 // in a moment later costs more than the work on it: every give-back takes the process's memory
 // map lock and flushes the translation buffers of all its threads, while the other threads fault
-// pages in. So while a compilation runs (a `BusyAllocation` scope), emptied pages are kept a few
-// milliseconds for the thread's next allocations. When the last such scope ends, pages go back at
-// once again, starting with what the ending thread kept; a worker thread that then waits for work
-// gives back what it kept once it has waited a second (`wait_idle`).
+// pages in. So while a compilation runs (a `BusyAllocation` scope), emptied pages are kept some
+// tens of milliseconds for the thread's next allocations. When the last such scope ends, pages
+// go back at once again, starting with what the ending thread kept; a worker thread that then
+// waits for work gives back what it kept once it has waited a second (`wait_idle`).
 
 #include <chrono>
 #include <condition_variable>
