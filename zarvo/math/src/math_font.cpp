@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "char_slots.h"
 
@@ -31,6 +33,28 @@ GlyphFacts facts_for(const Font& font, const MathTable& table, std::uint16_t gly
                     font.glyph_bounds(glyph)};
 }
 
+// Slots for the glyphs of one font, made a block of 64 at a time when one of them is first
+// asked for: a font has thousands of glyphs, and a document's formulas ask for a few dozen.
+template <class T>
+class GlyphSlots {
+ public:
+  void reset(std::size_t count) {
+    blocks_.clear();
+    blocks_.resize((count + kBlock - 1) / kBlock);
+  }
+  std::size_t size() const noexcept { return blocks_.size() * kBlock; }
+  // The glyph's slot; `glyph` is below size().
+  T& at(std::uint16_t glyph) {
+    std::unique_ptr<std::array<T, kBlock>>& block = blocks_[glyph / kBlock];
+    if (!block) block = std::make_unique<std::array<T, kBlock>>();
+    return (*block)[glyph % kBlock];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+  std::vector<std::unique_ptr<std::array<T, kBlock>>> blocks_;
+};
+
 // The facts of one font's glyphs, looked up in its table once each: every equation makes a math
 // font of its own and asks for the same few dozen glyphs again.
 class FactsTable {
@@ -38,8 +62,8 @@ class FactsTable {
   bool holds(const Font& font) const noexcept { return font_ && Font::ptr_eq(*font_, font); }
   void hold(const Font& font) {
     font_.emplace(font);
-    facts_.assign(std::size_t{font.glyph_count()} + 1, GlyphFacts{});
-    forms_.assign(facts_.size(), ScriptForms{});
+    facts_.reset(std::size_t{font.glyph_count()} + 1);
+    forms_.reset(std::size_t{font.glyph_count()} + 1);
     chars_.clear();
   }
   // The glyph of a character through the font's character map.
@@ -50,7 +74,7 @@ class FactsTable {
   template <class Make>
   std::uint16_t script_form(std::uint16_t glyph, MathSize size, Make&& make) {
     if (glyph >= forms_.size()) return make(glyph, size);
-    ScriptForms& slot = forms_[glyph];
+    ScriptForms& slot = forms_.at(glyph);
     if (!slot.known) slot = ScriptForms{true, make(glyph, MathSize::Script), make(glyph, MathSize::ScriptScript)};
     return size == MathSize::ScriptScript ? slot.script_script : slot.script;
   }
@@ -59,7 +83,7 @@ class FactsTable {
       spare_ = facts_for(*font_, table, glyph);
       return spare_;
     }
-    GlyphFacts& slot = facts_[glyph];
+    GlyphFacts& slot = facts_.at(glyph);
     if (!slot.known) slot = facts_for(*font_, table, glyph);
     return slot;
   }
@@ -71,8 +95,8 @@ class FactsTable {
   };
 
   std::optional<Font> font_;
-  std::vector<GlyphFacts> facts_;
-  std::vector<ScriptForms> forms_;
+  GlyphSlots<GlyphFacts> facts_;
+  GlyphSlots<ScriptForms> forms_;
   CharSlots<std::optional<std::uint16_t>> chars_;
   GlyphFacts spare_;
 };
