@@ -47,6 +47,7 @@ function(folivra_fast_allocator target)
   endif()
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/mimalloc_options.cpp)
   target_include_directories(${target} PRIVATE ${FOLIVRA_MIMALLOC_INCLUDE})
+  target_compile_definitions(${target} PRIVATE FOLIVRA_MIMALLOC_LINKED=1)
 endfunction()
 
 function(folivra_benchmark name)
