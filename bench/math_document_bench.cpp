@@ -21,6 +21,7 @@
 #include "zarvo/text/font_set.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/reclaim.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void compile_cold(benchmark::State& state, bool equations) {
     state.PauseTiming();
     memo_evict(0);
     forget_paragraphs_laid_out_ahead();
+    drain_dropped();
     MemoryWorld world;
     world.add_file("/main.zvo", Bytes::copy_of(source));
     world.set_fonts(fonts());
