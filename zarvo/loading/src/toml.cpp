@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data_rules.h"
+#include "toml_reader_text.h"
 #include "zarvo/foundations/serialize.h"
 #include "zarvo/loading/loading.h"
 
@@ -139,44 +140,25 @@ bool skipped_after_break(char32_t c) {
 
 // A character the reader classifies soundly and refuses wherever one of those above is refused
 // (outside strings and comments, or after a backslash): they are handed over as this one.
-constexpr char32_t kStandIn = 0x500;
+constexpr std::string_view kStandIn = "\xD4\x80";  // U+0500
 
-// The text as the reader gets it. Outside strings and comments, and right after a backslash in
-// a multi-line basic string, each character above is an error wherever it stands: it becomes
-// the stand-in, and the message the reader gives there names the character again. As the first
-// character after a line-ending backslash it is written as its escape (a backslash, "u" and
-// four hex digits), which reads as the same string; later columns of that line then lie five further on.
-struct ReaderText {
-  struct Place {
-    std::size_t line, column;  // from 1, in characters of the text the reader gets
-    std::string original;      // the character that stood there (stand-ins only)
-  };
-  std::string text;
-  std::vector<Place> stand_ins;
-  std::vector<Place> escapes;
-  // A table header whose key starts with a character the reader would not check there (it
-  // asserts that one is a key's): refused before the reader sees it.
-  std::optional<std::string> refusal;
+}  // namespace
 
-  // The reader's message with the original character for a stand-in at the failure's place,
-  // and the failure's column in the document's own text.
-  std::string failure(std::string description, std::size_t line, std::size_t column) const {
-    for (const Place& p : stand_ins) {
-      if (p.line != line || p.column != column) continue;
-      static const std::string stand_in = "\xD4\x80";
-      for (std::size_t at = description.find(stand_in); at != std::string::npos;
-           at = description.find(stand_in, at + p.original.size()))
-        description.replace(at, stand_in.size(), p.original);
-    }
-    std::size_t shift = 0;
-    for (const Place& p : escapes) shift += p.line == line && p.column < column ? 5 : 0;
-    return parse_failure(description, line, column - shift);
+std::string loading::TomlReaderText::failure(std::string description, std::size_t line, std::size_t column) const {
+  for (const Place& p : stand_ins) {
+    if (p.line != line || p.column != column) continue;
+    for (std::size_t at = description.find(kStandIn); at != std::string::npos;
+         at = description.find(kStandIn, at + p.original.size()))
+      description.replace(at, kStandIn.size(), p.original);
   }
-};
+  std::size_t shift = 0;
+  for (const Place& p : escapes) shift += p.line == line && p.column < column ? 5 : 0;
+  return parse_failure(description, line, column - shift);
+}
 
-ReaderText reader_text(std::string_view s) {
+loading::TomlReaderText loading::toml_reader_text(std::string_view s) {
   enum class In : std::uint8_t { Items, Comment, Basic, MultiBasic, Literal, MultiLiteral };
-  ReaderText out;
+  TomlReaderText out;
   out.text.reserve(s.size());
   In in = In::Items;
   bool escaped = false;      // the previous character was a backslash in a basic string
@@ -233,7 +215,7 @@ ReaderText reader_text(std::string_view s) {
         out.escapes.push_back({line, column, {}});
         width = 6;
       } else {
-        out.text += "\xD4\x80";
+        out.text += kStandIn;
         out.stand_ins.push_back({line, column, std::string(bytes)});
         array_slot = false;
       }
@@ -338,6 +320,8 @@ ReaderText reader_text(std::string_view s) {
   }
   return out;
 }
+
+namespace {
 
 // Nesting of TOML values before toml++ reads them: arrays and inline tables opened and not
 // yet closed, outside strings and comments. toml++ recurses per level, so deeper input is
@@ -610,7 +594,7 @@ StrResult<Value> toml_decode(std::string_view data) {
     for (std::size_t i = line_start; i < head.size(); ++i) column += (static_cast<unsigned char>(head[i]) & 0xC0) != 0x80;
     return std::unexpected(Str(parse_failure(kRecursionLimit, line, column)));
   }
-  const ReaderText reader = reader_text(data);
+  const TomlReaderText reader = toml_reader_text(data);
   if (reader.refusal) return std::unexpected(Str(*reader.refusal));
   try {
     const toml::table doc = toml::parse(reader.text);

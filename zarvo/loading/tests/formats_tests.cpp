@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "loading_harness.h"
+#include "toml_reader_text.h"
 #include "zarvo/loading/loading.h"
 
 namespace zarvo {
@@ -361,6 +362,34 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
     auto r = toml_decode(input);
     ASSERT_TRUE(r.has_value()) << input << ": " << r.error().view();
     EXPECT_EQ(value_repr(*r).str(), repr) << input;
+  }
+}
+
+// What toml++ is handed where it asks whether a character is whitespace. Its table of
+// non-ASCII whitespace splits U+00A0..U+FEFF into blocks of 0x3FA code points and leaves three
+// of them undefined apart from their one space each (U+00A1..U+0499, U+2C5E..U+3057 but U+3000,
+// U+FB26..U+FEFE): none of those may reach it there, the code points next to them do. An
+// optimised build may happen to read such a character as no whitespace, so the messages
+// above cannot tell whether it reached the table; the text handed over can.
+TEST(Toml, ReaderIsHandedOnlyCharactersItsTablesDefine) {
+  const std::string stand_in = "\u0500";
+  const std::pair<std::string, std::string> cases[] = {
+      // Between items, at each edge of the three blocks (U+0289 alone is a fuzz find).
+      {"\u0289", stand_in},
+      {"a = 1 \u00a0\u00a1 \u0499\u049a", "a = 1 \u00a0" + stand_in + " " + stand_in + "\u049a"},
+      {"a = 1 \u2c5d\u2c5e\u3000\u3057\u3058", "a = 1 \u2c5d" + stand_in + "\u3000" + stand_in + "\u3058"},
+      {"a = 1 \ufb25\ufb26\ufefe\ufeff", "a = 1 \ufb25" + stand_in + stand_in + "\ufeff"},
+      // Inside strings and comments the reader asks nothing of them.
+      {"a = '\u0289' # \u0289\nb = \"\u0289\"\nc = '''\u0289'''", "a = '\u0289' # \u0289\nb = \"\u0289\"\nc = '''\u0289'''"},
+      // Right after a backslash in a multi-line basic string, and as the first character after
+      // a line-ending one, past Unicode's spaces (there it stands for itself, as its escape).
+      {"a = \"\"\"\\\u0289\"\"\"", "a = \"\"\"\\" + stand_in + "\"\"\""},
+      {"a = \"\"\"\\\n \u3000\u0289\u0289\"\"\"", "a = \"\"\"\\\n \u3000\\u0289\u0289\"\"\""},
+  };
+  for (const auto& [input, handed_over] : cases) {
+    const loading::TomlReaderText reader = loading::toml_reader_text(input);
+    EXPECT_FALSE(reader.refusal) << input;
+    EXPECT_EQ(reader.text, handed_over) << input;
   }
 }
 
