@@ -14,7 +14,7 @@
 // back at once again; worker threads give back theirs once they have waited a while.
 #include <mimalloc.h>
 
-#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -25,20 +25,26 @@ const bool kDecommitAtOnce = [] {
   return true;
 }();
 
-std::atomic<int> busy_scopes{0};
+// The scopes open, and the setting they ask for, change together: a scope that opens while the
+// last one closes on another thread keeps its delay.
+std::mutex busy_mutex;
+int busy_scopes = 0;
 
 }  // namespace
 
 extern "C" void folivra_allocator_busy(int begin) {
-  if (begin) {
-    if (busy_scopes.fetch_add(1, std::memory_order_acq_rel) == 0)
-      mi_option_set(mi_option_decommit_delay, kBusyDecommitDelayMs);
-    return;
+  bool last = false;
+  {
+    const std::lock_guard lock(busy_mutex);
+    if (begin) {
+      if (busy_scopes++ == 0) mi_option_set(mi_option_decommit_delay, kBusyDecommitDelayMs);
+      return;
+    }
+    last = --busy_scopes == 0;
+    if (last) mi_option_set(mi_option_decommit_delay, 0);
   }
-  if (busy_scopes.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    mi_option_set(mi_option_decommit_delay, 0);
-    mi_collect(true);
-  }
+  // (What this thread kept goes back outside the lock: another compilation need not wait.)
+  if (last) mi_collect(true);
 }
 
 extern "C" void folivra_allocator_idle() { mi_collect(true); }
