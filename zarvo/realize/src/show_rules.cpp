@@ -132,18 +132,6 @@ void match_rules(Engine& engine, const Content& target, const StyleChain& styles
   }
 }
 
-// Whether the chain holds a show rule or a revocation. Most chains hold only properties: this
-// look at each entry's kind alone is much shorter than matching, which the caller then skips
-// (every part of every formula is asked about while it is laid out).
-bool chain_has_rules(const StyleChain& styles) noexcept {
-  for (const StyleChain* link = &styles; link; link = link->tail) {
-    for (const StyleEntry* e = link->head, *end = link->head + link->len; e != end; ++e) {
-      if (!std::holds_alternative<Property>(e->style)) return true;
-    }
-  }
-  return false;
-}
-
 // Which of the capabilities a verdict asks about the target's kind has, found in one pass over
 // its capabilities rather than one pass for each.
 struct ShowFacts {
@@ -170,6 +158,15 @@ ShowFacts show_facts(const Content& target) noexcept {
 }
 
 }  // namespace
+
+bool chain_has_rules(const StyleChain& styles) noexcept {
+  for (const StyleChain* link = &styles; link; link = link->tail) {
+    for (const StyleEntry* e = link->head, *end = link->head + link->len; e != end; ++e) {
+      if (!std::holds_alternative<Property>(e->style)) return true;
+    }
+  }
+  return false;
+}
 
 std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, const StyleChain& styles,
                                          ChainRules rules) {

@@ -11,6 +11,7 @@
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/math/math_layout.h"
 #include "zarvo/math/math_style.h"
+#include "zarvo/realize/show_rules.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/text_style.h"
 
@@ -108,22 +109,9 @@ const GlyphStyle& glyph_style_in(const MathContext& ctx, const StyleChain& style
   return *ctx.scoped_style;
 }
 
-namespace {
-
-bool holds_rules(const StyleChain& styles) noexcept {
-  for (const StyleChain* link = &styles; link; link = link->tail) {
-    for (const StyleEntry* e = link->head, *end = link->head + link->len; e != end; ++e) {
-      if (!std::holds_alternative<Property>(e->style)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 bool chain_holds_rules(const MathContext& ctx, const StyleChain& styles) {
-  if (&styles != ctx.style_scope) return holds_rules(styles);
-  if (!ctx.scoped_rules) ctx.scoped_rules = holds_rules(styles);
+  if (&styles != ctx.style_scope) return chain_has_rules(styles);
+  if (!ctx.scoped_rules) ctx.scoped_rules = chain_has_rules(styles);
   return *ctx.scoped_rules;
 }
 
@@ -144,8 +132,8 @@ LetterStyle letter_style(const MathContext& ctx, const StyleChain& styles) {
   return *ctx.scoped_letters;
 }
 
-PartScope::PartScope(MathContext& ctx, const PartStyles& part) : ctx_(ctx), own_(ctx.style_scope != &part.chain()) {
-  if (!own_) return;
+PartScope::PartScope(MathContext& ctx, const PartStyles& part) : saved_(ctx, part.chain()) {
+  if (!saved_.own()) return;
   const bool derived = &part.parent() == ctx.style_scope;
   std::optional<GlyphStyle> style;
   std::optional<LetterStyle> letters;
@@ -160,7 +148,7 @@ PartScope::PartScope(MathContext& ctx, const PartStyles& part) : ctx_(ctx), own_
     style->font_size = scaled_size(ctx, ctx.scoped_text_size, style->math_size);
     letters = letter_style(ctx, part.parent());
   }
-  saved_.enter(ctx, part.chain(), std::move(style), letters, rules);
+  saved_.enter(part.chain(), std::move(style), letters, rules);
 }
 
 LineSetting line_setting(const MathContext& ctx, const StyleChain& styles) {

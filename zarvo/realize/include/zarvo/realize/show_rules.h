@@ -58,6 +58,11 @@ struct Verdict {
 // show rule nor a revocation (then no rule can match and the chain is not walked for one).
 enum class ChainRules : std::uint8_t { Unknown, None };
 
+// Whether the chain holds a show rule or a revocation. Most chains hold only properties: this
+// look at each entry's kind alone is much shorter than matching, which callers then skip
+// (every part of every formula is asked about while it is laid out).
+bool chain_has_rules(const StyleChain& styles) noexcept;
+
 // Nothing to do when absent.
 std::optional<Verdict> show_rule_verdict(Engine& engine, const Content& target, const StyleChain& styles,
                                          ChainRules rules = ChainRules::Unknown);

@@ -50,30 +50,38 @@ struct MathContext {
   mutable std::optional<bool> scoped_rules = std::nullopt;
 };
 
-// Lets the children laid out in `styles` share one glyph style while the scope lasts. A scope
-// of the chain already in scope (a sequence inside a sequence of the same styles) keeps what
-// that one has made, and leaves it to that one.
 // What a scope puts in the context while it lasts (the chain in scope and what is known of it),
-// and what it puts back at its end: the enclosing scope's.
+// and what it puts back at its end: the enclosing scope's. A scope of the chain already in scope
+// (a sequence inside a sequence of the same styles) keeps what that one has made, and leaves it
+// to that one.
 class ScopedStyles {
  public:
-  void enter(MathContext& ctx, const StyleChain& chain, std::optional<GlyphStyle> style,
-             std::optional<LetterStyle> letters, std::optional<bool> rules) {
-    chain_ = std::exchange(ctx.style_scope, &chain);
-    style_ = std::exchange(ctx.scoped_style, std::move(style));
-    letters_ = std::exchange(ctx.scoped_letters, letters);
-    text_size_ = ctx.scoped_text_size;
-    rules_ = std::exchange(ctx.scoped_rules, rules);
+  ScopedStyles(MathContext& ctx, const StyleChain& chain) noexcept : ctx_(ctx), own_(ctx.style_scope != &chain) {}
+  ~ScopedStyles() {
+    if (!own_) return;
+    ctx_.style_scope = chain_;
+    ctx_.scoped_style = std::move(style_);
+    ctx_.scoped_letters = letters_;
+    ctx_.scoped_text_size = text_size_;
+    ctx_.scoped_rules = rules_;
   }
-  void leave(MathContext& ctx) {
-    ctx.style_scope = chain_;
-    ctx.scoped_style = std::move(style_);
-    ctx.scoped_letters = letters_;
-    ctx.scoped_text_size = text_size_;
-    ctx.scoped_rules = rules_;
+  ScopedStyles(const ScopedStyles&) = delete;
+  ScopedStyles& operator=(const ScopedStyles&) = delete;
+
+  // Whether the chain is this scope's own (not in scope already): only then does it enter.
+  bool own() const noexcept { return own_; }
+  void enter(const StyleChain& chain, std::optional<GlyphStyle> style, std::optional<LetterStyle> letters,
+             std::optional<bool> rules) {
+    chain_ = std::exchange(ctx_.style_scope, &chain);
+    style_ = std::exchange(ctx_.scoped_style, std::move(style));
+    letters_ = std::exchange(ctx_.scoped_letters, letters);
+    text_size_ = ctx_.scoped_text_size;
+    rules_ = std::exchange(ctx_.scoped_rules, rules);
   }
 
  private:
+  MathContext& ctx_;
+  bool own_;
   const StyleChain* chain_ = nullptr;
   std::optional<GlyphStyle> style_;
   std::optional<LetterStyle> letters_;
@@ -81,20 +89,14 @@ class ScopedStyles {
   std::optional<bool> rules_;
 };
 
+// Lets the children laid out in `styles` share one glyph style while the scope lasts.
 class GlyphStyleScope {
  public:
-  GlyphStyleScope(MathContext& ctx, const StyleChain& styles) : ctx_(ctx), own_(ctx.style_scope != &styles) {
-    if (own_) saved_.enter(ctx, styles, std::nullopt, std::nullopt, std::nullopt);
+  GlyphStyleScope(MathContext& ctx, const StyleChain& styles) : saved_(ctx, styles) {
+    if (saved_.own()) saved_.enter(styles, std::nullopt, std::nullopt, std::nullopt);
   }
-  ~GlyphStyleScope() {
-    if (own_) saved_.leave(ctx_);
-  }
-  GlyphStyleScope(const GlyphStyleScope&) = delete;
-  GlyphStyleScope& operator=(const GlyphStyleScope&) = delete;
 
  private:
-  MathContext& ctx_;
-  bool own_;
   ScopedStyles saved_;
 };
 
@@ -126,15 +128,8 @@ class PartStyles {
 class PartScope {
  public:
   PartScope(MathContext& ctx, const PartStyles& part);
-  ~PartScope() {
-    if (own_) saved_.leave(ctx_);
-  }
-  PartScope(const PartScope&) = delete;
-  PartScope& operator=(const PartScope&) = delete;
 
  private:
-  MathContext& ctx_;
-  bool own_;
   ScopedStyles saved_;
 };
 
