@@ -52,10 +52,10 @@ FrameItem glyph_text_item(const GlyphFragment& glyph) {
   utf8_append(utf8, glyph.c);
   const std::size_t len = utf8.size();
   const double advance = glyph.width.pt.get() / glyph.font_size.pt.get();
-  // The advance is listed (the list knows no units per em here): room for it and the glyph
-  // is made at once.
+  // The advance is listed (the list knows no units per em here), and so is the cluster of a
+  // character of more than one byte: room for them and the glyph is made at once.
   GlyphList glyphs;
-  glyphs.reserve(1, 1);
+  glyphs.reserve(1, len > 1 ? 2 : 1);
   glyphs.push_back(Glyph{.id = glyph.id,
                          .range_start = 0,
                          .range_end = static_cast<std::uint16_t>(len),
