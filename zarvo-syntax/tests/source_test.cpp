@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,29 @@ TEST(SourceFile, NumberedTreeHashesAndRanges) {
   EXPECT_NE(elsewhere.root_hash(), source.root_hash());  // spans carry the file
   SourceFile changed = source_file_new(id, "= Title\n\nA *b* d.\n");
   EXPECT_NE(changed.text_hash(), source.text_hash());
+}
+
+// A source made over a text kept elsewhere reads that text in place, for as long as it lives,
+// and is the source a copy of the text makes; so is one of a text too short to leave its string.
+TEST(SourceFile, KeptTextIsReadInPlace) {
+  FileId id = *file_id_new(std::nullopt, project_path_new("/kept.zvo"));
+  const std::string text = "= Title\n\nA *b* c, with $x^2$ in it.\n";
+  auto holder = std::make_shared<const std::string>(text);
+  const char* const at = holder->data();
+  SourceFile kept = SourceFile::make_kept(id, *holder, holder);
+  holder.reset();  // the source holds it now
+  EXPECT_EQ(kept.text().data(), at);
+  EXPECT_EQ(kept.text(), text);
+  const SourceFile copied = source_file_new(id, text);
+  EXPECT_EQ(kept.text_hash(), copied.text_hash());
+  EXPECT_EQ(kept.root_hash(), copied.root_hash());
+  EXPECT_EQ(kept.range(kept.root().span()), (ByteRange{0, text.size()}));
+  EXPECT_EQ(kept.lines().line_count(), copied.lines().line_count());
+  for (const std::string_view small : {"", "*a*", "= Hi"}) {
+    const SourceFile own = source_file_new(id, std::string(small));
+    EXPECT_EQ(own.text(), small);
+    EXPECT_EQ(SourceFile::make_kept(id, small, nullptr).text(), small);  // no holder: a copy
+  }
 }
 
 TEST(SourceFile, LineIndex) {

@@ -1,6 +1,7 @@
 #include "zarvo/driver/memory_world.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "zarvo/syntax/file_id.h"
@@ -52,7 +53,11 @@ StrResult<syntax::SourceFile> MemoryWorld::source(FileId id) const {
   Hasher h;
   hash_fields(h, syntax::file_id_path(id).rooted());
   h.write_u128(it->second.digest());
-  return parsed.call(h.finish(), [&] { return syntax::SourceFile::make(id, std::string(text)); });
+  // The tree reads the world's own copy of the bytes, which it keeps, rather than a copy of it.
+  return parsed.call(h.finish(), [&] {
+    auto keep = std::make_shared<const Bytes>(it->second);
+    return syntax::SourceFile::make_kept(id, keep->view(), keep);
+  });
 }
 
 StrResult<Bytes> MemoryWorld::file(FileId id) const {

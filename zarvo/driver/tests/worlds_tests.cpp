@@ -60,6 +60,23 @@ TEST(MemoryWorld, SameBytesShareTheirParsedTree) {
   EXPECT_EQ(elsewhere.id(), id("/other.zvo"));
 }
 
+// The parsed tree reads the world's own bytes (a book's chapters are not copied once more for
+// it), and keeps them after the world is gone.
+TEST(MemoryWorld, SourceReadsTheWorldsBytes) {
+  const std::string text = "= Chapter\n\n" + std::string(4096, 'a') + "\n";
+  std::optional<syntax::SourceFile> source;
+  const char* at = nullptr;
+  {
+    MemoryWorld world;
+    const Bytes bytes = Bytes::copy_of(text);
+    at = bytes.view().data();
+    world.add_file("/kept.zvo", bytes);
+    source = *world.source(id("/kept.zvo"));
+  }
+  EXPECT_EQ(source->text().data(), at);
+  EXPECT_EQ(source->text(), text);
+}
+
 TEST(Diagnostics, AccessDeniedHintsComeFromTheWorld) {
   const DiagList denied = message_at_span(Span::detached(), "failed to load file (access denied)");
   DiagList in_memory = denied;

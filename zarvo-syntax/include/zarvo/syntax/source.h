@@ -2,6 +2,7 @@
 // A parsed markup source: its text, its tree with numbered spans, its file identifier and a
 // line index. Shared by reference and read-only once made; a changed text makes a new one.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,12 @@ class SourceFile {
  public:
   // Parses the text as markup and numbers the tree's spans for the file.
   static SourceFile make(FileId id, std::string text);
+  // The same for a text that stays where it is, in a buffer that `keep` holds alive for as long
+  // as the source lives (a host's copy of the file: a large file is not copied again).
+  static SourceFile make_kept(FileId id, std::string_view text, std::shared_ptr<const void> keep);
 
   FileId id() const { return repr_->id; }
-  std::string_view text() const { return repr_->text; }
+  std::string_view text() const { return repr_->keep ? repr_->kept : std::string_view(repr_->text); }
   const SyntaxNode& root() const { return repr_->root; }
   Hash128 text_hash() const { return repr_->text_hash; }
   // Identifies the numbered tree; made from the identifier and the text, which determine it.
@@ -64,12 +68,15 @@ class SourceFile {
  private:
   struct Repr {
     FileId id;
-    std::string text;
+    std::string text;  // the text, unless it is kept elsewhere
     SyntaxNode root;
     Hash128 text_hash;
     Hash128 root_hash;
     LineIndex lines;
+    std::shared_ptr<const void> keep;  // the holder of the text kept elsewhere
+    std::string_view kept;
   };
+  static SourceFile made(FileId id, std::string own, std::string_view elsewhere, std::shared_ptr<const void> keep);
   explicit SourceFile(Arc<Repr> repr) : repr_(std::move(repr)) {}
   Arc<Repr> repr_;
 };
