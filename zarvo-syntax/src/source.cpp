@@ -59,16 +59,14 @@ std::optional<std::size_t> LineIndex::byte_to_line(std::size_t offset) const {
   return static_cast<std::size_t>(it - starts_.begin()) - 1;
 }
 
-SourceFile SourceFile::make(FileId id, std::string text) { return made(id, std::move(text), {}, nullptr); }
+SourceFile SourceFile::make(FileId id, std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  const std::string_view view = *owned;
+  return make_kept(id, view, std::move(owned));
+}
 
 SourceFile SourceFile::make_kept(FileId id, std::string_view text, std::shared_ptr<const void> keep) {
   if (!keep) return make(id, std::string(text));
-  return made(id, std::string(), text, std::move(keep));
-}
-
-// The text is `own` without a holder, else the kept `elsewhere`.
-SourceFile SourceFile::made(FileId id, std::string own, std::string_view elsewhere, std::shared_ptr<const void> keep) {
-  const std::string_view text = keep ? elsewhere : std::string_view(own);
   SyntaxNode root = parse_markup_in_pieces(text);
   if (!numberize_in_pieces(root, id, Span::kNumberMin, Span::kNumberEnd)) {
     std::fputs("source tree too large to number\n", stderr);
@@ -85,9 +83,8 @@ SourceFile SourceFile::made(FileId id, std::string own, std::string_view elsewhe
   root_hasher.write_u16(id);
   root_hasher.write_u128(text_hash);
   LineIndex lines(text);
-  const std::string_view kept = keep ? elsewhere : std::string_view();
-  return SourceFile(Arc<Repr>::make(Repr{id, std::move(own), std::move(root), text_hash, root_hasher.finish(),
-                                         std::move(lines), std::move(keep), kept}));
+  return SourceFile(Arc<Repr>::make(Repr{id, std::move(keep), text, std::move(root), text_hash, root_hasher.finish(),
+                                         std::move(lines)}));
 }
 
 std::optional<ByteRange> SourceFile::range(Span span) const {

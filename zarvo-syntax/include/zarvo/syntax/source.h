@@ -46,7 +46,7 @@ class SourceFile {
   static SourceFile make_kept(FileId id, std::string_view text, std::shared_ptr<const void> keep);
 
   FileId id() const { return repr_->id; }
-  std::string_view text() const { return repr_->keep ? repr_->kept : std::string_view(repr_->text); }
+  std::string_view text() const { return repr_->text; }
   const SyntaxNode& root() const { return repr_->root; }
   Hash128 text_hash() const { return repr_->text_hash; }
   // Identifies the numbered tree; made from the identifier and the text, which determine it.
@@ -68,15 +68,13 @@ class SourceFile {
  private:
   struct Repr {
     FileId id;
-    std::string text;  // the text, unless it is kept elsewhere
+    std::shared_ptr<const void> keep;  // what holds the text
+    std::string_view text;
     SyntaxNode root;
     Hash128 text_hash;
     Hash128 root_hash;
     LineIndex lines;
-    std::shared_ptr<const void> keep;  // the holder of the text kept elsewhere
-    std::string_view kept;
   };
-  static SourceFile made(FileId id, std::string own, std::string_view elsewhere, std::shared_ptr<const void> keep);
   explicit SourceFile(Arc<Repr> repr) : repr_(std::move(repr)) {}
   Arc<Repr> repr_;
 };
