@@ -35,8 +35,11 @@ constexpr std::size_t kMaxPlansPerFont = 256;
 }  // namespace
 
 struct FontRecord {
-  mutable detail::RefCount rc;
-  Bytes data;
+  // Every thread that lays out text copies fonts, and every copy counts here: the count has a
+  // cache line of its own, so that the fields that glyph after glyph reads (the metrics, the
+  // shaping engine's font) stay in every thread's cache instead of going with the count.
+  alignas(64) mutable detail::RefCount rc;
+  alignas(64) Bytes data;
   // data.digest(), when it was known before the font was made (so the bytes of a face that is
   // used only in part need not all be read to hash them).
   std::optional<Hash128> data_digest;
@@ -49,12 +52,13 @@ struct FontRecord {
   HbHandle<hb_font_t, hb_font_destroy> hb_font;
   std::uint32_t glyph_count = 0;
 
-  mutable std::shared_mutex plans_mutex;
+  // (The locks, taken for reading by every thread, have lines of their own as well.)
+  alignas(64) mutable std::shared_mutex plans_mutex;
   mutable std::unordered_map<Hash128, ShapePlan, Hash128Hasher> plans;
 
   // Glyph boxes as asked for: a CFF outline is interpreted to find one, and math layout
   // measures the same few glyphs over and over.
-  mutable std::shared_mutex bounds_mutex;
+  alignas(64) mutable std::shared_mutex bounds_mutex;
   mutable std::unordered_map<std::uint16_t, std::optional<GlyphBounds>> bounds;
 };
 
