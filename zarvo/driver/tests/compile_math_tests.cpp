@@ -12,6 +12,7 @@
 #include "zarvo/layout/document_layout.h"
 #include "zarvo/math/equation.h"
 #include "zarvo/text/par_layout.h"
+#include "zarvo/text/text_item.h"
 #include "zarvo/utils/memo.h"
 
 namespace zarvo::compile_test {
@@ -37,11 +38,12 @@ TEST(CompileMath, TextInMath) {
       {"$ x + 1/2 $", "text \"2\" New Computer Modern Math 11pt"},
       {"$x + root(3, y)$", "text \"3\" New Computer Modern Math 5.5pt"},
       {"$x + sqrt(y)$", "text \"𝑦\" New Computer Modern Math 11pt"},
-      {"#set text(fill: red)\n$x + a_(i j)$", "text \"𝑗\" New Computer Modern Math 7.7pt width 3.64pt fill rgb(\"#ff4136\")"},
+      // Glyphs side by side on one baseline, of one font, size and paint, are one text item.
+      {"#set text(fill: red)\n$x + a_(i j)$", "text \"𝑖𝑗\" New Computer Modern Math 7.7pt width 6.75pt fill rgb(\"#ff4136\")"},
       // A number is the math font's digits, the point included.
-      {"$12.5$", "text \".\" New Computer Modern Math 11pt"},
+      {"$12.5$", "text \"12.5\" New Computer Modern Math 11pt width 19.56pt"},
       // Styled alphabets.
-      {"$bb(R) cal(F) bold(A)$", "text \"ℝ\""},
+      {"$bb(R) cal(F) bold(A)$", "text \"ℝℱ𝑨\""},
       {"$bold(A)$", "text \"𝑨\""},
       {"$bold(upright(A))$", "text \"𝐀\""},
       {"$frak(g)$", "text \"𝔤\""},
@@ -150,6 +152,37 @@ TEST(CompileMath, ConstructsAndFunctions) {
       {"#repr(math.abs(size: 150%)[x])", "lr(size: 150%, body:"},
   };
   run_cases(cases);
+}
+
+// The text items of a page, its groups' included, in the order they are drawn.
+void text_items_of(const Frame& frame, std::vector<const TextItem*>& out) {
+  for (const FrameEntry& e : frame.items()) {
+    if (e.item.kind() == FrameItemKind::Group) text_items_of(e.item.as_group().frame, out);
+    if (const TextItem* text = text_item_if(e.item)) out.push_back(text);
+  }
+}
+
+// A run of glyphs side by side is one text item, up to a bound that keeps every glyph's offsets
+// in its item's text within their 16 bits: a long number is several items, and each glyph
+// points into its own item's text.
+TEST(CompileMath, LongGlyphRunsSplitAtTheirBound) {
+  Outcome out;
+  run(out, "#set page(width: auto)\n$" + std::string(2100, '7') + "$");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  std::vector<const TextItem*> items;
+  for (const Frame& page : document_frames(out.result->paged)) text_items_of(page, items);
+  std::vector<std::size_t> sizes;
+  for (const TextItem* item : items) {
+    sizes.push_back(item->glyphs.size());
+    EXPECT_EQ(item->text.view(), std::string(item->glyphs.size(), '7'));
+    std::size_t at = 0;
+    for (const Glyph g : item->glyphs) {
+      EXPECT_EQ(g.range_start, at);
+      EXPECT_EQ(g.range_end, at + 1);
+      ++at;
+    }
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1024, 1024, 52}));
 }
 
 }  // namespace

@@ -136,6 +136,57 @@ auto line_spans(Row& row) {
 void place(Frame& frame, Point pos, const MathFragment& f) { push_fragment_frame(frame, pos, f); }
 void place(Frame& frame, Point pos, MathFragment& f) { push_fragment_frame(frame, pos, std::move(f)); }
 
+// Places the fragments of a row as place() does, but glyphs side by side on one baseline share
+// a text item: a run of them (fragments `begin_` to `end_` of the row) is held back until a
+// fragment that cannot join it (a frame, a space, a glyph of another font or baseline, one
+// placed elsewhere), or until the frame is taken.
+template <class F>
+class RunPlacer {
+ public:
+  explicit RunPlacer(std::span<F> row) : row_(row) {}
+  RunPlacer(const RunPlacer&) = delete;
+  RunPlacer& operator=(const RunPlacer&) = delete;
+
+  // Fragment i of the row at `pos`, `width` wide, into `frame`.
+  void place_at(Frame& frame, std::size_t i, Point pos, Abs width) {
+    const GlyphFragment* glyph = std::get_if<GlyphFragment>(&row_[i]);
+    if (!glyph || !glyph_may_join(*glyph)) {
+      flush(frame);
+      begin_ = end_ = i + 1;
+      place(frame, pos, row_[i]);
+      return;
+    }
+    // Where its text item goes.
+    const Point at{{pos.x, pos.y + (glyph->ascent + glyph->shift)}};
+    const bool joins = end_ > begin_ && end_ == i && end_ - begin_ < kMaxGlyphRun && (pos.x.pt <=> right_.pt) == 0 &&
+                       (at.y.pt <=> at_.y.pt) == 0 && glyph_joins_run(std::get<GlyphFragment>(row_[begin_]), *glyph);
+    if (!joins) {
+      flush(frame);
+      begin_ = i;
+      pos_ = pos;
+      at_ = at;
+    }
+    end_ = i + 1;
+    right_ = pos.x + width;
+  }
+
+  // Places the glyphs held back.
+  void flush(Frame& frame) {
+    if (end_ - begin_ == 1) {
+      place(frame, pos_, row_[begin_]);
+    } else if (end_ > begin_) {
+      frame_push(frame, at_, glyph_run_item(std::span<const MathFragment>(row_.data() + begin_, end_ - begin_)));
+    }
+    begin_ = end_;
+  }
+
+ private:
+  std::span<F> row_;
+  std::size_t begin_ = 0, end_ = 0;
+  Point pos_, at_;  // where the first glyph of the run goes, and where its text item goes
+  Abs right_;       // where the last glyph of the run ends
+};
+
 template <class F>
 Frame aligned_frame(std::span<F> row, const std::vector<Abs>& points, AlignmentSide side) {
   const Abs ascent = line_ascent(row), descent = line_descent(row);
@@ -158,17 +209,20 @@ Frame aligned_frame(std::span<F> row, const std::vector<Abs>& points, AlignmentS
     return i == 0 ? Abs::zero() : points[i - 1];
   };
 
+  RunPlacer<F> runs(row);
   Abs x = next_position().value_or(Abs::zero());
-  for (F& f : row) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    F& f = row[i];
     if (std::holds_alternative<AlignFragment>(f)) {
+      runs.flush(frame);
       if (auto at = next_position()) x = *at;
       continue;
     }
     const Abs width = fragment_width(f);
-    const Abs y = ascent - fragment_ascent(f);
-    place(frame, Point{{x, y}}, f);
+    runs.place_at(frame, i, Point{{x, ascent - fragment_ascent(f)}}, width);
     x = x + width;
   }
+  runs.flush(frame);
   frame.set_size(Size{{x, frame.height()}});
   return frame;
 }
@@ -277,7 +331,10 @@ std::vector<MathParItem> math_row_into_par_items(MathRow&& row) {
   Frame current = frame_new(Size{}, FrameKind::Soft);
   Abs x, ascent, descent;
   bool empty = true, space_visible = false;
+  auto& fragments = row.fragments;
+  RunPlacer<MathFragment> runs{std::span<MathFragment>(fragments)};
   auto finish = [&] {
+    runs.flush(current);
     // The pieces were placed on a baseline at 0: move them down so that it lies at the ascent.
     current.set_size(Size{{x, ascent + descent}});
     frame_translate(current, Point{{Abs::zero(), ascent}});
@@ -287,7 +344,6 @@ std::vector<MathParItem> math_row_into_par_items(MathRow&& row) {
     x = ascent = descent = Abs::zero();
     empty = true;
   };
-  auto& fragments = row.fragments;
   for (std::size_t i = 0; i < fragments.size(); ++i) {
     auto& f = fragments[i];
     const bool spacing = std::holds_alternative<SpaceFragment>(f) || std::holds_alternative<SpacingFragment>(f);
@@ -300,7 +356,7 @@ std::vector<MathParItem> math_row_into_par_items(MathRow&& row) {
     const Abs width = fragment_width(f);
     const Abs y = -fragment_ascent(f);
     const MathClass cls = fragment_class(f);
-    place(current, Point{{x, y}}, f);
+    runs.place_at(current, i, Point{{x, y}}, width);
     x = x + width;
     empty = false;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -91,6 +92,16 @@ GlyphFragment glyph_fragment_new(const MathFont& font, const GlyphStyle& style, 
 void glyph_fragment_set_glyph(GlyphFragment& glyph, const MathFont& font, std::uint16_t id);
 // One text item with the glyph, as wide as the fragment, its baseline at the ascent.
 Frame glyph_fragment_into_frame(const GlyphFragment& glyph);
+// One text item for glyph fragments set side by side, each where the one before ends, on one
+// baseline: the first glyph's font, size, fill and language, each glyph as wide as its
+// fragment. Every fragment of the run is a glyph; at most kMaxGlyphRun of them (their text's
+// offsets are 16 bits).
+inline constexpr std::size_t kMaxGlyphRun = 1024;
+FrameItem glyph_run_item(std::span<const MathFragment> run);
+// Whether a glyph may share a text item with others (no metadata of its own, a finite size),
+// and whether it may join the run that `first` begins (the same font, size, fill and language).
+bool glyph_may_join(const GlyphFragment& glyph);
+bool glyph_joins_run(const GlyphFragment& first, const GlyphFragment& glyph);
 VariantFragment glyph_fragment_into_variant(const GlyphFragment& glyph);
 
 // A frame as a math item at the style's size and class: base ascent its ascent, accent
