@@ -326,7 +326,8 @@ struct TextItem {
 // The record a frame's text item holds.
 struct TextItemRecord : Record {
   static const RecordOps kOps;
-  explicit TextItemRecord(TextItem item) : Record(&kOps), item(std::move(item)) {}
+  // (Taken as an rvalue: every move of an item counts its font once more and once less.)
+  explicit TextItemRecord(TextItem&& item) : Record(&kOps), item(std::move(item)) {}
   TextItem item;
 };
 
