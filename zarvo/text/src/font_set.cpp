@@ -1,7 +1,9 @@
 #include "zarvo/text/font_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -62,6 +64,10 @@ struct FontSet::State {
   mutable std::mutex mutex;  // guards the lazily filled parts below and Source::data
   mutable std::vector<std::optional<Font>> fonts;
   mutable std::vector<bool> failed;
+  // Whether fonts[i] is loaded: set once, after it, and then read without the lock (the fonts
+  // are asked for by every layout thread, glyph run after glyph run). The set is filled before
+  // it is shared, so the lists keep their places while it is read.
+  mutable std::unique_ptr<std::atomic<bool>[]> loaded;
 
   // Files the faces of one source; returns the warnings.
   std::vector<std::string> add_source(Source source, std::string_view data, std::string_view origin) {
@@ -91,6 +97,7 @@ struct FontSet::State {
     for (const auto& [alias, family] : kFontFamilyAliases) book.alias(alias, family);
     fonts.assign(faces.size(), std::nullopt);
     failed.assign(faces.size(), false);
+    loaded = std::make_unique<std::atomic<bool>[]>(faces.size());
   }
 };
 
@@ -157,6 +164,7 @@ std::size_t FontSet::size() const noexcept { return state_->faces.size(); }
 std::optional<Font> FontSet::font(std::size_t index) const {
   State& s = *state_;
   if (index >= s.faces.size()) return std::nullopt;
+  if (s.loaded[index].load(std::memory_order_acquire)) return s.fonts[index];
   std::lock_guard lock(s.mutex);
   if (s.fonts[index]) return s.fonts[index];
   if (s.failed[index]) return std::nullopt;
@@ -177,6 +185,7 @@ std::optional<Font> FontSet::font(std::size_t index) const {
     return std::nullopt;
   }
   s.fonts[index] = std::move(*font);
+  s.loaded[index].store(true, std::memory_order_release);
   return s.fonts[index];
 }
 

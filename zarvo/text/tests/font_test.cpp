@@ -145,7 +145,14 @@ TEST(Font, FontSetIsSafeToReadFromThreads) {
   std::vector<std::thread> threads;
   std::vector<std::optional<Font>> got(8);
   for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&, t] { got[t] = set.font(static_cast<std::size_t>(t % 3)); });
+    // The first asks load the font while others read the ones already loaded.
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 200; ++k) {
+        std::optional<Font> font = set.font(static_cast<std::size_t>((t + k) % 3));
+        if (k % 3 == 0) got[t] = std::move(font);
+      }
+      got[t] = set.font(static_cast<std::size_t>(t % 3));
+    });
   }
   for (auto& th : threads) th.join();
   for (int t = 0; t < 8; ++t) {
