@@ -75,9 +75,10 @@ TEST(CompileMathConstructs, LinesAreDrawnWhereAsked) {
   }
 }
 
-// Where a text item of the page starts, from the frame dump; -1 when there is none.
+// Where the first text item of the page that begins with `text` starts, from the frame dump
+// (glyphs side by side share an item); -1 when there is none.
 double text_x(const std::string& dump, std::string_view text) {
-  const std::string needle = ") text \"" + std::string(text) + "\"";
+  const std::string needle = ") text \"" + std::string(text);
   const std::size_t at = dump.find(needle);
   if (at == std::string::npos) return -1;
   const std::size_t open = dump.rfind('(', at);
