@@ -48,10 +48,6 @@ namespace {
 
 std::size_t utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-}  // namespace
-
-namespace {
-
 // The item of `count` glyphs, glyph(i) the i-th.
 template <class GlyphAt>
 FrameItem run_item(std::size_t count, GlyphAt glyph_at) {
@@ -92,6 +88,11 @@ FrameItem run_item(std::size_t count, GlyphAt glyph_at) {
   return make_text_frame_item(std::move(item));
 }
 
+// The one text item of a glyph's frame.
+FrameItem glyph_text_item(const GlyphFragment& glyph) {
+  return run_item(1, [&](std::size_t) -> const GlyphFragment& { return glyph; });
+}
+
 }  // namespace
 
 FrameItem glyph_run_item(std::span<const MathFragment> run) {
@@ -106,15 +107,6 @@ bool glyph_joins_run(const GlyphFragment& first, const GlyphFragment& glyph) {
   return glyph_may_join(glyph) && Font::ptr_eq(*first.font, *glyph.font) &&
          (first.font_size.pt <=> glyph.font_size.pt) == 0 && first.fill == glyph.fill && first.lang == glyph.lang;
 }
-
-namespace {
-
-// The one text item of a glyph's frame.
-FrameItem glyph_text_item(const GlyphFragment& glyph) {
-  return run_item(1, [&](std::size_t) -> const GlyphFragment& { return glyph; });
-}
-
-}  // namespace
 
 Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {
   Frame frame = frame_new(Size{{glyph.width, glyph.ascent + glyph.descent}}, FrameKind::Soft);
