@@ -147,10 +147,7 @@ TEST(Font, FontSetIsSafeToReadFromThreads) {
   for (int t = 0; t < 8; ++t) {
     // The first asks load the font while others read the ones already loaded.
     threads.emplace_back([&, t] {
-      for (int k = 0; k < 200; ++k) {
-        std::optional<Font> font = set.font(static_cast<std::size_t>((t + k) % 3));
-        if (k % 3 == 0) got[t] = std::move(font);
-      }
+      for (int k = 0; k < 200; ++k) (void)set.font(static_cast<std::size_t>((t + k) % 3));
       got[t] = set.font(static_cast<std::size_t>(t % 3));
     });
   }

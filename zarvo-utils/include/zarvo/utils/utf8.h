@@ -3,6 +3,7 @@
 // UTF-8 encoding of single scalar values, shared by the parser, the engine and the exporters.
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ inline void utf8_append(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+// The number of bytes of the UTF-8 form of a Unicode scalar value (what utf8_append appends).
+inline std::size_t utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 // The scalar value written as hexadecimal digits (as in an escape), or nothing when the text
 // is not all hex digits or names a surrogate or a value beyond U+10FFFF.

@@ -46,36 +46,31 @@ void glyph_fragment_set_glyph(GlyphFragment& glyph, const MathFont& font, std::u
 
 namespace {
 
-std::size_t utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
 // The item of `count` glyphs, glyph(i) the i-th.
 template <class GlyphAt>
 FrameItem run_item(std::size_t count, GlyphAt glyph_at) {
-  std::string utf8;
   std::size_t listed = 0;  // every advance, a multi-byte character's cluster, a change of span
   for (std::size_t i = 0; i < count; ++i) {
     const GlyphFragment& glyph = glyph_at(i);
-    const std::size_t start = utf8.size();
-    utf8_append(utf8, glyph.c);
-    listed += 1 + (utf8.size() - start > 1 ? 1 : 0) + (i > 0 && glyph.span != glyph_at(i - 1).span ? 1 : 0);
+    listed += 1 + (utf8_len(glyph.c) > 1 ? 1 : 0) + (i > 0 && glyph.span != glyph_at(i - 1).span ? 1 : 0);
   }
   // The advances are listed (the list knows no units per em here): room for them, the clusters
   // and the spans is made at once.
   GlyphList glyphs;
   glyphs.reserve(count, listed);
-  std::size_t at = 0;
+  std::string utf8;
   for (std::size_t i = 0; i < count; ++i) {
     const GlyphFragment& glyph = glyph_at(i);
-    const std::size_t len = utf8_len(glyph.c);
+    const std::size_t at = utf8.size();
+    utf8_append(utf8, glyph.c);
     const double advance = glyph.width.pt.get() / glyph.font_size.pt.get();
     glyphs.push_back(Glyph{.id = glyph.id,
                            .range_start = static_cast<std::uint16_t>(at),
-                           .range_end = static_cast<std::uint16_t>(at + len),
+                           .range_end = static_cast<std::uint16_t>(utf8.size()),
                            .span_offset = 0,
                            .x_advance = Em::of(std::isfinite(advance) ? advance : 0),
                            .x_offset = Em::zero(),
                            .span = glyph.span});
-    at += len;
   }
   const GlyphFragment& first = glyph_at(0);
   TextItem item{.font = *first.font,
@@ -97,15 +92,6 @@ FrameItem glyph_text_item(const GlyphFragment& glyph) {
 
 FrameItem glyph_run_item(std::span<const MathFragment> run) {
   return run_item(run.size(), [&](std::size_t i) -> const GlyphFragment& { return std::get<GlyphFragment>(run[i]); });
-}
-
-bool glyph_may_join(const GlyphFragment& glyph) {
-  return glyph.meta.empty() && abs_is_finite(glyph.width) && abs_is_finite(glyph.ascent + glyph.descent);
-}
-
-bool glyph_joins_run(const GlyphFragment& first, const GlyphFragment& glyph) {
-  return glyph_may_join(glyph) && Font::ptr_eq(*first.font, *glyph.font) &&
-         (first.font_size.pt <=> glyph.font_size.pt) == 0 && first.fill == glyph.fill && first.lang == glyph.lang;
 }
 
 Frame glyph_fragment_into_frame(const GlyphFragment& glyph) {

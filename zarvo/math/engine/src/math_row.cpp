@@ -136,6 +136,17 @@ auto line_spans(Row& row) {
 void place(Frame& frame, Point pos, const MathFragment& f) { push_fragment_frame(frame, pos, f); }
 void place(Frame& frame, Point pos, MathFragment& f) { push_fragment_frame(frame, pos, std::move(f)); }
 
+// Whether a glyph may share a text item with others: no metadata of its own, a finite size.
+bool glyph_may_join(const GlyphFragment& glyph) {
+  return glyph.meta.empty() && abs_is_finite(glyph.width) && abs_is_finite(glyph.ascent + glyph.descent);
+}
+
+// Whether a glyph that may join a run is of the font, size, fill and language of the run's first.
+bool same_glyph_style(const GlyphFragment& first, const GlyphFragment& glyph) {
+  return Font::ptr_eq(*first.font, *glyph.font) && (first.font_size.pt <=> glyph.font_size.pt) == 0 &&
+         first.fill == glyph.fill && first.lang == glyph.lang;
+}
+
 // Places the fragments of a row as place() does, but glyphs side by side on one baseline share
 // a text item: a run of them (fragments `begin_` to `end_` of the row) is held back until a
 // fragment that cannot join it (a frame, a space, a glyph of another font or baseline, one
@@ -159,7 +170,7 @@ class RunPlacer {
     // Where its text item goes.
     const Point at{{pos.x, pos.y + (glyph->ascent + glyph->shift)}};
     const bool joins = end_ > begin_ && end_ == i && end_ - begin_ < kMaxGlyphRun && (pos.x.pt <=> right_.pt) == 0 &&
-                       (at.y.pt <=> at_.y.pt) == 0 && glyph_joins_run(std::get<GlyphFragment>(row_[begin_]), *glyph);
+                       (at.y.pt <=> at_.y.pt) == 0 && same_glyph_style(std::get<GlyphFragment>(row_[begin_]), *glyph);
     if (!joins) {
       flush(frame);
       begin_ = i;

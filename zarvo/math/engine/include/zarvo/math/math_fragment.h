@@ -98,10 +98,6 @@ Frame glyph_fragment_into_frame(const GlyphFragment& glyph);
 // offsets are 16 bits).
 inline constexpr std::size_t kMaxGlyphRun = 1024;
 FrameItem glyph_run_item(std::span<const MathFragment> run);
-// Whether a glyph may share a text item with others (no metadata of its own, a finite size),
-// and whether it may join the run that `first` begins (the same font, size, fill and language).
-bool glyph_may_join(const GlyphFragment& glyph);
-bool glyph_joins_run(const GlyphFragment& first, const GlyphFragment& glyph);
 VariantFragment glyph_fragment_into_variant(const GlyphFragment& glyph);
 
 // A frame as a math item at the style's size and class: base ascent its ascent, accent
