@@ -6,6 +6,8 @@
 // MATH_BENCH_DISTINCT=1 makes every formula differ from the others (a number of its own in
 // front, and the same number in front of the words that stand for it), so that nothing a
 // formula's text repeats can be shared: the figures of a document without repeated formulas.
+// MATH_BENCH_TRIVIAL=1 makes every formula a single letter (`$x$` inline, `$ x $` as a block),
+// numbered as ever: what an equation costs as an element, apart from its formula.
 // MATH_BENCH_MEMO=1 prints how the caches fared.
 #include <benchmark/benchmark.h>
 
@@ -56,8 +58,10 @@ std::string numbered(std::string_view formula, int n) {
 
 std::string document(bool equations) {
   const bool distinct = std::getenv("MATH_BENCH_DISTINCT") != nullptr;
+  const bool trivial = std::getenv("MATH_BENCH_TRIVIAL") != nullptr;
   std::string out = "#set page(width: 6in, height: 9in)\n" + std::string(std::getenv("MATH_BENCH_UNNUMBERED") ? "" : "#set math.equation(numbering: \"(1)\")\n");
   auto piece = [&](const char* formula, const char* words, int n) {
+    if (trivial && equations) return std::string(formula[1] == ' ' ? "$ x $" : "$x$");
     if (!distinct) return std::string(equations ? formula : words);
     return equations ? numbered(formula, n) : std::to_string(n) + " and " + words;
   };
