@@ -50,9 +50,12 @@ constexpr const char* kBlockWords[] = {
 const std::string kSentence =
     "The proof proceeds by induction on the number of terms, and the base case is immediate from the definition. ";
 
+// Whether the formula is a block one: a space after its opening `$`.
+bool block_formula(std::string_view formula) { return formula.size() > 1 && formula[1] == ' '; }
+
 // The formula with a number of its own in front (after the opening `$` and its space).
 std::string numbered(std::string_view formula, int n) {
-  const std::size_t body = formula.size() > 1 && formula[1] == ' ' ? 2 : 1;
+  const std::size_t body = block_formula(formula) ? 2 : 1;
   return std::string(formula.substr(0, body)) + std::to_string(n) + " + " + std::string(formula.substr(body));
 }
 
@@ -61,7 +64,7 @@ std::string document(bool equations) {
   const bool trivial = std::getenv("MATH_BENCH_TRIVIAL") != nullptr;
   std::string out = "#set page(width: 6in, height: 9in)\n" + std::string(std::getenv("MATH_BENCH_UNNUMBERED") ? "" : "#set math.equation(numbering: \"(1)\")\n");
   auto piece = [&](const char* formula, const char* words, int n) {
-    if (trivial && equations) return std::string(formula[1] == ' ' ? "$ x $" : "$x$");
+    if (trivial && equations) return std::string(block_formula(formula) ? "$ x $" : "$x$");
     if (!distinct) return std::string(equations ? formula : words);
     return equations ? numbered(formula, n) : std::to_string(n) + " and " + words;
   };
