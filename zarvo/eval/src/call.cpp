@@ -12,6 +12,7 @@
 #include "zarvo/foundations/field.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/inplace.h"
+#include "zarvo/foundations/selector_type.h"
 #include "zarvo/eval/plugin_hook.h"
 
 namespace zarvo {
@@ -78,6 +79,9 @@ SourceResult<Value> method_callee(Value target, ast::FieldAccess access, Argumen
   ast::Ident field = access.field();
   const std::string_view name = field.get();
   auto method = type_field(value_type(target), name);
+  // An element function stands for the selector of its elements, so it answers the selector
+  // methods (`heading.or(figure)`) as well as the function methods.
+  if (!method && target.is(Tag::Func) && target.as_func().element_desc()) method = type_field(kSelectorType, name);
   if (method && method->is(Tag::Func) && !target.is(Tag::Type) && !target.is(Tag::Module)) {
     args.items.insert(0, ArgItem{access.target().span(), std::nullopt, std::move(target), access.target().span()});
     return std::move(*method);
@@ -112,17 +116,21 @@ SourceResult<Value> eval_func_call(Evaluator& ev, ast::FuncCall call) {
   if (auto access = callee_expr.as<ast::FieldAccess>()) {
     const std::string_view name = access->field().get();
     Value target;
-    if (is_mutating_method(name)) {
+    // A type or module named in front of the method (`array.push(a, 3)`) is no place to
+    // change: its member is called like any function, on copies of its arguments.
+    bool place_call = is_mutating_method(name);
+    if (auto ident = access->target().as<ast::Ident>(); place_call && ident) {
+      auto bound = ev.scopes.get(ident->get());
+      place_call = !bound || (*bound)->is(Tag::Array) || (*bound)->is(Tag::Dict);
+    }
+    if (place_call) {
       // The arguments are evaluated once, before the place.
       ZARVO_TRY(evaluated, eval_args(ev, call.args()));
       evaluated.span = span;
       ZARVO_TRY(place, eval_access(ev, access->target()));
       if (place->is(Tag::Array) || place->is(Tag::Dict)) {
-        // Appending keeps the collection's size known, so a loop of pushes stays linear.
-        const std::uint64_t before = value_known_size(*place);
+        // The call keeps the collection's size known, so this check does not walk it.
         ZARVO_TRY(result, value_call_mutating_method(*place, name, std::move(evaluated), span));
-        if (before != 0 && name == "push" && place->is(Tag::Array) && !place->as_array().empty())
-          value_cache_size(*place, before + value_expanded_size(place->as_array().back()));
         ZARVO_TRY_VOID(check_value_size(span, *place));
         return result;
       }

@@ -242,6 +242,8 @@ namespace {
 SourceResult<Module> eval_source_fresh(Engine& engine, const syntax::SourceFile& source) {
   const FileId id = source.id();
   if (source.text().size() > kMaxSourceBytes) return error_at(source.root().span(), source_too_large_error());
+  // A file already on the route is refused as a cyclic import rather than treated as a fault
+  // that ends the process: the engine runs inside the application that holds the author's book.
   if (engine.route && engine.route->contains(id))
     return error_at(source.root().span(), "cyclic import");
   const syntax::SyntaxNode& root = source.root();

@@ -20,11 +20,22 @@ const FontBook& empty_book() {
 
 Hash128 font_book_hash(const FontBook& book) {
   Hasher h;
-  hash_into(h, static_cast<std::uint64_t>(book.size()));
+  // The type identity, then the family table (name order) with the indices of its faces, then
+  // every face: what it is called, its variant, its flags and the characters it covers.
+  hash_into(h, std::string_view("font book"));
+  h.write_size(book.families().size());
+  for (const auto& [name, faces] : book.families()) {
+    hash_into(h, std::string_view(name));
+    h.write_size(faces.size());
+    for (std::size_t index : faces) h.write_size(index);
+  }
+  h.write_size(book.size());
   for (std::size_t i = 0; i < book.size(); ++i) {
     const FontInfo* info = book.info(i);
     hash_fields(h, std::string_view(info->family), static_cast<std::uint8_t>(info->variant.style),
                 info->variant.weight, info->variant.stretch, info->flags);
+    h.write_size(info->coverage.size());
+    for (std::uint32_t n : info->coverage) h.write_u32(n);
   }
   return h.finish();
 }

@@ -16,6 +16,7 @@
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/syntax/file_id.h"
+#include "zarvo/text/font_book.h"
 
 namespace zarvo {
 namespace {
@@ -540,6 +541,35 @@ TEST(EvalFiles, TextsWithoutAWorldCannotImport) {
   auto r = eval_string(engine, "import \"x.zvo\"", EvalMode::Code, nullptr, Span::detached(), path_id("/w/text.zvo"));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error()[0].message.view(), "cannot access file system from here");
+}
+
+// The font book's digest covers its family table (with the faces of each family) and every
+// face: its family, variant, flags and coverage.
+TEST(WorldDigests, FontBookDigestFollowsItsContent) {
+  const auto face = [](std::string family, std::uint16_t weight, Coverage coverage) {
+    return FontInfo{std::move(family), FontVariant{FontStyle::Normal, weight, 1000}, 0, std::move(coverage)};
+  };
+  FontBook book;
+  const Hash128 empty = font_book_hash(book);
+  book.push(face("Serif", 400, {0x20, 0x7f}));
+  const Hash128 one = font_book_hash(book);
+  EXPECT_NE(one, empty);
+  FontBook same;
+  same.push(face("Serif", 400, {0x20, 0x7f}));
+  EXPECT_EQ(font_book_hash(same), one);
+  for (const FontInfo& other : {face("Sans", 400, {0x20, 0x7f}), face("Serif", 700, {0x20, 0x7f}),
+                                face("Serif", 400, {0x20, 0x80})}) {
+    FontBook changed;
+    changed.push(other);
+    EXPECT_NE(font_book_hash(changed), one) << other.family << " " << other.variant.weight;
+  }
+  // Another name for a family changes the family table only.
+  FontBook aliased;
+  aliased.push(face("Serif", 400, {0x20, 0x7f}));
+  aliased.alias("roman", "serif");
+  EXPECT_NE(font_book_hash(aliased), one);
+  book.push(face("Serif", 700, {0x20, 0x7f}));
+  EXPECT_NE(font_book_hash(book), one);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ StrResult<FeatureTag> CastTraits<FeatureTag>::convert(Value v) {
 }
 
 StrResult<ByteItem> CastTraits<ByteItem>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   const std::int64_t i = v.as_int();
   if (i < 0 || i > 255) return fail("number must be between 0 and 255");
   return ByteItem{static_cast<std::uint8_t>(i)};

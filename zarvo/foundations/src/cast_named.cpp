@@ -132,6 +132,7 @@ InputSpec auto_none_stroke_input_spec(const TypeDescriptor& stroke_type) {
 }
 
 StrResult<RowType> CastTraits<RowType>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   const TypeDescriptor& type = v.as_type();
   if (&type == &kArrayType) return RowType::Array;
   if (&type == &kDictType) return RowType::Dictionary;

@@ -25,11 +25,12 @@ std::optional<std::uint8_t> field_id_of(const ElementDescriptor& element, std::s
   return element.routines.field_id(name);
 }
 
-// The named items become field filters; positional ones stay for the caller's leftover check.
+// The named items become field filters; positional ones are dropped unread, without an error.
 SourceResult<Value> where_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, args_expect<Function>(args, "self"));
   auto filter = func_where(self, args, &field_id_of);
   if (!filter) return error_at(args.span, filter.error());
+  args.items.clear();
   CowVec<SelectorFilter> filters;
   filters.reserve(filter->fields.size());
   for (const FieldFilter& f : filter->fields) filters.push_back(SelectorFilter{f.field, f.value});

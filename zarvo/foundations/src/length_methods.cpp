@@ -97,8 +97,7 @@ const FuncDescriptor kToAbsolute{
             "\\\n  #(10em).to-absolute()\n]\n```",
     .scope = Lazy(&scope_new),
     .params = Lazy(&self_length),
-    .returns = Lazy(&returns_length),
-    .contextual = true};
+    .returns = Lazy(&returns_length)};
 
 const FuncDescriptor kRadMethod{.call = &rad_call,
                                 .name = "rad",

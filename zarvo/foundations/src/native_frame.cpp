@@ -21,6 +21,10 @@ ParamSpec param_named(std::string_view name, std::string_view docs, InputSpec in
   return ParamSpec{.name = name, .docs = docs, .input = std::move(input), .default_value = def, .named = true};
 }
 
+ParamSpec param_optional(std::string_view name, std::string_view docs, InputSpec input, Value (*def)()) {
+  return ParamSpec{.name = name, .docs = docs, .input = std::move(input), .default_value = def, .positional = true};
+}
+
 ParamSpec param_variadic(std::string_view name, std::string_view docs, InputSpec input) {
   return ParamSpec{.name = name,
                    .docs = docs,

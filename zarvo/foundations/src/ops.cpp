@@ -179,6 +179,10 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
     case Tag::Args: return args_eq(a.as_args(), b.as_args());
     case Tag::Type: return &a.as_type() == &b.as_type();
     case Tag::Module: return a.as_module().name() == b.as_module().name() && a.as_module().same_body(b.as_module());
+    case Tag::Gradient:
+      if (a.as_gradient().kind != b.as_gradient().kind) return false;
+      [[fallthrough]];
+    case Tag::Pattern:
     case Tag::Plugin:
     case Tag::Dyn: {
       const Record* x = a.record();
@@ -186,8 +190,6 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
       if (x->ops != y->ops || !x->ops->equals) return false;
       return x->ops->equals(*x, *y);
     }
-    case Tag::Gradient:
-    case Tag::Pattern:
     case Tag::Styles: return false;
     default: return false;
   }

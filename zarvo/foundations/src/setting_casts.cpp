@@ -36,6 +36,7 @@ StrResult<FontList> CastTraits<FontList>::convert(Value v) {
 }
 
 StrResult<FontFeatures> CastTraits<FontFeatures>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   FontFeatures out;
   if (v.is(Tag::Array)) {
     auto tags = convert_items<FeatureTag>(v.take_array(), CastTo<FeatureTag>{});
@@ -55,6 +56,7 @@ StrResult<FontFeatures> CastTraits<FontFeatures>::convert(Value v) {
 }
 
 StrResult<StylisticSet> CastTraits<StylisticSet>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   const std::int64_t n = v.as_int();
   if (n < 1 || n > 20) return fail("stylistic set must be between 1 and 20");
   return StylisticSet{static_cast<std::uint8_t>(n)};
@@ -115,14 +117,19 @@ InputSpec math_class_input_spec() {
 
 bool CastTraits<MathClass>::castable(const Value& v) noexcept { return named_class(v) != nullptr; }
 
-StrResult<MathClass> CastTraits<MathClass>::convert(Value v) { return named_class(v)->cls; }
+StrResult<MathClass> CastTraits<MathClass>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
+  return named_class(v)->cls;
+}
 
 StrResult<FloatOrRatio> CastTraits<FloatOrRatio>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   if (v.is(Tag::Ratio)) return FloatOrRatio{v.as_ratio().v.get()};
   return FloatOrRatio{*float_from_value(std::move(v))};
 }
 
 StrResult<ColorComponent> CastTraits<ColorComponent>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   if (v.is(Tag::Ratio)) {
     const double r = v.as_ratio().v.get();
     if (!in_unit_range(r)) return fail("ratio must be between 0% and 100%");
@@ -134,12 +141,14 @@ StrResult<ColorComponent> CastTraits<ColorComponent>::convert(Value v) {
 }
 
 StrResult<UnitRatio> CastTraits<UnitRatio>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   const double r = v.as_ratio().v.get();
   if (!in_unit_range(r)) return fail("ratio must be between 0% and 100%");
   return UnitRatio{r};
 }
 
 StrResult<OklabComponent> CastTraits<OklabComponent>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   if (v.is(Tag::Ratio)) return OklabComponent{static_cast<float>(v.as_ratio().v.get() * 0.4)};
   return OklabComponent{static_cast<float>(*float_from_value(std::move(v)))};
 }

@@ -26,6 +26,7 @@
 #include "zarvo/foundations/regex.h"
 #include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/selector_type.h"
+#include "zarvo/foundations/styles.h"
 #include "zarvo/foundations/symbol_tables.h"
 #include "zarvo/foundations/utility_funcs.h"
 #include "zarvo/foundations/value_hash.h"
@@ -252,7 +253,9 @@ Hash128 library_hash(const Library& library) {
   HashSinkFor<Hasher> sink(h);
   module_hash(library.global, sink);
   module_hash(library.math, sink);
-  h.write_u64(library.styles ? 1 : 0);
+  // The default styles: their count, then each entry's digest.
+  const std::optional<Styles> styles = Styles::from_value(Value::styles(library.styles));
+  (styles ? *styles : Styles()).hash_into(sink);
   return h.finish();
 }
 

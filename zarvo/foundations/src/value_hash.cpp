@@ -33,6 +33,8 @@ struct Feeder {
     with_sink([&](HashSink& sink) { r->ops->hash(*r, sink); });
   }
 
+  // A category by its name rather than the address of its record: digests are keys of caches
+  // that outlive a run, and an address differs from one run to the next.
   void category(const Category* c) {
     if (!c) {
       h.write_size(0);

@@ -5,6 +5,7 @@
 namespace zarvo {
 
 StrResult<VersionArg> CastTraits<VersionArg>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   if (v.is(Tag::Int)) {
     auto one = uint32_from_value(std::move(v));
     if (!one) return std::unexpected(std::move(one.error()));

@@ -13,6 +13,7 @@
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/pending_builtins.h"
 #include "zarvo/foundations/standard_library.h"
+#include "zarvo/foundations/styles.h"
 #include "zarvo/foundations/symbol_tables.h"
 
 namespace zarvo {
@@ -144,6 +145,13 @@ TEST(Library, HashDependsOnNamesAndValues) {
   Dict inputs;
   inputs.insert(Str("mode"), S("draft"));
   EXPECT_NE(library_hash(library()), library_hash(build_standard_library(inputs)));
+  // A default style entry changes the digest.
+  Library styled = build_standard_library();
+  Styles styles;
+  styles.set(equation::block.property(true));
+  const Value held = styles.into_value();
+  styled.styles = Rc<Record>::share(held.record());
+  EXPECT_NE(library_hash(styled), library_hash(library()));
 }
 
 TEST(Library, PendingBuiltinsSayTheyAreNotAvailable) {

@@ -204,10 +204,11 @@ TEST(FunctionType, WithWhereAndArguments) {
   EXPECT_EQ(outcome(call(where, {repr}, {{"a", I(1)}})), "error: `where()` can only be called on element functions @call");
   EXPECT_EQ(outcome(call(where, {text}, {{"nope", I(1)}})),
             "error: element `text` does not have field `nope` @call");
-  // Positional items stay for the caller's leftover check.
+  // Positional items are dropped unread: the call's leftover check finds none of them.
   Arguments args = make_args({text, I(1)});
   ASSERT_TRUE(where.as_func().native_desc()->call(nullptr, nullptr, args));
-  EXPECT_EQ(args.items.size(), 1u);
+  EXPECT_EQ(args.items.size(), 0u);
+  EXPECT_EQ(outcome(call(where, {text, I(1), I(2)}, {{"label", I(1)}})), "text.where(label: 1)");
 
   const Value ctor = Value::func(Function::native(*kArgsType.constructor.get()));
   const Value captured = *call(ctor, {I(1), I(3)}, {{"a", I(2)}, {"a", I(4)}});

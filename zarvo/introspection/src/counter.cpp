@@ -596,8 +596,11 @@ ParamList at_params() {
                                                     locatable_selector_input())});
 }
 ParamList final_params() {
-  return param_list({self_param(), param_positional("location", "Can be an arbitrary location, as its value is irrelevant.",
-                                                    InputSpec::of(kNoneType) | InputSpec::of(kLocationType))});
+  return param_list({self_param(),
+                     param_optional("location",
+                                    "_Compatibility:_ This argument only exists for compatibility with\n"
+                                    "Zarvo 0.10 and lower and shouldn't be used anymore.",
+                                    InputSpec::of(kLocationType) | InputSpec::of(kNoneType), &Value::none)});
 }
 ParamList display_params() {
   return param_list({self_param(),
@@ -617,23 +620,29 @@ ParamList update_params() {
 }
 InputSpec returns_any_spec() { return InputSpec::any(); }
 
-#define COUNTER_METHOD(ident, fcall, fname, ftitle, fdocs, fparams) \
-  const FuncDescriptor ident{.call = fcall,                         \
-                             .name = fname,                         \
-                             .qualified_name = "counter." fname,    \
-                             .title = ftitle,                       \
-                             .docs = fdocs,                         \
-                             .scope = Lazy(&scope_new),             \
-                             .params = Lazy(&fparams),              \
-                             .returns = Lazy(&returns_any_spec)};
+// `fcontextual`: the method reads the context it is called in (the reading ones do).
+#define COUNTER_METHOD(ident, fcall, fname, ftitle, fdocs, fparams, fcontextual) \
+  const FuncDescriptor ident{.call = fcall,                                      \
+                             .name = fname,                                      \
+                             .qualified_name = "counter." fname,                 \
+                             .title = ftitle,                                    \
+                             .docs = fdocs,                                      \
+                             .scope = Lazy(&scope_new),                          \
+                             .params = Lazy(&fparams),                           \
+                             .returns = Lazy(&returns_any_spec),                 \
+                             .contextual = fcontextual};
 
-COUNTER_METHOD(kGet, &get_call, "get", "Get", "Retrieves the value of the counter at the current location.", self_params)
-COUNTER_METHOD(kAt, &at_call, "at", "At", "Retrieves the value of the counter at the given location.", at_params)
-COUNTER_METHOD(kFinal, &final_call, "final", "Final", "Retrieves the value of the counter at the end of the document.",
-               final_params)
-COUNTER_METHOD(kDisplay, &display_call, "display", "Display", "Displays the current value of the counter.", display_params)
-COUNTER_METHOD(kStep, &step_call, "step", "Step", "Increases the value of the counter by one.", step_params)
-COUNTER_METHOD(kUpdate, &update_call, "update", "Update", "Updates the value of the counter.", update_params)
+COUNTER_METHOD(kGet, &get_call, "get", "Get", "Retrieves the value of the counter at the current location.", self_params,
+               true)
+COUNTER_METHOD(kAt, &at_call, "at", "At", "Retrieves the value of the counter at the given location.", at_params, true)
+COUNTER_METHOD(kFinal, &final_call, "final", "Final",
+               "Retrieves the value of the counter at the end of the document. Always\nreturns an array of integers, "
+               "even if the counter has just one number.",
+               final_params, true)
+COUNTER_METHOD(kDisplay, &display_call, "display", "Display", "Displays the current value of the counter.", display_params,
+               true)
+COUNTER_METHOD(kStep, &step_call, "step", "Step", "Increases the value of the counter by one.", step_params, false)
+COUNTER_METHOD(kUpdate, &update_call, "update", "Update", "Updates the value of the counter.", update_params, false)
 #undef COUNTER_METHOD
 
 const FuncDescriptor kConstruct{.call = &construct_call,
@@ -647,7 +656,7 @@ const FuncDescriptor kConstruct{.call = &construct_call,
 
 Scope counter_scope() {
   Scope scope = scope_new_marked();
-  for (const FuncDescriptor* f : {&kDisplay, &kStep, &kUpdate, &kGet, &kAt, &kFinal}) scope_define_func(scope, *f);
+  for (const FuncDescriptor* f : {&kGet, &kDisplay, &kAt, &kFinal, &kStep, &kUpdate}) scope_define_func(scope, *f);
   return scope;
 }
 

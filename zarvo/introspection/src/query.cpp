@@ -96,7 +96,8 @@ const FuncDescriptor kRealQueryFunc{.call = &query_call,
                                     .docs = "Finds elements in the document.",
                                     .scope = Lazy(&scope_new),
                                     .params = Lazy(&query_params),
-                                    .returns = Lazy(&returns_any_spec)};
+                                    .returns = Lazy(&returns_any_spec),
+                                    .contextual = true};
 const FuncDescriptor kRealLocateFunc{.call = &locate_call,
                                      .name = "locate",
                                      .qualified_name = "locate",
@@ -104,7 +105,8 @@ const FuncDescriptor kRealLocateFunc{.call = &locate_call,
                                      .docs = "Determines the location of an element in the document.",
                                      .scope = Lazy(&scope_new),
                                      .params = Lazy(&locate_params),
-                                     .returns = Lazy(&returns_any_spec)};
+                                     .returns = Lazy(&returns_any_spec),
+                                     .contextual = true};
 
 // ---- metadata ---------------------------------------------------------------------------------
 

@@ -287,22 +287,29 @@ ParamList display_params() {
 }
 InputSpec returns_any_spec() { return InputSpec::any(); }
 
-#define STATE_METHOD(ident, fcall, fname, ftitle, fdocs, fparams) \
-  const FuncDescriptor ident{.call = fcall,                       \
-                             .name = fname,                       \
-                             .qualified_name = "state." fname,    \
-                             .title = ftitle,                     \
-                             .docs = fdocs,                       \
-                             .scope = Lazy(&scope_new),           \
-                             .params = Lazy(&fparams),            \
-                             .returns = Lazy(&returns_any_spec)};
+// `fcontextual`: the method reads the context it is called in (the reading ones do).
+#define STATE_METHOD(ident, fcall, fname, ftitle, fdocs, fparams, fcontextual) \
+  const FuncDescriptor ident{.call = fcall,                                    \
+                             .name = fname,                                    \
+                             .qualified_name = "state." fname,                 \
+                             .title = ftitle,                                  \
+                             .docs = fdocs,                                    \
+                             .scope = Lazy(&scope_new),                        \
+                             .params = Lazy(&fparams),                         \
+                             .returns = Lazy(&returns_any_spec),               \
+                             .contextual = fcontextual};
 
-STATE_METHOD(kGet, &get_call, "get", "Get", "Retrieves the value of the state at the current location.", self_params)
-STATE_METHOD(kAt, &at_call, "at", "At", "Retrieves the value of the state at the given selector's unique match.", at_params)
+STATE_METHOD(kGet, &get_call, "get", "Get",
+             "Retrieves the value of the state at the current location.\n\nThis is equivalent to "
+             "`{state.at(here())}`.",
+             self_params, true)
+STATE_METHOD(kAt, &at_call, "at", "At", "Retrieves the value of the state at the given selector's unique match.", at_params,
+             true)
 STATE_METHOD(kFinal, &final_call, "final", "Final", "Retrieves the value of the state at the end of the document.",
-             final_params)
-STATE_METHOD(kUpdate, &update_call, "update", "Update", "Update the value of the state.", update_params)
-STATE_METHOD(kDisplay, &display_call, "display", "Display", "Displays the current value of the state.", display_params)
+             final_params, true)
+STATE_METHOD(kUpdate, &update_call, "update", "Update", "Update the value of the state.", update_params, false)
+STATE_METHOD(kDisplay, &display_call, "display", "Display", "Displays the current value of the state.", display_params,
+             false)
 #undef STATE_METHOD
 
 const FuncDescriptor kConstruct{.call = &construct_call,

@@ -64,13 +64,14 @@ constexpr std::array<Capability, 1> kRegionsCapabilities{{{kRegionsLayoutCapabil
 constexpr auto kHideDecl = element_decl<HideElem>(field(hide::body, "body", "The content to hide."));
 
 
+InputSpec stack_spacing_input() { return CastTraits<Spacing>::input() | InputSpec::of(kNoneType); }
 StrResult<StackSpacing> stack_spacing_from_value(Value v) {
   if (v.is(Tag::None)) return StackSpacing();
+  if (!CastTraits<Spacing>::castable(v)) return mismatch(stack_spacing_input(), v);
   auto spacing = CastTraits<Spacing>::convert(std::move(v));
   if (!spacing) return std::unexpected(spacing.error());
   return StackSpacing(*spacing);
 }
-InputSpec stack_spacing_input() { return InputSpec::of(kNoneType) | CastTraits<Spacing>::input(); }
 
 constexpr auto kStackDecl = element_decl<StackElem>(
     field(stack::dir, "dir", "The direction along which the items are stacked."),

@@ -409,6 +409,9 @@ TEST(Toml, DatetimesAreWrittenAsTheirRepr) {
 
 TEST(Toml, EncodeCases) {
   check_cases({
+      // A none entry of a table is left out rather than failing the whole write: TOML has no
+      // null, and a missing key is how a TOML document says that nothing is set. A none that
+      // cannot be left out (the document itself, an array item) still fails.
       {"toml.encode((a: 1, b: none))", "\"a = 1\\n\""},
       {"toml.encode(none)", "failed to encode value as TOML (unsupported None value)", "none"},
       {"toml.encode(1)", "failed to encode value as TOML (only a dictionary can be written as a TOML document)"},

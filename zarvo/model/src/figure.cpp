@@ -81,15 +81,16 @@ std::optional<Numbering> figure::default_numbering() {
 
 namespace {
 
+InputSpec placement_input() {
+  return CastTraits<Alignment>::input() | InputSpec::of(kAutoType) | InputSpec::of(kNoneType);
+}
 StrResult<std::optional<AutoOr<Alignment>>> placement_from_value(Value v) {
   if (v.is(Tag::None)) return std::optional<AutoOr<Alignment>>();
   if (v.is(Tag::Auto)) return std::optional<AutoOr<Alignment>>(AutoOr<Alignment>());
+  if (!CastTraits<Alignment>::castable(v)) return mismatch(placement_input(), v);
   ZARVO_TRY(alignment, CastTraits<Alignment>::convert(std::move(v)));
   ZARVO_TRY(vertical, valign_from_alignment(alignment));
   return std::optional<AutoOr<Alignment>>(AutoOr<Alignment>::custom(align_v(vertical)));
-}
-InputSpec placement_input() {
-  return CastTraits<Alignment>::input() | InputSpec::of(kAutoType) | InputSpec::of(kNoneType);
 }
 
 // A caption element as it is; other content becomes the body of a new caption.

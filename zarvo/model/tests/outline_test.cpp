@@ -31,7 +31,7 @@ TEST(Outline, IndentSettingsKeepTheirForm) {
   EXPECT_TRUE(cast(Value::length(Length::ems(2.0)))->into_value().is(Tag::Relative));
   auto bad = cast(Value::str(Str("x")));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().view(), "expected none, auto, boolean, relative length, or function, found string");
+  EXPECT_EQ(bad.error().view(), "expected boolean, relative length, function, auto, or none, found string");
 }
 
 }  // namespace

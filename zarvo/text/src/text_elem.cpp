@@ -70,6 +70,7 @@ bool CastTraits<FontWeight>::castable(const Value& v) noexcept {
   return v.is(Tag::Int) || (v.is(Tag::Str) && weight_name(v.as_str().view()) != nullptr);
 }
 StrResult<FontWeight> CastTraits<FontWeight>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   if (v.is(Tag::Int)) return FontWeight{static_cast<std::uint16_t>(std::clamp<std::int64_t>(v.as_int(), 100, 900))};
   return FontWeight{weight_name(v.as_str().view())->weight};
 }
@@ -80,6 +81,7 @@ InputSpec CastTraits<FontWeight>::input() {
 }
 
 StrResult<FontStretch> CastTraits<FontStretch>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
   const double r = std::min(std::max(v.as_ratio().v.get(), 0.5), 2.0);
   return FontStretch{static_cast<std::uint16_t>(r * 1000.0)};
 }
@@ -267,7 +269,21 @@ void warn_unknown_families(Engine* engine, const Arguments& args) {
   }
 }
 
+// `fill` and `size` may also be given by position: the first positional value of the field's
+// type stands for the named argument when no argument names the field. A named one wins, and a
+// positional value beside it is left over for the leftover check.
+void name_positional(Arguments& args, std::string_view name, bool (*castable)(const Value&) noexcept) {
+  if (last_named(args, name)) return;
+  for (std::size_t i = 0; i < args.items.size(); ++i) {
+    if (args.items[i].name || !castable(args.items[i].value)) continue;
+    args.items.at_mut(i).name = Str(name);
+    return;
+  }
+}
+
 SourceResult<Styles> text_set(Engine* engine, Arguments& args) {
+  name_positional(args, "fill", &CastTraits<TextFill>::castable);
+  name_positional(args, "size", &CastTraits<TextSize>::castable);
   warn_unknown_families(engine, args);
   // A gradient or pattern fill must be placed relative to the parent (the line), not to
   // each glyph run.

@@ -36,6 +36,21 @@ void hash_gradient(const Record& r, HashSink& sink) {
   }
 }
 
+// The same fields as the hash: two gradients built from the same arguments are equal.
+bool gradient_equals(const Record& a, const Record& b) {
+  const GradientData& x = static_cast<const GradientRecord&>(a).data;
+  const GradientData& y = static_cast<const GradientRecord&>(b).data;
+  if (x.kind != y.kind || x.stops.size() != y.stops.size() || x.space != y.space || x.relative != y.relative ||
+      x.anti_alias != y.anti_alias) {
+    return false;
+  }
+  for (std::size_t i = 0; i < x.stops.size(); ++i) {
+    if (!color_eq(x.stops[i].color, y.stops[i].color) || x.stops[i].offset != y.stops[i].offset) return false;
+  }
+  return x.angle.rad.get() == y.angle.rad.get() && x.center_x == y.center_x && x.center_y == y.center_y &&
+         x.radius == y.radius && x.focal_x == y.focal_x && x.focal_y == y.focal_y && x.focal_radius == y.focal_radius;
+}
+
 Str repr_of(const GradientData& d);
 Str repr_gradient(const Record& r) { return repr_of(static_cast<const GradientRecord&>(r).data); }
 
@@ -44,6 +59,7 @@ constexpr RecordOps kGradientOps{
     .destroy = &destroy_record<GradientRecord>,
     .hash = &hash_gradient,
     .repr = &repr_gradient,
+    .equals = &gradient_equals,
 };
 
 GradientRecord::GradientRecord(GradientData d) : Record(&kGradientOps), data(std::move(d)) {}

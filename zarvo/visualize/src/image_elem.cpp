@@ -105,6 +105,7 @@ SourceResult<Content> ImageElem::construct(Engine* engine, Arguments& args) {
       break;
     }
   }
+  if (!path_arg) return std::unexpected(args_missing_argument(args, "path to image file"));
   ZARVO_TRY(made, ImageGlue::generated_construct(engine, args));
   const ImageElem& elem = *content_to<ImageElem>(made);
   const ImageFileReader reader = file_reader.load(std::memory_order_acquire);

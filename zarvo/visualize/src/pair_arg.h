@@ -7,17 +7,24 @@
 #include <utility>
 
 #include "zarvo/foundations/args.h"
+#include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/cast_traits.h"
 #include "zarvo/foundations/input_spec.h"
 
 namespace zarvo {
+
+// What an array of another length is told; ratio pairs name their kind.
+template <class T>
+inline constexpr const char* kPairCountMessage = "array must contain exactly two items";
+template <>
+inline constexpr const char* kPairCountMessage<Ratio> = kRatioPairCountMessage;
 
 // An array of exactly two items, each cast to T.
 template <Castable T>
 StrResult<std::pair<T, T>> pair_from_value(Value v) {
   if (!v.is(Tag::Array)) return mismatch(InputSpec::of(kArrayType), v);
   const Array& a = v.as_array();
-  if (a.size() != 2) return fail("array must contain exactly two items");
+  if (a.size() != 2) return fail(kPairCountMessage<T>);
   auto x = cast_value<T>(a[0]);
   if (!x) return std::unexpected(x.error());
   auto y = cast_value<T>(a[1]);

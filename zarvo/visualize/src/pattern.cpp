@@ -27,6 +27,14 @@ void hash_pattern(const Record& r, HashSink& sink) {
   sink.write_u8(d.relative ? static_cast<std::uint8_t>(*d.relative) : 2);
 }
 
+// Tiles compare by their frames' content hashes, as they hash.
+bool pattern_equals(const Record& a, const Record& b) {
+  const PatternData& x = static_cast<const PatternRecord&>(a).data;
+  const PatternData& y = static_cast<const PatternRecord&>(b).data;
+  return x.tile.hash == y.tile.hash && x.tile.width == y.tile.width && x.tile.height == y.tile.height &&
+         x.spacing_x == y.spacing_x && x.spacing_y == y.spacing_y && x.relative == y.relative;
+}
+
 Str repr_pattern(const Record& r) { return pattern_repr(static_cast<const PatternRecord&>(r).data); }
 
 constexpr RecordOps kPatternOps{
@@ -34,6 +42,7 @@ constexpr RecordOps kPatternOps{
     .destroy = &destroy_record<PatternRecord>,
     .hash = &hash_pattern,
     .repr = &repr_pattern,
+    .equals = &pattern_equals,
 };
 
 PatternRecord::PatternRecord(PatternData d) : Record(&kPatternOps), data(std::move(d)) {}

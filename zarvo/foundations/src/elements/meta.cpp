@@ -78,7 +78,10 @@ bool CastTraits<Meta>::castable(const Value& v) noexcept {
   return v.is(Tag::Dyn) && v.record() && v.record()->ops == &MetaRecord::kOps;
 }
 
-StrResult<Meta> CastTraits<Meta>::convert(Value v) { return static_cast<const MetaRecord*>(v.record())->item; }
+StrResult<Meta> CastTraits<Meta>::convert(Value v) {
+  if (!castable(v)) return mismatch(input(), v);
+  return static_cast<const MetaRecord*>(v.record())->item;
+}
 
 namespace {
 

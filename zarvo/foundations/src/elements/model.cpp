@@ -173,6 +173,9 @@ constexpr auto kRefDecl = element_decl<RefElem>(
     field(ref::element, "element"));
 
 constexpr auto kParbreakDecl = element_decl<ParbreakElem>();
+// A label after a blank line attaches to the element before the break, as after a space.
+constexpr NoLabelCapability kParbreakNoLabel{};
+constexpr Capability kParbreakCapabilities[] = {{NoLabelCapability::kId, &kParbreakNoLabel}};
 
 // Headings and references receive a location when they are laid out.
 constexpr LocatableCapability kLocatable{};
@@ -237,6 +240,7 @@ constinit const ElementDescriptor ParbreakElem::kElem{
     .qualified_name = ParbreakElem::kKey.key,
     .title = "Paragraph Break",
     .docs = "A paragraph break.",
+    .capabilities = kParbreakCapabilities,
     .scope = Lazy(&scope_new),
     .routines = ElementGlue<kParbreakDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kParbreakDecl>::params),

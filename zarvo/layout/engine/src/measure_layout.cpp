@@ -60,10 +60,10 @@ ParamList layout_params() {
 }
 ParamList measure_params() {
   return param_list({param_positional("content", "The content whose size to measure.", InputSpec::of(kContentType)),
-                     param_positional("styles",
-                                      "The styles with which to lay out the content. Kept for compatibility only; "
-                                      "use a `context` expression instead.",
-                                      InputSpec::of(kStylesType) | InputSpec::of(kNoneType))});
+                     param_optional("styles",
+                                    "The styles with which to lay out the content. Kept for compatibility only; "
+                                    "use a `context` expression instead.",
+                                    InputSpec::of(kStylesType) | InputSpec::of(kNoneType), &Value::none)});
 }
 InputSpec returns_content() { return InputSpec::of(kContentType); }
 InputSpec returns_dict() { return InputSpec::of(kDictType); }

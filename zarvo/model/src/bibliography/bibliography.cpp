@@ -10,6 +10,7 @@
 #include "link/link_access.h"
 #include "zarvo/csl/bibliography_data.h"
 #include "zarvo/foundations/args_typed.h"
+#include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -59,7 +60,9 @@ constexpr auto kBibliographyDecl = element_decl<BibliographyElem>(
         .cast(&paths_from_value)
         .input(&paths_input)
         .into(&paths_into),
-    field(bibliography::title, "title", "The title of the bibliography."),
+    field(bibliography::title, "title", "The title of the bibliography.")
+        .cast(&none_or_auto_from_value<Content>)
+        .input(&none_or_auto_input<Content>),
     field(bibliography::full, "full",
           "Whether to include all works from the given bibliography files, even those that weren't cited in the "
           "document."),
@@ -157,7 +160,7 @@ struct Settings {
 };
 SourceResult<Settings> read_settings(Engine* engine, Arguments& args) {
   Settings s;
-  ZARVO_TRY(title, args_named<AutoOr<std::optional<Content>>>(args, "title"));
+  ZARVO_TRY(title, args_named(args, "title", &none_or_auto_from_value<Content>));
   s.title = std::move(title);
   ZARVO_TRY(full, args_named<bool>(args, "full"));
   s.full = full;

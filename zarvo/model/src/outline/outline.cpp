@@ -4,6 +4,7 @@
 
 #include "link/link_access.h"
 #include "zarvo/foundations/cast.h"
+#include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/flow.h"
@@ -85,8 +86,8 @@ StrResult<OutlineIndent> CastTraits<OutlineIndent>::convert(Value v) {
   return mismatch(input(), v);
 }
 InputSpec CastTraits<OutlineIndent>::input() {
-  return InputSpec::of(kNoneType) | InputSpec::of(kAutoType) | InputSpec::of(kBoolType) |
-         InputSpec::of(kRelativeType) | InputSpec::of(kFuncType);
+  return InputSpec::of(kBoolType) | InputSpec::of(kRelativeType) | InputSpec::of(kFuncType) |
+         InputSpec::of(kAutoType) | InputSpec::of(kNoneType);
 }
 
 OutlineTarget outline::default_target() {
@@ -104,7 +105,9 @@ std::optional<Content> outline::default_fill() {
 namespace {
 
 constexpr auto kOutlineDecl = element_decl<OutlineElem>(
-    field(outline::title, "title", "The title of the outline."),
+    field(outline::title, "title", "The title of the outline.")
+        .cast(&none_or_auto_from_value<Content>)
+        .input(&none_or_auto_input<Content>),
     field(outline::target, "target", "The type of element to include in the outline."),
     field(outline::depth, "depth", "The maximum level up to which elements are included in the outline."),
     field(outline::indent, "indent", "How to indent the outline's entries."),

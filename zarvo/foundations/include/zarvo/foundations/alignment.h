@@ -56,7 +56,11 @@ Scope alignment_scope_init();
 template <>
 struct CastTraits<Alignment> {
   static bool castable(const Value& v) noexcept { return alignment_of(v).has_value(); }
-  static StrResult<Alignment> convert(Value v) { return *alignment_of(v); }
+  static StrResult<Alignment> convert(Value v) {
+    auto alignment = alignment_of(v);
+    if (!alignment) return mismatch(input(), v);
+    return *alignment;
+  }
   static InputSpec input() { return InputSpec::of(kAlignmentType); }
 };
 

@@ -36,7 +36,10 @@ StrResult<CowVec<T>> convert_items(Array items, Convert&& convert) {
 // that kind's cast stands instead; convert such lists with `convert_items`.
 template <Castable T>
 struct CastTraits<CowVec<T>> : OneKindCast<Tag::Array, kArrayType> {
-  static StrResult<CowVec<T>> convert(Value v) { return convert_items<T>(v.take_array(), CastTo<T>{}); }
+  static StrResult<CowVec<T>> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return convert_items<T>(v.take_array(), CastTo<T>{});
+  }
 };
 
 // A per-cell setting of a grid or table: one setting for all cells, a list of settings (by
@@ -52,6 +55,7 @@ struct CastTraits<PerCell<T>> {
     return v.is(Tag::Array) || v.is(Tag::Func) || CastTraits<T>::castable(v);
   }
   static StrResult<PerCell<T>> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
     if (v.is(Tag::Array)) {
       auto list = convert_items<T>(v.take_array(), CastTo<T>{});
       if (!list) return std::unexpected(std::move(list.error()));

@@ -72,6 +72,7 @@ using LengthPair = PairOf<Length, kLengthPairCountMessage>;
 template <Castable T, const char* kCountMessage>
 struct CastTraits<PairOf<T, kCountMessage>> : OneKindCast<Tag::Array, kArrayType> {
   static StrResult<PairOf<T, kCountMessage>> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
     const Array items = v.take_array();
     if (items.size() != 2) return fail(kCountMessage);
     auto x = cast_value<T>(items[0]);
@@ -100,6 +101,19 @@ template <>
 struct CastTraits<RowType> : OneKindCast<Tag::Type, kTypeType> {
   static StrResult<RowType> convert(Value v);
 };
+
+// A setting that `none` switches off and `auto` leaves to its default, held as
+// auto-or-(none-or-T) like the other such settings but described as T's alternatives, auto,
+// none (the titles of outlines and bibliographies).
+template <Castable T>
+InputSpec none_or_auto_input() {
+  return CastTraits<T>::input() | InputSpec::of(kAutoType) | InputSpec::of(kNoneType);
+}
+template <Castable T>
+StrResult<AutoOr<std::optional<T>>> none_or_auto_from_value(Value v) {
+  if (!is_castable<AutoOr<std::optional<T>>>(v)) return mismatch(none_or_auto_input<T>(), v);
+  return CastTraits<AutoOr<std::optional<T>>>::convert(std::move(v));
+}
 
 // Folding of a wrapped setting given at several levels of the style chain ("inner" is the
 // one nearer to the element): two custom values fold with `fold`, otherwise the inner value

@@ -4,12 +4,14 @@
 //
 // A target type T is castable when `CastTraits<T>` provides three operations:
 //   static bool castable(const Value& v) noexcept;  // would the cast reach T's conversion?
-//   static StrResult<T> convert(Value v);           // called only when `castable(v)` holds
+//   static StrResult<T> convert(Value v);           // total: any value gives T or a message
 //   static InputSpec input();                       // what T accepts, in message order
-// `cast_value<T>` then converts when the value is castable (a conversion may still fail with
-// its own message, such as a range check) and otherwise gives the type-mismatch message built
-// from T's description. The description is built only on the failure path and for parameter
-// lists.
+// `convert` never reads a value it has not checked: a value that `castable` refuses gets the
+// type-mismatch message built from T's description, so a custom cast may call another type's
+// `convert` directly (a conversion may still fail with its own message, such as a range
+// check). Value payloads are unchecked unions and optional lookups are empty for a foreign
+// value, so a conversion that reads either begins with the `castable` check. The description
+// is built only on the failure path and for parameter lists.
 //
 // This header specialises the traits for the kinds that values hold directly, for a few
 // checked integers, and for the wrappers that add `auto` (AutoOr) and `none` (std::optional)
@@ -73,63 +75,108 @@ struct OneKindCast {
 
 template <>
 struct CastTraits<bool> : OneKindCast<Tag::Bool, kBoolType> {
-  static StrResult<bool> convert(Value v) { return v.as_bool(); }
+  static StrResult<bool> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_bool();
+  }
 };
 template <>
 struct CastTraits<std::int64_t> : OneKindCast<Tag::Int, kIntType> {
-  static StrResult<std::int64_t> convert(Value v) { return v.as_int(); }
+  static StrResult<std::int64_t> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_int();
+  }
 };
 template <>
 struct CastTraits<Length> : OneKindCast<Tag::Length, kLengthType> {
-  static StrResult<Length> convert(Value v) { return v.as_length(); }
+  static StrResult<Length> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_length();
+  }
 };
 template <>
 struct CastTraits<Angle> : OneKindCast<Tag::Angle, kAngleType> {
-  static StrResult<Angle> convert(Value v) { return v.as_angle(); }
+  static StrResult<Angle> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_angle();
+  }
 };
 template <>
 struct CastTraits<Ratio> : OneKindCast<Tag::Ratio, kRatioType> {
-  static StrResult<Ratio> convert(Value v) { return v.as_ratio(); }
+  static StrResult<Ratio> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_ratio();
+  }
 };
 template <>
 struct CastTraits<Fr> : OneKindCast<Tag::Fraction, kFractionType> {
-  static StrResult<Fr> convert(Value v) { return v.as_fraction(); }
+  static StrResult<Fr> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_fraction();
+  }
 };
 template <>
 struct CastTraits<Label> : OneKindCast<Tag::Label, kLabelType> {
-  static StrResult<Label> convert(Value v) { return v.as_label(); }
+  static StrResult<Label> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_label();
+  }
 };
 template <>
 struct CastTraits<Bytes> : OneKindCast<Tag::Bytes, kBytesType> {
-  static StrResult<Bytes> convert(Value v) { return v.as_bytes(); }
+  static StrResult<Bytes> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_bytes();
+  }
 };
 template <>
 struct CastTraits<Version> : OneKindCast<Tag::Version, kVersionType> {
-  static StrResult<Version> convert(Value v) { return v.as_version(); }
+  static StrResult<Version> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_version();
+  }
 };
 template <>
 struct CastTraits<Datetime> : OneKindCast<Tag::Datetime, kDatetimeType> {
-  static StrResult<Datetime> convert(Value v) { return v.as_datetime(); }
+  static StrResult<Datetime> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_datetime();
+  }
 };
 template <>
 struct CastTraits<Duration> : OneKindCast<Tag::Duration, kDurationType> {
-  static StrResult<Duration> convert(Value v) { return v.as_duration(); }
+  static StrResult<Duration> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_duration();
+  }
 };
 template <>
 struct CastTraits<Array> : OneKindCast<Tag::Array, kArrayType> {
-  static StrResult<Array> convert(Value v) { return v.take_array(); }
+  static StrResult<Array> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.take_array();
+  }
 };
 template <>
 struct CastTraits<Dict> : OneKindCast<Tag::Dict, kDictType> {
-  static StrResult<Dict> convert(Value v) { return v.take_dict(); }
+  static StrResult<Dict> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.take_dict();
+  }
 };
 template <>
 struct CastTraits<Arguments> : OneKindCast<Tag::Args, kArgsType> {
-  static StrResult<Arguments> convert(Value v) { return v.as_args(); }
+  static StrResult<Arguments> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_args();
+  }
 };
 template <>
 struct CastTraits<Module> : OneKindCast<Tag::Module, kModuleType> {
-  static StrResult<Module> convert(Value v) { return v.as_module(); }
+  static StrResult<Module> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_module();
+  }
 };
 
 // Any value, unconverted.
@@ -222,15 +269,24 @@ StrResult<NonZeroInt> nonzero_checked(std::int64_t i);    // "number must not be
 
 template <>
 struct CastTraits<NonNegInt> : OneKindCast<Tag::Int, kIntType> {
-  static StrResult<NonNegInt> convert(Value v) { return nonneg_checked(v.as_int()); }
+  static StrResult<NonNegInt> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return nonneg_checked(v.as_int());
+  }
 };
 template <>
 struct CastTraits<PositiveInt> : OneKindCast<Tag::Int, kIntType> {
-  static StrResult<PositiveInt> convert(Value v) { return positive_checked(v.as_int()); }
+  static StrResult<PositiveInt> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return positive_checked(v.as_int());
+  }
 };
 template <>
 struct CastTraits<NonZeroInt> : OneKindCast<Tag::Int, kIntType> {
-  static StrResult<NonZeroInt> convert(Value v) { return nonzero_checked(v.as_int()); }
+  static StrResult<NonZeroInt> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return nonzero_checked(v.as_int());
+  }
 };
 // 0 to 255 ("number must be at least zero", "number too large").
 template <>
@@ -280,6 +336,7 @@ template <Castable T>
 struct CastTraits<AutoOr<T>> {
   static bool castable(const Value& v) noexcept { return v.is(Tag::Auto) || CastTraits<T>::castable(v); }
   static StrResult<AutoOr<T>> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
     if (v.is(Tag::Auto)) return AutoOr<T>::automatic();
     auto inner = CastTraits<T>::convert(std::move(v));
     if (!inner) return std::unexpected(std::move(inner.error()));
@@ -295,6 +352,7 @@ template <Castable T>
 struct CastTraits<std::optional<T>> {
   static bool castable(const Value& v) noexcept { return v.is(Tag::None) || CastTraits<T>::castable(v); }
   static StrResult<std::optional<T>> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
     if (v.is(Tag::None)) return std::optional<T>();
     auto inner = CastTraits<T>::convert(std::move(v));
     if (!inner) return std::unexpected(std::move(inner.error()));
@@ -322,7 +380,10 @@ struct CastTraits<Never> {
 template <class R>
 struct DynamicRecordCast {
   static bool castable(const Value& v) noexcept { return dynamic_record<R>(v) != nullptr; }
-  static StrResult<Rc<R>> convert(Value v) { return Rc<R>::share(v.record()); }
+  static StrResult<Rc<R>> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return Rc<R>::share(v.record());
+  }
   static InputSpec input() { return InputSpec::of(R::type()); }
 
   // The record of a dynamic value of type R, or null for any other value.

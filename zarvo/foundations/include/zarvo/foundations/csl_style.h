@@ -51,7 +51,11 @@ const CslStyle* csl_style_of(const Value& value) noexcept;
 template <>
 struct CastTraits<CslStyle> {
   static bool castable(const Value& v) noexcept { return csl_style_of(v) != nullptr; }
-  static StrResult<CslStyle> convert(Value v) { return *csl_style_of(v); }
+  static StrResult<CslStyle> convert(Value v) {
+    const CslStyle* style = csl_style_of(v);
+    if (!style) return mismatch(input(), v);
+    return *style;
+  }
   static InputSpec input() { return InputSpec::of(kCslStyleType); }
 };
 

@@ -43,7 +43,11 @@ Scope direction_scope_init();
 template <>
 struct CastTraits<Direction> {
   static bool castable(const Value& v) noexcept { return direction_of(v).has_value(); }
-  static StrResult<Direction> convert(Value v) { return *direction_of(v); }
+  static StrResult<Direction> convert(Value v) {
+    auto direction = direction_of(v);
+    if (!direction) return mismatch(input(), v);
+    return *direction;
+  }
   static InputSpec input() { return InputSpec::of(kDirectionType); }
 };
 

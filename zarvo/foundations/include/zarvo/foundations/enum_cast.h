@@ -41,6 +41,7 @@ struct CastTraits<E> {
     return v.is(Tag::Str) && fixed_string_index(FixedStrings<E>::choices(), v.as_str().view()).has_value();
   }
   static StrResult<E> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
     return static_cast<E>(*fixed_string_index(FixedStrings<E>::choices(), v.as_str().view()));
   }
   static InputSpec input() { return fixed_strings_input(FixedStrings<E>::choices()); }

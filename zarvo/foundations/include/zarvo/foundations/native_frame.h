@@ -24,6 +24,8 @@ std::unexpected<DiagList> not_yet_available(const Arguments& args, std::string_v
 ParamSpec param_positional(std::string_view name, std::string_view docs, InputSpec input);
 ParamSpec param_self(const TypeDescriptor& type);
 ParamSpec param_named(std::string_view name, std::string_view docs, InputSpec input, Value (*def)() = nullptr);
+// A positional parameter that may be left out, with its default.
+ParamSpec param_optional(std::string_view name, std::string_view docs, InputSpec input, Value (*def)());
 // Every remaining positional argument.
 ParamSpec param_variadic(std::string_view name, std::string_view docs, InputSpec input);
 ParamList param_list(std::initializer_list<ParamSpec> params);

@@ -24,7 +24,7 @@ template <>
 struct CastTraits<Attribution> {
   static bool castable(const Value& v) noexcept { return v.is(Tag::Label) || CastTraits<Content>::castable(v); }
   static StrResult<Attribution> convert(Value v);
-  static InputSpec input() { return InputSpec::of(kLabelType) | CastTraits<Content>::input(); }
+  static InputSpec input() { return CastTraits<Content>::input() | InputSpec::of(kLabelType); }
 };
 
 struct QuoteElem {

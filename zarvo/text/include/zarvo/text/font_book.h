@@ -42,6 +42,8 @@ class FontBook {
   void push(FontInfo info);
   const FontInfo* info(std::size_t index) const;
   std::size_t size() const { return infos_.size(); }
+  // The faces of each family, by lower-case family name in ascending order.
+  const std::map<std::string, std::vector<std::size_t>, std::less<>>& families() const { return families_; }
   // The best face of a family; the name must already be lower-cased, it is used as given.
   std::optional<std::size_t> select(std::string_view family, FontVariant variant) const;
   // A face that can draw the text's first character that is not white space, ranked by

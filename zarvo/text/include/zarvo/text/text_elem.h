@@ -68,7 +68,10 @@ struct TextSize {
 };
 template <>
 struct CastTraits<TextSize> : OneKindCast<Tag::Length, kLengthType> {
-  static StrResult<TextSize> convert(Value v) { return TextSize{v.as_length()}; }
+  static StrResult<TextSize> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return TextSize{v.as_length()};
+  }
 };
 
 // The paint of the glyphs.
@@ -137,7 +140,10 @@ struct CjkLatinSpacing {
 template <>
 struct CastTraits<CjkLatinSpacing> {
   static bool castable(const Value& v) noexcept { return v.is(Tag::None) || v.is(Tag::Auto); }
-  static StrResult<CjkLatinSpacing> convert(Value v) { return CjkLatinSpacing{v.is(Tag::Auto)}; }
+  static StrResult<CjkLatinSpacing> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return CjkLatinSpacing{v.is(Tag::Auto)};
+  }
   static InputSpec input() { return InputSpec::of(kNoneType) | InputSpec::of(kAutoType); }
 };
 

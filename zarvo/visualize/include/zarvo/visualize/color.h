@@ -93,7 +93,10 @@ StrResult<Color> color_mix(const WeightedColor& a, const WeightedColor& b, Color
 
 template <>
 struct CastTraits<Color> : OneKindCast<Tag::Color, kColorType> {
-  static StrResult<Color> convert(Value v) { return v.as_color(); }
+  static StrResult<Color> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_color();
+  }
 };
 
 template <>

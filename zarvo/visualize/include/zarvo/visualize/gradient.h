@@ -63,7 +63,10 @@ Scope gradient_type_scope();
 
 template <>
 struct CastTraits<Gradient> : OneKindCast<Tag::Gradient, kGradientType> {
-  static StrResult<Gradient> convert(Value v) { return v.as_gradient(); }
+  static StrResult<Gradient> convert(Value v) {
+    if (!castable(v)) return mismatch(input(), v);
+    return v.as_gradient();
+  }
 };
 
 }  // namespace zarvo
