@@ -154,6 +154,29 @@ TEST(CompileImageBudget, HeaderIsCheckedBeforeDecoding) {
   EXPECT_NE(first_message(decoded), kOverBudget);
 }
 
+// A picture's pixels count against the compilation's memory before they are decoded: one of
+// 64 MiB in a compilation of 64 MiB is refused for want of memory, and the refusal is not kept
+// for a compilation with room for it.
+TEST(CompileImageBudget, PixelsCountAgainstTheMemoryBeforeDecoding) {
+  memo_evict(0);
+  const Pictures pictures{{{"/large.png", grey_png(8192, 8192, 90)}}};
+  const auto compile_in = [&](std::uint64_t memory) {
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(std::string_view("#image(\"/large.png\", width: 2cm)")));
+    for (const auto& [path, bytes] : pictures.files) world.add_file(path, Bytes::copy_of(bytes));
+    world.set_fonts(test_fonts());
+    Tracer tracer;
+    CompileOptions options;
+    options.max_memory_bytes = memory;
+    return compile(world, tracer, options);
+  };
+  const auto refused = compile_in(std::uint64_t{64} << 20);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(first_message(refused), "the document needs more memory than 64 MiB");
+  const auto fits = compile_in(std::uint64_t{1} << 30);
+  EXPECT_TRUE(fits) << first_message(fits);
+}
+
 // A compressed SVG counts with the size of its text, not of its file.
 TEST(CompileImageBudget, CompressedSvgCountsItsText) {
   memo_evict(0);
