@@ -8,16 +8,21 @@ function(folivra_test_executable name)
   endif()
   # DISCOVERY_FILTER: a --gtest_filter for the discovered tests, for tests that only make sense
   # inside a ctest entry of their own (one that needs a fixture or an environment).
-  cmake_parse_arguments(ARG "" "DISCOVERY_FILTER" "SOURCES;LIBS" ${ARGN})
+  # FIXTURES: ctest fixtures (set up by tests of their own) that every discovered test needs.
+  cmake_parse_arguments(ARG "" "DISCOVERY_FILTER" "SOURCES;LIBS;FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set(filter_args)
   if(ARG_DISCOVERY_FILTER)
     set(filter_args TEST_FILTER ${ARG_DISCOVERY_FILTER})
   endif()
+  set(fixture_args)
+  if(ARG_FIXTURES)
+    set(fixture_args FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${filter_args}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "FOLIVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "FOLIVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${fixture_args})
   # Discovered tests take one environment entry only, so the folders are also compiled in.
   target_compile_definitions(${name} PRIVATE
     FOLIVRA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FOLIVRA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")

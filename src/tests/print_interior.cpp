@@ -7,7 +7,10 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -183,13 +187,9 @@ bool have_pdfx_ghostscript() {
   return shipped && fs::exists(shipped->parent_path().parent_path().parent_path() / "gs-wasm" / "node_modules");
 }
 
-const ExportedInterior& exported_interior(const std::string& theme_id, const std::string& target,
-                                          const std::string& colour) {
-  static std::mutex lock;
-  static std::map<std::string, ExportedInterior> done;
-  const std::lock_guard hold(lock);
-  const std::string key = theme_id + "/" + target + "/" + colour;
-  if (auto found = done.find(key); found != done.end()) return found->second;
+namespace {
+
+ExportedInterior export_interior(const std::string& theme_id, const std::string& target, const std::string& colour) {
   TempDir dir;
   PdfExportRequest request;
   request.path = (dir / "book.pdf").string();
@@ -205,12 +205,81 @@ const ExportedInterior& exported_interior(const std::string& theme_id, const std
   if (warnings) {
     result.warnings = std::move(*warnings);
     result.pdf = read_file(dir / "book.pdf");
-    // To look at the pages: FOLIVRA_KEEP_INTERIORS=folder keeps a copy of every export there.
-    if (const char* keep = std::getenv("FOLIVRA_KEEP_INTERIORS"))
-      write_file(fs::path(keep) / (theme_id + "-" + target + "-" + colour + ".pdf"), result.pdf);
   } else {
     result.error = warnings.error();
   }
+  return result;
+}
+
+// The folder the test processes of one ctest run share their exports in: ctest makes it
+// afresh before the run (the fixture print_interiors), so that each combination is exported
+// once per run, not once per test. Files are kept under the test executable's build stamp, so
+// that a process of another build never reads them. Empty when there is no such folder.
+fs::path shared_interiors_dir() {
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(FOLIVRA_TEST_BINARY_DIR) / "print-interiors", ec)) return {};
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto stamp = fs::last_write_time(exe, ec);
+  if (ec) return {};
+  const fs::path dir = fs::path(FOLIVRA_TEST_BINARY_DIR) / "print-interiors" /
+                       std::to_string(stamp.time_since_epoch().count());
+  fs::create_directories(dir, ec);
+  return ec ? fs::path() : dir;
+}
+
+// The export of one combination through the shared folder: the first process to ask exports
+// it while holding the combination's lock, the others wait for the lock and read its files.
+std::optional<ExportedInterior> shared_interior(const fs::path& dir, const std::string& name,
+                                                const std::function<ExportedInterior()>& make) {
+  const fs::path lock_path = dir / (name + ".lock");
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  struct Unlock {
+    int fd;
+    ~Unlock() { ::close(fd); }  // closing the file gives the lock back
+  } unlock{fd};
+  if (::flock(fd, LOCK_EX) != 0) return std::nullopt;
+  const fs::path meta_path = dir / (name + ".json");
+  const fs::path pdf_path = dir / (name + ".pdf");
+  ExportedInterior result;
+  if (fs::exists(meta_path)) {
+    const nlohmann::json meta = nlohmann::json::parse(read_file(meta_path));
+    result.warnings = meta.at("warnings").get<std::vector<std::string>>();
+    result.error = meta.at("error").get<std::string>();
+    result.pdf = read_file(pdf_path);
+    return result;
+  }
+  result = make();
+  write_file(pdf_path, result.pdf);
+  const nlohmann::json meta = {{"warnings", result.warnings}, {"error", result.error}};
+  // Written last, through a rename: a process that died while exporting leaves no answer.
+  write_file(dir / (name + ".json.part"), meta.dump());
+  fs::rename(dir / (name + ".json.part"), meta_path);
+  return result;
+}
+
+}  // namespace
+
+const ExportedInterior& exported_interior(const std::string& theme_id, const std::string& target,
+                                          const std::string& colour) {
+  static std::mutex lock;
+  static std::map<std::string, ExportedInterior> done;
+  const std::lock_guard hold(lock);
+  const std::string key = theme_id + "/" + target + "/" + colour;
+  if (auto found = done.find(key); found != done.end()) return found->second;
+  const std::string name = theme_id + "-" + target + "-" + colour;
+  const auto make = [&] { return export_interior(theme_id, target, colour); };
+  ExportedInterior result;
+  const fs::path shared = shared_interiors_dir();
+  if (auto read = shared.empty() ? std::nullopt : shared_interior(shared, name, make)) {
+    result = std::move(*read);
+  } else {
+    result = make();
+  }
+  // To look at the pages: FOLIVRA_KEEP_INTERIORS=folder keeps a copy of every export there.
+  if (const char* keep = std::getenv("FOLIVRA_KEEP_INTERIORS"); keep && result.error.empty())
+    write_file(fs::path(keep) / (name + ".pdf"), result.pdf);
   return done.emplace(key, std::move(result)).first->second;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/pdf/pdf_inspect.h"
@@ -211,12 +212,25 @@ TEST(PrintPdfx, RunOutcomes) {
   EXPECT_TRUE(tail.ends_with("xxEND"));
   EXPECT_EQ(run_ghostscript(dir / "absent", {}).error(), "PDF/X conversion engine missing. Please reinstall Folivra.");
 
-  // A run past its limit ends the whole process group, grandchildren too.
-  const fs::path marker = dir / "survivor";
-  const auto start = std::chrono::steady_clock::now();
-  auto slow = run_ghostscript(script(dir, "slow", "(sleep 3; touch '" + marker.string() + "') & sleep 30"), {}, 300);
+  // A run past its limit ends the whole process group, grandchildren too: the grandchild that
+  // would sleep for ten minutes is gone (or a zombie) once the run has been given up.
+  const fs::path pid_file = dir / "grandchild";
+  auto slow = run_ghostscript(
+      script(dir, "slow", "(exec sleep 600) >/dev/null 2>&1 & echo $! > '" + pid_file.string() + "'; sleep 30"), {}, 300);
   EXPECT_EQ(slow.error(), "PDF/X conversion took too long (>0s). Reduce book size or contact support.");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  std::ifstream pid_in(pid_file);
+  long pid = 0;
+  ASSERT_TRUE(pid_in >> pid);
+  const auto alive = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  };
+  // A killed process leaves at once; the loop only waits for the system to say so.
+  for (int i = 0; i < 600 && alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(alive()) << "the grandchild " << pid << " outlived the run";
 }
 
 // The shipped Ghostscript turns a PDF into PDF/X-1a:2003 with the title as written; the

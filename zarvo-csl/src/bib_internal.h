@@ -13,6 +13,9 @@ namespace zarvo::bib::detail {
 inline constexpr std::size_t kMaxParentDepth = 32;
 inline constexpr std::size_t kMaxInheritDepth = 64;
 inline constexpr std::size_t kMaxBraceDepth = 128;
+// How many fields one entry may give (inherited fields come on top); real entries have a few
+// dozen.
+inline constexpr std::size_t kMaxEntryFields = 4096;
 
 // Reads an EDTF date or interval: "2004", "2004-05", "2004-05-17", "2004-21" (spring), "-0044",
 // "2004?", "2004~", "2004%", "2001/2004", "2004/..", "../2004". Nothing when the text is none.

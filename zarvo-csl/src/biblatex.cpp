@@ -2,8 +2,10 @@
 // @comment), the inheritance of crossref, xref and xdata, LaTeX text to Unicode rich text, name
 // lists and dates, and the mapping of BibLaTeX's types and fields onto the entry model.
 //
-// Everything here is iterative or bounded: braces may nest at most kMaxBraceDepth deep, and
-// inheritance chains end with an error when they loop or grow longer than kMaxInheritDepth.
+// Everything here is iterative or bounded: braces may nest at most kMaxBraceDepth deep, an entry
+// has at most kMaxEntryFields fields of its own, and inheritance chains end with an error when
+// they loop or grow longer than kMaxInheritDepth. Reading stops (kReadStopped) once the work's
+// time or memory has run out.
 
 #include <algorithm>
 #include <array>
@@ -14,10 +16,12 @@
 #include "bib_internal.h"
 #include "zarvo/csl/bibliography_data.h"
 #include "zarvo/utils/utf8.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo::bib {
 
 using detail::kMaxBraceDepth;
+using detail::kMaxEntryFields;
 using detail::kMaxInheritDepth;
 using detail::to_lower;
 using detail::trim;
@@ -62,24 +66,54 @@ struct RawField {
   std::size_t offset = 0;
 };
 
+// Finds a field by name without making a string of the name.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct RawEntry {
   std::string type;  // lower case
   std::string key;
   std::size_t offset = 0;
-  std::vector<RawField> fields;
+
+  const std::vector<RawField>& fields() const { return fields_; }
+  std::size_t size() const { return fields_.size(); }
 
   const RawField* field(std::string_view name) const {
-    for (const RawField& f : fields)
-      if (f.name == name) return &f;
-    return nullptr;
+    if (index_.empty()) {
+      for (const RawField& f : fields_)
+        if (f.name == name) return &f;
+      return nullptr;
+    }
+    const auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &fields_[it->second];
   }
   const std::string* get(std::string_view name) const {
     const RawField* f = field(name);
     return f ? &f->value : nullptr;
   }
-  void set_if_absent(std::string_view name, const std::string& value, std::size_t offset) {
-    if (!field(name)) fields.push_back(RawField{std::string(name), value, offset});
+  // Adds a field unless the entry has one of that name (the first value given stays).
+  void add(RawField f) {
+    if (field(f.name)) return;
+    fields_.push_back(std::move(f));
+    if (fields_.size() > kScannedFields) {
+      if (index_.empty())
+        for (std::size_t i = 0; i < fields_.size(); ++i) index_.emplace(fields_[i].name, i);
+      else
+        index_.emplace(fields_.back().name, fields_.size() - 1);
+    }
   }
+  void set_if_absent(std::string_view name, const std::string& value, std::size_t offset) {
+    if (!field(name)) add(RawField{std::string(name), value, offset});
+  }
+
+ private:
+  // Entries of up to this many fields (nearly all) are searched in order; larger ones through
+  // an index, so that filling an entry takes time in proportion to its fields.
+  static constexpr std::size_t kScannedFields = 16;
+  std::vector<RawField> fields_;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
 };
 
 std::string_view field_alias(std::string_view name) {
@@ -109,12 +143,17 @@ class Parser {
   std::vector<ParseError> errors;
 
   void run() {
-    while (true) {
+    for (std::size_t items = 1; !stopped_; ++items) {
       std::size_t at = s_.find('@', i_);
       if (at == std::string_view::npos) break;
       i_ = at + 1;
+      if (items % 64 == 0 && work_must_stop()) {
+        stop(at);
+        break;
+      }
       std::size_t before = errors.size();
       if (!item(at)) {
+        if (stopped_) break;
         if (errors.size() == before) fail(i_, "unexpected end of file");
         // Resume at the next entry.
         i_ = std::max(i_, errors.back().offset + 1);
@@ -126,9 +165,16 @@ class Parser {
   std::string_view s_;
   std::size_t i_ = 0;
   std::unordered_map<std::string, std::string> macros_;
+  bool stopped_ = false;
 
   bool fail(std::size_t at, std::string message) {
     errors.push_back(ParseError{std::min(at, s_.size()), std::move(message)});
+    return false;
+  }
+  // The work's time or memory ran out: the reading ends, with only this error.
+  bool stop(std::size_t at) {
+    stopped_ = true;
+    errors.assign(1, ParseError{std::min(at, s_.size()), std::string(kReadStopped)});
     return false;
   }
 
@@ -239,8 +285,10 @@ class Parser {
       std::string v;
       if (!value(v)) return false;
       name = std::string(field_alias(name));
+      if (e.size() >= kMaxEntryFields) return fail(at, "entry `" + e.key + "` has more than " + std::to_string(kMaxEntryFields) + " fields");
+      if ((e.size() & 255) == 255 && work_must_stop()) return stop(at);
       // A field given twice keeps its first value.
-      if (!e.field(name)) e.fields.push_back(RawField{std::move(name), std::move(v), name_at});
+      e.add(RawField{std::move(name), std::move(v), name_at});
     }
     entries.push_back(std::move(e));
     return true;
@@ -361,7 +409,7 @@ std::string_view inherited_name(std::string_view parent, std::string_view child,
 
 // Copies the fields the child lacks; false when the copies would spend more than the budget.
 bool inherit(RawEntry& child, const RawEntry& parent, bool translate, std::size_t& budget) {
-  for (const RawField& f : parent.fields) {
+  for (const RawField& f : parent.fields()) {
     if (never_inherited(f.name)) continue;
     std::string_view to = translate ? inherited_name(parent.type, child.type, f.name) : std::string_view{};
     if (f.value.size() + 64 > budget) return false;
@@ -402,7 +450,13 @@ class Resolver {
   }
 
   void run() {
-    for (std::size_t i = 0; i < entries_.size(); ++i) resolve(i);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (i % 64 == 63 && work_must_stop()) {
+        errors_.assign(1, ParseError{entries_[i].offset, std::string(kReadStopped)});
+        return;
+      }
+      resolve(i);
+    }
   }
 
  private:
@@ -1523,7 +1577,10 @@ std::expected<Library, std::vector<ParseError>> read_biblatex(std::string_view t
   Library lib;
   lib.entries.reserve(parser.entries.size());
   Mapper mapper;
-  for (const RawEntry& raw : parser.entries) {
+  for (std::size_t i = 0; i < parser.entries.size(); ++i) {
+    const RawEntry& raw = parser.entries[i];
+    if (i % 64 == 63 && work_must_stop())
+      return std::unexpected(std::vector<ParseError>{ParseError{raw.offset, std::string(kReadStopped)}});
     if (raw.type == "xdata" || raw.type == "set") continue;
     lib.entries.push_back(mapper.map(raw));
   }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "zarvo/csl/bibliography_data.h"
+#include "zarvo/utils/work_account.h"
 
 namespace {
 
@@ -299,6 +302,45 @@ TEST(BibLatex, RepeatedTextIsBounded) {
   std::string fan = "@xdata{x, note = {" + std::string(1 << 20, 'y') + "}}\n";
   for (int i = 0; i < 200; ++i) fan += "@misc{e" + std::to_string(i) + ", xdata = {x}}\n";
   EXPECT_EQ(bib_error(fan).message, "the file's inheritance copies too much text");
+}
+
+// An entry of many fields, given or inherited, is read in time proportional to its fields (these
+// took minutes when each field was looked for among all the others); past the bound of one
+// entry's own fields the entry is refused, the error at the entry.
+TEST(BibLatex, EntriesOfManyFields) {
+  const auto fields = [](int count, int from) {
+    std::string out;
+    for (int i = from; i < from + count; ++i) out += ", f" + std::to_string(i) + " = {v}";
+    return out;
+  };
+  std::string fine = "@misc{big" + fields(4000, 0) + ", title = {Many}}\n@xdata{shared" + fields(4000, 0) + "}\n";
+  for (int i = 0; i < 50; ++i) fine += "@misc{e" + std::to_string(i) + ", xdata = {shared}, title = {T}" + fields(100, 5000) + "}\n";
+  Library lib = bib(fine);
+  ASSERT_EQ(lib.entries.size(), 51u);
+  EXPECT_EQ(lib.entries[0].title->value.plain(), "Many");
+  EXPECT_EQ(lib.entries[50].title->value.plain(), "T");
+
+  const std::string huge = "% before\n@misc{huge" + fields(400000, 0) + "}\n";
+  const ParseError refused = bib_error(huge);
+  EXPECT_EQ(refused.message, "entry `huge` has more than 4096 fields");
+  EXPECT_EQ(refused.offset, huge.find('@'));
+  const std::string inherited = "@xdata{x" + fields(400000, 0) + "}\n@misc{a, xdata = {x}}\n";
+  EXPECT_EQ(bib_error(inherited).message, "entry `x` has more than 4096 fields");
+}
+
+// Reading stops once the work's time has run out, with the one error that says so.
+TEST(BibLatex, ReadingStopsAtTheWorksDeadline) {
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "@misc{e" + std::to_string(i) + ", title = {T}}\n";
+  zarvo::WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+  {
+    const zarvo::WorkAccountScope scope(&account);
+    auto stopped = read_biblatex(many);
+    ASSERT_FALSE(stopped);
+    ASSERT_EQ(stopped.error().size(), 1u);
+    EXPECT_EQ(stopped.error()[0].message, kReadStopped);
+  }
+  EXPECT_EQ(bib(many).entries.size(), 1000u);
 }
 
 TEST(BibLatex, DuplicateKeysStayVisible) {

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 
@@ -22,11 +23,13 @@ namespace {
 // costs one atomic operation per step rather than one per block.
 constexpr std::int64_t kStep = std::int64_t{256} << 10;
 
-// Above the limit by a quarter (at least 64 MiB): room for the work between two checks.
+// Above the limit by a sixteenth (at least 16 MiB): room for the work between two checks, and
+// with what the process holds besides and what its allocator keeps, still within a tenth above
+// the limit.
 std::int64_t hard_limit_for(std::uint64_t limit) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2);
   const std::uint64_t capped = std::min(limit, kMax);
-  return static_cast<std::int64_t>(capped + std::max<std::uint64_t>(capped / 4, std::uint64_t{64} << 20));
+  return static_cast<std::int64_t>(capped + std::max<std::uint64_t>(capped / 16, std::uint64_t{16} << 20));
 }
 
 struct ThreadCount {
@@ -88,33 +91,46 @@ bool memory_counting_active() noexcept { return true; }
 
 #ifndef ZARVO_SANITIZED_ALLOCATOR
 
-// The replaceable global allocation functions: the array and sized forms of the standard
-// library call these two. Blocks are counted by their usable size, which malloc knows again
-// when they are freed, whichever form frees them.
+// The replaceable global allocation functions, every form of them: a form left to the standard
+// library (or to a malloc that brings its own, as mimalloc does) would allocate past the count.
+// Blocks are counted by their usable size, which malloc knows again when they are freed,
+// whichever form frees them.
 
-void* operator new(std::size_t size) {
-  zarvo::ThreadCount& t = zarvo::t_count;
+namespace zarvo {
+namespace {
+
+void* aligned_block(std::size_t size, std::size_t align) noexcept {
+  if (align <= alignof(std::max_align_t)) return std::malloc(size);
+  void* block = nullptr;
+  return posix_memalign(&block, align, size) == 0 ? block : nullptr;
+}
+
+// Takes a block of `size` bytes (at least 1) aligned to `align`, counted on this thread's
+// account: WorkAccountSpent when it would pass the account's hard limit, std::bad_alloc when
+// the system has no memory.
+void* counted_new(std::size_t size, std::size_t align) {
+  ThreadCount& t = t_count;
   if (size == 0) size = 1;
-  if (t.account && size >= static_cast<std::size_t>(zarvo::kStep)) {
+  if (t.account && size >= static_cast<std::size_t>(kStep)) {
     // A large block is weighed before it is taken.
-    zarvo::flush(t);
+    flush(t);
     if (!t.account->within_hard_limit(size)) {
       t.account->mark_spent();
-      throw zarvo::WorkAccountSpent();
+      throw WorkAccountSpent();
     }
   }
   while (true) {
-    if (void* block = std::malloc(size)) {
+    if (void* block = aligned_block(size, align)) {
       if (!t.account) return block;
       t.pending += static_cast<std::int64_t>(malloc_usable_size(block));
-      if (t.pending < zarvo::kStep) return block;
+      if (t.pending < kStep) return block;
       const std::int64_t step = t.pending;
       t.pending = 0;
       if (t.account->add(step)) return block;
       // Past the hard limit: the block is given back and the work that asked for it ends.
       (void)t.account->add(-step);
       std::free(block);
-      throw zarvo::WorkAccountSpent();
+      throw WorkAccountSpent();
     }
     if (std::new_handler handler = std::get_new_handler()) {
       handler();
@@ -125,16 +141,61 @@ void* operator new(std::size_t size) {
   }
 }
 
-void operator delete(void* block) noexcept {
+void* counted_new_nothrow(std::size_t size, std::size_t align) noexcept {
+  try {
+    return counted_new(size, align);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void counted_delete(void* block) noexcept {
   if (!block) return;
-  zarvo::ThreadCount& t = zarvo::t_count;
+  ThreadCount& t = t_count;
   if (t.account) {
     t.pending -= static_cast<std::int64_t>(malloc_usable_size(block));
-    if (t.pending <= -zarvo::kStep) zarvo::flush(t);
+    if (t.pending <= -kStep) flush(t);
   }
   std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+
+}  // namespace
+}  // namespace zarvo
+
+void* operator new(std::size_t size) { return zarvo::counted_new(size, zarvo::kPlain); }
+void* operator new[](std::size_t size) { return zarvo::counted_new(size, zarvo::kPlain); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return zarvo::counted_new_nothrow(size, zarvo::kPlain);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return zarvo::counted_new_nothrow(size, zarvo::kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  return zarvo::counted_new(size, static_cast<std::size_t>(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return zarvo::counted_new(size, static_cast<std::size_t>(align));
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return zarvo::counted_new_nothrow(size, static_cast<std::size_t>(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return zarvo::counted_new_nothrow(size, static_cast<std::size_t>(align));
+}
+
+void operator delete(void* block) noexcept { zarvo::counted_delete(block); }
+void operator delete[](void* block) noexcept { zarvo::counted_delete(block); }
+void operator delete(void* block, std::size_t) noexcept { zarvo::counted_delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { zarvo::counted_delete(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { zarvo::counted_delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { zarvo::counted_delete(block); }
+void operator delete(void* block, std::align_val_t) noexcept { zarvo::counted_delete(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { zarvo::counted_delete(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { zarvo::counted_delete(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { zarvo::counted_delete(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { zarvo::counted_delete(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { zarvo::counted_delete(block); }
 
 #endif

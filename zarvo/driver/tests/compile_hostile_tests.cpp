@@ -107,6 +107,16 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
       {"one allocation beyond the budget", "#let s = \"x\" * 200000000\n#s.len()\n",
        {"the document needs more memory than 64 MiB"}, {}, std::uint64_t{64} << 20},
       {"loops that multiply", "#for i in range(100000) { for j in range(100000) { } }\n", {kEvalTime}, {}, kBudget, 3},
+      // A formula that holds itself twice, twenty times over: a million pieces to lay out.
+      {"a formula that doubles through shared content",
+       "#let a = $x$\n#for i in range(20) { a = $lr([#a #a])$ }\n$ #a $\n", {kLayoutTime, kMemory}, {}, kBudget, 3},
+      // Bibliography entries of 400,000 fields, given or inherited: refused at the entry.
+      {"a bibliography entry of many fields", "#bibliography(\"/refs.bib\")\n",
+       {"failed to parse BibLaTeX file (/refs.bib:2: entry `huge` has more than 4096 fields)"},
+       {{"/refs.bib", "% many fields\n@misc{huge" + numbered(", f{i} = {v}", 400000) + "}\n"}}},
+      {"a bibliography entry that inherits many fields", "#bibliography(\"/refs.bib\")\n",
+       {"failed to parse BibLaTeX file (/refs.bib:1: entry `x` has more than 4096 fields)"},
+       {{"/refs.bib", "@xdata{x" + numbered(", f{i} = {v}", 400000) + "}\n@misc{a, xdata = {x}}\n"}}},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,7 +73,8 @@ struct Pictures {
   std::vector<std::pair<std::string, std::string>> files;  // path, bytes
 };
 
-SourceResult<Document> compile_with(const std::string& source, const Pictures& pictures, std::uint64_t image_bytes) {
+SourceResult<Document> compile_with(const std::string& source, const Pictures& pictures, std::uint64_t image_bytes,
+                                    std::uint64_t memory_bytes = CompileOptions{}.max_memory_bytes) {
   MemoryWorld world;
   world.add_file("/main.zvo", Bytes::copy_of(source));
   for (const auto& [path, bytes] : pictures.files) world.add_file(path, Bytes::copy_of(bytes));
@@ -81,6 +82,7 @@ SourceResult<Document> compile_with(const std::string& source, const Pictures& p
   Tracer tracer;
   CompileOptions options;
   options.max_image_bytes = image_bytes;
+  options.max_memory_bytes = memory_bytes;
   return compile(world, tracer, options);
 }
 
@@ -152,6 +154,21 @@ TEST(CompileImageBudget, HeaderIsCheckedBeforeDecoding) {
   const auto decoded = compile_with("#image(\"/huge.png\")", pictures, std::uint64_t{2} << 30);
   ASSERT_FALSE(decoded);
   EXPECT_NE(first_message(decoded), kOverBudget);
+}
+
+// A picture's pixels count against the compilation's memory before they are decoded: one of
+// 64 MiB in a compilation of 64 MiB is refused for want of memory, and the refusal is not kept
+// for a compilation with room for it.
+TEST(CompileImageBudget, PixelsCountAgainstTheMemoryBeforeDecoding) {
+  memo_evict(0);
+  const Pictures pictures{{{"/large.png", grey_png(8192, 8192, 90)}}};
+  const std::string source = "#image(\"/large.png\", width: 2cm)";
+  const auto compile_in = [&](std::uint64_t memory) { return compile_with(source, pictures, CompileOptions{}.max_image_bytes, memory); };
+  const auto refused = compile_in(std::uint64_t{64} << 20);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(first_message(refused), "the document needs more memory than 64 MiB");
+  const auto fits = compile_in(std::uint64_t{1} << 30);
+  EXPECT_TRUE(fits) << first_message(fits);
 }
 
 // A compressed SVG counts with the size of its text, not of its file.

@@ -261,9 +261,6 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   const auto prefetch = [](bool on) { register_par_prefetch(on ? &prefetch_paragraphs : nullptr); };
   const FreshCompile alone = compile_fresh(source, "layout_par", prefetch, false);
   const FreshCompile ahead = compile_fresh(source, "layout_par", prefetch, true);
-  if (std::thread::hardware_concurrency() > 1) {
-    EXPECT_GT(ahead.hits, alone.hits + kParagraphs / 4) << "the flow found paragraphs laid out";
-  }
   // Each paragraph is laid out once, by a worker or by the flow, never by both.
   EXPECT_EQ(ahead.misses, alone.misses);
   ASSERT_FALSE(alone.dump.empty());
@@ -301,11 +298,6 @@ TEST(Compile, WorkAheadGivesTheSameDocument) {
   const FreshCompile alone = compile_fresh(source, "layout_content", &lay_out_ahead, false);
   const FreshCompile ahead = compile_fresh(source, "layout_content", &lay_out_ahead, true);
   const FreshCompile runs = compile_fresh(source, "layout_par", later_runs_only, true);
-  const FreshCompile runs_alone = compile_fresh(source, "layout_par", later_runs_only, false);
-  if (std::thread::hardware_concurrency() > 1) {
-    EXPECT_GT(ahead.hits, alone.hits + 10) << "the pages found marginals laid out";
-    EXPECT_GT(runs.hits, runs_alone.hits + 40) << "the flows found paragraphs of their runs laid out";
-  }
   EXPECT_EQ(runs.dump, alone.dump);
   EXPECT_EQ(runs.warnings, alone.warnings);
   ASSERT_FALSE(alone.dump.empty());

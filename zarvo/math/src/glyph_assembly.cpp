@@ -71,12 +71,14 @@ AssemblyPlan plan_glyph_assembly(const GlyphAssembly& assembly, double scale, do
   parts.reserve(assembly.part_count());
   double extender_gain = 0, extender_opening = 0;
   bool has_extender = false;
+  std::size_t extenders = 0;
   for (std::size_t i = 0; i < assembly.part_count(); ++i) {
     const GlyphPart p = assembly.part(i);
     parts.push_back({p.glyph, finite(p.start_connector * scale), finite(p.end_connector * scale),
                      finite(p.full_advance * scale), p.extender});
     if (p.extender) {
       has_extender = true;
+      ++extenders;
       const Part& e = parts.back();
       const double overlap = std::min(e.end, e.start);
       extender_gain += e.advance - overlap;
@@ -90,10 +92,17 @@ AssemblyPlan plan_glyph_assembly(const GlyphAssembly& assembly, double scale, do
   // room to open (as in every real font), reaching the target is monotone in the count and a
   // bisection finds the count that trying one count after another finds; otherwise the counts
   // are tried in turn.
+  // Repeats that place more than kMaxAssembledParts parts are not tried; copies of extenders
+  // that neither lengthen the assembly nor give it room to open are not made at all.
+  const std::size_t fixed = parts.size() - extenders;
+  const std::size_t most = extenders == 0 || fixed >= kMaxAssembledParts
+                               ? 0
+                               : std::min(kMaxAssemblyRepeats, (kMaxAssembledParts - fixed) / extenders);
+  const bool repeats_help = !(extender_gain <= 0 && extender_opening <= 0);
   std::size_t r = 0;
-  if (has_extender && !reaches(parts, 0, min_overlap, target)) {
+  if (has_extender && most > 0 && repeats_help && !reaches(parts, 0, min_overlap, target)) {
     if (extender_gain >= 0 && extender_opening >= 0) {
-      std::size_t lo = 1, hi = kMaxAssemblyRepeats;  // the answer lies in [lo, hi]
+      std::size_t lo = 1, hi = most;  // the answer lies in [lo, hi]
       while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
         if (reaches(parts, mid, min_overlap, target)) hi = mid;
@@ -101,7 +110,7 @@ AssemblyPlan plan_glyph_assembly(const GlyphAssembly& assembly, double scale, do
       }
       r = lo;
     } else {
-      for (r = 1; r < kMaxAssemblyRepeats && !reaches(parts, r, min_overlap, target); ++r) {
+      for (r = 1; r < most && !reaches(parts, r, min_overlap, target); ++r) {
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "zarvo/math/glyph_assembly.h"
 #include "zarvo/math/math_table.h"
@@ -101,7 +102,7 @@ class Bytes {
 };
 
 // A MATH table whose only vertical construction (glyph 1) is the given assembly.
-std::string table_with_parts(std::initializer_list<GlyphPart> parts) {
+std::string table_with_parts(const std::vector<GlyphPart>& parts) {
   // Header (10) | constants (4) | variants: overlap, vertical coverage, horizontal (0), counts,
   // one construction offset | coverage | construction: assembly offset, no variants | assembly.
   const unsigned variants = 14, coverage = 12, construction = coverage + 6, assembly = 4;
@@ -155,6 +156,32 @@ TEST(GlyphAssembly, RepeatsExtendersAndOpensOverlaps) {
   const std::string fixed = table_with_parts({{10, 0, 20, 100, false}, {12, 20, 0, 100, false}});
   auto plain = MathTable::read(fixed)->construction(1, MathAxis::Vertical)->assembly();
   EXPECT_EQ(plan_glyph_assembly(*plain, 1.0, 10, 1000).repeats, 0u);
+}
+
+// Damaged tables: thousands of parts of no advance, extenders or not. The plan places a bounded
+// number of parts (the stretching code does not assemble such a glyph at all), and extenders
+// that add nothing are not repeated.
+TEST(GlyphAssembly, PartsThatAddNothingAreBounded) {
+  struct Case {
+    std::size_t parts;
+    bool extender;
+    std::size_t placed;
+  } cases[] = {{6000, false, 6000}, {65535, true, 0}, {3, true, 0}};
+  for (const Case& c : cases) {
+    const std::string bytes = table_with_parts(std::vector<GlyphPart>(c.parts, GlyphPart{7, 0, 0, 0, c.extender}));
+    auto assembly = MathTable::read(bytes)->construction(1, MathAxis::Vertical)->assembly();
+    ASSERT_TRUE(assembly) << c.parts;
+    ASSERT_EQ(assembly->part_count(), c.parts);
+    const AssemblyPlan plan = plan_glyph_assembly(*assembly, 1.0, 0, 1e6);
+    EXPECT_EQ(plan.repeats, 0u) << c.parts;
+    EXPECT_EQ(plan.parts.size(), c.placed) << c.parts;
+  }
+  // Many extenders that do add: repeated only as far as the bound of placed parts allows.
+  const std::string many = table_with_parts(std::vector<GlyphPart>(100, GlyphPart{7, 0, 0, 10, true}));
+  auto assembly = MathTable::read(many)->construction(1, MathAxis::Vertical)->assembly();
+  const AssemblyPlan plan = plan_glyph_assembly(*assembly, 1.0, 0, 1e9);
+  EXPECT_EQ(plan.repeats, kMaxAssembledParts / 100);
+  EXPECT_LE(plan.parts.size(), kMaxAssembledParts);
 }
 
 }  // namespace

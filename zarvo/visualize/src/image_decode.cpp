@@ -5,6 +5,7 @@
 
 #include "raster/raster_codecs.h"
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 
@@ -15,6 +16,15 @@ bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t byte
   if (width > kMaxImagePixels || height > kMaxImagePixels) return false;
   const std::uint64_t pixels = width * height;
   return pixels <= kMaxImagePixels && pixels * bytes_per_pixel <= kMaxImageBytes;
+}
+
+bool room_for_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept {
+  WorkAccount* account = current_work_account();
+  // The pixels, and as much again: what the PDF writer makes of them (colour and alpha apart,
+  // then compressed) is made after the compilation, outside its account.
+  if (!account || account->has_room(2 * width * height * bytes_per_pixel)) return true;
+  account->mark_spent();
+  return false;
 }
 
 Str decode_error(std::string_view error) { return Str("failed to decode image (" + std::string(error) + ")"); }

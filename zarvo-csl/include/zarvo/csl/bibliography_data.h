@@ -244,6 +244,10 @@ struct ParseError {
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };
 
+// The one error of a reading that stopped because the work's time or memory ran out
+// (work_must_stop): it says nothing about the file.
+inline constexpr std::string_view kReadStopped = "reading stopped at the compilation's time or memory limit";
+
 // Reads a BibLaTeX file (also classic BibTeX): the entries in file order, or every error found.
 // The text must be UTF-8 (the caller checks).
 std::expected<Library, std::vector<ParseError>> read_biblatex(std::string_view text);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/elements/math_base.h"
@@ -125,6 +126,9 @@ bool plain_kind(const Content& content) {
 static SourceResult<void> layout_math_content_at_depth(const Content& content, MathContext& ctx, const StyleChain& styles);
 
 SourceResult<void> layout_math_content(const Content& content, MathContext& ctx, const StyleChain& styles) {
+  // A formula may lay out shared content many times over (a piece that holds itself twice, each
+  // copy again twice): it stops at the compilation's limits as other layout does.
+  if ((++ctx.steps & 63u) == 0 && deadline_passed(ctx.engine)) return std::unexpected(layout_deadline_error(content.span()));
   if (ctx.depth >= kMaxMathDepth) {
     Diagnostic d = diagnostic_error_from_string(content.span(), "maximum math nesting depth exceeded");
     return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), "try to reduce the nesting of the formula")});

@@ -5,6 +5,9 @@
 namespace zarvo::math {
 namespace {
 
+// The largest size a glyph stretches to: some ten metres.
+const Abs kMaxStretchedSize = Abs::points(30000);
+
 VariantFragment assemble(const MathFont& font, const GlyphFragment& base, const GlyphAssembly& assembly, Abs target,
                          Abs min_overlap, MathAxis axis) {
   const double scale = font.scaled(1, base.font_size).pt.get();
@@ -61,6 +64,8 @@ VariantFragment stretch_glyph(const MathFont& font, GlyphFragment& base, Abs tar
   const MathTable& table = font.table();
   const Abs min_overlap = font.scaled(table.min_connector_overlap(), base.font_size);
   const auto construction = table.construction(base.id, axis);
+  // No glyph grows past a size that no page holds, however large what it spans.
+  target = abs_min(target, kMaxStretchedSize);
   const Abs wanted = target - short_fall;
   const bool horizontal = axis == MathAxis::Horizontal;
   const Abs base_size = horizontal ? base.width : base.ascent + base.descent;
@@ -77,7 +82,8 @@ VariantFragment stretch_glyph(const MathFont& font, GlyphFragment& base, Abs tar
       if (candidate_size >= wanted) break;
     }
   }
-  const auto assembly = construction ? construction->assembly() : std::nullopt;
+  auto assembly = construction ? construction->assembly() : std::nullopt;
+  if (assembly && assembly->part_count() > kMaxAssemblyParts) assembly.reset();
   if (candidate_size >= wanted || !assembly) {
     glyph_fragment_set_glyph(base, font, candidate);
     return glyph_fragment_into_variant(base);

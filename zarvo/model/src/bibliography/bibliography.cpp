@@ -9,6 +9,7 @@
 #include "bibliography/entry_items.h"
 #include "link/link_access.h"
 #include "zarvo/csl/bibliography_data.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/cast.h"
@@ -99,6 +100,7 @@ StrResult<bib::Library> read_file(std::string_view path, std::string_view text) 
   if (ext == "bib") {
     auto lib = bib::read_biblatex(text);
     if (lib) return std::move(*lib);
+    if (lib.error().size() == 1 && lib.error().front().message == bib::kReadStopped) return fail(std::string(bib::kReadStopped));
     if (lib.error().empty()) return fail("failed to parse BibLaTeX file (" + std::string(path) + ")");
     const bib::ParseError& first = lib.error().front();
     return fail("failed to parse BibLaTeX file (" + std::string(path) + ":" +
@@ -189,7 +191,20 @@ StrResult<Bibliography> decode_bibliography(std::span<const Str> paths, std::spa
                                              [](const StrResult<Bibliography>& r) -> std::size_t {
                                                return r ? r->size() * 1024 : 64;
                                              });
-  return cache.call(files_hash(paths, contents), [&] { return decode_uncached(paths, contents); });
+  // A reading that the work's limits stopped leaves the cache as it was: the body's way out
+  // without a result is an exception, which the cache does not store.
+  struct Stopped {
+    Str message;
+  };
+  try {
+    return cache.call(files_hash(paths, contents), [&] {
+      StrResult<Bibliography> r = decode_uncached(paths, contents);
+      if (!r && r.error().view() == bib::kReadStopped) throw Stopped{r.error()};
+      return r;
+    });
+  } catch (Stopped& stopped) {
+    return std::unexpected(std::move(stopped.message));
+  }
 }
 
 SourceResult<Content> BibliographyElem::construct(Engine* engine, Arguments& args) {
@@ -204,7 +219,11 @@ SourceResult<Content> BibliographyElem::construct(Engine* engine, Arguments& arg
   }
   // 3, 4. Decoding.
   auto decoded = decode_bibliography(std::span<const Str>(paths.v.begin(), paths.v.end()), contents);
-  if (!decoded) return error_at(paths.span, decoded.error().view());
+  if (!decoded) {
+    // Stopped at the compilation's time or memory limit: that limit's own error.
+    if (decoded.error().view() == bib::kReadStopped) return std::unexpected(eval_deadline_error(paths.span));
+    return error_at(paths.span, decoded.error().view());
+  }
   // 5. The settings.
   ZARVO_TRY(settings, read_settings(engine, args));
   // 6.

@@ -10,6 +10,7 @@
 
 #include "zarvo/utils/allocator_hints.h"
 #include "zarvo/utils/processors.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 namespace {
@@ -51,6 +52,7 @@ class ParPool {
       std::lock_guard lock(mutex_);
       job_ = job;
       count_ = count;
+      account_ = current_work_account();
       joined_ = 0;
       max_joined_ = max_workers;
       next_.store(0, std::memory_order_relaxed);
@@ -94,6 +96,7 @@ class ParPool {
     for (;;) {
       const FunctionRef<void(std::size_t)>* job = nullptr;
       std::size_t count = 0;
+      WorkAccount* account = nullptr;
       {
         std::unique_lock lock(mutex_);
         wait_idle(wake_, lock, [&] { return stop_ || generation_ != seen; });
@@ -104,9 +107,14 @@ class ParPool {
         ++joined_;
         job = job_;
         count = count_;
+        account = account_;
         ++busy_;
       }
-      take(*job, count);
+      {
+        // The worker's allocations count as the caller's: the batch is part of its work.
+        const WorkAccountScope counted(account);
+        take(*job, count);
+      }
       {
         std::lock_guard lock(mutex_);
         --busy_;
@@ -128,6 +136,7 @@ class ParPool {
   std::condition_variable done_;
   const FunctionRef<void(std::size_t)>* job_ = nullptr;
   std::size_t count_ = 0;
+  WorkAccount* account_ = nullptr;  // the memory account of the batch's caller
   std::atomic<std::size_t> next_{0};
   std::size_t busy_ = 0;
   unsigned joined_ = 0;      // workers that took part in the batch

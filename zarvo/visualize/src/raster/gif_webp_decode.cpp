@@ -56,6 +56,8 @@ DecodeResult decode_gif(std::string_view data) {
   GifFileType* gif = h.gif;
   if (!within_budget(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)), static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), 4))
     return std::unexpected(Str(kTooLarge));
+  if (!room_for_pixels(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight), 4))
+    return std::unexpected(Str(kDecodeStopped));
 
   Decoded out;
   const std::size_t sw = static_cast<std::size_t>(gif->SWidth), sh = static_cast<std::size_t>(gif->SHeight);
@@ -124,6 +126,8 @@ DecodeResult decode_webp(std::string_view data) {
     return std::unexpected(decode_error("invalid WebP"));
   if (!within_budget(static_cast<std::uint32_t>(std::max(features.width, 0)), static_cast<std::uint32_t>(std::max(features.height, 0)), 4))
     return std::unexpected(Str(kTooLarge));
+  if (!room_for_pixels(static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height), 4))
+    return std::unexpected(Str(kDecodeStopped));
 
   Decoded out;
   const std::size_t w = static_cast<std::size_t>(features.width), h = static_cast<std::size_t>(features.height);

@@ -122,6 +122,10 @@ DecodeResult decode_jpeg(std::string_view data) {
     err.too_large = true;
     std::longjmp(err.jump, 1);
   }
+  if (!room_for_pixels(h.cinfo.image_width, h.cinfo.image_height, budget_components)) {
+    err.stopped = true;
+    std::longjmp(err.jump, 1);
+  }
   err.max_scans = scan_bound(h.cinfo.image_width, h.cinfo.image_height, static_cast<std::uint64_t>(components));
 
   jpeg_start_decompress(&h.cinfo);

@@ -56,6 +56,7 @@ DecodeResult decode_png(std::string_view data) {
   Decoded out;
   std::vector<png_bytep> rows;
   volatile bool too_large = false;
+  volatile bool stopped = false;
 
   h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, &png_fail, &png_warn);
   if (!h.png) return std::unexpected(decode_error("out of memory"));
@@ -67,6 +68,7 @@ DecodeResult decode_png(std::string_view data) {
 
   if (setjmp(png_jmpbuf(h.png))) {
     if (too_large) return std::unexpected(Str(kTooLarge));
+    if (stopped) return std::unexpected(Str(kDecodeStopped));
     return std::unexpected(decode_error(reader.message[0] ? reader.message : "invalid PNG"));
   }
 
@@ -96,6 +98,10 @@ DecodeResult decode_png(std::string_view data) {
   if (!within_budget(width, height, bpp)) {
     too_large = true;
     png_error(h.png, "too large");
+  }
+  if (!room_for_pixels(width, height, bpp)) {
+    stopped = true;
+    png_error(h.png, "no memory left for the pixels");
   }
   const std::size_t stride = png_get_rowbytes(h.png, h.info);
   if (stride != width * bpp) png_error(h.png, "unexpected row size");

@@ -29,6 +29,11 @@ inline constexpr std::string_view kDecodeStopped = "decoding stopped at the comp
 
 // Whether width x height pixels of `bytes_per_pixel` fit the budgets (and are not empty).
 bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;
+// Whether pixels that fit those budgets also fit the memory the work has left (its account, see
+// work_account.h), with room for writing them out as much again, before they are decoded; when
+// not, the account is marked spent and the decoder stops with kDecodeStopped: the document
+// needs more memory than it may have.
+bool room_for_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;
 // "failed to decode image ({error})".
 Str decode_error(std::string_view error);
 

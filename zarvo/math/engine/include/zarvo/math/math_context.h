@@ -39,6 +39,9 @@ struct MathContext {
   std::size_t equation_meta = 0;
   // How many content layouts of this equation enclose the current one (see kMaxMathDepth).
   std::size_t depth = 0;
+  // How many pieces of content this equation has laid out: every so many, the compilation's
+  // time and memory are checked.
+  std::size_t steps = 0;
   // The glyph style of the chain a sequence lays its children out in, made once for all of
   // them: set by GlyphStyleScope while that chain is alive (so its address names it).
   const StyleChain* style_scope = nullptr;
