@@ -62,9 +62,10 @@ struct Flip {
   std::string table;
 };
 
-// `count` places drawn with a fixed seed over the bytes of the named tables together (so each
-// table gets places in proportion to its size).
-std::vector<Flip> flip_places(const std::string& font, const std::vector<std::string>& tags, std::size_t count) {
+// `count` places drawn with the seed over the bytes of the named tables together (so each table
+// gets places in proportion to its size).
+std::vector<Flip> flip_places(const std::string& font, const std::vector<std::string>& tags, std::size_t count,
+                              std::uint64_t seed) {
   const auto tables = table_directory(font);
   std::vector<std::pair<std::string, TableRange>> chosen;
   std::size_t total = 0;
@@ -74,7 +75,7 @@ std::vector<Flip> flip_places(const std::string& font, const std::vector<std::st
     chosen.emplace_back(tag, it->second);
     total += it->second.length;
   }
-  std::mt19937_64 random(20261217);
+  std::mt19937_64 random(seed);
   std::vector<Flip> flips;
   for (std::size_t i = 0; i < count && total > 0; ++i) {
     std::size_t at = std::uniform_int_distribution<std::size_t>(0, total - 1)(random);
@@ -324,12 +325,21 @@ struct Summary {
   std::size_t copies = 0, compiled = 0, warned = 0, silent = 0, refused = 0, drawn = 0;
 };
 
-// Damaged copies of the font, `per_copy` of the seeded places flipped in each, compiled with the
-// source; every file must draw only glyphs its programs have.
-Summary run_damaged_copies(const std::string& font, const std::vector<std::string>& tags, const char* source,
-                           std::size_t per_copy, const char* warning) {
-  const std::vector<Flip> flips = flip_places(font, tags, 200);
-  EXPECT_EQ(flips.size(), 200u);
+// How a font is damaged: `places` seeded places in the tables, `per_copy` of them flipped in
+// each copy.
+struct Damage {
+  std::vector<std::string> tables;
+  std::size_t places = 200;
+  std::size_t per_copy = 1;
+  std::uint64_t seed = 20261217;
+};
+
+// Damaged copies of the font compiled with the source; every file must draw only glyphs its
+// programs have.
+Summary run_damaged_copies(const std::string& font, const Damage& damage, const char* source, const char* warning) {
+  const std::vector<Flip> flips = flip_places(font, damage.tables, damage.places, damage.seed);
+  EXPECT_EQ(flips.size(), damage.places);
+  const std::size_t per_copy = damage.per_copy;
   Summary s;
   for (std::size_t first = 0; first < flips.size(); first += per_copy) {
     std::string copy = font;
@@ -364,9 +374,6 @@ std::ostream& operator<<(std::ostream& o, const Summary& s) {
            << " without), " << s.refused << " refused with an error; " << s.drawn << " glyphs drawn";
 }
 
-// One place flipped in each copy: 200 compiles, each telling what its one flip did.
-constexpr std::size_t kFlipsPerCopy = 1;
-
 TEST(DamagedFonts, MathFontDrawsOnlyGlyphsItHas) {
   const std::string font = read_file(engine_font("NewCMMath-Regular.otf"));
   if (font.empty()) GTEST_SKIP() << "engine fonts not laid out (scripts/install-deps)";
@@ -380,10 +387,17 @@ TEST(DamagedFonts, MathFontDrawsOnlyGlyphsItHas) {
   EXPECT_TRUE(sound.problems.empty()) << sound.problems.front();
   EXPECT_GT(sound.drawn, 100u) << "the check saw the formulas' glyphs";
 
-  const Summary s = run_damaged_copies(font, {"MATH", "GSUB", "GPOS", "cmap"}, kFormulas, kFlipsPerCopy, warning);
-  std::cout << "damaged math font: " << s << "\n";
-  EXPECT_GT(s.warned, 0u) << "some flips name glyphs past the count";
-  EXPECT_GT(s.compiled, s.copies / 2);
+  // 200 places, one flipped in each copy: what each single flip does.
+  const Summary single = run_damaged_copies(font, {{"MATH", "GSUB", "GPOS", "cmap"}}, kFormulas, warning);
+  std::cout << "math font, one flip a copy: " << single << "\n";
+  EXPECT_GT(single.warned, 0u) << "some flips name glyphs past the count";
+  EXPECT_GT(single.compiled, single.copies / 2);
+  // Copies with 200 flips each in the tables that the formulas' glyphs come through (a damaged
+  // character map mostly makes the font unusable, which the single flips above show): the
+  // formulas then do reach the damaged entries.
+  const Summary heavy = run_damaged_copies(font, {{"MATH", "GSUB", "GPOS"}, 4000, 200, 78}, kFormulas, warning);
+  std::cout << "math font, 200 flips a copy: " << heavy << "\n";
+  EXPECT_EQ(heavy.warned, heavy.copies);
 }
 
 TEST(DamagedFonts, TextFontDrawsOnlyGlyphsItHas) {
@@ -396,9 +410,12 @@ TEST(DamagedFonts, TextFontDrawsOnlyGlyphsItHas) {
   EXPECT_TRUE(sound.problems.empty()) << sound.problems.front();
   EXPECT_GT(sound.drawn, 100u);
 
-  const Summary s = run_damaged_copies(font, {"cmap", "GSUB", "kern"}, kParagraph, kFlipsPerCopy, "");
-  std::cout << "damaged text font: " << s << "\n";
-  EXPECT_EQ(s.refused, 0u);
+  const Summary single = run_damaged_copies(font, {{"cmap", "GSUB", "kern"}}, kParagraph, "");
+  std::cout << "text font, one flip a copy: " << single << "\n";
+  EXPECT_EQ(single.refused, 0u);
+  const Summary heavy = run_damaged_copies(font, {{"GSUB", "kern"}, 4000, 200, 78}, kParagraph, "");
+  std::cout << "text font, 200 flips a copy: " << heavy << "\n";
+  EXPECT_EQ(heavy.refused, 0u);
 }
 
 }  // namespace
