@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "cff_charset.h"
@@ -33,14 +34,21 @@ constexpr std::uint32_t kCff2 = font_tag("CFF2");
 
 // ---- subsetting (memoised on the font and the glyph list) ----------------------------------
 
+// A font program as embedded: compressed, and the number of glyphs it holds (the ids kept, so
+// one more than the largest id kept).
+struct SubsetProgram {
+  std::string compressed;
+  std::uint32_t glyph_count = 0;
+};
+
 struct SubsetCache {
   std::shared_mutex mutex;
-  std::unordered_map<Hash128, std::shared_ptr<const std::string>, Hash128Hasher> entries;
+  std::unordered_map<Hash128, std::shared_ptr<const SubsetProgram>, Hash128Hasher> entries;
   std::size_t bytes = 0;
 };
 constexpr std::size_t kSubsetCacheBudget = 64u << 20;
 
-std::string subset_program(const Font& font, const std::vector<std::uint16_t>& ids) {
+SubsetProgram subset_program(const Font& font, const std::vector<std::uint16_t>& ids) {
   std::string program;
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   hb_face_t* subset = nullptr;
@@ -59,6 +67,7 @@ std::string subset_program(const Font& font, const std::vector<std::uint16_t>& i
     hb_subset_input_destroy(input);
   }
   hb_face_t* face = subset ? subset : hb_face_reference(font.hb_face());
+  const std::uint32_t glyph_count = hb_face_get_glyph_count(face);
   hb_blob_t* cff = hb_face_reference_table(face, kCff);
   unsigned len = 0;
   const char* data = hb_blob_get_data(cff, &len);
@@ -74,7 +83,7 @@ std::string subset_program(const Font& font, const std::vector<std::uint16_t>& i
   }
   hb_blob_destroy(cff);
   hb_face_destroy(face);
-  return program;
+  return SubsetProgram{deflate_zlib(program), glyph_count};
 }
 
 SubsetCache& subset_cache() {
@@ -82,7 +91,7 @@ SubsetCache& subset_cache() {
   return cache;
 }
 
-std::shared_ptr<const std::string> subset_font(const Font& font, const std::vector<std::uint16_t>& ids) {
+std::shared_ptr<const SubsetProgram> subset_font(const Font& font, const std::vector<std::uint16_t>& ids) {
   SubsetCache& cache = subset_cache();
   Hasher h;
   font.hash_into(h);
@@ -93,13 +102,13 @@ std::shared_ptr<const std::string> subset_font(const Font& font, const std::vect
     std::shared_lock lock(cache.mutex);
     if (auto it = cache.entries.find(key); it != cache.entries.end()) return it->second;
   }
-  auto result = std::make_shared<const std::string>(deflate_zlib(subset_program(font, ids)));
+  auto result = std::make_shared<const SubsetProgram>(subset_program(font, ids));
   std::unique_lock lock(cache.mutex);
-  if (cache.bytes + result->size() > kSubsetCacheBudget) {
+  if (cache.bytes + result->compressed.size() > kSubsetCacheBudget) {
     cache.entries.clear();
     cache.bytes = 0;
   }
-  cache.bytes += result->size();
+  cache.bytes += result->compressed.size();
   cache.entries.emplace(key, result);
   return result;
 }
@@ -253,13 +262,13 @@ std::uint16_t glyph_cid(const Font& font, std::uint16_t glyph) {
 void write_fonts(PdfContext& ctx) {
   FontResources& fonts = *ctx.fonts;
   // The programs are subset on the pool while the dictionaries are written.
-  std::vector<Deferred<std::shared_ptr<const std::string>>> programs;
+  std::vector<Deferred<std::shared_ptr<const SubsetProgram>>> programs;
   programs.reserve(fonts.map.size());
   for (std::size_t i = 0; i < fonts.map.size(); ++i) {
     std::vector<std::uint16_t> ids;
     ids.reserve(fonts.glyph_sets[i].size());
     for (const auto& [g, text] : fonts.glyph_sets[i]) ids.push_back(g);
-    programs.push_back(Deferred<std::shared_ptr<const std::string>>::spawn(
+    programs.push_back(Deferred<std::shared_ptr<const SubsetProgram>>::spawn(
         [font = fonts.map.items()[i].font, ids = std::move(ids)] { return subset_font(font, ids); }));
   }
   for (std::size_t i = 0; i < fonts.map.size(); ++i) {
@@ -342,8 +351,13 @@ void write_fonts(PdfContext& ctx) {
     const std::string cmap_text = to_unicode_cmap(font, glyphs);
     ctx.pdf.stream(cmap, cmap_text).pair_name("Type", "CMap");
 
-    const std::shared_ptr<const std::string> program = programs[i].wait();
-    StreamDict s = ctx.pdf.stream(data, *program);
+    const std::shared_ptr<const SubsetProgram> program = programs[i].wait();
+    // The content shows glyphs by id: one that the embedded program lacks would be a broken
+    // file, whatever path let it through layout.
+    if (!glyphs.empty() && glyphs.rbegin()->first >= program->glyph_count)
+      throw std::logic_error("glyph " + std::to_string(glyphs.rbegin()->first) + " of font " + font.info().family +
+                             " is past the " + std::to_string(program->glyph_count) + " glyphs of its embedded program");
+    StreamDict s = ctx.pdf.stream(data, program->compressed);
     s.filter_flate();
     if (is_cff) s.pair_name("Subtype", cff2_only ? "OpenType" : "CIDFontType0C");
   }

@@ -104,23 +104,35 @@ TEST(PdfFont, WidthsDescriptorAndTextGaps) {
   EXPECT_NE(pdf.find("/Lang (he)"), std::string::npos);
 }
 
-// A run may name glyph ids the font does not have (the largest one too): the file is written
-// and readable, with the glyphs the font has.
-TEST(PdfFont, GlyphIdsPastTheFontAreWritten) {
+// Layout never gives a run a glyph that its font lacks; should a path miss it, the writer
+// refuses the export with an internal error instead of writing a file that shows glyphs its
+// embedded program does not have.
+TEST(PdfFont, GlyphIdsPastTheFontAreRefused) {
   auto font = load("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
   if (!font) GTEST_SKIP();
   ASSERT_LT(font->glyph_count(), 0xFFFFu);
   const std::uint16_t a = *font->glyph_of('a');
-  TextItem item{*font, Abs::points(10), Paint(), std::nullopt, kLangEnglish, Str("abc"), {}};
-  for (const std::uint16_t id : {a, std::uint16_t{0xFFFF}, static_cast<std::uint16_t>(font->glyph_count() + 64)}) {
-    const auto at = static_cast<std::uint16_t>(item.glyphs.size());
-    item.glyphs.push_back(Glyph{.id = id, .range_start = at, .range_end = static_cast<std::uint16_t>(at + 1),
-                                .x_advance = Em::of(0.5), .x_offset = {}});
+  for (const std::uint16_t past : {std::uint16_t{0xFFFF}, static_cast<std::uint16_t>(font->glyph_count())}) {
+    TextItem item{*font, Abs::points(10), Paint(), std::nullopt, kLangEnglish, Str("ab"), {}};
+    for (const std::uint16_t id : {a, past}) {
+      const auto at = static_cast<std::uint16_t>(item.glyphs.size());
+      item.glyphs.push_back(Glyph{.id = id, .range_start = at, .range_end = static_cast<std::uint16_t>(at + 1),
+                                  .x_advance = Em::of(0.5), .x_offset = {}});
+    }
+    Frame f = frame_new(Size::of(100, 100), FrameKind::Hard);
+    frame_push(f, Point::of(10, 20), make_text_frame_item(item));
+    PdfDocument doc;
+    doc.pages.push_back(PdfPage{&f, nullptr, 1});
+    const auto out = pdf_export(doc);
+    ASSERT_FALSE(out) << past;
+    const std::string message(out.error().front().message.view());
+    EXPECT_EQ(message.rfind("internal error while writing the PDF: glyph " + std::to_string(past), 0), 0u) << message;
   }
-  const PdfOutput out = export_item(item);
-  ASSERT_FALSE(out.bytes.empty());
-  expect_readers_accept(out.bytes);
-  EXPECT_NE(out.bytes.find("/Subtype /CIDFontType2"), std::string::npos);
+  // The last glyph the font has is written.
+  TextItem last{*font, Abs::points(10), Paint(), std::nullopt, kLangEnglish, Str("z"), {}};
+  last.glyphs.push_back(Glyph{.id = static_cast<std::uint16_t>(font->glyph_count() - 1), .range_start = 0,
+                              .range_end = 1, .x_advance = Em::of(0.5), .x_offset = {}});
+  expect_readers_accept(export_item(last).bytes);
 }
 
 }  // namespace

@@ -54,12 +54,13 @@ std::pair<std::string_view, std::uint16_t> first_subtable(std::string_view gsub,
 
 }  // namespace
 
-std::optional<GlyphSubstitution> glyph_substitution_new(std::string_view gsub, std::uint32_t tag,
-                                                        std::uint32_t value) noexcept {
+std::optional<GlyphSubstitution> glyph_substitution_new(std::string_view gsub, std::uint32_t tag, std::uint32_t value,
+                                                        std::uint32_t glyph_count) noexcept {
   const auto [subtable, type] = first_subtable(gsub, tag);
   if (subtable.size() < 6) return std::nullopt;
   GlyphSubstitution sub;
   sub.subtable_ = subtable;
+  sub.glyph_count_ = glyph_count;
   const std::uint16_t format = u16(subtable, 0);
   if (type == kSingleLookup && format == 1) {
     sub.kind_ = SubstitutionKind::SingleDelta;
@@ -74,8 +75,8 @@ std::optional<GlyphSubstitution> glyph_substitution_new(std::string_view gsub, s
   return sub;
 }
 
-std::optional<GlyphSubstitution> script_alternates(std::string_view gsub) noexcept {
-  auto sub = glyph_substitution_new(gsub, kSstyTag, 0);
+std::optional<GlyphSubstitution> script_alternates(std::string_view gsub, std::uint32_t glyph_count) noexcept {
+  auto sub = glyph_substitution_new(gsub, kSstyTag, 0, glyph_count);
   if (!sub || sub->kind() != SubstitutionKind::Alternate) return std::nullopt;
   return sub;
 }
@@ -95,11 +96,11 @@ std::optional<std::uint16_t> GlyphSubstitution::apply(std::uint16_t glyph) const
   switch (kind_) {
     case SubstitutionKind::SingleDelta:
       if (!coverage_index(sub_at(subtable_, u16(subtable_, 2)), glyph)) return std::nullopt;
-      return static_cast<std::uint16_t>(glyph + u16(subtable_, 4));
+      return known(static_cast<std::uint16_t>(glyph + u16(subtable_, 4)));
     case SubstitutionKind::SingleList: {
       const auto index = coverage_index(sub_at(subtable_, u16(subtable_, 2)), glyph);
       if (!index || *index >= u16(subtable_, 4) || 6 + (*index + 1) * 2 > subtable_.size()) return std::nullopt;
-      return u16(subtable_, 6 + *index * 2);
+      return known(u16(subtable_, 6 + *index * 2));
     }
     case SubstitutionKind::Alternate:
       return alternate(glyph, alternate_);
@@ -115,7 +116,7 @@ std::size_t GlyphSubstitution::alternate_count(std::uint16_t glyph) const noexce
 std::optional<std::uint16_t> GlyphSubstitution::alternate(std::uint16_t glyph, std::size_t i) const noexcept {
   const std::string_view set = alternate_set(glyph);
   if (set.empty() || i >= u16(set, 0)) return std::nullopt;
-  return u16(set, 2 + i * 2);
+  return known(u16(set, 2 + i * 2));
 }
 
 }  // namespace zarvo::math

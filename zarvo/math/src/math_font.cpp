@@ -136,13 +136,14 @@ std::optional<MathFont> MathFont::make(const Font& font, const std::vector<Featu
 std::optional<MathFont> MathFont::make_uncached(const Font& font, const std::vector<FeatureSetting>& features) {
   const auto bytes = font.table(kMathTag);
   if (!bytes) return std::nullopt;
-  auto table = MathTable::read(*bytes);
+  auto table = MathTable::read(*bytes, font.glyph_count());
   if (!table) return std::nullopt;
   MathFont math(font, *table);
   if (const auto gsub = font.table(kGsubTag)) {
-    math.script_alternates_ = math::script_alternates(*gsub);
+    math.script_alternates_ = math::script_alternates(*gsub, font.glyph_count());
     for (const FeatureSetting& f : features)
-      if (auto sub = glyph_substitution_new(*gsub, f.tag, f.value)) math.substitutions_.push_back(*sub);
+      if (auto sub = glyph_substitution_new(*gsub, f.tag, f.value, font.glyph_count()))
+        math.substitutions_.push_back(*sub);
   }
   if (const auto space = font.glyph_of(U' ')) {
     const double advance = font.x_advance_units(*space);

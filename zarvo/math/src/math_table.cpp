@@ -33,6 +33,95 @@ std::optional<std::int16_t> glyph_value(std::string_view info, std::uint16_t gly
   return i16(info, 4 + *index * 4);
 }
 
+// The MathConstants subtable's size: four 16-bit fields, 51 value records and one more field.
+constexpr std::size_t kConstantsSize = 214;
+
+// What of a MATH table its reader leaves out: every offset, count and glyph id of the parts it
+// reads, checked once when the table is read. Reading goes on past damage, so that the whole
+// table is looked at.
+class DamageScan {
+ public:
+  explicit DamageScan(std::uint32_t glyph_count) noexcept : glyphs_(glyph_count) {}
+  bool damaged() const noexcept { return damaged_; }
+  void damage() noexcept { damaged_ = true; }
+
+  // The subtable at the 16-bit offset read at `at`; a null offset gives none, one outside the
+  // table is damage.
+  std::string_view sub(std::string_view base, std::size_t at) noexcept {
+    if (at > base.size() || base.size() - at < 2) return mark();
+    const std::string_view s = sub_at(base, at);
+    if (s.empty() && u16(base, at) != 0) mark();
+    return s;
+  }
+
+  void coverage(std::string_view c) noexcept {
+    if (c.size() < 4) return void(mark());
+    const std::size_t count = u16(c, 2);
+    switch (u16(c, 0)) {
+      case 1:
+        if (!fits(c, 4, count, 2)) return void(mark());
+        for (std::size_t i = 0; i < count; ++i) glyph(u16(c, 4 + i * 2));
+        return;
+      case 2:
+        if (!fits(c, 4, count, 6)) return void(mark());
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::uint16_t start = u16(c, 4 + i * 6), end = u16(c, 6 + i * 6);
+          if (start > end) mark();
+          glyph(end);
+        }
+        return;
+      default:
+        mark();
+    }
+  }
+
+  // Italics corrections and top accent attachments: a coverage and its value records.
+  void glyph_values(std::string_view info) noexcept {
+    if (info.empty()) return;
+    if (info.size() < 4) return void(mark());
+    if (const std::string_view c = sub(info, 0); !c.empty()) coverage(c);
+    if (!fits(info, 4, u16(info, 2), 4)) mark();
+  }
+
+  void variants(std::string_view v) noexcept {
+    if (v.empty()) return;
+    if (v.size() < 10) return void(mark());
+    for (std::size_t at : {2, 4})
+      if (const std::string_view c = sub(v, at); !c.empty()) coverage(c);
+    std::size_t count = std::size_t{u16(v, 6)} + u16(v, 8);
+    if (!fits(v, 10, count, 2)) {
+      mark();
+      count = (v.size() - 10) / 2;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      if (const std::string_view c = sub(v, 10 + i * 2); !c.empty()) construction(c);
+  }
+
+ private:
+  std::string_view mark() noexcept {
+    damage();
+    return {};
+  }
+  void glyph(std::uint16_t id) noexcept {
+    if (id >= glyphs_) mark();
+  }
+  void construction(std::string_view d) noexcept {
+    if (d.size() < 4) return void(mark());
+    const std::size_t variants = u16(d, 2);
+    if (!fits(d, 4, variants, 4)) return void(mark());
+    for (std::size_t i = 0; i < variants; ++i) glyph(u16(d, 4 + i * 4));
+    const std::string_view a = sub(d, 0);
+    if (a.empty()) return;
+    if (a.size() < 6) return void(mark());
+    const std::size_t parts = u16(a, 4);
+    if (!fits(a, 6, parts, 10)) return void(mark());
+    for (std::size_t i = 0; i < parts; ++i) glyph(u16(a, 6 + i * 10));
+  }
+
+  std::uint32_t glyphs_;
+  bool damaged_ = false;
+};
+
 }  // namespace
 
 std::size_t math_constant_offset(MathConstant c) noexcept {
@@ -74,20 +163,29 @@ std::optional<std::size_t> coverage_index(std::string_view coverage, std::uint16
   return std::nullopt;
 }
 
-std::optional<MathTable> MathTable::read(std::string_view bytes) noexcept {
+std::optional<MathTable> MathTable::read(std::string_view bytes, std::uint32_t glyph_count) noexcept {
   if (bytes.size() < 10 || u16(bytes, 0) != 1) return std::nullopt;
   MathTable table;
-  table.constants_ = sub_at(bytes, 4);
+  table.glyph_count_ = glyph_count;
+  DamageScan scan(glyph_count);
+  table.constants_ = scan.sub(bytes, 4);
   if (table.constants_.empty()) return std::nullopt;
-  const std::string_view glyph_info = sub_at(bytes, 6);
+  if (table.constants_.size() < kConstantsSize) scan.damage();  // (the fields past its end read as 0)
+  const std::string_view glyph_info = scan.sub(bytes, 6);
   if (!glyph_info.empty()) {
-    table.italics_ = sub_at(glyph_info, 0);
-    table.accents_ = sub_at(glyph_info, 2);
-    table.extended_ = sub_at(glyph_info, 4);
+    if (glyph_info.size() < 8) scan.damage();
+    table.italics_ = scan.sub(glyph_info, 0);
+    table.accents_ = scan.sub(glyph_info, 2);
+    table.extended_ = scan.sub(glyph_info, 4);
+    scan.glyph_values(table.italics_);
+    scan.glyph_values(table.accents_);
+    if (!table.extended_.empty()) scan.coverage(table.extended_);
   }
-  table.variants_ = sub_at(bytes, 8);
+  table.variants_ = scan.sub(bytes, 8);
+  scan.variants(table.variants_);
   // A MathVariants subtable too short for its own header holds nothing usable.
   if (table.variants_.size() < 10) table.variants_ = {};
+  table.damaged_ = scan.damaged();
   return table;
 }
 
@@ -131,13 +229,15 @@ std::optional<GlyphConstruction> MathTable::construction(std::uint16_t glyph, Ma
   if (data.size() < 4) return std::nullopt;
   std::size_t variants = u16(data, 2);
   if (!fits(data, 4, variants, 4)) variants = 0;
-  return GlyphConstruction(data, variants);
+  return GlyphConstruction(data, variants, glyph_count_);
 }
 
-GlyphVariant GlyphConstruction::variant(std::size_t i) const noexcept {
-  if (i >= variants_) return {};
+std::optional<GlyphVariant> GlyphConstruction::variant(std::size_t i) const noexcept {
+  if (i >= variants_) return std::nullopt;
   const std::size_t at = 4 + i * 4;
-  return {u16(data_, at), u16(data_, at + 2)};
+  const GlyphVariant v{u16(data_, at), u16(data_, at + 2)};
+  if (v.glyph >= glyph_count_) return std::nullopt;
+  return v;
 }
 
 std::optional<GlyphAssembly> GlyphConstruction::assembly() const noexcept {
@@ -145,6 +245,8 @@ std::optional<GlyphAssembly> GlyphConstruction::assembly() const noexcept {
   if (data.size() < 6) return std::nullopt;
   const std::size_t parts = u16(data, 4);
   if (!fits(data, 6, parts, 10)) return std::nullopt;
+  for (std::size_t i = 0; i < parts; ++i)
+    if (u16(data, 6 + i * 10) >= glyph_count_) return std::nullopt;
   return GlyphAssembly(data, parts);
 }
 

@@ -76,8 +76,9 @@ TEST_P(MathFonts, TablesReadAsTheShapingLibraryReadsThem) {
   HbFont hb(font_path(GetParam()));
   if (!hb.ok()) GTEST_SKIP() << "engine fonts not laid out (scripts/install-deps)";
   const std::string bytes = hb.table("MATH");
-  auto table = MathTable::read(bytes);
+  auto table = MathTable::read(bytes, hb.glyph_count());
   ASSERT_TRUE(table);
+  EXPECT_FALSE(table->damaged()) << "a sound font names no glyph past its own and no offset outside";
 
   for (std::size_t c = 0; c < kMathConstantCount; ++c)
     EXPECT_EQ(table->constant(static_cast<MathConstant>(c)),
@@ -108,8 +109,9 @@ TEST_P(MathFonts, TablesReadAsTheShapingLibraryReadsThem) {
       const auto construction = table->construction(glyph, axis);
       ASSERT_EQ(construction ? construction->variant_count() : 0u, total) << g;
       for (unsigned i = 0; i < variant_count; ++i) {
-        EXPECT_EQ(construction->variant(i).glyph, variants[i].glyph) << g;
-        EXPECT_EQ(construction->variant(i).advance, variants[i].advance) << g;
+        ASSERT_TRUE(construction->variant(i)) << g;
+        EXPECT_EQ(construction->variant(i)->glyph, variants[i].glyph) << g;
+        EXPECT_EQ(construction->variant(i)->advance, variants[i].advance) << g;
       }
       constructed += construction.has_value();
 
@@ -337,6 +339,97 @@ TEST(MathTable, CoverageFormats) {
   Bytes other;
   other.u16(3).u16(0);
   EXPECT_EQ(coverage_index(other.s, 0), std::nullopt);
+}
+
+// A MATH table of a font with 100 glyphs whose one vertical construction (of glyph 1) lists
+// the variants 5, 900 and 7 and an assembly of the parts `parts`; its constants are complete.
+std::string math_with_construction(std::initializer_list<unsigned> parts, unsigned construction_offset = 0) {
+  const unsigned constants = 10, variants = constants + 214;
+  Bytes b;
+  b.u16(1).u16(0).u16(constants).u16(0).u16(variants);
+  b.s.append(214, '\0');
+  // MathVariants: overlap, vertical coverage, horizontal coverage (none), counts, one offset.
+  const unsigned coverage = 12, construction = coverage + 6, assembly = 4 + 3 * 4;
+  b.u16(0).u16(coverage).u16(0).u16(1).u16(0).u16(construction_offset ? construction_offset : construction);
+  b.s += coverage_of({1}).s;
+  b.u16(assembly).u16(3).u16(5).u16(100).u16(900).u16(200).u16(7).u16(300);
+  b.u16(0).u16(0).u16(static_cast<unsigned>(parts.size()));  // italics correction, part count
+  for (unsigned g : parts) b.u16(g).u16(10).u16(10).u16(100).u16(g == parts.begin()[1] ? 1 : 0);
+  return b.s;
+}
+
+// What names a glyph past the font's glyph count is left out, and the table says it is damaged;
+// read without a glyph count (every id allowed) the same table is sound.
+TEST(MathTable, GlyphsPastTheGlyphCountAreLeftOut) {
+  const std::string damaged = math_with_construction({8, 9, 450});
+  auto table = MathTable::read(damaged, 100);
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(table->damaged());
+  auto construction = table->construction(1, MathAxis::Vertical);
+  ASSERT_TRUE(construction);
+  ASSERT_EQ(construction->variant_count(), 3u);
+  EXPECT_EQ(construction->variant(0), (GlyphVariant{5, 100}));
+  EXPECT_FALSE(construction->variant(1)) << "glyph 900 of 100";
+  EXPECT_EQ(construction->variant(2), (GlyphVariant{7, 300}));
+  EXPECT_FALSE(construction->assembly()) << "a part is glyph 450: no assembly";
+
+  auto unbounded = MathTable::read(damaged);
+  EXPECT_FALSE(unbounded->damaged());
+  EXPECT_TRUE(unbounded->construction(1, MathAxis::Vertical)->variant(1));
+  EXPECT_TRUE(unbounded->construction(1, MathAxis::Vertical)->assembly());
+
+  const std::string sound_parts = math_with_construction({8, 9, 10});
+  auto sound = MathTable::read(sound_parts, 1000);
+  EXPECT_FALSE(sound->damaged());
+  ASSERT_TRUE(sound->construction(1, MathAxis::Vertical)->assembly());
+  EXPECT_EQ(sound->construction(1, MathAxis::Vertical)->assembly()->part(2).glyph, 10);
+
+  // An offset outside the table: nothing to read, and damage.
+  const std::string outside = math_with_construction({8, 9, 10}, 0x7000);
+  auto far = MathTable::read(outside, 1000);
+  EXPECT_FALSE(far->construction(1, MathAxis::Vertical));
+  EXPECT_TRUE(far->damaged());
+}
+
+// Sound fonts of other makers, with MATH tables large and small, read as undamaged.
+TEST(MathTable, SoundFontsAreNotDamaged) {
+  std::size_t read = 0;
+  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                           "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf"}) {
+    HbFont hb(path);
+    if (!hb.ok()) continue;
+    const std::string bytes = hb.table("MATH");
+    if (auto table = MathTable::read(bytes, hb.glyph_count())) {
+      EXPECT_FALSE(table->damaged()) << path;
+      ++read;
+    }
+  }
+  if (read == 0) GTEST_SKIP() << "no such fonts installed";
+}
+
+TEST(GlyphSubstitution, SubstitutesPastTheGlyphCountAreNone) {
+  Bytes single1;  // delta -1: glyph 0 becomes 65535
+  single1.u16(1).u16(6).u16(0xFFFF);
+  single1.s += coverage_of({0, 5}).s;
+  Bytes single2;  // 3 → 30, 4 → 40
+  single2.u16(2).u16(10).u16(2).u16(30).u16(40);
+  single2.s += coverage_of({3, 4}).s;
+  Bytes alternate;  // 7 → 70, 71
+  alternate.u16(1).u16(6 + 2 + 6).u16(1).u16(8);
+  alternate.u16(2).u16(70).u16(35);
+  alternate.s += coverage_of({7}).s;
+  const std::uint32_t ss01 = 0x73733031, salt = 0x73616C74;
+  EXPECT_EQ(glyph_substitution_new(gsub_with("ss01", 1, single1.s), ss01, 1, 100)->apply(0), std::nullopt);
+  EXPECT_EQ(glyph_substitution_new(gsub_with("ss01", 1, single1.s), ss01, 1, 100)->apply(5), 4);
+  EXPECT_EQ(glyph_substitution_new(gsub_with("ss01", 1, single2.s), ss01, 1, 35)->apply(4), std::nullopt);
+  EXPECT_EQ(glyph_substitution_new(gsub_with("ss01", 1, single2.s), ss01, 1, 35)->apply(3), 30);
+  auto forms = script_alternates(gsub_with("ssty", 3, alternate.s), 50);
+  ASSERT_TRUE(forms);
+  EXPECT_EQ(forms->alternate(7, 0), std::nullopt) << "glyph 70 of 50";
+  EXPECT_EQ(forms->alternate(7, 1), 35);
+  EXPECT_EQ(glyph_substitution_new(gsub_with("salt", 3, alternate.s), salt, 0, 50)->apply(7), std::nullopt);
 }
 
 }  // namespace

@@ -98,7 +98,9 @@ std::uint32_t Font::glyph_count() const noexcept { return rec_->glyph_count; }
 
 std::optional<std::uint16_t> Font::glyph_of(char32_t c) const noexcept {
   hb_codepoint_t glyph = 0;
-  if (!hb_font_get_nominal_glyph(rec_->hb_font.p, c, &glyph) || glyph == 0 || glyph > 0xFFFF) return std::nullopt;
+  // (A damaged character map may name a glyph past the glyph count: the character is then unmapped.)
+  if (!hb_font_get_nominal_glyph(rec_->hb_font.p, c, &glyph) || glyph == 0 || glyph >= rec_->glyph_count)
+    return std::nullopt;
   return static_cast<std::uint16_t>(glyph);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/layout/alignment_resolve.h"
@@ -21,6 +22,12 @@ std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& st
                                             const Font& font) {
   auto math_font = MathFont::make(font, features_from_styles(styles));
   if (!math_font) return std::nullopt;
+  // What the table names past the font's glyphs or outside itself is left out. The warning
+  // belongs to the font, not to an equation: without a span, the tracer keeps it once.
+  if (math_font->table().damaged() && engine.tracer)
+    tracer_warn_tracked(*engine.tracer, warning_at(Span::detached(), "font " + font.info().family +
+                                                                         " has a damaged MATH table; some math "
+                                                                         "glyphs are left out"));
   const Size base = regions.base();
   return MathContext{.engine = engine,
                      .regions = Regions{.size = base, .full = base.y, .backlog = {}, .last = std::nullopt,

@@ -76,9 +76,10 @@ VariantFragment stretch_glyph(const MathFont& font, GlyphFragment& base, Abs tar
   Abs candidate_size = base_size;
   if (construction) {
     for (std::size_t i = 0; i < construction->variant_count(); ++i) {
-      const GlyphVariant v = construction->variant(i);
-      candidate = v.glyph;
-      candidate_size = font.scaled(v.advance, base.font_size);
+      const std::optional<GlyphVariant> v = construction->variant(i);
+      if (!v) continue;  // a glyph the font does not have
+      candidate = v->glyph;
+      candidate_size = font.scaled(v->advance, base.font_size);
       if (candidate_size >= wanted) break;
     }
   }

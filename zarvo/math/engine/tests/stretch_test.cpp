@@ -63,12 +63,12 @@ TEST_F(Stretch, DelimitersGrowThroughVariantsThenAssemblies) {
   EXPECT_EQ(unchanged.id, paren.id);
 
   // Between the second and the third variant: the third.
-  const Abs second = font_->scaled(construction->variant(1).advance, style_.font_size),
-            third = font_->scaled(construction->variant(2).advance, style_.font_size);
+  const Abs second = font_->scaled(construction->variant(1)->advance, style_.font_size),
+            third = font_->scaled(construction->variant(2)->advance, style_.font_size);
   GlyphFragment grown = paren;
   VariantFragment v = stretch_glyph(*font_, grown, (second + third) / 2, Abs::zero(), MathAxis::Vertical);
-  EXPECT_EQ(v.id, construction->variant(2).glyph);
-  EXPECT_EQ(grown.id, construction->variant(2).glyph) << "the base takes the chosen glyph";
+  EXPECT_EQ(v.id, construction->variant(2)->glyph);
+  EXPECT_EQ(grown.id, construction->variant(2)->glyph) << "the base takes the chosen glyph";
 
   // Far beyond the largest variant: an assembly centred on the math axis.
   ASSERT_TRUE(construction->assembly());

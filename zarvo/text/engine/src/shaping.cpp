@@ -315,6 +315,11 @@ struct Shaper {
       info.assign(infos, infos + got);
       position.assign(pos, pos + got);
     }
+    // A damaged character map or substitution may give a glyph past the font's glyph count: it
+    // is a missing glyph, and its text goes to the next fonts like any other.
+    const std::uint32_t font_glyphs = font.glyph_count();
+    for (hb_glyph_info_t& g : info)
+      if (g.codepoint >= font_glyphs) g.codepoint = 0;
     const auto count = static_cast<unsigned>(info.size());
     glyphs.reserve(glyphs.size() + count);
     const Font* pinned = ctx.pin(font);

@@ -3,7 +3,9 @@
 // The OpenType MATH table of a math font, read in place from its bytes: the constants, the
 // per-glyph information (italics corrections, top accent attachments, extended shapes) and the
 // glyph variants and assemblies that stretchable glyphs grow with. Every offset and count is
-// checked against the table: damaged data reads as absent (none, or 0), never outside it.
+// checked against the table, and every glyph id it gives against the font's glyph count: damaged
+// data reads as absent (none, or 0), never outside the table and never as a glyph the font does
+// not have.
 
 #include <cstddef>
 #include <cstdint>
@@ -118,20 +120,33 @@ class GlyphAssembly {
 class GlyphConstruction {
  public:
   std::size_t variant_count() const noexcept { return variants_; }
-  GlyphVariant variant(std::size_t i) const noexcept;
+  // None for a record that names a glyph past the font's glyph count: it is left out, as if the
+  // table did not list it.
+  std::optional<GlyphVariant> variant(std::size_t i) const noexcept;
+  // None as well when a part names a glyph past the glyph count: an assembly is whole or absent.
   std::optional<GlyphAssembly> assembly() const noexcept;
 
  private:
   friend class MathTable;
-  GlyphConstruction(std::string_view data, std::size_t variants) noexcept : data_(data), variants_(variants) {}
+  GlyphConstruction(std::string_view data, std::size_t variants, std::uint32_t glyph_count) noexcept
+      : data_(data), variants_(variants), glyph_count_(glyph_count) {}
   std::string_view data_;  // from the construction's start to the end of the table
   std::size_t variants_;
+  std::uint32_t glyph_count_;
 };
+
+// The glyph count of a table read without its font (the reader's own tests): every 16-bit id.
+inline constexpr std::uint32_t kAnyGlyphCount = 0x10000;
 
 class MathTable {
  public:
   // A MATH table of major version 1 with a constants subtable; none for anything else.
-  static std::optional<MathTable> read(std::string_view bytes) noexcept;
+  // `glyph_count` is the font's (from its maxp table): a glyph id at or past it is dropped.
+  static std::optional<MathTable> read(std::string_view bytes, std::uint32_t glyph_count = kAnyGlyphCount) noexcept;
+
+  // Whether some offset or count of the parts read here points outside the table, or some glyph
+  // id names a glyph past the glyph count: what those entries held is left out.
+  bool damaged() const noexcept { return damaged_; }
 
   // The MathConstants subtable, from its start to the end of the table.
   std::string_view constants() const noexcept { return constants_; }
@@ -156,6 +171,8 @@ class MathTable {
   std::string_view accents_;        // MathTopAccentAttachment
   std::string_view extended_;       // the extended-shape coverage
   std::string_view variants_;       // MathVariants
+  std::uint32_t glyph_count_ = kAnyGlyphCount;
+  bool damaged_ = false;
 };
 
 // The index of a glyph in an OpenType coverage table (formats 1 and 2); none when the glyph is
