@@ -595,10 +595,26 @@ const std::set<std::string, std::less<>> kNameOptions = {
     "names-delimiter", "demote-non-dropping-particle", "initialize-with-hyphen"};
 
 constexpr int kMaxRenderDepth = 200;
-// Macros that call others several times can expand without end in time though never in depth:
-// each cite gets a bounded number of rendering steps, and a request that overruns fails.
+// Macros that call others several times can expand without end in time though never in depth.
+// One budget of rendering steps serves a whole request: every layout, form, sort key and
+// disambiguation pass draws on it, and so does every walk through the macros. One cite may take
+// at most kMaxStepsPerCite of it; a request that overruns either fails.
 constexpr long kMaxStepsPerCite = 200000;
-thread_local bool g_overrun = false;
+struct Budget {
+  long left = 0;
+  bool overrun = false;
+  // Takes one step; false once the budget is spent.
+  bool spend() {
+    if (overrun) return false;
+    if (--left < 0) overrun = true;
+    return !overrun;
+  }
+};
+thread_local Budget* g_budget = nullptr;
+bool spend_step() { return g_budget && g_budget->spend(); }
+void mark_overrun() {
+  if (g_budget) g_budget->overrun = true;
+}
 
 // A label made of the authors' names and the year when the item brings none: three letters of a
 // sole author, the initials of two to four, three initials and "+" for more ("Knu99", "KP81").
@@ -792,6 +808,13 @@ struct Renderer {
   bool substituting = false;
   const std::vector<Name>* first_list = nullptr;  // the first names list rendered
   int depth = 0;
+  int substitute_depth = 0;  // inside a substitute: names there stand for the outer element
+  // The parts of a cite that the citation forms show on their own: the output of the first names
+  // element (shown or suppressed) and of the first issued date.
+  Out* author_capture = nullptr;
+  Out* date_capture = nullptr;
+  bool date_captured = false;
+  bool short_names = false;  // names in their short form, as the running text gives them
 
   // Variable calls of the group being rendered: did any happen, did any give text.
   struct Calls {
@@ -886,8 +909,8 @@ struct Renderer {
   }
 
   Out render(const XNode& n) {
-    if (++steps > kMaxStepsPerCite) g_overrun = true;
-    if (g_overrun) return {};
+    if (++steps > kMaxStepsPerCite) mark_overrun();
+    if (!spend_step()) return {};
     if (++depth > kMaxRenderDepth) {
       --depth;
       return {};
@@ -1111,7 +1134,7 @@ struct Renderer {
       std::string one = cat({nm.given.empty() ? given : nm.given, nm.suffix});
       return giv(one);
     }
-    std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
+    std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
     if (given_level > 0 && form == "short") form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
     bool cjk = false;
@@ -1239,12 +1262,27 @@ struct Renderer {
       if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
       if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
     }
+    if (short_names) {
+      o.opts["name-form"] = "short";
+      o.opts.erase("name-as-sort-order");
+      label_el = nullptr;
+    }
     bool count_only = name_el && name_el->get("form") == "count";
     std::string_view vars = n.get("variable");
     std::vector<Out> parts;
     std::size_t total = 0;
     bool any = false;
-    bool suppress = author_suppressed && !first_names_done;
+    bool outermost = substitute_depth == 0;
+    bool suppress = outermost && author_suppressed && !first_names_done;
+    // The first names element's output, kept for the forms and then shown or suppressed.
+    auto first_done = [&](Out result) {
+      if (outermost && !first_names_done) {
+        first_names_done = true;
+        if (author_capture) *author_capture = result;
+        if (suppress) return Out{};
+      }
+      return result;
+    };
     std::string_view s = vars;
     std::vector<std::string> used;
     std::vector<std::string> var_list;
@@ -1294,30 +1332,29 @@ struct Renderer {
     }
     if (any) {
       note_call(true);
-      if (author_substitute && !first_names_done) {
+      if (author_substitute && !first_names_done && outermost) {
         first_names_done = true;
         if (author_substitute->empty()) return {};
         return decorate(leaf(*author_substitute), n);
       }
-      if (suppress) {
-        first_names_done = true;
-        return {};
-      }
-      first_names_done = true;
-      if (count_only) return decorate(leaf(std::to_string(total)), n);
-      return decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n);
+      if (count_only) return first_done(decorate(leaf(std::to_string(total)), n));
+      return first_done(decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n));
     }
     if (substitute) {
       for (const XNode& c : substitute->children) {
         Calls saved = calls;
         calls = {};
+        ++substitute_depth;
         Out o2 = c.name == "names" ? render_names(c, &n) : render(c);
+        --substitute_depth;
         Calls mine = calls;
         calls = saved;
         if (!empty(o2)) {
           note_call(true);
           // The substitute's own variables are now used up for this cite.
+          std::set<const XNode*> seen;
           std::function<void(const XNode&)> mark = [&](const XNode& x) {
+            if (!spend_step()) return;
             if (auto v = x.attr("variable")) {
               std::string_view vs = *v;
               while (!vs.empty()) {
@@ -1327,16 +1364,11 @@ struct Renderer {
                 vs = vs.substr(sp + 1);
               }
             }
-            if (x.macro) mark(*x.macro);
+            if (x.macro && seen.insert(x.macro).second) mark(*x.macro);
             for (const XNode& k : x.children) mark(k);
           };
           mark(c);
-          if (suppress) {
-            first_names_done = true;
-            return {};
-          }
-          first_names_done = true;
-          return decorate(std::move(o2), n);
+          return first_done(decorate(std::move(o2), n));
         }
         calls.called |= mine.called;
       }
@@ -1503,11 +1535,19 @@ struct Renderer {
       // The locale's own date affixes and text-case apply inside the style's.
       Out inner = render_date_parts(parts, date, delimiter);
       inner = decorate(std::move(inner), *ldate);
-      return decorate(std::move(inner), *decorated);
+      return captured_date(var, decorate(std::move(inner), *decorated));
     }
     for (const XNode& p : n.children)
       if (p.name == "date-part") parts.push_back(p);
-    return decorate(render_date_parts(parts, date, delimiter), n);
+    return captured_date(var, decorate(render_date_parts(parts, date, delimiter), n));
+  }
+
+  Out captured_date(std::string_view var, Out o) {
+    if (date_capture && !date_captured && var == "issued" && !empty(o)) {
+      *date_capture = o;
+      date_captured = true;
+    }
+    return o;
   }
 
   // ---- Numbers and labels ------------------------------------------------------------------------
@@ -1763,14 +1803,20 @@ Inherit base_options(const Style& style, const XNode* section) {
   return in;
 }
 
-// The first names element of a layout, found through macros.
-const XNode* first_names(const XNode& n) {
+// The first names element of a layout, found through macros. A macro is looked into once: one
+// called many times holds no names the first look missed.
+const XNode* first_names(const XNode& n, std::set<const XNode*>& seen) {
+  if (!spend_step()) return nullptr;
   if (n.name == "names") return &n;
-  if (n.macro)
-    if (const XNode* f = first_names(*n.macro)) return f;
+  if (n.macro && seen.insert(n.macro).second)
+    if (const XNode* f = first_names(*n.macro, seen)) return f;
   for (const XNode& c : n.children)
-    if (const XNode* f = first_names(c)) return f;
+    if (const XNode* f = first_names(c, seen)) return f;
   return nullptr;
+}
+const XNode* first_names(const XNode& n) {
+  std::set<const XNode*> seen;
+  return first_names(n, seen);
 }
 
 bool english_item(const Item& item, const Locales& loc) {
@@ -1783,10 +1829,22 @@ bool english_item(const Item& item, const Locales& loc) {
   return lang.empty() || lang.starts_with("en");
 }
 
+// What a layout pass keeps beside its output for the citation forms.
+struct Capture {
+  Out author;
+  Out date;
+  bool short_names = false;
+};
+
 Out render_layout(const Style& style, const XNode* section, const Locales& loc, const Cite& cite,
-                  bool suppress_author) {
+                  bool suppress_author, Capture* capture = nullptr) {
   Renderer r{style, loc, cite, base_options(style, section)};
   r.author_suppressed = suppress_author;
+  if (capture) {
+    r.author_capture = &capture->author;
+    r.date_capture = &capture->date;
+    r.short_names = capture->short_names;
+  }
   r.english = english_item(*cite.item, loc);
   const XNode* layout = section->child("layout");
   return r.render_children(*layout);
@@ -1891,10 +1949,15 @@ std::string bibliography_html(const RenderedBibliography& bib) {
 std::expected<Output, std::string> render(const Request& request) {
   if (!request.style) return std::unexpected(std::string("no style given"));
   const Style& style = *request.style;
-  g_overrun = false;
-  struct Reset {
-    ~Reset() { g_overrun = false; }
-  } reset;
+  Budget budget;
+  std::size_t works = request.items.size() + 1;
+  for (const Citation& c : request.citations) works += c.items.size();
+  budget.left = kMaxStepsPerCite * 4 * static_cast<long>(std::min<std::size_t>(works, 1u << 20));
+  struct Scope {
+    Budget* saved;
+    explicit Scope(Budget* b) : saved(g_budget) { g_budget = b; }
+    ~Scope() { g_budget = saved; }
+  } scope(&budget);
   Locales loc = locales_for(style, request.locale);
   Output output;
 
@@ -2162,7 +2225,7 @@ std::expected<Output, std::string> render(const Request& request) {
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
     }
     std::size_t done_in_citation = 0;
-    bool prose_cites = false;
+    bool bare_forms = false;  // a form other than the normal one: no layout affixes around it
     for (std::size_t k : order) {
       const CitationItem& ci = c.items[k];
       Cite cite;
@@ -2194,44 +2257,102 @@ std::expected<Output, std::string> render(const Request& request) {
       locators[k] = ci.locator.value_or("");
       if (ci.hidden) continue;
       const XNode* section = cstyle.citation;
-      if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
-      Out body = render_layout(cstyle, section, cloc, cite, ci.suppress_author || ci.purpose == Purpose::YearOnly);
+      Capture capture;
+      Out body;
       std::string author_key;
       std::string bare_key;  // the cite without names and year suffix, for year-suffix collapsing
       Out without_author;
-      if (collapse_years && ci.purpose == Purpose::None && !ci.suppress_author) {
-        Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
-        if (const XNode* names = first_names(*layout)) author_key = plain(r.render_names(*names));
-        if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
-        if (collapse.starts_with("year-suffix") && !cite.year_suffix.empty() && !author_key.empty()) {
-          Cite bare_cite = cite;
-          bare_cite.year_suffix.clear();
-          bare_cite.implicit_year_suffix = false;
-          bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
+      switch (ci.purpose) {
+        case Purpose::None: {
+          body = render_layout(cstyle, section, cloc, cite, ci.suppress_author, &capture);
+          if (!collapse_years || ci.suppress_author) break;
+          author_key = plain(capture.author);
+          if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
+          if (collapse.starts_with("year-suffix") && !cite.year_suffix.empty() && !author_key.empty()) {
+            Cite bare_cite = cite;
+            bare_cite.year_suffix.clear();
+            bare_cite.implicit_year_suffix = false;
+            bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
+          }
+          break;
         }
-      }
-      bool prose = ci.purpose == Purpose::Prose;
-      if (ci.purpose == Purpose::AuthorOnly || prose) {
-        Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
-        const XNode* names = first_names(*layout);
-        Out author = names ? r.render_names(*names) : Out{};
-        if (prose) {
-          // In the running text: the names, then the rest of the cite in the layout's affixes
-          // ("Doe (2000)"); without names the cite shows as it would anyway.
-          Out rest = render_layout(cstyle, section, cloc, cite, !empty(author));
+        case Purpose::Full: {
+          // The work as its reference reads, in the layout's affixes, without the number or
+          // label that the reference list sets in a column of its own.
+          const XNode* bib = cstyle.bibliography ? cstyle.bibliography : section;
+          const XNode& bib_layout = *bib->child("layout");
+          Renderer fr{cstyle, cloc, cite, base_options(cstyle, bib)};
+          fr.english = english_item(*cite.item, cloc);
+          std::vector<Out> parts;
+          for (const XNode& child : bib_layout.children) {
+            Out o = fr.render(child);
+            if (!empty(o)) parts.push_back(std::move(o));
+          }
+          if (bib->attr("second-field-align") && parts.size() > 1) parts.erase(parts.begin());
+          body = fr.decorate(Renderer::join(std::move(parts), bib_layout.get("delimiter")), bib_layout, false);
+          break;
+        }
+        case Purpose::Prose:
+          if (cstyle.cls == StyleClass::Note) {
+            // A note's text already begins with its authors: in the running text it reads whole.
+            body = render_layout(cstyle, section, cloc, cite, false);
+            break;
+          }
+          [[fallthrough]];
+        case Purpose::AuthorOnly: {
+          // The names the cite shows (those of the reference, shortened, when the cite shows
+          // none); in the running text the rest of the cite follows in the layout's affixes
+          // ("Doe (2000)", "Doe [1]").
+          Out rest = render_layout(cstyle, section, cloc, cite, true, &capture);
+          Out author = std::move(capture.author);
+          if (empty(author) && cstyle.bibliography) {
+            Capture names;
+            names.short_names = true;
+            (void)render_layout(cstyle, cstyle.bibliography, cloc, cite, false, &names);
+            author = std::move(names.author);
+          }
+          if (ci.purpose == Purpose::AuthorOnly) {
+            body = std::move(author);
+            break;
+          }
           Renderer lr{cstyle, cloc, cite, {}};
           if (!empty(rest)) rest = lr.decorate(std::move(rest), *layout, false);
-          Out both;
-          if (!empty(author)) both.kids.push_back(std::move(author));
+          if (!empty(author)) body.kids.push_back(std::move(author));
           if (!empty(rest)) {
-            if (!both.kids.empty()) both.kids.push_back(leaf(" "));
-            both.kids.push_back(std::move(rest));
+            if (!body.kids.empty()) body.kids.push_back(leaf(" "));
+            body.kids.push_back(std::move(rest));
           }
-          prose_cites = true;
-          author = std::move(both);
+          break;
         }
-        body = std::move(author);
+        case Purpose::YearOnly: {
+          // The year as the cite shows it, else as the reference shows it, else the bare year.
+          (void)render_layout(cstyle, section, cloc, cite, true, &capture);
+          if (empty(capture.date) && cstyle.bibliography)
+            (void)render_layout(cstyle, cstyle.bibliography, cloc, cite, true, &capture);
+          if (!empty(capture.date)) {
+            body = std::move(capture.date);
+            // A style that prints the suffix itself does so beside the date, not in it.
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+            break;
+          }
+          if (auto d = cite.item->dates.find("issued"); d != cite.item->dates.end() && !d->second.parts.empty() && d->second.parts[0].year) {
+            XNode year;
+            year.name = "date";
+            year.attrs.emplace_back("variable", "issued");
+            XNode part;
+            part.name = "date-part";
+            part.attrs.emplace_back("name", "year");
+            year.children.push_back(std::move(part));
+            Renderer yr{cstyle, cloc, cite, {}};
+            body = yr.render(year);
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+          } else {
+            body = leaf(cloc.text("no date", "short"));
+          }
+          break;
+        }
       }
+      if (ci.purpose != Purpose::None) bare_forms = true;
       if (empty(body)) continue;
       Out one;
       if (!ci.prefix.empty()) one.kids.push_back(rich(ci.prefix));
@@ -2333,9 +2454,9 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
-    // Prose cites carry the layout's affixes themselves.
+    // Only the normal form stands in the layout's affixes (prose cites carry them themselves).
     XNode layout_affixes = *layout;
-    if (prose_cites) std::erase_if(layout_affixes.attrs, [](auto& kv) { return kv.first == "prefix" || kv.first == "suffix"; });
+    if (bare_forms) std::erase_if(layout_affixes.attrs, [](auto& kv) { return kv.first == "prefix" || kv.first == "suffix"; });
     Out full = empty(all) ? Out{} : r.decorate(std::move(all), layout_affixes, false);
     resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
@@ -2440,7 +2561,7 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     output.bibliography = std::move(bib);
   }
-  if (g_overrun) return std::unexpected(std::string("the style's macros expand into too much output"));
+  if (budget.overrun) return std::unexpected(std::string("the style's macros expand into too much output"));
   return output;
 }
 

@@ -66,8 +66,8 @@ TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
   const auto& placeholder = std::get<Transparent>(marked.children.back().value);
   EXPECT_EQ(placeholder.formatting.font_weight, FontWeight::Bold);
   EXPECT_TRUE(out->citations[1].children.empty());
-  EXPECT_EQ(out->citations[2].html, "(Xu)");
-  EXPECT_EQ(out->citations[3].html, "(2000)");
+  EXPECT_EQ(out->citations[2].html, "Xu");
+  EXPECT_EQ(out->citations[3].html, "2000");
   ASSERT_TRUE(out->bibliography.has_value());
   EXPECT_TRUE(out->bibliography->hanging_indent);
   ASSERT_EQ(out->bibliography->entries.size(), 2u);
@@ -168,7 +168,8 @@ TEST(CslRender, RefusesAnItemIndexOutOfRange) {
   EXPECT_FALSE(render(req).has_value());
 }
 
-// Forty macros that each call the next twice would render 2^40 texts: the request fails instead.
+// Forty macros that each call the next twice would render 2^40 texts: every path of the
+// processor (each citation form, the bibliography, its sort keys, disambiguation) fails instead.
 TEST(CslRender, MacrosThatMultiplyEndWithAnError) {
   std::string macros;
   for (int i = 0; i < 40; ++i)
@@ -176,16 +177,130 @@ TEST(CslRender, MacrosThatMultiplyEndWithAnError) {
               (i == 39 ? std::string("<text value=\"x\"/>")
                        : "<text macro=\"m" + std::to_string(i + 1) + "\"/><text macro=\"m" + std::to_string(i + 1) + "\"/>") +
               "</macro>";
+  const std::string citation =
+      "<citation disambiguate-add-names=\"true\" disambiguate-add-year-suffix=\"true\">"
+      "<layout><text macro=\"m0\"/></layout></citation>";
+  const std::string bibliography =
+      "<bibliography><sort><key macro=\"m0\"/></sort><layout><text macro=\"m0\"/></layout></bibliography>";
+  StylePtr doubling = style(macros + citation + bibliography);
+  for (Purpose purpose : {Purpose::None, Purpose::Prose, Purpose::AuthorOnly, Purpose::YearOnly, Purpose::Full}) {
+    SCOPED_TRACE(static_cast<int>(purpose));
+    Request req;
+    req.style = doubling;
+    req.items = {book("x", "Xu", "Ex"), book("y", "Xu", "Ex")};
+    req.citations = {Citation{.items = {CitationItem{.item = 0, .purpose = purpose}}}};
+    auto out = render(req);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error(), "the style's macros expand into too much output");
+  }
+  Request bib;
+  bib.style = doubling;
+  bib.items = {book("x", "Xu", "Ex")};
+  bib.all_items = true;
+  EXPECT_FALSE(render(bib).has_value());
+  // The next request on the same thread is not affected.
   Request req;
-  req.style = style(macros + "<citation><layout><text macro=\"m0\"/></layout></citation>");
+  req.style = style(kStyle);
   req.items = {book("x", "Xu", "Ex")};
   req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
-  auto out = render(req);
-  ASSERT_FALSE(out.has_value());
-  EXPECT_EQ(out.error(), "the style's macros expand into too much output");
-  // The next request on the same thread is not affected.
-  req.style = style(kStyle);
   EXPECT_TRUE(render(req).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+Item turing() {
+  Item it;
+  it.id = "turing";
+  it.type = "article-journal";
+  it.names["author"] = {Name{.family = "Turing", .given = "Alan M."}};
+  it.variables["title"] = "On computable numbers, with an application to the Entscheidungsproblem";
+  it.variables["container-title"] = "Proceedings of the London Mathematical Society";
+  it.variables["volume"] = "42";
+  it.variables["page"] = "230-265";
+  it.dates["issued"] = Date{.parts = {{1936, 0, 0}}};
+  return it;
+}
+
+// Each citation form of the styles a document most often names, as those styles write it.
+TEST(CslRender, CitationFormsFollowTheStyle) {
+  struct Row {
+    std::string_view style;
+    std::string_view normal, prose, full, author, year;
+  };
+  const Row rows[] = {
+      {"apa", "(Turing, 1936)", "Turing (1936)",
+       "Turing, A. M. (1936). On computable numbers, with an application to the Entscheidungsproblem. "
+       "<i>Proceedings of the London Mathematical Society</i>, <i>42</i>, 230\u2013265.",
+       "Turing", "1936"},
+      {"ieee", "[1]", "Turing [1]",
+       "A. M. Turing, \u201cOn computable numbers, with an application to the Entscheidungsproblem,\u201d "
+       "<i>Proceedings of the London Mathematical Society</i>, vol. 42, pp. 230\u2013265, 1936.",
+       "Turing", "1936"},
+      {"chicago-author-date", "(Turing 1936)", "Turing (1936)",
+       "Turing, Alan M. 1936. \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem.\u201d "
+       "<i>Proceedings of the London Mathematical Society</i> 42: 230\u201365.",
+       "Turing", "1936"},
+      // A note's short form; in the running text it reads the same, without the note's period.
+      {"chicago-notes", "Turing, \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem.\u201d",
+       "Turing, \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem\u201d",
+       "Turing, Alan M. \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem.\u201d "
+       "<i>Proceedings of the London Mathematical Society</i> 42 (1936): 230\u201365.",
+       "Turing", "1936"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.style);
+    auto index = builtin_style_find(row.style);
+    ASSERT_TRUE(index.has_value());
+    auto st = builtin_style(*index);
+    ASSERT_TRUE(st.has_value()) << st.error();
+    // Each form as the work's first cite in the document.
+    auto form = [&](Purpose p) {
+      Request req;
+      req.style = *st;
+      req.items = {turing()};
+      req.citations = {Citation{.items = {CitationItem{.item = 0, .purpose = p}}}};
+      auto out = render(req);
+      EXPECT_TRUE(out.has_value()) << out.error();
+      return out && out->citations.size() == 1 ? out->citations[0].html : std::string("?");
+    };
+    EXPECT_EQ(form(Purpose::None), row.normal);
+    EXPECT_EQ(form(Purpose::Prose), row.prose);
+    EXPECT_EQ(form(Purpose::Full), row.full);
+    EXPECT_EQ(form(Purpose::AuthorOnly), row.author);
+    EXPECT_EQ(form(Purpose::YearOnly), row.year);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Works of one author and year stand apart by their suffixes, and a citation of both names the
+// author once.
+TEST(CslRender, ApaGathersTheYearsOfOneAuthor) {
+  auto st = builtin_style(*builtin_style_find("apa"));
+  ASSERT_TRUE(st.has_value()) << st.error();
+  Request req;
+  req.style = *st;
+  for (std::string id : {"doe2020a", "doe2020b"}) {
+    Item it;
+    it.id = id;
+    it.type = "book";
+    it.names["author"] = {Name{.family = "Doe", .given = "Jane"}};
+    it.variables["title"] = "Book " + id;
+    it.dates["issued"] = Date{.parts = {{2020, 0, 0}}};
+    req.items.push_back(std::move(it));
+  }
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "(Doe, 2020a, 2020b)");
 }
 
 }  // namespace
