@@ -687,12 +687,14 @@ std::string number_key(std::string_view v) {
 }
 
 // Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
-// (with ". "). With `all` false only parts that already are initials take the text; the others
-// stay whole.
+// (with ". "). A part written as an abbreviation ("Ph.", "Me.") keeps its letters. With `all`
+// false only parts that already are initials or abbreviations take the text; the others stay
+// whole.
 std::string initialize(std::string_view given, std::string_view with, bool all, bool hyphen) {
   struct Part {
     std::string text;
-    bool initial;       // one letter, or one letter and a period
+    bool initial;       // one letter, or letters ended by a period
+    bool abbreviation;  // ended by a period: shown with its letters
     bool after_hyphen;  // joined to the part before by a hyphen
   };
   std::vector<Part> parts;
@@ -702,8 +704,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   auto flush = [&](bool period) {
     if (cur.isEmpty()) return;
     int32_t letters = cur.countChar32();
-    parts.push_back({to_utf8(cur), letters == 1 || (period && letters <= 2), hyphen_next});
-    if (period && letters > 1 && letters <= 2) parts.back().initial = true;
+    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next});
     cur.remove();
     hyphen_next = false;
   };
@@ -734,10 +735,20 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
         out += ' ';  // a name kept whole stands apart from its neighbours
       }
     }
-    if (make_initial) {
+    if (make_initial && p.abbreviation) {
+      out += p.text + std::string(with);
+    } else if (make_initial) {
       icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
-      icu::UnicodeString first(w, 0, U16_LENGTH(w.char32At(0)));
+      int32_t len = U16_LENGTH(w.char32At(0));
+      icu::UnicodeString first(w, 0, len);
       first.toUpper(icu::Locale::getRoot());
+      // A name that opens with a digraph in capitals ("TSerendorjiin") keeps it: "Ts."
+      int32_t end = len;
+      while (end < w.length() && u_isupper(w.char32At(end))) end = w.moveIndex32(end, 1);
+      if (end > len && end < w.length() && u_islower(w.char32At(end))) {
+        icu::UnicodeString rest(w, len, end - len);
+        first += rest.toLower(icu::Locale::getRoot());
+      }
       out += to_utf8(first) + std::string(with);
     } else {
       out += p.text;
@@ -780,6 +791,12 @@ std::string link_target(std::string_view var, std::string_view v) {
     }
   }
   return out;
+}
+
+// Apostrophes in names read as typographic ones ("d’Arcus").
+std::string typographic_apostrophes(std::string s) {
+  for (std::size_t at = s.find('\''); at != std::string::npos; at = s.find('\'', at + 3)) s.replace(at, 1, "\u2019");
+  return s;
 }
 
 struct Renderer {
@@ -1147,27 +1164,63 @@ struct Renderer {
       if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
       return out;
     }
+    // Each piece of a name takes the formatting of its part (particles that of the part they
+    // stand with); the part's affixes go around all of its pieces.
+    auto split_part = [](const XNode* part, bool affixes) {
+      XNode x;
+      if (!part) return x;
+      x.name = part->name;
+      for (const auto& [k, v] : part->attrs)
+        if ((k == "prefix" || k == "suffix") == affixes) x.attrs.emplace_back(k, v);
+      return x;
+    };
+    const XNode fam_fmt = split_part(family_part, false), fam_aff = split_part(family_part, true);
+    const XNode giv_fmt = split_part(given_part, false), giv_aff = split_part(given_part, true);
+    auto piece = [&](const XNode* fmt, const std::string& text) {
+      Out l = leaf(typographic_apostrophes(text));
+      return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
+    };
+    // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.
+    auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
+      Out g;
+      std::string last;
+      for (auto& [fmt, text] : pieces) {
+        if (text.empty()) continue;
+        if (!last.empty() && !last.ends_with('\'') && !last.ends_with("\u2019") && !last.ends_with('-')) g.kids.push_back(leaf(" "));
+        last = text;
+        g.kids.push_back(piece(fmt, text));
+      }
+      if (g.kids.empty()) return g;
+      return aff.attrs.empty() ? g : decorate(std::move(g), aff);
+    };
     Out out;
     if (sort_order) {
       std::string_view sep = o.get("sort-separator", ", ");
       std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
       bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
-      out.kids.push_back(fam(demoted ? nm.family : cat({nm.non_dropping_particle, nm.family})));
-      std::string g = cat({given, nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
-      if (!g.empty()) {
+      out.kids.push_back(group(fam_aff, {{&fam_fmt, demoted ? std::string() : nm.non_dropping_particle}, {&fam_fmt, nm.family}}));
+      Out g = group(giv_aff, {{&giv_fmt, given}, {&giv_fmt, nm.dropping_particle},
+                              {&giv_fmt, demoted ? nm.non_dropping_particle : std::string()}});
+      if (!empty(g)) {
         out.kids.push_back(leaf(std::string(sep)));
-        out.kids.push_back(giv(cat({given})));
-        std::string rest = cat({nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
-        if (!rest.empty()) out.kids.push_back(leaf((given.empty() ? "" : " ") + rest));
+        out.kids.push_back(std::move(g));
       }
       if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep) + nm.suffix));
     } else {
-      if (!given.empty()) {
-        out.kids.push_back(giv(given));
+      Out g = group(giv_aff, {{&giv_fmt, given}});
+      if (!empty(g)) {
+        out.kids.push_back(std::move(g));
         out.kids.push_back(leaf(" "));
       }
-      out.kids.push_back(fam(cat({nm.dropping_particle, nm.non_dropping_particle, nm.family})));
-      if (!nm.suffix.empty()) out.kids.push_back(leaf((nm.comma_suffix ? ", " : " ") + nm.suffix));
+      Out f = group(fam_aff, {{nullptr, nm.dropping_particle}, {&fam_fmt, nm.non_dropping_particle}, {&fam_fmt, nm.family}});
+      if (!nm.suffix.empty()) {
+        // The suffix stands inside the family part's affixes.
+        Out& inner = fam_aff.attrs.empty() ? f : f.kids[fam_aff.attr("prefix") ? 1 : 0];
+        if (nm.comma_suffix) inner.kids.push_back(leaf(","));
+        inner.kids.push_back(leaf(" "));
+        inner.kids.push_back(leaf(nm.suffix));
+      }
+      out.kids.push_back(std::move(f));
     }
     return out;
   }

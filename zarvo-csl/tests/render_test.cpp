@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "zarvo/csl/csl.h"
+#include "zarvo/csl/json.h"
 
 namespace {
 
@@ -301,6 +302,78 @@ TEST(CslRender, ApaGathersTheYearsOfOneAuthor) {
   auto out = render(req);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->citations[0].html, "(Doe, 2020a, 2020b)");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// One name through a `name` element with the given attributes and name parts.
+std::string one_name(const Name& name, std::string_view name_el) {
+  auto st = style("<citation><layout><names variable=\"author\">" + std::string(name_el) +
+                  "</names></layout></citation>");
+  Request req;
+  req.style = st;
+  Item it;
+  it.id = "x";
+  it.type = "book";
+  it.names["author"] = {name};
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  return out ? out->citations[0].html : out.error();
+}
+
+TEST(CslRender, NamePartsParticlesAndInitials) {
+  const Name fontaine{.family = "Fontaine", .given = "Jean", .non_dropping_particle = "La", .dropping_particle = "de", .suffix = "III"};
+  const std::string parts = "<name-part name=\"family\" prefix=\"(\" suffix=\")\"/><name-part name=\"given\" prefix=\"[\" suffix=\"]\"/>";
+  struct Case {
+    Name name;
+    std::string element;
+    std::string_view want;
+  } cases[] = {
+      // The family part's affixes hold the particles and the suffix in reading order.
+      {fontaine, "<name>" + parts + "</name>", "[Jean] (de La Fontaine III)"},
+      // Inverted, the demoted particles go with the given name, the suffix after both.
+      {fontaine, "<name name-as-sort-order=\"all\" sort-separator=\" \">" + parts + "</name>", "(Fontaine) [Jean de La] III"},
+      // Formatting reaches the particle that stands with the family name, not the dropping one.
+      {Name{.family = "Meer", .given = "Gerard", .non_dropping_particle = "der", .dropping_particle = "van"},
+       "<name><name-part name=\"family\" text-case=\"uppercase\"/></name>", "Gerard van DER MEER"},
+      {Name{.family = "Jones", .given = "John", .non_dropping_particle = "d'"}, "<name/>", "John d\u2019Jones"},
+      // Abbreviations keep their letters; a capital digraph opens its initial.
+      {Name{.family = "Hudson", .given = "Ph.M.E."}, "<name initialize-with=\". \" initialize=\"false\"/>", "Ph. M. E. Hudson"},
+      {Name{.family = "Grant", .given = "Me."}, "<name initialize-with=\".\"/>", "Me. Grant"},
+      {Name{.family = "Axford", .given = "ME"}, "<name initialize-with=\".\"/>", "M. Axford"},
+      {Name{.family = "Tserendorj", .given = "TSerendorjiin"}, "<name initialize-with=\".\"/>", "Ts. Tserendorj"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(one_name(c.name, c.element), c.want) << c.element;
+}
+
+}  // namespace
+
+namespace {
+
+// Particles written into a CSL-JSON family name are split off as the item is read.
+TEST(CslJson, FamilyNamesGiveUpTheirParticles) {
+  struct Case {
+    std::string_view family, particle, rest;
+  } cases[] = {
+      {"al-One", "al-", "One"},
+      {"v.d. Familyname", "v.d.", "Familyname"},
+      {"in 't Familyname", "in 't", "Familyname"},
+      {"\\\"van Happel\\\"", "", "van Happel"},  // quoted: taken as written
+      {"de-Baca", "", "de-Baca"},
+  };
+  for (const Case& c : cases) {
+    auto items = zarvo::csl::items_from_json("[{\"id\":\"x\",\"author\":[{\"family\":\"" + std::string(c.family) +
+                                             "\",\"given\":\"A\"}]}]");
+    ASSERT_TRUE(items.has_value()) << items.error();
+    const zarvo::csl::Name& n = items->front().names.at("author").front();
+    EXPECT_EQ(n.non_dropping_particle, c.particle) << c.family;
+    EXPECT_EQ(n.family, c.rest) << c.family;
+  }
 }
 
 }  // namespace
