@@ -1449,7 +1449,8 @@ struct Renderer {
       return s;
     }
     if (name == "month") {
-      int m = d.month;
+      // Months 13 to 24 name the seasons (spring to winter, twice over); others are no month.
+      int m = d.month >= 13 && d.month <= 24 ? 12 + (d.month - 13) % 4 + 1 : d.month > 24 || d.month < 0 ? 0 : d.month;
       if (!m && season) m = 12 + season;
       if (!m) return {};
       char buf[32];
@@ -1497,7 +1498,18 @@ struct Renderer {
         Out o = one(p, date.parts.empty() ? DateParts{} : date.parts[0]);
         if (!empty(o)) outs.push_back(std::move(o));
       }
-      return join(std::move(outs), delimiter);
+      Out joined = join(std::move(outs), delimiter);
+      // An end of zero leaves the range open: "1987–".
+      if (date.parts.size() == 2 && !date.parts[1].year && !date.parts[1].month && !date.parts[1].day && !empty(joined)) {
+        std::string range = "\u2013";
+        for (const XNode& p : parts)
+          if (p.get("name") == "year" && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
+        Out open;
+        open.kids.push_back(std::move(joined));
+        open.kids.push_back(leaf(range));
+        return open;
+      }
+      return joined;
     }
     const DateParts& a = date.parts[0];
     const DateParts& b = date.parts[1];
@@ -1555,7 +1567,23 @@ struct Renderer {
     }
     const Date& date = it->second;
     note_call(true);
-    if (sort_key) return leaf(date_key(date));
+    if (sort_key) {
+      // A sort key holds only the parts the date element shows.
+      bool month = false, day = false;
+      if (n.attr("form")) {
+        std::string_view which = n.get("date-parts", "year-month-day");
+        month = which != "year", day = which == "year-month-day";
+      } else {
+        for (const XNode& p : n.children)
+          if (p.name == "date-part") month |= p.get("name") == "month", day |= p.get("name") == "day";
+      }
+      Date limited = date;
+      for (DateParts& p : limited.parts) {
+        if (!month) p.month = 0;
+        if (!day) p.day = 0;
+      }
+      return leaf(date_key(limited));
+    }
     if (date.parts.empty() || date.parts[0].year == 0) {
       if (date.literal.empty()) return {};
       return decorate(leaf(date.literal), n);
@@ -2406,6 +2434,9 @@ std::expected<Output, std::string> render(const Request& request) {
         }
       }
       if (ci.purpose != Purpose::None) bare_forms = true;
+      // A cite that comes out empty would leave no trace: the reader is told so.
+      if (empty(body) && ci.purpose == Purpose::None && !ci.suppress_author)
+        body = leaf("[CSL STYLE ERROR: reference with no printed form.]");
       if (empty(body)) continue;
       Out one;
       if (!ci.prefix.empty()) one.kids.push_back(rich(ci.prefix));

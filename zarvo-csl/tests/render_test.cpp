@@ -377,3 +377,64 @@ TEST(CslJson, FamilyNamesGiveUpTheirParticles) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+std::string cite_with(std::string_view layout, const Item& item) {
+  auto st = style("<citation><layout>" + std::string(layout) + "</layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {item};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  return out ? out->citations[0].html : out.error();
+}
+
+TEST(CslRender, DatesSeasonsOpenRangesAndEmptyCites) {
+  const std::string month_year = "<date variable=\"issued\"><date-part name=\"month\" suffix=\" \"/><date-part name=\"year\"/></date>";
+  struct Case {
+    std::vector<DateParts> parts;
+    std::string_view want;
+  } cases[] = {
+      {{{1999, 22, 0}, {1999, 21, 0}}, "Summer\u2013Spring 1999"},  // months 21 to 24 are seasons too
+      {{{1965, 17, 1}}, "Spring 1965"},
+      {{{1965, 60, 1}}, "1965"},  // no month at all
+      {{{1987, 0, 0}, {0, 0, 0}}, "1987\u2013"},  // an open range
+  };
+  for (const Case& c : cases) {
+    Item it;
+    it.id = "x";
+    it.type = "book";
+    it.dates["issued"] = Date{.parts = c.parts};
+    EXPECT_EQ(cite_with(month_year, it), c.want);
+  }
+  Item bare;
+  bare.id = "x";
+  bare.type = "book";
+  EXPECT_EQ(cite_with(month_year, bare), "[CSL STYLE ERROR: reference with no printed form.]");
+}
+
+// Works sort by the parts of the date that the key's date shows, the rest by the next key.
+TEST(CslRender, DateSortKeysHoldTheShownParts) {
+  auto st = style("<macro name=\"ym\"><date variable=\"issued\"><date-part name=\"year\"/><date-part name=\"month\"/></date></macro>"
+                  "<citation><sort><key macro=\"ym\"/><key variable=\"title\"/></sort>"
+                  "<layout delimiter=\", \"><text variable=\"title\"/></layout></citation>");
+  Request req;
+  req.style = st;
+  for (auto [title, day] : {std::pair{"B", 13}, std::pair{"A", 14}}) {
+    Item it;
+    it.id = title;
+    it.type = "book";
+    it.variables["title"] = title;
+    it.dates["issued"] = Date{.parts = {{-100, 7, day}}};
+    req.items.push_back(it);
+  }
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "A, B");
+}
+
+}  // namespace
