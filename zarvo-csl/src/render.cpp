@@ -2290,6 +2290,7 @@ std::expected<Output, std::string> render(const Request& request) {
     std::vector<std::string> bare_keys;
     std::vector<std::string> suffixes;
     std::vector<Out> short_forms;
+    std::vector<bool> can_follow, has_locator;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -2347,8 +2348,9 @@ std::expected<Output, std::string> render(const Request& request) {
         case Purpose::None: {
           body = render_layout(cstyle, section, cloc, cite, ci.suppress_author, &capture);
           if (!collapse_years || ci.suppress_author) break;
-          author_key = plain(capture.author);
-          if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
+          // Cites that show no names gather too, as cites of the same (no) names.
+          author_key = plain(capture.author) + '\x1e';
+          without_author = render_layout(cstyle, section, cloc, cite, true);
           if (collapse.starts_with("year-suffix") && !cite.year_suffix.empty() && !author_key.empty()) {
             Cite bare_cite = cite;
             bare_cite.year_suffix.clear();
@@ -2443,7 +2445,9 @@ std::expected<Output, std::string> render(const Request& request) {
       one.kids.push_back(std::move(body));
       if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
       one.entry = k;
-      if (!author_key.empty() && !empty(without_author)) {
+      // A cite without a short form can head a gathering but not follow in one.
+      bool follows = !author_key.empty() && !empty(without_author);
+      if (follows) {
         Out short_one;
         short_one.kids.push_back(std::move(without_author));
         if (!ci.suffix.empty()) short_one.kids.push_back(rich(ci.suffix));
@@ -2451,8 +2455,9 @@ std::expected<Output, std::string> render(const Request& request) {
         short_forms.push_back(std::move(short_one));
       } else {
         short_forms.push_back(Out{});
-        author_key.clear();
       }
+      can_follow.push_back(follows);
+      has_locator.push_back(ci.locator.has_value());
       if (!ci.prefix.empty()) author_key.clear();  // a cite with a prefix stays on its own
       author_keys.push_back(std::move(author_key));
       bare_keys.push_back(author_keys.back().empty() ? std::string() : std::move(bare_key));
@@ -2490,24 +2495,31 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       const std::string* after = grouping_only ? nullptr : cstyle.citation->attr("after-collapse-delimiter");
-      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
+      std::string_view after_delim = after ? std::string_view(*after) : delim;
+      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", cstyle.citation->get("cite-group-delimiter", delim));
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed && after ? std::string_view(*after) : delim)));
-        used[i] = true;
+        // The after-collapse delimiter follows a gathering that collapsed; where the years
+        // collapse, it stands between all gatherings.
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after && (last_collapsed || collapse == "year") ? after_delim : delim)));
         last_collapsed = false;
+        used[i] = true;
         std::vector<std::size_t> members{i};
+        bool after_run = false;
         if (!author_keys[i].empty())
           for (std::size_t j = i + 1; j < cites.size(); ++j)
-            if (!used[j] && author_keys[j] == author_keys[i]) members.push_back(j), used[j] = true;
+            if (!used[j] && can_follow[j] && author_keys[j] == author_keys[i]) members.push_back(j), used[j] = true;
         // Within the group, cites that differ only in their year suffix show the suffix alone.
         for (std::size_t m = 0; m < members.size();) {
           std::size_t e = m + 1;
           while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
-          if (m > 0) all.kids.push_back(leaf(std::string(group_delim)));
+          // After a cite with a locator, or a run of suffixes, the gathering goes on as after a
+          // collapse.
+          if (m > 0) all.kids.push_back(leaf(std::string(has_locator[members[m - 1]] || after_run ? after_delim : group_delim)));
+          after_run = e > m + 1;
           all.kids.push_back(std::move(m == 0 || grouping_only ? cites[members[m]] : short_forms[members[m]]));
           for (std::size_t k = m + 1; k < e;) {
             std::size_t r = k;
@@ -2539,9 +2551,14 @@ std::expected<Output, std::string> render(const Request& request) {
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
     // Only the normal form stands in the layout's affixes (prose cites carry them themselves).
-    XNode layout_affixes = *layout;
-    if (bare_forms) std::erase_if(layout_affixes.attrs, [](auto& kv) { return kv.first == "prefix" || kv.first == "suffix"; });
-    Out full = empty(all) ? Out{} : r.decorate(std::move(all), layout_affixes, false);
+    // The layout's formatting holds its affixes too: "<b>([1]–[3])</b>".
+    XNode layout_affixes, layout_format;
+    for (const auto& [k, v] : layout->attrs) {
+      bool affix = k == "prefix" || k == "suffix";
+      if (affix && !bare_forms) layout_affixes.attrs.emplace_back(k, v);
+      else if (!affix && k != "delimiter") layout_format.attrs.emplace_back(k, v);
+    }
+    Out full = empty(all) ? Out{} : r.decorate(r.decorate(std::move(all), layout_affixes, false), layout_format, false);
     resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;

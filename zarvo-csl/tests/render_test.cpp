@@ -438,3 +438,67 @@ TEST(CslRender, DateSortKeysHoldTheShownParts) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+Item authored(std::string id, std::string family, int year) {
+  Item it;
+  it.id = std::move(id);
+  it.type = "book";
+  if (!family.empty()) it.names["author"] = {Name{.family = std::move(family), .given = "A"}};
+  it.variables["title"] = it.id;
+  if (year) it.dates["issued"] = Date{.parts = {{year, 0, 0}}};
+  return it;
+}
+
+TEST(CslRender, CollapsingDelimitersAndLayoutFormatting) {
+  const std::string cite =
+      "<layout prefix=\"(\" suffix=\")\" delimiter=\"; \"><group delimiter=\" \"><names variable=\"author\"><name form=\"short\"/></names>"
+      "<date variable=\"issued\"><date-part name=\"year\"/></date></group></layout>";
+  const std::vector<Item> works = {authored("a1", "Aalto", 2015), authored("a2", "Aalto", 2015), authored("b", "Bartleby", 2010),
+                                   authored("s0", "Smith", 0), authored("s1", "Smith", 1900)};
+  struct Case {
+    std::string citation_attrs;
+    std::vector<std::size_t> cited;
+    std::string_view want;
+  } cases[] = {
+      // The suffixes take the cite-group delimiter when the style names no delimiter of their own.
+      {"collapse=\"year-suffix\" cite-group-delimiter=\",\" disambiguate-add-year-suffix=\"true\"", {0, 1, 2}, "(Aalto 2015a,b; Bartleby 2010)"},
+      {"collapse=\"year-suffix\" year-suffix-delimiter=\"/\" disambiguate-add-year-suffix=\"true\"", {0, 1}, "(Aalto 2015a/b)"},
+      // A cite without a year heads its gathering.
+      {"collapse=\"year\"", {3, 4}, "(Smith, 1900)"},
+      {"collapse=\"year\" after-collapse-delimiter=\" | \"", {0, 2, 1}, "(Aalto 2015, 2015 | Bartleby 2010)"},
+  };
+  for (const Case& c : cases) {
+    Request req;
+    req.style = style("<citation " + c.citation_attrs + ">" + cite + "</citation>");
+    req.items = works;
+    Citation citation;
+    for (std::size_t i : c.cited) citation.items.push_back(CitationItem{.item = i});
+    req.citations = {citation};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.citation_attrs;
+  }
+  // Works without names gather as works of the same (no) names.
+  Request req;
+  req.style = style("<citation collapse=\"year-suffix\" disambiguate-add-year-suffix=\"true\" year-suffix-delimiter=\",\">"
+                    "<layout prefix=\"(\" suffix=\")\" delimiter=\"; \"><date variable=\"issued\"><date-part name=\"year\"/></date></layout></citation>");
+  req.items = {authored("x", "", 1965), authored("y", "", 1965)};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "(1965a,b)");
+  // The layout's formatting holds its affixes.
+  req.style = style("<citation collapse=\"citation-number\"><layout prefix=\"(\" suffix=\")\" font-weight=\"bold\" delimiter=\",\">"
+                    "<text variable=\"citation-number\" prefix=\"[\" suffix=\"]\"/></layout></citation>");
+  req.items = {authored("p", "P", 1), authored("q", "Q", 1), authored("r", "R", 1)};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}, CitationItem{.item = 2}}}};
+  out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "<b>([1]\u2013[3])</b>");
+}
+
+}  // namespace
