@@ -1,6 +1,7 @@
 // Rendering: walks a style's layout for one item at a time and builds a small tree of output
 // nodes (text, formatting, affixes, display), which becomes the caller's `Child` tree and HTML.
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/coll.h>
@@ -514,7 +515,8 @@ std::string ordinal(const Locales& loc, long n, std::string_view gender) {
   if (ol) one.chain = {ol};
   auto pick = [&](const std::string& name, std::string_view match) -> const Term* {
     const Term* t = one.find(name, "long", gender);
-    if (!t) return nullptr;
+    // A term of another gender does not stand for this one: the general ordinal does.
+    if (!t || (!t->gender_form.empty() && t->gender_form != gender)) return nullptr;
     std::string_view m = t->match;
     if (m.empty()) m = name.size() == 10 && name[8] == '0' ? "last-digit" : "last-two-digits";
     return m == match ? t : nullptr;
@@ -1813,6 +1815,56 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+// The base of a superscript character ("ª" → "a", "²" → "2"), or nothing for other characters.
+std::optional<icu::UnicodeString> superscript_base(UChar32 c) {
+  switch (c) {  // modifier letters that have no decomposition of their own
+    case 0x02C0: return icu::UnicodeString(UChar32(0x0294));
+    case 0x02C1: return icu::UnicodeString(UChar32(0x0295));
+    case 0x06E5: return icu::UnicodeString(UChar32(0x0648));
+    case 0x06E6: return icu::UnicodeString(UChar32(0x064A));
+    default: break;
+  }
+  if (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_SUPER) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  icu::UnicodeString d = nfkd->normalize(icu::UnicodeString(c), status);
+  if (U_FAILURE(status) || d.isEmpty()) return std::nullopt;
+  return d;
+}
+
+// Superscript characters become their base letters set as superscript, one by one.
+void superscript_chars(Out& o) {
+  if (o.transparent || !o.link.empty()) return;
+  if (!o.kids.empty()) {
+    for (Out& k : o.kids) superscript_chars(k);
+    return;
+  }
+  if (std::none_of(o.text.begin(), o.text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0xC2; })) return;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(o.text);
+  std::vector<Out> parts;
+  icu::UnicodeString run;
+  bool any = false;
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    UChar32 c = u.char32At(i);
+    auto base = superscript_base(c);
+    if (!base) {
+      run.append(c);
+      continue;
+    }
+    any = true;
+    if (!run.isEmpty()) parts.push_back(leaf(to_utf8(run))), run.remove();
+    Out sup = leaf(to_utf8(*base));
+    sup.vertical_align = VerticalAlign::Superscript;
+    parts.push_back(std::move(sup));
+  }
+  if (!any) return;
+  if (!run.isEmpty()) parts.push_back(leaf(to_utf8(run)));
+  for (Out& part : parts) part.nocase = o.nocase;
+  o.text.clear();
+  o.kids = std::move(parts);
+}
+
 // Puts the locale's quotation marks around quoted parts: outer ones, inner ones inside those,
 // outer ones again inside those.
 void resolve_quotes(Out& o, const Locales& loc, int depth = 0) {
@@ -2559,6 +2611,7 @@ std::expected<Output, std::string> render(const Request& request) {
       else if (!affix && k != "delimiter") layout_format.attrs.emplace_back(k, v);
     }
     Out full = empty(all) ? Out{} : r.decorate(r.decorate(std::move(all), layout_affixes, false), layout_format, false);
+    superscript_chars(full);
     resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;
@@ -2638,6 +2691,7 @@ std::expected<Output, std::string> render(const Request& request) {
       } else {
         whole.kids.push_back(body);
       }
+      superscript_chars(whole);
       resolve_quotes(whole, loc);
       fix_punctuation(whole, loc.punctuation_in_quote());
       if (has_first) {

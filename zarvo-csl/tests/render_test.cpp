@@ -502,3 +502,29 @@ TEST(CslRender, CollapsingDelimitersAndLayoutFormatting) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+TEST(CslRender, SuperscriptCharactersAndGenderedOrdinals) {
+  Item it = authored("x", "X", 2000);
+  it.variables["edition"] = "2";
+  it.variables["issue"] = "2";
+  // Superscript characters anywhere in the output are set as superscript letters.
+  EXPECT_EQ(cite_with("<text value=\"1\u00aa \u2122 \u02c0\"/>", it), "1<sup>a</sup> <sup>TM</sup> <sup>\u0294</sup>");
+  // An ordinal term of one gender does not stand for another: the general term does.
+  auto st = style("<locale><terms><term name=\"ordinal\">th</term><term name=\"ordinal-02\" gender-form=\"masculine\">nd</term>"
+                  "<term name=\"issue\" gender=\"masculine\">issue</term><term name=\"edition\" gender=\"feminine\">edition</term>"
+                  "</terms></locale><citation><layout><group delimiter=\", \"><number variable=\"edition\" form=\"ordinal\"/>"
+                  "<number variable=\"issue\" form=\"ordinal\"/></group></layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "2th, 2nd");
+}
+
+}  // namespace
