@@ -32,6 +32,7 @@ struct Out {
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
+  bool term = false;  // the text of a locale term
   std::string link;     // the text is a link to this address (URLs and DOIs)
   bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
@@ -1045,8 +1046,9 @@ struct Renderer {
       return decorate(std::move(o), n);
     }
     if (auto t = n.attr("term")) {
-      std::string s = loc.text(*t, n.get("form", "long"), n.get("plural") == "true");
-      return decorate(leaf(s), n);
+      Out term = leaf(loc.text(*t, n.get("form", "long"), n.get("plural") == "true"));
+      term.term = true;
+      return decorate(std::move(term), n);
     }
     if (auto v = n.attr("value")) return decorate(rich(*v), n);
     return {};
@@ -2342,7 +2344,7 @@ std::expected<Output, std::string> render(const Request& request) {
     std::vector<std::string> bare_keys;
     std::vector<std::string> suffixes;
     std::vector<Out> short_forms;
-    std::vector<bool> can_follow, has_locator;
+    std::vector<bool> can_follow, has_locator, punct_prefix;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -2492,6 +2494,19 @@ std::expected<Output, std::string> render(const Request& request) {
       if (empty(body) && ci.purpose == Purpose::None && !ci.suppress_author)
         body = leaf("[CSL STYLE ERROR: reference with no printed form.]");
       if (empty(body)) continue;
+      // In a note, a cite that opens with a term ("ibid.") starts a sentence when it opens the
+      // note or follows a prefix that ends one.
+      if (cstyle.cls == StyleClass::Note && ci.purpose == Purpose::None) {
+        std::string_view pre = ci.prefix;
+        while (!pre.empty() && pre.back() == ' ') pre.remove_suffix(1);
+        bool starts = pre.empty() ? cites.empty() : pre.ends_with('.') && pre.find(' ') != std::string_view::npos;
+        Out* first = nullptr;
+        for_leaves(body, [&](Out& l) {
+          if (!first && !l.text.empty()) first = &l;
+        });
+        if (starts && first && first->term) first->text = cap_first(first->text);
+      }
+      punct_prefix.push_back(!ci.prefix.empty() && std::strchr(",.;:", ci.prefix.front()));
       Out one;
       if (!ci.prefix.empty()) one.kids.push_back(rich(ci.prefix));
       one.kids.push_back(std::move(body));
@@ -2598,7 +2613,13 @@ std::expected<Output, std::string> render(const Request& request) {
         if (members.size() > 1) last_collapsed = true;
       }
     } else {
-      all = Renderer::join(std::move(cites), layout->get("delimiter"));
+      // A cite whose prefix opens with punctuation takes the place of the delimiter before it.
+      std::string_view delim = layout->get("delimiter");
+      for (std::size_t i = 0; i < cites.size(); ++i) {
+        if (i && !punct_prefix[i] && !delim.empty()) all.kids.push_back(leaf(std::string(delim)));
+        all.kids.push_back(std::move(cites[i]));
+      }
+      if (all.kids.size() == 1) all = Out(std::move(all.kids.front()));
     }
     Cite none;
     Renderer r{cstyle, cloc, none, {}};

@@ -528,3 +528,34 @@ TEST(CslRender, SuperscriptCharactersAndGenderedOrdinals) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+TEST(CslRender, NoteTermsOpenSentencesAndPunctuatedPrefixesTakeTheDelimitersPlace) {
+  auto run = [&](bool note_class, std::vector<Citation> citations) {
+    auto s = parse_style(std::string("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\"") +
+                         (note_class ? " class=\"note\"" : "") +
+                         "><citation><layout delimiter=\"; \"><choose><if position=\"ibid\"><text term=\"ibid\"/></if>"
+                         "<else><text variable=\"title\"/></else></choose></layout></citation></style>");
+    Request req;
+    req.style = *s;
+    req.items = {authored("a", "A", 2000), authored("b", "B", 2000)};
+    req.citations = std::move(citations);
+    auto out = render(req);
+    std::vector<std::string> html;
+    if (out)
+      for (const auto& c : out->citations) html.push_back(c.html);
+    return html;
+  };
+  const Citation a{.items = {CitationItem{.item = 0}}};
+  EXPECT_EQ(run(true, {a, a}), (std::vector<std::string>{"a", "Ibid."}));
+  EXPECT_EQ(run(false, {a, a}), (std::vector<std::string>{"a", "ibid."}));
+  EXPECT_EQ(run(true, {a, Citation{.items = {CitationItem{.item = 0, .prefix = "See it. "}}}}), (std::vector<std::string>{"a", "See it. Ibid."}));
+  EXPECT_EQ(run(true, {a, Citation{.items = {CitationItem{.item = 0, .prefix = "Cf. "}}}}), (std::vector<std::string>{"a", "Cf. ibid."}));
+  EXPECT_EQ(run(false, {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1, .prefix = ", cited in "}}}}),
+            (std::vector<std::string>{"a, cited in b"}));
+}
+
+}  // namespace
