@@ -13,17 +13,10 @@
 namespace zarvo::csl {
 namespace {
 
-// Council of Science Editors' sequence style shows its brackets in the name users choose from.
-constexpr std::string_view kCseDisplay = "Council of Science Editors, Citation-Sequence (numeric, brackets)";
-
 const std::vector<BuiltinStyleInfo>& infos() {
   static const std::vector<BuiltinStyleInfo> list = [] {
     std::vector<BuiltinStyleInfo> out;
-    for (const StyleRow& r : kStyleRows) {
-      BuiltinStyleInfo info{r.name, r.alias, r.title};
-      if (r.name == "council-of-science-editors") info.display_name = kCseDisplay;
-      out.push_back(info);
-    }
+    for (const StyleRow& r : kStyleRows) out.push_back(BuiltinStyleInfo{r.name, r.alias, r.title});
     return out;
   }();
   return list;

@@ -100,6 +100,17 @@ void split_particles(Name& n) {
   auto lower_word = [](std::string_view w) {
     return w.size() > 1 && std::islower(static_cast<unsigned char>(w.front())) != 0 && w.find('.') == std::string_view::npos;
   };
+  // A family name in double quotes is taken as written.
+  if (n.family.size() > 2 && n.family.front() == '"' && n.family.back() == '"') {
+    n.family = n.family.substr(1, n.family.size() - 2);
+    return;
+  }
+  // A family particle may hold periods ("v.d.") or open with an apostrophe ("'t").
+  auto particle_word = [&](std::string_view w) {
+    if (w.starts_with('\'')) w.remove_prefix(1);
+    else if (w.starts_with("\u2019")) w.remove_prefix(3);
+    return !w.empty() && std::islower(static_cast<unsigned char>(w.front())) != 0;
+  };
   if (n.non_dropping_particle.empty() && !n.family.empty()) {
     std::string_view f = n.family;
     std::size_t cut = 0;
@@ -112,9 +123,15 @@ void split_particles(Name& n) {
         std::size_t len = 1;
         if (std::size_t curly = w.find("\u2019"); curly < ap) ap = curly, len = 3;
         if (lower_word(w) && ap != std::string_view::npos && ap + len < w.size() && ap <= 3) cut = i + ap + len;
+        // "al-One": an Arabic article joined by a hyphen to a capitalised name
+        static constexpr std::string_view kArticles[] = {"al", "el", "ad", "ar", "as", "at", "az", "an", "ash", "ath", "ul", "ud"};
+        std::size_t hy = w.find('-');
+        if (!cut && hy != std::string_view::npos && hy + 1 < w.size() && std::isupper(static_cast<unsigned char>(w[hy + 1])) &&
+            std::find(std::begin(kArticles), std::end(kArticles), w.substr(0, hy)) != std::end(kArticles))
+          cut = i + hy + 1;
         break;
       }
-      if (!lower_word(w)) break;
+      if (!particle_word(w)) break;
       cut = sp + 1;
       i = sp + 1;
     }

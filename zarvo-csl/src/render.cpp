@@ -1,6 +1,7 @@
 // Rendering: walks a style's layout for one item at a time and builds a small tree of output
 // nodes (text, formatting, affixes, display), which becomes the caller's `Child` tree and HTML.
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/coll.h>
@@ -31,6 +32,7 @@ struct Out {
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
+  bool term = false;  // the text of a locale term
   std::string link;     // the text is a link to this address (URLs and DOIs)
   bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
@@ -514,7 +516,8 @@ std::string ordinal(const Locales& loc, long n, std::string_view gender) {
   if (ol) one.chain = {ol};
   auto pick = [&](const std::string& name, std::string_view match) -> const Term* {
     const Term* t = one.find(name, "long", gender);
-    if (!t) return nullptr;
+    // A term of another gender does not stand for this one: the general ordinal does.
+    if (!t || (!t->gender_form.empty() && t->gender_form != gender)) return nullptr;
     std::string_view m = t->match;
     if (m.empty()) m = name.size() == 10 && name[8] == '0' ? "last-digit" : "last-two-digits";
     return m == match ? t : nullptr;
@@ -595,10 +598,26 @@ const std::set<std::string, std::less<>> kNameOptions = {
     "names-delimiter", "demote-non-dropping-particle", "initialize-with-hyphen"};
 
 constexpr int kMaxRenderDepth = 200;
-// Macros that call others several times can expand without end in time though never in depth:
-// each cite gets a bounded number of rendering steps, and a request that overruns fails.
+// Macros that call others several times can expand without end in time though never in depth.
+// One budget of rendering steps serves a whole request: every layout, form, sort key and
+// disambiguation pass draws on it, and so does every walk through the macros. One cite may take
+// at most kMaxStepsPerCite of it; a request that overruns either fails.
 constexpr long kMaxStepsPerCite = 200000;
-thread_local bool g_overrun = false;
+struct Budget {
+  long left = 0;
+  bool overrun = false;
+  // Takes one step; false once the budget is spent.
+  bool spend() {
+    if (overrun) return false;
+    if (--left < 0) overrun = true;
+    return !overrun;
+  }
+};
+thread_local Budget* g_budget = nullptr;
+bool spend_step() { return g_budget && g_budget->spend(); }
+void mark_overrun() {
+  if (g_budget) g_budget->overrun = true;
+}
 
 // A label made of the authors' names and the year when the item brings none: three letters of a
 // sole author, the initials of two to four, three initials and "+" for more ("Knu99", "KP81").
@@ -671,12 +690,14 @@ std::string number_key(std::string_view v) {
 }
 
 // Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
-// (with ". "). With `all` false only parts that already are initials take the text; the others
-// stay whole.
+// (with ". "). A part written as an abbreviation ("Ph.", "Me.") keeps its letters. With `all`
+// false only parts that already are initials or abbreviations take the text; the others stay
+// whole.
 std::string initialize(std::string_view given, std::string_view with, bool all, bool hyphen) {
   struct Part {
     std::string text;
-    bool initial;       // one letter, or one letter and a period
+    bool initial;       // one letter, or letters ended by a period
+    bool abbreviation;  // ended by a period: shown with its letters
     bool after_hyphen;  // joined to the part before by a hyphen
   };
   std::vector<Part> parts;
@@ -686,8 +707,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   auto flush = [&](bool period) {
     if (cur.isEmpty()) return;
     int32_t letters = cur.countChar32();
-    parts.push_back({to_utf8(cur), letters == 1 || (period && letters <= 2), hyphen_next});
-    if (period && letters > 1 && letters <= 2) parts.back().initial = true;
+    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next});
     cur.remove();
     hyphen_next = false;
   };
@@ -718,10 +738,20 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
         out += ' ';  // a name kept whole stands apart from its neighbours
       }
     }
-    if (make_initial) {
+    if (make_initial && p.abbreviation) {
+      out += p.text + std::string(with);
+    } else if (make_initial) {
       icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
-      icu::UnicodeString first(w, 0, U16_LENGTH(w.char32At(0)));
+      int32_t len = U16_LENGTH(w.char32At(0));
+      icu::UnicodeString first(w, 0, len);
       first.toUpper(icu::Locale::getRoot());
+      // A name that opens with a digraph in capitals ("TSerendorjiin") keeps it: "Ts."
+      int32_t end = len;
+      while (end < w.length() && u_isupper(w.char32At(end))) end = w.moveIndex32(end, 1);
+      if (end > len && end < w.length() && u_islower(w.char32At(end))) {
+        icu::UnicodeString rest(w, len, end - len);
+        first += rest.toLower(icu::Locale::getRoot());
+      }
       out += to_utf8(first) + std::string(with);
     } else {
       out += p.text;
@@ -766,6 +796,12 @@ std::string link_target(std::string_view var, std::string_view v) {
   return out;
 }
 
+// Apostrophes in names read as typographic ones ("d’Arcus").
+std::string typographic_apostrophes(std::string s) {
+  for (std::size_t at = s.find('\''); at != std::string::npos; at = s.find('\'', at + 3)) s.replace(at, 1, "\u2019");
+  return s;
+}
+
 struct Renderer {
   Renderer(const Style& s, const Locales& l, const Cite& c, Inherit b)
       : style(s), loc(l), cite(c), base(std::move(b)) {}
@@ -792,6 +828,13 @@ struct Renderer {
   bool substituting = false;
   const std::vector<Name>* first_list = nullptr;  // the first names list rendered
   int depth = 0;
+  int substitute_depth = 0;  // inside a substitute: names there stand for the outer element
+  // The parts of a cite that the citation forms show on their own: the output of the first names
+  // element (shown or suppressed) and of the first issued date.
+  Out* author_capture = nullptr;
+  Out* date_capture = nullptr;
+  bool date_captured = false;
+  bool short_names = false;  // names in their short form, as the running text gives them
 
   // Variable calls of the group being rendered: did any happen, did any give text.
   struct Calls {
@@ -886,8 +929,8 @@ struct Renderer {
   }
 
   Out render(const XNode& n) {
-    if (++steps > kMaxStepsPerCite) g_overrun = true;
-    if (g_overrun) return {};
+    if (++steps > kMaxStepsPerCite) mark_overrun();
+    if (!spend_step()) return {};
     if (++depth > kMaxRenderDepth) {
       --depth;
       return {};
@@ -1003,8 +1046,9 @@ struct Renderer {
       return decorate(std::move(o), n);
     }
     if (auto t = n.attr("term")) {
-      std::string s = loc.text(*t, n.get("form", "long"), n.get("plural") == "true");
-      return decorate(leaf(s), n);
+      Out term = leaf(loc.text(*t, n.get("form", "long"), n.get("plural") == "true"));
+      term.term = true;
+      return decorate(std::move(term), n);
     }
     if (auto v = n.attr("value")) return decorate(rich(*v), n);
     return {};
@@ -1111,7 +1155,7 @@ struct Renderer {
       std::string one = cat({nm.given.empty() ? given : nm.given, nm.suffix});
       return giv(one);
     }
-    std::string_view form = name_el ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
+    std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
     if (given_level > 0 && form == "short") form = "long";
     if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
     bool cjk = false;
@@ -1124,27 +1168,63 @@ struct Renderer {
       if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
       return out;
     }
+    // Each piece of a name takes the formatting of its part (particles that of the part they
+    // stand with); the part's affixes go around all of its pieces.
+    auto split_part = [](const XNode* part, bool affixes) {
+      XNode x;
+      if (!part) return x;
+      x.name = part->name;
+      for (const auto& [k, v] : part->attrs)
+        if ((k == "prefix" || k == "suffix") == affixes) x.attrs.emplace_back(k, v);
+      return x;
+    };
+    const XNode fam_fmt = split_part(family_part, false), fam_aff = split_part(family_part, true);
+    const XNode giv_fmt = split_part(given_part, false), giv_aff = split_part(given_part, true);
+    auto piece = [&](const XNode* fmt, const std::string& text) {
+      Out l = leaf(typographic_apostrophes(text));
+      return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
+    };
+    // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.
+    auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
+      Out g;
+      std::string last;
+      for (auto& [fmt, text] : pieces) {
+        if (text.empty()) continue;
+        if (!last.empty() && !last.ends_with('\'') && !last.ends_with("\u2019") && !last.ends_with('-')) g.kids.push_back(leaf(" "));
+        last = text;
+        g.kids.push_back(piece(fmt, text));
+      }
+      if (g.kids.empty()) return g;
+      return aff.attrs.empty() ? g : decorate(std::move(g), aff);
+    };
     Out out;
     if (sort_order) {
       std::string_view sep = o.get("sort-separator", ", ");
       std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
       bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
-      out.kids.push_back(fam(demoted ? nm.family : cat({nm.non_dropping_particle, nm.family})));
-      std::string g = cat({given, nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
-      if (!g.empty()) {
+      out.kids.push_back(group(fam_aff, {{&fam_fmt, demoted ? std::string() : nm.non_dropping_particle}, {&fam_fmt, nm.family}}));
+      Out g = group(giv_aff, {{&giv_fmt, given}, {&giv_fmt, nm.dropping_particle},
+                              {&giv_fmt, demoted ? nm.non_dropping_particle : std::string()}});
+      if (!empty(g)) {
         out.kids.push_back(leaf(std::string(sep)));
-        out.kids.push_back(giv(cat({given})));
-        std::string rest = cat({nm.dropping_particle, demoted ? nm.non_dropping_particle : ""});
-        if (!rest.empty()) out.kids.push_back(leaf((given.empty() ? "" : " ") + rest));
+        out.kids.push_back(std::move(g));
       }
       if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep) + nm.suffix));
     } else {
-      if (!given.empty()) {
-        out.kids.push_back(giv(given));
+      Out g = group(giv_aff, {{&giv_fmt, given}});
+      if (!empty(g)) {
+        out.kids.push_back(std::move(g));
         out.kids.push_back(leaf(" "));
       }
-      out.kids.push_back(fam(cat({nm.dropping_particle, nm.non_dropping_particle, nm.family})));
-      if (!nm.suffix.empty()) out.kids.push_back(leaf((nm.comma_suffix ? ", " : " ") + nm.suffix));
+      Out f = group(fam_aff, {{nullptr, nm.dropping_particle}, {&fam_fmt, nm.non_dropping_particle}, {&fam_fmt, nm.family}});
+      if (!nm.suffix.empty()) {
+        // The suffix stands inside the family part's affixes.
+        Out& inner = fam_aff.attrs.empty() ? f : f.kids[fam_aff.attr("prefix") ? 1 : 0];
+        if (nm.comma_suffix) inner.kids.push_back(leaf(","));
+        inner.kids.push_back(leaf(" "));
+        inner.kids.push_back(leaf(nm.suffix));
+      }
+      out.kids.push_back(std::move(f));
     }
     return out;
   }
@@ -1239,12 +1319,27 @@ struct Renderer {
       if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
       if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
     }
+    if (short_names) {
+      o.opts["name-form"] = "short";
+      o.opts.erase("name-as-sort-order");
+      label_el = nullptr;
+    }
     bool count_only = name_el && name_el->get("form") == "count";
     std::string_view vars = n.get("variable");
     std::vector<Out> parts;
     std::size_t total = 0;
     bool any = false;
-    bool suppress = author_suppressed && !first_names_done;
+    bool outermost = substitute_depth == 0;
+    bool suppress = outermost && author_suppressed && !first_names_done;
+    // The first names element's output, kept for the forms and then shown or suppressed.
+    auto first_done = [&](Out result) {
+      if (outermost && !first_names_done) {
+        first_names_done = true;
+        if (author_capture) *author_capture = result;
+        if (suppress) return Out{};
+      }
+      return result;
+    };
     std::string_view s = vars;
     std::vector<std::string> used;
     std::vector<std::string> var_list;
@@ -1294,30 +1389,29 @@ struct Renderer {
     }
     if (any) {
       note_call(true);
-      if (author_substitute && !first_names_done) {
+      if (author_substitute && !first_names_done && outermost) {
         first_names_done = true;
         if (author_substitute->empty()) return {};
         return decorate(leaf(*author_substitute), n);
       }
-      if (suppress) {
-        first_names_done = true;
-        return {};
-      }
-      first_names_done = true;
-      if (count_only) return decorate(leaf(std::to_string(total)), n);
-      return decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n);
+      if (count_only) return first_done(decorate(leaf(std::to_string(total)), n));
+      return first_done(decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n));
     }
     if (substitute) {
       for (const XNode& c : substitute->children) {
         Calls saved = calls;
         calls = {};
+        ++substitute_depth;
         Out o2 = c.name == "names" ? render_names(c, &n) : render(c);
+        --substitute_depth;
         Calls mine = calls;
         calls = saved;
         if (!empty(o2)) {
           note_call(true);
           // The substitute's own variables are now used up for this cite.
+          std::set<const XNode*> seen;
           std::function<void(const XNode&)> mark = [&](const XNode& x) {
+            if (!spend_step()) return;
             if (auto v = x.attr("variable")) {
               std::string_view vs = *v;
               while (!vs.empty()) {
@@ -1327,16 +1421,11 @@ struct Renderer {
                 vs = vs.substr(sp + 1);
               }
             }
-            if (x.macro) mark(*x.macro);
+            if (x.macro && seen.insert(x.macro).second) mark(*x.macro);
             for (const XNode& k : x.children) mark(k);
           };
           mark(c);
-          if (suppress) {
-            first_names_done = true;
-            return {};
-          }
-          first_names_done = true;
-          return decorate(std::move(o2), n);
+          return first_done(decorate(std::move(o2), n));
         }
         calls.called |= mine.called;
       }
@@ -1364,7 +1453,8 @@ struct Renderer {
       return s;
     }
     if (name == "month") {
-      int m = d.month;
+      // Months 13 to 24 name the seasons (spring to winter, twice over); others are no month.
+      int m = d.month >= 13 && d.month <= 24 ? 12 + (d.month - 13) % 4 + 1 : d.month > 24 || d.month < 0 ? 0 : d.month;
       if (!m && season) m = 12 + season;
       if (!m) return {};
       char buf[32];
@@ -1412,7 +1502,18 @@ struct Renderer {
         Out o = one(p, date.parts.empty() ? DateParts{} : date.parts[0]);
         if (!empty(o)) outs.push_back(std::move(o));
       }
-      return join(std::move(outs), delimiter);
+      Out joined = join(std::move(outs), delimiter);
+      // An end of zero leaves the range open: "1987–".
+      if (date.parts.size() == 2 && !date.parts[1].year && !date.parts[1].month && !date.parts[1].day && !empty(joined)) {
+        std::string range = "\u2013";
+        for (const XNode& p : parts)
+          if (p.get("name") == "year" && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
+        Out open;
+        open.kids.push_back(std::move(joined));
+        open.kids.push_back(leaf(range));
+        return open;
+      }
+      return joined;
     }
     const DateParts& a = date.parts[0];
     const DateParts& b = date.parts[1];
@@ -1470,7 +1571,23 @@ struct Renderer {
     }
     const Date& date = it->second;
     note_call(true);
-    if (sort_key) return leaf(date_key(date));
+    if (sort_key) {
+      // A sort key holds only the parts the date element shows.
+      bool month = false, day = false;
+      if (n.attr("form")) {
+        std::string_view which = n.get("date-parts", "year-month-day");
+        month = which != "year", day = which == "year-month-day";
+      } else {
+        for (const XNode& p : n.children)
+          if (p.name == "date-part") month |= p.get("name") == "month", day |= p.get("name") == "day";
+      }
+      Date limited = date;
+      for (DateParts& p : limited.parts) {
+        if (!month) p.month = 0;
+        if (!day) p.day = 0;
+      }
+      return leaf(date_key(limited));
+    }
     if (date.parts.empty() || date.parts[0].year == 0) {
       if (date.literal.empty()) return {};
       return decorate(leaf(date.literal), n);
@@ -1503,11 +1620,19 @@ struct Renderer {
       // The locale's own date affixes and text-case apply inside the style's.
       Out inner = render_date_parts(parts, date, delimiter);
       inner = decorate(std::move(inner), *ldate);
-      return decorate(std::move(inner), *decorated);
+      return captured_date(var, decorate(std::move(inner), *decorated));
     }
     for (const XNode& p : n.children)
       if (p.name == "date-part") parts.push_back(p);
-    return decorate(render_date_parts(parts, date, delimiter), n);
+    return captured_date(var, decorate(render_date_parts(parts, date, delimiter), n));
+  }
+
+  Out captured_date(std::string_view var, Out o) {
+    if (date_capture && !date_captured && var == "issued" && !empty(o)) {
+      *date_capture = o;
+      date_captured = true;
+    }
+    return o;
   }
 
   // ---- Numbers and labels ------------------------------------------------------------------------
@@ -1692,6 +1817,56 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+// The base of a superscript character ("ª" → "a", "²" → "2"), or nothing for other characters.
+std::optional<icu::UnicodeString> superscript_base(UChar32 c) {
+  switch (c) {  // modifier letters that have no decomposition of their own
+    case 0x02C0: return icu::UnicodeString(UChar32(0x0294));
+    case 0x02C1: return icu::UnicodeString(UChar32(0x0295));
+    case 0x06E5: return icu::UnicodeString(UChar32(0x0648));
+    case 0x06E6: return icu::UnicodeString(UChar32(0x064A));
+    default: break;
+  }
+  if (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_SUPER) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  icu::UnicodeString d = nfkd->normalize(icu::UnicodeString(c), status);
+  if (U_FAILURE(status) || d.isEmpty()) return std::nullopt;
+  return d;
+}
+
+// Superscript characters become their base letters set as superscript, one by one.
+void superscript_chars(Out& o) {
+  if (o.transparent || !o.link.empty()) return;
+  if (!o.kids.empty()) {
+    for (Out& k : o.kids) superscript_chars(k);
+    return;
+  }
+  if (std::none_of(o.text.begin(), o.text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0xC2; })) return;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(o.text);
+  std::vector<Out> parts;
+  icu::UnicodeString run;
+  bool any = false;
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    UChar32 c = u.char32At(i);
+    auto base = superscript_base(c);
+    if (!base) {
+      run.append(c);
+      continue;
+    }
+    any = true;
+    if (!run.isEmpty()) parts.push_back(leaf(to_utf8(run))), run.remove();
+    Out sup = leaf(to_utf8(*base));
+    sup.vertical_align = VerticalAlign::Superscript;
+    parts.push_back(std::move(sup));
+  }
+  if (!any) return;
+  if (!run.isEmpty()) parts.push_back(leaf(to_utf8(run)));
+  for (Out& part : parts) part.nocase = o.nocase;
+  o.text.clear();
+  o.kids = std::move(parts);
+}
+
 // Puts the locale's quotation marks around quoted parts: outer ones, inner ones inside those,
 // outer ones again inside those.
 void resolve_quotes(Out& o, const Locales& loc, int depth = 0) {
@@ -1763,14 +1938,20 @@ Inherit base_options(const Style& style, const XNode* section) {
   return in;
 }
 
-// The first names element of a layout, found through macros.
-const XNode* first_names(const XNode& n) {
+// The first names element of a layout, found through macros. A macro is looked into once: one
+// called many times holds no names the first look missed.
+const XNode* first_names(const XNode& n, std::set<const XNode*>& seen) {
+  if (!spend_step()) return nullptr;
   if (n.name == "names") return &n;
-  if (n.macro)
-    if (const XNode* f = first_names(*n.macro)) return f;
+  if (n.macro && seen.insert(n.macro).second)
+    if (const XNode* f = first_names(*n.macro, seen)) return f;
   for (const XNode& c : n.children)
-    if (const XNode* f = first_names(c)) return f;
+    if (const XNode* f = first_names(c, seen)) return f;
   return nullptr;
+}
+const XNode* first_names(const XNode& n) {
+  std::set<const XNode*> seen;
+  return first_names(n, seen);
 }
 
 bool english_item(const Item& item, const Locales& loc) {
@@ -1783,10 +1964,22 @@ bool english_item(const Item& item, const Locales& loc) {
   return lang.empty() || lang.starts_with("en");
 }
 
+// What a layout pass keeps beside its output for the citation forms.
+struct Capture {
+  Out author;
+  Out date;
+  bool short_names = false;
+};
+
 Out render_layout(const Style& style, const XNode* section, const Locales& loc, const Cite& cite,
-                  bool suppress_author) {
+                  bool suppress_author, Capture* capture = nullptr) {
   Renderer r{style, loc, cite, base_options(style, section)};
   r.author_suppressed = suppress_author;
+  if (capture) {
+    r.author_capture = &capture->author;
+    r.date_capture = &capture->date;
+    r.short_names = capture->short_names;
+  }
   r.english = english_item(*cite.item, loc);
   const XNode* layout = section->child("layout");
   return r.render_children(*layout);
@@ -1891,10 +2084,15 @@ std::string bibliography_html(const RenderedBibliography& bib) {
 std::expected<Output, std::string> render(const Request& request) {
   if (!request.style) return std::unexpected(std::string("no style given"));
   const Style& style = *request.style;
-  g_overrun = false;
-  struct Reset {
-    ~Reset() { g_overrun = false; }
-  } reset;
+  Budget budget;
+  std::size_t works = request.items.size() + 1;
+  for (const Citation& c : request.citations) works += c.items.size();
+  budget.left = kMaxStepsPerCite * 4 * static_cast<long>(std::min<std::size_t>(works, 1u << 20));
+  struct Scope {
+    Budget* saved;
+    explicit Scope(Budget* b) : saved(g_budget) { g_budget = b; }
+    ~Scope() { g_budget = saved; }
+  } scope(&budget);
   Locales loc = locales_for(style, request.locale);
   Output output;
 
@@ -2146,6 +2344,7 @@ std::expected<Output, std::string> render(const Request& request) {
     std::vector<std::string> bare_keys;
     std::vector<std::string> suffixes;
     std::vector<Out> short_forms;
+    std::vector<bool> can_follow, has_locator, punct_prefix;
     std::vector<std::string> locators(c.items.size());
     std::vector<std::size_t> order(c.items.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -2162,7 +2361,7 @@ std::expected<Output, std::string> render(const Request& request) {
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
     }
     std::size_t done_in_citation = 0;
-    bool prose_cites = false;
+    bool bare_forms = false;  // a form other than the normal one: no layout affixes around it
     for (std::size_t k : order) {
       const CitationItem& ci = c.items[k];
       Cite cite;
@@ -2194,51 +2393,128 @@ std::expected<Output, std::string> render(const Request& request) {
       locators[k] = ci.locator.value_or("");
       if (ci.hidden) continue;
       const XNode* section = cstyle.citation;
-      if (ci.purpose == Purpose::Full && cstyle.bibliography) section = cstyle.bibliography;
-      Out body = render_layout(cstyle, section, cloc, cite, ci.suppress_author || ci.purpose == Purpose::YearOnly);
+      Capture capture;
+      Out body;
       std::string author_key;
       std::string bare_key;  // the cite without names and year suffix, for year-suffix collapsing
       Out without_author;
-      if (collapse_years && ci.purpose == Purpose::None && !ci.suppress_author) {
-        Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
-        if (const XNode* names = first_names(*layout)) author_key = plain(r.render_names(*names));
-        if (!author_key.empty()) without_author = render_layout(cstyle, section, cloc, cite, true);
-        if (collapse.starts_with("year-suffix") && !cite.year_suffix.empty() && !author_key.empty()) {
-          Cite bare_cite = cite;
-          bare_cite.year_suffix.clear();
-          bare_cite.implicit_year_suffix = false;
-          bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
+      switch (ci.purpose) {
+        case Purpose::None: {
+          body = render_layout(cstyle, section, cloc, cite, ci.suppress_author, &capture);
+          if (!collapse_years || ci.suppress_author) break;
+          // Cites that show no names gather too, as cites of the same (no) names.
+          author_key = plain(capture.author) + '\x1e';
+          without_author = render_layout(cstyle, section, cloc, cite, true);
+          if (collapse.starts_with("year-suffix") && !cite.year_suffix.empty() && !author_key.empty()) {
+            Cite bare_cite = cite;
+            bare_cite.year_suffix.clear();
+            bare_cite.implicit_year_suffix = false;
+            bare_key = plain(render_layout(cstyle, section, cloc, bare_cite, true)) + '\x1f' + ci.suffix;
+          }
+          break;
         }
-      }
-      bool prose = ci.purpose == Purpose::Prose;
-      if (ci.purpose == Purpose::AuthorOnly || prose) {
-        Renderer r{cstyle, cloc, cite, base_options(cstyle, cstyle.citation)};
-        const XNode* names = first_names(*layout);
-        Out author = names ? r.render_names(*names) : Out{};
-        if (prose) {
-          // In the running text: the names, then the rest of the cite in the layout's affixes
-          // ("Doe (2000)"); without names the cite shows as it would anyway.
-          Out rest = render_layout(cstyle, section, cloc, cite, !empty(author));
+        case Purpose::Full: {
+          // The work as its reference reads, in the layout's affixes, without the number or
+          // label that the reference list sets in a column of its own.
+          const XNode* bib = cstyle.bibliography ? cstyle.bibliography : section;
+          const XNode& bib_layout = *bib->child("layout");
+          Renderer fr{cstyle, cloc, cite, base_options(cstyle, bib)};
+          fr.english = english_item(*cite.item, cloc);
+          std::vector<Out> parts;
+          for (const XNode& child : bib_layout.children) {
+            Out o = fr.render(child);
+            if (!empty(o)) parts.push_back(std::move(o));
+          }
+          if (bib->attr("second-field-align") && parts.size() > 1) parts.erase(parts.begin());
+          body = fr.decorate(Renderer::join(std::move(parts), bib_layout.get("delimiter")), bib_layout, false);
+          break;
+        }
+        case Purpose::Prose:
+          if (cstyle.cls == StyleClass::Note) {
+            // A note's text already begins with its authors: in the running text it reads whole.
+            body = render_layout(cstyle, section, cloc, cite, false);
+            break;
+          }
+          [[fallthrough]];
+        case Purpose::AuthorOnly: {
+          // The names the cite shows (those of the reference, shortened, when the cite shows
+          // none); in the running text the rest of the cite follows in the layout's affixes
+          // ("Doe (2000)", "Doe [1]").
+          Out rest = render_layout(cstyle, section, cloc, cite, true, &capture);
+          Out author = std::move(capture.author);
+          if (empty(author) && cstyle.bibliography) {
+            Capture names;
+            names.short_names = true;
+            (void)render_layout(cstyle, cstyle.bibliography, cloc, cite, false, &names);
+            author = std::move(names.author);
+          }
+          if (ci.purpose == Purpose::AuthorOnly) {
+            body = std::move(author);
+            break;
+          }
           Renderer lr{cstyle, cloc, cite, {}};
           if (!empty(rest)) rest = lr.decorate(std::move(rest), *layout, false);
-          Out both;
-          if (!empty(author)) both.kids.push_back(std::move(author));
+          if (!empty(author)) body.kids.push_back(std::move(author));
           if (!empty(rest)) {
-            if (!both.kids.empty()) both.kids.push_back(leaf(" "));
-            both.kids.push_back(std::move(rest));
+            if (!body.kids.empty()) body.kids.push_back(leaf(" "));
+            body.kids.push_back(std::move(rest));
           }
-          prose_cites = true;
-          author = std::move(both);
+          break;
         }
-        body = std::move(author);
+        case Purpose::YearOnly: {
+          // The year as the cite shows it, else as the reference shows it, else the bare year.
+          (void)render_layout(cstyle, section, cloc, cite, true, &capture);
+          if (empty(capture.date) && cstyle.bibliography)
+            (void)render_layout(cstyle, cstyle.bibliography, cloc, cite, true, &capture);
+          if (!empty(capture.date)) {
+            body = std::move(capture.date);
+            // A style that prints the suffix itself does so beside the date, not in it.
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+            break;
+          }
+          if (auto d = cite.item->dates.find("issued"); d != cite.item->dates.end() && !d->second.parts.empty() && d->second.parts[0].year) {
+            XNode year;
+            year.name = "date";
+            year.attrs.emplace_back("variable", "issued");
+            XNode part;
+            part.name = "date-part";
+            part.attrs.emplace_back("name", "year");
+            year.children.push_back(std::move(part));
+            Renderer yr{cstyle, cloc, cite, {}};
+            body = yr.render(year);
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+          } else {
+            body = leaf(cloc.text("no date", "short"));
+          }
+          break;
+        }
       }
+      if (ci.purpose != Purpose::None) bare_forms = true;
+      // A cite that comes out empty would leave no trace: the reader is told so.
+      if (empty(body) && ci.purpose == Purpose::None && !ci.suppress_author)
+        body = leaf("[CSL STYLE ERROR: reference with no printed form.]");
       if (empty(body)) continue;
+      // In a note, a cite that opens with a term ("ibid.") starts a sentence when it opens the
+      // note or follows a prefix that ends one.
+      if (cstyle.cls == StyleClass::Note && ci.purpose == Purpose::None) {
+        std::string_view pre = ci.prefix;
+        while (!pre.empty() && pre.back() == ' ') pre.remove_suffix(1);
+        bool starts = pre.empty() ? cites.empty() : pre.ends_with('.') && pre.find(' ') != std::string_view::npos;
+        Out* first = nullptr;
+        for_leaves(body, [&](Out& l) {
+          if (!first && !l.text.empty()) first = &l;
+        });
+        if (starts && first && first->term) first->text = cap_first(first->text);
+      }
+      punct_prefix.push_back(!ci.prefix.empty() && std::strchr(",.;:", ci.prefix.front()));
       Out one;
       if (!ci.prefix.empty()) one.kids.push_back(rich(ci.prefix));
       one.kids.push_back(std::move(body));
       if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
       one.entry = k;
-      if (!author_key.empty() && !empty(without_author)) {
+      // A cite without a short form can head a gathering but not follow in one.
+      bool follows = !author_key.empty() && !empty(without_author);
+      if (follows) {
         Out short_one;
         short_one.kids.push_back(std::move(without_author));
         if (!ci.suffix.empty()) short_one.kids.push_back(rich(ci.suffix));
@@ -2246,8 +2522,9 @@ std::expected<Output, std::string> render(const Request& request) {
         short_forms.push_back(std::move(short_one));
       } else {
         short_forms.push_back(Out{});
-        author_key.clear();
       }
+      can_follow.push_back(follows);
+      has_locator.push_back(ci.locator.has_value());
       if (!ci.prefix.empty()) author_key.clear();  // a cite with a prefix stays on its own
       author_keys.push_back(std::move(author_key));
       bare_keys.push_back(author_keys.back().empty() ? std::string() : std::move(bare_key));
@@ -2285,24 +2562,31 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       const std::string* after = grouping_only ? nullptr : cstyle.citation->attr("after-collapse-delimiter");
-      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
+      std::string_view after_delim = after ? std::string_view(*after) : delim;
+      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", cstyle.citation->get("cite-group-delimiter", delim));
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed && after ? std::string_view(*after) : delim)));
-        used[i] = true;
+        // The after-collapse delimiter follows a gathering that collapsed; where the years
+        // collapse, it stands between all gatherings.
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after && (last_collapsed || collapse == "year") ? after_delim : delim)));
         last_collapsed = false;
+        used[i] = true;
         std::vector<std::size_t> members{i};
+        bool after_run = false;
         if (!author_keys[i].empty())
           for (std::size_t j = i + 1; j < cites.size(); ++j)
-            if (!used[j] && author_keys[j] == author_keys[i]) members.push_back(j), used[j] = true;
+            if (!used[j] && can_follow[j] && author_keys[j] == author_keys[i]) members.push_back(j), used[j] = true;
         // Within the group, cites that differ only in their year suffix show the suffix alone.
         for (std::size_t m = 0; m < members.size();) {
           std::size_t e = m + 1;
           while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
-          if (m > 0) all.kids.push_back(leaf(std::string(group_delim)));
+          // After a cite with a locator, or a run of suffixes, the gathering goes on as after a
+          // collapse.
+          if (m > 0) all.kids.push_back(leaf(std::string(has_locator[members[m - 1]] || after_run ? after_delim : group_delim)));
+          after_run = e > m + 1;
           all.kids.push_back(std::move(m == 0 || grouping_only ? cites[members[m]] : short_forms[members[m]]));
           for (std::size_t k = m + 1; k < e;) {
             std::size_t r = k;
@@ -2329,14 +2613,26 @@ std::expected<Output, std::string> render(const Request& request) {
         if (members.size() > 1) last_collapsed = true;
       }
     } else {
-      all = Renderer::join(std::move(cites), layout->get("delimiter"));
+      // A cite whose prefix opens with punctuation takes the place of the delimiter before it.
+      std::string_view delim = layout->get("delimiter");
+      for (std::size_t i = 0; i < cites.size(); ++i) {
+        if (i && !punct_prefix[i] && !delim.empty()) all.kids.push_back(leaf(std::string(delim)));
+        all.kids.push_back(std::move(cites[i]));
+      }
+      if (all.kids.size() == 1) all = Out(std::move(all.kids.front()));
     }
     Cite none;
     Renderer r{cstyle, cloc, none, {}};
-    // Prose cites carry the layout's affixes themselves.
-    XNode layout_affixes = *layout;
-    if (prose_cites) std::erase_if(layout_affixes.attrs, [](auto& kv) { return kv.first == "prefix" || kv.first == "suffix"; });
-    Out full = empty(all) ? Out{} : r.decorate(std::move(all), layout_affixes, false);
+    // Only the normal form stands in the layout's affixes (prose cites carry them themselves).
+    // The layout's formatting holds its affixes too: "<b>([1]–[3])</b>".
+    XNode layout_affixes, layout_format;
+    for (const auto& [k, v] : layout->attrs) {
+      bool affix = k == "prefix" || k == "suffix";
+      if (affix && !bare_forms) layout_affixes.attrs.emplace_back(k, v);
+      else if (!affix && k != "delimiter") layout_format.attrs.emplace_back(k, v);
+    }
+    Out full = empty(all) ? Out{} : r.decorate(r.decorate(std::move(all), layout_affixes, false), layout_format, false);
+    superscript_chars(full);
     resolve_quotes(full, cloc);
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;
@@ -2416,6 +2712,7 @@ std::expected<Output, std::string> render(const Request& request) {
       } else {
         whole.kids.push_back(body);
       }
+      superscript_chars(whole);
       resolve_quotes(whole, loc);
       fix_punctuation(whole, loc.punctuation_in_quote());
       if (has_first) {
@@ -2440,7 +2737,7 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     output.bibliography = std::move(bib);
   }
-  if (g_overrun) return std::unexpected(std::string("the style's macros expand into too much output"));
+  if (budget.overrun) return std::unexpected(std::string("the style's macros expand into too much output"));
   return output;
 }
 

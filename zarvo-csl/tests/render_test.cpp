@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "zarvo/csl/csl.h"
+#include "zarvo/csl/json.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ TEST(CslRender, CitationsCarryEntryMarkersAndTheLocatorPlaceholder) {
   const auto& placeholder = std::get<Transparent>(marked.children.back().value);
   EXPECT_EQ(placeholder.formatting.font_weight, FontWeight::Bold);
   EXPECT_TRUE(out->citations[1].children.empty());
-  EXPECT_EQ(out->citations[2].html, "(Xu)");
-  EXPECT_EQ(out->citations[3].html, "(2000)");
+  EXPECT_EQ(out->citations[2].html, "Xu");
+  EXPECT_EQ(out->citations[3].html, "2000");
   ASSERT_TRUE(out->bibliography.has_value());
   EXPECT_TRUE(out->bibliography->hanging_indent);
   ASSERT_EQ(out->bibliography->entries.size(), 2u);
@@ -168,7 +169,8 @@ TEST(CslRender, RefusesAnItemIndexOutOfRange) {
   EXPECT_FALSE(render(req).has_value());
 }
 
-// Forty macros that each call the next twice would render 2^40 texts: the request fails instead.
+// Forty macros that each call the next twice would render 2^40 texts: every path of the
+// processor (each citation form, the bibliography, its sort keys, disambiguation) fails instead.
 TEST(CslRender, MacrosThatMultiplyEndWithAnError) {
   std::string macros;
   for (int i = 0; i < 40; ++i)
@@ -176,16 +178,384 @@ TEST(CslRender, MacrosThatMultiplyEndWithAnError) {
               (i == 39 ? std::string("<text value=\"x\"/>")
                        : "<text macro=\"m" + std::to_string(i + 1) + "\"/><text macro=\"m" + std::to_string(i + 1) + "\"/>") +
               "</macro>";
+  const std::string citation =
+      "<citation disambiguate-add-names=\"true\" disambiguate-add-year-suffix=\"true\">"
+      "<layout><text macro=\"m0\"/></layout></citation>";
+  const std::string bibliography =
+      "<bibliography><sort><key macro=\"m0\"/></sort><layout><text macro=\"m0\"/></layout></bibliography>";
+  StylePtr doubling = style(macros + citation + bibliography);
+  for (Purpose purpose : {Purpose::None, Purpose::Prose, Purpose::AuthorOnly, Purpose::YearOnly, Purpose::Full}) {
+    SCOPED_TRACE(static_cast<int>(purpose));
+    Request req;
+    req.style = doubling;
+    req.items = {book("x", "Xu", "Ex"), book("y", "Xu", "Ex")};
+    req.citations = {Citation{.items = {CitationItem{.item = 0, .purpose = purpose}}}};
+    auto out = render(req);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error(), "the style's macros expand into too much output");
+  }
+  Request bib;
+  bib.style = doubling;
+  bib.items = {book("x", "Xu", "Ex")};
+  bib.all_items = true;
+  EXPECT_FALSE(render(bib).has_value());
+  // The next request on the same thread is not affected.
   Request req;
-  req.style = style(macros + "<citation><layout><text macro=\"m0\"/></layout></citation>");
+  req.style = style(kStyle);
   req.items = {book("x", "Xu", "Ex")};
   req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
-  auto out = render(req);
-  ASSERT_FALSE(out.has_value());
-  EXPECT_EQ(out.error(), "the style's macros expand into too much output");
-  // The next request on the same thread is not affected.
-  req.style = style(kStyle);
   EXPECT_TRUE(render(req).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+Item turing() {
+  Item it;
+  it.id = "turing";
+  it.type = "article-journal";
+  it.names["author"] = {Name{.family = "Turing", .given = "Alan M."}};
+  it.variables["title"] = "On computable numbers, with an application to the Entscheidungsproblem";
+  it.variables["container-title"] = "Proceedings of the London Mathematical Society";
+  it.variables["volume"] = "42";
+  it.variables["page"] = "230-265";
+  it.dates["issued"] = Date{.parts = {{1936, 0, 0}}};
+  return it;
+}
+
+// Each citation form of the styles a document most often names, as those styles write it.
+TEST(CslRender, CitationFormsFollowTheStyle) {
+  struct Row {
+    std::string_view style;
+    std::string_view normal, prose, full, author, year;
+  };
+  const Row rows[] = {
+      {"apa", "(Turing, 1936)", "Turing (1936)",
+       "Turing, A. M. (1936). On computable numbers, with an application to the Entscheidungsproblem. "
+       "<i>Proceedings of the London Mathematical Society</i>, <i>42</i>, 230\u2013265.",
+       "Turing", "1936"},
+      {"ieee", "[1]", "Turing [1]",
+       "A. M. Turing, \u201cOn computable numbers, with an application to the Entscheidungsproblem,\u201d "
+       "<i>Proceedings of the London Mathematical Society</i>, vol. 42, pp. 230\u2013265, 1936.",
+       "Turing", "1936"},
+      {"chicago-author-date", "(Turing 1936)", "Turing (1936)",
+       "Turing, Alan M. 1936. \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem.\u201d "
+       "<i>Proceedings of the London Mathematical Society</i> 42: 230\u201365.",
+       "Turing", "1936"},
+      // A note's short form; in the running text it reads the same, without the note's period.
+      {"chicago-notes", "Turing, \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem.\u201d",
+       "Turing, \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem\u201d",
+       "Turing, Alan M. \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem.\u201d "
+       "<i>Proceedings of the London Mathematical Society</i> 42 (1936): 230\u201365.",
+       "Turing", "1936"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.style);
+    auto index = builtin_style_find(row.style);
+    ASSERT_TRUE(index.has_value());
+    auto st = builtin_style(*index);
+    ASSERT_TRUE(st.has_value()) << st.error();
+    // Each form as the work's first cite in the document.
+    auto form = [&](Purpose p) {
+      Request req;
+      req.style = *st;
+      req.items = {turing()};
+      req.citations = {Citation{.items = {CitationItem{.item = 0, .purpose = p}}}};
+      auto out = render(req);
+      EXPECT_TRUE(out.has_value()) << out.error();
+      return out && out->citations.size() == 1 ? out->citations[0].html : std::string("?");
+    };
+    EXPECT_EQ(form(Purpose::None), row.normal);
+    EXPECT_EQ(form(Purpose::Prose), row.prose);
+    EXPECT_EQ(form(Purpose::Full), row.full);
+    EXPECT_EQ(form(Purpose::AuthorOnly), row.author);
+    EXPECT_EQ(form(Purpose::YearOnly), row.year);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Works of one author and year stand apart by their suffixes, and a citation of both names the
+// author once.
+TEST(CslRender, ApaGathersTheYearsOfOneAuthor) {
+  auto st = builtin_style(*builtin_style_find("apa"));
+  ASSERT_TRUE(st.has_value()) << st.error();
+  Request req;
+  req.style = *st;
+  for (std::string id : {"doe2020a", "doe2020b"}) {
+    Item it;
+    it.id = id;
+    it.type = "book";
+    it.names["author"] = {Name{.family = "Doe", .given = "Jane"}};
+    it.variables["title"] = "Book " + id;
+    it.dates["issued"] = Date{.parts = {{2020, 0, 0}}};
+    req.items.push_back(std::move(it));
+  }
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "(Doe, 2020a, 2020b)");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// One name through a `name` element with the given attributes and name parts.
+std::string one_name(const Name& name, std::string_view name_el) {
+  auto st = style("<citation><layout><names variable=\"author\">" + std::string(name_el) +
+                  "</names></layout></citation>");
+  Request req;
+  req.style = st;
+  Item it;
+  it.id = "x";
+  it.type = "book";
+  it.names["author"] = {name};
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  return out ? out->citations[0].html : out.error();
+}
+
+TEST(CslRender, NamePartsParticlesAndInitials) {
+  const Name fontaine{.family = "Fontaine", .given = "Jean", .non_dropping_particle = "La", .dropping_particle = "de", .suffix = "III"};
+  const std::string parts = "<name-part name=\"family\" prefix=\"(\" suffix=\")\"/><name-part name=\"given\" prefix=\"[\" suffix=\"]\"/>";
+  struct Case {
+    Name name;
+    std::string element;
+    std::string_view want;
+  } cases[] = {
+      // The family part's affixes hold the particles and the suffix in reading order.
+      {fontaine, "<name>" + parts + "</name>", "[Jean] (de La Fontaine III)"},
+      // Inverted, the demoted particles go with the given name, the suffix after both.
+      {fontaine, "<name name-as-sort-order=\"all\" sort-separator=\" \">" + parts + "</name>", "(Fontaine) [Jean de La] III"},
+      // Formatting reaches the particle that stands with the family name, not the dropping one.
+      {Name{.family = "Meer", .given = "Gerard", .non_dropping_particle = "der", .dropping_particle = "van"},
+       "<name><name-part name=\"family\" text-case=\"uppercase\"/></name>", "Gerard van DER MEER"},
+      {Name{.family = "Jones", .given = "John", .non_dropping_particle = "d'"}, "<name/>", "John d\u2019Jones"},
+      // Abbreviations keep their letters; a capital digraph opens its initial.
+      {Name{.family = "Hudson", .given = "Ph.M.E."}, "<name initialize-with=\". \" initialize=\"false\"/>", "Ph. M. E. Hudson"},
+      {Name{.family = "Grant", .given = "Me."}, "<name initialize-with=\".\"/>", "Me. Grant"},
+      {Name{.family = "Axford", .given = "ME"}, "<name initialize-with=\".\"/>", "M. Axford"},
+      {Name{.family = "Tserendorj", .given = "TSerendorjiin"}, "<name initialize-with=\".\"/>", "Ts. Tserendorj"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(one_name(c.name, c.element), c.want) << c.element;
+}
+
+}  // namespace
+
+namespace {
+
+// Particles written into a CSL-JSON family name are split off as the item is read.
+TEST(CslJson, FamilyNamesGiveUpTheirParticles) {
+  struct Case {
+    std::string_view family, particle, rest;
+  } cases[] = {
+      {"al-One", "al-", "One"},
+      {"v.d. Familyname", "v.d.", "Familyname"},
+      {"in 't Familyname", "in 't", "Familyname"},
+      {"\\\"van Happel\\\"", "", "van Happel"},  // quoted: taken as written
+      {"de-Baca", "", "de-Baca"},
+  };
+  for (const Case& c : cases) {
+    auto items = zarvo::csl::items_from_json("[{\"id\":\"x\",\"author\":[{\"family\":\"" + std::string(c.family) +
+                                             "\",\"given\":\"A\"}]}]");
+    ASSERT_TRUE(items.has_value()) << items.error();
+    const zarvo::csl::Name& n = items->front().names.at("author").front();
+    EXPECT_EQ(n.non_dropping_particle, c.particle) << c.family;
+    EXPECT_EQ(n.family, c.rest) << c.family;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+std::string cite_with(std::string_view layout, const Item& item) {
+  auto st = style("<citation><layout>" + std::string(layout) + "</layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {item};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  return out ? out->citations[0].html : out.error();
+}
+
+TEST(CslRender, DatesSeasonsOpenRangesAndEmptyCites) {
+  const std::string month_year = "<date variable=\"issued\"><date-part name=\"month\" suffix=\" \"/><date-part name=\"year\"/></date>";
+  struct Case {
+    std::vector<DateParts> parts;
+    std::string_view want;
+  } cases[] = {
+      {{{1999, 22, 0}, {1999, 21, 0}}, "Summer\u2013Spring 1999"},  // months 21 to 24 are seasons too
+      {{{1965, 17, 1}}, "Spring 1965"},
+      {{{1965, 60, 1}}, "1965"},  // no month at all
+      {{{1987, 0, 0}, {0, 0, 0}}, "1987\u2013"},  // an open range
+  };
+  for (const Case& c : cases) {
+    Item it;
+    it.id = "x";
+    it.type = "book";
+    it.dates["issued"] = Date{.parts = c.parts};
+    EXPECT_EQ(cite_with(month_year, it), c.want);
+  }
+  Item bare;
+  bare.id = "x";
+  bare.type = "book";
+  EXPECT_EQ(cite_with(month_year, bare), "[CSL STYLE ERROR: reference with no printed form.]");
+}
+
+// Works sort by the parts of the date that the key's date shows, the rest by the next key.
+TEST(CslRender, DateSortKeysHoldTheShownParts) {
+  auto st = style("<macro name=\"ym\"><date variable=\"issued\"><date-part name=\"year\"/><date-part name=\"month\"/></date></macro>"
+                  "<citation><sort><key macro=\"ym\"/><key variable=\"title\"/></sort>"
+                  "<layout delimiter=\", \"><text variable=\"title\"/></layout></citation>");
+  Request req;
+  req.style = st;
+  for (auto [title, day] : {std::pair{"B", 13}, std::pair{"A", 14}}) {
+    Item it;
+    it.id = title;
+    it.type = "book";
+    it.variables["title"] = title;
+    it.dates["issued"] = Date{.parts = {{-100, 7, day}}};
+    req.items.push_back(it);
+  }
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "A, B");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+Item authored(std::string id, std::string family, int year) {
+  Item it;
+  it.id = std::move(id);
+  it.type = "book";
+  if (!family.empty()) it.names["author"] = {Name{.family = std::move(family), .given = "A"}};
+  it.variables["title"] = it.id;
+  if (year) it.dates["issued"] = Date{.parts = {{year, 0, 0}}};
+  return it;
+}
+
+TEST(CslRender, CollapsingDelimitersAndLayoutFormatting) {
+  const std::string cite =
+      "<layout prefix=\"(\" suffix=\")\" delimiter=\"; \"><group delimiter=\" \"><names variable=\"author\"><name form=\"short\"/></names>"
+      "<date variable=\"issued\"><date-part name=\"year\"/></date></group></layout>";
+  const std::vector<Item> works = {authored("a1", "Aalto", 2015), authored("a2", "Aalto", 2015), authored("b", "Bartleby", 2010),
+                                   authored("s0", "Smith", 0), authored("s1", "Smith", 1900)};
+  struct Case {
+    std::string citation_attrs;
+    std::vector<std::size_t> cited;
+    std::string_view want;
+  } cases[] = {
+      // The suffixes take the cite-group delimiter when the style names no delimiter of their own.
+      {"collapse=\"year-suffix\" cite-group-delimiter=\",\" disambiguate-add-year-suffix=\"true\"", {0, 1, 2}, "(Aalto 2015a,b; Bartleby 2010)"},
+      {"collapse=\"year-suffix\" year-suffix-delimiter=\"/\" disambiguate-add-year-suffix=\"true\"", {0, 1}, "(Aalto 2015a/b)"},
+      // A cite without a year heads its gathering.
+      {"collapse=\"year\"", {3, 4}, "(Smith, 1900)"},
+      {"collapse=\"year\" after-collapse-delimiter=\" | \"", {0, 2, 1}, "(Aalto 2015, 2015 | Bartleby 2010)"},
+  };
+  for (const Case& c : cases) {
+    Request req;
+    req.style = style("<citation " + c.citation_attrs + ">" + cite + "</citation>");
+    req.items = works;
+    Citation citation;
+    for (std::size_t i : c.cited) citation.items.push_back(CitationItem{.item = i});
+    req.citations = {citation};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.citation_attrs;
+  }
+  // Works without names gather as works of the same (no) names.
+  Request req;
+  req.style = style("<citation collapse=\"year-suffix\" disambiguate-add-year-suffix=\"true\" year-suffix-delimiter=\",\">"
+                    "<layout prefix=\"(\" suffix=\")\" delimiter=\"; \"><date variable=\"issued\"><date-part name=\"year\"/></date></layout></citation>");
+  req.items = {authored("x", "", 1965), authored("y", "", 1965)};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "(1965a,b)");
+  // The layout's formatting holds its affixes.
+  req.style = style("<citation collapse=\"citation-number\"><layout prefix=\"(\" suffix=\")\" font-weight=\"bold\" delimiter=\",\">"
+                    "<text variable=\"citation-number\" prefix=\"[\" suffix=\"]\"/></layout></citation>");
+  req.items = {authored("p", "P", 1), authored("q", "Q", 1), authored("r", "R", 1)};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}, CitationItem{.item = 2}}}};
+  out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "<b>([1]\u2013[3])</b>");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+TEST(CslRender, SuperscriptCharactersAndGenderedOrdinals) {
+  Item it = authored("x", "X", 2000);
+  it.variables["edition"] = "2";
+  it.variables["issue"] = "2";
+  // Superscript characters anywhere in the output are set as superscript letters.
+  EXPECT_EQ(cite_with("<text value=\"1\u00aa \u2122 \u02c0\"/>", it), "1<sup>a</sup> <sup>TM</sup> <sup>\u0294</sup>");
+  // An ordinal term of one gender does not stand for another: the general term does.
+  auto st = style("<locale><terms><term name=\"ordinal\">th</term><term name=\"ordinal-02\" gender-form=\"masculine\">nd</term>"
+                  "<term name=\"issue\" gender=\"masculine\">issue</term><term name=\"edition\" gender=\"feminine\">edition</term>"
+                  "</terms></locale><citation><layout><group delimiter=\", \"><number variable=\"edition\" form=\"ordinal\"/>"
+                  "<number variable=\"issue\" form=\"ordinal\"/></group></layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {it};
+  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->citations[0].html, "2th, 2nd");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+TEST(CslRender, NoteTermsOpenSentencesAndPunctuatedPrefixesTakeTheDelimitersPlace) {
+  auto run = [&](bool note_class, std::vector<Citation> citations) {
+    auto s = parse_style(std::string("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\"") +
+                         (note_class ? " class=\"note\"" : "") +
+                         "><citation><layout delimiter=\"; \"><choose><if position=\"ibid\"><text term=\"ibid\"/></if>"
+                         "<else><text variable=\"title\"/></else></choose></layout></citation></style>");
+    Request req;
+    req.style = *s;
+    req.items = {authored("a", "A", 2000), authored("b", "B", 2000)};
+    req.citations = std::move(citations);
+    auto out = render(req);
+    std::vector<std::string> html;
+    if (out)
+      for (const auto& c : out->citations) html.push_back(c.html);
+    return html;
+  };
+  const Citation a{.items = {CitationItem{.item = 0}}};
+  EXPECT_EQ(run(true, {a, a}), (std::vector<std::string>{"a", "Ibid."}));
+  EXPECT_EQ(run(false, {a, a}), (std::vector<std::string>{"a", "ibid."}));
+  EXPECT_EQ(run(true, {a, Citation{.items = {CitationItem{.item = 0, .prefix = "See it. "}}}}), (std::vector<std::string>{"a", "See it. Ibid."}));
+  EXPECT_EQ(run(true, {a, Citation{.items = {CitationItem{.item = 0, .prefix = "Cf. "}}}}), (std::vector<std::string>{"a", "Cf. ibid."}));
+  EXPECT_EQ(run(false, {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1, .prefix = ", cited in "}}}}),
+            (std::vector<std::string>{"a, cited in b"}));
 }
 
 }  // namespace
