@@ -149,17 +149,34 @@ class CodepointSet {
       }
     }
   }
-  std::vector<std::uint32_t> take() const {
+  // The runs of covered code points as a coverage lists them: the length of each gap, then of
+  // each run, in code point order (a word at a time, not a code point at a time).
+  std::vector<std::uint32_t> runs() const {
     std::vector<std::uint32_t> out;
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
-        out.push_back(static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits)));
-      }
+    std::uint32_t cursor = 0;  // the end of the last run written
+    for (std::uint32_t c = next(0, true); c < limit(); c = next(cursor, true)) {
+      const std::uint32_t end = next(c, false);
+      out.push_back(c - cursor);
+      out.push_back(end - c);
+      cursor = end;
     }
     return out;
   }
 
  private:
+  std::uint32_t limit() const noexcept { return static_cast<std::uint32_t>(words_.size() * 64); }
+  // The first code point from `c` on that is covered (`covered`) or not; limit() when none is.
+  std::uint32_t next(std::uint32_t c, bool covered) const noexcept {
+    if (c >= limit()) return limit();
+    std::size_t w = c / 64;
+    std::uint64_t bits = (covered ? words_[w] : ~words_[w]) & (~std::uint64_t{0} << (c % 64));
+    while (bits == 0) {
+      if (++w == words_.size()) return limit();
+      bits = covered ? words_[w] : ~words_[w];
+    }
+    return static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+  }
+
   std::vector<std::uint64_t> words_;
 };
 
@@ -253,7 +270,7 @@ bool read_subtable(std::string_view t, std::uint16_t format, CodepointSet& set) 
 
 }  // namespace
 
-std::expected<std::vector<std::uint32_t>, std::string> cmap_codepoints(std::string_view cmap) {
+std::expected<std::vector<std::uint32_t>, std::string> cmap_coverage(std::string_view cmap) {
   if (cmap.size() < 4) return std::unexpected(kMalformed);
   const std::uint16_t count = u16(cmap, 2);
   if (4 + 8 * std::size_t{count} > cmap.size()) return std::unexpected(kMalformed);
@@ -270,7 +287,7 @@ std::expected<std::vector<std::uint32_t>, std::string> cmap_codepoints(std::stri
     if (!unicode) continue;
     if (!read_subtable(sub, format, set)) return std::unexpected(kMalformed);
   }
-  return set.take();
+  return set.runs();
 }
 
 }  // namespace zarvo::sfnt
