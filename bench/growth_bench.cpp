@@ -3,6 +3,8 @@
 // - state update/read pairs: one state updated and read once per paragraph;
 // - table cells: a five-column table of one short number per cell (the figure to compare a cell
 //   with is a paragraph of its text).
+// The compile runs on threads of its own: the CPU figures are the whole process's, which a
+// loaded machine disturbs less than the wall times; `per_item` is CPU time per pair or cell.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -74,8 +76,8 @@ void BM_StatePairs(benchmark::State& state) { compile_cold(state, state_document
 void BM_TableCells(benchmark::State& state) { compile_cold(state, table_document(state.range(0))); }
 void BM_SameAsParagraphs(benchmark::State& state) { compile_cold(state, paragraphs_document(state.range(0))); }
 
-BENCHMARK(BM_StatePairs)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TableCells)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SameAsParagraphs)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatePairs)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_TableCells)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_SameAsParagraphs)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 }  // namespace

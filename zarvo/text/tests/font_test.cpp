@@ -56,9 +56,15 @@ TEST(Font, FacesOfInstalledFiles) {
 // A face's coverage is read from its character map as runs: the same runs as every code point
 // the shaping library finds mapped, one at a time, gives.
 TEST(Font, CoverageIsTheCharacterMapsCodePoints) {
-  for (const char* name : {"DejaVuSans.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSansMono.ttf"}) {
-    SCOPED_TRACE(name);
-    auto font = load_font(kDejaVuDir / name);
+  // The math face maps code points beyond the first plane (its alphanumerics).
+  std::vector<std::filesystem::path> files = {kDejaVuDir / "DejaVuSans.ttf", kDejaVuDir / "DejaVuSerif-Italic.ttf",
+                                              kDejaVuDir / "DejaVuSansMono.ttf"};
+  if (std::filesystem::exists(engine_fonts_dir() / "NewCMMath-Regular.otf")) {
+    files.push_back(engine_fonts_dir() / "NewCMMath-Regular.otf");
+  }
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    auto font = load_font(file);
     ASSERT_TRUE(font);
     hb_set_t* set = hb_set_create();
     hb_face_collect_unicodes(font->hb_face(), set);
