@@ -113,7 +113,9 @@ SourceResult<Value> state_at_location(const Value& state, Engine* engine, const 
   const StateRecord& s = *state_record(state);
   ZARVO_TRY(seq, state_sequence(s, engine));
   const Selector before = Selector::before(state_selector(s.key), Selector::location(location), true);
-  const std::size_t index = introspector_query(engine_introspector(engine), before).size();
+  // Only the count is read (and recorded): asking for the elements before every read would
+  // hash all of them, read after read.
+  const std::size_t index = introspector_query_count(engine_introspector(engine), before);
   return seq[std::min(index, seq.size() - 1)];
 }
 

@@ -219,9 +219,9 @@ std::expected<FontInfo, std::string> font_info_from_face(const sfnt::Face& face)
   info.variant.stretch = exception && exception->stretch ? exception->stretch : stretch_of(os2);
 
   if (const auto cmap = face.table(font_tag("cmap"))) {
-    auto codepoints = sfnt::cmap_codepoints(*cmap);
-    if (!codepoints) return std::unexpected(codepoints.error());
-    info.coverage = coverage_from_codepoints(std::move(*codepoints));
+    auto coverage = sfnt::cmap_coverage(*cmap);
+    if (!coverage) return std::unexpected(coverage.error());
+    info.coverage = std::move(*coverage);
   }
 
   if (post && post->size() >= 16 && sfnt::u32(*post, 12) != 0) info.flags |= kFontMonospace;

@@ -1,8 +1,14 @@
 #include "zarvo/text/font_set.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <fstream>
+#include <cerrno>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -12,7 +18,7 @@
 namespace zarvo {
 namespace {
 
-// Font files beyond this size are refused rather than read into memory.
+// Font files beyond this size are refused rather than mapped.
 constexpr std::uintmax_t kMaxFontFileBytes = std::uintmax_t{256} << 20;
 
 bool is_font_file(const std::filesystem::path& path) {
@@ -23,24 +29,51 @@ bool is_font_file(const std::filesystem::path& path) {
   return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc";
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = ec.message();
+// Font files are mapped read-only, once per process, and kept for its whole life, as the faces
+// compiled into the program are: describing a file's faces then reads only their tables, a
+// face's use later only what that use reads, and the pages are the system's file cache, never
+// copies. A file is mapped anew only when its size or time of change differs (the old mapping
+// stays valid for the fonts made from it).
+struct FileMapping {
+  std::uint64_t size = 0;
+  std::int64_t changed_ns = 0;
+  std::string_view bytes;
+};
+
+std::optional<Bytes> map_file(const std::filesystem::path& path, std::string& error) {
+  static std::mutex mutex;
+  static std::map<std::string, std::vector<FileMapping>, std::less<>> mapped;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = fd < 0 ? std::generic_category().message(errno) : "the file cannot be read";
+    if (fd >= 0) ::close(fd);
     return std::nullopt;
   }
-  if (size > kMaxFontFileBytes) {
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::int64_t changed_ns = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  if (size > kMaxFontFileBytes || size == 0) {
+    ::close(fd);
+    if (size == 0) return Bytes();
     error = "the file is larger than 256 MiB";
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string data(static_cast<std::size_t>(size), '\0');
-  if (!in || !in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
-    error = "the file cannot be read";
+  const std::lock_guard lock(mutex);
+  std::vector<FileMapping>& known = mapped[path.string()];
+  for (const FileMapping& m : known) {
+    if (m.size == size && m.changed_ns == changed_ns) {
+      ::close(fd);
+      return Bytes::from_static(m.bytes);
+    }
+  }
+  void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);  // the mapping outlives the descriptor
+  if (at == MAP_FAILED) {
+    error = "the file cannot be mapped";
     return std::nullopt;
   }
-  return data;
+  known.push_back({size, changed_ns, std::string_view(static_cast<const char*>(at), static_cast<std::size_t>(size))});
+  return Bytes::from_static(known.back().bytes);
 }
 
 }  // namespace
@@ -52,16 +85,15 @@ struct FontSet::State {
     FontInfo info;
   };
   struct Source {
-    std::filesystem::path path;  // empty for data given in memory
-    std::optional<Bytes> data;   // read when first needed
-    std::optional<Hash128> data_digest;  // data->digest(), when known beforehand
+    Bytes data;  // a file's mapping, or data given in memory
+    std::optional<Hash128> data_digest;  // data.digest(), when known beforehand
   };
 
   std::vector<Source> sources;
   std::vector<Face> faces;
   FontBook book;
 
-  mutable std::mutex mutex;  // guards the lazily filled parts below and Source::data
+  mutable std::mutex mutex;  // guards the lazily filled parts below
   mutable std::vector<std::optional<Font>> fonts;
   mutable std::vector<bool> failed;
   // Whether fonts[i] is loaded: set once, after it, and then read without the lock (the fonts
@@ -119,13 +151,12 @@ std::vector<std::string> FontSet::add_dir(const std::filesystem::path& dir) {
   std::vector<std::string> warnings;
   for (const auto& file : files) {
     std::string error;
-    auto data = read_file(file, error);
+    auto data = map_file(file, error);
     if (!data) {
       warnings.push_back(file.string() + ": " + error);
       continue;
     }
-    // The bytes are dropped again: the font is read anew when it is first used.
-    auto w = state_->add_source({file, std::nullopt, std::nullopt}, *data, file.string());
+    auto w = state_->add_source({*data, std::nullopt}, data->view(), file.string());
     warnings.insert(warnings.end(), w.begin(), w.end());
   }
   state_->rebuild_book();
@@ -134,17 +165,16 @@ std::vector<std::string> FontSet::add_dir(const std::filesystem::path& dir) {
 
 std::vector<std::string> FontSet::add_file(const std::filesystem::path& file) {
   std::string error;
-  auto data = read_file(file, error);
+  auto data = map_file(file, error);
   if (!data) return {file.string() + ": " + error};
-  Bytes bytes = Bytes::adopt(std::move(*data));
-  auto warnings = state_->add_source({file, bytes, std::nullopt}, bytes.view(), file.string());
+  auto warnings = state_->add_source({*data, std::nullopt}, data->view(), file.string());
   state_->rebuild_book();
   return warnings;
 }
 
 std::vector<std::string> FontSet::add_data(Bytes data, std::string_view origin) {
   const std::string_view view = data.view();
-  auto warnings = state_->add_source({{}, data, std::nullopt}, view, origin);
+  auto warnings = state_->add_source({data, std::nullopt}, view, origin);
   state_->rebuild_book();
   return warnings;
 }
@@ -153,7 +183,7 @@ void FontSet::add_described(std::vector<DescribedFace> faces) {
   State& s = *state_;
   for (DescribedFace& face : faces) {
     s.faces.push_back({s.sources.size(), face.index, std::move(face.info)});
-    s.sources.push_back({{}, std::move(face.data), face.data_digest});
+    s.sources.push_back({std::move(face.data), face.data_digest});
   }
   s.rebuild_book();
 }
@@ -169,17 +199,8 @@ std::optional<Font> FontSet::font(std::size_t index) const {
   if (s.fonts[index]) return s.fonts[index];
   if (s.failed[index]) return std::nullopt;
   const State::Face& face = s.faces[index];
-  State::Source& source = s.sources[face.source];
-  if (!source.data) {
-    std::string error;
-    auto data = read_file(source.path, error);
-    if (!data) {
-      s.failed[index] = true;
-      return std::nullopt;
-    }
-    source.data = Bytes::adopt(std::move(*data));
-  }
-  auto font = font_load_with_digest(*source.data, face.index, source.data_digest);
+  const State::Source& source = s.sources[face.source];
+  auto font = font_load_with_digest(source.data, face.index, source.data_digest);
   if (!font) {
     s.failed[index] = true;
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 
 #include "zarvo/utils/utf8.h"
 
@@ -131,36 +132,76 @@ namespace {
 
 constexpr std::uint32_t kMaxCodepoint = 0x10FFFF;
 
-// The set of covered code points, bounded by the Unicode range whatever a table claims.
+// The set of covered code points, bounded by the Unicode range whatever a table claims. Its
+// words are a buffer the thread keeps, clear between uses: a face sets few of them, and only
+// those between the first and the last it set are read and cleared again.
 class CodepointSet {
  public:
-  CodepointSet() : words_((kMaxCodepoint + 64) / 64, 0) {}
+  CodepointSet() : words_(buffer()) {}
+  ~CodepointSet() {
+    if (lo_ < hi_) std::fill(words_.begin() + static_cast<std::ptrdiff_t>(lo_), words_.begin() + static_cast<std::ptrdiff_t>(hi_), 0);
+  }
+  CodepointSet(const CodepointSet&) = delete;
+  CodepointSet& operator=(const CodepointSet&) = delete;
+
   void add(std::uint32_t c) {
-    if (c <= kMaxCodepoint) words_[c / 64] |= std::uint64_t{1} << (c % 64);
+    if (c > kMaxCodepoint) return;
+    words_[c / 64] |= std::uint64_t{1} << (c % 64);
+    touch(c / 64);
   }
   void add_range(std::uint32_t first, std::uint32_t last) {  // inclusive
     last = std::min(last, kMaxCodepoint);
     for (std::uint32_t c = first; c <= last;) {
       if (c % 64 == 0 && last - c >= 63) {
         words_[c / 64] = ~std::uint64_t{0};
+        touch(c / 64);
         c += 64;
       } else {
         add(c++);
       }
     }
   }
-  std::vector<std::uint32_t> take() const {
+  // The runs of covered code points as a coverage lists them: the length of each gap, then of
+  // each run, in code point order (a word at a time, not a code point at a time).
+  std::vector<std::uint32_t> runs() const {
     std::vector<std::uint32_t> out;
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
-        out.push_back(static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits)));
-      }
+    if (lo_ >= hi_) return out;
+    std::uint32_t cursor = 0;  // the end of the last run written
+    for (std::uint32_t c = next(static_cast<std::uint32_t>(lo_ * 64), true); c < limit(); c = next(cursor, true)) {
+      const std::uint32_t end = next(c, false);
+      out.push_back(c - cursor);
+      out.push_back(end - c);
+      cursor = end;
     }
     return out;
   }
 
  private:
-  std::vector<std::uint64_t> words_;
+  static std::vector<std::uint64_t>& buffer() {
+    thread_local std::vector<std::uint64_t> words((kMaxCodepoint + 64) / 64, 0);
+    return words;
+  }
+  void touch(std::size_t w) noexcept {
+    lo_ = std::min(lo_, w);
+    hi_ = std::max(hi_, w + 1);
+  }
+  // Past the last word set: every code point from here on is uncovered.
+  std::uint32_t limit() const noexcept { return static_cast<std::uint32_t>(hi_ * 64); }
+  // The first code point from `c` on that is covered (`covered`) or not; limit() when none is.
+  std::uint32_t next(std::uint32_t c, bool covered) const noexcept {
+    if (c >= limit()) return limit();
+    std::size_t w = c / 64;
+    std::uint64_t bits = (covered ? words_[w] : ~words_[w]) & (~std::uint64_t{0} << (c % 64));
+    while (bits == 0) {
+      if (++w == hi_) return limit();
+      bits = covered ? words_[w] : ~words_[w];
+    }
+    return static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+  }
+
+  std::vector<std::uint64_t>& words_;
+  std::size_t lo_ = std::numeric_limits<std::size_t>::max();
+  std::size_t hi_ = 0;
 };
 
 const std::string kMalformed = "malformed cmap table";
@@ -253,7 +294,7 @@ bool read_subtable(std::string_view t, std::uint16_t format, CodepointSet& set) 
 
 }  // namespace
 
-std::expected<std::vector<std::uint32_t>, std::string> cmap_codepoints(std::string_view cmap) {
+std::expected<std::vector<std::uint32_t>, std::string> cmap_coverage(std::string_view cmap) {
   if (cmap.size() < 4) return std::unexpected(kMalformed);
   const std::uint16_t count = u16(cmap, 2);
   if (4 + 8 * std::size_t{count} > cmap.size()) return std::unexpected(kMalformed);
@@ -270,7 +311,7 @@ std::expected<std::vector<std::uint32_t>, std::string> cmap_codepoints(std::stri
     if (!unicode) continue;
     if (!read_subtable(sub, format, set)) return std::unexpected(kMalformed);
   }
-  return set.take();
+  return set.runs();
 }
 
 }  // namespace zarvo::sfnt

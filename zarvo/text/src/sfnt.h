@@ -38,8 +38,9 @@ class Face {
 std::optional<std::string> find_name(std::string_view name_table, std::uint16_t name_id);
 
 // The code points of every Unicode subtable (Unicode platform; Windows encoding 1; Windows
-// encoding 10 in formats 12 and 13), in subtable order, that map to a glyph other than 0.
-// A subtable outside the table, or one whose records run past its end, is an error.
-std::expected<std::vector<std::uint32_t>, std::string> cmap_codepoints(std::string_view cmap_table);
+// encoding 10 in formats 12 and 13) that map to a glyph other than 0, as a font's coverage
+// gives them: alternately the length of a gap and of a run of covered code points. A subtable
+// outside the table, or one whose records run past its end, is an error.
+std::expected<std::vector<std::uint32_t>, std::string> cmap_coverage(std::string_view cmap_table);
 
 }  // namespace zarvo::sfnt

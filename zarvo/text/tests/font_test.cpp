@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "font_fixture.h"
@@ -48,6 +51,29 @@ TEST(Font, FacesOfInstalledFiles) {
     EXPECT_FALSE(coverage_contains(font->info().coverage, 0x4E00));  // no Han
   }
   EXPECT_EQ(load_font(kDejaVuDir / "DejaVuSansCondensed.ttf")->info().variant.stretch, 875);
+}
+
+// A face's coverage is read from its character map as runs: the same runs as every code point
+// the shaping library finds mapped, one at a time, gives.
+TEST(Font, CoverageIsTheCharacterMapsCodePoints) {
+  // The math face maps code points beyond the first plane (its alphanumerics).
+  std::vector<std::filesystem::path> files = {kDejaVuDir / "DejaVuSans.ttf", kDejaVuDir / "DejaVuSerif-Italic.ttf",
+                                              kDejaVuDir / "DejaVuSansMono.ttf"};
+  if (std::filesystem::exists(engine_fonts_dir() / "NewCMMath-Regular.otf")) {
+    files.push_back(engine_fonts_dir() / "NewCMMath-Regular.otf");
+  }
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    auto font = load_font(file);
+    ASSERT_TRUE(font);
+    hb_set_t* set = hb_set_create();
+    hb_face_collect_unicodes(font->hb_face(), set);
+    std::vector<std::uint32_t> codepoints;
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(set, &c);) codepoints.push_back(c);
+    hb_set_destroy(set);
+    ASSERT_GT(codepoints.size(), 1000u);
+    EXPECT_EQ(font->info().coverage, coverage_from_codepoints(std::move(codepoints)));
+  }
 }
 
 TEST(Font, MetricsAndGlyphsOfDejaVuSans) {
@@ -156,6 +182,41 @@ TEST(Font, FontSetIsSafeToReadFromThreads) {
     ASSERT_TRUE(got[t]);
     EXPECT_TRUE(Font::ptr_eq(*got[t], *got[t % 3]));
   }
+}
+
+// Font files are mapped, not read: a file replaced under the same name is mapped anew for the
+// sets made after, while the fonts of a set made before keep the bytes they were made from.
+// A missing or empty file is a warning, as before.
+TEST(Font, FontSetFilesReplacedOnDiskAndFilesThatCannotBeUsed) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zarvo-font-map-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "face.ttf";
+  std::filesystem::copy_file(kDejaVuDir / "DejaVuSans.ttf", file);
+  FontSet before;
+  EXPECT_TRUE(before.add_dir(dir).empty());
+  const std::optional<Font> sans = before.font(0);
+  ASSERT_TRUE(sans);
+  const Hash128 sans_digest = hash_of(*sans);
+
+  // Replaced (a new file under the name, as a package update does), not written over in place.
+  std::filesystem::remove(file);
+  std::filesystem::copy_file(kDejaVuDir / "DejaVuSansMono.ttf", file);
+  FontSet after;
+  EXPECT_TRUE(after.add_file(file).empty());
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.book().info(0)->family, "DejaVu Sans Mono");
+  EXPECT_EQ(before.book().info(0)->family, "DejaVu Sans");
+  EXPECT_EQ(hash_of(*before.font(0)), sans_digest);
+  EXPECT_GT(sans->glyph_count(), 0u);
+
+  std::filesystem::remove(file);
+  { std::ofstream(dir / "empty.otf"); }
+  FontSet broken;
+  EXPECT_EQ(broken.add_dir(dir).size(), 1u);
+  EXPECT_EQ(broken.add_file(dir / "missing.ttf").size(), 1u);
+  EXPECT_EQ(broken.size(), 0u);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Font, ShapePlansAreBuiltOncePerSetting) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The fonts a compilation may use, gathered from font files: every face is described in a
-// font book at once, and its `Font` is built the first time it is asked for by book index.
+// font book at once, from its tables alone (files are mapped, not read), and its `Font` is
+// built the first time it is asked for by book index.
 // Adding files is set-up work of one thread; once set up, the set may be read from any
 // number of threads at the same time (`font` builds each font once, under a lock).
 
