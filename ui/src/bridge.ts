@@ -200,7 +200,11 @@ export const pageDialogs = {
 }
 
 export const appWindow = {
-  setTitle: (title: string): Promise<void> => invoke(SHELL.setTitle, { title }),
+  // The page's own title follows too: in served mode the browser tab is the window.
+  setTitle: (title: string): Promise<void> => {
+    if (typeof document !== 'undefined') document.title = title
+    return invoke(SHELL.setTitle, { title })
+  },
   destroy: (): Promise<void> => invoke(SHELL.destroy),
 }
 
