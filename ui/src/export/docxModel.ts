@@ -174,10 +174,16 @@ function titlePage(metadata: BookMetadata, withAuthor: boolean): DocxParagraph[]
   return out
 }
 
+// The copyright line every form of the book prints: the year of its publication date, or of
+// today when it has none, and the author when there is one.
+export function copyrightLine(author: string, publicationDate: string | null | undefined, now: Date = new Date()): string {
+  const year = copyrightYear(publicationDate, now)
+  return author ? `Copyright © ${year} ${author}` : `Copyright © ${year}`
+}
+
 function copyrightPage(metadata: BookMetadata, now: Date): DocxParagraph[] {
-  const year = copyrightYear(metadata.publicationDate, now)
   const lines = [
-    metadata.author ? `Copyright © ${year} ${metadata.author}` : `Copyright © ${year}`,
+    copyrightLine(metadata.author, metadata.publicationDate, now),
     '',
     'All rights reserved.',
     '',
