@@ -61,7 +61,9 @@ function chapterText(document: string): string | null {
   try {
     const parsed = JSON.parse(document) as { chapters?: { id?: unknown; title?: unknown; content?: unknown; trashed?: unknown }[] }
     if (!Array.isArray(parsed.chapters)) return null
-    return JSON.stringify(parsed.chapters.map((c) => [c.id, c.title, c.content, c.trashed === true]))
+    // Pictures are left out: a saved file keeps them apart from the text it gives back.
+    const text = (html: unknown) => (typeof html === 'string' ? html.replace(/<img\b[^>]*>/gi, '') : '')
+    return JSON.stringify(parsed.chapters.map((c) => [c.id, c.title, text(c.content), c.trashed === true]))
   } catch {
     return null
   }
