@@ -7,6 +7,7 @@ import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { buildProjectDocument, isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
 import { keepLeaveDraft, reportLeftChanges } from '../project/leftChanges'
+import { sendKeptStateNow } from '../settings/keptState'
 import { flushEditorContent } from '../editor/pendingContent'
 import { applyThemeVariables, checkForUpdate, destroyWindow, dismissUpdate, titleForScreen } from './appShell'
 import { SplashScreen } from './SplashScreen'
@@ -46,6 +47,7 @@ function onBeforeUnload(e: BeforeUnloadEvent): void {
 // A save already on its way (the one the leave question started) is not answered any more either:
 // the changes are then kept in the page, and the next start finds out whether they arrived.
 function onPageHide(): void {
+  sendKeptStateNow()
   flushEditorContent()
   const p = useProjectStore.getState()
   if (!p.hasUnsavedChanges || !p.filePath) return

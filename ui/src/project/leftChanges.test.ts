@@ -7,7 +7,8 @@ import { keepLeaveDraft, LEAVE_DRAFT_KEY, LEAVE_OUTCOME_KEY, reportLeftChanges }
 import { restoreKeptState } from '../settings/keptState'
 
 const doc = (text: string) => JSON.stringify({ chapters: [{ id: 'c1', title: 'One', content: `<p>${text}</p>` }] })
-const names = () => bridge.invoke.mock.calls.map((c) => c[0])
+// The commands asked, the back end's kept state (written a moment later) aside.
+const names = () => bridge.invoke.mock.calls.map((c) => c[0]).filter((n) => n !== 'set_ui_state')
 
 beforeEach(() => {
   localStorage.clear()
@@ -23,7 +24,7 @@ describe('changes a closing page left behind', () => {
     await reportLeftChanges()
     expect(bridge.dialogs.tell.mock.calls[0][0]).toContain('“Salt (unsaved changes 2026-12-17 14.05).bookproject”')
     expect(bridge.dialogs.tell.mock.calls[0][0]).toContain('“The Salt Road”')
-    expect(names()).toEqual(['set_ui_state'])
+    expect(names()).toEqual([])
     expect(localStorage.getItem(LEAVE_DRAFT_KEY)).toBeNull()
     expect(localStorage.getItem(LEAVE_OUTCOME_KEY)).toBeNull()
   })
@@ -45,7 +46,7 @@ describe('changes a closing page left behind', () => {
     localStorage.setItem(LEAVE_OUTCOME_KEY, JSON.stringify({ id, saved: true }))
     bridge.invoke.mockResolvedValue(null)
     await reportLeftChanges()
-    expect(names()).toEqual(['set_ui_state'])
+    expect(names()).toEqual([])
     expect(bridge.dialogs.tell).not.toHaveBeenCalled()
   })
 })

@@ -40,12 +40,36 @@ export async function restoreKeptState(): Promise<void> {
   }
 }
 
+// Texts waiting to be handed to the back end: a burst of changes to one key (the writing log
+// changes with every word) is sent once, a moment later, and the writes go one after another,
+// so the back end keeps the last text of each key.
+const KEEP_DELAY_MS = 400
+const pending = new Map<string, string | null>()
+let timer: ReturnType<typeof setTimeout> | null = null
 let writes: Promise<unknown> = Promise.resolve()
 
-// The writes go one after another, so the back end keeps the last text of each key.
+const argsOf = (key: string, value: string | null) => (value === null ? { key } : { key, value })
+
+function sendPending(leaving: boolean): void {
+  timer = null
+  const batch = [...pending]
+  pending.clear()
+  for (const [key, value] of batch) {
+    writes = writes
+      .then(() => (leaving ? invoke('set_ui_state', argsOf(key, value), { outliveThePage: true }) : invoke('set_ui_state', argsOf(key, value))))
+      .catch((error) => console.warn(`[kept state] ${key} not kept`, error))
+  }
+}
+
 function sendKept(key: string, value: string | null): void {
-  const args = value === null ? { key } : { key, value }
-  writes = writes.then(() => invoke('set_ui_state', args)).catch((error) => console.warn(`[kept state] ${key} not kept`, error))
+  pending.set(key, value)
+  if (timer === null) timer = setTimeout(() => sendPending(false), KEEP_DELAY_MS)
+}
+
+// The page is going away: what waits is sent at once, asking the browser to finish it.
+export function sendKeptStateNow(): void {
+  if (timer !== null) clearTimeout(timer)
+  if (pending.size > 0) sendPending(true)
 }
 
 // Stores a text in the page and in the back end; null removes it.
