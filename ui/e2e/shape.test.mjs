@@ -137,13 +137,14 @@ test('a manuscript with a title and 47 numbered chapters gives 47 chapters, the 
   await page.getByTestId(`format-kdp-paperback`).click()
   await page.locator('[role="dialog"][data-step="formats"] button', { hasText: /^Export / }).click()
   await page.locator('[role="dialog"][data-step="preflight"]').waitFor()
-  await page.getByRole('button', { name: 'Continue', exact: true }).click()
+  await page.locator('[role="dialog"][data-step="preflight"] button', { hasText: /^Continue/ }).click()
   const target = path.join(home, 'Documents', 'long-kdp.pdf')
   await answerDialog(app, 'plugin:dialog|save', target)
   await page.getByTestId('export-success').waitFor({ timeout: 180000 })
   const text = spawnSync('pdftotext', ['-layout', target, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout
   const pages = text.split('\f')
-  const first = pages.find((p) => p.includes('FIRSTWORDS'))
+  // The drop cap sets the first letter apart.
+  const first = pages.find((p) => p.includes('IRSTWORDS'))
   assert.ok(first, 'the first chapter is printed')
   assert.match(first, /CHAPTER 1\b/)
   assert.doesNotMatch(text, /CHAPTER 48/)
