@@ -157,8 +157,9 @@ std::optional<std::size_t> find_img_tag(std::string_view html, std::size_t from)
   return std::nullopt;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_view tag,
-                                                                  std::string_view prefix) {
+std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_view tag, std::string_view prefix,
+                                                                  SrcBlanks blanks) {
+  const auto skipped = [blanks](char c) { return blanks == SrcBlanks::SpacesOnly ? c == ' ' : is_blank(c); };
   std::size_t j = 0;
   while (j + 3 <= tag.size()) {
     if (!(ascii_lower(tag[j]) == 's' && ascii_lower(tag[j + 1]) == 'r' && ascii_lower(tag[j + 2]) == 'c')) {
@@ -167,14 +168,14 @@ std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_vi
     }
     const std::size_t after_letters = j + 3;
     std::size_t k = after_letters;
-    while (k < tag.size() && is_blank(tag[k])) ++k;
+    while (k < tag.size() && skipped(tag[k])) ++k;
     if (k == tag.size()) return std::nullopt;
     if (tag[k] != '=') {
       j = after_letters;
       continue;
     }
     ++k;
-    while (k < tag.size() && is_blank(tag[k])) ++k;
+    while (k < tag.size() && skipped(tag[k])) ++k;
     if (k == tag.size()) return std::nullopt;
     const char quote = tag[k];
     if (quote != '"' && quote != '\'') {

@@ -48,9 +48,11 @@ std::string image_file_name(std::string_view bytes, std::string_view extension);
 // Scanners shared by the two rewrites. find_img_tag: index of the next "<img" (any case) at
 // or after `from`. find_src_value: [begin, end) of the first quoted src value (any
 // attribute ending in "src", any case) that starts with `prefix`; end is the closing quote.
+// The blanks allowed around its "=" are spaces and tabs, or spaces alone (the EPUB's pictures).
+enum class SrcBlanks { SpacesAndTabs, SpacesOnly };
 std::optional<std::size_t> find_img_tag(std::string_view html, std::size_t from);
-std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_view tag,
-                                                                  std::string_view prefix);
+std::optional<std::pair<std::size_t, std::size_t>> find_src_value(std::string_view tag, std::string_view prefix,
+                                                                  SrcBlanks blanks = SrcBlanks::SpacesAndTabs);
 
 struct ExtractedImage {
   std::string path;  // "images/" + image_file_name(bytes, extension)

@@ -1,5 +1,6 @@
 #include "epub/builtin_fonts.h"
 
+#include <algorithm>
 #include <array>
 
 #include "epub/text.h"
@@ -75,6 +76,25 @@ std::optional<std::string> css_primary_family(std::string_view list) {
   for (std::string_view generic : kGenericFamilies)
     if (lowered == generic) return std::nullopt;
   return std::string(first);
+}
+
+std::vector<const BuiltinFontFamily*> embedded_font_families(const std::vector<std::string_view>& lists) {
+  std::vector<const BuiltinFontFamily*> fonts;
+  for (const std::string_view value : lists) {
+    const auto name = css_primary_family(value);
+    if (!name) continue;
+    const BuiltinFontFamily* family = builtin_font_file(*name);
+    if (!family) continue;
+    if (std::find(fonts.begin(), fonts.end(), family) == fonts.end()) fonts.push_back(family);
+  }
+  return fonts;
+}
+
+std::size_t embedded_font_bytes(const std::vector<const BuiltinFontFamily*>& families) {
+  std::size_t bytes = 0;
+  for (const BuiltinFontFamily* family : families)
+    for (const BuiltinFontFile& file : family->files) bytes += file.data.size();
+  return bytes;
 }
 
 }  // namespace folivra::epub

@@ -33,4 +33,12 @@ const BuiltinFontFamily* builtin_font_file(std::string_view name);
 // an unquoted generic family (serif, sans-serif, ...) or is empty.
 std::optional<std::string> css_primary_family(std::string_view list);
 
+// The rows an EPUB embeds for these CSS font-family lists (the theme's body, heading, chapter
+// number and drop-cap families): each list's first concrete family that the table has, each row
+// once, in order of first use.
+std::vector<const BuiltinFontFamily*> embedded_font_families(const std::vector<std::string_view>& lists);
+
+// The bytes of the WOFF2 files of those rows.
+std::size_t embedded_font_bytes(const std::vector<const BuiltinFontFamily*>& families);
+
 }  // namespace folivra::epub

@@ -67,7 +67,7 @@ ExtractedImages extract_chapter_images(const std::string& html) {
     if (gt == std::string::npos) break;
     const std::string_view tag = std::string_view(html).substr(*img, gt + 1 - *img);
     // Only the tag's first data URI is tried; it must hold the picture it declares.
-    const auto value = find_src_value(tag, "data:");
+    const auto value = find_src_value(tag, "data:", SrcBlanks::SpacesOnly);
     std::optional<DataUrl> picture;
     if (value) picture = parse_data_url(tag.substr(value->first, value->second - value->first));
     if (picture && sniff_image_mime(picture->bytes) != picture->mime) picture.reset();

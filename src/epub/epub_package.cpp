@@ -174,15 +174,8 @@ std::expected<std::string, std::string> build_epub(EpubInput in) {
   const StylesheetForm form = kindle ? StylesheetForm::Kindle : StylesheetForm::Plain;
 
   // 4. Font families named by the theme, all four, in order of first use.
-  std::vector<const BuiltinFontFamily*> fonts;
-  for (const std::string* value : {&in.theme.body_family, &in.theme.heading_family,
-                                   &in.theme.chapter_number_family, &in.theme.drop_cap_family}) {
-    const auto name = css_primary_family(*value);
-    if (!name) continue;
-    const BuiltinFontFamily* family = builtin_font_file(*name);
-    if (!family) continue;
-    if (std::find(fonts.begin(), fonts.end(), family) == fonts.end()) fonts.push_back(family);
-  }
+  const std::vector<const BuiltinFontFamily*> fonts = embedded_font_families(
+      {in.theme.body_family, in.theme.heading_family, in.theme.chapter_number_family, in.theme.drop_cap_family});
 
   // 5. Stylesheets: the file, and in the Kindle form the copy each page embeds.
   std::string stylesheet = render_stylesheet(in.theme, fonts, form, "fonts/");

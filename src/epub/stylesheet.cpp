@@ -160,7 +160,8 @@ std::string render_stylesheet(const ThemeInput& theme,
   }
   css.blank();
   if (kindle) {
-    css.rule({"body"}, {{"margin", "0"}, {"padding", "1em"},
+    // The embedded body font is the book's, on a Kindle too; the text colour is the reader's.
+    css.rule({"body"}, {{"margin", "0"}, {"padding", "1em"}, {"font-family", body_family},
                         {"line-height", format_float(theme.line_height)}});
   } else {
     css.rule({"body"}, {{"margin", "0"},
@@ -221,7 +222,9 @@ std::string render_stylesheet(const ThemeInput& theme,
             ".scene-break + p"},
            {{"text-indent", "0"}});
   css.blank();
-  css.rule({"hr.scene-break"}, {{"border", "none"},
+  // A break after a one-line opening paragraph goes below its drop cap, not beside it.
+  css.rule({"hr.scene-break"}, {{"clear", "both"},
+                                {"border", "none"},
                                 {"text-align", "center"},
                                 {"margin", "1.5em 0"},
                                 {"overflow", "visible"},

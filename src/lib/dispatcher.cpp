@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <expected>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,11 @@
 #include "commands/misc.h"
 #include "commands/pdf/embedded_fonts.h"
 #include "commands/project.h"
+#include "commands/ui_state.h"
+#include "commands/unsaved_copy.h"
+#include "epub/builtin_fonts.h"
 #include "lib/json_limits.h"
+#include "lib/log.h"
 #include "lib/paths.h"
 #include "lib/worker_pool.h"
 #include "print/json_records.h"
@@ -208,14 +213,48 @@ Outcome run_save_binary_file(const Args& args) {
 
 Outcome run_show_in_folder(const Args& args) { return from(show_in_folder(args.string("path"))); }
 
+// The page that sent a save as it closed hears no answer: the outcome is kept for its next start,
+// and the document it would have lost to a file saved elsewhere is kept as a copy beside it.
+Outcome leaving_save_outcome(const Args& args, const std::string& path, std::string_view data,
+                             const std::expected<std::string, std::string>& stamp) {
+  Json outcome{{"id", args.optional_string("leaveId").value_or("")}, {"path", path}};
+  if (stamp) {
+    outcome["saved"] = true;
+  } else if (stamp.error() == kProjectChangedElsewhere) {
+    auto copy = keep_unsaved_copy(path, data);
+    if (!copy) return std::unexpected(stamp.error() + " " + copy.error());
+    outcome["copy"] = *copy;
+  } else {
+    return std::unexpected(stamp.error());
+  }
+  const std::string text = outcome.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (auto kept = store_ui_state(app_data_dir(), "folivra_leave_outcome", text); !kept) {
+    log_message(LogLevel::Warning, "app_lib::commands::project", "the outcome of a closing page's save was not kept: " + kept.error());
+  }
+  return text;
+}
+
 // A save told the stamp of the file it replaces (`expectedStamp`, empty for no check) answers
-// the new file's stamp, {"stamp": …}; without it, null.
+// the new file's stamp, {"stamp": …}; without it, null. A save with `leaving` answers its outcome.
 Outcome run_save_project(const Args& args) {
   const auto expected = args.optional_string("expectedStamp");
+  if (args.optional_boolean("leaving").value_or(false)) {
+    // The document is read once: a copy may need it after the save.
+    const std::string path = args.string("path");
+    const std::string data = args.string("data");
+    auto stamp = save_project(path, data, args.boolean("force"), expected.value_or(""));
+    return leaving_save_outcome(args, path, data, stamp);
+  }
   auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""));
   if (!stamp) return std::unexpected(std::move(stamp.error()));
   if (!expected) return json_null();
   return Json{{"stamp", *stamp}}.dump();
+}
+
+Outcome run_keep_unsaved_copy(const Args& args) {
+  auto copy = keep_unsaved_copy(args.string("path"), args.string("data"));
+  if (!copy) return std::unexpected(std::move(copy.error()));
+  return json_string(*copy);
 }
 
 // With `withStamp` true the answer is {"document": …, "stamp": …}; otherwise the document text.
@@ -285,6 +324,38 @@ Outcome run_set_assistant_address(const Args& args) {
   return json_null();
 }
 
+// The bytes of the fonts an EPUB of these families embeds (one CSS family list a line), for the
+// export dialog's size estimate.
+Outcome run_epub_font_bytes(const Args& args) {
+  const std::string text = args.string("families");
+  std::vector<std::string_view> lists;
+  std::string_view rest = text;
+  constexpr std::size_t kMaxLists = 16;
+  while (!rest.empty() && lists.size() < kMaxLists) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    lists.push_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return std::to_string(epub::embedded_font_bytes(epub::embedded_font_families(lists)));
+}
+
+// The size in bytes of a file, or null when there is none.
+Outcome run_file_size(const Args& args) {
+  std::error_code error;
+  const std::filesystem::path path(args.string("path"));
+  if (!std::filesystem::is_regular_file(path, error)) return json_null();
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return json_null();
+  return std::to_string(size);
+}
+
+Outcome run_get_ui_state(const Args&) { return read_ui_state(app_data_dir()); }
+
+// Without `value` the key is removed.
+Outcome run_set_ui_state(const Args& args) {
+  return from(store_ui_state(app_data_dir(), args.string("key"), args.optional_string("value")));
+}
+
 enum class Runs { AtOnce, Task };
 
 struct Command {
@@ -300,7 +371,10 @@ constexpr ArgSpec kSaveFileArgs[] = {{"path", ArgType::Path}, {"contents", ArgTy
 constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::Path},
                                         {"data", ArgType::String},
                                         {"force", ArgType::Boolean},
-                                        {"expectedStamp", ArgType::String, Need::Optional}};
+                                        {"expectedStamp", ArgType::String, Need::Optional},
+                                        {"leaving", ArgType::Boolean, Need::Optional},
+                                        {"leaveId", ArgType::String, Need::Optional}};
+constexpr ArgSpec kKeepCopyArgs[] = {{"path", ArgType::Path}, {"data", ArgType::String}};
 constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::Path}, {"withStamp", ArgType::Boolean, Need::Optional}};
 constexpr ArgSpec kRestoreArgs[] = {{"path", ArgType::Path}, {"snapshotId", ArgType::String}};
 constexpr ArgSpec kExportPdfArgs[] = {
@@ -316,11 +390,13 @@ constexpr ArgSpec kExportEpubArgs[] = {
     {"variant", ArgType::String}};
 constexpr ArgSpec kAssistantArgs[] = {{"body", ArgType::String}, {"timeoutMs", ArgType::Number, Need::Optional}};
 constexpr ArgSpec kAssistantAddressArgs[] = {{"address", ArgType::String}};
+constexpr ArgSpec kFontBytesArgs[] = {{"families", ArgType::String}};
+constexpr ArgSpec kUiStateArgs[] = {{"key", ArgType::String}, {"value", ArgType::String, Need::Optional}};
 
 // The fourteen commands of the shell's surface, the assistant's three (its request and its
-// address) and the print fonts' coverage for the export pre-flight. Immediate ones run on the
-// caller's thread and must stay short.
-constexpr std::array<Command, 18> kCommands{{
+// address), the print fonts' coverage for the export pre-flight, and the interface's own kept
+// state. Immediate ones run on the caller's thread and must stay short.
+constexpr std::array<Command, 23> kCommands{{
     {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
     {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
@@ -331,6 +407,7 @@ constexpr std::array<Command, 18> kCommands{{
     {"show_in_folder", Runs::Task, kPathArgs, run_show_in_folder},
     {"save_project", Runs::Task, kSaveProjectArgs, run_save_project},
     {"load_project", Runs::Task, kLoadProjectArgs, run_load_project},
+    {"keep_unsaved_copy", Runs::Task, kKeepCopyArgs, run_keep_unsaved_copy},
     {"list_backups", Runs::Task, kPathArgs, run_list_backups},
     {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
     {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},
@@ -339,6 +416,10 @@ constexpr std::array<Command, 18> kCommands{{
     {"get_assistant_address", Runs::Task, {}, run_get_assistant_address},
     {"set_assistant_address", Runs::Task, kAssistantAddressArgs, run_set_assistant_address},
     {"print_font_coverage", Runs::Task, {}, run_print_font_coverage},
+    {"epub_font_bytes", Runs::Task, kFontBytesArgs, run_epub_font_bytes},
+    {"file_size", Runs::Task, kPathArgs, run_file_size},
+    {"get_ui_state", Runs::Task, {}, run_get_ui_state},
+    {"set_ui_state", Runs::Task, kUiStateArgs, run_set_ui_state},
 }};
 
 CommandAnswer answer_of(Outcome outcome) {

@@ -243,15 +243,25 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     // (A line of text is as high as the face's cap height: its top edge.)
     const std::string raise = "dy: -rise";
     const int beside = drop_cap_lines_beside(*theme.drop_cap_size);
-    line(out, "#let dropcap(letter, body, lead: none) = context {");
+    line(out, "#let dropcap(letter, body, lead: none, short: false) = context {");
     line(out, "  let cap = text(font: \"" + font + "\", size: " + fixed(drop_cap_em(*theme.drop_cap_size, leading), 2) +
                   "em, fill: " + drop_cap_fill + ", weight: 400)[#letter]");
     line(out, "  let width = measure(cap).width + 0.1em");
     line(out, "  let rise = measure[M].height");
     line(out, "  let hang = if lead == none { none } else { place(top + left, dx: -measure(lead).width, " + raise + ", lead) }");
-    line(out, "  par(first-line-indent: 0pt" +
+    line(out, "  let p = par(first-line-indent: 0pt" +
                   (beside > 0 ? ", hanging-indent: width, hanging-lines: " + std::to_string(beside) : std::string()) +
                   ")[#box(width: width)[#hang#place(top + left, " + raise + ", cap)]#body]");
+    // A paragraph that ends before the letter does keeps what follows (a scene break, the
+    // next paragraph) below the letter rather than beside it. Only a short one is measured:
+    // a longer one stays a paragraph of the flow, so that the next one is indented.
+    line(out, "  if not short { p } else {");
+    line(out, "    layout(size => {");
+    line(out, "      let gap = measure(cap).height - measure(block(width: size.width, p)).height");
+    line(out, "      p");
+    line(out, "      if gap > 0pt { v(gap) }");
+    line(out, "    })");
+    line(out, "  }");
     line(out, "}");
     line(out);
   }

@@ -79,6 +79,8 @@ struct BookContext {
 // The label of the invisible mark at the start of every body chapter; the contents page reads
 // the chapters' page numbers from these marks.
 inline constexpr std::string_view kChapterMark = "<folivra-chapter>";
+// The mark on the first page of every back-matter section, for its row of the contents page.
+inline constexpr std::string_view kBackMark = "<folivra-back>";
 // The label of the invisible marks where every section (front matter, chapter, back matter)
 // begins and ends. A page between the end of one section and the start of the next is a blank
 // page put in before a recto opening; the footers and headers print nothing there. The value

@@ -342,9 +342,18 @@ std::optional<std::string> with_drop_cap(std::string_view paragraph) {
   const Unit letter = unit_at(t, k);
   if (punctuation && !is_alphabetic(letter.c)) return std::nullopt;
   const std::size_t after = k + letter.length;
-  // Opening punctuation stays at the size of the text, before the letter.
+  // Opening punctuation stays at the size of the text, before the letter. A paragraph that may
+  // end before the letter does is marked short: what follows it is then kept below the letter.
+  constexpr std::size_t kShortParagraph = 200;
+  const bool short_paragraph = n < kShortParagraph;
   std::string out = "#dropcap";
-  if (punctuation) out += "(lead: [" + encode_utf8(std::u32string_view(t).substr(start, k - start)) + "])";
+  if (punctuation || short_paragraph) {
+    out += "(";
+    if (punctuation) out += "lead: [" + encode_utf8(std::u32string_view(t).substr(start, k - start)) + "]";
+    if (punctuation && short_paragraph) out += ", ";
+    if (short_paragraph) out += "short: true";
+    out += ")";
+  }
   out += "[";
   out += encode_utf8(std::u32string_view(t).substr(k, after - k));
   out += "][";
@@ -355,8 +364,8 @@ std::optional<std::string> with_drop_cap(std::string_view paragraph) {
 }
 
 // The inline and block constructs whose closing bracket the conversion owes.
-enum class Construct : std::uint8_t { Strong, Emph, Strike, Underline, Quote };
-constexpr std::size_t kConstructKinds = 5;
+enum class Construct : std::uint8_t { Strong, Emph, Strike, Underline, Quote, Super };
+constexpr std::size_t kConstructKinds = 6;
 // Deeper nesting than this is dropped rather than handed to the typesetter.
 constexpr std::size_t kMaxOpen = 32;
 
@@ -365,7 +374,7 @@ struct TagRule {
   Construct construct;
   std::string_view opener;
 };
-constexpr std::array<TagRule, 7> kInlineTags{{
+constexpr std::array<TagRule, 8> kInlineTags{{
     {"b", Construct::Strong, "#strong["},
     {"strong", Construct::Strong, "#strong["},
     {"i", Construct::Emph, "#emph["},
@@ -373,6 +382,8 @@ constexpr std::array<TagRule, 7> kInlineTags{{
     {"s", Construct::Strike, "#strike["},
     {"del", Construct::Strike, "#strike["},
     {"strike", Construct::Strike, "#strike["},
+    // A note's marker in the text.
+    {"sup", Construct::Super, "#super["},
 }};
 
 constexpr std::array<std::string_view, 10> kPartNumberWords{

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <ctime>
 
 #include "print/chapter_html.h"
 #include "print/markup_text.h"
@@ -54,6 +55,18 @@ std::optional<std::string_view> copyright_year(std::string_view date) {
   return date.substr(0, 4);
 }
 
+// A back-matter section with pages of its own text (a template page prints no contents row).
+bool is_back_section(const PdfChapter& chapter) {
+  return chapter.type == "back" && !chapter.template_id && !trim_white_space(chapter.title).empty();
+}
+
+std::string current_year() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!localtime_r(&now, &local)) return "2026";
+  return std::to_string(local.tm_year + 1900);
+}
+
 void section_mark(std::string& out, std::string_view kind) {
   line(out, "#metadata(\"" + std::string(kind) + "\") " + std::string(kSectionMark));
 }
@@ -83,6 +96,10 @@ void contents_page(std::string& out, const BookContext& book) {
   line(out, "  let marks = query(" + std::string(kChapterMark) + ")");
   line(out, "  if k <= marks.len() { str(counter(page).at(marks.at(k - 1).location()).first()) }");
   line(out, "}");
+  line(out, "#let back-page(k) = context {");
+  line(out, "  let marks = query(" + std::string(kBackMark) + ")");
+  line(out, "  if k <= marks.len() { str(counter(page).at(marks.at(k - 1).location()).first()) }");
+  line(out, "}");
   std::uint32_t k = 0;
   for (const PdfChapter& chapter : book.chapters) {
     if (chapter.type != "body") continue;
@@ -94,6 +111,15 @@ void contents_page(std::string& out, const BookContext& book) {
     // A title that wraps hangs under its row, so its second line is not read as an entry.
     line(out, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter " + n + title +
                   "#h(1fr)#chapter-page(" + n + ")]]\\");
+  }
+  // The back matter the book prints follows, after a little space, each by its own title.
+  std::uint32_t j = 0;
+  for (const PdfChapter& chapter : book.chapters) {
+    if (!is_back_section(chapter)) continue;
+    if (j == 0) line(out, "#v(0.8em)");
+    const std::string n = std::to_string(++j);
+    line(out, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[" +
+                  escape_markup_content(trim_white_space(chapter.title)) + "#h(1fr)#back-page(" + n + ")]]\\");
   }
   line(out);
 }
@@ -128,14 +154,15 @@ void copyright_page(std::string& out, const BookContext& book) {
   template_break(out, book.export_target, "even");
   line(out, "#v(3in)");
   line(out, "#align(center)[#text(size: 9pt, fill: luma(90))[");
-  const std::optional<std::string_view> year = copyright_year(m.publication_date);
+  // Without a publication date the year is this one, as the editor's page and the Word
+  // manuscript print it.
+  const std::optional<std::string_view> dated = copyright_year(m.publication_date);
+  const std::string year = dated ? std::string(*dated) : current_year();
   const std::string author = escape_markup_content(m.author);
-  if (year && !m.author.empty()) {
-    line(out, "Copyright \u00a9 " + escape_markup_content(*year) + " " + author + "\\");
-  } else if (year) {
-    line(out, "Copyright \u00a9 " + escape_markup_content(*year) + "\\");
-  } else if (!m.author.empty()) {
-    line(out, "Copyright \u00a9 " + author + "\\");
+  if (!m.author.empty()) {
+    line(out, "Copyright \u00a9 " + escape_markup_content(year) + " " + author + "\\");
+  } else {
+    line(out, "Copyright \u00a9 " + escape_markup_content(year) + "\\");
   }
   line(out, "All rights reserved.\\");
   line(out,
@@ -200,6 +227,7 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
     }
   } else {
     line(out, "#section-heading(title: \"" + title + "\")");
+    if (is_back_section(chapter)) line(out, "#metadata(none) " + std::string(kBackMark));
   }
   line(out);
   // 2. Drop cap: body chapters, when the theme has one and the chapter does not turn it off.

@@ -146,7 +146,7 @@ TEST(EpubDocuments, StylesheetForms) {
   EXPECT_TRUE(contains(plain, "  text-align: justify;\n  overflow-wrap: break-word;\n"));
   EXPECT_FALSE(contains(plain, "@media"));
   const std::string kindle = render_stylesheet(theme, {merri}, StylesheetForm::Kindle, "../fonts/");
-  EXPECT_TRUE(contains(kindle, "body {\n  margin: 0;\n  padding: 1em;\n  line-height: 2;\n}\n"));
+  EXPECT_TRUE(contains(kindle, "body {\n  margin: 0;\n  padding: 1em;\n  font-family: 'EB Garamond', serif;\n  line-height: 2;\n}\n"));
   EXPECT_TRUE(contains(kindle, "url('../fonts/Merriweather-Light.woff2')"));
   EXPECT_TRUE(contains(kindle, "@media amzn-kf8 {\n  .chapter-drop-cap-target::first-letter {\n    float: left;\n"));
   EXPECT_TRUE(contains(kindle, "  }\n}\n@media amzn-mobi {\n"));
@@ -303,6 +303,19 @@ TEST(EpubDocuments, PictureNamesHashTheBytes) {
   EXPECT_TRUE(webp.images[0].bytes.starts_with("\x89PNG"));
   const std::string untouched = "<img src=\"a.png\">";
   EXPECT_EQ(extract_chapter_images(untouched).html, untouched);
+
+  // Spaces around "=" are allowed; a tab or a line break beside it keeps the picture from being found.
+  const std::string value = "\"" + data + "\">";
+  for (const auto& [tag, found] : std::vector<std::pair<std::string, bool>>{
+           {"<img src=" + value, true},
+           {"<img src  =  " + value, true},
+           {"<img src\t=" + value, false},
+           {"<img src=\t" + value, false},
+           {"<img src\n=" + value, false},
+           {"<img src=\r\n" + value, false},
+       }) {
+    EXPECT_EQ(extract_chapter_images(tag).images.size(), found ? 1u : 0u) << tag.substr(0, 12);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -266,23 +267,31 @@ TEST(PrintBookMarkup, TemplatePages) {
     {"title": "t", "type": "back", "templateId": "toc"}, {"title": " ", "type": "body"}])",
                         R"({"author": "Ann Lee", "publicationDate": "15-03-2024"})", "{}", "6x9");
   const std::string markup = generate(book).markup;
+  // Without a year in the date, the copyright line gives this year.
+  const std::string this_year = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900);
+  }();
+  const std::string undated = "Copyright \u00a9 " + this_year + " Ann Lee\\";
   EXPECT_TRUE(has_line(markup,
                        "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 1  \u2014  Fish\\_and \\#Chips#h(1fr)#chapter-page(1)]]\\"));
   // The untitled chapter is listed by its number alone.
   EXPECT_TRUE(has_line(markup, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 2#h(1fr)#chapter-page(2)]]\\"));
   EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 1, title: \"Fish_and #Chips\")"));
   EXPECT_TRUE(has_line(markup, "#section-heading(title: \"t\")"));  // "TOC" is no template
-  EXPECT_TRUE(has_line(markup, "Copyright \u00a9 Ann Lee\\"));
+  EXPECT_TRUE(has_line(markup, undated));
   EXPECT_TRUE(has_line(markup, "First Edition: March 15"));
 
   struct DateCase {
     const char* date;
-    const char* copyright;  // "" for no line
+    std::string copyright;
     const char* edition;
   };
   const DateCase dates[] = {
       {"2024-07-01", "Copyright \u00a9 2024 Ann Lee\\", "First Edition: July 2024"},
-      {"July 2024", "Copyright \u00a9 Ann Lee\\", "First Edition: July 2024"},
+      {"July 2024", undated, "First Edition: July 2024"},
       {"2024", "Copyright \u00a9 2024 Ann Lee\\", "First Edition: 2024"},
       {"2024-13-01", "Copyright \u00a9 2024 Ann Lee\\", "First Edition: 2024"},
       {"2024-+3", "Copyright \u00a9 2024 Ann Lee\\", "First Edition: March 2024"},
@@ -298,7 +307,7 @@ TEST(PrintBookMarkup, TemplatePages) {
   book.metadata.author = "";
   book.metadata.publication_date = "";
   const std::string bare = generate(book).markup;
-  EXPECT_EQ(bare.find("Copyright \u00a9"), std::string::npos);
+  EXPECT_TRUE(has_line(bare, "Copyright \u00a9 " + this_year + "\\"));
   EXPECT_EQ(bare.find("First Edition"), std::string::npos);
   EXPECT_TRUE(has_line(generate(book, {.target = "digital-pdf"}).markup, "#pagebreak(weak: true)"));
 }
@@ -361,9 +370,9 @@ TEST(PrintBookMarkup, ThemeValuesReachingCode) {
        "  let cap = text(font: \"Cormorant Garamond\", size: 6.55em, fill: rgb(\"#a35e40\"), weight: 400)[#letter]", 1},
       // A letter that drops two and a half lines stands beside the two lines below the first.
       {R"({"dropCapSize": 2.5})",
-       "  par(first-line-indent: 0pt, hanging-indent: width, hanging-lines: 2)[#box(width: width)"
+       "  let p = par(first-line-indent: 0pt, hanging-indent: width, hanging-lines: 2)[#box(width: width)"
        "[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
-      {R"({"dropCapSize": 1})", "  par(first-line-indent: 0pt)[#box(width: width)[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
+      {R"({"dropCapSize": 1})", "  let p = par(first-line-indent: 0pt)[#box(width: width)[#hang#place(top + left, dy: -rise, cap)]#body]", 0},
       {R"({"dropCapSize": 0})", "#set page(numbering: \"i\")", 1},
       // Paragraph spacing reaches print where paragraphs have no indent to tell them apart.
       {R"({"paragraphIndent": "0", "paragraphSpacing": "1.1em"})", "#set block(spacing: 1.17em + 1.1em)", 0},

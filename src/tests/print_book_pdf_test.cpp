@@ -77,6 +77,21 @@ TEST(PrintThemeFonts, EveryThemeFamilyIsEmbedded) {
   EXPECT_TRUE(inspect_compiled_pdf(compiled->bytes).empty());
 }
 
+// The book's markup reads no file but its pictures, its own text included, and its date is the
+// UTC date whatever offset it asks for: twelve hours ahead and behind always fall on two dates.
+TEST(PrintWorld, ReadsNoSourceAndIgnoresTheDateOffset) {
+  auto same_day = compile_markup_to_pdf(
+      "#assert(datetime.today(offset: 12) == datetime.today(offset: -12))\n"
+      "#assert(datetime.today(offset: 5) == datetime.today())\nDated.",
+      {});
+  EXPECT_TRUE(same_day) << same_day.error();
+  for (const std::string_view call : {"#read(\"/main.zvo\")", "#read(\"main.zvo\")"}) {
+    auto own = compile_markup_to_pdf(std::string(call) + "\nText.", {});
+    ASSERT_FALSE(own) << call;
+    EXPECT_NE(own.error().find("file not found (searched at /main.zvo)"), std::string::npos) << own.error();
+  }
+}
+
 // The texts of each page of a compiled document, the text items joined by single spaces.
 std::vector<std::string> page_texts(const zarvo::Document& document) {
   std::vector<std::string> pages;
@@ -122,6 +137,11 @@ GeneratedBook generated_book(std::string_view chapter_start, std::optional<std::
       for (int p = 0; p < lengths[k]; ++p) chapter.content += paragraph;
       list.push_back(chapter);
     }
+    PdfChapter thanks;
+    thanks.title = "Acknowledgements";
+    thanks.type = "back";
+    thanks.content = "<p>To the harbour master.</p>";
+    list.push_back(thanks);
     PdfChapter back;
     back.title = "About the Author";
     back.type = "back";
@@ -201,6 +221,20 @@ TEST(PrintContentsPage, PageNumbersAreWhereTheChaptersStart) {
       if (c.chapter_start == "verso") {
         EXPECT_EQ(page % 2, 1u) << title << " starts on a verso page";
       }
+    }
+    // The back matter follows the chapters on the contents page, each with the page it starts on.
+    for (const std::string title : {"Acknowledgements", "About the Author"}) {
+      const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(pages[contents], m, std::regex(title + " (\\d+)"));
+        return m;
+      }();
+      ASSERT_FALSE(found.empty()) << title << " is not listed:\n" << pages[contents];
+      std::size_t page = starts["Harbour F"] + 1;
+      while (page < pages.size() && pages[page].find(title) == std::string::npos) ++page;
+      ASSERT_LT(page, pages.size()) << title;
+      const int shown = static_cast<int>(page) + 1 - (digital ? 0 : static_cast<int>(starts["Harbour A"]));
+      EXPECT_EQ(std::stoi(found[1].str()), shown) << title;
     }
     if (!digital) {
       EXPECT_EQ(listed["Harbour A"], 1) << "the first chapter is page 1";

@@ -41,8 +41,8 @@ std::string convert(std::string_view html, DropCap drop_cap = DropCap::None) {
 }
 
 struct Case {
-  const char* html;
-  const char* markup;
+  std::string html;
+  std::string markup;
 };
 
 TEST(PrintChapterHtml, Conversion) {
@@ -50,6 +50,7 @@ TEST(PrintChapterHtml, Conversion) {
       {"<p>Hello <b>world</b>.</p>", "Hello #strong[world]\\.\n\n"},
       {"<p>Hello <strong>big</strong> <i>small</i> <em>it</em></p>", "Hello #strong[big] #emph[small] #emph[it]\n\n"},
       {"<p><s>a</s><del>b</del><strike>c</strike><u>d</u></p>", "#strike[a]#strike[b]#strike[c]#underline[d]\n\n"},
+      {"<p>North<sup>1</sup> road.</p>", "North#super[1] road.\n\n"},
       // Bold inside a word, and emphasis across a paragraph break, stay balanced.
       {"<p><b>wo</b>rd un<i>believ</i>able</p>", "#strong[wo]rd un#emph[believ]able\n\n"},
       {"<p>a<br>b<br/>c</p>", "a \\\nb \\\nc\n\n"},
@@ -110,30 +111,32 @@ TEST(PrintChapterHtml, Conversion) {
 
 TEST(PrintChapterHtml, DropCaps) {
   const Case cases[] = {
-      {"<p>Hello <b>world</b>.</p>", "#dropcap[H][ello #strong[world]\\.]\n\n"},
-      {"<p><em>Once</em> upon</p>", "#dropcap[O][#emph[nce] upon]\n\n"},
+      {"<p>Hello <b>world</b>.</p>", "#dropcap(short: true)[H][ello #strong[world]\\.]\n\n"},
+      {"<p><em>Once</em> upon</p>", "#dropcap(short: true)[O][#emph[nce] upon]\n\n"},
       // Opening punctuation stays at the text's size, before the letter.
-      {"<p>\u201cQuiet,\u201d she said.</p>", "#dropcap(lead: [\u201c])[Q][uiet,\u201d she said.]\n\n"},
-      {"<p>* * *</p><p>Then.</p>", "\\* \\* \\*\n\n#dropcap[T][hen.]\n\n"},
-      {"<p></p><p>Ab</p>", "\n\n#dropcap[A][b]\n\n"},
-      {"<p>  <span> </span>&nbsp;Late</p>", "#dropcap[L][ate]\n\n"},
+      {"<p>\u201cQuiet,\u201d she said.</p>", "#dropcap(lead: [\u201c], short: true)[Q][uiet,\u201d she said.]\n\n"},
+      {"<p>* * *</p><p>Then.</p>", "\\* \\* \\*\n\n#dropcap(short: true)[T][hen.]\n\n"},
+      {"<p></p><p>Ab</p>", "\n\n#dropcap(short: true)[A][b]\n\n"},
+      {"<p>  <span> </span>&nbsp;Late</p>", "#dropcap(short: true)[L][ate]\n\n"},
       // The drop-cap paragraph is a paragraph of the flow: the one after it is indented as after
       // any other, with nothing of its own.
-      {"<p>Once</p><p>Twice</p><p>(Thrice)</p>", "#dropcap[O][nce]\n\nTwice\n\n(Thrice)\n\n"},
-      {"<p>Once</p> <p>[x]</p>", "#dropcap[O][nce]\n\n \\[x\\]\n\n"},
-      {"<p>Once</p><hr class=\"scene-break\"><p>After</p>", "#dropcap[O][nce]\n\n\n#scene-break()\n\nAfter\n\n"},
-      {"<p>Once</p><h2>Next</h2><p>After</p>", "#dropcap[O][nce]\n\n\n== Next\n\nAfter\n\n"},
+      {"<p>Once</p><p>Twice</p><p>(Thrice)</p>", "#dropcap(short: true)[O][nce]\n\nTwice\n\n(Thrice)\n\n"},
+      {"<p>Once</p> <p>[x]</p>", "#dropcap(short: true)[O][nce]\n\n \\[x\\]\n\n"},
+      {"<p>Once</p><hr class=\"scene-break\"><p>After</p>", "#dropcap(short: true)[O][nce]\n\n\n#scene-break()\n\nAfter\n\n"},
+      {"<p>Once</p><h2>Next</h2><p>After</p>", "#dropcap(short: true)[O][nce]\n\n\n== Next\n\nAfter\n\n"},
       // Punctuation without a letter after it takes no drop cap; the next paragraph may.
-      {"<p>(1984) was</p><p>Yes</p>", "(1984) was\n\n#dropcap[Y][es]\n\n"},
+      {"<p>(1984) was</p><p>Yes</p>", "(1984) was\n\n#dropcap(short: true)[Y][es]\n\n"},
       {"<p>- x</p>", "\\- x\n\n"},
-      {"<p>#1 winner</p>", "#dropcap[\\#][1 winner]\n\n"},
+      {"<p>#1 winner</p>", "#dropcap(short: true)[\\#][1 winner]\n\n"},
       // Generated markup at the start is never cut apart.
       {"<p><img src=\"data:image/png;base64,abc\">Hello</p><p>Next</p>",
-       "\n\n#image(\"/img/abc.png\", width: auto)\n\nHello\n\n#dropcap[N][ext]\n\n"},
+       "\n\n#image(\"/img/abc.png\", width: auto)\n\nHello\n\n#dropcap(short: true)[N][ext]\n\n"},
       {"<p><b>Bold start</p><p>x</b></p>", "#strong[Bold start\n\nx]\n\n"},
-      {"<p>Done</p>", "#dropcap[D][one]\n\n"},
-      {"<p>&ldquo;Quiet&rdquo;</p>", "#dropcap(lead: [\u201c])[Q][uiet\u201d]\n\n"},
-      {"<p>(\u2018Quiet\u2019)</p>", "#dropcap(lead: [(\u2018])[Q][uiet\u2019)]\n\n"},
+      {"<p>Done</p>", "#dropcap(short: true)[D][one]\n\n"},
+      // A paragraph long enough to pass the letter is not measured.
+      {"<p>" + std::string(240, 'a') + "</p>", "#dropcap[a][" + std::string(239, 'a') + "]\n\n"},
+      {"<p>&ldquo;Quiet&rdquo;</p>", "#dropcap(lead: [\u201c], short: true)[Q][uiet\u201d]\n\n"},
+      {"<p>(\u2018Quiet\u2019)</p>", "#dropcap(lead: [(\u2018], short: true)[Q][uiet\u2019)]\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.html, DropCap::Pending), c.markup) << c.html;
 }

@@ -146,6 +146,10 @@ export const dialogs = {
     if (Array.isArray(picked)) return picked[0] ?? null
     return picked ?? null
   },
+  // A message with one OK button.
+  async tell(message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<void> {
+    await invoke(SHELL.message, { message, title: options.title, kind: options.kind ?? 'info', buttons: 'Ok' })
+  },
   // A Yes/No question; true for Yes.
   async ask(message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> {
     const answer = await invoke<boolean>(SHELL.message, {
@@ -200,7 +204,11 @@ export const pageDialogs = {
 }
 
 export const appWindow = {
-  setTitle: (title: string): Promise<void> => invoke(SHELL.setTitle, { title }),
+  // The page's own title follows too: in served mode the browser tab is the window.
+  setTitle: (title: string): Promise<void> => {
+    if (typeof document !== 'undefined') document.title = title
+    return invoke(SHELL.setTitle, { title })
+  },
   destroy: (): Promise<void> => invoke(SHELL.destroy),
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "commands/pdf/embedded_fonts.h"
 #include "lib/worker_pool.h"
@@ -19,6 +20,7 @@
 #include "zarvo/driver/engine_setup.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/pdf/pdf.h"
+#include "zarvo/syntax/file_id.h"
 #include "zarvo/text/font_set.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
@@ -136,9 +138,35 @@ void wait_for_release() {
   released.wait();
 }
 
+// The print world: the book's markup files are sources only, so that the markup cannot read its
+// own text as data (`read("/main.zvo")` is not found, as any file but the pictures), and the
+// date is the UTC date whatever offset the markup asks for: the book prints one date wherever
+// and however it is exported.
+class BookWorld final : public zarvo::MemoryWorld {
+ public:
+  BookWorld() : MemoryWorld("/main.zvo") {}
+
+  void add_source(std::string_view path, zarvo::Bytes text) {
+    sources_.insert(file_id(path));
+    add_file(path, std::move(text));
+  }
+
+  zarvo::StrResult<zarvo::Bytes> file(zarvo::FileId id) const override {
+    if (sources_.contains(id)) {
+      return std::unexpected(zarvo::Str("file not found (searched at " + std::string(zarvo::syntax::file_id_path(id).rooted()) + ")"));
+    }
+    return MemoryWorld::file(id);
+  }
+
+  std::optional<zarvo::Datetime> today(std::optional<std::int64_t>) const override { return MemoryWorld::today(0); }
+
+ private:
+  std::set<zarvo::FileId> sources_;
+};
+
 // A compilation's inputs and results, kept together until its PDF is written.
 struct Compilation {
-  zarvo::MemoryWorld world{"/main.zvo"};
+  BookWorld world;
   zarvo::Tracer tracer;
   std::optional<zarvo::Document> document;
 };
@@ -158,13 +186,13 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   const bool one_shot = !zarvo::pdf_keeping_for_next_export();
   if (one_shot) wait_for_release();
   auto held = std::make_shared<Compilation>();
-  zarvo::MemoryWorld& world = held->world;
+  BookWorld& world = held->world;
   // The files beside the main one are the book's sections (and their helpers), which the main
   // file includes: they are evaluated ahead, side by side.
   std::vector<zarvo::FileId> ahead;
   for (auto& [path, text] : sources) {
     if (path != "/main.zvo") ahead.push_back(zarvo::MemoryWorld::file_id(path));
-    world.add_file(path, zarvo::Bytes::adopt(std::move(text)));
+    world.add_source(path, zarvo::Bytes::adopt(std::move(text)));
   }
   for (const auto& [path, bytes] : images)
     world.add_file(path, zarvo::Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));

@@ -5,7 +5,9 @@ import { activeThemeOf } from '../model/themes'
 import { useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
-import { isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
+import { buildProjectDocument, isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
+import { keepLeaveDraft, reportLeftChanges } from '../project/leftChanges'
+import { sendKeptStateNow } from '../settings/keptState'
 import { flushEditorContent } from '../editor/pendingContent'
 import { applyThemeVariables, checkForUpdate, destroyWindow, dismissUpdate, titleForScreen } from './appShell'
 import { SplashScreen } from './SplashScreen'
@@ -42,10 +44,15 @@ function onBeforeUnload(e: BeforeUnloadEvent): void {
 }
 
 // The page goes away: what is unsaved in a project with a file is sent while it still can be.
+// A save already on its way (the one the leave question started) is not answered any more either:
+// the changes are then kept in the page, and the next start finds out whether they arrived.
 function onPageHide(): void {
+  sendKeptStateNow()
   flushEditorContent()
   const p = useProjectStore.getState()
-  if (p.hasUnsavedChanges && p.filePath && !isSaveInProgress()) void saveCurrentProject({ leaving: true })
+  if (!p.hasUnsavedChanges || !p.filePath) return
+  if (!isSaveInProgress()) void saveCurrentProject({ leaving: true })
+  else keepLeaveDraft(p.filePath, p.metadata.title, JSON.stringify(buildProjectDocument()))
 }
 
 function onCloseRequested(): void {
@@ -112,6 +119,11 @@ export function AppRoot() {
   }, [])
 
   const finishSplash = useCallback(() => setSplashDone(true), [])
+
+  // Changes a closed page left behind are reported once the page's own dialogs are up.
+  useEffect(() => {
+    if (splashDone) void reportLeftChanges()
+  }, [splashDone])
 
   return (
     <>

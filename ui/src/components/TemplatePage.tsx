@@ -3,6 +3,7 @@ import type { CSSProperties, ReactNode } from 'react'
 import type { BookMetadata } from '../model/types'
 import { useProjectStore } from '../stores/projectStore'
 import { uiPalette } from '../styles/palette'
+import { copyrightLine } from '../export/docxModel'
 
 const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December']
 
@@ -18,10 +19,14 @@ export function calendarParts(date: string): { year: number; month: number } | n
   return { year, month }
 }
 
-export function copyrightLines(metadata: Pick<BookMetadata, 'author' | 'publisher' | 'publicationDate' | 'formats'>): string[] {
+export function copyrightLines(
+  metadata: Pick<BookMetadata, 'author' | 'publisher' | 'publicationDate' | 'formats'>,
+  now: Date = new Date(),
+): string[] {
   const parts = calendarParts(metadata.publicationDate ?? '')
   const lines = [
-    `Copyright © ${parts ? parts.year : '—'} ${metadata.author || '—'}`,
+    // The line the exports print, so the page shows what the book will say.
+    copyrightLine(metadata.author, metadata.publicationDate, now),
     'All rights reserved.',
     'No part of this publication may be reproduced, distributed, or transmitted in any form without the prior written permission of the publisher.',
   ]

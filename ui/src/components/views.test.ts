@@ -72,9 +72,11 @@ describe('copyright page', () => {
     expect(lines.at(-1)).toBe('First Edition: March 2026')
   })
 
-  it('dashes out a missing date and author and leaves out the edition line', () => {
-    const lines = copyrightLines(meta({ publicationDate: '', author: '' }))
-    expect(lines[0]).toBe('Copyright © — —')
+  it('prints this year without a date, as the exports do, and leaves out the edition line', () => {
+    const now = new Date(2031, 5, 1)
+    expect(copyrightLines(meta({ publicationDate: '' }), now)[0]).toBe('Copyright © 2031 Ann Lee')
+    const lines = copyrightLines(meta({ publicationDate: '', author: '' }), now)
+    expect(lines[0]).toBe('Copyright © 2031')
     expect(lines.some((l) => l.startsWith('First Edition'))).toBe(false)
   })
 

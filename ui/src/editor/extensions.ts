@@ -106,6 +106,19 @@ export const SmallCaps = Mark.create({
   },
 })
 
+// A note's marker: an imported manuscript's footnotes become the numbered notes at the end of
+// their chapter, each marker a superscript number in the text.
+export const Superscript = Mark.create({
+  name: 'superscript',
+  excludes: 'superscript',
+  parseHTML() {
+    return [{ tag: 'sup' }]
+  },
+  renderHTML() {
+    return ['sup', 0]
+  },
+})
+
 export const DROP_CAP_TARGET_CLASS = 'chapter-drop-cap-target'
 export const dropCapKey = new PluginKey<DecorationSet>('folivra-dropcap')
 
@@ -190,6 +203,7 @@ export function chapterExtensions(options: ChapterExtensionOptions = {}): Extens
     Image.configure({ inline: false, allowBase64: true }),
     SceneBreak,
     SmallCaps,
+    Superscript,
     DropCapDecoration,
   ]
 }

@@ -68,6 +68,7 @@ describe('chapter HTML: marks', () => {
     ['bold outside italic', '<p><em><strong>x</strong></em></p>', '<p><strong><em>x</em></strong></p>'],
     ['full nesting order', '<p><span class="small-caps"><u><s><em><strong>x</strong></em></s></u></span></p>', '<p><strong><em><s><u><span class="small-caps" style="font-variant: small-caps">x</span></u></s></em></strong></p>'],
     ['small caps by style alone', '<p><span style="font-variant: small-caps">x</span></p>', '<p><span class="small-caps" style="font-variant: small-caps">x</span></p>'],
+    ['a note marker stays superscript', '<p>North<sup>1</sup> road<sup><em>2</em></sup></p>', '<p>North<sup>1</sup> road<em><sup>2</sup></em></p>'],
     ['inline code excludes other marks', '<p><strong><code>x</code></strong></p>', '<p><code>x</code></p>'],
   ])('%s', (_name, input, written) => {
     expect(roundTrip(input)).toBe(written)

@@ -67,7 +67,8 @@ describe('export dialog', () => {
     await settle()
     expect(step()).toBe('formats')
     expect(bridge.save).toHaveBeenCalledWith({ filters: [{ name: 'ePub', extensions: ['epub'] }], defaultPath: 'My Book-KDP.epub' })
-    expect(bridge.invoke).not.toHaveBeenCalled()
+    // Only the Kindle panel's question for the size of its fonts; no export.
+    expect(bridge.invoke.mock.calls.map((c) => c[0]).filter((n) => n !== 'epub_font_bytes')).toEqual([])
   })
 
   it('cannot be closed while the command runs, then shows the file and its toast', async () => {
@@ -83,7 +84,7 @@ describe('export dialog', () => {
     await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })))
     await click(document.querySelector('[data-testid="export-dialog"]'))
     expect(step()).toBe('progress')
-    expect(bridge.invoke.mock.calls[0][0]).toBe('export_epub')
+    expect(bridge.invoke.mock.calls.map((c) => c[0])).toContain('export_epub')
     await act(async () => finish(null))
     await settle()
     expect(step()).toBe('success')

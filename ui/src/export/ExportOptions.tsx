@@ -1,5 +1,10 @@
 // The option panel of the chosen export card.
+import { useEffect, useState } from 'react'
 import type { CSSProperties, ReactNode } from 'react'
+import { invoke } from '../bridge'
+import { activeThemeOf } from '../model/themes'
+import { useThemeStore } from '../stores/themeStore'
+import { buildEpubTheme } from './payloads'
 import { ToggleSwitch } from '../panels/widgets'
 import type { InteriorColor } from '../model/types'
 import { estimatePages } from '../model/words'
@@ -84,8 +89,28 @@ export function ExportOptions(props: ExportOptionsProps) {
   }
 }
 
+// The bytes of the fonts the Kindle EPUB embeds for the active theme, as the back end counts them.
+function useEmbeddedFontBytes(): number {
+  const theme = useThemeStore(activeThemeOf)
+  const t = buildEpubTheme(theme)
+  const families = [t.bodyFamily, t.headingFamily, t.chapterNumberFamily, t.dropCapFamily].join('\n')
+  const [bytes, setBytes] = useState(0)
+  useEffect(() => {
+    let live = true
+    Promise.resolve()
+      .then(() => invoke<number>('epub_font_bytes', { families }))
+      .then((n) => live && setBytes(typeof n === 'number' && n > 0 ? n : 0))
+      .catch(() => undefined)
+    return () => {
+      live = false
+    }
+  }, [families])
+  return bytes
+}
+
 function KindleDetails() {
   const cover = useProjectStore((s) => s.metadata.cover)
+  const fontBytes = useEmbeddedFontBytes()
   const chapters = useProjectStore((s) => s.chapters)
   const words = totalWordsOf({ chapters })
   const count = liveChaptersOf({ chapters }).length
@@ -94,7 +119,7 @@ function KindleDetails() {
       <span>CSS: Inline (required for KDP)</span>
       {cover ? <span>Cover: {cover.width}×{cover.height}px</span> : <span style={{ color: WARNING }}>⚠ No cover image — KDP requires one</span>}
       <span>
-        Estimated size: ~{kindleSizeKb(words, cover?.base64).toLocaleString()} KB · {count} chapters
+        Estimated size: ~{kindleSizeKb(words, cover?.base64, fontBytes, count).toLocaleString()} KB · {count} chapters
       </span>
     </div>
   )

@@ -27,7 +27,10 @@ describe('export dialog texts', () => {
     expect(fileNameOf('C:\\Books\\x.pdf')).toBe('x.pdf')
     expect(warningsToggleText(1, false)).toEqual({ count: '1 warning', action: '— click to view' })
     expect(warningsToggleText(3, true)).toEqual({ count: '3 warnings', action: '— click to collapse' })
-    expect(kindleSizeKb(1000, null)).toBe(Math.round(56000 / 1024))
+    // The embedded fonts and the cover are counted whole.
+    const bare = kindleSizeKb(100_000, null, 0, 40)
+    expect(kindleSizeKb(100_000, null, 512 * 1024, 40)).toBe(bare + 512)
+    expect(kindleSizeKb(100_000, 'A'.repeat(4 * 1024 * 100), 0, 40)).toBe(bare + 300)
     expect(formatById('docx')?.badge).toBeUndefined()
   })
 

@@ -49,7 +49,17 @@ describe('Word manuscript paragraphs', () => {
       { kind: 'sceneBreak' },
     ])
     expect(htmlToDocxParagraphs('<h4 class="c">A &amp; <b>B</b></h4>', null)).toEqual([{ kind: 'heading', level: 3, text: 'A & B' }])
-    expect(htmlToDocxParagraphs('<ul><li>a</li><li>b</li></ul>', null)).toEqual([{ kind: 'text', runs: [run('a'), run('b')] }])
+    expect(htmlToDocxParagraphs('<ul><li>a</li><li>b</li></ul>', null)).toEqual([
+      { kind: 'text', runs: [run('\u2022 a')] },
+      { kind: 'text', runs: [run('\u2022 b')] },
+    ])
+    // An imported chapter's notes keep their numbers, and their markers stay superscript.
+    expect(htmlToDocxParagraphs('<p>North<sup>1</sup>.</p><h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>Always.</p></li></ol>', null)).toEqual([
+      { kind: 'text', runs: [run('North'), { ...run('1'), superscript: true }, run('.')] },
+      { kind: 'heading', level: 3, text: 'Notes' },
+      { kind: 'text', runs: [run('1. By the compass.')] },
+      { kind: 'text', runs: [run('2. Always.')] },
+    ])
   })
 
   it('gives the drop cap to the first character of the first text paragraph', () => {

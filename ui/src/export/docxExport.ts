@@ -83,6 +83,7 @@ function toParagraph(p: DocxParagraph): Paragraph {
                 bold: r.bold || undefined,
                 italics: r.italic || undefined,
                 underline: r.underline ? { type: 'single' } : undefined,
+                superScript: r.superscript,
               }),
         ),
       })

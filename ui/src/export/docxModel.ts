@@ -3,7 +3,8 @@
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import { DROP_CAP_FALLBACK } from '../model/themes'
 
-export type Segment = { text: string; bold: boolean; italic: boolean; underline: boolean } | { lineBreak: true }
+// `superscript` is set only on a note's marker.
+export type Segment = { text: string; bold: boolean; italic: boolean; underline: boolean; superscript?: true } | { lineBreak: true }
 
 export type DocxParagraph =
   | { kind: 'pageBreak' }
@@ -46,7 +47,7 @@ export function chapterBookmarkName(id: string): string {
   return `_chapter_${id.replace(/[^A-Za-z0-9_]/g, '_').slice(0, 36)}`
 }
 
-const FLAG_TAGS: Readonly<Record<string, ['bold' | 'italic' | 'underline', boolean]>> = {
+const FLAG_TAGS: Readonly<Record<string, ['bold' | 'italic' | 'underline' | 'superscript', boolean]>> = {
   '<strong>': ['bold', true],
   '<b>': ['bold', true],
   '</strong>': ['bold', false],
@@ -57,16 +58,19 @@ const FLAG_TAGS: Readonly<Record<string, ['bold' | 'italic' | 'underline', boole
   '</i>': ['italic', false],
   '<u>': ['underline', true],
   '</u>': ['underline', false],
+  '<sup>': ['superscript', true],
+  '</sup>': ['superscript', false],
 }
 const BREAK_TAGS = new Set(['<br>', '<br/>', '<br />'])
 
 export function parseInlineRuns(line: string): Segment[] {
   const body = line.replace(/^<(?:p|div)(?:\s[^>]*)?>/i, '').replace(/<\/(?:p|div)>$/i, '')
   const segments: Segment[] = []
-  const flags = { bold: false, italic: false, underline: false }
+  const flags = { bold: false, italic: false, underline: false, superscript: false }
   let text = ''
   const flush = () => {
-    if (text) segments.push({ text: decodeDocxEntities(text), ...flags })
+    const { superscript, ...style } = flags
+    if (text) segments.push({ text: decodeDocxEntities(text), ...style, ...(superscript ? { superscript: true as const } : {}) })
     text = ''
   }
   let at = 0
@@ -103,9 +107,19 @@ export function takeDropCapLetter(segments: Segment[]): string | null {
 
 const holdsSomething = (s: Segment): boolean => 'lineBreak' in s || s.text.length > 0
 
+// A list item becomes a paragraph that begins with its number ("2. ") or a bullet, so that an
+// imported chapter's numbered notes keep their numbers.
+function markListItems(html: string): string {
+  return html.replace(/<(ol|ul)(\s[^>]*)?>([\s\S]*?)<\/\1>/gi, (_whole, tag: string, attrs: string | undefined, inner: string) => {
+    let n = Number(/\bstart="(\d+)"/.exec(attrs ?? '')?.[1] ?? 1)
+    const mark = () => (tag.toLowerCase() === 'ol' ? `${n++}. ` : '\u2022 ')
+    return inner.replace(/<li(?:\s[^>]*)?>\s*(?:<p(?:\s[^>]*)?>)?/gi, () => `<p>${mark()}`).replace(/(?:<\/p>)?\s*<\/li>/gi, '</p>')
+  })
+}
+
 export function htmlToDocxParagraphs(html: string, dropCapLines: number | null): DocxParagraph[] {
   if (!html || html === '<p></p>') return [{ kind: 'empty' }]
-  const lines = html
+  const lines = markListItems(html)
     .replace(/<\/(?:p|div|h[1-6])>/gi, (tag) => `${tag}\n`)
     .replace(/<hr\s*\/?>/gi, '\n<hr>\n')
     .split('\n')
@@ -160,10 +174,16 @@ function titlePage(metadata: BookMetadata, withAuthor: boolean): DocxParagraph[]
   return out
 }
 
+// The copyright line every form of the book prints: the year of its publication date, or of
+// today when it has none, and the author when there is one.
+export function copyrightLine(author: string, publicationDate: string | null | undefined, now: Date = new Date()): string {
+  const year = copyrightYear(publicationDate, now)
+  return author ? `Copyright © ${year} ${author}` : `Copyright © ${year}`
+}
+
 function copyrightPage(metadata: BookMetadata, now: Date): DocxParagraph[] {
-  const year = copyrightYear(metadata.publicationDate, now)
   const lines = [
-    metadata.author ? `Copyright © ${year} ${metadata.author}` : `Copyright © ${year}`,
+    copyrightLine(metadata.author, metadata.publicationDate, now),
     '',
     'All rights reserved.',
     '',

@@ -56,7 +56,14 @@ export const warningsToggleText = (n: number, open: boolean): { count: string; a
   action: `— click to ${open ? 'collapse' : 'view'}`,
 })
 
-// The size estimate of the Kindle details panel, in KB.
-export function kindleSizeKb(totalWords: number, coverBase64: string | null | undefined): number {
-  return Math.round((totalWords * 6 + (coverBase64?.length ?? 0) * 0.75 + 50000) / 1024)
+// The size estimate of the Kindle details panel, in KB: the EPUB is a ZIP archive, whose pages
+// (about six bytes a word as markup, each with its inline stylesheet) shrink to some two fifths,
+// while the cover picture and the embedded fonts are stored as they are.
+export const KINDLE_TEXT_BYTES_PER_WORD = 6 * 0.42
+export const KINDLE_PAGE_BYTES = 1800
+export const KINDLE_PACKAGE_BYTES = 12000
+
+export function kindleSizeKb(totalWords: number, coverBase64: string | null | undefined, fontBytes = 0, chapters = 0): number {
+  const text = totalWords * KINDLE_TEXT_BYTES_PER_WORD + chapters * KINDLE_PAGE_BYTES
+  return Math.round((text + (coverBase64?.length ?? 0) * 0.75 + fontBytes + KINDLE_PACKAGE_BYTES) / 1024)
 }

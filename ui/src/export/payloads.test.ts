@@ -106,6 +106,9 @@ describe('export payloads', () => {
       chapter('d', { title: 'D', content: '<p><imgx></p>' }),
     ]
     expect(findInlineImages(chapters)).toEqual({ hasInlineImages: true, count: 3, chapterTitles: ['A', 'B'] })
+    // Untitled chapters are named as the sidebar names them, never left out of the list.
+    const untitled = [chapter('x', { title: 'One' }), chapter('y', { title: ' ', content: '<img src="z">' }), chapter('f', { title: '', type: 'front', content: '<img>' })]
+    expect(findInlineImages(untitled).chapterTitles).toEqual(['Chapter 2', 'Untitled'])
     expect(inlineImagesMessage('DOCX', ['A', 'B'])).toBe(
       'Inline images detected in chapter content. DOCX export does not support inline images. Use EPUB or PDF for image-bearing books, or remove the images for DOCX export. Chapters affected: A, B.',
     )

@@ -224,13 +224,17 @@ export interface InlineImages {
 
 export function findInlineImages(chapters: readonly ChapterRecord[]): InlineImages {
   let count = 0
+  let number = 0
   const chapterTitles: string[] = []
   for (const c of chapters) {
     if (c.trashed) continue
+    if (c.type === 'body') number++
     const found = (c.content ?? '').match(/<(?:img|svg)\b/gi)?.length ?? 0
     if (found > 0) {
       count += found
-      chapterTitles.push(c.title)
+      // An untitled chapter is named as the sidebar names it.
+      const title = c.title.trim()
+      chapterTitles.push(title || (c.type === 'body' ? `Chapter ${number}` : 'Untitled'))
     }
   }
   return { hasInlineImages: count > 0, count, chapterTitles }

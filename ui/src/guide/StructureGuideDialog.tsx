@@ -3,7 +3,7 @@ import type { CSSProperties, ReactNode } from 'react'
 import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, layers, uiPalette } from '../styles/palette'
-import { guideGenres, normalizeTitle, sectionsOfGenre } from './guideData'
+import { guideGenres, sectionKey, sectionsOfGenre } from './guideData'
 import type { GuideSection } from './guideData'
 import { addedNames, chosenSpecs, findReplaceableTemplates, initialSelection, plural, staleSectionNames } from './replaceable'
 
@@ -190,7 +190,7 @@ function StructureStep(props: {
   const rows = (type: 'front' | 'back') =>
     sections
       .filter((s) => s.type === type)
-      .map((s) => <SectionRow key={s.id} section={s} added={added.has(normalizeTitle(s.name))} checked={selection[s.id] === true} onToggle={() => props.onToggle(s.id)} />)
+      .map((s) => <SectionRow key={s.id} section={s} added={added.has(sectionKey(s.name))} checked={selection[s.id] === true} onToggle={() => props.onToggle(s.id)} />)
   return (
     <div>
       <button type="button" style={{ ...link, textDecoration: 'none', marginBottom: 12 }} onClick={props.onBack}>

@@ -199,6 +199,29 @@ export const guideSections: Readonly<Record<string, readonly GuideSection[]>> = 
 export const sectionsOfGenre = (genreId: string | null | undefined): readonly GuideSection[] =>
   (genreId && Object.hasOwn(guideSections, genreId) ? guideSections[genreId] : []) ?? []
 
+// The form in which a chapter's title and a section's name are compared: spelling variants and
+// the usual other names of a section ("Acknowledgements", "Contents", "Copyright") are one section.
+const SECTION_VARIANTS: Readonly<Record<string, string>> = {
+  acknowledgment: 'acknowledgments',
+  acknowledgement: 'acknowledgments',
+  acknowledgements: 'acknowledgments',
+  copyright: 'copyright page',
+  contents: 'table of contents',
+  'half title page': 'half title',
+  halftitle: 'half title',
+  'about the writer': 'about the author',
+  'author note': 'authors note',
+  'note from the author': 'authors note',
+  'a note from the author': 'authors note',
+  dedications: 'dedication',
+}
+
+export function sectionKey(title: string): string {
+  const t = normalizeTitle(title)
+  if (t.startsWith('also by')) return 'also by'
+  return SECTION_VARIANTS[t] ?? t
+}
+
 export function sectionNamesOfGenre(genreId: string | null | undefined): Set<string> {
-  return new Set(sectionsOfGenre(genreId).map((s) => normalizeTitle(s.name)))
+  return new Set(sectionsOfGenre(genreId).map((s) => sectionKey(s.name)))
 }

@@ -39,6 +39,7 @@ export function ImportScreen() {
   const [detected, setDetected] = useState<ReviewRow[]>([])
   const [title, setTitle] = useState(DEFAULT_PROJECT_TITLE)
   const [author, setAuthor] = useState('')
+  const [subtitle, setSubtitle] = useState('')
   const cancelRun = useRef<(() => void) | null>(null)
   const timers = useRef<ReturnType<typeof setTimeout>[]>([])
 
@@ -64,14 +65,16 @@ export function ImportScreen() {
       cancelRun.current?.()
       setFileName(file.name)
       setTitle(titleFromFileName(file.name))
+      setSubtitle('')
       setStep('parsing')
       cancelRun.current = startImportRun(file, {
         progress: (value, label) => setProgress({ value, label }),
         finished: (found, properties) => {
           cancelRun.current = null
-          // The document's own title is a better guess than its file name; its creator fills
+          // The document's own title is a better guess than its file name; its author fills
           // the empty author field.
           if (properties.title) setTitle(properties.title)
+          setSubtitle(properties.subtitle)
           if (properties.author) setAuthor((a) => a || properties.author)
           const made = makeRows(found)
           setDetected(made)
@@ -99,7 +102,7 @@ export function ImportScreen() {
   const createProject = () => {
     if (rows.length === 0) return
     setStep('done')
-    useProjectStore.getState().importProject(buildImportedChapters(rows), title, author)
+    useProjectStore.getState().importProject(buildImportedChapters(rows), title, author, subtitle)
     later(ASSEMBLY_DELAY_MS, () => useUiStore.getState().setScreen('assembly'))
   }
 

@@ -4,7 +4,7 @@ import path from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
 import { havePandoc, haveSoffice, officeConvert, pandocToDocx, tempDir } from '../testing/office'
 import { convertManuscript, isImportableFile } from './convert'
-import { detectChapters } from './detect'
+import { detectChapters, detectManuscript } from './detect'
 
 const dir = tempDir('folivra-import-')
 afterAll(() => fs.rmSync(dir, { recursive: true, force: true }))
@@ -81,6 +81,26 @@ describe('manuscripts written by other programs', () => {
     const file = path.join(dir, 'pandoc.docx')
     pandocToDocx(MANUSCRIPT_MD, file)
     checkManuscript(await readDocx(file))
+  }, 60_000)
+
+  it.runIf(havePandoc)('a pandoc document with a title block and footnotes keeps its shape', async () => {
+    const file = path.join(dir, 'pandoc-notes.docx')
+    const md =
+      '---\ntitle: The Salt Road\nsubtitle: A Novel\nauthor: Mara Quill\n---\n\n# Dedication\n\nFor the keepers.\n\n' +
+      '# Chapter One\n\nNorth[^1] road.\n\nFog.[^2]\n\n# Chapter Two\n\nNight.\n\n# Acknowledgements\n\nThanks.\n\n' +
+      '[^1]: By the compass.\n[^2]: It always did.\n'
+    pandocToDocx(md, file)
+    const found = detectManuscript((await convertManuscript(blobOf(fs.readFileSync(file)))).html)
+    expect([found.title, found.subtitle, found.author]).toEqual(['The Salt Road', 'A Novel', 'Mara Quill'])
+    expect(found.chapters.map((c) => [c.title, c.type])).toEqual([
+      ['Dedication', 'front'],
+      ['', 'body'],
+      ['', 'body'],
+      ['Acknowledgements', 'back'],
+    ])
+    expect(found.chapters[1].html).toContain('North<sup>1</sup> road.')
+    expect(found.chapters[1].html).toContain('<h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>It always did.</p></li></ol>')
+    expect(found.chapters[3].html).toBe('<p>Thanks.</p>')
   }, 60_000)
 
   it.runIf(haveSoffice)(

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { buildImportedChapters, classifySection, countImportWords, detectChapters, normalizeSectionTitle, titleAfterChapterLabel } from './detect'
+import { buildImportedChapters, classifySection, countImportWords, detectChapters, detectManuscript, normalizeSectionTitle, titleAfterChapterLabel } from './detect'
 
 const summary = (html: string) => detectChapters(html).map((c) => [c.title, c.type, c.confidence, c.source])
 const p = (text: string) => `<p>${text}</p>`
@@ -139,5 +139,49 @@ describe('chapter detection', () => {
     expect(chapters.map((c) => c.settings.showChapterNumber && c.settings.dropCap && c.settings.includeInToc)).toEqual([false, true, true, false])
     expect(chapters[2]).toMatchObject({ content: '<p>d</p>', wordCount: 2, status: 'draft', trashed: false, templateId: null, notes: '' })
     expect(new Set(chapters.map((c) => c.modified)).size).toBe(1)
+  })
+})
+
+describe('the manuscript\'s title lines and notes', () => {
+  const chapters = (n: number) => Array.from({ length: n }, (_, i) => `<h1>Chapter ${i + 1}</h1>${long(20)}`).join('')
+
+  it.each([
+    ['title, subtitle and author styles', '<h1 class="book-title">The Salt Road</h1><h2 class="book-subtitle">A Novel</h2><p class="book-author">Mara Quill</p>', ['The Salt Road', 'A Novel', 'Mara Quill']],
+    ['a byline after bookmarks and blank lines', '<a id="top"></a><h1 class="book-title">The Salt Road</h1><p></p><p>by Mara Quill</p>', ['The Salt Road', '', 'Mara Quill']],
+    ['a title alone', '<h1 class="book-title">The Salt Road</h1>', ['The Salt Road', '', '']],
+  ])('%s fill the metadata and open no chapter', (_case, head, [title, subtitle, author]) => {
+    const found = detectManuscript(head + chapters(3))
+    expect([found.title, found.subtitle, found.author]).toEqual([title, subtitle, author])
+    expect(found.chapters.map((c) => [c.title, c.type])).toEqual([
+      ['', 'body'],
+      ['', 'body'],
+      ['', 'body'],
+    ])
+  })
+
+  it('keeps Title-style lines as chapters where the manuscript uses the style for every chapter, or after its text begins', () => {
+    const everyChapter = '<h1 class="book-title">One</h1>' + long(20) + '<h1 class="book-title">Two</h1>' + long(20)
+    expect(detectManuscript(everyChapter)).toMatchObject({ title: '', chapters: [{ title: 'One' }, { title: 'Two' }] })
+    const late = p('Some words first.') + '<h1 class="book-title">Late</h1>' + long(20)
+    expect(detectManuscript(late)).toMatchObject({ title: '', chapters: [{ title: 'Opening' }, { title: 'Late' }] })
+  })
+
+  it('takes the title away before the heading level is chosen: chapters set as second-level headings still split', () => {
+    const html = '<h1 class="book-title">The Salt Road</h1>' + ['One', 'Two'].map((t) => `<h2>${t}</h2>${long(20)}`).join('')
+    expect(detectChapters(html).map((c) => c.title)).toEqual(['One', 'Two'])
+  })
+
+  it('gives each chapter its own notes, numbered from one, and leaves the last chapter its own text', () => {
+    const ref = (n: number) => `<sup><a href="#footnote-${n}" id="footnote-ref-${n}">[${n}]</a></sup>`
+    const note = (n: number, text: string) => `<li id="footnote-${n}"><p> ${text} <a href="#footnote-ref-${n}">↑</a></p></li>`
+    const html =
+      `<h1>Chapter One</h1><p>North${ref(1)} road.</p><p>Fog${ref(2)}.</p>` +
+      `<h1>Chapter Two</h1><p>Night${ref(3)}.</p>` +
+      `<h1>Acknowledgements</h1><p>Thanks to everyone.</p>` +
+      `<ol>${note(1, 'By the compass.')}${note(2, 'It always did.')}${note(3, 'A dark one.')}</ol>`
+    const [one, two, acks] = detectChapters(html)
+    expect(one.html).toBe('<p>North<sup>1</sup> road.</p><p>Fog<sup>2</sup>.</p><h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>It always did.</p></li></ol>')
+    expect(two.html).toBe('<p>Night<sup>1</sup>.</p><h3>Notes</h3><ol><li><p>A dark one.</p></li></ol>')
+    expect(acks).toMatchObject({ title: 'Acknowledgements', type: 'back', html: '<p>Thanks to everyone.</p>' })
   })
 })

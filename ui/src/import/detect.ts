@@ -241,12 +241,110 @@ function holdsContent(html: string): boolean {
   return (root.textContent ?? '').trim().length > 0 || root.querySelector('img, svg, hr') !== null
 }
 
+// ---- The book's own title lines ------------------------------------------------------------
+// The converter marks the paragraphs set in Word's Title, Subtitle and Author styles. A single
+// Title line at the top of the manuscript, with a subtitle or author line right after it, is the
+// book's title page: it fills the project's metadata instead of opening a chapter. A document that
+// sets several lines in the Title style uses it for its chapter headings, and keeps them.
+export interface ManuscriptTitle {
+  title: string
+  subtitle: string
+  author: string
+}
+
+const BYLINE = /^by\s+(\S[\s\S]{0,79})$/i
+const isBlankBlock = (b: Element): boolean => !textOf(b) && b.querySelector('img, svg, hr') === null
+const hasClass = (b: Element, name: string): boolean => b.classList.contains(name)
+
+export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
+  const lines: ManuscriptTitle = { title: '', subtitle: '', author: '' }
+  const titles = blocks.filter((b) => hasClass(b, 'book-title'))
+  if (titles.length !== 1) return lines
+  const at = blocks.indexOf(titles[0])
+  if (!blocks.slice(0, at).every(isBlankBlock) || !textOf(titles[0])) return lines
+  lines.title = collapse(lineTextOf(titles[0]))
+  const taken = [at]
+  for (let i = at + 1; i < blocks.length && taken.length < 3; i++) {
+    const b = blocks[i]
+    if (isBlankBlock(b)) continue
+    const text = collapse(textOf(b))
+    if (!lines.subtitle && hasClass(b, 'book-subtitle')) lines.subtitle = text
+    else if (!lines.author && hasClass(b, 'book-author')) lines.author = text.replace(BYLINE, '$1')
+    else if (!lines.author && tagOf(b) === 'p' && BYLINE.test(text)) lines.author = text.replace(BYLINE, '$1')
+    else break
+    taken.push(i)
+  }
+  for (const i of taken.reverse()) blocks.splice(i, 1)
+  return lines
+}
+
+// ---- Notes ------------------------------------------------------------------------------------
+// The converter gathers every footnote and endnote of the document into one list at its end, each
+// with a link back to its marker. Each note goes back to the piece that holds its marker: the
+// markers are numbered anew in each piece, and the piece ends with its notes, in marker order.
+const NOTE_ID = /^(?:foot|end)note-\d+$/
+const NOTES_HEADING = 'Notes'
+
+function takeNotes(blocks: Element[]): Map<string, string> {
+  const notes = new Map<string, string>()
+  for (let i = blocks.length - 1; i >= 0; i--) {
+    const list = blocks[i]
+    const items = Array.from(list.children)
+    if (tagOf(list) !== 'ol' || items.length === 0 || !items.every((li) => tagOf(li) === 'li' && NOTE_ID.test(li.id))) continue
+    for (const li of items) {
+      for (const back of Array.from(li.querySelectorAll('a[href^="#footnote-ref-"], a[href^="#endnote-ref-"]'))) back.remove()
+      // The converter pads a note's text with the spaces that stood around its marks.
+      for (const block of [li, ...Array.from(li.children)]) {
+        const [first, last] = [block.firstChild, block.lastChild]
+        if (first?.nodeType === Node.TEXT_NODE) first.textContent = (first.textContent ?? '').trimStart()
+        if (last?.nodeType === Node.TEXT_NODE) last.textContent = (last.textContent ?? '').trimEnd()
+      }
+      notes.set(li.id, li.innerHTML.trim())
+    }
+    blocks.splice(i, 1)
+  }
+  return notes
+}
+
+function placeNotes(html: string, notes: ReadonlyMap<string, string>): string {
+  if (notes.size === 0 || !html.includes('note-')) return html
+  const root = parseFragment(html)
+  const kept: string[] = []
+  for (const link of Array.from(root.querySelectorAll('a[href^="#footnote-"], a[href^="#endnote-"]'))) {
+    const note = notes.get((link.getAttribute('href') ?? '').slice(1))
+    if (note === undefined) continue
+    kept.push(note)
+    const marker = link.ownerDocument.createTextNode(String(kept.length))
+    const sup = link.parentElement && tagOf(link.parentElement) === 'sup' ? link.parentElement : null
+    if (sup) sup.replaceChildren(marker)
+    else link.replaceWith(Object.assign(link.ownerDocument.createElement('sup'), { textContent: marker.textContent }))
+  }
+  if (kept.length === 0) return html
+  const items = kept.map((n) => `<li>${/^\s*<p[\s>]/i.test(n) ? n : `<p>${n}</p>`}</li>`).join('')
+  return `${root.innerHTML}<h3>${NOTES_HEADING}</h3><ol>${items}</ol>`
+}
+
+export interface DetectedManuscript extends ManuscriptTitle {
+  chapters: DetectedChapter[]
+}
+
 export function detectChapters(input: string | null | undefined): DetectedChapter[] {
+  return detectManuscript(input).chapters
+}
+
+export function detectManuscript(input: string | null | undefined): DetectedManuscript {
   if (!input || !input.trim()) {
-    return [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
+    const chapters: DetectedChapter[] = [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
+    return { chapters, title: '', subtitle: '', author: '' }
   }
   const root = parseFragment(mapSeparatorControls(input))
   const blocks = Array.from(root.children)
+  const lines = takeTitleLines(blocks)
+  const notes = takeNotes(blocks)
+  return { ...lines, chapters: piecesOf(blocks, notes) }
+}
+
+function piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>): DetectedChapter[] {
   const level = chapterHeadingLevel(blocks)
   const skipped = findTocBlocks(blocks, level)
 
@@ -284,6 +382,7 @@ export function detectChapters(input: string | null | undefined): DetectedChapte
     }
   })
   close()
+  for (const piece of pieces) piece.html = placeNotes(piece.html, notes)
 
   if (!found) {
     const joined = pieces.map((p) => p.html).join('')

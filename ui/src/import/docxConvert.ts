@@ -9,12 +9,15 @@ export const importStyleMap: readonly string[] = [
   "p[style-name='Heading 1'] => h1:fresh",
   "p[style-name='Heading 2'] => h2:fresh",
   "p[style-name='Heading 3'] => h3:fresh",
-  "p[style-name='Title'] => h1:fresh",
+  // The book's own title lines are marked, so that detection takes them as the title page's
+  // rather than as the opening of a chapter.
+  "p[style-name='Title'] => h1.book-title:fresh",
   "p[style-name='Chapter'] => h1:fresh",
   "p[style-name='Chapter Title'] => h1:fresh",
   "p[style-name='ChapterTitle'] => h1:fresh",
   "p[style-name='Chapter Heading'] => h1:fresh",
-  "p[style-name='Subtitle'] => h2:fresh",
+  "p[style-name='Subtitle'] => h2.book-subtitle:fresh",
+  "p[style-name='Author'] => p.book-author:fresh",
 ]
 
 export interface DocxConverter {

@@ -3,29 +3,35 @@
 // timer and hands over nothing.
 import { convertManuscript } from './convert'
 import type { ConvertedManuscript } from './convert'
-import { detectChapters } from './detect'
-import type { DetectedChapter } from './detect'
+import { detectManuscript } from './detect'
+import type { DetectedChapter, DetectedManuscript } from './detect'
 import { PROGRESS_TICK_MS, importProgressLabel, nextProgress } from './review'
 
 export interface ImportRunHooks {
   progress(value: number, label: string): void
-  // The document's own title and author (empty where it gives none) come with the pieces.
-  finished(detected: DetectedChapter[], properties: { title: string; author: string }): void
+  // The document's own title, subtitle and author (empty where it gives none) come with the pieces.
+  finished(detected: DetectedChapter[], properties: ImportedProperties): void
   failed(error: unknown): void
 }
 
 export interface ImportRunDeps {
   convert(file: Blob, signal: AbortSignal): Promise<ConvertedManuscript>
-  detect(html: string): DetectedChapter[]
+  detect(html: string): DetectedManuscript
 }
 
-const defaultDeps: ImportRunDeps = { convert: (f, signal) => convertManuscript(f, { signal }), detect: detectChapters }
+export interface ImportedProperties {
+  title: string
+  subtitle: string
+  author: string
+}
+
+const defaultDeps: ImportRunDeps = { convert: (f, signal) => convertManuscript(f, { signal }), detect: detectManuscript }
 
 // Starts the run; the returned function abandons it (its timer stops, its result is dropped).
 export function startImportRun(file: Blob, hooks: ImportRunHooks, deps: ImportRunDeps = defaultDeps): () => void {
   let progress = 0
   let detected: DetectedChapter[] | null = null
-  let properties = { title: '', author: '' }
+  let properties: ImportedProperties = { title: '', subtitle: '', author: '' }
   let over = false
   const abandon = new AbortController()
   hooks.progress(progress, importProgressLabel(progress))
@@ -45,8 +51,11 @@ export function startImportRun(file: Blob, hooks: ImportRunHooks, deps: ImportRu
     .convert(file, abandon.signal)
     .then((converted) => {
       if (over) return
-      properties = { title: converted.title, author: converted.author }
-      detected = deps.detect(converted.html)
+      // The title lines of the manuscript itself win over its core properties, which are often
+      // a template's or a machine's.
+      const found = deps.detect(converted.html)
+      properties = { title: found.title || converted.title, subtitle: found.subtitle, author: found.author || converted.author }
+      detected = found.chapters
     })
     .catch((error) => {
       if (over) return

@@ -79,7 +79,7 @@ describe('import run', () => {
     const finished = vi.fn()
     startImportRun(file, { progress: (v) => seen.push(v), finished, failed: vi.fn() }, {
       convert: () => new Promise((resolve) => (release = resolve)),
-      detect: () => [piece('One')],
+      detect: () => ({ chapters: [piece('One')], title: '', subtitle: 'A Novel', author: '' }),
     })
     await vi.advanceTimersByTimeAsync(40 * 60)
     expect(seen.at(-1)).toBe(90)
@@ -89,7 +89,7 @@ describe('import run', () => {
     expect(seen.at(-1)).toBe(98)
     await vi.advanceTimersByTimeAsync(40)
     expect(seen.at(-1)).toBe(100)
-    expect(finished).toHaveBeenCalledWith([piece('One')], { title: 'The Book', author: 'A. Writer' })
+    expect(finished).toHaveBeenCalledWith([piece('One')], { title: 'The Book', subtitle: 'A Novel', author: 'A. Writer' })
     expect(seen.slice(0, 4)).toEqual([0, 2, 4, 6])
   })
 
@@ -100,7 +100,7 @@ describe('import run', () => {
     const finished = vi.fn()
     startImportRun(file, { progress: () => undefined, finished, failed }, {
       convert: () => Promise.reject(new Error('corrupt')),
-      detect: () => [],
+      detect: () => ({ chapters: [], title: '', subtitle: '', author: '' }),
     })
     await vi.advanceTimersByTimeAsync(40 * 100)
     expect(failed).toHaveBeenCalledTimes(1)
@@ -118,7 +118,7 @@ describe('import run', () => {
         signal = s
         return { html: '<p>x</p>', title: '', author: '' }
       },
-      detect: () => [piece('x')],
+      detect: () => ({ chapters: [piece('x')], title: '', subtitle: '', author: '' }),
     })
     await vi.advanceTimersByTimeAsync(200)
     expect(signal!.aborted).toBe(false)

@@ -163,10 +163,10 @@ export function newProjectFormats(): BookFormats {
   }
 }
 
-export function newProjectMetadata(title = '', author = ''): BookMetadata {
+export function newProjectMetadata(title = '', author = '', subtitle = ''): BookMetadata {
   return {
     title: title || 'Untitled Book',
-    subtitle: '',
+    subtitle,
     author,
     publisher: '',
     language: 'en-US',

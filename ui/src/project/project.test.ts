@@ -204,7 +204,8 @@ describe('one save at a time', () => {
     expect(toastText()).toBeUndefined()
     finish()
     expect(await first).toBe(true)
-    expect(bridge.invoke).toHaveBeenCalledTimes(1)
+    // One save (the recent list it updates is kept by the back end a moment later).
+    expect(bridge.invoke.mock.calls.map((c) => c[0]).filter((n) => n !== 'set_ui_state')).toEqual(['save_project'])
     expect(isSaveInProgress()).toBe(false)
   })
 

@@ -18,6 +18,7 @@ import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { rememberRecentProject } from './recentProjects'
 import { flushEditorContent } from '../editor/pendingContent'
+import { keepLeaveDraft } from './leftChanges'
 
 export const PROJECT_FILTERS = [{ name: 'Folivra Project', extensions: ['bookproject'] }]
 export const PROJECT_FORMAT_VERSION = '1.0.0'
@@ -139,11 +140,14 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     const revision = useProjectStore.getState().revision
     const data = JSON.stringify(buildProjectDocument())
     useProjectStore.getState().setSaveStatus('saving')
+    // A save as the page goes is answered to nobody: the document is kept in the page first, and
+    // the back end keeps it as a copy where the file was saved elsewhere meanwhile.
+    const leave = leaving ? { leaving: true, leaveId: keepLeaveDraft(path, project.metadata.title, data) } : {}
     let answer: { stamp?: unknown } | null
     try {
       answer = await invoke<{ stamp?: unknown } | null>(
         'save_project',
-        { path, data, force, expectedStamp },
+        { path, data, force, expectedStamp, ...leave },
         { outliveThePage: leaving },
       )
     } catch (error) {

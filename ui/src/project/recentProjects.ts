@@ -1,3 +1,5 @@
+import { keepText } from '../settings/keptState'
+
 export interface RecentProject {
   id: string
   title: string
@@ -52,11 +54,7 @@ export function readRecentProjects(now: number = Date.now()): RecentProject[] {
 }
 
 export function writeRecentProjects(list: readonly RecentProject[]): void {
-  try {
-    localStorage.setItem(RECENT_PROJECTS_KEY, JSON.stringify(list.slice(0, MAX_RECENT)))
-  } catch {
-    // Storage refused: the list simply is not kept.
-  }
+  keepText(RECENT_PROJECTS_KEY, JSON.stringify(list.slice(0, MAX_RECENT)))
 }
 
 export function rememberRecentProject(entry: RecentProject): void {

@@ -1,5 +1,6 @@
 // The KDP eBook and paperback pages of the publishing helper.
-import { useState } from 'react'
+import { useEffect, useState } from 'react'
+import { invoke } from '../bridge'
 import { htmlToPlainText, sanitizeDescriptionHtml } from '../panels/description'
 import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
@@ -122,12 +123,13 @@ export function readPrice(text: string): number {
 
 const roundCents = (n: number): number => Math.round(n * 100) / 100
 
-export function ebookPricing(price: number, genre: string | null | undefined) {
+// `sizeMb`: the size of the Kindle EPUB the fee is charged on (1 MB before one is exported).
+export function ebookPricing(price: number, genre: string | null | undefined, sizeMb = 1) {
   const used = Number.isFinite(price) && price > 0 ? roundCents(price) : 0
   const range = ebookPriceRange(genre)
   const rangeLine = range && genre ? `Most ${genre.replace(/-/g, ' ')} eBooks are priced between ${dollars(range[0])}–${dollars(range[1])}.` : null
   if (used === 0) return { free: true as const, rangeLine }
-  const r = kdpEbookRoyalty(used)
+  const r = kdpEbookRoyalty(used, sizeMb)
   return {
     free: false as const,
     tier: r.tier,
@@ -160,9 +162,30 @@ function PriceInput({ label, initial, onChange }: { label: string; initial: stri
   )
 }
 
+// The size of the exported Kindle EPUB in MB (1,048,576 bytes), or null before there is one.
+function useExportedKindleMb(): number | null {
+  const path = useProjectStore((s) => s.exportedFiles.epub.kdp ?? null)
+  const [mb, setMb] = useState<number | null>(null)
+  useEffect(() => {
+    let live = true
+    setMb(null)
+    if (path) {
+      Promise.resolve()
+        .then(() => invoke<number | null>('file_size', { path }))
+        .then((bytes) => live && setMb(typeof bytes === 'number' && bytes > 0 ? bytes / 1_048_576 : null))
+        .catch(() => undefined)
+    }
+    return () => {
+      live = false
+    }
+  }, [path])
+  return mb
+}
+
 export function EbookPriceCalculator({ genre }: { genre: string | null | undefined }) {
   const [price, setPrice] = useState(4.99)
-  const p = ebookPricing(price, genre)
+  const exportedMb = useExportedKindleMb()
+  const p = ebookPricing(price, genre, exportedMb ?? 1)
   return (
     <div data-testid="ebook-calculator">
       <PriceInput label="Your eBook price" initial="4.99" onChange={setPrice} />
@@ -173,7 +196,12 @@ export function EbookPriceCalculator({ genre }: { genre: string | null | undefin
       ) : (
         <div style={{ marginTop: 8, fontSize: 13, lineHeight: 1.7 }}>
           <div style={{ color: p.tier === '70%' ? stateColors.success : stateColors.warning, fontWeight: 500 }}>{p.tier} royalty tier</div>
-          {p.delivery && <div>{p.delivery}</div>}
+          {p.delivery && (
+            <div data-testid="ebook-delivery">
+              {p.delivery}
+              {exportedMb !== null && <span style={{ color: uiPalette.muted }}> for your {exportedMb.toFixed(1)} MB Kindle EPUB</span>}
+            </div>
+          )}
           <div>{p.net}</div>
           {p.lowTierNote && <div style={{ color: uiPalette.muted }}>Prices below $2.99 or above $9.99 fall to the 35% tier.</div>}
         </div>

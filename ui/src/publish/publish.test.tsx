@@ -42,6 +42,10 @@ describe('eBook royalty', () => {
     expect(ebookPricing(4.99, 'thriller-mystery').rangeLine).toBe('Most thriller mystery eBooks are priced between $2.99–$4.99.')
     expect(ebookPricing(4.99, 'unknown-genre').rangeLine).toBeNull()
   })
+
+  it('charges the delivery of the exported file by its size', () => {
+    expect(ebookPricing(4.99, null, 1.6)).toMatchObject({ delivery: 'Delivery: ~$0.10', net: 'Net per sale: $3.40' })
+  })
 })
 
 describe('paperback cover and printing', () => {

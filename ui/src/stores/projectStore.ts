@@ -22,7 +22,8 @@ import {
   withUniqueIds,
 } from '../model/chapters'
 import { SAMPLE_ACTIVE_CHAPTER_ID, SAMPLE_CHAPTERS, sampleMetadata } from '../model/sample'
-import { normalizeTitle } from '../model/words'
+import { sectionKey } from '../guide/guideData'
+import { placeGuideSections } from '../guide/replaceable'
 import { countWords } from '../model/words'
 import { discardEditorContent, flushEditorContent } from '../editor/pendingContent'
 
@@ -81,7 +82,7 @@ export interface ProjectActions {
   createSectionsFromGuide(genre: string, sections: readonly GuideSection[]): number
   replaceGuideTemplates(genre: string, sections: readonly GuideSection[], removeIds: Iterable<string>): number
   newEmptyProject(): void
-  importProject(chapters: readonly ChapterRecord[], title: string, author: string): void
+  importProject(chapters: readonly ChapterRecord[], title: string, author: string, subtitle?: string): void
   markSaved(path: string, savedRevision?: number, fileStamp?: string | null): void
   loadedFromDisk(project: LoadedProject): void
   setLastExportedEpub(path: string | null): void
@@ -146,8 +147,8 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
     sections: readonly GuideSection[],
     alwaysTouch: boolean,
   ): number => {
-    const present = new Set(chapters.filter((c) => !c.trashed).map((c) => normalizeTitle(c.title)))
-    const missing = sections.filter((s) => !present.has(normalizeTitle(s.name)))
+    const present = new Set(chapters.filter((c) => !c.trashed).map((c) => sectionKey(c.title)))
+    const missing = sections.filter((s) => !present.has(sectionKey(s.name)))
     const settings = { ...get().projectSettings, genre }
     if (missing.length === 0) {
       if (alwaysTouch) touch({ chapters, projectSettings: settings })
@@ -162,25 +163,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
       taken.add(id)
       return guideChapter(s, id, stamp)
     })
-    const newFront = made.filter((c) => c.type === 'front')
-    const newBack = made.filter((c) => c.type === 'back')
-
-    let lastFront = -1
-    let firstBody = -1
-    let lastBack = -1
-    chapters.forEach((c, i) => {
-      if (c.trashed) return
-      if (c.type === 'front') lastFront = i
-      if (c.type === 'body' && firstBody < 0) firstBody = i
-      if (c.type === 'back') lastBack = i
-    })
-    const list = [...chapters]
-    // Back sections go in first: they land after every index the front insertion uses.
-    list.splice(lastBack >= 0 ? lastBack + 1 : list.length, 0, ...newBack)
-    const frontAt = lastFront >= 0 ? lastFront + 1 : firstBody >= 0 ? firstBody : 0
-    list.splice(frontAt, 0, ...newFront)
-
-    const sorted = sortChapters(list)
+    const sorted = sortChapters(placeGuideSections(chapters, made, genre))
     const active = get().activeChapterId
     const activeLive = sorted.some((c) => c.id === active && !c.trashed)
     touch({
@@ -312,12 +295,12 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
       })
     },
 
-    importProject: (chapters, title, author) => {
+    importProject: (chapters, title, author, subtitle = '') => {
       discardEditorContent()
       const sorted = sortChapters(withUniqueIds(chapters))
       set({
         chapters: sorted,
-        metadata: newProjectMetadata(title, author),
+        metadata: newProjectMetadata(title, author, subtitle),
         activeChapterId: firstActiveChapterId(sorted),
         saveStatus: 'editing',
         projectSettings: { genre: null },

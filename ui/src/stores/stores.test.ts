@@ -11,6 +11,7 @@ import { useThemeStore } from './themeStore'
 import { resetUiStore, useUiStore } from './uiStore'
 import { chapter } from '../testing/fixtures'
 import type { ChapterRecord, GuideSection } from '../model/types'
+import { sectionsOfGenre } from '../guide/guideData'
 
 const store = () => useProjectStore.getState()
 const ids = () => store().chapters.map((c) => c.id)
@@ -200,6 +201,22 @@ describe('project store: guide sections', () => {
     expect(list[3].settings.includeInToc).toBe(true)
     expect(store().projectSettings.genre).toBe('memoir')
     expect(store().activeChapterId).toBe('b1')
+  })
+
+  it('puts the title and copyright pages before imported front matter, and takes spelling variants for one section', () => {
+    install([front('d', { title: 'Dedication' }), chapter('b1'), back('e', { title: 'Epilogue' }), back('a', { title: 'Acknowledgements' })], 'b1')
+    const wanted = sectionsOfGenre('literary-fiction').filter((s) => s.status !== 'optional')
+    expect(store().createSectionsFromGuide('literary-fiction', wanted)).toBe(4)
+    expect(store().chapters.map((c) => c.title)).toEqual([
+      'Title Page',
+      'Copyright Page',
+      'Dedication',
+      'Table of Contents',
+      'b1',
+      'Epilogue',
+      'Acknowledgements',
+      'About the Author',
+    ])
   })
 
   it('records only the genre when nothing is missing', () => {

@@ -1,5 +1,6 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from 'react'
 import { activeChapterOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
+import { useUiStore } from '../stores/uiStore'
 import { CELEBRATION_MS, DailyGoalButton, DailyGoalPopover, StreakBadge, WritingChapterTitle } from './DailyGoal'
 import { FocusTimerPopover, TimerButton } from './FocusTimer'
 import { playChime, useFocusTimerStore } from './focusTimer'
@@ -100,6 +101,26 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
           />
         )}
       </span>
+      <NotesButton />
     </span>
   )
 })
+
+// The notes panel's own button: Ctrl+Shift+N is taken by most desktop browsers for a new window.
+function NotesButton() {
+  const open = useUiStore((s) => s.notesPanelOpen)
+  const hasNotes = useProjectStore((s) => (activeChapterOf(s)?.notes ?? '').trim() !== '')
+  return (
+    <button
+      type="button"
+      data-testid="notes-button"
+      aria-pressed={open}
+      title={open ? 'Hide chapter notes (Ctrl+Shift+N)' : 'Chapter notes (Ctrl+Shift+N)'}
+      onClick={() => useUiStore.getState().toggleNotesPanel()}
+      style={{ border: 'none', background: 'transparent', cursor: 'pointer', fontSize: 13.5, color: open ? '#8a6a52' : '#a89882', display: 'inline-flex', gap: 6, alignItems: 'center' }}
+    >
+      <span aria-hidden>✎</span>
+      <span>Notes{hasNotes ? ' •' : ''}</span>
+    </button>
+  )
+}

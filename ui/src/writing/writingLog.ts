@@ -1,4 +1,5 @@
-// Writing settings and the day-by-day log, kept in the web view's local storage.
+// Writing settings and the day-by-day log, kept in the web view's local storage and by the back end.
+import { keepText } from '../settings/keptState'
 
 export const SETTINGS_KEY = 'folivra_writing_settings'
 export const LOG_KEY = 'folivra_writing_log'
@@ -44,11 +45,7 @@ function read(key: string): unknown {
 }
 
 function write(key: string, value: unknown): void {
-  try {
-    localStorage.setItem(key, JSON.stringify(value))
-  } catch {
-    // Storage that cannot be written leaves the tools working for this run.
-  }
+  keepText(key, JSON.stringify(value))
 }
 
 const num = (v: unknown, d: number | null) => (typeof v === 'number' && Number.isFinite(v) ? v : d)

@@ -1,0 +1,63 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+
+const bridge = vi.hoisted(() => ({ invoke: vi.fn(), dialogs: { tell: vi.fn() } }))
+vi.mock('../bridge', () => bridge)
+
+import { keepLeaveDraft, LEAVE_DRAFT_KEY, LEAVE_OUTCOME_KEY, reportLeftChanges } from './leftChanges'
+import { restoreKeptState } from '../settings/keptState'
+
+const doc = (text: string) => JSON.stringify({ chapters: [{ id: 'c1', title: 'One', content: `<p>${text}</p>` }] })
+// The commands asked, the back end's kept state (written a moment later) aside.
+const names = () => bridge.invoke.mock.calls.map((c) => c[0]).filter((n) => n !== 'set_ui_state')
+
+beforeEach(() => {
+  localStorage.clear()
+  bridge.invoke.mockReset()
+  bridge.dialogs.tell.mockReset().mockResolvedValue(undefined)
+})
+
+describe('changes a closing page left behind', () => {
+  it('names the copy the back end made when the file was saved elsewhere', async () => {
+    const id = keepLeaveDraft('/b/Salt.bookproject', 'The Salt Road', doc('TYPED'))
+    localStorage.setItem(LEAVE_OUTCOME_KEY, JSON.stringify({ id, path: '/b/Salt.bookproject', copy: '/b/Salt (unsaved changes 2026-12-17 14.05).bookproject' }))
+    bridge.invoke.mockResolvedValue(null)
+    await reportLeftChanges()
+    expect(bridge.dialogs.tell.mock.calls[0][0]).toContain('“Salt (unsaved changes 2026-12-17 14.05).bookproject”')
+    expect(bridge.dialogs.tell.mock.calls[0][0]).toContain('“The Salt Road”')
+    expect(names()).toEqual([])
+    expect(localStorage.getItem(LEAVE_DRAFT_KEY)).toBeNull()
+    expect(localStorage.getItem(LEAVE_OUTCOME_KEY)).toBeNull()
+  })
+
+  it.each([
+    ['whose save never arrived and that the file lacks', doc('old'), true],
+    ['that the file already holds', doc('TYPED'), false],
+  ])('writes a draft %s as a copy (%#)', async (_case, onDisk, copied) => {
+    keepLeaveDraft('/b/Salt.bookproject', 'The Salt Road', doc('TYPED'))
+    bridge.invoke.mockImplementation(async (name: string) => (name === 'load_project' ? onDisk : name === 'keep_unsaved_copy' ? '/b/Salt (unsaved changes x).bookproject' : null))
+    await reportLeftChanges()
+    expect(names().includes('keep_unsaved_copy')).toBe(copied)
+    expect(bridge.dialogs.tell).toHaveBeenCalledTimes(copied ? 1 : 0)
+    expect(localStorage.getItem(LEAVE_DRAFT_KEY)).toBeNull()
+  })
+
+  it('says nothing when the save of that very draft went through', async () => {
+    const id = keepLeaveDraft('/b/Salt.bookproject', 'The Salt Road', doc('TYPED'))
+    localStorage.setItem(LEAVE_OUTCOME_KEY, JSON.stringify({ id, saved: true }))
+    bridge.invoke.mockResolvedValue(null)
+    await reportLeftChanges()
+    expect(names()).toEqual([])
+    expect(bridge.dialogs.tell).not.toHaveBeenCalled()
+  })
+})
+
+describe('kept state', () => {
+  it('brings the back end\'s texts into the page and hands up what only the page has', async () => {
+    localStorage.setItem('folivra_writing_log', '[1]')
+    localStorage.setItem('folivra_recent_projects', '[old]')
+    bridge.invoke.mockImplementation(async (name: string) => (name === 'get_ui_state' ? { folivra_recent_projects: '[kept]' } : null))
+    await restoreKeptState()
+    expect(localStorage.getItem('folivra_recent_projects')).toBe('[kept]')
+    await vi.waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('set_ui_state', { key: 'folivra_writing_log', value: '[1]' }))
+  })
+})
