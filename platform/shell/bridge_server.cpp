@@ -101,6 +101,18 @@ std::string prepare_page(std::string html, const std::string& token) {
   return html;
 }
 
+// The command a request names, "" for any other route.
+std::string command_of(std::string_view target) {
+  constexpr std::string_view kPrefix = "/ipc/";
+  if (!target.starts_with(kPrefix)) return {};
+  target.remove_prefix(kPrefix.size());
+  return httplib::detail::decode_url(std::string(target.substr(0, target.find('?'))), false);
+}
+
+// Each command's body may be as large as what it carries; the shell's own commands, the
+// dialog routes and the test endpoints take a few small values.
+std::size_t body_limit_of(std::string_view target) { return command_body_limit(command_of(target)); }
+
 }  // namespace
 
 struct BridgeServer::Impl {
@@ -110,7 +122,7 @@ struct BridgeServer::Impl {
   int port = 0;
   std::atomic<bool> stopping{false};
 
-  explicit Impl(Shell& s) : shell(s) {}
+  explicit Impl(Shell& s) : shell(s), server(ConnectionLimits{}, body_limit_of) {}
 
   // Host, Origin and fetch-site checks, then the token. Runs before every route.
   httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
@@ -162,7 +174,7 @@ struct BridgeServer::Impl {
   // Waits for the command's one answer. The responder may be called from any thread.
   void handle_ipc(const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
-    auto received = GatedServer::read_body(req, kMaxBodyBytes);
+    auto received = GatedServer::read_body(req, command_body_limit(name));
     if (!received) {
       send_json(res, received.error().status, {{"ok", false}, {"error", received.error().message}});
       return;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "lib/dispatcher.h"
+
 namespace folivra::shell {
 
 class Shell;
@@ -14,9 +16,9 @@ class Shell;
 class BridgeServer {
  public:
   static constexpr int kDefaultPort = 47815;
-  // The largest book a load can give the page must go back through a save: up to 1 GiB of
-  // pictures as data URLs (the load's budget), plus its text.
-  static constexpr std::size_t kMaxBodyBytes = std::size_t{1280} << 20;
+  // The largest body any route reads: a project save's. Each command has its own limit
+  // (command_body_limit), checked from the request head.
+  static constexpr std::size_t kMaxBodyBytes = kProjectBodyBytes;
 
   explicit BridgeServer(Shell& shell);
   ~BridgeServer();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -96,11 +97,73 @@ std::optional<std::uint64_t> content_length(const httplib::Request& req, bool& v
   return value;
 }
 
+std::string too_large_message(std::size_t max_bytes) {
+  return "Payload Too Large: a request body may hold at most " +
+         (max_bytes >= (std::size_t{1} << 20) ? std::to_string(max_bytes >> 20) + " MiB"
+                                              : std::to_string(max_bytes) + " bytes");
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// What the gate needs to know of a complete request head to wait for its body. `plain` is
+// false for a head whose body is not one plain Content-Length (chunked, a malformed or a
+// repeated length): the handler's thread answers those.
+struct HeadFacts {
+  std::string_view target;
+  std::size_t head_bytes = 0;
+  std::uint64_t length = 0;
+  bool plain = true;
+};
+
+HeadFacts read_head(std::string_view buffered) {
+  HeadFacts facts;
+  facts.head_bytes = buffered.find("\n\r\n") + 3;
+  std::string_view rest = buffered.substr(0, facts.head_bytes);
+  const auto next_line = [&rest] {
+    const std::size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+  };
+  const std::string_view request_line = next_line();
+  const std::size_t first = request_line.find(' ');
+  if (first != std::string_view::npos) {
+    const std::size_t second = request_line.find(' ', first + 1);
+    facts.target = request_line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                                    : second - first - 1);
+  }
+  int lengths = 0;
+  bool valid = true;
+  while (!rest.empty()) {
+    const std::string_view line = next_line();
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, colon);
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (equals_ignoring_case(name, "Transfer-Encoding")) facts.plain = false;
+    if (equals_ignoring_case(name, "Content-Length")) {
+      ++lengths;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), facts.length);
+      valid = valid && !value.empty() && error == std::errc() && end == value.data() + value.size();
+    }
+  }
+  facts.plain = facts.plain && valid && lengths <= 1;
+  return facts;
+}
+
 // One client connection: its socket, the bytes received and not yet consumed, and where it is.
 struct Connection {
   enum class Phase {
     Idle,       // kept alive, nothing of the next request yet
     Head,       // a request head is arriving
+    Body,       // the head is here, its body is arriving
     Lingering,  // closing: its write side is shut, incoming bytes are dropped
   };
 
@@ -116,6 +179,8 @@ struct Connection {
   std::size_t lingered = 0;
   bool body_pending = false;      // the current request has a body nobody read
   std::size_t request_bytes = 0;  // body and answer of the current request
+  std::size_t need = 0;           // Body: the bytes of head and body, from pos
+  std::size_t reserved = 0;       // Body: what a large body counts against the gate's budget
 
   ~Connection() {
     if (fd >= 0) ::close(fd);
@@ -199,6 +264,7 @@ struct GatedServer::Gate {
 
   GatedServer& server;
   const ConnectionLimits limits;
+  const BodyLimit body_limit;
   httplib::ThreadPool workers;
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
@@ -207,13 +273,14 @@ struct GatedServer::Gate {
   std::vector<std::pair<ConnectionPtr, bool>> inbox;  // (connection, new) for the poll thread
   std::map<std::string, std::size_t, std::less<>> per_peer;
   std::size_t total = 0;
+  std::size_t large_reserved = 0;  // announced by large bodies still arriving
   std::optional<Clock::time_point> trim_at;
   bool trim_again = false;  // a second, later pass for what the command's threads free late
 
   std::vector<ConnectionPtr> waiting;  // the poll thread's own
   std::thread thread;
 
-  Gate(GatedServer& s, ConnectionLimits l) : server(s), limits(l), workers(l.workers) {
+  Gate(GatedServer& s, ConnectionLimits l, BodyLimit b) : server(s), limits(l), body_limit(std::move(b)), workers(l.workers) {
     thread = std::thread([this] { run(); });
   }
 
@@ -259,10 +326,18 @@ struct GatedServer::Gate {
     notify();
   }
 
-  void release(const Connection& c) {
+  void release(Connection& c) {
+    unreserve(c);
     std::lock_guard lock(mutex);
     if (auto it = per_peer.find(c.peer); it != per_peer.end() && --it->second == 0) per_peer.erase(it);
     --total;
+  }
+
+  void unreserve(Connection& c) {
+    if (c.reserved == 0) return;
+    std::lock_guard lock(mutex);
+    large_reserved -= c.reserved;
+    c.reserved = 0;
   }
 
   void close(ConnectionPtr& c) {
@@ -328,6 +403,44 @@ struct GatedServer::Gate {
     }
   }
 
+  // A complete head: the request goes to a worker once its body is here too. A body larger
+  // than its target may carry is refused now, unread.
+  void head_arrived(ConnectionPtr& c) {
+    const HeadFacts facts = read_head(c->buffered());
+    if (!facts.plain || facts.length == 0) {
+      dispatch(c);
+      return;
+    }
+    const std::size_t limit = body_limit ? body_limit(facts.target) : SIZE_MAX;
+    if (facts.length > limit) {
+      answer_and_forget(c->fd, 413, "Payload Too Large", too_large_message(limit));
+      close_lingering(std::move(c));
+      return;
+    }
+    const auto length = static_cast<std::size_t>(facts.length);
+    if (length > limits.small_body_bytes) {
+      std::unique_lock lock(mutex);
+      if (large_reserved + length > limits.large_bodies_bytes) {
+        lock.unlock();
+        answer_and_forget(c->fd, 503, "Service Unavailable",
+                          "Service Unavailable: too many large requests are arriving at once");
+        close_lingering(std::move(c));
+        return;
+      }
+      large_reserved += length;
+      c->reserved = length;
+    }
+    c->phase = Connection::Phase::Body;
+    c->need = facts.head_bytes + length;
+    c->deadline = Clock::now() + limits.body_timeout;
+    if (c->buffered().size() >= c->need) dispatch(c);
+  }
+
+  void dispatch(ConnectionPtr& c) {
+    unreserve(*c);
+    workers.enqueue([this, c = std::move(c)]() mutable { serve(std::move(c)); });
+  }
+
   // A new connection, within the caps: one from an address at its cap (or beyond the overall
   // cap) pushes out the longest-waiting connection of that address (or of any), so a flood of
   // slow connections cannot lock out a prompt request.
@@ -364,15 +477,22 @@ struct GatedServer::Gate {
     waiting.push_back(std::move(c));
   }
 
-  // A connection back from a worker: kept alive, or closing.
+  // A connection back from a worker: kept alive (perhaps with the next request already
+  // here), or closing.
   void resume(ConnectionPtr c) {
     c->since = Clock::now();
-    if (c->phase != Connection::Phase::Lingering) {
+    const bool lingering = c->phase == Connection::Phase::Lingering;
+    if (!lingering) {
       c->phase = c->in.size() > c->pos ? Connection::Phase::Head : Connection::Phase::Idle;
       const std::chrono::milliseconds idle = std::chrono::seconds(server.keep_alive_timeout_sec_);
       c->deadline = c->since + (c->phase == Connection::Phase::Idle ? idle : limits.head_timeout);
     }
     waiting.push_back(std::move(c));
+    if (!lingering && waiting.back()->head_complete()) {
+      waiting.back()->compact();
+      head_arrived(waiting.back());
+      std::erase(waiting, nullptr);
+    }
   }
 
   void trim_if_due() {
@@ -404,6 +524,8 @@ struct GatedServer::Gate {
       if (c->deadline > now) continue;
       if (c->phase == Connection::Phase::Head) {
         answer_and_forget(c->fd, 408, "Request Timeout", "Request Timeout: the request did not arrive in time");
+      } else if (c->phase == Connection::Phase::Body) {
+        answer_and_forget(c->fd, 408, "Request Timeout", "Request Timeout: the request body did not arrive in time");
       }
       close(c);
     }
@@ -419,6 +541,10 @@ struct GatedServer::Gate {
       if (n <= 0 || c->lingered > kLingerBytes) close(c);
       return;
     }
+    if (c->phase == Connection::Phase::Body) {
+      receive_body(c);
+      return;
+    }
     if (c->phase == Connection::Phase::Idle) {
       c->phase = Connection::Phase::Head;
       c->deadline = Clock::now() + limits.head_timeout;
@@ -431,7 +557,7 @@ struct GatedServer::Gate {
     c->in.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (c->head_complete()) {
-      workers.enqueue([this, c = std::move(c)]() mutable { serve(std::move(c)); });
+      head_arrived(c);
     } else if (n <= 0 && room > 0) {
       close(c);  // the client went away
     } else if (c->in.size() >= limits.max_head_bytes) {
@@ -441,44 +567,55 @@ struct GatedServer::Gate {
     }
   }
 
-  // ---- a worker: the requests whose heads have arrived ----
+  // The head stays in the buffer for the worker to parse; the body is read in behind it.
+  void receive_body(ConnectionPtr& c) {
+    c->compact();
+    const std::size_t have = c->in.size();
+    const std::size_t want = c->need - std::min(have, c->need);
+    if (want > 0) {
+      c->in.resize(have + want);
+      const ssize_t n = ::recv(c->fd, c->in.data() + have, want, MSG_DONTWAIT);
+      c->in.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      if (n <= 0) {
+        close(c);  // the client went away
+        return;
+      }
+    }
+    if (c->in.size() >= c->need) dispatch(c);
+  }
+
+  // ---- a worker: the requests that have arrived ----
 
   void serve(ConnectionPtr c) {
     t_connection = c.get();
     ConnectionStream stream(*c, std::chrono::seconds(std::max<time_t>(server.write_timeout_sec_, 1)));
-    for (;;) {
-      c->body_pending = false;
-      c->request_bytes = 0;
-      const bool last = ++c->served >= server.keep_alive_max_count_;
-      bool closed = false;
-      const bool ok = server.process_request(stream, last, closed, [&c](httplib::Request& req) {
-        bool valid = true;
-        const auto length = content_length(req, valid);
-        c->body_pending = !valid || req.has_header("Transfer-Encoding") || length.value_or(0) > 0;
-      });
-      if (c->request_bytes >= kTrimAfterBytes) trim_soon();
-      if (!ok || closed || last || c->body_pending || is_stopping()) {
-        t_connection = nullptr;
-        if (c->body_pending && ok) {
-          close_lingering(std::move(c));
-        } else {
-          close(c);
-        }
-        break;
+    c->body_pending = false;
+    c->request_bytes = 0;
+    const bool last = ++c->served >= server.keep_alive_max_count_;
+    bool closed = false;
+    const bool ok = server.process_request(stream, last, closed, [&c](httplib::Request& req) {
+      bool valid = true;
+      const auto length = content_length(req, valid);
+      c->body_pending = !valid || req.has_header("Transfer-Encoding") || length.value_or(0) > 0;
+    });
+    t_connection = nullptr;
+    if (c->request_bytes >= kTrimAfterBytes) trim_soon();
+    if (!ok || closed || last || c->body_pending || is_stopping()) {
+      if (c->body_pending && ok) {
+        close_lingering(std::move(c));
+      } else {
+        close(c);
       }
-      if (!c->head_complete()) {
-        t_connection = nullptr;
-        hand_over(std::move(c), false);
-        break;
-      }
-      // A pipelined next request is already here: handle it at once.
-      c->compact();
-      c->deadline = Clock::now() + limits.head_timeout;
+      return;
     }
+    // The next request, pipelined or still to come, waits for its body in the poll loop.
+    hand_over(std::move(c), false);
   }
 };
 
-GatedServer::GatedServer(ConnectionLimits limits) : gate_(std::make_unique<Gate>(*this, limits)) {
+GatedServer::GatedServer(ConnectionLimits limits, BodyLimit body_limit)
+    : gate_(std::make_unique<Gate>(*this, limits, std::move(body_limit))) {
   new_task_queue = [] { return new InlineQueue; };  // owned and deleted by the accept loop
 }
 
@@ -517,10 +654,7 @@ std::expected<std::string, BodyRefusal> GatedServer::read_body(const httplib::Re
   const auto length = content_length(req, valid);
   if (!valid) return std::unexpected(BodyRefusal{400, "Bad Request: malformed Content-Length"});
   if (!length || *length == 0) return std::string();
-  if (*length > max_bytes) {
-    return std::unexpected(BodyRefusal{
-        413, "Payload Too Large: a request body may hold at most " + std::to_string(max_bytes >> 20) + " MiB"});
-  }
+  if (*length > max_bytes) return std::unexpected(BodyRefusal{413, too_large_message(max_bytes)});
   // One buffer of the announced size: the buffered start, then straight from the socket.
   const auto deadline = Clock::now() + c->limits->body_timeout;
   bool timed_out = false;

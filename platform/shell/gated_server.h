@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace folivra::shell {
 
@@ -17,13 +19,22 @@ struct ConnectionLimits {
   // A request head must be complete this long after the connection opened, or after the
   // first byte of a kept-alive connection's next request.
   std::chrono::milliseconds head_timeout{10'000};
-  // The whole body, once a handler asks for it.
+  // The whole body, from the end of its head: a sender slower than that is closed (408).
   std::chrono::milliseconds body_timeout{30'000};
   std::size_t max_head_bytes = std::size_t{64} << 10;
   std::size_t max_per_peer = 64;      // connections from one address, waiting or served
   std::size_t max_connections = 256;  // from all addresses; keeps file descriptors for the rest
   std::size_t workers = 48;           // requests handled at once (event streams, long commands)
+  // Bodies above small_body_bytes that are arriving at once may announce this much together;
+  // one beyond it is refused (503) so that slow large bodies cannot fill the memory. Small
+  // bodies are never refused for it.
+  std::size_t small_body_bytes = std::size_t{4} << 20;
+  std::size_t large_bodies_bytes = std::size_t{1} << 30;
 };
+
+// The largest body that a request for `target` (the request line's path and query) may
+// announce; a larger one is refused with 413 before any of it is read.
+using BodyLimit = std::function<std::size_t(std::string_view target)>;
 
 // Why a request body was not read: the HTTP status and the message for the answer.
 struct BodyRefusal {
@@ -31,15 +42,17 @@ struct BodyRefusal {
   std::string message;
 };
 
-// An HTTP server on which a connection takes a worker thread only once its request head has
-// fully arrived. Until then, and between kept-alive requests, connections wait in one poll
-// loop under a deadline, so slow or idle clients cannot hold the workers. A new connection
-// from an address at its cap pushes out that address's longest-waiting one. A body is read
-// only when a handler asks for it (read_body); a refused request's unread body closes the
-// connection.
+// An HTTP server on which a connection takes a worker thread only once its request has fully
+// arrived, head and body (a body sent with Content-Length; other requests once their head
+// has). Until then, and between kept-alive requests, connections wait in one poll loop under
+// a deadline, so slow or idle clients cannot hold the workers. A new connection from an
+// address at its cap pushes out that address's longest-waiting one, so connections still
+// sending never take the place of a complete request. A body larger than the limit of its
+// target is refused from its head. Handlers take the body with read_body; a refused request's
+// unread body closes the connection.
 class GatedServer : public httplib::Server {
  public:
-  explicit GatedServer(ConnectionLimits limits = {});
+  explicit GatedServer(ConnectionLimits limits = {}, BodyLimit body_limit = {});
   ~GatedServer() override;
   GatedServer(const GatedServer&) = delete;
   GatedServer& operator=(const GatedServer&) = delete;

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "commands/assistant.h"
+#include "lib/path_scope.h"
+#include "lib/paths.h"
 #include "shell/opener.h"
 #include "shell/updater.h"
 
@@ -169,6 +172,14 @@ void Shell::invoke(std::string name, std::string args_json, Caller caller, Respo
   // Commands run on the main thread, like the toolkit's own calls.
   loop_.post([this, name = std::move(name), args_json = std::move(args_json), caller = std::move(caller),
               respond = std::move(respond)]() mutable {
+    if (name == "assistant_request") {
+      // The first request to an address goes there only once the author has seen it and agreed.
+      const std::string address = stored_assistant_address(app_data_dir());
+      if (!address.empty() && address != confirmed_assistant_address(app_data_dir())) {
+        ask_before_assistant_request(address, std::move(args_json), std::move(respond));
+        return;
+      }
+    }
     if (dispatch_command(name, args_json, respond)) return;
     if (!name.starts_with("plugin:")) {
       respond(failure("Command " + name + " not found"));
@@ -182,6 +193,26 @@ void Shell::invoke(std::string name, std::string args_json, Caller caller, Respo
     if (args.is_discarded() || !args.is_object()) args = json::object();
     run_shell_command(name, args, std::move(respond));
   });
+}
+
+void Shell::ask_before_assistant_request(std::string address, std::string args_json, Responder respond) {
+  const json box = {{"title", "Folivri service address"},
+                    {"message", "Folivri will send the text of your book to " + address +
+                                    " to write for you. Send it to this address?"},
+                    {"kind", "warning"},
+                    {"buttons", "OkCancel"}};
+  dialogs_->show(DialogKind::Message, box,
+                 [address, args_json = std::move(args_json), respond = std::move(respond)](CommandAnswer answer) mutable {
+                   if (!answer.ok || answer.body != "true") {
+                     respond(failure(std::string(kAssistantNotConfirmed)));
+                     return;
+                   }
+                   if (auto agreed = confirm_assistant_address(app_data_dir(), address); !agreed) {
+                     respond(failure(std::string(kAssistantNotConfirmed)));
+                     return;
+                   }
+                   dispatch_command("assistant_request", args_json, std::move(respond));
+                 });
 }
 
 // The shell's own commands: one row per implemented name. Permitted names without a row are
@@ -242,8 +273,30 @@ struct ShellCommands {
     s.window_->destroy();
   }
 
-  static void dialog_open(Shell& s, const json& args, Responder& r) { s.dialogs_->show(DialogKind::Open, args, r); }
-  static void dialog_save(Shell& s, const json& args, Responder& r) { s.dialogs_->show(DialogKind::Save, args, r); }
+  // What a file dialog answers is what the author chose: from then on the page may name it.
+  static Responder granting(const json& args, Responder r) {
+    const bool folder = args.contains("directory") && args.at("directory").is_boolean() && args.at("directory").get<bool>();
+    return [r = std::move(r), folder](CommandAnswer answer) {
+      if (answer.ok) {
+        const json chosen = json::parse(answer.body, nullptr, false);
+        const auto grant = [folder](const json& path) {
+          if (path.is_string()) grant_chosen_path(path.get<std::string>(), folder ? ChosenAs::Folder : ChosenAs::File);
+        };
+        if (chosen.is_array()) {
+          for (const json& path : chosen) grant(path);
+        } else {
+          grant(chosen);
+        }
+      }
+      r(std::move(answer));
+    };
+  }
+  static void dialog_open(Shell& s, const json& args, Responder& r) {
+    s.dialogs_->show(DialogKind::Open, args, granting(args, r));
+  }
+  static void dialog_save(Shell& s, const json& args, Responder& r) {
+    s.dialogs_->show(DialogKind::Save, args, granting(json::object(), r));
+  }
   static void dialog_message(Shell& s, const json& args, Responder& r) {
     string_arg(args, "message");
     s.dialogs_->show(DialogKind::Message, args, r);
@@ -265,6 +318,10 @@ struct ShellCommands {
   }
   static void opener_reveal(Shell& s, const json& args, Responder& r) {
     const std::string path = string_arg(args, "path");
+    if (!path_in_scope(path)) {
+      r(failure(std::string(kPathNotChosen)));
+      return;
+    }
     if (s.options_.test_control) {
       s.record_opened("reveal", path);
       r(null_value());

@@ -103,6 +103,8 @@ class Shell {
   friend struct ShellCommands;
 
   void run_shell_command(const std::string& name, const nlohmann::json& args, Responder respond);
+  // Shows the assistant's new address to the author; the request goes there once they agree.
+  void ask_before_assistant_request(std::string address, std::string args_json, Responder respond);
   void record_opened(std::string kind, std::string target);
 
   AppContext context_;

@@ -85,32 +85,54 @@ std::expected<std::string, std::string> assistant_endpoint(std::string_view base
   return endpoint + path + std::string(kEndpointPath);
 }
 
-std::string stored_assistant_address(const std::filesystem::path& data_dir) {
+namespace {
+
+// One address member of the settings file, held to what a store accepts (a file changed by hand).
+std::string stored_member(const std::filesystem::path& data_dir, const char* key) {
   if (data_dir.empty()) return "";
   auto text = read_whole_file(settings_file(data_dir), 64 << 10);
   if (!text) return "";
   const auto stored = nlohmann::json::parse(*text, nullptr, false);
   if (!stored.is_object()) return "";
-  const auto it = stored.find("baseUrl");
+  const auto it = stored.find(key);
   if (it == stored.end() || !it->is_string()) return "";
   const std::string base = it->get<std::string>();
-  // A file changed by hand is held to what a store accepts.
   return assistant_endpoint(base) ? base : "";
+}
+
+std::expected<void, std::string> store_settings(const std::filesystem::path& data_dir, std::string_view base,
+                                                std::string_view confirmed) {
+  if (data_dir.empty()) return std::unexpected(std::string("App data dir unavailable"));
+  std::error_code error;
+  fs::create_directories(data_dir, error);
+  if (error) return std::unexpected("Could not create the data folder: " + error.message());
+  const std::string text = nlohmann::json{{"baseUrl", std::string(base)}, {"confirmedUrl", std::string(confirmed)}}.dump();
+  const fs::path target = settings_file(data_dir);
+  auto written = replace_file_locked(target, sibling_with_extension(target, "json.tmp"), text);
+  if (!written) return std::unexpected("Could not store the assistant address: " + written.error().cause);
+  return {};
+}
+
+}  // namespace
+
+std::string stored_assistant_address(const std::filesystem::path& data_dir) { return stored_member(data_dir, "baseUrl"); }
+
+std::string confirmed_assistant_address(const std::filesystem::path& data_dir) {
+  return stored_member(data_dir, "confirmedUrl");
 }
 
 std::expected<void, std::string> store_assistant_address(const std::filesystem::path& data_dir, std::string_view base) {
   if (!base.empty()) {
     if (auto endpoint = assistant_endpoint(base); !endpoint) return std::unexpected(endpoint.error());
   }
-  if (data_dir.empty()) return std::unexpected(std::string("App data dir unavailable"));
-  std::error_code error;
-  fs::create_directories(data_dir, error);
-  if (error) return std::unexpected("Could not create the data folder: " + error.message());
-  const std::string text = nlohmann::json{{"baseUrl", std::string(base)}}.dump();
-  const fs::path target = settings_file(data_dir);
-  auto written = replace_file_locked(target, sibling_with_extension(target, "json.tmp"), text);
-  if (!written) return std::unexpected("Could not store the assistant address: " + written.error().cause);
-  return {};
+  return store_settings(data_dir, base, confirmed_assistant_address(data_dir));
+}
+
+std::expected<void, std::string> confirm_assistant_address(const std::filesystem::path& data_dir, std::string_view base) {
+  if (base.empty() || base != stored_assistant_address(data_dir)) {
+    return std::unexpected(std::string("the assistant address changed meanwhile"));
+  }
+  return store_settings(data_dir, base, base);
 }
 
 std::expected<AssistantHttpReply, std::string> assistant_request(const fs::path& data_dir, std::string_view body,

@@ -34,6 +34,15 @@ std::string stored_assistant_address(const std::filesystem::path& data_dir);
 // Stores a base address that assistant_endpoint accepts, or "" to forget it.
 std::expected<void, std::string> store_assistant_address(const std::filesystem::path& data_dir, std::string_view base);
 
+// The address the author last agreed to send requests to ("" when none). A script of the page
+// can store an address as the settings form does; the shell shows a new one to the author and
+// sends nothing there until the author agrees (the page has no say in that box).
+std::string confirmed_assistant_address(const std::filesystem::path& data_dir);
+// Marks `base`, which must be the stored address, as agreed to.
+std::expected<void, std::string> confirm_assistant_address(const std::filesystem::path& data_dir, std::string_view base);
+// The failure of a request to an address the author did not agree to.
+inline constexpr std::string_view kAssistantNotConfirmed = "Assistant address not confirmed: nothing was sent";
+
 // POSTs the JSON `body` to the endpoint of the stored address. Any HTTP status is an answer;
 // only a request that gets none is a failure.
 std::expected<AssistantHttpReply, std::string> assistant_request(const std::filesystem::path& data_dir,

@@ -22,6 +22,15 @@ constexpr std::string_view kLogTarget = "app_lib::commands::project";
 constexpr int kStampedReadTries = 3;
 constexpr std::string_view kUnsettledStamp = "unsettled";
 
+fs::path temporary_sibling(const fs::path& target) { return sibling_with_extension(target, "bookproject.tmp"); }
+
+// Opening a project clears what killed saves of it left, as its next save would: under the
+// writers' lock, and not while another process is saving it.
+void remove_temporaries_of(const fs::path& project) {
+  auto lock = lock_for_writing(project);
+  if (lock) remove_leftover_temporaries(temporary_sibling(project));
+}
+
 }  // namespace
 
 std::optional<std::string> project_file_stamp(const fs::path& path) {
@@ -57,17 +66,18 @@ std::expected<std::string, std::string> write_project_archive(const fs::path& ta
     if (current && *current != expected_stamp) return std::unexpected(std::string(kProjectChangedElsewhere));
   }
 
-  // 3-5.
-  const fs::path temp = sibling_with_extension(target, "bookproject.tmp");
+  // 3-5. What earlier saves of this file left when they were killed goes first: nothing else
+  // writes it while the lock is held, and only temporary names are matched.
+  const fs::path temp = temporary_sibling(target);
+  remove_leftover_temporaries(temp);
   auto replaced = replace_file(target, temp, *archive);
   if (!replaced) {
     const char* prefix =
         replaced.error().step == ReplaceStep::WriteTemp ? "Could not write temp file: " : "Could not finalize save: ";
     return std::unexpected(prefix + replaced.error().cause);
   }
-  // Whatever still bears the temporary name was in the way (left by an interrupted save, or
-  // a planted link) and the save went through a fresh name instead; it goes now.
-  remove_leftover(temp);
+  // Whatever came to bear a temporary name meanwhile (a planted link, say) goes now.
+  remove_leftover_temporaries(temp);
   return project_file_stamp(target).value_or(std::string(kUnsettledStamp));
 }
 
@@ -101,6 +111,7 @@ std::expected<StampedDocument, std::string> load_project_stamped(std::string_vie
       break;
     }
   }
+  remove_temporaries_of(fs::path(path));
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return loaded;
   auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::Yes, Force::No, now_ms());

@@ -23,6 +23,7 @@
 #include "epub/builtin_fonts.h"
 #include "lib/json_limits.h"
 #include "lib/log.h"
+#include "lib/path_scope.h"
 #include "lib/paths.h"
 #include "lib/worker_pool.h"
 #include "print/json_records.h"
@@ -67,7 +68,10 @@ std::string describe(const Json& value) {
 // table below is the one description of the arguments: they are checked against it, in its
 // order, before a command runs (the first failure is the answer), and `folivra invoke`
 // prints it as help.
-enum class ArgType { String, Path, Boolean, Number, ColorMode };
+// A ScopedPath names a file the command reads or writes for the page: one the author chose or
+// the application owns (lib/path_scope.h). A command whose work on it succeeded records it,
+// as a project it opened or saved, or as a file it wrote.
+enum class ArgType { String, Path, ScopedPath, Boolean, Number, ColorMode };
 enum class Need { Required, Optional };
 struct ArgSpec {
   std::string_view key;
@@ -85,7 +89,8 @@ std::unexpected<std::string> arg_failure(std::string_view command, std::string_v
 std::string_view expected_text(ArgType type) {
   switch (type) {
     case ArgType::String:
-    case ArgType::Path: return "a string";
+    case ArgType::Path:
+    case ArgType::ScopedPath: return "a string";
     case ArgType::Boolean: return "a boolean";
     case ArgType::Number: return "a number";
     case ArgType::ColorMode: return "string or map";
@@ -111,6 +116,7 @@ std::optional<std::unexpected<std::string>> check_arg(std::string_view command, 
       if (!value.is_string()) return mismatch();
       break;
     case ArgType::Path:
+    case ArgType::ScopedPath:
       if (!value.is_string()) return mismatch();
       if (value.get_ref<const std::string&>().find('\0') != std::string::npos) {
         return arg_failure(command, spec.key, std::string(kNulInPath));
@@ -358,33 +364,40 @@ Outcome run_set_ui_state(const Args& args) {
 
 enum class Runs { AtOnce, Task };
 
+// What a command's success makes of its scoped path.
+enum class Records { Nothing, Project, WrittenFile };
+
 struct Command {
   std::string_view name;
   Runs runs;
   std::span<const ArgSpec> args;
   Outcome (*body)(const Args&);
+  Records records = Records::Nothing;
+  // The largest request body the bridge reads for it; larger ones are refused unread.
+  std::size_t body_limit = kSmallBodyBytes;
 };
 
 constexpr ArgSpec kPathArgs[] = {{"path", ArgType::Path}};
+constexpr ArgSpec kScopedPathArgs[] = {{"path", ArgType::ScopedPath}};
 constexpr ArgSpec kUrlArgs[] = {{"url", ArgType::String}};
-constexpr ArgSpec kSaveFileArgs[] = {{"path", ArgType::Path}, {"contents", ArgType::String}};
-constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::Path},
+constexpr ArgSpec kSaveFileArgs[] = {{"path", ArgType::ScopedPath}, {"contents", ArgType::String}};
+constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::ScopedPath},
                                         {"data", ArgType::String},
                                         {"force", ArgType::Boolean},
                                         {"expectedStamp", ArgType::String, Need::Optional},
                                         {"leaving", ArgType::Boolean, Need::Optional},
                                         {"leaveId", ArgType::String, Need::Optional}};
-constexpr ArgSpec kKeepCopyArgs[] = {{"path", ArgType::Path}, {"data", ArgType::String}};
-constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::Path}, {"withStamp", ArgType::Boolean, Need::Optional}};
-constexpr ArgSpec kRestoreArgs[] = {{"path", ArgType::Path}, {"snapshotId", ArgType::String}};
+constexpr ArgSpec kKeepCopyArgs[] = {{"path", ArgType::ScopedPath}, {"data", ArgType::String}};
+constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::ScopedPath}, {"withStamp", ArgType::Boolean, Need::Optional}};
+constexpr ArgSpec kRestoreArgs[] = {{"path", ArgType::ScopedPath}, {"snapshotId", ArgType::String}};
 constexpr ArgSpec kExportPdfArgs[] = {
-    {"path", ArgType::Path},          {"chapters", ArgType::String},
+    {"path", ArgType::ScopedPath},    {"chapters", ArgType::String},
     {"metadata", ArgType::String},    {"theme", ArgType::String},
     {"trimSize", ArgType::String},    {"chapterStart", ArgType::String},
     {"interiorColor", ArgType::ColorMode}, {"exportTarget", ArgType::String, Need::Optional},
     {"includeFrontMatter", ArgType::Boolean, Need::Optional}};
 constexpr ArgSpec kExportEpubArgs[] = {
-    {"path", ArgType::Path},     {"chapters", ArgType::String},
+    {"path", ArgType::ScopedPath}, {"chapters", ArgType::String},
     {"metadata", ArgType::String}, {"theme", ArgType::String},
     {"coverBase64", ArgType::String, Need::Optional}, {"coverMime", ArgType::String, Need::Optional},
     {"variant", ArgType::String}};
@@ -402,22 +415,22 @@ constexpr std::array<Command, 23> kCommands{{
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
     {"prepare_update_install", Runs::AtOnce, {}, run_prepare_update_install},
     {"cancel_update_install", Runs::AtOnce, {}, run_cancel_update_install},
-    {"save_text_file", Runs::Task, kSaveFileArgs, run_save_text_file},
-    {"save_binary_file", Runs::Task, kSaveFileArgs, run_save_binary_file},
-    {"show_in_folder", Runs::Task, kPathArgs, run_show_in_folder},
-    {"save_project", Runs::Task, kSaveProjectArgs, run_save_project},
-    {"load_project", Runs::Task, kLoadProjectArgs, run_load_project},
-    {"keep_unsaved_copy", Runs::Task, kKeepCopyArgs, run_keep_unsaved_copy},
-    {"list_backups", Runs::Task, kPathArgs, run_list_backups},
+    {"save_text_file", Runs::Task, kSaveFileArgs, run_save_text_file, Records::WrittenFile, kTextFileBodyBytes},
+    {"save_binary_file", Runs::Task, kSaveFileArgs, run_save_binary_file, Records::WrittenFile, kProjectBodyBytes},
+    {"show_in_folder", Runs::Task, kScopedPathArgs, run_show_in_folder},
+    {"save_project", Runs::Task, kSaveProjectArgs, run_save_project, Records::Project, kProjectBodyBytes},
+    {"load_project", Runs::Task, kLoadProjectArgs, run_load_project, Records::Project},
+    {"keep_unsaved_copy", Runs::Task, kKeepCopyArgs, run_keep_unsaved_copy, Records::Nothing, kProjectBodyBytes},
+    {"list_backups", Runs::Task, kScopedPathArgs, run_list_backups},
     {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
-    {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf},
-    {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub},
-    {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request},
+    {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf, Records::WrittenFile, kProjectBodyBytes},
+    {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub, Records::WrittenFile, kProjectBodyBytes},
+    {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request, Records::Nothing, kTextFileBodyBytes},
     {"get_assistant_address", Runs::Task, {}, run_get_assistant_address},
     {"set_assistant_address", Runs::Task, kAssistantAddressArgs, run_set_assistant_address},
     {"print_font_coverage", Runs::Task, {}, run_print_font_coverage},
     {"epub_font_bytes", Runs::Task, kFontBytesArgs, run_epub_font_bytes},
-    {"file_size", Runs::Task, kPathArgs, run_file_size},
+    {"file_size", Runs::Task, kScopedPathArgs, run_file_size},
     {"get_ui_state", Runs::Task, {}, run_get_ui_state},
     {"set_ui_state", Runs::Task, kUiStateArgs, run_set_ui_state},
 }};
@@ -477,7 +490,7 @@ std::optional<Json> read_well_formed(std::string_view text) {
 // Parses the arguments, checks them and runs the body; no exception leaves this function.
 // The arguments' text is let go once it is read: the command's values are moved out of the
 // JSON read from it, and an export's arguments hold the whole book.
-CommandAnswer run_command(const Command& command, std::string args_json) {
+CommandAnswer run_command(const Command& command, std::string args_json, CallerTrust trust) {
   const auto invalid = [&](const std::string& cause) {
     return CommandAnswer{false, "invalid args for command `" + std::string(command.name) + "`: " + cause};
   };
@@ -498,10 +511,19 @@ CommandAnswer run_command(const Command& command, std::string args_json) {
       if (!args.is_object()) return invalid("expected a JSON object");
     }
     std::string().swap(args_json);
+    std::optional<std::string> scoped_path;
     for (const ArgSpec& spec : command.args) {
       if (auto failure = check_arg(command.name, spec, args)) return {false, std::move(failure->error())};
+      if (spec.type == ArgType::ScopedPath) scoped_path = args.at(std::string(spec.key)).get<std::string>();
     }
-    return answer_of(command.body(Args(args, command.name, command.args)));
+    if (trust == CallerTrust::Page && scoped_path && !path_in_scope(*scoped_path)) {
+      return {false, std::string(kPathNotChosen)};
+    }
+    CommandAnswer answer = answer_of(command.body(Args(args, command.name, command.args)));
+    if (answer.ok && trust == CallerTrust::Page && scoped_path && command.records != Records::Nothing) {
+      remember_used_path(*scoped_path, command.records == Records::Project ? FileRole::Project : FileRole::Written);
+    }
+    return answer;
   } catch (const std::exception& e) {
     return {false, "internal error in command `" + std::string(command.name) + "`: " + e.what()};
   }
@@ -510,7 +532,8 @@ CommandAnswer run_command(const Command& command, std::string args_json) {
 std::string_view type_help(ArgType type) {
   switch (type) {
     case ArgType::String: return "string";
-    case ArgType::Path: return "string, a path";
+    case ArgType::Path:
+    case ArgType::ScopedPath: return "string, a path";
     case ArgType::Boolean: return "boolean";
     case ArgType::Number: return "number";
     case ArgType::ColorMode: return "one of \"bwWhite\", \"bwCream\", \"stdColor\", \"premiumColor\"";
@@ -525,33 +548,43 @@ std::mutex& update_mutex() {
 bool g_update_installing = false;
 
 // dispatch_command with the arguments' text handed over.
-bool dispatch_owned(std::string_view name, std::string args_json, Responder respond) {
-  const Command* command = nullptr;
+const Command* find_command(std::string_view name) {
   for (const Command& candidate : kCommands) {
-    if (candidate.name == name) command = &candidate;
+    if (candidate.name == name) return &candidate;
   }
+  return nullptr;
+}
+
+bool dispatch_owned(std::string_view name, std::string args_json, Responder respond, CallerTrust trust) {
+  const Command* command = find_command(name);
   if (command == nullptr) return false;
   if (command->runs == Runs::AtOnce) {
-    respond(run_command(*command, std::move(args_json)));
+    respond(run_command(*command, std::move(args_json), trust));
     return true;
   }
-  task_pool().post([command, args = std::move(args_json), respond = std::move(respond)]() mutable {
-    respond(run_command(*command, std::move(args)));
+  task_pool().post([command, args = std::move(args_json), respond = std::move(respond), trust]() mutable {
+    respond(run_command(*command, std::move(args), trust));
   });
   return true;
 }
 
 }  // namespace
 
-bool dispatch_command(std::string_view name, std::string_view args_json, Responder respond) {
-  return dispatch_owned(name, std::string(args_json), std::move(respond));
+bool dispatch_command(std::string_view name, std::string_view args_json, Responder respond, CallerTrust trust) {
+  return dispatch_owned(name, std::string(args_json), std::move(respond), trust);
+}
+
+std::size_t command_body_limit(std::string_view name) {
+  const Command* command = find_command(name);
+  return command ? command->body_limit : kSmallBodyBytes;
 }
 
 CommandAnswer invoke_command(std::string_view name, std::string args_json) {
   auto promise = std::make_shared<std::promise<CommandAnswer>>();
   auto future = promise->get_future();
   if (!dispatch_owned(name, std::move(args_json),
-                      [promise](CommandAnswer answer) { promise->set_value(std::move(answer)); })) {
+                      [promise](CommandAnswer answer) { promise->set_value(std::move(answer)); },
+                      CallerTrust::Local)) {
     return {false, "Command " + std::string(name) + " not found"};
   }
   return future.get();

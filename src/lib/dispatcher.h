@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,21 @@ using Responder = std::function<void(CommandAnswer)>;
 // Handles the back-end commands. For any other name it returns false and never calls
 // `respond`; for a back-end command it returns true and `respond` is called exactly once,
 // either before returning (immediate commands) or later from a worker thread (tasks).
-bool dispatch_command(std::string_view name, std::string_view args_json, Responder respond);
+// Who asks. The page (the bridge's caller) may name only the files the author chose or the
+// application owns (lib/path_scope.h); a local caller (`folivra invoke`, tests) any file.
+enum class CallerTrust { Page, Local };
+
+bool dispatch_command(std::string_view name, std::string_view args_json, Responder respond,
+                      CallerTrust trust = CallerTrust::Page);
+
+// How large a request body the bridge reads for a command: what the command carries at most.
+// A project save, an export or a written DOCX holds a whole book with its pictures, up to the
+// largest project a load accepts; a text export or an assistant request the book's text; every
+// other command (and every name the back end does not know) a few small values.
+inline constexpr std::size_t kSmallBodyBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kTextFileBodyBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kProjectBodyBytes = std::size_t{384} << 20;
+std::size_t command_body_limit(std::string_view name);
 
 // Runs one command and waits for its answer (`folivra invoke`, tests). A name the back end
 // does not handle answers "Command <name> not found". The arguments' text is let go once it

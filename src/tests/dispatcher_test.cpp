@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "lib/path_scope.h"
 #include "lib/worker_pool.h"
 #include "test_support.h"
 
@@ -164,7 +167,8 @@ TEST(Dispatcher, ImmediateCommandsAnswerBeforeReturningTasksLater) {
     answers.push_back(promise->get_future());
     const std::string args =
         R"({"path":")" + (dir / ("f" + std::to_string(i) + ".txt")).string() + R"(","contents":"text )" + std::to_string(i) + "\"}";
-    ASSERT_TRUE(dispatch_command("save_text_file", args, [promise](CommandAnswer a) { promise->set_value(std::move(a)); }));
+    ASSERT_TRUE(dispatch_command("save_text_file", args, [promise](CommandAnswer a) { promise->set_value(std::move(a)); },
+                                 CallerTrust::Local));
   }
   for (int i = 0; i < 8; ++i) {
     const CommandAnswer a = answers[i].get();
@@ -185,6 +189,73 @@ TEST(Dispatcher, SuccessValuesAreJson) {
   const CommandAnswer failed = invoke_command("load_project", R"({"path":"/never/saved.bookproject"})");
   EXPECT_FALSE(failed.ok);
   EXPECT_EQ(failed.body, "Could not read project file: No such file or directory");
+}
+
+CommandAnswer from_page(std::string_view name, const nlohmann::json& args) {
+  std::promise<CommandAnswer> answer;
+  auto got = answer.get_future();
+  EXPECT_TRUE(dispatch_command(name, args.dump(), [&](CommandAnswer a) { answer.set_value(std::move(a)); }));
+  return got.get();
+}
+
+// The page names only files the author chose in a dialog or the application owns; a local
+// caller any file.
+TEST(Dispatcher, ThePageNamesOnlyChosenOrOwnedFiles) {
+  test::TempDir dir;
+  test::ScopedEnv env;
+  env.set("XDG_DATA_HOME", (dir / "data").c_str());
+  reset_path_scope_for_testing();
+  const std::string chosen = (dir / "chosen.txt").string();
+  const std::string other = (dir / "other.txt").string();
+  const std::string project = (dir / "books" / "Book.bookproject").string();
+  const std::string document = R"({"chapters":[],"metadata":{"title":"B"}})";
+  const auto save = [](const std::string& path) { return nlohmann::json{{"path", path}, {"contents", "x"}}; };
+
+  struct Refused {
+    const char* name;
+    nlohmann::json args;
+  } refused[] = {
+      {"save_text_file", save(other)},
+      {"save_binary_file", {{"path", other}, {"contents", "AA=="}}},
+      {"show_in_folder", {{"path", other}}},
+      {"save_project", {{"path", project}, {"data", document}, {"force", false}}},
+      {"load_project", {{"path", project}}},
+      {"list_backups", {{"path", project}}},
+      {"restore_backup", {{"path", project}, {"snapshotId", "x"}}},
+      // The settings at the top of the data folder are written by their own commands only.
+      {"save_text_file", save((dir / "data" / "com.folivra.app" / "assistant.json").string())},
+      {"save_text_file", save((dir / "data" / "com.folivra.app" / "chosen-files.json").string())},
+      // A path that only looks like the chosen one until its parts are resolved.
+      {"save_text_file", save((dir / "sub" / ".." / "other.txt").string())},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(from_page(r.name, r.args).body, kPathNotChosen) << r.name << " " << r.args.dump();
+  }
+  EXPECT_FALSE(fs::exists(dir / "other.txt") || fs::exists(dir / "books") || fs::exists(dir / "data"));
+
+  grant_chosen_path(chosen);
+  grant_chosen_path(project);
+  EXPECT_TRUE(from_page("save_text_file", save((dir / "sub" / ".." / "chosen.txt").string())).ok);
+  EXPECT_EQ(test::read_file(dir / "chosen.txt"), "x");
+  const CommandAnswer saved = from_page("save_project", {{"path", project}, {"data", document}, {"force", false}});
+  EXPECT_TRUE(saved.ok) << saved.body;
+  // Owned by the open project: a copy saved beside it, and the data folder's own folders.
+  for (const fs::path& owned : {dir / "books" / "Book (copy).bookproject", dir / "data" / "com.folivra.app" / "x" / "y.txt"}) {
+    EXPECT_TRUE(from_page("save_text_file", save(owned.string())).ok) << owned;
+  }
+  EXPECT_EQ(from_page("save_text_file", save((dir / "books" / "Book.txt").string())).body, kPathNotChosen);
+  EXPECT_EQ(from_page("save_text_file", save(other)).body, kPathNotChosen);
+
+  // A later run: what was opened and written stays in reach; a grant never used does not.
+  grant_chosen_path(dir / "unused.txt");
+  reset_path_scope_for_testing();
+  const CommandAnswer loaded = from_page("load_project", {{"path", project}});
+  EXPECT_TRUE(loaded.ok) << loaded.body;
+  EXPECT_TRUE(from_page("save_text_file", save(chosen)).ok);
+  EXPECT_EQ(from_page("save_text_file", save((dir / "unused.txt").string())).body, kPathNotChosen);
+
+  EXPECT_TRUE(invoke_command("save_text_file", save(other).dump()).ok);
+  reset_path_scope_for_testing();
 }
 
 TEST(WorkerPool, RunsJobsAtTheSameTime) {

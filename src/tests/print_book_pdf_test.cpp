@@ -322,13 +322,21 @@ TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
             "Chapter 2 is too long to print: \u201cThe Long One\u201d makes more than 4 MiB of print text. Split it into "
             "shorter chapters.");
 
+  // One paragraph of 50 MB: refused on its size, before any of the book is generated.
+  const std::string paragraph = R"([{"title":"Wall","type":"body","content":"<p>)" + std::string(50u << 20, 'w') + R"(</p>"}])";
+  auto wall = export_print_pdf(request_for(dir / "wall.pdf", paragraph, "{}", "digital-pdf"));
+  ASSERT_FALSE(wall);
+  EXPECT_EQ(wall.error(),
+            "Chapter 1 is too long to print: \u201cWall\u201d makes more than 4 MiB of print text. Split it into shorter "
+            "chapters.");
+
   std::string many = "[";
   for (int i = 0; i <= 10'000; ++i) many += std::string(i ? "," : "") + R"({"title":"c","type":"body","content":""})";
   many += "]";
   auto crowded = export_print_pdf(request_for(dir / "many.pdf", many, "{}", "digital-pdf"));
   ASSERT_FALSE(crowded);
   EXPECT_EQ(crowded.error(), "The book has too many chapters to print: 10001 (at most 10000).");
-  EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "many.pdf"));
+  EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "wall.pdf") || fs::exists(dir / "many.pdf"));
 }
 
 // A picture book has few words and many pages: KDP judges the typeset pages, not the words.

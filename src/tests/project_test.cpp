@@ -202,6 +202,31 @@ TEST_F(ProjectCommands, TemporaryFilesAreNeverWrittenThrough) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Book.bookproject", "Book.bookproject.tmp", "victim"}));
 }
 
+// What saves killed half-way left beside a project goes when it is opened and when it is saved
+// again; the project, its snapshots and other files stay.
+TEST_F(ProjectCommands, KilledSavesLeaveNothingBehindForLong) {
+  const fs::path books = dir / "books";
+  const fs::path project = books / "Book.bookproject";
+  ASSERT_TRUE(save_project(project.string(), document("One"), false).has_value());
+  const auto snapshots = names_in(backups(project));
+  const auto plant = [&] {
+    test::write_file(books / "Book.bookproject.3f0c9a1be24d.tmp", std::string(31, 'x'));
+    test::write_file(books / "Book.bookproject.tmp", "");
+  };
+  test::write_file(books / "Book.bookproject.notes.tmp", "not a temporary name of a save");
+  test::write_file(books / "Other.bookproject.3f0c9a1be24d.tmp", "another project's");
+  const std::vector<std::string> kept = {"Book.bookproject", "Book.bookproject.notes.tmp", "Other.bookproject.3f0c9a1be24d.tmp"};
+  plant();
+  ASSERT_TRUE(load_project(project.string()).has_value());
+  EXPECT_EQ(names_in(books), kept);
+  plant();
+  ASSERT_TRUE(save_project(project.string(), document("Two"), false).has_value());
+  EXPECT_EQ(names_in(books), kept);
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "Two");
+  // The snapshots only grew (the load's and the second save's), none was removed.
+  for (const std::string& name : snapshots) EXPECT_TRUE(fs::exists(backups(project) / name)) << name;
+}
+
 TEST_F(ProjectCommands, ASaveInterruptedAtAnyStepLeavesTheOldFileReadable) {
   const fs::path project = dir / "Book.bookproject";
   ASSERT_TRUE(write_project_archive(project, document("Old")).has_value());

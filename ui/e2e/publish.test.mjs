@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import path from 'node:path'
-import { artefactDir, endSession, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, startSession, until } from './harness.mjs'
 import { startStandIn } from '../tools/assistant-standin.mjs'
 
 const out = artefactDir()
@@ -81,6 +81,9 @@ test('the assistant writes a description through the back end, with a working "T
   await dialog.getByRole('button', { name: 'Generate Description' }).click()
   await dialog.getByText('Your manuscript is very short (0 words).').waitFor()
   await dialog.getByRole('button', { name: 'Generate Anyway' }).click()
+  // The first request to the new address waits until the author has seen it and agreed.
+  const asked = await answerDialog(session.app, 'plugin:dialog|message', true)
+  assert.match(asked.args.message, new RegExp(`send the text of your book to ${standIn.url.replace(/[.]/g, '\\.')}`))
   await dialog.getByText('Too many requests. Please wait a moment and try again.').waitFor()
   await page.screenshot({ path: path.join(out, 'assistant-error.png') })
 

@@ -3,10 +3,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "lib/dispatcher.h"
+#include "lib/path_scope.h"
 #include "raw_connection.h"
 #include "shell/bridge_server.h"
 #include "shell/shell.h"
@@ -259,7 +263,7 @@ TEST_F(BridgeTest, RefusesAmbiguousOrOversizedRequestsWithItsErrorBody) {
       {"duplicate Content-Length", post + host + token + "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}", 400,
        "Bad Request: duplicate Content-Length header"},
       {"too large", post + host + token + "Content-Length: 2000000000\r\n\r\n", 413,
-       "Payload Too Large: a request body may hold at most 1280 MiB"},
+       "Payload Too Large: a request body may hold at most 4 MiB"},
       {"chunked", post + host + token + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 411,
        "Length Required: send the body with a Content-Length"},
       {"malformed request line", "NONSENSE\r\n" + host + "\r\n", 400, "Bad Request"},
@@ -291,9 +295,11 @@ TEST_F(BridgeTest, HandsMemoryBackAfterALargeRequest) {
     body += "1]}";
     auto cli = client();
     cli.set_read_timeout(60, 0);
-    auto res = cli.Post("/ipc/plugin%3Aapp%7Cversion", auth(), body, "application/json");
+    // A command whose body may be this large; the path is none the page may name.
+    body.insert(1, R"("path":"/nowhere/x.bookproject","force":true,"data":"",)");
+    auto res = cli.Post("/ipc/save_project", auth(), body, "application/json");
     ASSERT_TRUE(res);
-    EXPECT_EQ(json::parse(res->body)["ok"], true);
+    EXPECT_EQ(json::parse(res->body)["ok"], false);
   }
   // The request needed well over 100 MB while it ran; most of it goes back to the system.
   long after = resident_kib();
@@ -302,6 +308,98 @@ TEST_F(BridgeTest, HandsMemoryBackAfterALargeRequest) {
     after = resident_kib();
   }
   EXPECT_LT(after, before + (64 << 10)) << "KiB before " << before;
+}
+
+// Each command reads at most what it carries, and says so from the head, before any of the
+// body arrives: the memory of the bridge does not follow what a client announces or sends.
+TEST_F(BridgeTest, BodiesBeyondTheirCommandsLimitAreRefusedFromTheHead) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string token = "X-Folivra-Token: " + shell_->token() + "\r\n";
+  const long before = resident_kib();
+  struct Case {
+    const char* command;
+    std::uint64_t length;
+    const char* limit;
+  } cases[] = {
+      {"save_project", 1'277'752'000, "384 MiB"},  // 1.19 GiB
+      {"plugin%3Awindow%7Cset_title", 5u << 20, "4 MiB"},
+      {"save_text_file", 65u << 20, "64 MiB"},
+  };
+  for (const auto& c : cases) {
+    testing::RawConnection raw(port_);
+    ASSERT_TRUE(raw.send("POST /ipc/" + std::string(c.command) + " HTTP/1.1\r\n" + host + token +
+                         "Content-Length: " + std::to_string(c.length) + "\r\n\r\n"));
+    // The client goes on sending; the answer comes all the same.
+    const std::string chunk(1u << 20, 'x');
+    for (int i = 0; i < 8 && raw.send(chunk); ++i) {
+    }
+    const std::string answer = raw.read_answer(std::chrono::seconds(5));
+    EXPECT_EQ(testing::status_of(answer), 413) << c.command << ": " << answer;
+    EXPECT_EQ(json::parse(testing::body_of(answer), nullptr, false),
+              (json{{"ok", false}, {"error", "Payload Too Large: a request body may hold at most " + std::string(c.limit)}}))
+        << c.command;
+  }
+  EXPECT_LT(resident_kib(), before + (32 << 10)) << "KiB before " << before;
+}
+
+// Connections still sending their bodies wait in the gate, not in the workers, and are pushed
+// out by new ones: complete requests are answered all the while.
+TEST_F(BridgeTest, SlowBodiesDoNotKeepCompleteRequestsOut) {
+  const std::string head = "POST /ipc/plugin%3Aapp%7Cversion HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                           "\r\nX-Folivra-Token: " + shell_->token() + "\r\nContent-Length: 1000\r\n\r\n{\"a\":";
+  std::vector<std::unique_ptr<testing::RawConnection>> slow;
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(std::make_unique<testing::RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->send(head));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int answered = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto cli = client();
+    cli.set_read_timeout(3, 0);
+    auto res = cli.Post("/ipc/plugin%3Aapp%7Cversion", auth(), "{}", "application/json");
+    if (res && res->status == 200 && json::parse(res->body, nullptr, false) == json::parse(R"({"ok":true,"value":"0.5.3"})")) {
+      ++answered;
+    }
+    // The slow senders go on, a byte at a time.
+    for (auto& c : slow) (void)c->send(" ");
+  }
+  EXPECT_EQ(answered, 20);
+}
+
+// The page names only the files its author chose in a dialog of this run, and those the
+// application owns; the opener takes web and mail addresses only.
+TEST_F(BridgeTest, ThePageReachesOnlyChosenFiles) {
+  char folder[] = "/tmp/folivra-bridge-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  reset_path_scope_for_testing();
+  const std::string target = dir + "/review.txt";
+  const std::string save = json{{"path", target}, {"contents", "text"}}.dump();
+  EXPECT_EQ(ipc("save_text_file", save), (json{{"ok", false}, {"error", "this file was not chosen in a dialog"}}));
+  EXPECT_EQ(ipc("plugin%3Aopener%7Creveal_item_in_dir", json{{"path", target}}.dump()),
+            (json{{"ok", false}, {"error", "this file was not chosen in a dialog"}}));
+  EXPECT_EQ(::access(target.c_str(), F_OK), -1);
+
+  client().Post("/test/dialog-answer", auth(), json{{"value", target}}.dump(), "application/json");
+  EXPECT_EQ(ipc("plugin%3Adialog%7Csave"), (json{{"ok", true}, {"value", target}}));
+  EXPECT_EQ(ipc("save_text_file", save), (json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(ipc("plugin%3Aopener%7Creveal_item_in_dir", json{{"path", target}}.dump())["ok"], true);
+  // A cancelled dialog grants nothing.
+  client().Post("/test/dialog-answer", auth(), R"({"value":null})", "application/json");
+  ipc("plugin%3Adialog%7Csave");
+  EXPECT_EQ(ipc("save_text_file", json{{"path", dir + "/other.txt"}, {"contents", "x"}}.dump())["error"],
+            "this file was not chosen in a dialog");
+
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)"}) {
+    EXPECT_EQ(ipc("open_external_url", json{{"url", url}}.dump()),
+              (json{{"ok", false}, {"error", "Could not open URL: only http, https, mailto and tel URLs can be opened"}}))
+        << url;
+  }
+  reset_path_scope_for_testing();
+  std::filesystem::remove_all(dir);
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(BridgeTest, DialogsAreAnsweredByTestControl) {

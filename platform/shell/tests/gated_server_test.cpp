@@ -14,12 +14,13 @@ using testing::body_of;
 using testing::RawConnection;
 using testing::status_of;
 
-// A small gated server on a free port: GET /hello answers "hello"; POST /echo answers its body;
-// POST /ignore answers without reading the body.
+// A small gated server on a free port: GET /hello answers "hello"; POST /echo answers its body
+// (of 8 MiB at most; /echo/small of 1000 bytes); POST /ignore answers without reading the body.
 class GatedServerTest : public ::testing::Test {
  protected:
   void start(ConnectionLimits limits) {
-    server_ = std::make_unique<GatedServer>(limits);
+    server_ = std::make_unique<GatedServer>(
+        limits, [](std::string_view target) -> std::size_t { return target.starts_with("/echo/small") ? 1000 : 8u << 20; });
     server_->Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
     server_->Post("/echo", [](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
       auto body = GatedServer::read_body(req, 8u << 20);
@@ -58,11 +59,12 @@ TEST_F(GatedServerTest, SlowClientsNeitherHoldWorkersNorLockOutOthers) {
   limits.workers = 2;
   limits.max_per_peer = 6;
   start(limits);
-  // Far more unfinished heads than workers and than one address may hold.
+  // Far more unfinished heads and bodies than workers and than one address may hold.
   std::vector<std::unique_ptr<RawConnection>> slow;
   for (int i = 0; i < 20; ++i) {
     slow.push_back(std::make_unique<RawConnection>(port_));
-    ASSERT_TRUE(slow.back()->send("GET /hello HTTP/1.1\r\nHost: 127.0.0"));
+    ASSERT_TRUE(slow.back()->send(i % 2 ? "GET /hello HTTP/1.1\r\nHost: 127.0.0"
+                                        : "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\npart"));
   }
   std::this_thread::sleep_for(100ms);
   RawConnection prompt(port_);
@@ -138,6 +140,8 @@ TEST_F(GatedServerTest, RefusesBodiesItCannotBound) {
     int status;
   } cases[] = {
       {"too large", "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 9000000000\r\n\r\n", 413},
+      // Refused from its head, while the body is still coming.
+      {"too large for its target", "POST /echo/small HTTP/1.1\r\nHost: h\r\nContent-Length: 1001\r\n\r\n" + std::string(500, 'x'), 413},
       {"chunked", "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
       {"malformed length", "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 12abc\r\n\r\n", 400},
       {"head too long", "GET /hello HTTP/1.1\r\nHost: h\r\n" + std::string(70000, 'a'), 431},

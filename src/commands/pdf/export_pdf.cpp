@@ -45,6 +45,52 @@ struct Generation {
   Inks inks;
 };
 
+std::string too_long_to_print(const std::vector<PdfChapter>& chapters, std::size_t place) {
+  return "Chapter " + std::to_string(place + 1) + " is too long to print: \u201c" + chapters[place].title +
+         "\u201d makes more than " + std::to_string(zarvo::kMaxSourceBytes >> 20) +
+         " MiB of print text. Split it into shorter chapters.";
+}
+
+// The bytes of a chapter's text: its HTML outside the tags, a character reference counting as
+// one byte and a run of white space as one. Its print text holds at least these (the markup
+// only adds to the text), so a chapter whose text alone is over the bound of a source file is
+// refused before any of the book is generated.
+std::size_t chapter_text_bytes(std::string_view html) {
+  std::size_t bytes = 0;
+  bool in_tag = false;
+  bool in_reference = false;
+  bool after_space = false;
+  for (const char c : html) {
+    if (in_tag) {
+      in_tag = c != '>';
+      continue;
+    }
+    if (c == '<') {
+      in_tag = true;
+      in_reference = false;
+      continue;
+    }
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+    if (in_reference) {
+      in_reference = c != ';' && c != '&' && !space;
+      if (c != '&' && !space) continue;
+    }
+    if (space && after_space) continue;
+    after_space = space;
+    ++bytes;
+    in_reference = c == '&';
+  }
+  return bytes;
+}
+
+std::optional<std::string> chapter_text_too_long(const std::vector<PdfChapter>& chapters) {
+  for (std::size_t place = 0; place < chapters.size(); ++place) {
+    if (chapters[place].content.size() <= zarvo::kMaxSourceBytes) continue;  // no need to count
+    if (chapter_text_bytes(chapters[place].content) > zarvo::kMaxSourceBytes) return too_long_to_print(chapters, place);
+  }
+  return std::nullopt;
+}
+
 // A chapter whose section is larger than a source file may be, said before the compilation
 // would find it (after evaluating the rest of the book). Only a chapter of several novels'
 // length comes near: the bound is many times a whole book.
@@ -53,10 +99,7 @@ std::optional<std::string> oversized_chapter(const SourceFiles& files, const Gen
   for (std::size_t i = 0; i < book.sections.size(); ++i) {
     // The helpers come first, then the sections in order.
     if (files[i + 1].second.size() <= zarvo::kMaxSourceBytes) continue;
-    const std::size_t place = book.section_chapters[i];
-    return "Chapter " + std::to_string(place + 1) + " is too long to print: \u201c" + chapters[place].title +
-           "\u201d makes more than " + std::to_string(zarvo::kMaxSourceBytes >> 20) +
-           " MiB of print text. Split it into shorter chapters.";
+    return too_long_to_print(chapters, book.section_chapters[i]);
   }
   return std::nullopt;
 }
@@ -165,6 +208,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     return std::unexpected("The book has too many chapters to print: " + std::to_string(kept.size()) + " (at most " +
                            std::to_string(kMaxPrintChapters) + ").");
   }
+  if (auto refused = chapter_text_too_long(kept)) return std::unexpected(std::move(*refused));
   const FrontMatter front_matter = request.include_front_matter.value_or(true) ? FrontMatter::Include : FrontMatter::Exclude;
   const std::uint32_t estimate = estimate_page_count(kept, front_matter);
 

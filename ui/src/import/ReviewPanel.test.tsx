@@ -101,3 +101,28 @@ describe('import review table', () => {
     expect(groups()[1]).toEqual(['body', ['One', 'Two']])
   })
 })
+
+describe('a long review', () => {
+  it('makes only the rows in view, and those further down once scrolled to', () => {
+    unmount()
+    const many = makeRows(Array.from({ length: 1500 }, (_, i) => piece(`Part ${i + 1}`, 'body')), 1)
+    unmount = mount(
+      <ReviewPanel rows={many} setRows={() => undefined} resetRows={() => undefined} title="T" setTitle={() => undefined}
+        author="" setAuthor={() => undefined} onCancel={() => undefined} onCreate={() => undefined} />,
+    )
+    const made = () => Array.from(document.querySelectorAll('[data-testid="import-row-title"]')).map((t) => t.textContent)
+    expect(made().length).toBeLessThan(40)
+    expect(made()[0]).toBe('Part 1')
+    const table = document.querySelector('[data-testid="import-table"]') as HTMLElement
+    // The heading (32 px) and 1000 rows of 44 px lie above.
+    act(() => {
+      table.scrollTop = 32 + 1000 * 44
+      table.dispatchEvent(new Event('scroll'))
+    })
+    expect(made()).toContain('Part 1001')
+    expect(made()).not.toContain('Part 1')
+    // Numbers still count every body row before, made or not.
+    const row = rowOf('Part 1001')
+    expect(row.querySelector('[data-testid="import-row-number"]')?.textContent).toBe('Chapter 1001')
+  }, 30_000)
+})

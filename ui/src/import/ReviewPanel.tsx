@@ -1,6 +1,6 @@
 // The review of detected sections: rename, retype, reorder within a group, merge and remove,
 // then create the project.
-import { useState } from 'react'
+import { useMemo, useState } from 'react'
 import type { CSSProperties, Dispatch, SetStateAction } from 'react'
 import { DndContext, KeyboardSensor, PointerSensor, closestCenter, useSensor, useSensors } from '@dnd-kit/core'
 import type { DragEndEvent } from '@dnd-kit/core'
@@ -27,6 +27,21 @@ const TYPE_LABELS: Record<ChapterType, string> = { front: 'Front', body: 'Body',
 const COLUMNS = '22px minmax(0,1fr) 96px 72px 86px 190px'
 const EMPTY_TABLE = 'No chapters remain. Click "Reset all" to restore the detected list, or cancel and re-import.'
 
+// The table is a virtual list: a manuscript may hold thousands of sections, and only the rows
+// in view (and a few around them) are made. Rows and group headings have fixed heights, so
+// where each one stands follows from the counts alone.
+const TABLE_HEIGHT = 420
+const ROW_HEIGHT = 44
+const GROUP_HEIGHT = 32
+const OVERSCAN_PX = 8 * ROW_HEIGHT
+
+// The rows of one group that stand in the window [top, bottom) of the table's scrolled content,
+// for a group whose rows begin at `rowsTop`.
+export function visibleRowRange(count: number, rowsTop: number, top: number, bottom: number): [number, number] {
+  const clamp = (n: number) => Math.min(count, Math.max(0, n))
+  return [clamp(Math.floor((top - rowsTop) / ROW_HEIGHT)), clamp(Math.ceil((bottom - rowsTop) / ROW_HEIGHT))]
+}
+
 const smallButton = (colours?: { text: string; background: string; border: string }): CSSProperties => ({
   border: `1px solid ${colours?.border ?? uiPalette.borderLight}`,
   background: colours?.background ?? 'transparent',
@@ -50,6 +65,14 @@ export function ReviewPanel(props: {
   onCreate: () => void
 }) {
   const { rows, setRows } = props
+  const [scrollTop, setScrollTop] = useState(0)
+  // Each body chapter's number, in the order of the body rows; worked out once for all rows.
+  const numbers = useMemo(() => {
+    const map = new Map<string, number>()
+    for (const r of rows) if (r.type === 'body') map.set(r.uid, map.size + 1)
+    return map
+  }, [rows])
+  const groups = useMemo(() => GROUPS.map((g) => ({ ...g, members: rows.filter((r) => r.type === g.type) })), [rows])
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 6 } }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
@@ -104,28 +127,56 @@ export function ReviewPanel(props: {
         <span>Detected</span>
         <span />
       </div>
-      <div data-testid="import-table" style={{ maxHeight: 420, overflowY: 'auto', border: `1px solid ${uiPalette.borderLight}`, borderRadius: 10 }}>
+      <div
+        data-testid="import-table"
+        onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}
+        style={{ maxHeight: TABLE_HEIGHT, overflowY: 'auto', border: `1px solid ${uiPalette.borderLight}`, borderRadius: 10 }}
+      >
         {rows.length === 0 ? (
           <p style={{ padding: 24, margin: 0, textAlign: 'center', color: uiPalette.inkLight, fontStyle: 'italic' }}>{EMPTY_TABLE}</p>
         ) : (
           <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
-            {GROUPS.map(({ type, label }) => {
-              const members = rows.filter((r) => r.type === type)
-              if (members.length === 0) return null
-              return (
-                <section key={type} data-testid={`import-group-${type}`}>
-                  <div style={{ ...caption, padding: '8px 12px', background: uiPalette.parchmentDeep, display: 'flex', gap: 8 }}>
-                    <span>{label}</span>
-                    <span style={{ color: uiPalette.muted }}>{members.length}</span>
-                  </div>
-                  <SortableContext items={members.map((r) => r.uid)} strategy={verticalListSortingStrategy}>
-                    {members.map((row, i) => (
-                      <Row key={row.uid} row={row} firstInGroup={i === 0} rows={rows} setRows={setRows} />
-                    ))}
-                  </SortableContext>
-                </section>
-              )
-            })}
+            {(() => {
+              let top = 0
+              return groups.map(({ type, label, members }) => {
+                if (members.length === 0) return null
+                const rowsTop = top + GROUP_HEIGHT
+                top = rowsTop + members.length * ROW_HEIGHT
+                const [first, last] = visibleRowRange(members.length, rowsTop, scrollTop - OVERSCAN_PX, scrollTop + TABLE_HEIGHT + OVERSCAN_PX)
+                return (
+                  <section key={type} data-testid={`import-group-${type}`}>
+                    <div
+                      style={{
+                        ...caption,
+                        height: GROUP_HEIGHT,
+                        boxSizing: 'border-box',
+                        padding: '8px 12px',
+                        background: uiPalette.parchmentDeep,
+                        display: 'flex',
+                        gap: 8,
+                      }}
+                    >
+                      <span>{label}</span>
+                      <span style={{ color: uiPalette.muted }}>{members.length}</span>
+                    </div>
+                    <SortableContext items={members.map((r) => r.uid)} strategy={verticalListSortingStrategy}>
+                      {first > 0 && <div style={{ height: first * ROW_HEIGHT }} />}
+                      {members.slice(first, last).map((row, i) => (
+                        <Row
+                          key={row.uid}
+                          row={row}
+                          firstInGroup={first + i === 0}
+                          number={numbers.get(row.uid) ?? 0}
+                          rows={rows}
+                          setRows={setRows}
+                        />
+                      ))}
+                      {last < members.length && <div style={{ height: (members.length - last) * ROW_HEIGHT }} />}
+                    </SortableContext>
+                  </section>
+                )
+              })
+            })()}
           </DndContext>
         )}
       </div>
@@ -163,11 +214,14 @@ export function ReviewPanel(props: {
 function Row({
   row,
   firstInGroup,
+  number,
   rows,
   setRows,
 }: {
   row: ReviewRow
   firstInGroup: boolean
+  // The chapter number a body row prints by itself; 0 for the others.
+  number: number
   rows: ReviewRow[]
   setRows: Dispatch<SetStateAction<ReviewRow[]>>
 }) {
@@ -179,8 +233,6 @@ function Row({
   const colours = TYPE_COLOURS[row.type]
   const canMerge = !firstInGroup && mergeTargetIndex(rows, row.uid) >= 0
   const high = row.confidence >= 0.95
-  // Every body chapter prints its number by itself, in the order of the body rows.
-  const number = row.type === 'body' ? rows.filter((r) => r.type === 'body').indexOf(row) + 1 : 0
 
   return (
     <div
@@ -192,6 +244,8 @@ function Row({
         gridTemplateColumns: COLUMNS,
         gap: 10,
         alignItems: 'center',
+        height: ROW_HEIGHT,
+        boxSizing: 'border-box',
         padding: '7px 12px',
         borderTop: `2px solid ${showTarget ? uiPalette.terracotta : 'transparent'}`,
         borderBottom: `1px solid ${uiPalette.borderLight}`,

@@ -3,7 +3,8 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
 import { havePandoc, haveSoffice, officeConvert, pandocToDocx, tempDir } from '../testing/office'
-import { convertManuscript, isImportableFile } from './convert'
+import { ImportRefusal, convertManuscript, isImportableFile } from './convert'
+import { checkImportLimits, chapterTooLong, tooManyChapters } from './importLimits'
 import { detectChapters, detectManuscript } from './detect'
 
 const dir = tempDir('folivra-import-')
@@ -120,4 +121,24 @@ describe('manuscripts written by other programs', () => {
     },
     240_000,
   )
+})
+
+describe('print limits of an import', () => {
+  const small = { chapters: 3, chapterTextBytes: 100 }
+  const para = (text: string) => `<p>${text}</p>`
+  it.each([
+    ['three chapters by heading', '<h1>A</h1><p>x</p><h1>B</h1><h1>C</h1>', null],
+    ['four chapters by heading', '<h1>A</h1><h1>B</h1><h1>C</h1><h1>D</h1>', tooManyChapters(small)],
+    ['four chapter lines in paragraphs', [1, 2, 3, 4].map((n) => para(`Chapter&nbsp;${n}`)).join(''), tooManyChapters(small)],
+    // Lower headings are sections inside the chapters once a higher level is present.
+    ['subheadings under one level', '<h1>A</h1>' + '<h2>s</h2>'.repeat(10), null],
+    ['chapters at their limit of text', `<h1>A</h1>${para('x'.repeat(100))}<h1>B</h1>${para('y'.repeat(100))}`, null],
+    ['a chapter over it', `<h1>A</h1>${para('x'.repeat(60))}${para('x'.repeat(41))}`, chapterTooLong(small)],
+    ['references count as one character', `<h1>A</h1>${para('&amp;'.repeat(100))}`, null],
+    ['text in many bytes', `<h1>A</h1>${para('é'.repeat(51))}`, chapterTooLong(small)],
+    ['no headings: one chapter', para('x'.repeat(101)), chapterTooLong(small)],
+  ])('%s', (_what, html, refusal) => {
+    if (refusal === null) expect(() => checkImportLimits(html, small)).not.toThrow()
+    else expect(() => checkImportLimits(html, small)).toThrow(new ImportRefusal(refusal))
+  })
 })

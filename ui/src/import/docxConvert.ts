@@ -1,8 +1,10 @@
 // A Word manuscript's bytes to HTML: the package checked against its bounds, Word's rule scene
-// breaks marked, the converter run, the core properties read. Needs no page: it runs in the
+// breaks marked, the converter run, its HTML checked against the print limits, the core
+// properties read. Needs no page: it runs in the
 // import's worker, so a heavy document never stalls the page.
 import { CORE_PART, DOCUMENT_PART, openCheckedArchive } from './docxArchive'
 import { markRuleParagraphs, readCoreProperties } from './docxParts'
+import { checkImportLimits } from './importLimits'
 import type { CoreProperties } from './docxParts'
 
 export const importStyleMap: readonly string[] = [
@@ -68,5 +70,6 @@ export async function convertDocxBytes(
   const arrayBuffer = input.buffer.slice(input.byteOffset, input.byteOffset + input.byteLength) as ArrayBuffer
   const result = await (await api).convertToHtml({ arrayBuffer, buffer: input }, { styleMap: [...importStyleMap] })
   if (typeof result?.value !== 'string') throw new Error('the converter gave no HTML')
+  checkImportLimits(result.value)
   return { html: result.value, ...readCoreProperties(parts.get(CORE_PART)) }
 }
