@@ -44,6 +44,17 @@ constexpr auto kOverbracketDecl = element_decl<OverbracketElem>(
 constexpr auto kBinomDecl = element_decl<BinomElem>(field(binom::upper, "upper", "The binomial's upper index."),
                                                     field(binom::lower, "lower", "The binomial's lower index.").variadic());
 
+}  // namespace
+
+SourceResult<Content> BinomElem::construct(Engine* engine, Arguments& args) {
+  ZARVO_TRY(binomial, ElementGlue<kBinomDecl>::generated_construct(engine, args));
+  const BinomElem* e = content_to<BinomElem>(binomial);
+  if (e && e->lower.empty()) return std::unexpected(args_missing_argument(args, "lower"));
+  return binomial;
+}
+
+namespace {
+
 #define ZARVO_MATH_ELEM(Elem, Decl, elem_name, elem_title, elem_docs)         \
   constinit const ElementDescriptor Elem::kElem{                             \
       .name = elem_name,                                                      \

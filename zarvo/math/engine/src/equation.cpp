@@ -131,7 +131,7 @@ SourceResult<Font> find_math_font(Engine& engine, const StyleChain& styles, Span
       "Computer Modern Math\")` sets it")});
 }
 
-Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& p) {
+Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& p, bool* overlaps) {
   // 1. The first and the last line.
   Abs m = lines.size.y, l, t = lines.size.y, o;
   if (!lines.lines.empty()) {
@@ -169,10 +169,13 @@ Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const Numbe
   const Point moved = frame_resize(e, Size{{finite_or_zero(region), height}}, Axes<FixedAlignment>{p.equation_x, resize_y});
   const Abs dy = moved.y;
   // 6. An equation at the number's side keeps clear of it.
+  Abs lines_x = moved.x;
   if (p.equation_x == FixedAlignment::End && p.x == FixedAlignment::End) {
     frame_translate(e, Point{{-p.full_number_width, Abs::zero()}});
+    lines_x = lines_x - p.full_number_width;
   } else if (p.equation_x == FixedAlignment::Start && p.x == FixedAlignment::Start) {
     frame_translate(e, Point{{p.full_number_width, Abs::zero()}});
+    lines_x = lines_x + p.full_number_width;
   }
   // 7.
   const Abs x = p.x == FixedAlignment::Start ? Abs::zero() : e.width() - nw;
@@ -181,6 +184,15 @@ Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const Numbe
     case FixedAlignment::Start: y = l + dy + (m - nh) / 2; break;
     case FixedAlignment::Center: y = (height - nh) / 2; break;
     case FixedAlignment::End: y = o + dy + (t - nh) / 2; break;
+  }
+  // An equation too wide to leave room for its number is overprinted by it: the caller is told
+  // (a hundredth of a point of contact is rounding, not an overlap anyone could see).
+  if (overlaps) {
+    constexpr double kTouch = 0.01;
+    const double nx = finite_or_zero(x).pt.get(), ny = finite_or_zero(y).pt.get();
+    const double ex = finite_or_zero(lines_x).pt.get(), ey = finite_or_zero(dy).pt.get();
+    *overlaps = nx + nw.pt.get() > ex + kTouch && ex + w.pt.get() > nx + kTouch &&
+                ny + nh.pt.get() > ey + kTouch && ey + h.pt.get() > ny + kTouch;
   }
   // 8.
   frame_push_frame(e, Point{{finite_or_zero(x), finite_or_zero(y)}}, std::move(number));
@@ -349,7 +361,12 @@ SourceResult<Frame> number_block(Engine& engine, const Content& element, const S
   NumberPlacement placement = number_placement(eq, styles);
   placement.region_width = regions.size.x;
   placement.full_number_width = number_frame.width() + finite_or_zero(resolve_text_size(styles) / 2);
-  return add_equation_number(std::move(lines), std::move(number_frame), placement);
+  bool overlaps = false;
+  Frame frame = add_equation_number(std::move(lines), std::move(number_frame), placement, &overlaps);
+  if (overlaps && engine.tracer) {
+    tracer_warn_tracked(*engine.tracer, warning_at(element.span(), "equation number overlaps the equation"));
+  }
+  return frame;
 }
 
 SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(const Content& element, Engine& engine,

@@ -1,5 +1,7 @@
 // The word that names an equation before its number, by two-letter language code. Greek and
-// Ukrainian answer to their standard codes (el, uk) as well as to gr and ua.
+// Ukrainian answer to their standard codes (el, uk) as well as to gr and ua: a book set in
+// Greek or Ukrainian says `el` or `uk`, which the hyphenation and the other local names know
+// them by, and would otherwise number its equations in English.
 
 #include <utility>
 

@@ -103,15 +103,20 @@ MathRow math_row_new(std::vector<MathFragment> fragments) {
 
 namespace {
 
+// The largest ascent and descent of a line's fragments, 0 for an empty line. Either may be
+// negative: a line of one glyph that lies wholly above its baseline (a top brace) has a
+// negative descent, and its frame reaches no lower than the glyph's ink.
 Abs line_ascent(Line row) {
-  Abs ascent;
-  for (const MathFragment& f : row) ascent = abs_max(ascent, fragment_ascent(f));
+  if (row.empty()) return Abs::zero();
+  Abs ascent = fragment_ascent(row.front());
+  for (const MathFragment& f : row.subspan(1)) ascent = abs_max(ascent, fragment_ascent(f));
   return ascent;
 }
 
 Abs line_descent(Line row) {
-  Abs descent;
-  for (const MathFragment& f : row) descent = abs_max(descent, fragment_descent(f));
+  if (row.empty()) return Abs::zero();
+  Abs descent = fragment_descent(row.front());
+  for (const MathFragment& f : row.subspan(1)) descent = abs_max(descent, fragment_descent(f));
   return descent;
 }
 

@@ -75,6 +75,36 @@ TEST(EquationNumber, EquationAtTheNumbersSideKeepsClearOfIt) {
   EXPECT_DOUBLE_EQ(f.items().front().pos.x.pt.get(), 20);
 }
 
+// An equation too wide to leave room for its number keeps the placement (the frame as wide as
+// the region, the number at its edge) and is told that the number covers its lines; one with
+// room, or one whose number only takes up the gap beside it, is not.
+TEST(EquationNumber, OverlapWithTheLinesIsReported) {
+  struct Case {
+    const char* name;
+    double line_width;
+    FixedAlignment number_x, equation_x;
+    bool overlaps;
+  };
+  const Case cases[] = {
+      {"room", 40, FixedAlignment::End, FixedAlignment::Center, false},
+      {"wide centred", 95, FixedAlignment::End, FixedAlignment::Center, true},
+      {"wide at the start", 95, FixedAlignment::Start, FixedAlignment::Center, true},
+      // At the number's side the lines keep clear of it, reaching past the other edge instead.
+      {"wide at the end", 95, FixedAlignment::End, FixedAlignment::End, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NumberPlacement p{c.number_x, FixedAlignment::Center, c.equation_x, Abs::points(100), Abs::points(20)};
+    bool overlaps = !c.overlaps;
+    Frame n = number(10, 6);
+    frame_push(n, Point{}, FrameItem::meta(Meta{Meta::Link{Destination(Str("x"))}}, Size{}));
+    const Frame f = add_equation_number(one_line(c.line_width, 10), std::move(n), p, &overlaps);
+    EXPECT_EQ(overlaps, c.overlaps);
+    EXPECT_DOUBLE_EQ(f.width().pt.get(), 100);
+    EXPECT_DOUBLE_EQ(number_position(f).x.pt.get(), c.number_x == FixedAlignment::End ? 90 : 0);
+  }
+}
+
 TEST(EquationLocalName, ByLanguageAndRegion) {
   struct Case {
     const char* lang;

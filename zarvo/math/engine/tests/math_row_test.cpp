@@ -171,5 +171,31 @@ TEST_F(Rows, AGlyphWithoutAFrameLandsWhereItsFrameWouldPutIt) {
   }
 }
 
+// A row's ascent and descent are the largest of its fragments', whatever their sign: a top
+// brace lies wholly above its baseline and a bottom brace wholly below it, and the frame of a
+// row that holds one reaches no further than the glyph's ink. An empty row has neither.
+TEST_F(Rows, AscentAndDescentMayBeNegative) {
+  const GlyphFragment top = glyph(U'\u23DE'), bottom = glyph(U'\u23DF');
+  ASSERT_LT(top.descent.pt.get(), 0) << "the font's top brace lies above its baseline";
+  ASSERT_LT(bottom.ascent.pt.get(), 0) << "the font's bottom brace lies below its baseline";
+  const MathRow over = math_row_new({MathFragment{top}});
+  EXPECT_EQ(math_row_ascent(over), top.ascent);
+  EXPECT_EQ(math_row_descent(over), top.descent);
+  const Frame over_frame = math_row_into_aligned_frame(over, {}, AlignmentSide::Right);
+  EXPECT_NEAR(over_frame.height().pt.get(), (top.ascent + top.descent).pt.get(), 1e-9);
+  EXPECT_EQ(over_frame.baseline_field(), top.ascent);
+
+  const MathRow under = math_row_new({MathFragment{bottom}});
+  EXPECT_EQ(math_row_ascent(under), bottom.ascent);
+  EXPECT_NEAR(math_row_into_aligned_frame(under, {}, AlignmentSide::Right).height().pt.get(),
+              (bottom.ascent + bottom.descent).pt.get(), 1e-9);
+
+  // Beside a glyph that reaches the baseline, the largest wins.
+  const MathRow both = math_row_new({MathFragment{top}, MathFragment{glyph(U'x')}});
+  EXPECT_EQ(math_row_descent(both), glyph(U'x').descent);
+  EXPECT_EQ(math_row_ascent(math_row_new({})), Abs::zero());
+  EXPECT_EQ(math_row_descent(math_row_new({})), Abs::zero());
+}
+
 }  // namespace
 }  // namespace zarvo::math

@@ -3,6 +3,8 @@
 #include "math_test_font.h"
 
 
+#include "zarvo/math/math_row.h"
+#include "zarvo/math/stretch.h"
 #include "zarvo/math/underover.h"
 #include "zarvo/visualize/shape.h"
 
@@ -51,6 +53,45 @@ TEST_F(UnderOverTest, BracesStackBodyGlyphAndAnnotation) {
   const FrameFragment over = set_spreader(*font_, style_, body, two, U'\u23DE', UnderOver::Over, MathClass::Normal,
                                           Span::detached());
   EXPECT_EQ(over.frame.baseline_field(), over.frame.height() - Abs::points(8) + Abs::points(6));
+}
+
+// The gap between a brace or bracket and its body is a quarter em of ink: the glyph's line
+// reaches no further than the glyph does (a top brace lies wholly above its baseline, a bottom
+// one wholly below), so no empty space below or above it widens the gap: over x + y + z at
+// 11pt the brace's ink ends the plus sign's height and the gap above the baseline, not that
+// and the brace's height above its own baseline too.
+TEST_F(UnderOverTest, BracesAndBracketsSitAQuarterEmFromTheirBody) {
+  style_.font_size = Abs::points(11);
+  MathRow letters = math_row_new({glyph(U'x'), glyph(U'+'), glyph(U'y'), glyph(U'+'), glyph(U'z')});
+  const Abs body_ascent = math_row_ascent(letters), body_descent = math_row_descent(letters);
+  const Frame body_frame = math_row_into_aligned_frame(letters, {}, AlignmentSide::Right);
+  const MathFragment body = FrameFragment{.frame = body_frame, .base_ascent = body_ascent};
+  const double gap = 11 * 0.25;
+  struct Case {
+    char32_t c;
+    UnderOver position;
+  };
+  for (const Case c : {Case{U'\u23DE', UnderOver::Over}, Case{U'\u23B4', UnderOver::Over},
+                       Case{U'\u23DF', UnderOver::Under}, Case{U'\u23B5', UnderOver::Under}}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
+    GlyphFragment base = glyph(c.c);
+    const VariantFragment v = stretch_glyph(*font_, base, fragment_width(body), Abs::zero(), MathAxis::Horizontal);
+    const Abs ink = fragment_ascent(MathFragment{v}) + fragment_descent(MathFragment{v});
+    const FrameFragment out =
+        set_spreader(*font_, style_, body, std::nullopt, c.c, c.position, MathClass::Normal, Span::detached());
+    // The stack is the glyph's ink, the gap and the body, nothing more.
+    EXPECT_NEAR(out.frame.height().pt.get(), (ink + body_ascent + body_descent).pt.get() + gap, 0.1);
+    const double baseline = out.frame.baseline_field()->pt.get();
+    if (c.position == UnderOver::Over) {
+      // The glyph's ink ends a gap above the body's top.
+      const double ink_bottom_above_baseline = baseline - ink.pt.get();
+      EXPECT_NEAR(ink_bottom_above_baseline, gap + body_ascent.pt.get(), 0.1);
+    } else {
+      // The body on top, its baseline the whole's; the glyph's ink starts a gap below it.
+      EXPECT_NEAR(baseline, body_ascent.pt.get(), 1e-9);
+      EXPECT_NEAR(out.frame.height().pt.get() - ink.pt.get(), (body_ascent + body_descent).pt.get() + gap, 0.1);
+    }
+  }
 }
 
 }  // namespace

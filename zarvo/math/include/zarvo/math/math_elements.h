@@ -73,6 +73,8 @@ ZARVO_MATH_SPREADER(OverbracketElem, "math.overbracket", overbracket)
 struct BinomElem {
   static constexpr ElementKey kKey = element_key("math.binom");
   static const ElementDescriptor kElem;
+  // At least one lower index: none is the missing-argument error for `lower`.
+  static SourceResult<Content> construct(Engine* engine, Arguments& args);
   Content upper;
   CowVec<Content> lower;
 };

@@ -45,7 +45,10 @@ struct NumberPlacement {
   Abs region_width;
   Abs full_number_width;  // the number's width and its gap
 };
-Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& placement);
+// The placement leaves the number where it belongs also when the equation is too wide for it
+// to stand beside; `overlaps`, when given, tells whether it then covers the equation's lines.
+Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& placement,
+                          bool* overlaps = nullptr);
 
 // The word before an equation's number: by two-letter language code, the region mattering
 // only for Chinese; "Equation" for other languages.
