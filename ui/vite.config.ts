@@ -32,5 +32,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    // A test's limit only ends one that hangs: on a loaded or small machine a test that renders
+    // screens or runs the office suite takes many times what it takes alone.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 })
