@@ -323,6 +323,8 @@ To, Ta, LT, AV, VA, "quoted" text, efficient affluent ruffians shuffled off, fi 
 
 struct Summary {
   std::size_t copies = 0, compiled = 0, warned = 0, silent = 0, refused = 0, drawn = 0;
+  // Per table of a copy's first flip: copies, and those of them that warned.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> by_table;
 };
 
 // How a font is damaged: `places` seeded places in the tables, `per_copy` of them flipped in
@@ -362,6 +364,9 @@ Summary run_damaged_copies(const std::string& font, const Damage& damage, const 
     }
     ++s.compiled;
     (warned ? s.warned : s.silent) += 1;
+    auto& [in_table, warned_in_table] = s.by_table[flips[first].table];
+    ++in_table;
+    warned_in_table += warned ? 1 : 0;
     const FileCheck check = check_file(out.pdf);
     s.drawn += check.drawn;
     for (const std::string& p : check.problems) ADD_FAILURE() << p;
@@ -370,8 +375,10 @@ Summary run_damaged_copies(const std::string& font, const Damage& damage, const 
 }
 
 std::ostream& operator<<(std::ostream& o, const Summary& s) {
-  return o << s.copies << " copies: " << s.compiled << " compiled (" << s.warned << " with the warning, " << s.silent
-           << " without), " << s.refused << " refused with an error; " << s.drawn << " glyphs drawn";
+  o << s.copies << " copies: " << s.compiled << " compiled (" << s.warned << " with the warning, " << s.silent
+    << " without), " << s.refused << " refused with an error; " << s.drawn << " glyphs drawn;";
+  for (const auto& [table, counts] : s.by_table) o << " " << table << " " << counts.second << "/" << counts.first;
+  return o;
 }
 
 TEST(DamagedFonts, MathFontDrawsOnlyGlyphsItHas) {

@@ -34,8 +34,8 @@ constexpr std::uint32_t kCff2 = font_tag("CFF2");
 
 // ---- subsetting (memoised on the font and the glyph list) ----------------------------------
 
-// A font program as embedded: compressed, and the number of glyphs it holds (the ids kept, so
-// one more than the largest id kept).
+// A font program as embedded: compressed, and the glyph count of its own tables (its glyphs
+// keep their ids, so a glyph shown must lie below it).
 struct SubsetProgram {
   std::string compressed;
   std::uint32_t glyph_count = 0;

@@ -1,5 +1,7 @@
 #include "zarvo/math/math_table.h"
 
+#include <bitset>
+
 #include "zarvo/text/font_bytes.h"
 
 namespace zarvo::math {
@@ -36,9 +38,10 @@ std::optional<std::int16_t> glyph_value(std::string_view info, std::uint16_t gly
 // The MathConstants subtable's size: four 16-bit fields, 51 value records and one more field.
 constexpr std::size_t kConstantsSize = 214;
 
-// What of a MATH table its reader leaves out: every offset, count and glyph id of the parts it
-// reads, checked once when the table is read. Reading goes on past damage, so that the whole
-// table is looked at.
+// Whether a MATH table holds what its reader leaves out: every offset, count and glyph id of the
+// parts it reads, checked once when the table is read. The first damage found ends the search
+// (the reader drops each damaged entry on its own), so that a damaged table costs no more to
+// look at than a sound one.
 class DamageScan {
  public:
   explicit DamageScan(std::uint32_t glyph_count) noexcept : glyphs_(glyph_count) {}
@@ -60,11 +63,11 @@ class DamageScan {
     switch (u16(c, 0)) {
       case 1:
         if (!fits(c, 4, count, 2)) return void(mark());
-        for (std::size_t i = 0; i < count; ++i) glyph(u16(c, 4 + i * 2));
+        for (std::size_t i = 0; i < count && !damaged_; ++i) glyph(u16(c, 4 + i * 2));
         return;
       case 2:
         if (!fits(c, 4, count, 6)) return void(mark());
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && !damaged_; ++i) {
           const std::uint16_t start = u16(c, 4 + i * 6), end = u16(c, 6 + i * 6);
           if (start > end) mark();
           glyph(end);
@@ -88,13 +91,16 @@ class DamageScan {
     if (v.size() < 10) return void(mark());
     for (std::size_t at : {2, 4})
       if (const std::string_view c = sub(v, at); !c.empty()) coverage(c);
-    std::size_t count = std::size_t{u16(v, 6)} + u16(v, 8);
-    if (!fits(v, 10, count, 2)) {
-      mark();
-      count = (v.size() - 10) / 2;
-    }
-    for (std::size_t i = 0; i < count; ++i)
+    const std::size_t count = std::size_t{u16(v, 6)} + u16(v, 8);
+    if (!fits(v, 10, count, 2)) return void(mark());
+    // Glyphs share constructions (a variant is covered like its base): each is looked at once.
+    std::bitset<65536> seen;
+    for (std::size_t i = 0; i < count && !damaged_; ++i) {
+      const std::uint16_t offset = u16(v, 10 + i * 2);
+      if (seen[offset]) continue;
+      seen[offset] = true;
       if (const std::string_view c = sub(v, 10 + i * 2); !c.empty()) construction(c);
+    }
   }
 
  private:
@@ -109,13 +115,13 @@ class DamageScan {
     if (d.size() < 4) return void(mark());
     const std::size_t variants = u16(d, 2);
     if (!fits(d, 4, variants, 4)) return void(mark());
-    for (std::size_t i = 0; i < variants; ++i) glyph(u16(d, 4 + i * 4));
+    for (std::size_t i = 0; i < variants && !damaged_; ++i) glyph(u16(d, 4 + i * 4));
     const std::string_view a = sub(d, 0);
     if (a.empty()) return;
     if (a.size() < 6) return void(mark());
     const std::size_t parts = u16(a, 4);
     if (!fits(a, 6, parts, 10)) return void(mark());
-    for (std::size_t i = 0; i < parts; ++i) glyph(u16(a, 6 + i * 10));
+    for (std::size_t i = 0; i < parts && !damaged_; ++i) glyph(u16(a, 6 + i * 10));
   }
 
   std::uint32_t glyphs_;
