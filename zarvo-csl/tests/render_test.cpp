@@ -559,3 +559,28 @@ TEST(CslRender, NoteTermsOpenSentencesAndPunctuatedPrefixesTakeTheDelimitersPlac
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+TEST(CslRender, TitleAndSentenceCase) {
+  struct Case {
+    std::string_view text_case, title, want;
+  } cases[] = {
+      {"title", "traits\u2014self-esteem and control", "Traits\u2014Self-Esteem and Control"},  // dashes part words
+      {"title", "saline solution of \u03b2-carotine", "Saline Solution of \u03b2-Carotine"},  // a letter as a symbol
+      {"title", "07-x test", "07-x Test"},
+      {"title", "my <sc>small caps</sc> in a title", "My <span style=\"font-variant:small-caps;\">small caps</span> in a Title"},
+      {"sentence", "This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil", "This is a pen that is a Smith pencil"},
+      {"sentence", "Data from NASA and the iPhone", "Data from NASA and the iPhone"},
+      {"sentence", "ALL IN CAPITALS", "All in capitals"},
+  };
+  for (const Case& c : cases) {
+    Item it = authored("x", "X", 2000);
+    it.variables["title"] = c.title;
+    EXPECT_EQ(cite_with("<text variable=\"title\" text-case=\"" + std::string(c.text_case) + "\"/>", it), c.want) << c.title;
+  }
+}
+
+}  // namespace
