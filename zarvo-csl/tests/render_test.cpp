@@ -382,14 +382,19 @@ namespace {
 
 using namespace zarvo::csl;
 
-std::string cite_with(std::string_view layout, const Item& item) {
-  auto st = style("<citation><layout>" + std::string(layout) + "</layout></citation>");
+// The one citation of an item under a style (its body) or a layout.
+std::string cite_in(std::string_view body, const Item& item) {
+  auto st = style(body);
   Request req;
   req.style = st;
   req.items = {item};
   req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
   auto out = render(req);
   return out ? out->citations[0].html : out.error();
+}
+
+std::string cite_with(std::string_view layout, const Item& item) {
+  return cite_in("<citation><layout>" + std::string(layout) + "</layout></citation>", item);
 }
 
 TEST(CslRender, DatesSeasonsOpenRangesAndEmptyCites) {
@@ -514,17 +519,12 @@ TEST(CslRender, SuperscriptCharactersAndGenderedOrdinals) {
   // Superscript characters anywhere in the output are set as superscript letters.
   EXPECT_EQ(cite_with("<text value=\"1\u00aa \u2122 \u02c0\"/>", it), "1<sup>a</sup> <sup>TM</sup> <sup>\u0294</sup>");
   // An ordinal term of one gender does not stand for another: the general term does.
-  auto st = style("<locale><terms><term name=\"ordinal\">th</term><term name=\"ordinal-02\" gender-form=\"masculine\">nd</term>"
-                  "<term name=\"issue\" gender=\"masculine\">issue</term><term name=\"edition\" gender=\"feminine\">edition</term>"
-                  "</terms></locale><citation><layout><group delimiter=\", \"><number variable=\"edition\" form=\"ordinal\"/>"
-                  "<number variable=\"issue\" form=\"ordinal\"/></group></layout></citation>");
-  Request req;
-  req.style = st;
-  req.items = {it};
-  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
-  auto out = render(req);
-  ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(out->citations[0].html, "2th, 2nd");
+  EXPECT_EQ(cite_in("<locale><terms><term name=\"ordinal\">th</term><term name=\"ordinal-02\" gender-form=\"masculine\">nd</term>"
+                    "<term name=\"issue\" gender=\"masculine\">issue</term><term name=\"edition\" gender=\"feminine\">edition</term>"
+                    "</terms></locale><citation><layout><group delimiter=\", \"><number variable=\"edition\" form=\"ordinal\"/>"
+                    "<number variable=\"issue\" form=\"ordinal\"/></group></layout></citation>",
+                    it),
+            "2th, 2nd");
 }
 
 }  // namespace
