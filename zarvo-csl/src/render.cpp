@@ -136,10 +136,16 @@ void title_case(Out& o) {
     any_lower |= has_lower(l.text);
     const std::string& t = l.text;
     std::size_t i = 0;
+    // Words part at spaces, hyphens, slashes and dashes.
+    auto sep = [&](std::size_t at) -> std::size_t {
+      if (t[at] == ' ' || t[at] == '-' || t[at] == '/') return 1;
+      std::string_view rest = std::string_view(t).substr(at);
+      return rest.starts_with("\u2014") || rest.starts_with("\u2013") ? 3 : 0;
+    };
     while (i < t.size()) {
-      while (i < t.size() && (t[i] == ' ' || t[i] == '-' || t[i] == '/')) ++i;
+      while (i < t.size() && sep(i)) i += sep(i);
       std::size_t j = i;
-      while (j < t.size() && t[j] != ' ' && t[j] != '-' && t[j] != '/') ++j;
+      while (j < t.size() && !sep(j)) ++j;
       if (j > i) words.push_back({&l, i, j});
       i = j;
     }
@@ -167,8 +173,11 @@ void title_case(Out& o) {
     char lastc = word.empty() ? ' ' : word.back();
     after_colon = lastc == ':' || lastc == '?' || lastc == '!';
     std::string out;
+    // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
+    bool hyphened = (w.begin > 0 && w.leaf->text[w.begin - 1] == '-') || (w.end < w.leaf->text.size() && w.leaf->text[w.end] == '-');
+    bool one_letter = icu::UnicodeString::fromUTF8(word).countChar32() == 1;
     if (!edge && kStopWords.count(key)) out = lower(word);
-    else if (has_upper(word)) out = word;
+    else if (has_upper(word) || (hyphened && one_letter)) out = word;
     else out = cap_first(word);
     edits[k] = std::move(out);
   }
@@ -177,6 +186,31 @@ void title_case(Out& o) {
     if (!w.leaf) continue;
     w.leaf->text.replace(w.begin, w.end - w.begin, edits[k]);
   }
+}
+
+// Sentence case below the first word: words capitalised as in a title ("Pen") go down; words
+// with capitals of their own ("NASA", "iPhone") stay.
+std::string sentence_words(const std::string& text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = text.find(' ', i);
+    if (j == std::string::npos) j = text.size();
+    std::string word = text.substr(i, j - i);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(word);
+    int uppers = 0;
+    bool first_upper = false;
+    for (int32_t k = 0; k < u.length(); k = u.moveIndex32(k, 1)) {
+      if (u_isupper(u.char32At(k))) {
+        if (uppers == 0 && k == 0) first_upper = true;
+        ++uppers;
+      }
+    }
+    out += uppers == 1 && first_upper ? lower(word) : word;
+    if (j < text.size()) out += ' ';
+    i = j + 1;
+  }
+  return out;
 }
 
 // Applies a text-case to the leaves in order, so words that span leaves are seen once.
@@ -201,7 +235,7 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
     } else if (tcase == "uppercase") {
       l.text = upper(l.text);
     } else if (tcase == "capitalize-first" || tcase == "sentence") {
-      if (tcase == "sentence" && all_upper) l.text = lower(l.text);
+      if (tcase == "sentence") l.text = all_upper ? lower(l.text) : sentence_words(l.text);
       if (at_start) l.text = cap_first(l.text);
     } else if (tcase == "capitalize-all") {
       std::string out;
@@ -253,9 +287,10 @@ class MarkupReader {
           switch (t.kind) {
             case 0: inner.font_style = FontStyle::Italic, inner.flip = true; break;
             case 1: inner.font_weight = FontWeight::Bold, inner.flip = true; break;
-            case 2: inner.vertical_align = VerticalAlign::Superscript; break;
-            case 3: inner.vertical_align = VerticalAlign::Subscript; break;
-            case 4: inner.font_variant = FontVariant::SmallCaps, inner.flip = true; break;
+            // Superscripts, subscripts and small capitals keep their case.
+            case 2: inner.vertical_align = VerticalAlign::Superscript, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            case 3: inner.vertical_align = VerticalAlign::Subscript, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            case 4: inner.font_variant = FontVariant::SmallCaps, inner.flip = true, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
             case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
           }
           root.kids.push_back(std::move(inner));

@@ -382,14 +382,19 @@ namespace {
 
 using namespace zarvo::csl;
 
-std::string cite_with(std::string_view layout, const Item& item) {
-  auto st = style("<citation><layout>" + std::string(layout) + "</layout></citation>");
+// The one citation of an item under a style (its body) or a layout.
+std::string cite_in(std::string_view body, const Item& item) {
+  auto st = style(body);
   Request req;
   req.style = st;
   req.items = {item};
   req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
   auto out = render(req);
   return out ? out->citations[0].html : out.error();
+}
+
+std::string cite_with(std::string_view layout, const Item& item) {
+  return cite_in("<citation><layout>" + std::string(layout) + "</layout></citation>", item);
 }
 
 TEST(CslRender, DatesSeasonsOpenRangesAndEmptyCites) {
@@ -514,17 +519,12 @@ TEST(CslRender, SuperscriptCharactersAndGenderedOrdinals) {
   // Superscript characters anywhere in the output are set as superscript letters.
   EXPECT_EQ(cite_with("<text value=\"1\u00aa \u2122 \u02c0\"/>", it), "1<sup>a</sup> <sup>TM</sup> <sup>\u0294</sup>");
   // An ordinal term of one gender does not stand for another: the general term does.
-  auto st = style("<locale><terms><term name=\"ordinal\">th</term><term name=\"ordinal-02\" gender-form=\"masculine\">nd</term>"
-                  "<term name=\"issue\" gender=\"masculine\">issue</term><term name=\"edition\" gender=\"feminine\">edition</term>"
-                  "</terms></locale><citation><layout><group delimiter=\", \"><number variable=\"edition\" form=\"ordinal\"/>"
-                  "<number variable=\"issue\" form=\"ordinal\"/></group></layout></citation>");
-  Request req;
-  req.style = st;
-  req.items = {it};
-  req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
-  auto out = render(req);
-  ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(out->citations[0].html, "2th, 2nd");
+  EXPECT_EQ(cite_in("<locale><terms><term name=\"ordinal\">th</term><term name=\"ordinal-02\" gender-form=\"masculine\">nd</term>"
+                    "<term name=\"issue\" gender=\"masculine\">issue</term><term name=\"edition\" gender=\"feminine\">edition</term>"
+                    "</terms></locale><citation><layout><group delimiter=\", \"><number variable=\"edition\" form=\"ordinal\"/>"
+                    "<number variable=\"issue\" form=\"ordinal\"/></group></layout></citation>",
+                    it),
+            "2th, 2nd");
 }
 
 }  // namespace
@@ -556,6 +556,31 @@ TEST(CslRender, NoteTermsOpenSentencesAndPunctuatedPrefixesTakeTheDelimitersPlac
   EXPECT_EQ(run(true, {a, Citation{.items = {CitationItem{.item = 0, .prefix = "Cf. "}}}}), (std::vector<std::string>{"a", "Cf. ibid."}));
   EXPECT_EQ(run(false, {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1, .prefix = ", cited in "}}}}),
             (std::vector<std::string>{"a, cited in b"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+TEST(CslRender, TitleAndSentenceCase) {
+  struct Case {
+    std::string_view text_case, title, want;
+  } cases[] = {
+      {"title", "traits\u2014self-esteem and control", "Traits\u2014Self-Esteem and Control"},  // dashes part words
+      {"title", "saline solution of \u03b2-carotine", "Saline Solution of \u03b2-Carotine"},  // a letter as a symbol
+      {"title", "07-x test", "07-x Test"},
+      {"title", "my <sc>small caps</sc> in a title", "My <span style=\"font-variant:small-caps;\">small caps</span> in a Title"},
+      {"sentence", "This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil", "This is a pen that is a Smith pencil"},
+      {"sentence", "Data from NASA and the iPhone", "Data from NASA and the iPhone"},
+      {"sentence", "ALL IN CAPITALS", "All in capitals"},
+  };
+  for (const Case& c : cases) {
+    Item it = authored("x", "X", 2000);
+    it.variables["title"] = c.title;
+    EXPECT_EQ(cite_with("<text variable=\"title\" text-case=\"" + std::string(c.text_case) + "\"/>", it), c.want) << c.title;
+  }
 }
 
 }  // namespace
