@@ -32,5 +32,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    // The first test of a file also loads its modules (the converter, the editor), which on a
+    // loaded machine takes longer than the default five seconds.
+    testTimeout: 30_000,
   },
 })
