@@ -146,6 +146,8 @@ struct PdfContext {
   static constexpr Ref kPageTree{1};
   Ref next_ref();
   void warn(std::string_view message);
+  // A warning about what the document placed at the span.
+  void warn(Span span, std::string_view message);
   // The position of a location, through the document's introspection.
   Position position_of(const Location& loc) const;
   // The explicit destination [page /XYZ left top null] of a position, or nothing when the page

@@ -27,9 +27,12 @@ Ref PdfContext::next_ref() {
   return Ref{alloc++};
 }
 
-void PdfContext::warn(std::string_view message) {
+void PdfContext::warn(std::string_view message) { warn(Span::detached(), message); }
+
+void PdfContext::warn(Span span, std::string_view message) {
   Diagnostic d;
   d.severity = Severity::Warning;
+  d.span = span;
   d.message = Str(message);
   warnings.push_back(std::move(d));
 }

@@ -180,7 +180,10 @@ void write_image_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   if (!image) return;
   WalkResources& res = page.res;
   const std::size_t i = res.images.insert(ImageKey{*image});
-  if (i == res.image_jobs.size()) res.image_jobs.push_back(deferred_image(*image));
+  if (i == res.image_jobs.size()) {
+    res.image_jobs.push_back(deferred_image(*image));
+    res.image_spans.push_back(item.span());
+  }
   const float w = static_cast<float>(item.size().x.pt.get());
   const float h = static_cast<float>(item.size().y.pt.get());
   const float x = static_cast<float>(pos.x.pt.get()), y = static_cast<float>(pos.y.pt.get());
@@ -264,7 +267,7 @@ std::string renumber(std::string_view text, const std::vector<Ref>& refs) {
   return out;
 }
 
-void write_form(PdfContext& ctx, const EncodedForm& form) {
+void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
   if (form.objects.empty()) {
     // Nothing to import: an empty form keeps the name valid.
     const Ref r = ctx.next_ref();
@@ -272,7 +275,7 @@ void write_form(PdfContext& ctx, const EncodedForm& form) {
     StreamDict s = ctx.pdf.stream(r, "");
     s.pair_name("Type", "XObject").pair_name("Subtype", "Form");
     s.insert("BBox").array().item_i32(0).item_i32(0).item_i32(1).item_i32(1);
-    if (!form.error.empty()) ctx.warn("an SVG picture was left out: " + form.error);
+    if (!form.error.empty()) ctx.warn(span, "an SVG picture was left out: " + form.error);
     return;
   }
   std::vector<Ref> refs;
@@ -302,7 +305,8 @@ void write_images(PdfContext& ctx) {
     if (const auto* raster = std::get_if<EncodedRaster>(&enc->v)) {
       write_raster(ctx, *raster);
     } else {
-      write_form(ctx, std::get<EncodedForm>(enc->v));
+      const auto span = images.spans.find(i);
+      write_form(ctx, std::get<EncodedForm>(enc->v), span == images.spans.end() ? Span::detached() : span->second);
     }
   }
 }

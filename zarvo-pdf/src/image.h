@@ -47,6 +47,7 @@ struct ImageKey {
 struct ImageResources {
   Remapper<ImageKey> map;
   std::map<std::size_t, DeferredImage> deferred;
+  std::map<std::size_t, Span> spans;  // where each image was first placed, for its warnings
 };
 
 // The encoding job (memoised per image content for the process).

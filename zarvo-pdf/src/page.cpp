@@ -368,7 +368,10 @@ std::optional<PageEncoding> merge_run(PdfContext& ctx, const std::shared_ptr<con
   }
   for (std::size_t k = 0; k < res.images.size(); ++k) {
     const std::size_t i = ctx.images->map.insert(res.images.items()[k]);
-    if (!ctx.images->deferred.contains(i)) ctx.images->deferred.emplace(i, res.image_jobs[k]);
+    if (!ctx.images->deferred.contains(i)) {
+      ctx.images->deferred.emplace(i, res.image_jobs[k]);
+      ctx.images->spans.emplace(i, res.image_spans[k]);
+    }
     map.of[static_cast<int>(ResourceKind::XObject)].push_back(static_cast<std::uint32_t>(i));
   }
   // A tile names only patterns registered before its own.

@@ -177,6 +177,7 @@ struct WalkResources {
   Remapper<PdfExtGState> ext_gs;
   Remapper<ImageKey> images;
   std::vector<DeferredImage> image_jobs;  // by image index
+  std::vector<Span> image_spans;          // by image index: where it was first placed
   std::vector<std::pair<std::string, std::uint64_t>> languages;  // glyphs per language
   std::vector<std::string> warnings;
   // Text runs found in the last export's table (slot indices) and written afresh.

@@ -110,8 +110,29 @@ TEST(CompileMath, RefusedWithAClearError) {
       {"$#math.bold()$", "missing argument: body", true},
       {"$#math.abs[x][y]$", "unexpected argument", true},
       {"$#math.inline[x][true]$", "unexpected argument", true},
+      // A binomial needs a lower index.
+      {"$binom(n)$", "missing argument: lower", true},
   };
   run_cases(cases);
+}
+
+// A block equation too wide for its number beside it keeps the number at the region's edge, and
+// the author hears that the number covers the equation, at the equation.
+TEST(CompileMath, NumberOverlappingItsEquationIsReported) {
+  const std::string setup = "#set page(width: 12cm, height: auto)\n#set math.equation(numbering: \"(1)\")\n";
+  Outcome wide;
+  run(wide, setup +
+                "$ a + b - c times d = e, quad a < b <= c, quad -x, quad x := y, quad f: A -> B, quad sin(x) dot.c 2 $ "
+                "<wide>\n");
+  ASSERT_TRUE(wide.result) << diagnostics_text(wide.result.error());
+  ASSERT_EQ(wide.tracer.warnings().size(), 1u);
+  const Diagnostic& w = wide.tracer.warnings()[0];
+  EXPECT_EQ(w.message.view(), "equation number overlaps the equation");
+  EXPECT_FALSE(w.span.is_detached());
+  Outcome narrow;
+  run(narrow, setup + "$ a + b = c $\n");
+  ASSERT_TRUE(narrow.result) << diagnostics_text(narrow.result.error());
+  EXPECT_TRUE(narrow.tracer.warnings().empty());
 }
 
 TEST(CompileMath, MissingMathFontNamesTheEmbeddedFamily) {

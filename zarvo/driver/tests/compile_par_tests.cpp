@@ -160,5 +160,83 @@ TEST(CompilePar, FractionalBoxesOnWrappedAndMixedDirectionLines) {
   EXPECT_GT(texts[6].x - groups[1].x, 100.0) << dump;
 }
 
+// The text items of a dump with their positions on the page (the offsets of the groups that
+// hold them added), in dump order.
+std::vector<Item> placed_texts(const std::string& dump) {
+  std::vector<Item> out;
+  std::vector<std::pair<double, double>> offsets;  // by depth
+  for (Item& item : dump_items(dump)) {
+    offsets.resize(item.depth + 1);
+    const double x = item.x + (item.depth > 0 ? offsets[item.depth - 1].first : 0);
+    const double y = item.y + (item.depth > 0 ? offsets[item.depth - 1].second : 0);
+    offsets[item.depth] = {x, y};
+    if (!item.what.starts_with("text \"")) continue;
+    item.what = item.what.substr(6, item.what.find('"', 6) - 6);
+    item.x = x;
+    item.y = y;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+double x_of(const std::vector<Item>& texts, std::string_view what) {
+  for (const Item& t : texts)
+    if (t.what == what) return t.x;
+  ADD_FAILURE() << "no text " << what;
+  return 0;
+}
+
+// An inline equation stands as one left-to-right piece among right-to-left words: between two
+// Arabic words its glyphs read a + b = c from left to right, in a paragraph whose direction the
+// language sets and in one set left to right.
+TEST(CompilePar, InlineEquationsStayLeftToRightAmongRightToLeftWords) {
+  for (const char* setup : {"#set text(lang: \"ar\")\n", "#set text(lang: \"ar\", dir: ltr)\n",
+                            "#set text(dir: ltr)\n"}) {
+    SCOPED_TRACE(setup);
+    Outcome out;
+    run(out, std::string("#set page(width: 300pt, height: auto, margin: 10pt)\n") + setup +
+                 "\u0643\u0644\u0645\u0629 $a + b = c$ \u0643\u0644\u0645\u0629\n");
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    const std::vector<Item> texts = placed_texts(dump);
+    const double a = x_of(texts, "𝑎"), plus = x_of(texts, "+"), b = x_of(texts, "𝑏"), eq = x_of(texts, "="),
+                 c = x_of(texts, "𝑐");
+    EXPECT_LT(a, plus) << dump;
+    EXPECT_LT(plus, b) << dump;
+    EXPECT_LT(b, eq) << dump;
+    EXPECT_LT(eq, c) << dump;
+  }
+}
+
+// A right-to-left paragraph takes its first-line indent at its start, on the right: the second
+// of two paragraphs ends an indent short of the measure, the first reaches it.
+TEST(CompilePar, RightToLeftParagraphsIndentAtTheRight) {
+  Outcome out;
+  run(out,
+      "#set page(width: 200pt, height: auto, margin: 10pt)\n"
+      "#set text(dir: rtl)\n#set par(first-line-indent: 2em)\n"
+      "\u05d0\u05d1\u05d2\n\n\u05d3\u05d4\u05d5\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  const std::vector<Item> texts = placed_texts(dump);
+  ASSERT_EQ(texts.size(), 2u) << dump;
+  EXPECT_NEAR(texts[0].x + texts[0].width, 190.0, 0.02) << dump;
+  EXPECT_NEAR(texts[1].x + texts[1].width, 190.0 - 22.0, 0.02) << dump;
+}
+
+// A line overflowing because of an inline box is reported at the box, quoting what it holds.
+TEST(CompilePar, OverflowOfABoxIsReportedAtTheBox) {
+  Outcome out;
+  run(out,
+      "#set page(width: 100pt, height: auto, margin: 10pt)\n"
+      "#box(width: 120pt)[wide box]\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  ASSERT_EQ(out.tracer.warnings().size(), 1u);
+  const Diagnostic& w = out.tracer.warnings()[0];
+  EXPECT_FALSE(w.span.is_detached());
+  EXPECT_NE(w.message.view().find("\"wide box\""), std::string_view::npos) << w.message.view();
+  EXPECT_EQ(w.message.view().find("\uFFFC"), std::string_view::npos) << w.message.view();
+}
+
 }  // namespace
 }  // namespace zarvo

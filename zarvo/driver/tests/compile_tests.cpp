@@ -576,6 +576,61 @@ TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
   EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
 }
 
+// A transform that reflows measures its body with a locator of its own: a labelled heading in a
+// reflowed rotation keeps its location, and a query finds it on its page.
+TEST(Compile, ReflowedTransformsKeepTheLocationsOfWhatTheyHold) {
+  for (const char* transform : {"rotate(90deg, reflow: true)", "scale(50%, reflow: true)"}) {
+    SCOPED_TRACE(transform);
+    Outcome out;
+    run(out, std::string("#set heading(numbering: \"1.\")\n#") + transform +
+                 "[= Turned <turned>]\n"
+                 "#context [found #query(<turned>).len() on #query(<turned>).first().location().page()]\n"
+                 "#context [at #counter(heading).at(<turned>).first()]\n");
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    EXPECT_NE(dump.find("\"found 1 on 1\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"at 1\""), std::string::npos) << dump;
+  }
+}
+
+// The page margin reads back what the rules gave: a side no rule set is left out, not shown as
+// auto; a later rule keeps the sides it does not name.
+TEST(Compile, PageMarginReadsBackTheSidesGiven) {
+  Outcome out;
+  run(out,
+      "#set page(margin: (top: 1pt))\n#context [m #repr(page.margin)]\n"
+      "#set page(margin: (left: 2pt))\n#context [n #repr(page.margin)]\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::string dump = out.dump();
+  EXPECT_NE(dump.find("\"m (top: 1pt)\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"n (top: 1pt, left: 2pt)\""), std::string::npos) << dump;
+}
+
+// An error a show rule's function raises inside the matched element's own text needs no trace
+// point naming the element; one raised elsewhere gets one.
+TEST(Compile, ShowTraceOnlyForErrorsOutsideTheElement) {
+  struct Case {
+    const char* source;
+    bool traced;
+  };
+  const Case cases[] = {
+      {"#show metadata: it => (it.value)()\n#metadata(() => 1 + \"a\")", false},
+      {"#let f = () => 1 + \"a\"\n#show metadata: it => (it.value)()\n#metadata(f)", true},
+      {"#show metadata: it => 1 + \"a\"\n#metadata(1)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result);
+    const Diagnostic& d = out.result.error()[0];
+    EXPECT_EQ(d.message.view(), "cannot add integer and string");
+    bool traced = false;
+    for (const TracePoint& t : d.trace) traced = traced || t.what.view() == "show metadata";
+    EXPECT_EQ(traced, c.traced);
+  }
+}
+
 TEST(Compile, PapersStrokesAndDecodedImages) {
   struct Case {
     std::string source;

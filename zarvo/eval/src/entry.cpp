@@ -22,6 +22,7 @@
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/standard_library.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/span_within.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/foundations/str.h"
 #include "zarvo/visualize/visualize.h"
@@ -29,6 +30,7 @@
 #include "zarvo/syntax/located.h"
 #include "zarvo/syntax/package.h"
 #include "zarvo/syntax/parser.h"
+#include "zarvo/syntax/source.h"
 
 namespace zarvo {
 
@@ -221,6 +223,24 @@ StrResult<syntax::SourceFile> world_source_tracked(const Tracked<World>& world, 
   world.record_with(WorldCall{WorldCall::Op::Source, id, std::nullopt}, [&] { return source_result_hash(r); });
   return r;
 }
+
+namespace {
+// A span lies within another when its node's text lies inside the other's, in the other's
+// file; when that text cannot be found there is nothing to compare with, and it counts as
+// within.
+bool span_within_source(Engine* engine, Span inner, Span outer) {
+  if (!engine || !engine->world || !outer.id()) return true;
+  auto file = world_source_tracked(*engine->world, *outer.id());
+  if (!file) return true;
+  const std::optional<syntax::ByteRange> range = file->range(outer);
+  if (!range) return true;
+  const std::optional<syntax::ByteRange> within = file->range(inner);
+  return within && within->start >= range->start && within->end <= range->end;
+}
+struct SpanWithinInstaller {
+  SpanWithinInstaller() { install_span_within(&span_within_source); }
+} const kSpanWithinInstaller;
+}  // namespace
 
 StrResult<Bytes> world_file_tracked(const Tracked<World>& world, FileId id) {
   auto r = world.untracked().file(id);

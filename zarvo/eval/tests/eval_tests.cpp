@@ -296,6 +296,10 @@ TEST(EvalRules, SetAndShowRules) {
       {"[#show selector(raw).before(<l>): none]", "this selector cannot be used with show", "selector(raw).before(<l>)"},
       {"[#show raw: 5]", "expected content or function, found integer", "5"},
       {"[#show 5: none]", "expected symbol, string, label, function, regex, or selector, found integer", "5"},
+      // An empty filter list is still a filter list.
+      {"selector(raw) == raw.where()", "false"},
+      {"raw.where() == raw.where()", "true"},
+      {"raw.where()", "raw.where()"},
   };
   for (const Case& c : cases) check(c, EvalMode::Code);
 }

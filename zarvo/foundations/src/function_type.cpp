@@ -34,7 +34,7 @@ SourceResult<Value> where_call(Engine*, Context*, Arguments& args) {
   CowVec<SelectorFilter> filters;
   filters.reserve(filter->fields.size());
   for (const FieldFilter& f : filter->fields) filters.push_back(SelectorFilter{f.field, f.value});
-  return selector_into_value(Selector::elem(*filter->element, std::move(filters)));
+  return selector_into_value(Selector::elem_where(*filter->element, std::move(filters)));
 }
 
 SourceResult<Value> arguments_call(Engine*, Context*, Arguments& args) {

@@ -12,7 +12,11 @@
 namespace zarvo {
 
 Selector Selector::elem(const ElementDescriptor& element, CowVec<SelectorFilter> filters) {
-  return Selector(Repr(Elem{&element, std::move(filters)}));
+  const bool filtered = !filters.empty();
+  return Selector(Repr(Elem{&element, std::move(filters), filtered}));
+}
+Selector Selector::elem_where(const ElementDescriptor& element, CowVec<SelectorFilter> filters) {
+  return Selector(Repr(Elem{&element, std::move(filters), true}));
 }
 Selector Selector::any_of(CowVec<Selector> members) { return Selector(Repr(Or{make_arc<CowVec<Selector>>(std::move(members))})); }
 Selector Selector::all_of(CowVec<Selector> members) { return Selector(Repr(And{make_arc<CowVec<Selector>>(std::move(members))})); }
@@ -97,7 +101,8 @@ Str selector_repr(const Selector& selector) {
         using S = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<S, Selector::Elem>) {
           std::string out(s.element->name);
-          if (s.filters.empty()) return Str(out);
+          if (!s.filtered) return Str(out);
+          if (s.filters.empty()) return Str(out + ".where()");
           Dict d;
           for (const SelectorFilter& f : s.filters) {
             std::string key = "label";
@@ -148,6 +153,7 @@ void selector_hash(const Selector& selector, HashSink& sink) {
           } else {
             sink.write_str(s.element->qualified_name);
           }
+          sink.write_u64(s.filtered ? 1 : 0);
           sink.write_size(s.filters.size());
           for (const SelectorFilter& f : s.filters) {
             sink.write_u8(f.field);
@@ -186,7 +192,7 @@ bool selector_eq(const Selector& a, const Selector& b) {
         using S = std::decay_t<decltype(s)>;
         const S& t = *std::get_if<S>(&b.repr());
         if constexpr (std::is_same_v<S, Selector::Elem>) {
-          if (s.element != t.element || s.filters.size() != t.filters.size()) return false;
+          if (s.element != t.element || s.filtered != t.filtered || s.filters.size() != t.filters.size()) return false;
           for (std::size_t i = 0; i < s.filters.size(); ++i) {
             if (s.filters[i].field != t.filters[i].field || !value_equal(s.filters[i].value, t.filters[i].value)) {
               return false;

@@ -10,6 +10,7 @@
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/span_within.h"
 #include "zarvo/foundations/value_hash.h"
 
 namespace zarvo {
@@ -413,12 +414,8 @@ SourceResult<Content> recipe_apply(Engine* engine, Context* context, const Recip
     auto result = func_call(engine, context, *f, std::move(args));
     if (!result) {
       DiagList errors = std::move(result.error());
-      // Errors raised away from the matched element point back at it.
-      if (recipe.selector && !at.is_detached()) {
-        for (Diagnostic& d : errors.as_mut_span()) {
-          if (d.span != at) d.trace.push_back(TracePoint{at, Str("show " + name.str())});
-        }
-      }
+      // Errors raised outside the matched element's own text point back at it.
+      if (recipe.selector) errors_trace_outside(engine, errors, at, "show " + name.str());
       return std::unexpected(std::move(errors));
     }
     out = value_display(*result);

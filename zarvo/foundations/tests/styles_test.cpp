@@ -297,6 +297,14 @@ TEST(Selectors, MatchingAndRepr) {
   EXPECT_FALSE(selector_eq(where, heading));
   EXPECT_NE(hash(where), hash(heading));
   EXPECT_FALSE(selector_eq(before, Selector::before(heading, Selector::label(intro), false)));
+  // An empty filter list is a filter list: `heading.where()` selects what `heading` selects but
+  // is another selector, and hashes differently.
+  const Selector where_nothing = Selector::elem_where(HeadingElem::kElem, {});
+  EXPECT_FALSE(selector_eq(where_nothing, heading));
+  EXPECT_NE(hash(where_nothing), hash(heading));
+  EXPECT_TRUE(selector_eq(where_nothing, Selector::elem_where(HeadingElem::kElem, {})));
+  EXPECT_TRUE(selector_matches(where_nothing, own_level, nullptr));
+  EXPECT_EQ(selector_repr(where_nothing), "heading.where()");
 }
 
 }  // namespace

@@ -124,6 +124,12 @@ void install_page_margins() noexcept {
         ZARVO_TRY_VOID(margin_from_value(v));
         return {};
       },
+      // Read back through the styles (`context page.margin`), the settings fold onto a margin
+      // whose sides are all unspecified, as every folded field ends on its declared default,
+      // not onto four `auto` sides as page layout does: a side no rule gave is left out of the
+      // dictionary rather than shown as `auto`. What the document said is what it reads back,
+      // and layout, which takes an unspecified side for the default margin just as it takes
+      // `auto`, places the page the same either way.
       .value_form = [](std::span<const Value> outermost_first) {
         Margin folded{Sides<std::optional<AutoRel>>::splat(std::nullopt), std::nullopt};
         for (const Value& v : outermost_first)

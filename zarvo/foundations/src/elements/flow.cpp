@@ -57,7 +57,11 @@ Value margin_value(const CowVec<Value>& chain) {
 }
 
 // `binding` is left or right; the vertical part of `number-align` top or bottom.
+// A value of another type fails with the type-mismatch error, before any conversion.
 StrResult<AutoOr<Alignment>> binding_setting(Value v) {
+  if (!CastTraits<AutoOr<Alignment>>::castable(v)) {
+    return std::unexpected(input_spec_error(CastTraits<AutoOr<Alignment>>::input(), v));
+  }
   ZARVO_TRY(binding, CastTraits<AutoOr<Alignment>>::convert(std::move(v)));
   if (binding.is_custom()) {
     const Alignment a = binding.get();
@@ -66,18 +70,51 @@ StrResult<AutoOr<Alignment>> binding_setting(Value v) {
   return binding;
 }
 StrResult<Alignment> number_align_setting(Value v) {
+  if (!CastTraits<Alignment>::castable(v)) return std::unexpected(input_spec_error(CastTraits<Alignment>::input(), v));
   ZARVO_TRY(a, CastTraits<Alignment>::convert(std::move(v)));
   ZARVO_TRY_VOID(check_alignment(AlignTarget::PageNumber, AlignParts{a.x, a.y}, [&] { return alignment_repr(a); }));
   return a;
 }
 
+// A page of negative size would give a page box turned inside out; an em part counts as the
+// sign it has, since the text size it is taken of is positive.
+bool surely_negative(const Length& l) {
+  const double abs = l.abs.pt.get(), em = l.em.v.get();
+  return (abs < 0 && em <= 0) || (em < 0 && abs <= 0);
+}
+StrResult<AutoOr<Length>> page_width_setting(Value v) {
+  ZARVO_TRY(width, CastTraits<AutoOr<Length>>::convert(std::move(v)));
+  if (width.is_custom() && surely_negative(width.get())) return std::unexpected(Str("page width must not be negative"));
+  return width;
+}
+StrResult<AutoOr<Length>> page_height_setting(Value v) {
+  ZARVO_TRY(height, CastTraits<AutoOr<Length>>::convert(std::move(v)));
+  if (height.is_custom() && surely_negative(height.get())) {
+    return std::unexpected(Str("page height must not be negative"));
+  }
+  return height;
+}
+
+// The fill is a paint or none, checked as it is given (the paint itself is made at layout).
+InputSpec page_fill_input() {
+  return InputSpec::of(kColorType) | InputSpec::of(kGradientType) | InputSpec::of(kPatternType) |
+         InputSpec::of(kNoneType);
+}
+StrResult<Value> page_fill_setting(Value v) {
+  if (!(v.is(Tag::None) || v.is(Tag::Color) || v.is(Tag::Gradient) || v.is(Tag::Pattern))) {
+    return std::unexpected(input_spec_error(page_fill_input(), v));
+  }
+  return v;
+}
+
 constexpr auto kPageDecl = element_decl<PageElem>(
-    field(page::width, "width", "The width of the page."), field(page::height, "height", "The height of the page."),
+    field(page::width, "width", "The width of the page.").cast(&page_width_setting),
+    field(page::height, "height", "The height of the page.").cast(&page_height_setting),
     field(page::flipped, "flipped", "Whether the page is flipped into landscape orientation."),
     field(page::margin, "margin", "The page's margins.").cast(&margin_setting).input(&margin_input).into(&margin_value),
     field(page::binding, "binding", "On which side the pages will be bound.").cast(&binding_setting),
     field(page::columns, "columns", "How many columns the page has."),
-    field(page::fill, "fill", "The page's background color."),
+    field(page::fill, "fill", "The page's background color.").cast(&page_fill_setting).input(&page_fill_input),
     field(page::numbering, "numbering", "How to [number]($numbering) the pages."),
     field(page::number_align, "number-align", "The alignment of the page numbering.").cast(&number_align_setting),
     field(page::header, "header", "The page's header. Fills the top margin of each page."),

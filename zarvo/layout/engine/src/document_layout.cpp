@@ -15,6 +15,7 @@
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/layout/layout_content.h"
+#include "zarvo/layout/page_runs.h"
 #include "zarvo/realize/realize.h"
 #include "zarvo/text/engine/par_pool.h"
 #include "zarvo/utils/reclaim.h"
@@ -23,27 +24,6 @@ namespace zarvo {
 
 namespace {
 
-struct RunItem {
-  const Content* page;
-  StyleChain styles;
-};
-
-// The page runs of the document in order, each with its styles (styled children unwrapped).
-// Realization leaves nothing else in a document: anything else is refused, not dropped.
-SourceResult<void> collect_runs(const Content& child, const StyleChain& styles, std::vector<RunItem>& runs,
-                                std::vector<std::unique_ptr<StyleChain>>& chains) {
-  if (const auto* styled = content_to<StyledElem>(child)) {
-    chains.push_back(std::make_unique<StyleChain>(styles.chain(styled->styles)));
-    return collect_runs(styled->child, *chains.back(), runs, chains);
-  }
-  if (const auto* seq = content_to<SequenceElem>(child)) {
-    for (const Content& c : seq->children) ZARVO_TRY_VOID(collect_runs(c, styles, runs, chains));
-    return {};
-  }
-  if (!content_is<PageElem>(child)) return error_at(child.span(), "unexpected document child");
-  runs.push_back(RunItem{&child, styles});
-  return {};
-}
 
 // The pages of a run and the page numbers after it.
 struct RunPages {
@@ -205,6 +185,22 @@ SharedRealized realize_document(Engine& engine, const Content& content, const St
 
 }  // namespace
 
+SourceResult<void> collect_page_run(const Content& child, const StyleChain& styles, std::vector<PageRun>& runs,
+                                    std::vector<std::unique_ptr<StyleChain>>& chains) {
+  const Content* run = &child;
+  const StyleChain* chain = &styles;
+  if (const auto* styled = content_to<StyledElem>(child)) {
+    run = &styled->child;
+    if (!styled->styles.empty()) {
+      chains.push_back(std::make_unique<StyleChain>(styles.chain(styled->styles)));
+      chain = chains.back().get();
+    }
+  }
+  if (!content_is<PageElem>(*run)) return error_at(run->span(), "unexpected document child");
+  runs.push_back(PageRun{run, *chain});
+  return {};
+}
+
 std::unique_ptr<Introspector> foreseen_index(Engine& engine, const Content& content, const StyleChain& styles) {
   install_layout_engine();
   if (!engine.world) return nullptr;  // nothing cached: the layout would realize it all again
@@ -219,10 +215,10 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   install_layout_engine();
   ZARVO_TRY(shared, realize_document(engine, content, styles));
   const Realized& realized = shared->realized();
-  std::vector<RunItem> runs;
+  std::vector<PageRun> runs;
   std::vector<std::unique_ptr<StyleChain>> chains;
   for (const Content& child : content_to<DocumentElem>(realized.content)->children) {
-    ZARVO_TRY_VOID(collect_runs(child, realized.styles, runs, chains));
+    ZARVO_TRY_VOID(collect_page_run(child, realized.styles, runs, chains));
   }
   // Each run's layout key hashes its whole realized body, fresh records of a new realization
   // for the most part (a reused one knows its digests); the digests are made ahead on the
@@ -230,13 +226,13 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   {
     std::vector<const Content*> bodies;
     bodies.reserve(runs.size());
-    for (const RunItem& run : runs) bodies.push_back(&page::body.get(*content_to<PageElem>(*run.page)));
+    for (const PageRun& run : runs) bodies.push_back(&page::body.get(*content_to<PageElem>(*run.page)));
     hash_ahead(std::move(bodies));
   }
   // A first layout: the workers realize the later runs and lay out their paragraphs meanwhile.
   std::vector<layout_engine::RunAhead> later;
   later.reserve(runs.size());
-  for (const RunItem& run : runs) later.push_back({run.page, &run.styles});
+  for (const PageRun& run : runs) later.push_back({run.page, &run.styles});
   const layout_engine::RunsAhead ahead(engine, later);
   PagedDocument doc;
   layout_engine::PageCounter counter;

@@ -16,6 +16,9 @@ SourceResult<PatternTile> pattern_tile_layout(Engine* engine, const Content& bod
       size ? Regions::one(Size::of(size->first, size->second), Axes<bool>{true, true})
            : Regions::one(Size{{abs_inf(), abs_inf()}}, Axes<bool>{false, false});
   ZARVO_TRY(frame, layout_frame(e, body, styles, regions));
+  // A given size is the tile's, whatever the body takes: the tile is drawn and flipped in a box
+  // of that size, the body keeping its place at the top-left.
+  if (size) frame.set_size(Size::of(size->first, size->second));
   Hasher hasher;
   hasher.write_u128(content_hash128(body));
   hasher.write_u8(size ? 1 : 0);

@@ -20,8 +20,12 @@ SourceResult<Frame> layout_transformed(Engine& engine, const StyleChain& styles,
     ZARVO_TRY(f, layout_frame(engine, body, styles, Regions::one(base, Axes<bool>{false, false})));
     frame = std::move(f);
   } else {
-    ZARVO_TRY(measured, layout_frame(engine, body, styles, Regions::one(reflow_size, Axes<bool>{false, false})));
-    ZARVO_TRY(f, layout_frame(engine, body, styles, Regions::one(measured.size(), Axes<bool>{true, true})));
+    // The measurement is laid out with a locator of its own, so that the elements of the real
+    // layout after it get the locations they would get without it.
+    ZARVO_TRY(measured,
+              layout_fragment_chained(engine, body, styles, Regions::one(reflow_size, Axes<bool>{false, false})));
+    const Size size = fragment_into_frame(std::move(measured)).size();
+    ZARVO_TRY(f, layout_frame(engine, body, styles, Regions::one(size, Axes<bool>{true, true})));
     frame = std::move(f);
   }
   ZARVO_TRY_VOID(transform_frame(frame, transform, origin, reflow ? Reflow::Yes : Reflow::No, span));

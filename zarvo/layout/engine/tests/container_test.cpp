@@ -1,4 +1,6 @@
 #include "layout_harness.h"
+#include "zarvo/layout/frame_record.h"
+#include "zarvo/visualize/pattern.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/repr.h"
 
@@ -201,6 +203,26 @@ TEST(PatternTest, TilesAreLaidOutByTheEngine) {
                        nullptr, Span::detached(), test_file());
   ASSERT_TRUE(v.has_value()) << v.error()[0].message.str();
   EXPECT_EQ(value_repr(*v).str(), "pattern((10pt, 8pt), ..)");
+}
+
+// A tile of a given size is that size, whatever its body takes: a 5pt square in a 10pt tile
+// sits at the tile's top-left, and the tile (which the PDF writer draws and flips within its
+// own box) is 10pt high, not the square's 5pt.
+TEST(PatternTest, GivenSizeIsTheTilesFrame) {
+  Laying m;
+  auto v = eval_string(m.engine, "pattern(size: (10pt, 10pt))[#block(width: 5pt, height: 5pt, fill: red)]",
+                       EvalMode::Code, nullptr, Span::detached(), test_file());
+  ASSERT_TRUE(v.has_value()) << v.error()[0].message.str();
+  const PatternData& data = pattern_data(*v);
+  EXPECT_EQ(data.tile.width, 10);
+  EXPECT_EQ(data.tile.height, 10);
+  const Frame* tile = frame_of_record(data.tile.frame);
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->size(), Size::of(10, 10)) << frame_dump(*tile);
+  const std::string dump = frame_dump(*tile);
+  // The square sits at the top-left (the dump may write the origin as -0pt).
+  EXPECT_NE(dump.find("0pt) shape Shape(geometry: Rect(5pt, 5pt)"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("5pt) shape"), std::string::npos) << dump;
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include "layout_harness.h"
+#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/layout/page_runs.h"
 
 namespace zarvo::layout_test {
 namespace {
@@ -136,6 +139,17 @@ TEST(PageTest, ArgumentsAreCheckedAndReadBack) {
       {"page(number-align: left + horizon)[]",
        "error: expected `top` or `bottom`, found left + horizon @ left + horizon"},
       {"page(number-align: left)[].number-align", "left"},
+      // A fill that is no paint fails where it is given, not when a page is laid out; a page
+      // of negative size is refused before it could make a page box turned inside out.
+      {"page(fill: \"red\")[]", "error: expected color, gradient, pattern, or none, found string @ \"red\""},
+      {"page(fill: red)[].fill", "rgb(\"#ff4136\")"},
+      {"page(height: -10pt)[]", "error: page height must not be negative @ -10pt"},
+      {"page(width: -1em)[]", "error: page width must not be negative @ -1em"},
+      {"page(height: 0pt)[].height", "0pt"},
+      // Values of another type fail with the type-mismatch error, at the argument.
+      {"page(number-align: 1pt)[]", "error: expected alignment, found length @ 1pt"},
+      {"page(binding: 1pt)[]", "error: expected alignment or auto, found length @ 1pt"},
+      {"page(binding: 1)[]", "error: expected alignment or auto, found integer @ 1"},
       // Margins read back side by side; the last paper wins.
       {"page(margin: (x: 2pt, top: 1pt))[].margin", "(top: 1pt, left: 2pt, right: 2pt)"},
       {"page(margin: (inside: 3pt))[].margin", "(inside: 3pt)"},
@@ -146,6 +160,40 @@ TEST(PageTest, ArgumentsAreCheckedAndReadBack) {
     Laying l;
     EXPECT_EQ(l.code(code), expected);
   }
+}
+
+// A document's children are page runs, bare or in one styled wrapper whose styles apply to that
+// run; a wrapper in a wrapper, or a sequence, is refused at its span, not unwrapped.
+TEST(PageTest, DocumentChildrenArePageRunsInOneWrapperAtMost) {
+  Styles flip;
+  flip.set(page::flipped.property(true));
+  Content bare = pack_page(content_empty());
+  bare.set_span(Span::from_number(test_file(), 7).value());
+  Content once = pack(StyledElem{bare, flip});
+  once.set_span(Span::from_number(test_file(), 8).value());
+  const StyleChain root;
+  std::vector<PageRun> runs;
+  std::vector<std::unique_ptr<StyleChain>> chains;
+  ASSERT_TRUE(collect_page_run(bare, root, runs, chains));
+  ASSERT_TRUE(collect_page_run(once, root, runs, chains));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_FALSE(page::flipped.get(*content_to<PageElem>(*runs[0].page), runs[0].styles));
+  EXPECT_TRUE(page::flipped.get(*content_to<PageElem>(*runs[1].page), runs[1].styles));
+  // An empty wrapper adds no link to the chain.
+  const Content unstyled = pack(StyledElem{bare, Styles()});
+  ASSERT_TRUE(collect_page_run(unstyled, root, runs, chains));
+  EXPECT_EQ(runs.back().styles.links(), root.links());
+
+  Content twice = pack(StyledElem{once, flip});
+  Content sequence = pack(SequenceElem{CowVec<Content>{bare}});
+  sequence.set_span(Span::from_number(test_file(), 9).value());
+  for (const Content* child : {&twice, &sequence}) {
+    auto refused = collect_page_run(*child, root, runs, chains);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error()[0].message.view(), "unexpected document child");
+    EXPECT_FALSE(refused.error()[0].span.is_detached());
+  }
+  EXPECT_EQ(runs.size(), 3u);
 }
 
 }  // namespace

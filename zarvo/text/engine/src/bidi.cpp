@@ -29,9 +29,9 @@ struct LineHandle {
   }
 };
 
-// Text the algorithm leaves wholly at level 0 in a left-to-right or automatic paragraph: no
-// right-to-left letter or Arabic digit, no embedding, override or isolate, and no paragraph
-// separator. Most paragraphs are such text, and need not be copied to UTF-16 and analysed.
+}  // namespace
+
+// Most paragraphs are such text, and need not be copied to UTF-16 and analysed.
 bool plain_left_to_right(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -54,8 +54,6 @@ bool plain_left_to_right(std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 BidiAnalysis::BidiAnalysis(std::string_view text, BaseDirection base)
     : text_(text), levels_(text.size(), base == BaseDirection::Rtl ? 1 : 0) {

@@ -111,31 +111,57 @@ Abs hang_amount(const RunGlyph& g, Abs size) { return finite_product(hang_factor
 constexpr double kOverflowTolerancePt = 0.05;
 constexpr std::size_t kOverflowQuoteBytes = 40;
 
+// The inline box or equation that the piece holding a byte of the line was laid out from.
+const Content* source_at(const std::vector<Piece>& pieces, std::size_t byte) {
+  for (const Piece& p : pieces) {
+    if (byte < p.start || byte >= p.start + p.len || !p.item) continue;
+    const auto* frame = std::get_if<FrameInlineItem>(&p.item->v);
+    return frame ? frame->source : nullptr;
+  }
+  return nullptr;
+}
+
 // The author hears of a line that runs out of its measure, with its opening words, at the span
-// of its first character that has one (the page that shows that character is the line's page).
+// of its first piece that has one (the page that shows that piece is the line's page): a
+// character's, or an inline box's or equation's own. A box or an equation is quoted by its
+// text, not by the character that stands for it in the paragraph's text.
 void warn_line_overflow(Engine& engine, const PreparedPar& par, const ParLine& line, const std::vector<Piece>& pieces,
                         Abs overflow) {
   if (!engine.tracer) return;
   Span span = Span::detached();
   for (const Piece& p : pieces) {
-    if (!p.run) continue;
-    for (const RunGlyph& g : p.run->glyphs())
-      if (!g.span.is_detached()) {
-        span = g.span;
-        break;
-      }
+    if (p.run) {
+      for (const RunGlyph& g : p.run->glyphs())
+        if (!g.span.is_detached()) {
+          span = g.span;
+          break;
+        }
+    } else if (p.item && std::holds_alternative<FrameInlineItem>(p.item->v) && p.len > 0) {
+      span = par.spans.lookup(static_cast<std::uint32_t>(p.start)).first;
+    }
     if (!span.is_detached()) break;
   }
   std::string_view text = par.slice(line.text_start, line.text_end);
   std::string quote;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t len = decode_utf8_at(text, at).len;
-    if (at + len > kOverflowQuoteBytes) {
-      quote += "\u2026";
-      break;
+  bool cut = false;
+  auto add = [&](std::string_view part) {
+    for (std::size_t at = 0; at < part.size() && !cut;) {
+      const std::size_t len = std::max<std::size_t>(decode_utf8_at(part, at).len, 1);
+      if (quote.size() + len > kOverflowQuoteBytes) {
+        quote += "\u2026";
+        cut = true;
+        break;
+      }
+      quote.append(part.substr(at, len));
+      at += len;
     }
-    quote.append(text.substr(at, len));
-    at += len;
+  };
+  for (std::size_t at = 0; at < text.size() && !cut;) {
+    const auto [c, len] = decode_utf8_at(text, at);
+    const Content* source = c == U'\uFFFC' ? source_at(pieces, line.text_start + at) : nullptr;
+    if (source) add(content_plain_text(*source).view());
+    else add(text.substr(at, len));
+    at += std::max<std::size_t>(len, 1);
   }
   char amount[32];
   std::snprintf(amount, sizeof amount, "%.1f", overflow.pt.get());

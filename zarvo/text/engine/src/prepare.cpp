@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "prepared_par.h"
+#include "zarvo/text/engine/bidi.h"
 #include "script_code.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/eval.h"
@@ -150,8 +151,10 @@ class Collector {
     out_.text.reserve(in_.children.size() * 4 + 16);
     // 1. First-line indent, for a consecutive paragraph aligned to the start of its direction.
     if (!par.first_line_indent.is_zero() && in_.consecutive) {
+      // The start of the paragraph's direction is the fixed end in right-to-left text.
       const auto align = resolve_alignment(align::alignment.get(*par_chain), dir).x;
-      if (align == FixedAlignment::Start) {
+      const bool backwards = dir == Direction::Rtl || dir == Direction::Btt;
+      if (align == (backwards ? FixedAlignment::End : FixedAlignment::Start)) {
         push_spacing(Spacing(Rel{Ratio{}, par.first_line_indent}), par_chain);
         // The indentation has no child; a detached entry keeps later spans in place.
         out_.spans.push(1, Span::detached());
@@ -276,7 +279,7 @@ class Collector {
   // the line may break, the whole as one left-to-right isolate.
   SourceResult<void> collect_equation(const Content& equation, const StyleChain* chain, Direction outer) {
     ZARVO_TRY(pieces, layout_inline_equation(equation, engine_, *chain, in_.region));
-    const bool isolate = outer != Direction::Ltr;
+    const bool isolate = outer != Direction::Ltr || holds_right_to_left();
     if (isolate) {
       const std::size_t before = out_.text.size();
       utf8_append(out_.text, U'\u2066');
@@ -300,8 +303,28 @@ class Collector {
     return {};
   }
 
+  // Whether a child of the paragraph holds text that the bidirectional algorithm may reorder:
+  // then an inline equation is kept left to right as one isolate, also in a left-to-right
+  // paragraph. Without such text (most paragraphs) no isolate is needed, and the text stays
+  // plain enough for the analysis to be skipped. Asked only by equations; found once.
+  bool holds_right_to_left() {
+    if (!holds_rtl_) {
+      holds_rtl_ = std::any_of(in_.children.begin(), in_.children.end(), [&](const Content& wrapped) {
+        const StyledElem* styled = content_to<StyledElem>(wrapped);
+        const TextElem* t = content_to<TextElem>(styled ? styled->child : wrapped);
+        if (!t) return false;
+        if (!plain_left_to_right(t->text.view())) return true;
+        if (!styled) return style(in_.styles).resolved_dir() != Direction::Ltr;
+        chains_.push_back(in_.styles->chain(styled->styles));
+        return style(&chains_.back()).resolved_dir() != Direction::Ltr;
+      });
+    }
+    return *holds_rtl_;
+  }
+
   Engine& engine_;
   const PrepareInput& in_;
+  std::optional<bool> holds_rtl_;
   std::deque<StyleChain>& chains_;
   std::deque<TextStyle>& styles_;
   std::vector<std::pair<const StyleChain*, const TextStyle*>>& style_of_;
@@ -435,7 +458,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
           frame_prepend_multiple(*frame, metas.as_span());
         }
         frame_translate(*frame, Point{{Abs::zero(), collector.style(seg.chain).baseline}});
-        item.v = FrameInlineItem{std::move(*frame)};
+        item.v = FrameInlineItem{std::move(*frame), seg.elem};
         par->items.push_back(std::move(item));
         cursor += 3;
         break;
@@ -449,7 +472,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
           frame_prepend_multiple(frame, metas.as_span());
         }
         frame_translate(frame, Point{{Abs::zero(), collector.style(seg.chain).baseline}});
-        item.v = FrameInlineItem{std::move(frame)};
+        item.v = FrameInlineItem{std::move(frame), seg.elem};
         par->items.push_back(std::move(item));
         cursor += 3;
         break;

@@ -42,6 +42,9 @@ struct FrSpacingItem {
 };
 struct FrameInlineItem {
   Frame frame;
+  // The inline box or equation it was laid out from (one of the paragraph's children), which
+  // a warning about its line quotes.
+  const Content* source = nullptr;
 };
 struct MetaInlineItem {
   Frame frame;

@@ -31,7 +31,10 @@ class Selector {
  public:
   struct Elem {
     const ElementDescriptor* element;
-    CowVec<SelectorFilter> filters;  // empty: no filters
+    CowVec<SelectorFilter> filters;
+    // Whether the selector has a filter list at all (one from `where`, even an empty one):
+    // `heading` and `heading.where()` select the same elements but are different selectors.
+    bool filtered = false;
   };
   struct Regex {
     Rc<Record> regex;  // a regex value's record; its ext is a RegexSearchOps
@@ -59,6 +62,8 @@ class Selector {
   using Repr = std::variant<Elem, Location, Label, Regex, Can, Or, And, Before, After>;
 
   static Selector elem(const ElementDescriptor& element, CowVec<SelectorFilter> filters = {});
+  // An element selector with a filter list, which may be empty (what `where` builds).
+  static Selector elem_where(const ElementDescriptor& element, CowVec<SelectorFilter> filters);
   static Selector location(const Location& location) { return Selector(Repr(location)); }
   static Selector label(Label label) { return Selector(Repr(label)); }
   static Selector regex(Rc<Record> regex) { return Selector(Repr(Regex{std::move(regex)})); }

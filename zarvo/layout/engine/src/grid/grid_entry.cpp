@@ -9,46 +9,22 @@
 #include "zarvo/layout/grid_layout.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/model/table.h"
-#include "zarvo/syntax/source.h"
+#include "zarvo/foundations/span_within.h"
 
 namespace zarvo {
 
 namespace {
 
-// Whether the error's span lies inside the element's own source text, looked up in the
-// element's file (an error in another file, or one without a span, never does).
-bool lies_inside(const std::optional<syntax::SourceFile>& source, const std::optional<syntax::ByteRange>& range,
-                 Span at, Span span) {
-  if (span.is_detached() || span.id() != at.id()) return false;
-  if (span == at) return true;
-  if (!source || !range) return true;  // nothing to compare with: taken as the element's own
-  const std::optional<syntax::ByteRange> inner = source->range(span);
-  return inner && inner->start >= range->start && inner->end <= range->end;
-}
-
-// Resolution errors raised outside the element's own text (a per-cell function defined in
-// another file, say) get one trace point naming the element at its span.
-DiagList with_element_trace(DiagList errors, Engine& engine, Span at, std::string_view name) {
-  if (at.is_detached()) return errors;
-  std::optional<syntax::SourceFile> source;
-  std::optional<syntax::ByteRange> range;
-  if (engine.world && at.id()) {
-    if (auto file = world_source_tracked(*engine.world, *at.id())) {
-      range = file->range(at);
-      source = std::move(*file);
-    }
-  }
-  Diagnostic* diags = errors.data_mut();
-  for (std::size_t i = 0; i < errors.size(); ++i) {
-    if (!lies_inside(source, range, at, diags[i].span)) diags[i].trace.push_back(TracePoint{at, Str(name)});
-  }
-  return errors;
-}
-
 SourceResult<Fragment> layout_container(Engine& engine, const Content& element, const StyleChain& styles,
                                         const Regions& regions, CellGridResolution resolve, std::string_view name) {
   auto grid = resolve(element, &engine, styles);
-  if (!grid) return std::unexpected(with_element_trace(std::move(grid.error()), engine, element.span(), name));
+  if (!grid) {
+    // Resolution errors raised outside the element's own text (a per-cell function defined in
+    // another file, say) get one trace point naming the element at its span.
+    DiagList errors = std::move(grid.error());
+    errors_trace_outside(&engine, errors, element.span(), name);
+    return std::unexpected(std::move(errors));
+  }
   return layout_cell_grid(engine, *grid, styles, regions, element.span());
 }
 

@@ -25,6 +25,9 @@ struct ParElem {
   Settable<AutoOr<Linebreaks>> linebreaks;
   Settable<Length> first_line_indent;
   Settable<Length> hanging_indent;
+  // A setting beyond the paragraph's usual ones, kept on purpose: a drop cap gives its hanging
+  // indent to the lines beside the letter only, so that the paragraph goes on at the full
+  // measure below it. None (the default) indents every line but the first, as usual.
   Settable<std::optional<PositiveInt>> hanging_lines;
 };
 namespace par {

@@ -31,6 +31,11 @@ struct VisualRun {
 
 enum class BaseDirection : std::uint8_t { Ltr, Rtl, Auto };
 
+// Whether the algorithm leaves the text wholly at level 0 in a left-to-right or automatic
+// paragraph: no right-to-left letter or Arabic digit, no embedding, override or isolate, and
+// no paragraph separator.
+bool plain_left_to_right(std::string_view text);
+
 class BidiAnalysis {
  public:
   // Runs the bidirectional algorithm over the text. A failure of the Unicode library (which
