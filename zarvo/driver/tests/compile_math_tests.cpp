@@ -100,6 +100,8 @@ TEST(CompileMath, RefusedWithAClearError) {
   const Case cases[] = {
       {"#math.equation(block: true, number-align: center)[x]",
        "expected `start`, `left`, `right`, or `end`, found center", true},
+      {"#math.equation(block: true, number-align: 1pt)[x]", "expected alignment, found length", true},
+      {"#figure([a], caption: figure.caption(position: 1pt)[c])", "expected alignment, found length", true},
       {"#show math.equation: set text(font: \"DejaVu Sans Mono\", fallback: false)\n$x$",
        "current font does not support math", true},
       {"$f^#math.primes(1000)$", "number of primes is too large (at most 256)", true},
