@@ -218,9 +218,11 @@ test('typing that a page could not save as it reloaded is kept in a named copy',
   await page.reload()
   page.off('dialog', accept)
   await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
-  const told = await answerDialog(app, 'plugin:dialog|message', true)
-  const copy = /\n(\/.*\.bookproject)$/.exec(told.args.message)?.[1]
-  assert.ok(copy, told.args.message)
+  const toast = page.getByTestId('toast')
+  await toast.waitFor({ timeout: 15000 })
+  const told = await toast.innerText()
+  const copy = /folder:\s*(\/.*\.bookproject)\s*$/.exec(told)?.[1]
+  assert.ok(copy, told)
   assert.match(path.basename(copy), /^Two Tabs \(unsaved changes \d{4}-\d\d-\d\d \d\d\.\d\d\)( \d+)?\.bookproject$/)
   assert.match(invoke('load_project', { path: copy }), /TYPEDBEFORERELOAD/)
   assert.match(invoke('load_project', { path: file }), /From tab B\./)

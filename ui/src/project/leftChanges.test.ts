@@ -1,10 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 
-const bridge = vi.hoisted(() => ({ invoke: vi.fn(), dialogs: { tell: vi.fn() } }))
+const bridge = vi.hoisted(() => ({ invoke: vi.fn() }))
 vi.mock('../bridge', () => bridge)
 
 import { keepLeaveDraft, LEAVE_DRAFT_KEY, LEAVE_OUTCOME_KEY, reportLeftChanges } from './leftChanges'
 import { restoreKeptState } from '../settings/keptState'
+import { resetUiStore, useUiStore } from '../stores/uiStore'
+
+const told = () => useUiStore.getState().toast?.message ?? ''
 
 const doc = (text: string) => JSON.stringify({ chapters: [{ id: 'c1', title: 'One', content: `<p>${text}</p>` }] })
 // The commands asked, the back end's kept state (written a moment later) aside.
@@ -13,7 +16,7 @@ const names = () => bridge.invoke.mock.calls.map((c) => c[0]).filter((n) => n !=
 beforeEach(() => {
   localStorage.clear()
   bridge.invoke.mockReset()
-  bridge.dialogs.tell.mockReset().mockResolvedValue(undefined)
+  resetUiStore()
 })
 
 describe('changes a closing page left behind', () => {
@@ -22,8 +25,8 @@ describe('changes a closing page left behind', () => {
     localStorage.setItem(LEAVE_OUTCOME_KEY, JSON.stringify({ id, path: '/b/Salt.bookproject', copy: '/b/Salt (unsaved changes 2026-12-17 14.05).bookproject' }))
     bridge.invoke.mockResolvedValue(null)
     await reportLeftChanges()
-    expect(bridge.dialogs.tell.mock.calls[0][0]).toContain('“Salt (unsaved changes 2026-12-17 14.05).bookproject”')
-    expect(bridge.dialogs.tell.mock.calls[0][0]).toContain('“The Salt Road”')
+    expect(told()).toContain('“Salt (unsaved changes 2026-12-17 14.05).bookproject”')
+    expect(told()).toContain('“The Salt Road”')
     expect(names()).toEqual([])
     expect(localStorage.getItem(LEAVE_DRAFT_KEY)).toBeNull()
     expect(localStorage.getItem(LEAVE_OUTCOME_KEY)).toBeNull()
@@ -37,7 +40,7 @@ describe('changes a closing page left behind', () => {
     bridge.invoke.mockImplementation(async (name: string) => (name === 'load_project' ? onDisk : name === 'keep_unsaved_copy' ? '/b/Salt (unsaved changes x).bookproject' : null))
     await reportLeftChanges()
     expect(names().includes('keep_unsaved_copy')).toBe(copied)
-    expect(bridge.dialogs.tell).toHaveBeenCalledTimes(copied ? 1 : 0)
+    expect(told() !== '').toBe(copied)
     expect(localStorage.getItem(LEAVE_DRAFT_KEY)).toBeNull()
   })
 
@@ -47,7 +50,7 @@ describe('changes a closing page left behind', () => {
     bridge.invoke.mockResolvedValue(null)
     await reportLeftChanges()
     expect(names()).toEqual([])
-    expect(bridge.dialogs.tell).not.toHaveBeenCalled()
+    expect(told()).toBe('')
   })
 })
 

@@ -3,7 +3,8 @@
 // saved the file meanwhile, writes it as a copy beside the project ("Title (unsaved changes
 // 2026-12-17 14.05).bookproject") and notes the outcome. At the next start the author is told of
 // the copy; a kept draft whose save never arrived is written as such a copy then.
-import { dialogs, invoke } from '../bridge'
+import { invoke } from '../bridge'
+import { useUiStore } from '../stores/uiStore'
 import { keepText } from '../settings/keptState'
 
 export const LEAVE_DRAFT_KEY = 'folivra_leave_draft'
@@ -105,6 +106,7 @@ export async function reportLeftChanges(): Promise<void> {
     // Nothing more to do.
   }
   if (copy) {
-    await dialogs.tell(leftChangesMessage(title || stemOf(copy), copy), { title: 'Unsaved changes kept', kind: 'warning' }).catch(() => undefined)
+    // A toast rather than a message box: a box would hold up the dialogs another tab asks for.
+    useUiStore.getState().showToast(leftChangesMessage(title || stemOf(copy), copy))
   }
 }
