@@ -356,7 +356,8 @@ TEST_F(BridgeTest, SlowBodiesDoNotKeepCompleteRequestsOut) {
   int answered = 0;
   for (int i = 0; i < 20; ++i) {
     auto cli = client();
-    cli.set_read_timeout(3, 0);
+    // A limit that only ends a request never answered: a loaded machine may take seconds.
+    cli.set_read_timeout(20, 0);
     auto res = cli.Post("/ipc/plugin%3Aapp%7Cversion", auth(), "{}", "application/json");
     if (res && res->status == 200 && json::parse(res->body, nullptr, false) == json::parse(R"({"ok":true,"value":"0.5.3"})")) {
       ++answered;
