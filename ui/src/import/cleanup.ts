@@ -1,6 +1,8 @@
 // The clean-up every piece of converted manuscript HTML goes through before it becomes chapter
 // content: Word's inline styling dropped, scene breaks marked, split drop caps joined, and
 // straight quotes and dashes made typographic.
+import { finish } from './steps'
+import type { Steps } from './steps'
 
 export const strippedStyleProperties: readonly string[] = [
   'font-family',
@@ -32,13 +34,15 @@ export function mapSeparatorControls(text: string): string {
   return text.replace(/[\u001c-\u001e]/g, ' ')
 }
 
-// The tree is built in an inert document: nothing in the manuscript runs or loads.
+// The tree is built in an inert document: nothing in the manuscript runs or loads. One such
+// document serves every fragment (making a document costs more than parsing a chapter); each
+// fragment is a root of its own in it, left out of its body, and goes when it is dropped.
+let inertDocument: Document | null = null
+
 export function parseFragment(html: string): HTMLDivElement {
-  const doc = new DOMParser().parseFromString('<!DOCTYPE html><html><body></body></html>', 'text/html')
-  const root = doc.createElement('div')
-  root.id = '__folivra_root'
+  inertDocument ??= new DOMParser().parseFromString('<!DOCTYPE html><html><body></body></html>', 'text/html')
+  const root = inertDocument.createElement('div')
   root.innerHTML = html
-  doc.body.appendChild(root)
   return root
 }
 
@@ -117,6 +121,11 @@ const LEADING_EMPTY = /^(?:\s*<p[^>]*>\s*(?:&nbsp;|<br\s*\/?>)?\s*<\/p>\s*)+/i
 const TRAILING_EMPTY = /(?:\s*<p[^>]*>\s*(?:&nbsp;|<br\s*\/?>)?\s*<\/p>\s*)+$/i
 
 export function cleanImportedHtml(html: string | null | undefined): string {
+  return finish(cleanSteps(html))
+}
+
+// The clean-up as steps of one element or text each (see ./steps).
+export function* cleanSteps(html: string | null | undefined): Steps<string> {
   if (!html) return ''
   const text = mapSeparatorControls(html)
     .replace(/<style[^>]*>[\s\S]*?<\/style>/gi, '')
@@ -124,8 +133,10 @@ export function cleanImportedHtml(html: string | null | undefined): string {
     .replace(/<(\/?)b(\s[^>]*)?>/gi, '<$1strong$2>')
     .replace(/<(\/?)i(\s[^>]*)?>/gi, '<$1em$2>')
   const root = parseFragment(text)
+  yield
 
   for (const el of Array.from(root.querySelectorAll('*'))) {
+    yield
     el.removeAttribute('class')
     const style = el.getAttribute('style')
     if (style === null) continue
@@ -134,13 +145,17 @@ export function cleanImportedHtml(html: string | null | undefined): string {
     else el.removeAttribute('style')
   }
   for (const span of Array.from(root.querySelectorAll('span'))) {
+    yield
     if (span.attributes.length === 0) span.replaceWith(...Array.from(span.childNodes))
   }
   markSceneBreaks(root)
+  yield
   repairSplitDropCaps(root)
+  yield
 
   const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT)
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    yield
     if (node.textContent) node.textContent = smartTypography(node.textContent)
   }
 

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest'
-import { buildImportedChapters, classifySection, countImportWords, detectChapters, detectManuscript, normalizeSectionTitle, titleAfterChapterLabel } from './detect'
+import {
+  buildImportedChapters,
+  classifySection,
+  countImportWords,
+  detectChapters,
+  detectManuscript,
+  detectManuscriptInSlices,
+  normalizeSectionTitle,
+  titleAfterChapterLabel,
+} from './detect'
 
 const summary = (html: string) => detectChapters(html).map((c) => [c.title, c.type, c.confidence, c.source])
 const p = (text: string) => `<p>${text}</p>`
@@ -183,5 +192,47 @@ describe('the manuscript\'s title lines and notes', () => {
     expect(one.html).toBe('<p>North<sup>1</sup> road.</p><p>Fog<sup>2</sup>.</p><h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>It always did.</p></li></ol>')
     expect(two.html).toBe('<p>Night<sup>1</sup>.</p><h3>Notes</h3><ol><li><p>A dark one.</p></li></ol>')
     expect(acks).toMatchObject({ title: 'Acknowledgements', type: 'back', html: '<p>Thanks to everyone.</p>' })
+  })
+})
+
+describe('detection in slices', () => {
+  const ref = (n: number) => `<sup><a href="#footnote-${n}" id="footnote-ref-${n}">[${n}]</a></sup>`
+  const note = (n: number) => `<li id="footnote-${n}"><p> Note ${n}. <a href="#footnote-ref-${n}">↑</a></p></li>`
+  const toc = ['One', 'Two', 'Three', 'Four', 'Five'].map((t) => `<h1>${t}</h1>${p('p. 1')}`).join('')
+  const body = Array.from(
+    { length: 60 },
+    (_, i) =>
+      `<h1>Chapter ${i + 1}${i % 7 === 0 ? '<br>The Storm' : ''}</h1>` +
+      `<p style="font-family: X; text-indent: 1em"><span>"Word</span>${ref(i + 1)} -- it's late..."</p>` +
+      `<p>* * *</p><p>T</p><p>he rest.</p>${long(30)}`,
+  ).join('')
+  const manuscript =
+    '<h1 class="book-title">The Salt Road</h1><p>by Mara Quill</p><h1>Dedication</h1>' + p('For the keepers.') + toc + body +
+    `${p('Afterword text.')}<p><br style="page-break-before: always"></p>${p('About the Author')}${p('Writes.')}` +
+    `<h1>Acknowledgements</h1>${p('Thanks.')}<ol>${Array.from({ length: 60 }, (_, i) => note(i + 1)).join('')}</ol>`
+
+  it.each([
+    ['a manuscript with title lines, contents, notes, page breaks and scene breaks', manuscript],
+    ['a manuscript without chapters', `${p('Just text.')}<p>* * *</p>${long(5).repeat(60)}`],
+    ['an empty manuscript', ' '],
+  ])('gives the result of one go for %s, in many slices', async (_what, html) => {
+    let pauses = 0
+    const pause = async () => {
+      pauses++
+    }
+    expect(await detectManuscriptInSlices(html, { sliceMs: 0, pause })).toEqual(detectManuscript(html))
+    if (html.trim()) expect(pauses).toBeGreaterThan(50)
+  })
+
+  it('gives the page its turn between slices and stops when the import is abandoned', async () => {
+    const abandon = new AbortController()
+    let pauses = 0
+    const pause = async () => {
+      if (++pauses === 3) abandon.abort()
+    }
+    await expect(detectManuscriptInSlices(manuscript, { sliceMs: 0, pause, signal: abandon.signal })).rejects.toThrow()
+    expect(pauses).toBe(3)
+    // With the default slice and pause, the same result as in one go.
+    expect(await detectManuscriptInSlices(manuscript)).toEqual(detectManuscript(manuscript))
   })
 })

@@ -1,7 +1,9 @@
 // Chapter detection: converted manuscript HTML split into front matter, chapters and back
 // matter, each with a title, a type and how sure the detection is of it.
 import type { ChapterRecord, ChapterType } from '../model/types'
-import { cleanImportedHtml, mapSeparatorControls, parseFragment } from './cleanup'
+import { cleanSteps, mapSeparatorControls, parseFragment } from './cleanup'
+import { finish, finishInSlices } from './steps'
+import type { SliceOptions, Steps } from './steps'
 
 export type DetectionSource = 'heading' | 'pattern' | 'pagebreak'
 export type SectionPosition = 'pre-body' | 'body' | 'post-body'
@@ -167,12 +169,19 @@ const TOC_RUN_HEADINGS = 5
 const TOC_TEXT_BETWEEN = 40
 
 export function findTocBlocks(blocks: readonly Element[], level: string): Set<number> {
+  return finish(tocBlockSteps(blocks, level))
+}
+
+function* tocBlockSteps(blocks: readonly Element[], level: string): Steps<Set<number>> {
   const skipped = new Set<number>()
-  blocks.forEach((b, i) => {
+  for (let i = 0; i < blocks.length; i++) {
+    const b = blocks[i]
     if (/^(p|h[1-6])$/.test(tagOf(b)) && isLinkBlock(b)) skipped.add(i)
-  })
+    yield
+  }
   let i = 0
   while (i < blocks.length) {
+    yield
     if (tagOf(blocks[i]) !== level) {
       i++
       continue
@@ -180,6 +189,7 @@ export function findTocBlocks(blocks: readonly Element[], level: string): Set<nu
     const headings = [i]
     let sum = 0
     for (let j = i + 1; j < blocks.length; j++) {
+      yield
       if (tagOf(blocks[j]) === level) {
         headings.push(j)
         sum = 0
@@ -285,9 +295,10 @@ export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
 const NOTE_ID = /^(?:foot|end)note-\d+$/
 const NOTES_HEADING = 'Notes'
 
-function takeNotes(blocks: Element[]): Map<string, string> {
+function* takeNotes(blocks: Element[]): Steps<Map<string, string>> {
   const notes = new Map<string, string>()
   for (let i = blocks.length - 1; i >= 0; i--) {
+    yield
     const list = blocks[i]
     const items = Array.from(list.children)
     if (tagOf(list) !== 'ol' || items.length === 0 || !items.every((li) => tagOf(li) === 'li' && NOTE_ID.test(li.id))) continue
@@ -333,20 +344,34 @@ export function detectChapters(input: string | null | undefined): DetectedChapte
 }
 
 export function detectManuscript(input: string | null | undefined): DetectedManuscript {
+  return finish(manuscriptSteps(input))
+}
+
+// ---- Detection in slices ---------------------------------------------------------------------
+// Detection needs the document parser, which only the page has, so it runs on the page's thread:
+// a long manuscript is detected in slices (one block, one piece at a time), with the page
+// answering between them.
+export function detectManuscriptInSlices(input: string | null | undefined, options: SliceOptions = {}): Promise<DetectedManuscript> {
+  return finishInSlices(manuscriptSteps(input), options)
+}
+
+function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManuscript> {
   if (!input || !input.trim()) {
     const chapters: DetectedChapter[] = [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
     return { chapters, title: '', subtitle: '', author: '' }
   }
   const root = parseFragment(mapSeparatorControls(input))
+  yield
   const blocks = Array.from(root.children)
   const lines = takeTitleLines(blocks)
-  const notes = takeNotes(blocks)
-  return { ...lines, chapters: piecesOf(blocks, notes) }
+  yield
+  const notes = yield* takeNotes(blocks)
+  return { ...lines, chapters: yield* piecesOf(blocks, notes) }
 }
 
-function piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>): DetectedChapter[] {
+function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>): Steps<DetectedChapter[]> {
   const level = chapterHeadingLevel(blocks)
-  const skipped = findTocBlocks(blocks, level)
+  const skipped = yield* tocBlockSteps(blocks, level)
 
   const pieces: Piece[] = []
   let current: Piece = { title: '', html: '', confidence: 0, source: 'pattern' }
@@ -357,20 +382,22 @@ function piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>
   const close = () => {
     if (current.title || holdsContent(current.html)) pieces.push(current)
   }
-  blocks.forEach((block, i) => {
+  for (let i = 0; i < blocks.length; i++) {
+    yield
+    const block = blocks[i]
     if (skipped.has(i)) {
       afterPageBreak = false
-      return
+      continue
     }
     if (isPageBreakMarker(block)) {
       afterPageBreak = true
-      return
+      continue
     }
     const start = chapterStartOf(block, afterPageBreak, level)
     afterPageBreak = false
     if (!start) {
       current.html += block.outerHTML
-      return
+      continue
     }
     close()
     found = true
@@ -380,9 +407,12 @@ function piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>
       confidence: start.confidence,
       source: start.source,
     }
-  })
+  }
   close()
-  for (const piece of pieces) piece.html = placeNotes(piece.html, notes)
+  for (const piece of pieces) {
+    yield
+    piece.html = placeNotes(piece.html, notes)
+  }
 
   if (!found) {
     const joined = pieces.map((p) => p.html).join('')
@@ -390,7 +420,7 @@ function piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>
       {
         title: 'Chapter 1',
         type: 'body',
-        html: cleanImportedHtml(joined) || EMPTY_CONTENT,
+        html: (yield* cleanSteps(joined)) || EMPTY_CONTENT,
         words: countImportWords(joined),
         confidence: 0.7,
         source: 'pattern',
@@ -405,17 +435,20 @@ function piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>
   const asBody = pieces.map((p) => classifySection(p.title, 'body') === 'body')
   const firstBody = asBody.indexOf(true)
   const lastBody = asBody.lastIndexOf(true)
-  return pieces.map((p, i) => {
+  const detected: DetectedChapter[] = []
+  for (const [i, p] of pieces.entries()) {
+    yield
     const position: SectionPosition = firstBody < 0 ? 'body' : i < firstBody ? 'pre-body' : i > lastBody ? 'post-body' : 'body'
     const type = classifySection(p.title, position)
     const confidence = type !== 'body' && p.source !== 'heading' ? Math.min(p.confidence, 0.9) : p.confidence
-    const html = cleanImportedHtml(p.html) || EMPTY_CONTENT
+    const html = (yield* cleanSteps(p.html)) || EMPTY_CONTENT
     const line = p.title.replace(/\s*\n\s*/g, ' ')
     const title = (type === 'body' && p.source !== 'pagebreak' ? titleAfterChapterLabel(p.title) : null) ?? line
     const found: DetectedChapter = { title, type, html, words: countImportWords(html), confidence, source: p.source }
     if (title !== line) found.heading = line
-    return found
-  })
+    detected.push(found)
+  }
+  return detected
 }
 
 // ---- The reviewed pieces as chapters of the new project ------------------------------------

@@ -3,7 +3,7 @@
 // timer and hands over nothing.
 import { convertManuscript } from './convert'
 import type { ConvertedManuscript } from './convert'
-import { detectManuscript } from './detect'
+import { detectManuscriptInSlices } from './detect'
 import type { DetectedChapter, DetectedManuscript } from './detect'
 import { PROGRESS_TICK_MS, importProgressLabel, nextProgress } from './review'
 
@@ -16,7 +16,8 @@ export interface ImportRunHooks {
 
 export interface ImportRunDeps {
   convert(file: Blob, signal: AbortSignal): Promise<ConvertedManuscript>
-  detect(html: string): DetectedManuscript
+  // Runs on the page in slices, so that the page answers meanwhile; the signal ends it.
+  detect(html: string, signal: AbortSignal): DetectedManuscript | Promise<DetectedManuscript>
 }
 
 export interface ImportedProperties {
@@ -25,7 +26,10 @@ export interface ImportedProperties {
   author: string
 }
 
-const defaultDeps: ImportRunDeps = { convert: (f, signal) => convertManuscript(f, { signal }), detect: detectManuscript }
+const defaultDeps: ImportRunDeps = {
+  convert: (f, signal) => convertManuscript(f, { signal }),
+  detect: (html, signal) => detectManuscriptInSlices(html, { signal }),
+}
 
 // Starts the run; the returned function abandons it (its timer stops, its result is dropped).
 export function startImportRun(file: Blob, hooks: ImportRunHooks, deps: ImportRunDeps = defaultDeps): () => void {
@@ -49,11 +53,12 @@ export function startImportRun(file: Blob, hooks: ImportRunHooks, deps: ImportRu
 
   deps
     .convert(file, abandon.signal)
-    .then((converted) => {
+    .then(async (converted) => {
       if (over) return
       // The title lines of the manuscript itself win over its core properties, which are often
       // a template's or a machine's.
-      const found = deps.detect(converted.html)
+      const found = await deps.detect(converted.html, abandon.signal)
+      if (over) return
       properties = { title: found.title || converted.title, subtitle: found.subtitle, author: found.author || converted.author }
       detected = found.chapters
     })
