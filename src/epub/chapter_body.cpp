@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "epub/chapter_notes.h"
 #include "epub/html_patterns.h"
 #include "epub/package_documents.h"
 #include "epub/text.h"
@@ -273,7 +274,8 @@ std::expected<std::string, std::string> render_chapter_body(const Chapter& chapt
     log_message(LogLevel::Warning, "export_epub",
                 "chapter \"" + chapter.title + "\": " + std::to_string(xhtml->dropped_pictures) +
                     " picture(s) left out: not an embedded PNG, JPEG, GIF or WebP picture");
-  const std::string_view prepared = trim_white_space(xhtml->text);
+  const std::string linked = link_chapter_notes(xhtml->text);
+  const std::string_view prepared = trim_white_space(linked);
 
   const std::string_view shown = prepared.empty() ? std::string_view("<p></p>") : prepared;
   if (is_body) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "epub/chapter_body.h"
+#include "epub/chapter_notes.h"
 #include "epub/html_patterns.h"
 #include "epub/text.h"
 #include "epub/typographic_quotes.h"
@@ -242,6 +243,54 @@ TEST(EpubMarkup, AnUntitledChapterPrintsNoEmptyHeading) {
   body = render_chapter_body(untitled, theme, BodyChapter::No, 0);
   ASSERT_TRUE(body);
   EXPECT_EQ(body->find("<h1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folivra::epub
+
+namespace folivra::epub {
+namespace {
+
+TEST(EpubMarkup, ChapterNotesAreLinkedBothWays) {
+  const std::string notes = "<h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>It <em>always</em> did.</p></li></ol>";
+  const Case cases[] = {
+      {"",  ""},
+      // Each marker links to its note, the first one of a number is named, and each marked
+      // note links back to it at the end of its last paragraph.
+      {"<p>North<sup>1</sup> road.</p><p>Fog<sup>2</sup>, fog<sup>2</sup>.</p>",
+       "<p>North<a epub:type=\"noteref\" href=\"#note-1\" id=\"note-ref-1\"><sup>1</sup></a> road.</p>"
+       "<p>Fog<a epub:type=\"noteref\" href=\"#note-2\" id=\"note-ref-2\"><sup>2</sup></a>, fog"
+       "<a epub:type=\"noteref\" href=\"#note-2\"><sup>2</sup></a>.</p>"
+       "<section epub:type=\"endnotes\"><h3>Notes</h3><ol>"
+       "<li id=\"note-1\" epub:type=\"endnote\"><p>By the compass. <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a></p></li>"
+       "<li id=\"note-2\" epub:type=\"endnote\"><p>It <em>always</em> did. <a href=\"#note-ref-2\" class=\"note-back\">\u21a9</a></p></li>"
+       "</ol></section>"},
+      // Superscripts that are no markers stay: a number past the notes, a word, one inside a
+      // link; a note without a marker is named but has no link back.
+      {"<p>x<sup>3</sup> E=mc<sup>2a</sup> <a href=\"https://e.org\">y<sup>1</sup></a></p>",
+       "<p>x<sup>3</sup> E=mc<sup>2a</sup> <a href=\"https://e.org\">y<sup>1</sup></a></p>"
+       "<section epub:type=\"endnotes\"><h3>Notes</h3><ol>"
+       "<li id=\"note-1\" epub:type=\"endnote\"><p>By the compass.</p></li>"
+       "<li id=\"note-2\" epub:type=\"endnote\"><p>It <em>always</em> did.</p></li></ol></section>"},
+  };
+  for (const Case& c : cases) {
+    const std::string input = c.input + (*c.input ? notes : std::string());
+    const std::string expected = *c.input ? c.output : "";
+    EXPECT_EQ(link_chapter_notes(input), expected) << c.input;
+  }
+  // Only a Notes list at the very end of the chapter is the chapter's notes.
+  for (const std::string_view other : {
+           "<p>a<sup>1</sup></p><h3>Notes</h3><ol><li>x</li></ol><p>after</p>",
+           "<p>a<sup>1</sup></p><h3>Notes</h3><p>x</p><ol><li>x</li></ol>",
+           "<p>a<sup>1</sup></p><h3>Notes</h3><ul><li>x</li></ul>",
+           "<p>a<sup>1</sup></p><h3>Sources</h3><ol><li>x</li></ol>",
+       })
+    EXPECT_EQ(link_chapter_notes(other), other) << other;
+  // A note holding a list of its own counts once, and takes its link back at its end.
+  EXPECT_EQ(link_chapter_notes("<p>a<sup>1</sup></p><h3>Notes</h3><ol><li>x<ul><li>y</li></ul></li></ol> "),
+            "<p>a<a epub:type=\"noteref\" href=\"#note-1\" id=\"note-ref-1\"><sup>1</sup></a></p>"
+            "<section epub:type=\"endnotes\"><h3>Notes</h3><ol><li id=\"note-1\" epub:type=\"endnote\">x<ul><li>y</li></ul>"
+            " <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a></li></ol></section> ");
 }
 
 }  // namespace

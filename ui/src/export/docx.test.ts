@@ -54,12 +54,40 @@ describe('Word manuscript paragraphs', () => {
       { kind: 'text', runs: [run('\u2022 b')] },
     ])
     // An imported chapter's notes keep their numbers, and their markers stay superscript.
-    expect(htmlToDocxParagraphs('<p>North<sup>1</sup>.</p><h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>Always.</p></li></ol>', null)).toEqual([
+    const notes = '<h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>Always.</p></li></ol>'
+    expect(htmlToDocxParagraphs(`<p>North<sup>1</sup>.</p>${notes}`, null)).toEqual([
       { kind: 'text', runs: [run('North'), { ...run('1'), superscript: true }, run('.')] },
       { kind: 'heading', level: 3, text: 'Notes' },
       { kind: 'text', runs: [run('1. By the compass.')] },
       { kind: 'text', runs: [run('2. Always.')] },
     ])
+  })
+
+  it('links each marker of the chapter\'s notes to its note and the note back to its first marker', () => {
+    const notes = '<h3>Notes</h3><ol><li><p>By the <em>compass</em>.</p></li><li>Always.</li><li><p>Unmarked.</p></li></ol>'
+    const sup = (text: string, more = {}) => ({ ...run(text), superscript: true, ...more })
+    expect(htmlToDocxParagraphs(`<p>North<sup>1</sup>, fog<sup>2</sup>, fog<sup>2</sup>, x<sup>4</sup>.</p>${notes}`, null, '_notes3')).toEqual([
+      {
+        kind: 'text',
+        runs: [
+          run('North'),
+          sup('1', { link: '_notes3_n1', bookmark: '_notes3_r1' }),
+          run(', fog'),
+          sup('2', { link: '_notes3_n2', bookmark: '_notes3_r2' }),
+          run(', fog'),
+          sup('2', { link: '_notes3_n2' }),
+          run(', x'),
+          sup('4'),
+          run('.'),
+        ],
+      },
+      { kind: 'heading', level: 3, text: 'Notes' },
+      { kind: 'note', number: '1.', runs: [run('By the '), run('compass', false, true), run('.')], bookmark: '_notes3_n1', back: '_notes3_r1' },
+      { kind: 'note', number: '2.', runs: [run('Always.')], bookmark: '_notes3_n2', back: '_notes3_r2' },
+      { kind: 'note', number: '3.', runs: [run('Unmarked.')], bookmark: '_notes3_n3' },
+    ])
+    // Notes that do not end the chapter are no notes of it.
+    expect(htmlToDocxParagraphs(`<p>a<sup>1</sup></p>${notes}<p>After.</p>`, null, '_notes3')[0]).toEqual({ kind: 'text', runs: [run('a'), sup('1')] })
   })
 
   it('gives the drop cap to the first character of the first text paragraph', () => {
@@ -137,6 +165,7 @@ describe('Word document file', () => {
     chapter('tp', { title: 'Title Page', type: 'front', templateId: 'title-page' }),
     chapter('c1', { title: 'The Storm', content: '<p>It was a <em>dark</em> night &amp; cold.</p><p class="scene-break"></p><p>Morning came.</p>' }),
     chapter('c2', { title: 'Calm', content: '<p>Quiet <strong>waters</strong>.</p>' }),
+    chapter('c3', { title: 'Fog', content: '<p>Fog<sup>1</sup> again.</p><h3>Notes</h3><ol><li><p>It always did.</p></li></ol>' }),
   ]
 
   it('is a deflated WordprocessingML package with the Heading 1 style and core properties', async () => {
@@ -164,6 +193,11 @@ describe('Word document file', () => {
       expect(doc).not.toContain('Title Page')
       expect(doc).toContain('w:dropCap="drop"')
       expect(doc).toContain('w:name="_chapter_c1"')
+      // The note's marker and its note link to each other.
+      for (const name of ['_notes3_n1', '_notes3_r1']) {
+        expect(doc).toContain(`w:name="${name}"`)
+        expect(doc).toMatch(new RegExp(`<w:hyperlink [^>]*w:anchor="${name}"`))
+      }
     } finally {
       fs.rmSync(dir, { recursive: true, force: true })
     }
@@ -177,7 +211,7 @@ describe('Word document file', () => {
         const file = path.join(dir, 'book.docx')
         fs.writeFileSync(file, await docxBytes(chapters, meta(), classic))
         const text = fs.readFileSync(officeConvert(file, 'txt:Text', dir), 'utf8')
-        for (const expected of ['The Book', 'Ann Author', 'CHAPTER 1', 'The Storm', 'dark night & cold.', '* * *', 'Morning came.', 'CHAPTER 2', 'Quiet waters.']) {
+        for (const expected of ['The Book', 'Ann Author', 'CHAPTER 1', 'The Storm', 'dark night & cold.', '* * *', 'Morning came.', 'CHAPTER 2', 'Quiet waters.', 'Fog1 again.', '1. It always did.']) {
           expect(text.replace(/\s+/g, ' ')).toContain(expected)
         }
         // The drop cap stands in a frame of its own before the rest of the word.

@@ -5,6 +5,7 @@ import {
   Document,
   DropCapType,
   FrameAnchorType,
+  InternalHyperlink,
   HorizontalPositionAlign,
   Packer,
   PageBreak,
@@ -22,9 +23,23 @@ import { useThemeStore } from '../stores/themeStore'
 import { htmlToPlainText } from '../panels/description'
 import { findTrimSize } from './kdp'
 import { manuscriptParagraphs } from './docxModel'
-import type { DocxParagraph } from './docxModel'
+import type { DocxParagraph, Segment } from './docxModel'
 
 const HEADING_STYLES = { 1: 'Heading1', 2: 'Heading2', 3: 'Heading3' } as const
+
+// A note's marker links to its note; the first marker of a note is where the note links back.
+function toRun(r: Segment): ParagraphChild {
+  if ('lineBreak' in r) return new TextRun({ break: 1 })
+  const run = new TextRun({
+    text: r.text,
+    bold: r.bold || undefined,
+    italics: r.italic || undefined,
+    underline: r.underline ? { type: 'single' } : undefined,
+    superScript: r.superscript,
+  })
+  const linked = r.link ? new InternalHyperlink({ anchor: r.link, children: [run] }) : run
+  return r.bookmark ? new Bookmark({ id: r.bookmark, children: [linked] }) : linked
+}
 
 function toParagraph(p: DocxParagraph): Paragraph {
   const center = AlignmentType.CENTER
@@ -73,20 +88,15 @@ function toParagraph(p: DocxParagraph): Paragraph {
         children: [new TextRun({ text: p.letter, bold: true })],
       })
     case 'text':
+      return new Paragraph({ spacing: { after: 120 }, children: p.runs.map(toRun) })
+    case 'note': {
+      const number = new TextRun(p.number)
+      const head = p.back ? new InternalHyperlink({ anchor: p.back, children: [number] }) : number
       return new Paragraph({
         spacing: { after: 120 },
-        children: p.runs.map((r): ParagraphChild =>
-          'lineBreak' in r
-            ? new TextRun({ break: 1 })
-            : new TextRun({
-                text: r.text,
-                bold: r.bold || undefined,
-                italics: r.italic || undefined,
-                underline: r.underline ? { type: 'single' } : undefined,
-                superScript: r.superscript,
-              }),
-        ),
+        children: [new Bookmark({ id: p.bookmark, children: [head] }), new TextRun(' '), ...p.runs.map(toRun)],
       })
+    }
     case 'empty':
       return new Paragraph({})
     case 'titleTitle':

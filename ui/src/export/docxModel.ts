@@ -3,8 +3,11 @@
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import { DROP_CAP_FALLBACK } from '../model/themes'
 
-// `superscript` is set only on a note's marker.
-export type Segment = { text: string; bold: boolean; italic: boolean; underline: boolean; superscript?: true } | { lineBreak: true }
+// `superscript` is set only on a note's marker. A marker of one of the chapter's notes links to
+// it (`link`), and the first marker of each note is where the note links back to (`bookmark`).
+export type Segment =
+  | { text: string; bold: boolean; italic: boolean; underline: boolean; superscript?: true; link?: string; bookmark?: string }
+  | { lineBreak: true }
 
 export type DocxParagraph =
   | { kind: 'pageBreak' }
@@ -15,6 +18,8 @@ export type DocxParagraph =
   | { kind: 'heading'; level: 1 | 2 | 3; text: string }
   | { kind: 'dropCap'; letter: string; lines: number }
   | { kind: 'text'; runs: Segment[] }
+  // One of the chapter's notes: its number links back to its first marker, when it has one.
+  | { kind: 'note'; number: string; runs: Segment[]; bookmark: string; back?: string }
   | { kind: 'empty' }
   | { kind: 'titleTitle'; text: string }
   | { kind: 'titleSubtitle'; text: string }
@@ -117,8 +122,45 @@ function markListItems(html: string): string {
   })
 }
 
-export function htmlToDocxParagraphs(html: string, dropCapLines: number | null): DocxParagraph[] {
+// ---- A chapter's notes ------------------------------------------------------------------------
+// A chapter ends with its notes as an imported one does: a heading "Notes" and a numbered list.
+// A superscript before them that holds only the number of one of the notes is its marker.
+const NOTES_SECTION = /<h3>Notes<\/h3>\s*<ol>([\s\S]*)<\/ol>\s*$/
+
+// The notes' number of items at the list's own level, or 0 where the chapter has none.
+function notesCount(list: string): number {
+  let depth = 0
+  let count = 0
+  for (const m of list.matchAll(/<(\/?)(ol|ul|li)\b[^>]*>/gi)) {
+    const closing = m[1] === '/'
+    const name = m[2].toLowerCase()
+    if (name === 'li') {
+      if (!closing && depth === 0) count++
+    } else if (closing) {
+      if (--depth < 0) return 0
+    } else depth++
+  }
+  return depth === 0 ? count : 0
+}
+
+// Each note's item as one paragraph marked with its number.
+function markNoteItems(list: string): string {
+  let n = 1
+  return list
+    .replace(/<li(?:\s[^>]*)?>\s*(?:<p(?:\s[^>]*)?>)?/gi, () => `<p data-note="${n++}">`)
+    .replace(/(?:<\/p>)?\s*<\/li>/gi, '</p>')
+}
+
+const NOTE_LINE = /^<p data-note="(\d+)">/
+
+export function htmlToDocxParagraphs(html: string, dropCapLines: number | null, notesKey?: string): DocxParagraph[] {
   if (!html || html === '<p></p>') return [{ kind: 'empty' }]
+  const notes = notesKey === undefined ? null : NOTES_SECTION.exec(html)
+  const count = notes ? notesCount(notes[1]) : 0
+  const noteName = (n: number) => `${notesKey}_n${n}`
+  const markerName = (n: number) => `${notesKey}_r${n}`
+  const marked = new Set<number>()
+  if (notes && count > 0) html = `${html.slice(0, notes.index)}<h3>Notes</h3>${markNoteItems(notes[1])}`
   const lines = markListItems(html)
     .replace(/<\/(?:p|div|h[1-6])>/gi, (tag) => `${tag}\n`)
     .replace(/<hr\s*\/?>/gi, '\n<hr>\n')
@@ -139,8 +181,23 @@ export function htmlToDocxParagraphs(html: string, dropCapLines: number | null):
       out.push({ kind: 'heading', level, text: decodeDocxEntities(heading[2].replace(/<[^>]*>/g, '')).trim() })
       continue
     }
+    const note = count > 0 ? NOTE_LINE.exec(line) : null
+    if (note) {
+      const n = Number(note[1])
+      const runs = parseInlineRuns(line).filter(holdsSomething)
+      out.push({ kind: 'note', number: `${n}.`, runs, bookmark: noteName(n), ...(marked.has(n) ? { back: markerName(n) } : {}) })
+      continue
+    }
     const segments = parseInlineRuns(line)
     if (segments.length === 0) continue
+    for (const s of segments) {
+      if ('lineBreak' in s || !s.superscript || !/^\d+$/.test(s.text)) continue
+      const n = Number(s.text)
+      if (n < 1 || n > count) continue
+      s.link = noteName(n)
+      if (!marked.has(n)) s.bookmark = markerName(n)
+      marked.add(n)
+    }
     if (pendingDropCap) {
       const letter = takeDropCapLetter(segments)
       if (letter !== null) {
@@ -264,7 +321,7 @@ export function manuscriptParagraphs(
     const ornament = (theme.ornament ?? '').trim()
     if (isBody && ornament) out.push({ kind: 'ornament', text: ornament })
     const dropCap = isBody && theme.dropCap.enabled && c.settings?.dropCap ? (theme.dropCap.lines ?? DROP_CAP_FALLBACK.lines) : null
-    out.push(...htmlToDocxParagraphs(c.content ?? '', dropCap))
+    out.push(...htmlToDocxParagraphs(c.content ?? '', dropCap, `_notes${index}`))
   })
   return out
 }
