@@ -1,9 +1,7 @@
 #pragma once
 
-// A chapter's own notes. An imported chapter (or one the author writes so) ends with a heading
-// "Notes" and a numbered list; a superscript in the text before it that holds only the number n
-// of one of the list's items marks that note. The chapter page links each marker to its note
-// and the note back to its first marker, as a reading system's note references.
+// A chapter's own notes (lib/chapter_notes.h) on its page: each marker links to its note and
+// the note back to its first marker, as a reading system's note references.
 
 #include <string>
 #include <string_view>

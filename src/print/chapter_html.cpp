@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lib/chapter_notes.h"
 #include "print/markup_text.h"
 #include "print/payload.h"
 #include "print/unicode_text.h"
@@ -395,6 +396,13 @@ class Converter {
             std::vector<std::string>* dropped)
       : s_(decode_utf8(html)), images_(images), helpers_(helpers), dropped_(dropped), pending_(drop_cap == DropCap::Pending) {
     out_.reserve(html.size() + 64);
+    const ChapterNotes notes = find_chapter_notes(html);
+    if (notes.heading != std::string_view::npos) {
+      notes_ = notes.items.size();
+      // Where the notes begin in the decoded text: the characters before them.
+      notes_begin_ = static_cast<std::size_t>(std::ranges::count_if(
+          html.substr(0, notes.heading), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
   }
 
   std::string run() {
@@ -443,6 +451,8 @@ class Converter {
     name = name.substr(0, std::min(name.find(' '), name.find('/')));
     const auto contains = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
 
+    if (!closing && lower == "sup" && begin < notes_begin_)
+      if (const std::optional<std::size_t> past = note_marker(after)) return *past;
     for (const TagRule& rule : kInlineTags)
       if (name == rule.name) {
         closing ? close(rule.construct) : open(rule.construct, rule.opener);
@@ -467,7 +477,10 @@ class Converter {
       if (closing) emit_markup("\n");
       in_list = !closing;
     } else if (name == "li") {
-      if (!closing && in_ordered_list_) {
+      if (!closing && in_ordered_list_ && begin > notes_begin_ && notes_placed_ < notes_) {
+        // One of the chapter's notes, where its markers link to.
+        emit_markup("\n+ #metadata(none)" + note_label(++notes_placed_));
+      } else if (!closing && in_ordered_list_) {
         emit_markup("\n+ ");
       } else if (!closing && in_bullet_list_) {
         emit_markup("\n- ");
@@ -494,6 +507,25 @@ class Converter {
       if (!closing) image(text);
     }
     return after;
+  }
+
+  // A marker of one of the chapter's notes at the "<sup>" that ends before `from`: a link to
+  // the note; the position after its "</sup>", or nothing when it is no such marker.
+  std::optional<std::size_t> note_marker(std::size_t from) {
+    std::size_t k = from;
+    std::size_t n = 0;
+    while (k < s_.size() && k - from < 5 && s_[k] >= U'0' && s_[k] <= U'9') n = n * 10 + (s_[k++] - U'0');
+    static constexpr std::u32string_view kClose = U"</sup>";
+    if (k == from || n == 0 || n > notes_ || std::u32string_view(s_).substr(k, kClose.size()) != kClose)
+      return std::nullopt;
+    const std::string number = std::to_string(n);
+    emit_markup("#link(" + note_label(n) + ")[#super[" + number + "]]");
+    return k + kClose.size();
+  }
+
+  // The label of note n, made unique in the book when the chapter is placed in it.
+  static std::string note_label(std::size_t n) {
+    return std::string(kNoteLabelPrefix) + std::to_string(n) + ">";
   }
 
   // A scene break. One that carries a glyph of its own prints it; the editor gives every new
@@ -855,6 +887,10 @@ class Converter {
   std::size_t lowest_depth_ = 0;
   bool in_paragraph_ = false;
   bool in_ordered_list_ = false;
+  // The chapter's notes: how many, where they begin, and how many are placed so far.
+  std::size_t notes_ = 0;
+  std::size_t notes_begin_ = std::u32string::npos;
+  std::size_t notes_placed_ = 0;
   bool in_bullet_list_ = false;
   std::vector<Construct> open_;
   std::array<std::size_t, kConstructKinds> ignored_{};

@@ -21,6 +21,10 @@ enum class DropCap : std::uint8_t { None, Pending };
 // holds: a closing tag without its opening one produces nothing, and what is left open at
 // the end is closed. A picture that cannot be printed is left out, and the reason is added to
 // `dropped_images` (each reason once) when it is given.
+// The chapter's own notes (lib/chapter_notes.h) print as its numbered list, each marker a link
+// to its note. Their labels begin with this; the book makes them unique per chapter.
+inline constexpr std::string_view kNoteLabelPrefix = "<folivra-note-";
+
 std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,
                                    DropCap drop_cap, std::vector<std::string>* dropped_images = nullptr);
 

@@ -196,6 +196,7 @@ std::string eyebrow_markup(std::string_view ornament, std::string_view align_cal
 
 void generate_book_content_markup(std::string& out, const PdfChapter& chapter, ChapterNumber number_display,
                                   std::uint32_t number, const BookContext& book) {
+  const std::size_t begin = out.size();
   if (chapter.template_id) {
     const std::string_view id = *chapter.template_id;
     void (*page)(std::string&, const BookContext&) = nullptr;
@@ -246,7 +247,20 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
   const ConvertedChapter* converted = kept ? kept.get() : &fresh;
   for (const std::string& reason : converted->dropped)
     book.warnings.push_back("A picture in \u201c" + chapter.title + "\u201d was left out of the print PDF: " + reason + ".");
-  out += trim_white_space(converted->markup);
+  // The labels of the chapter's notes are the chapter's own: where it begins in the book is.
+  const std::string_view markup = trim_white_space(converted->markup);
+  if (markup.find(kNoteLabelPrefix) == std::string_view::npos) {
+    out += markup;
+  } else {
+    const std::string own = std::string(kNoteLabelPrefix) + std::to_string(begin) + "-";
+    for (std::size_t at = 0;;) {
+      const std::size_t next = markup.find(kNoteLabelPrefix, at);
+      out += markup.substr(at, next - at);
+      if (next == std::string_view::npos) break;
+      out += own;
+      at = next + kNoteLabelPrefix.size();
+    }
+  }
   out += "\n\n";
   section_mark(out, kSectionEnd);
 }

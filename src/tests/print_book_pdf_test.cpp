@@ -408,15 +408,13 @@ void collect_texts(const zarvo::Frame& frame, double dx, double dy, std::vector<
   }
 }
 
-// The drop cap takes the lines beside it only: below the letter the paragraph goes on at the
-// full measure, and an opening quotation mark stays with the first word at the text's size.
-TEST(PrintDropCap, ParagraphTakesTheFullMeasureBelowTheLetter) {
+// One body chapter with a three-line drop cap, typeset; the texts of the page that shows the
+// letter `letter` (empty when none does).
+std::vector<PlacedText> drop_cap_page(const std::string& content, std::string_view letter) {
   std::vector<PdfChapter> chapters(1);
   chapters[0].title = "Harbour";
   chapters[0].type = "body";
-  std::string words;
-  for (int i = 0; i < 14; ++i) words += "The fog lay thick over the harbour and the gulls were quiet. ";
-  chapters[0].content = "<p>\u201cQuiet,\u201d she said. " + words + "</p><p>After the cap.</p>";
+  chapters[0].content = content;
   PdfMetadata metadata;
   metadata.title = "Harbour";
   auto theme = read_pdf_theme(R"({"dropCapSize": 3})");
@@ -424,13 +422,24 @@ TEST(PrintDropCap, ParagraphTakesTheFullMeasureBelowTheLetter) {
   const BookMarkupRequest request{chapters, metadata, *theme, trim, "any", 0.75, "kdp-paperback", FrontMatter::Exclude};
   const GeneratedBook book = generate_book_markup(request, project_image_helpers());
   auto document = compile_book(book);
-  ASSERT_TRUE(document) << zarvo::diagnostics_text(document.error());
+  EXPECT_TRUE(document) << zarvo::diagnostics_text(document.error());
   std::vector<PlacedText> texts;
+  if (!document) return texts;
   for (const zarvo::Page& page : document->paged.pages) {
     std::vector<PlacedText> on_page;
     collect_texts(page.frame, 0, 0, on_page);
-    if (std::any_of(on_page.begin(), on_page.end(), [](const PlacedText& t) { return t.text == "Q"; })) texts = on_page;
+    if (std::any_of(on_page.begin(), on_page.end(), [&](const PlacedText& t) { return t.text == letter && t.size > 20; }))
+      texts = on_page;
   }
+  return texts;
+}
+
+// The drop cap takes the lines beside it only: below the letter the paragraph goes on at the
+// full measure, and an opening quotation mark stays with the first word at the text's size.
+TEST(PrintDropCap, ParagraphTakesTheFullMeasureBelowTheLetter) {
+  std::string words;
+  for (int i = 0; i < 14; ++i) words += "The fog lay thick over the harbour and the gulls were quiet. ";
+  const std::vector<PlacedText> texts = drop_cap_page("<p>\u201cQuiet,\u201d she said. " + words + "</p><p>After the cap.</p>", "Q");
   ASSERT_FALSE(texts.empty()) << "no page shows the letter";
   const auto cap = std::find_if(texts.begin(), texts.end(), [](const PlacedText& t) { return t.text == "Q"; });
   // The body's lines: the baselines of text at the body size (to the point), each with its
@@ -452,6 +461,56 @@ TEST(PrintDropCap, ParagraphTakesTheFullMeasureBelowTheLetter) {
   // margin, where the letter stands.
   for (std::size_t i = 1; i < 3; ++i) EXPECT_GT(starts[i], cap->x + 20) << "line " << i + 1 << "\n" << seen;
   for (std::size_t i = 3; i < 6; ++i) EXPECT_NEAR(starts[i], cap->x, 0.01) << "line " << i + 1 << "\n" << seen;
+}
+
+// A paragraph shorter than the letter is tall keeps what follows it below the letter: the
+// scene break and the next paragraph, which starts at the margin where the letter stands.
+TEST(PrintDropCap, WhatFollowsAShortParagraphStandsBelowTheLetter) {
+  const std::vector<PlacedText> texts =
+      drop_cap_page("<p>Quiet night.</p><p class=\"scene-break\"></p><p>After the break the harbour woke.</p>", "Q");
+  ASSERT_FALSE(texts.empty()) << "no page shows the letter";
+  std::string seen;
+  for (const PlacedText& t : texts) seen += std::to_string(t.x) + "," + std::to_string(t.y) + " " + std::to_string(t.size) + " " + t.text + "\n";
+  const auto cap = std::find_if(texts.begin(), texts.end(), [](const PlacedText& t) { return t.text == "Q" && t.size > 20; });
+  // The break's glyphs, the theme's default ones.
+  std::vector<PlacedText> glyphs;
+  std::copy_if(texts.begin(), texts.end(), std::back_inserter(glyphs), [](const PlacedText& t) { return t.text == "\u2726"; });
+  ASSERT_FALSE(glyphs.empty()) << seen;
+  for (const PlacedText& g : glyphs) EXPECT_GT(g.y - g.size, cap->y) << "the break's top is above the letter's foot\n" << seen;
+  const auto after = std::find_if(texts.begin(), texts.end(), [](const PlacedText& t) { return t.text.starts_with("After"); });
+  ASSERT_NE(after, texts.end()) << seen;
+  EXPECT_GT(after->y, glyphs.front().y) << seen;
+  EXPECT_NEAR(after->x, cap->x, 0.01) << seen;
+}
+
+// The markers of a chapter's notes link to the notes at the chapter's end, each chapter to its
+// own, and the notes keep their numbers.
+TEST(PrintNotes, MarkersLinkToTheChaptersOwnNotes) {
+  std::vector<PdfChapter> chapters(2);
+  const std::string notes = "<h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>It always did.</p></li></ol>";
+  for (PdfChapter& c : chapters) {
+    c.type = "body";
+    c.content = "<p>North<sup>1</sup> road, fog<sup>2</sup> and x<sup>3</sup>.</p>" + notes;
+  }
+  chapters[0].title = "One";
+  chapters[1].title = "Two";
+  PdfMetadata metadata;
+  metadata.title = "Notes";
+  auto theme = read_pdf_theme("{}");
+  const BookMarkupRequest request{chapters, metadata, *theme, *find_trim("6x9"), "any", 0.75, "kdp-paperback", FrontMatter::Exclude};
+  const GeneratedBook book = generate_book_markup(request, project_image_helpers());
+  auto document = compile_book(book);
+  ASSERT_TRUE(document) << zarvo::diagnostics_text(document.error());
+  const std::vector<zarvo::Frame> frames = zarvo::document_frames(document->paged);
+  const std::string dump = zarvo::pages_dump(frames);
+  // Two markers in each chapter are links within the book; the superscript past the notes is none.
+  std::size_t links = 0;
+  for (std::size_t at = dump.find("meta link"); at != std::string::npos; at = dump.find("meta link", at + 1)) ++links;
+  EXPECT_EQ(links, 4u) << dump;
+  const std::vector<std::string> pages = page_texts(*document);
+  std::string all;
+  for (const std::string& p : pages) all += p + "\n";
+  EXPECT_NE(all.find("By the compass."), std::string::npos) << all;
 }
 
 }  // namespace

@@ -192,5 +192,19 @@ TEST(PrintChapterHtml, HostileNestingStaysLinear) {
   EXPECT_FALSE(convert(paragraphs, DropCap::Pending).empty());
 }
 
+// The markers of the chapter's notes link to them; other superscripts, and lists that are not
+// the chapter's notes, stay as they are.
+TEST(PrintChapterHtml, NotesOfTheChapter) {
+  const std::string notes = "<h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>Always.</p></li></ol>";
+  const Case cases[] = {
+      {"<p>North<sup>1</sup>, fog<sup>2</sup>, x<sup>3</sup>, y<sup>2a</sup>.</p>" + notes,
+       "North#link(<folivra-note-1>)[#super[1]], fog#link(<folivra-note-2>)[#super[2]], x#super[3], y#super[2a]\\.\n\n"
+       "\n=== Notes\n\n\n+ #metadata(none)<folivra-note-1>By the compass.\n\n\n+ #metadata(none)<folivra-note-2>Always.\n\n\n"},
+      {"<p>a<sup>1</sup></p>" + notes + "<p>After.</p>",
+       "a#super[1]\n\n\n=== Notes\n\n\n+ By the compass.\n\n\n+ Always.\n\n\nAfter.\n\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert(c.html), c.markup) << c.html;
+}
+
 }  // namespace
 }  // namespace folivra
