@@ -107,7 +107,34 @@ export const SmallCaps = Mark.create({
 })
 
 // A note's marker: an imported manuscript's footnotes become the numbered notes at the end of
-// their chapter, each marker a superscript number in the text.
+// their chapter (a "Notes" heading and a numbered list), each marker a superscript number in
+// the text. Ctrl+click (Cmd+click) on a marker goes to its note, and in a note back to its
+// first marker.
+export function noteJumpTarget(doc: PmNode, pos: number): number | null {
+  const count = doc.childCount
+  if (count < 2) return null
+  const list = doc.child(count - 1)
+  const heading = doc.child(count - 2)
+  if (list.type.name !== 'orderedList' || heading.type.name !== 'heading' || heading.attrs.level !== 3 || heading.textContent.trim() !== 'Notes') return null
+  const listStart = doc.content.size - list.nodeSize
+  const headingStart = listStart - heading.nodeSize
+  // Each note's item: where its text begins and where the item ends.
+  const notes: [number, number][] = []
+  list.forEach((item, offset) => notes.push([listStart + 1 + offset + 2, listStart + 1 + offset + item.nodeSize]))
+  const firstMarker = new Map<number, number>()
+  let target: number | null = null
+  doc.nodesBetween(0, headingStart, (node, at) => {
+    if (!node.isText || !node.marks.some((m) => m.type.name === 'superscript') || !/^\d+$/.test(node.text ?? '')) return
+    const n = Number(node.text)
+    if (n < 1 || n > notes.length) return
+    if (!firstMarker.has(n)) firstMarker.set(n, at)
+    if (pos >= at && pos <= at + node.nodeSize) target = notes[n - 1][0]
+  })
+  if (target !== null) return target
+  const note = notes.findIndex(([from, to]) => pos >= from - 2 && pos < to)
+  return note < 0 ? null : (firstMarker.get(note + 1) ?? null)
+}
+
 export const Superscript = Mark.create({
   name: 'superscript',
   excludes: 'superscript',
@@ -116,6 +143,21 @@ export const Superscript = Mark.create({
   },
   renderHTML() {
     return ['sup', 0]
+  },
+  addProseMirrorPlugins() {
+    return [
+      new Plugin({
+        props: {
+          handleClick(view, pos, event) {
+            if (!event.ctrlKey && !event.metaKey) return false
+            const target = noteJumpTarget(view.state.doc, pos)
+            if (target === null) return false
+            view.dispatch(view.state.tr.setSelection(TextSelection.near(view.state.doc.resolve(target))).scrollIntoView())
+            return true
+          },
+        },
+      }),
+    ]
   },
 })
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { Editor } from '@tiptap/core'
-import { chapterExtensions, dropCapTargetPos, isOrnamentRun } from './extensions'
+import { chapterExtensions, dropCapTargetPos, isOrnamentRun, noteJumpTarget } from './extensions'
 import { chapterHtml } from './serialize'
 
 const editors: Editor[] = []
@@ -163,5 +163,46 @@ describe('drop-cap target', () => {
     ['', false],
   ])('ornament run %j is %s', (text, expected) => {
     expect(isOrnamentRun(text)).toBe(expected)
+  })
+})
+
+describe('the chapter\'s notes in the editor', () => {
+  const notes = '<h3>Notes</h3><ol><li><p>By the compass.</p></li><li><p>It always did.</p></li></ol>'
+  // Where a text first stands in the document.
+  const where = (editor: Editor, text: string) => {
+    let found = -1
+    editor.state.doc.descendants((node, pos) => {
+      if (found < 0 && node.isText && node.text!.includes(text)) found = pos + node.text!.indexOf(text)
+    })
+    return found
+  }
+
+  it('takes a Ctrl+click on a marker to its note, and one in a note back to its first marker', () => {
+    const editor = editorWith(`<p>North<sup>1</sup> road, fog<sup>2</sup> and fog<sup>2</sup>, x<sup>3</sup>.</p>${notes}`)
+    const doc = editor.state.doc
+    const sup = (nth: number) => {
+      const at: number[] = []
+      doc.descendants((node, pos) => {
+        if (node.isText && node.marks.some((m) => m.type.name === 'superscript')) at.push(pos)
+      })
+      return at[nth]
+    }
+    expect(noteJumpTarget(doc, sup(0))).toBe(where(editor, 'By the compass'))
+    expect(noteJumpTarget(doc, sup(2))).toBe(where(editor, 'It always did'))
+    // Past the notes, or no marker: nowhere to go.
+    expect(noteJumpTarget(doc, sup(3))).toBeNull()
+    expect(noteJumpTarget(doc, where(editor, 'road'))).toBeNull()
+    expect(noteJumpTarget(doc, where(editor, 'always'))).toBe(sup(1))
+    // The click goes through the view's handler with the key held only.
+    const click = (ctrlKey: boolean) =>
+      !!editor.view.someProp('handleClick', (handle) => handle(editor.view, sup(0), new MouseEvent('click', { ctrlKey })))
+    expect(click(false)).toBe(false)
+    expect(click(true)).toBe(true)
+    expect(editor.state.selection.from).toBe(where(editor, 'By the compass'))
+  })
+
+  it('finds no notes where the list does not end the chapter', () => {
+    const editor = editorWith(`<p>a<sup>1</sup></p>${notes}<p>After.</p>`)
+    expect(noteJumpTarget(editor.state.doc, 2)).toBeNull()
   })
 })
