@@ -7,8 +7,12 @@ import {
   detectManuscript,
   detectManuscriptInSlices,
   normalizeSectionTitle,
+  parseInPieces,
   titleAfterChapterLabel,
+  topLevelCuts,
 } from './detect'
+import { parseFragment } from './cleanup'
+import { finish } from './steps'
 
 const summary = (html: string) => detectChapters(html).map((c) => [c.title, c.type, c.confidence, c.source])
 const p = (text: string) => `<p>${text}</p>`
@@ -222,6 +226,20 @@ describe('detection in slices', () => {
     }
     expect(await detectManuscriptInSlices(html, { sliceMs: 0, pause })).toEqual(detectManuscript(html))
     if (html.trim()) expect(pauses).toBeGreaterThan(50)
+  })
+
+  it('parses the manuscript a run of its top-level elements at a time, as one parse would', () => {
+    const table = '<table><tr><td><p>a</p></td><td>b<br />c</td></tr></table>'
+    const lists = '<ol><li><p>one <strong>two</strong></p><ul><li>x</li></ul></li></ol><p><img src="data:image/png;base64,AAAA" /></p>'
+    const html = manuscript + table + lists + manuscript
+    const cuts = topLevelCuts(html, 200)!
+    expect(cuts.length).toBeGreaterThan(20)
+    expect(finish(parseInPieces(html, 200)).innerHTML).toBe(parseFragment(html).innerHTML)
+    // Markup that does not nest properly, or holds what is not plain text, is parsed in one go.
+    for (const odd of ['<p>a<b>b</p>c</b>', '<p>a</p><!-- <p> --><p>b</p>', '<p>a > b</p>', '<p/>x', '<svg><p>x</p></svg>', '<p>open']) {
+      expect(topLevelCuts(odd, 1)).toBeNull()
+      expect(finish(parseInPieces(odd + html, 200)).innerHTML).toBe(parseFragment(odd + html).innerHTML)
+    }
   })
 
   it('gives the page its turn between slices and stops when the import is abandoned', async () => {

@@ -355,13 +355,69 @@ export function detectManuscriptInSlices(input: string | null | undefined, optio
   return finishInSlices(manuscriptSteps(input), options)
 }
 
+// ---- The manuscript parsed in pieces ----------------------------------------------------------
+// A long manuscript is parsed a run of its top-level elements at a time, which gives the tree of
+// one parse of the whole when the markup nests properly: a closing tag always closes the element
+// open last, and only ordinary elements of text, lists, tables and pictures stand in it (no
+// comments, scripts, foreign or raw-text content). The converter writes such markup; anything
+// else is parsed in one go.
+const PIECE_CHARS = 64 * 1024
+const VOID_ELEMENTS = new Set(['br', 'img', 'hr', 'wbr', 'col'])
+const PLAIN_ELEMENTS = new Set([
+  ...VOID_ELEMENTS,
+  ...'p h1 h2 h3 h4 h5 h6 ol ul li table thead tbody tfoot tr td th caption colgroup a strong em b i u s sup sub span blockquote pre code div'.split(' '),
+])
+const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)\b[^<>]*?(\/?)>|<|>/g
+
+// Where the markup may be cut between two top-level elements, or null when it may not be cut.
+export function topLevelCuts(html: string, every = PIECE_CHARS): number[] | null {
+  const open: string[] = []
+  const cuts: number[] = []
+  let last = 0
+  TAG.lastIndex = 0
+  for (let m = TAG.exec(html); m; m = TAG.exec(html)) {
+    if (m[0] === '<' || m[0] === '>') return null
+    const name = m[2].toLowerCase()
+    if (!PLAIN_ELEMENTS.has(name)) return null
+    if (m[1]) {
+      if (open.pop() !== name) return null
+    } else if (!VOID_ELEMENTS.has(name)) {
+      if (m[3]) return null
+      open.push(name)
+    }
+    const end = m.index + m[0].length
+    if (open.length === 0 && end - last >= every) {
+      cuts.push(end)
+      last = end
+    }
+  }
+  return open.length === 0 ? cuts : null
+}
+
+export function* parseInPieces(html: string, every = PIECE_CHARS): Steps<HTMLDivElement> {
+  const cuts = html.length > every ? topLevelCuts(html, every) : null
+  if (!cuts || cuts.length === 0) {
+    const root = parseFragment(html)
+    yield
+    return root
+  }
+  const root = parseFragment('')
+  let from = 0
+  for (const to of [...cuts, html.length]) {
+    yield
+    root.append(...Array.from(parseFragment(html.slice(from, to)).childNodes))
+    from = to
+  }
+  yield
+  return root
+}
+
 function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManuscript> {
   if (!input || !input.trim()) {
     const chapters: DetectedChapter[] = [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
     return { chapters, title: '', subtitle: '', author: '' }
   }
-  const root = parseFragment(mapSeparatorControls(input))
-  yield
+  const root = yield* parseInPieces(mapSeparatorControls(input))
   const blocks = Array.from(root.children)
   const lines = takeTitleLines(blocks)
   yield
