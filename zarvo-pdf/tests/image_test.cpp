@@ -163,5 +163,36 @@ TEST(PdfImage, SvgBecomesAFormInTheUnitSquare) {
   }
 }
 
+// A picture the renderer refuses is left out with one warning, at the first place it stands,
+// and the file is still written.
+TEST(PdfImage, SvgLeftOutWarnsAtItsFirstPlacement) {
+  // Each group draws the one before twice: far more references than the renderer follows.
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='10' "
+                    "height='10'><defs><rect id='a0' width='1' height='1'/>";
+  for (int i = 1; i < 40; ++i) {
+    const std::string me = std::to_string(i), before = std::to_string(i - 1);
+    svg += "<g id='a" + me + "'><use xlink:href='#a" + before + "'/><use xlink:href='#a" + before + "'/></g>";
+  }
+  svg += "</defs><use xlink:href='#a39'/></svg>";
+  auto decoded = decode_svg_image(Bytes::adopt(std::move(svg)), {});
+  ASSERT_TRUE(decoded) << decoded.error().view();
+  const Image img = Image::svg(*decoded, std::nullopt);
+  const Span first = *Span::from_number(FileId{1}, 7), second = *Span::from_number(FileId{1}, 9);
+  std::vector<Frame> frames;
+  for (const Span span : {first, second}) {
+    Frame f = frame_new(Size::of(200, 100), FrameKind::Hard);
+    frame_push(f, Point::of(10, 20), image_item(img, Size::of(100, 50), span));
+    frames.push_back(std::move(f));
+  }
+  PdfDocument doc;
+  for (std::size_t i = 0; i < frames.size(); ++i) doc.pages.push_back(PdfPage{&frames[i], nullptr, i + 1});
+  auto out = pdf_export(doc);
+  ASSERT_TRUE(out.has_value());
+  expect_readers_accept(out->bytes);
+  ASSERT_EQ(out->warnings.size(), 1u);
+  EXPECT_EQ(out->warnings[0].span, first);
+  EXPECT_EQ(out->warnings[0].message.view().substr(0, 30), "an SVG picture was left out: f");
+}
+
 }  // namespace
 }  // namespace zarvo::pdf::testing

@@ -37,7 +37,8 @@ namespace zarvo {
 
 inline constexpr std::size_t kMaxLayoutAttempts = 5;
 // Memoised results unused for this many compilations are dropped after each one, so that a
-// long-running host stays bounded.
+// long-running host stays bounded: keeping every entry for the life of the process would let an
+// editing session grow without end, and entries this old are seldom asked for again.
 inline constexpr std::uint64_t kMemoMaxAge = 3;
 inline constexpr std::string_view kNotConverged = "layout did not converge within 5 attempts";
 inline constexpr std::string_view kNotConvergedHint = "check if any states or queries are updating themselves";

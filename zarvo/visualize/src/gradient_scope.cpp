@@ -130,6 +130,9 @@ SourceResult<Value> linear_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(written, read_stops(args));
   ZARVO_TRY(c, read_common(args, std::move(written)));
   ZARVO_TRY(angle, args_named(args, "angle", CastTo<Angle>()));
+  // `dir` is read only when no angle is given. Given beside an angle it is left over and the
+  // call fails with "unexpected argument: dir": two settings of one direction are a mistake the
+  // author should hear of, not a choice made silently for them.
   GradientData d;
   if (angle) {
     d.angle = *angle;

@@ -131,6 +131,10 @@ SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& c
 // What a layout's result depends on besides its tracked inputs: the content, the styles, every
 // field of the regions, the nesting around it (depth and the files being evaluated) and the
 // depth of show rules. The deadline is not part of it: work cut short by one is never reused.
+// The nesting is hashed rather than tracked: a result serves only at the depth and inside the
+// files where it was made, where recording the route's depth answers would let it serve at any
+// depth that answers alike. A document meets a given subtree at one depth nearly always, so the
+// reuse given up is small, and a lookup has no route calls to replay.
 Hash128 layout_key(const Engine& engine, const Content& content, const StyleChain& styles, const Regions& regions) {
   Hasher h;
   hash_fields(h, content_hash128(content), style_chain_hash128(styles));

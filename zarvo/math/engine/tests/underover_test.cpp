@@ -94,5 +94,33 @@ TEST_F(UnderOverTest, BracesAndBracketsSitAQuarterEmFromTheirBody) {
   }
 }
 
+// A brace or bracket takes the smallest of the font's variants that spans its body, the same
+// one over and under: a body a little wider than one variant gets the next, not a larger one.
+TEST_F(UnderOverTest, BracesTakeTheSmallestVariantThatSpansTheBody) {
+  style_.font_size = Abs::points(11);
+  for (const char32_t c : {U'\u23DE', U'\u23DF', U'\u23B4', U'\u23B5'}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c));
+    const GlyphFragment base = glyph(c);
+    const auto construction = font_->table().construction(base.id, MathAxis::Horizontal);
+    ASSERT_TRUE(construction);
+    ASSERT_GE(construction->variant_count(), 3u);
+    for (std::size_t k = 1; k < construction->variant_count(); ++k) {
+      const Abs smaller = font_->scaled(construction->variant(k - 1)->advance, style_.font_size);
+      const Abs chosen = font_->scaled(construction->variant(k)->advance, style_.font_size);
+      const Abs body_width = smaller + Abs::points(0.05);
+      if (!(body_width < chosen) || body_width <= base.width) continue;
+      GlyphFragment expected = base;
+      glyph_fragment_set_glyph(expected, *font_, construction->variant(k)->glyph);
+      const MathFragment body = box(body_width.pt.get(), 8, 6);
+      for (const UnderOver position : {UnderOver::Over, UnderOver::Under}) {
+        const FrameFragment out =
+            set_spreader(*font_, style_, body, std::nullopt, c, position, MathClass::Normal, Span::detached());
+        // The stack is as wide as the wider of the body and the glyph.
+        EXPECT_NEAR(out.frame.width().pt.get(), std::max(body_width, expected.width).pt.get(), 1e-6) << "variant " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::math

@@ -66,6 +66,9 @@ class WorldFonts final : public FontSource {
 // an equation reads all of its styles' metadata, so a paragraph holding them is memoised on its
 // whole chain. Boxes, other equations and other children may read the document's
 // introspection, which the paragraph's memo does not track: such paragraphs are laid out afresh.
+// Tracking only the world and the tracer (not the introspector, locator and route as well) keeps
+// a paragraph's lookup to a hash and a replay of font reads, which is what lets the flow's
+// paragraphs be laid out ahead on other threads and found by their key alone.
 enum class Plainness { No, Text, WholeChain };
 
 Plainness plain_child(const Content& c, const StyleChain& chain) {
