@@ -9,10 +9,16 @@
 // MATH_BENCH_TRIVIAL=1 makes every formula a single letter (`$x$` inline, `$ x $` as a block),
 // numbered as ever: what an equation costs as an element, apart from its formula.
 // MATH_BENCH_MEMO=1 prints how the caches fared.
+//   math_document_bench --write-markup FILE   writes the document as markup and exits
+//   math_document_bench --write-tex FILE      writes the same document as LaTeX (amsmath)
+// (with the settings above read as ever: bench/math_vs_pdflatex.sh writes both with
+// MATH_BENCH_DISTINCT=1 and times them as whole processes).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +45,19 @@ constexpr const char* kBlock[] = {
     "$ sum_(k=1)^n k^2 = (n (n+1) (2n+1)) / 6 $",
     "$ f(x) &= (x + 1)^2 \\\n &= x^2 + 2x + 1 $",
     "$ binom(n, k) = (n!) / (k! (n - k)!) $",
+};
+// The same formulas in LaTeX, in the same order; a block of two aligned lines takes one number,
+// as in markup.
+constexpr const char* kInlineTex[] = {
+    "$a^2 + b^2 = c^2$", "$f(x) = \\sum_{k=0}^n a_k x^k$", "$\\sqrt{x^2 + y^2}$", "$\\frac{n (n+1)}{2}$",
+    "$e^{i \\pi} + 1 = 0$",
+};
+constexpr const char* kBlockTex[] = {
+    "x = \\frac{-b \\pm \\sqrt{b^2 - 4 a c}}{2 a}",
+    "\\int_0^\\infty e^{-x^2} \\,\\mathrm{d} x = \\frac{\\sqrt{\\pi}}{2}",
+    "\\sum_{k=1}^n k^2 = \\frac{n (n+1) (2n+1)}{6}",
+    "\\begin{aligned} f(x) &= (x + 1)^2 \\\\ &= x^2 + 2x + 1 \\end{aligned}",
+    "\\binom{n}{k} = \\frac{n!}{k! (n - k)!}",
 };
 // Words of about the equations' printed length.
 constexpr const char* kInlineWords[] = {"alpha beta gamma", "a function of x and its sum", "root of squares",
@@ -80,6 +99,35 @@ std::string document(bool equations) {
     out += "\n\n";
   }
   return out;
+}
+
+// The document with equations as LaTeX: the same page size, paragraphs and formulas, block
+// equations numbered (equation) or not (equation*) as in markup.
+std::string tex_document() {
+  const bool distinct = std::getenv("MATH_BENCH_DISTINCT") != nullptr;
+  const bool trivial = std::getenv("MATH_BENCH_TRIVIAL") != nullptr;
+  const bool numbered_blocks = std::getenv("MATH_BENCH_UNNUMBERED") == nullptr;
+  std::string out =
+      "\\documentclass[11pt]{article}\n\\usepackage[paperwidth=6in,paperheight=9in,margin=0.75in]{geometry}\n"
+      "\\usepackage{amsmath}\n\\begin{document}\n";
+  auto prefixed = [&](const char* formula, int n, bool inline_formula) {
+    std::string f = trivial ? std::string(inline_formula ? "$x$" : "x") : std::string(formula);
+    if (!distinct || trivial) return f;
+    const std::string number = std::to_string(n) + " + ";
+    return inline_formula ? "$" + number + f.substr(1) : number + f;
+  };
+  const char* env = numbered_blocks ? "equation" : "equation*";
+  for (int p = 0; p < 1000; ++p) {
+    out += kSentence;
+    out += prefixed(kInlineTex[p % 5], 2 * p, true);
+    out += " holds, as we show. ";
+    out += kSentence;
+    out += kSentence;
+    out += kSentence;
+    out += "\n\\begin{" + std::string(env) + "}\n" + prefixed(kBlockTex[p % 5], 2 * p + 1, false) + "\n\\end{" +
+           env + "}\n\n";
+  }
+  return out + "\\end{document}\n";
 }
 
 std::shared_ptr<const FontSet> fonts() {
@@ -132,5 +180,21 @@ BENCHMARK(BM_MathDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SameWithoutEquations)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--write-markup") == 0) {
+    std::ofstream(argv[2], std::ios::binary) << document(true);
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--write-tex") == 0) {
+    std::ofstream(argv[2], std::ios::binary) << tex_document();
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 

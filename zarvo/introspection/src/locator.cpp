@@ -4,6 +4,7 @@
 
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/layout/frame.h"
+#include "zarvo/layout/height_reads.h"
 
 namespace zarvo {
 
@@ -35,6 +36,8 @@ std::uint64_t Locator::disambiguator(const Hash128& hash) const {
 }
 
 Location Locator::locate(const Hash128& hash) {
+  // A layout that locates elements is kept for no other place: the counts may differ there.
+  mark_height_read();
   // One lookup: most located elements have a hash of their own, met here for the first time.
   auto [it, fresh] = hashes_.try_emplace(hash, 0);
   if (fresh && outer_) it->second = disambiguator_tracked(*outer_, hash);

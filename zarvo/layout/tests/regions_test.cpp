@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "zarvo/layout/height_reads.h"
 #include "zarvo/layout/regions.h"
 
 namespace zarvo {
@@ -102,6 +103,27 @@ TEST(Regions, FixedHeightWalkEndsWhenTheRepeatedHeightIsNotPositive) {
   Regions tiny = Regions::repeat(Size::of(100, 1e-3), {false, false});
   const Regions capped = fixed_height_regions(tiny, pt(1e9), buffer);
   EXPECT_EQ(capped.backlog.size() + 1, kMaxFixedHeightRegions);
+}
+
+// A mark reaches the innermost watch and, when that ends, the one around it; a watch started
+// after a mark, or beside a marked one, has seen nothing.
+TEST(HeightReadWatch, MarksReachTheInnermostWatchAndThoseAroundIt) {
+  mark_height_read();  // no watch: nothing to tell
+  HeightReadWatch outer;
+  {
+    const HeightReadWatch clean;
+    EXPECT_FALSE(clean.read());
+  }
+  EXPECT_FALSE(outer.read());
+  {
+    const HeightReadWatch inner;
+    mark_height_read();
+    EXPECT_TRUE(inner.read());
+    EXPECT_FALSE(outer.read());
+  }
+  EXPECT_TRUE(outer.read());
+  const HeightReadWatch later;
+  EXPECT_FALSE(later.read());
 }
 
 }  // namespace

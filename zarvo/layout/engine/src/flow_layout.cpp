@@ -15,6 +15,7 @@
 #include "zarvo/foundations/show.h"
 #include "zarvo/layout/alignment_resolve.h"
 #include "zarvo/layout/elements/layout_elems.h"
+#include "zarvo/layout/height_reads.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/par_hook.h"
 
@@ -52,6 +53,7 @@ Span first_item_span(const Frame& frame) {
 }
 
 void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
+  mark_height_read();
   if (state.overflow_warned || !engine.tracer) return;
   state.overflow_warned = true;
   Span span = first_item_span(frame);
@@ -92,11 +94,15 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
     return {};
   }
   if (std::holds_alternative<FrSpacing>(item) || std::holds_alternative<FootnoteFrame>(item)) {
+    mark_height_read();
     state.items.push_back(std::move(item));
     return {};
   }
   if (auto* b = std::get_if<BlockFrame>(&item)) {
     const Abs h = b->frame.height();
+    // What fits at once reads no more of the height than that it is enough; what does not and
+    // anything stretched by the height below are marked.
+    if (!fits(regions.size.y, h) || b->align.y != FixedAlignment::Start) mark_height_read();
     while (!fits(regions.size.y, h) && !regions.in_last()) ZARVO_TRY_VOID(flow_finish_region(state, engine, false));
     const bool in_last = regions.in_last();
     if (!fits(regions.size.y, h)) warn_overflow(state, engine, b->frame);
@@ -120,6 +126,7 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
     return {};
   }
   auto& placed = std::get<PlacedFrame>(item);
+  mark_height_read();
   if (!placed.floating) {
     state.items.push_back(std::move(item));
     return {};
@@ -152,6 +159,7 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
 SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bool force) {
   // Once a region (a page, a column); a document whose pages never end stops here.
   if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(Span::detached()));
+  if (!force || !state.finished.empty()) mark_height_read();
   Regions& regions = state.regions;
   // 1. A region holding only out-of-flow items moves on empty; they go with the next region.
   if (!force && !state.items.empty()) {
@@ -286,6 +294,7 @@ namespace {
 SourceResult<void> layout_v(FlowLayoutState& state, Engine& engine, const VElem& v, const StyleChain& styles) {
   if (const auto* fr = std::get_if<Fr>(&v.amount)) return flow_push_item(state, engine, FrSpacing{*fr});
   const Rel rel = std::get<Rel>(v.amount);
+  if (!rel.rel.is_zero()) mark_height_read();
   const Abs amount = nan_free(resolve(rel.abs, styles) + ratio_of(rel.rel, state.initial.y));
   const std::int64_t weakness = v_elem::weakness.get(v).is_set() ? v_elem::weakness.get(v).get()->v : 0;
   return flow_push_item(state, engine, AbsSpacing{amount, weakness > 0});
@@ -328,6 +337,7 @@ SourceResult<void> layout_par(FlowLayoutState& state, Engine& engine, const Cont
 
 SourceResult<void> layout_single(FlowLayoutState& state, Engine& engine, const Content& child,
                                  const StyleChain& styles, FrameLayout layout) {
+  // Laid out in the full height, not in what is left of it.
   const Axes<FixedAlignment> align = styled_alignment(styles);
   const bool sticky = block::sticky.get(styles);
   const Regions pod = Regions::one(Size{{state.regions.size.x, state.regions.full}}, Axes<bool>{false, false});
@@ -339,6 +349,7 @@ SourceResult<void> layout_single(FlowLayoutState& state, Engine& engine, const C
 
 SourceResult<void> layout_block_child(FlowLayoutState& state, Engine& engine, const Content& child,
                                       const StyleChain& styles) {
+  // The child's own layout tells the watch what it reads of the regions it is given.
   // 1. A columns element directly in a root flow places the footnotes of each column.
   const bool root_before = state.root;
   if (state.root && content_element(child).qualified_name == "columns") {
@@ -406,6 +417,7 @@ SourceResult<void> layout_child(FlowLayoutState& state, Engine& engine, const Co
   if (const auto* v = content_to<VElem>(child)) return layout_v(state, engine, *v, styles);
   if (content_is<PlaceElem>(child)) return layout_placed(state, engine, child, styles);
   if (content_is<ColbreakElem>(child)) {
+    mark_height_read();
     if (!state.regions.backlog.empty() || state.regions.last) return flow_finish_region(state, engine, true);
     return {};
   }
@@ -436,6 +448,7 @@ SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const St
   if (!abs_is_finite(regions.size.x) && regions.expand.x) return error_at(where(), "cannot expand into infinite width");
   if (!abs_is_finite(regions.size.y) && regions.expand.y) return error_at(where(), "cannot expand into infinite height");
   FlowLayoutState state = flow_state_new(regions, styles);
+  if (state.root) mark_height_read();
   state.child_span = where();
   // Held until the flow is done: the paragraphs laid out ahead meanwhile.
   const std::shared_ptr<void> ahead = prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(),

@@ -19,6 +19,7 @@
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/show.h"
+#include "zarvo/layout/height_reads.h"
 #include "zarvo/layout/par_hook.h"
 #include "zarvo/realize/realize.h"
 #include "zarvo/text/par_layout.h"
@@ -108,6 +109,7 @@ SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& c
   inner.route = &link;
   // An inline element laid out on its own (a box of a line) was realized with its paragraph.
   if (FrameLayout layout = frame_layout_of(content)) {
+    mark_height_read();
     ZARVO_TRY(frame, layout(inner, content, styles, regions));
     return Fragment{std::move(frame)};
   }
@@ -116,6 +118,8 @@ SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& c
   if (content_is<FlowElem>(realized.content)) {
     return layout_engine::flow_layout(inner, realized.content, realized.styles, regions);
   }
+  // The flow and the padding tell the watch what they read; other layouts are not asked.
+  if (!content_is<PadElem>(realized.content)) mark_height_read();
   if (RegionsLayout layout = regions_layout_of(realized.content)) {
     return layout(inner, realized.content, realized.styles, regions);
   }
@@ -159,12 +163,19 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
   if (!engine.world) return layout_fragment_fresh(engine, content, styles, regions);
   static layout_engine::LayoutMemo<SourceResult<Fragment>> cache("layout_content", std::size_t{256} << 20,
                                                                   &fragment_bytes);
-  return layout_engine::cached_layout(
+  bool ran = false;
+  SourceResult<Fragment> result = layout_engine::cached_layout(
       cache, layout_key(engine, content, styles, regions), engine,
-      [&](Engine& inner) { return layout_fragment_fresh(inner, content, styles, regions); },
+      [&](Engine& inner) {
+        ran = true;
+        return layout_fragment_fresh(inner, content, styles, regions);
+      },
       [](const Fragment& fragment, Locator& locator) {
         for (const Frame& frame : fragment) locator.visit_frame(frame);
       });
+  // A result reused from the cache does not say what its layout read.
+  if (!ran) mark_height_read();
+  return result;
 }
 
 SourceResult<Fragment> layout_fragment_chained(Engine& engine, const Content& content, const StyleChain& styles,

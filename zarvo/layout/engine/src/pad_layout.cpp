@@ -4,6 +4,7 @@
 #include "style_reads.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/layout/height_reads.h"
 #include "zarvo/layout/layout_content.h"
 
 namespace zarvo::layout_engine {
@@ -40,6 +41,8 @@ SourceResult<Fragment> pad_layout(Engine& engine, const Content& content, const 
   const RelAbs left = resolve(pad::left.get(elem, styles), styles), top = resolve(pad::top.get(elem, styles), styles);
   const RelAbs right = resolve(pad::right.get(elem, styles), styles),
                bottom = resolve(pad::bottom.get(elem, styles), styles);
+  // Padding taken in part of the height depends on it.
+  if (!top.ratio.is_zero() || !bottom.ratio.is_zero()) mark_height_read();
   std::vector<Abs> heights;
   Regions pod = regions.map(heights, [&](Size s) { return Size{{shrink(s.x, left, right), shrink(s.y, top, bottom)}}; });
   pod.root = false;

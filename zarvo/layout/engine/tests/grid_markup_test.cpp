@@ -333,6 +333,23 @@ TEST(GridFlowTest, GridsAndTablesLayOutTheirCellsInTheFlow) {
             "R 10,10 30x14 | R 40,10 30x14 | L 10,10 5 | L 40,10 5\n");
 }
 
+// A cell measured for its row's height is kept for the row's layout only where that height
+// changes nothing: beside a taller cell a top-aligned cell stays at the top, while a cell
+// aligned to the bottom, one stretched by fractional spacing and one laid out again in a
+// narrower column are placed as laying them out at the row's height places them.
+TEST(GridFlowTest, MeasuredCellsKeepTheirPlaceInTheRow) {
+  const std::string grid = "#grid(columns: 4, column-gutter: 5pt, block(height: 40pt), ";
+  EXPECT_EQ(page_items(std::string(kPage) + grid + "[B], align(bottom)[C], [D])", false),
+            "L 15,10 5 | L 25,36 5 | L 35,10 5\n");
+  // Fractional spacing takes all the room there is: the row fills the page.
+  EXPECT_EQ(page_items(std::string(kPage) + "#grid(columns: 2, column-gutter: 5pt, block(height: 40pt), [D #v(1fr) E])",
+                       false),
+            "L 15,10 5 | L 15,76 5\n");
+  // Rows after rows: each keeps the frames measured for it, none of another row's.
+  EXPECT_EQ(page_items(std::string(kPage) + "#grid(columns: 2, [A], [BB BB], [CCC], [D])", false),
+            "L 10,10 5 | L 25,10 25 | L 10,24 15 | L 25,24 5\n");
+}
+
 TEST(GridFlowTest, ResolutionErrorsStopTheDocument) {
   EXPECT_EQ(page_items("#grid(columns: 2, grid.cell(x: 5)[a])"), "error: cell could not be placed at invalid column 5");
 }

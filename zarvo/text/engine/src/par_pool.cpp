@@ -155,11 +155,19 @@ ParPool& pool() {
 
 }  // namespace
 
-void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job) { pool().run(count, job); }
+// Work too small to share never starts the workers: a compilation that has none to share
+// (an empty document) starts no threads for them.
+void par_pool_run(std::size_t count, FunctionRef<void(std::size_t)> job) {
+  if (count < 2) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
+  pool().run(count, job);
+}
 
 ParBatch::ParBatch(std::size_t count, std::function<void(std::size_t)> job, unsigned max_workers)
     : job_([count, job = std::move(job)](std::size_t i) { job(count - 1 - i); }), ref_(job_) {
-  started_ = pool().start(count, &ref_, max_workers);
+  started_ = count > 0 && max_workers > 0 && pool().start(count, &ref_, max_workers);
 }
 
 ParBatch::~ParBatch() {

@@ -132,6 +132,15 @@ inline void subtract_from_end(std::vector<Abs>& sizes, Abs h) {
   }
 }
 
+// A cell's frame measured for its row's height by a layout that read nothing of the height
+// (see height_reads.h): the final layout of the row at that width and full height keeps it.
+struct MeasuredCell {
+  std::size_t y = 0;
+  Abs width;
+  Abs full;
+  Frame frame;
+};
+
 class GridLayouter {
  public:
   GridLayouter(const CellGrid& grid, const Regions& regions, const StyleChain& styles, Span span);
@@ -197,6 +206,9 @@ class GridLayouter {
   void regions_minus_header_footer(OwnedRegions& out) const;
   // Lays a cell's body out without claiming element locations.
   SourceResult<Fragment> measure_cell(Engine& engine, const ResolvedCell& cell, const Regions& regions) const;
+  // The frame measured for the cell at column x of row y, if it can stand for the cell's layout
+  // at this width and full height in a region of the given height (taken once).
+  std::optional<Frame> take_measured(std::size_t x, std::size_t y, Abs width, Abs full, Abs height);
   // The visual order of the columns.
   std::size_t visual_column(std::size_t i) const { return rtl ? view.cols() - 1 - i : i; }
 
@@ -216,6 +228,8 @@ class GridLayouter {
   Abs footer_height;
   bool rtl = false;
   Abs text_size;
+  // By column: what the last measure of an auto row left to keep.
+  mutable std::vector<std::optional<MeasuredCell>> measured;
 };
 
 }  // namespace zarvo::grid

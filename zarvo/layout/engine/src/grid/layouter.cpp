@@ -50,6 +50,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& given, const Sty
     : view(grid), regions(given), styles(chain), span(at) {
   regions.expand = Axes<bool>{true, false};
   rcols.assign(view.cols(), Abs::zero());
+  measured.resize(view.cols());
   initial = regions.size;
   rtl = text_dir_from_styles(styles) == Direction::Rtl;
   text_size = resolve_text_size(styles);
@@ -95,6 +96,19 @@ SourceResult<Fragment> GridLayouter::measure_cell(Engine& engine, const Resolved
     inner.locator = &*chained;
   }
   return layout_fragment(inner, cell.body, styles, measure);
+}
+
+std::optional<Frame> GridLayouter::take_measured(std::size_t x, std::size_t y, Abs width, Abs full, Abs height) {
+  if (x >= measured.size() || !measured[x]) return std::nullopt;
+  MeasuredCell cell = std::move(*measured[x]);
+  measured[x].reset();
+  // Bitwise equal: the measure's paragraphs were laid out at exactly this width and height.
+  if (cell.y != y || cell.width.pt.get() != width.pt.get() || cell.full.pt.get() != full.pt.get() ||
+      cell.frame.height() > height)
+    return std::nullopt;
+  // The final layout fills the row: the frame takes its height, its items stay at the top.
+  if (cell.frame.height() < height) cell.frame.set_size(Size{{cell.frame.width(), height}});
+  return std::move(cell.frame);
 }
 
 // ---- columns ---------------------------------------------------------------------------------
@@ -240,10 +254,20 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_row_pieces(Engine& engine,
     // Cells spanning several rows are laid out on their own.
     if (cell && view.rowspan(*cell) == 1) {
       const Abs cell_width = spanned_width(x, view.colspan(*cell));
-      Regions r = Regions::one(Size{{cell_width, heights.front()}}, Axes<bool>{true, true});
-      r.backlog = heights.subspan(1);
-      r.full = full;
-      ZARVO_TRY(fragment, layout_fragment(engine, cell->body, styles, r));
+      std::optional<Frame> kept;
+      if (heights.size() == 1) kept = take_measured(x, y, cell_width, full, heights.front());
+      Fragment fragment;
+      if (kept) {
+        // As a layout reused from the cache would: the counts move past what the frame holds.
+        if (engine.locator) engine.locator->visit_frame(*kept);
+        fragment.push_back(std::move(*kept));
+      } else {
+        Regions r = Regions::one(Size{{cell_width, heights.front()}}, Axes<bool>{true, true});
+        r.backlog = heights.subspan(1);
+        r.full = full;
+        ZARVO_TRY(laid, layout_fragment(engine, cell->body, styles, r));
+        fragment = std::move(laid);
+      }
       // A colspan of a right-to-left grid extends leftwards from its first column.
       const Abs px = rtl ? dx + rcols[x] - cell_width : dx;
       for (std::size_t k = 0; k < std::min(fragment.size(), pieces.size()); ++k) {

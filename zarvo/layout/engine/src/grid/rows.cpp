@@ -5,6 +5,7 @@
 
 #include "grid/grid_layouter.h"
 #include "zarvo/eval/deadline.h"
+#include "zarvo/layout/height_reads.h"
 #include "zarvo/layout/layout_content.h"
 
 namespace zarvo::grid {
@@ -202,8 +203,17 @@ SourceResult<AutoRowMeasure> GridLayouter::auto_row_heights(Engine& engine, std:
       }
     }
 
-    ZARVO_TRY(measured, measure_cell(engine, *cell, r));
-    Fragment fragment = std::move(measured);
+    // A cell of one row that may break is measured at the height left: watched, so that the
+    // final layout of its row can keep the frame when nothing read that height.
+    const bool keepable = rs == 1 && breakable;
+    if (x < measured.size()) measured[x].reset();
+    std::optional<HeightReadWatch> watch;
+    if (keepable) watch.emplace();
+    ZARVO_TRY(laid, measure_cell(engine, *cell, r));
+    const bool height_free = watch && !watch->read();
+    watch.reset();
+    Fragment fragment = std::move(laid);
+    bool remeasured = false;
     // Where no later region gives more room, a cell that does not fit is placed here at its
     // natural height, overflowing: measured in the region it would only be cut to the room
     // left (none, under a header and footer taller than the page), and the rows after it
@@ -212,8 +222,13 @@ SourceResult<AutoRowMeasure> GridLayouter::auto_row_heights(Engine& engine, std:
         !(fragment.front().height().pt.get() + kFitTolerance < r.size.y.pt.get())) {
       const Regions natural_regions = Regions::one(Size{{r.size.x, abs_inf()}}, r.expand);
       ZARVO_TRY(natural, measure_cell(engine, *cell, natural_regions));
-      if (!natural.empty() && !fits(r.size.y, natural.front().height())) fragment = std::move(natural);
+      if (!natural.empty() && !fits(r.size.y, natural.front().height())) {
+        fragment = std::move(natural);
+        remeasured = true;
+      }
     }
+    if (height_free && !remeasured && fragment.size() == 1 && x < measured.size())
+      measured[x] = MeasuredCell{y, r.size.x, r.full, fragment.front()};
     if (can_skip && breakable && may_progress() && k < fragment.size() && !fragment[k].has_items() &&
         std::any_of(fragment.begin() + static_cast<std::ptrdiff_t>(k) + 1, fragment.end(),
                     [](const Frame& f) { return f.has_items(); })) {
