@@ -529,9 +529,74 @@ bool is_numeric(std::string_view s) {
   return digits;
 }
 
-bool is_plural_value(std::string_view s) {
-  return s.find_first_of("-,&") != std::string_view::npos || s.find("\u2013") != std::string_view::npos ||
-         s.find(" and ") != std::string_view::npos;
+// The two ends of a range written "a-b" or "a–b" (spaces around the dash allowed), when both
+// are numbers behind the same letters ("110-5", "N110 - N115") or both roman numerals ("i-ix").
+struct RangeEnds {
+  std::string a_prefix, a_digits, b_prefix, b_digits;
+  bool numeric = true;  // digits rather than roman numerals
+};
+
+std::optional<RangeEnds> range_ends(std::string_view part) {
+  if (part.find("\\-") != std::string_view::npos) return std::nullopt;
+  std::size_t dash = part.find('-');
+  std::size_t dlen = 1;
+  if (dash == std::string_view::npos) dash = part.find("\u2013"), dlen = 3;
+  if (dash == std::string_view::npos) return std::nullopt;
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
+  std::string_view a = trim(part.substr(0, dash)), b = trim(part.substr(dash + dlen));
+  if (a.empty() || b.empty()) return std::nullopt;
+  auto split = [](std::string_view s, std::string& prefix, std::string& digits) {
+    std::size_t k = s.size();
+    while (k > 0 && std::isdigit(static_cast<unsigned char>(s[k - 1]))) --k;
+    prefix = std::string(s.substr(0, k));
+    digits = std::string(s.substr(k));
+    return !digits.empty() && std::none_of(prefix.begin(), prefix.end(), [](char c) { return c == ' ' || c == '-'; });
+  };
+  RangeEnds r;
+  if (split(a, r.a_prefix, r.a_digits) && split(b, r.b_prefix, r.b_digits) &&
+      (r.b_prefix.empty() ? r.a_prefix.empty() : r.b_prefix == r.a_prefix))
+    return r;
+  auto roman_numeral = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return std::strchr("ivxlcdmIVXLCDM", c) != nullptr; });
+  };
+  if (roman_numeral(a) && roman_numeral(b)) {
+    r = {};
+    r.a_digits = std::string(a), r.b_digits = std::string(b), r.numeric = false;
+    return r;
+  }
+  return std::nullopt;
+}
+
+// A piece that is no range: escaped hyphens become plain ones and the spaces around a dash go.
+std::string plain_range_text(std::string_view part) {
+  std::string s;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '\\' && i + 1 < part.size() && part[i + 1] == '-') continue;
+    s += part[i];
+  }
+  for (std::string_view dash : {std::string_view("-"), std::string_view("\u2013")}) {
+    std::size_t at = s.find(dash);
+    if (at == std::string::npos) continue;
+    std::size_t lo = at, hi = at + dash.size();
+    while (lo > 0 && s[lo - 1] == ' ') --lo;
+    while (hi < s.size() && s[hi] == ' ') ++hi;
+    if (lo > s.find_first_not_of(' ') && hi < s.size()) s = s.substr(0, lo) + std::string(dash) + s.substr(hi);
+    break;
+  }
+  return s;
+}
+
+// A value counts as more than one when it lists numbers ("1, 3", "1 & 3", "213 and 235", with the
+// locale's word for "and") or holds a true range; "3\-B" and "Michaelson-Morely" are one.
+bool is_plural_value(std::string_view s, std::string_view and_term = {}) {
+  if (s.find_first_of(",&") != std::string_view::npos) return true;
+  if (s.find(" and ") != std::string_view::npos) return true;
+  if (!and_term.empty() && and_term != "and" && s.find(" " + std::string(and_term) + " ") != std::string_view::npos) return true;
+  return range_ends(s).has_value();
 }
 
 std::string roman(long n) {
@@ -992,7 +1057,9 @@ struct Renderer {
   }
 
   // Page ranges joined by the locale's delimiter and, for the page variable, shortened or
-  // expanded by the style's format (locators keep their digits).
+  // expanded by the style's format (page locators are expanded, never shortened). Only true ranges change: two
+  // numbers with the same letters before them, or two roman numerals; "110-N6" and
+  // "Michaelson-Morely" keep their dash, and an escaped "\-" is a plain hyphen.
   std::string page_range(std::string v, bool with_format = true) const {
     std::string_view fmt = with_format ? style.root.get("page-range-format") : std::string_view();
     std::string delim = loc.text("page-range-delimiter");
@@ -1002,21 +1069,12 @@ struct Renderer {
     while (i < v.size()) {
       std::size_t j = v.find_first_of(",&", i);
       std::string part = v.substr(i, j == std::string::npos ? std::string::npos : j - i);
-      std::size_t dash = part.find('-');
-      std::size_t dlen = 1;
-      if (dash == std::string::npos) dash = part.find("\u2013"), dlen = 3;
-      if (dash != std::string::npos) {
-        std::string a = part.substr(0, dash), b = part.substr(dash + dlen);
-        auto trim = [](std::string s) {
-          while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-          while (!s.empty() && s.back() == ' ') s.pop_back();
-          return s;
-        };
+      if (std::optional<RangeEnds> r = range_ends(part)) {
         std::string lead = part.substr(0, part.find_first_not_of(' '));
-        a = trim(a), b = trim(b);
-        bool digits = !a.empty() && !b.empty() && std::all_of(a.begin(), a.end(), ::isdigit) &&
-                      std::all_of(b.begin(), b.end(), ::isdigit);
-        if (digits && !fmt.empty()) {
+        std::string b = r->b_digits;
+        bool b_prefix = !r->b_prefix.empty();
+        if (r->numeric && !fmt.empty()) {
+          std::string a = r->a_digits;
           if (b.size() < a.size()) b = a.substr(0, a.size() - b.size()) + b;  // expand first
           if (fmt != "expanded" && a.size() == b.size()) {
             std::size_t k = 0;
@@ -1032,9 +1090,12 @@ struct Renderer {
             }
             b = minimal.empty() ? b.substr(b.size() - 1) : minimal;
           }
+          // A shortened end drops the letters it shares with the start: "n11564–8".
+          b_prefix = b.size() >= a.size() && !r->a_prefix.empty();
         }
-        part = lead + a + (digits ? delim : std::string("-")) + b;
-        if (!digits) part = lead + a + delim + b;
+        part = lead + r->a_prefix + r->a_digits + delim + (b_prefix ? r->a_prefix : std::string()) + b;
+      } else {
+        part = plain_range_text(part);
       }
       out += part;
       if (j == std::string::npos) break;
@@ -1061,7 +1122,9 @@ struct Renderer {
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
-      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page" || is_numeric(v)))
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page"))
+        v = page_range(v, style.root.get("page-range-format") == "expanded");  // shortened, never
+      else if (kNumberVariables.count(name) && is_numeric(v))
         v = page_range(v, false);  // "3-5" as a range
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
@@ -1409,7 +1472,9 @@ struct Renderer {
       if (count_only) continue;
       if (name_el) list = decorate(std::move(list), *name_el);
       if (label_el) {
-        Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), it->second.size() > 1)), *label_el);
+        std::string_view rule = label_el->get("plural", "contextual");
+        bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
+        Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
         bool before = false;
         for (const XNode& c : n.children) {
           if (&c == label_el) { before = true; break; }
@@ -1727,7 +1792,7 @@ struct Renderer {
     bool plural = plural_rule == "always";
     if (plural_rule == "contextual") {
       if (var == "number-of-pages" || var == "number-of-volumes") plural = to_long(v) > 1;
-      else plural = is_plural_value(v);
+      else plural = is_plural_value(v, loc.text("and"));
     }
     std::string s = loc.text(term, n.get("form", "long"), plural);
     return decorate(leaf(s), n);

@@ -584,3 +584,53 @@ TEST(CslRender, TitleAndSentenceCase) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Only true ranges take the en dash, the page range format and a plural label: two numbers behind
+// the same letters, or two roman numerals. Anything else keeps its dash and counts as one.
+TEST(CslRender, PageRangesAndPluralLabels) {
+  struct Case {
+    std::string_view format, page, want;
+  } cases[] = {
+      {"", "12-19", "pages 12\u201319"},
+      {"", "iv - xii", "pages iv\u2013xii"},
+      {"", "7\\-C", "page 7-C"},  // an escaped hyphen is a hyphen
+      {"", "Smith-Jones", "page Smith-Jones"},
+      {"", "A20 - 24", "page A20-24"},  // letters on one end only
+      {"", "A20 - B24", "page A20-B24"},
+      {"", "A20 - A24", "pages A20\u2013A24"},
+      {"expanded", "A20 - A4", "pages A20\u2013A24"},
+      {"minimal", "x2345 - x2351", "pages x2345\u201351"},  // a shortened end drops its letters
+      {"minimal", "x2345 - 2351", "page x2345-2351"},
+      {"expanded", "330-5, 12 - 8", "pages 330\u2013335, 12\u201318"},
+      {"", "4 and 9", "pages 4 and 9"},
+  };
+  for (const Case& c : cases) {
+    std::string attrs = c.format.empty() ? "" : " page-range-format=\"" + std::string(c.format) + "\"";
+    auto st = parse_style("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\"" + attrs +
+                          "><citation><layout><group delimiter=\" \"><label variable=\"page\"/>"
+                          "<text variable=\"page\"/></group></layout></citation></style>");
+    ASSERT_TRUE(st.has_value()) << st.error();
+    Request req;
+    req.style = *st;
+    Item it = book("x", "X", "T");
+    it.variables["page"] = c.page;
+    req.items = {it};
+    req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.page;
+  }
+  // A name label follows its plural rule; an issue written as a range takes the dash too.
+  Item edited = book("x", "X", "T");
+  edited.names["editor"] = {Name{.family = "Ode", .given = "A."}};
+  edited.variables["issue"] = "3-4";
+  EXPECT_EQ(cite_with("<names variable=\"editor\"><name form=\"short\"/><label form=\"short\" plural=\"always\" prefix=\" \"/></names>"
+                      "<text variable=\"issue\" prefix=\", \"/>", edited),
+            "Ode eds., 3\u20134");
+}
+
+}  // namespace
