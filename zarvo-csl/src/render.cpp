@@ -1141,6 +1141,8 @@ struct Renderer {
       calls = saved;
       calls.called |= mine.called;
       calls.rendered |= mine.rendered;
+      // A macro holds together as a group does: its terms go when every variable it asked for is empty.
+      if (mine.called && !mine.rendered) return {};
       return decorate(std::move(o), n);
     }
     if (auto t = n.attr("term")) {
@@ -1463,6 +1465,8 @@ struct Renderer {
       if (it == cite.item->names.end() || it->second.empty()) continue;
       any = true;
       used.push_back(var);
+      // What a substitute shows is used up at once: the same names later in it stay away.
+      if (substitute_depth > 0) suppressed.insert(var == "editortranslator" ? std::string("editor") : var);
       std::size_t cnt = 0;
       if (!first_names_done && !first_list) first_list = &it->second;
       substituting = name_substitute && !first_names_done && parts.empty();
@@ -1506,6 +1510,11 @@ struct Renderer {
         --substitute_depth;
         Calls mine = calls;
         calls = saved;
+        // A term stands in by itself, even one the locale leaves empty: the substitution ends there.
+        if (empty(o2) && c.name == "text" && c.attr("term")) {
+          note_call(true);
+          return {};
+        }
         if (!empty(o2)) {
           note_call(true);
           // The substitute's own variables are now used up for this cite.
@@ -1525,6 +1534,11 @@ struct Renderer {
             for (const XNode& k : x.children) mark(k);
           };
           mark(c);
+          if (author_substitute && !first_names_done && outermost) {
+            first_names_done = true;
+            if (author_substitute->empty()) return {};
+            return decorate(leaf(*author_substitute), n);
+          }
           return first_done(decorate(std::move(o2), n));
         }
         calls.called |= mine.called;
@@ -2767,9 +2781,10 @@ std::expected<Output, std::string> render(const Request& request) {
           names = plain(probe.render_names(*first));
           if (probe.first_list) list = *probe.first_list;
         }
-        if (rule == "complete-all") {
+        // What stands in for names (a title) is replaced whole when it repeats, under any rule.
+        if (rule == "complete-all" || list.empty()) {
           if (!names.empty() && names == previous_names) r.author_substitute = substitute;
-        } else if (!list.empty()) {
+        } else {
           std::size_t same = 0;
           while (same < list.size() && same < previous_list.size() && name_key(list[same]) == name_key(previous_list[same])) ++same;
           if (rule == "complete-each") same = same == list.size() && list.size() == previous_list.size() ? same : 0;

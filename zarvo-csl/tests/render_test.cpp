@@ -634,3 +634,50 @@ TEST(CslRender, PageRangesAndPluralLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Macros hold together as groups do, and a substitute uses up what it shows as soon as it shows it.
+TEST(CslRender, MacrosAndSubstitutes) {
+  Item plain_book = book("x", "Ode", "T");
+  plain_book.names.erase("author");
+  plain_book.names["editor"] = {Name{.family = "Ode", .given = "A."}};
+  struct Case {
+    std::string_view body, want;
+  } cases[] = {
+      // the term "in" goes with the empty container title of its macro
+      {"<macro name=\"m\"><text term=\"in\" suffix=\" \"/><text variable=\"container-title\"/></macro>"
+       "<citation><layout><group delimiter=\", \"><text variable=\"title\"/><text macro=\"m\"/></group></layout></citation>",
+       "T"},
+      // a term in a substitute ends it even when the locale leaves it empty, and counts as shown
+      {"<locale><terms><term name=\"translator\"></term></terms></locale><citation><layout><group delimiter=\" \">"
+       "<text value=\"By:\"/><names variable=\"author\"><substitute><text term=\"translator\"/><text variable=\"title\"/>"
+       "</substitute></names></group></layout></citation>",
+       "By:"},
+      // the editors a substitute shows do not show again further in it
+      {"<citation><layout><names variable=\"author\"><substitute><group delimiter=\"; \"><names variable=\"editor\"/>"
+       "<names variable=\"editor\"><label form=\"short\"/></names></group></substitute></names></layout></citation>",
+       "A. Ode"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cite_in(c.body, plain_book), c.want) << c.body;
+
+  // A title standing in for the names is replaced when it repeats, under the per-name rules too.
+  auto st = style("<citation><layout><text value=\"x\"/></layout></citation><bibliography subsequent-author-substitute=\"---\" "
+                  "subsequent-author-substitute-rule=\"partial-each\"><layout><names variable=\"author\"><substitute>"
+                  "<text variable=\"title\"/></substitute></names></layout></bibliography>");
+  Request req;
+  req.style = st;
+  Item a = book("a", "", "Same"), b = book("b", "", "Same");
+  a.names.clear(), b.names.clear();
+  req.items = {a, b};
+  req.all_items = true;
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  ASSERT_TRUE(out->bibliography.has_value());
+  ASSERT_EQ(out->bibliography->entries.size(), 2u);
+  EXPECT_EQ(out->bibliography->entries[1].html, "<div class=\"csl-entry\">---</div>");
+}
+
+}  // namespace
