@@ -697,6 +697,9 @@ const std::set<std::string, std::less<>> kNameOptions = {
     "initialize-with", "name-as-sort-order", "sort-separator", "name-form", "name-delimiter",
     "names-delimiter", "demote-non-dropping-particle", "initialize-with-hyphen"};
 
+// Stands between the names of a list rendered for a sort key, in place of delimiters and "and".
+constexpr std::string_view kNameSortSeparator = "\x1e";
+
 constexpr int kMaxRenderDepth = 200;
 // Macros that call others several times can expand without end in time though never in depth.
 // One budget of rendering steps serves a whole request: every layout, form, sort key and
@@ -1368,7 +1371,10 @@ struct Renderer {
     };
     Out out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i > 0) {
+      if (i > 0 && sort_key) {
+        // Sort keys compare name by name: "Doe and Roe" comes before "Doe, Poe, and Roe".
+        out.kids.push_back(leaf(std::string(kNameSortSeparator)));
+      } else if (i > 0) {
         bool last = i + 1 == parts.size() && !etal;
         if (last && !and_text.empty()) {
           if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter)));
@@ -2167,13 +2173,29 @@ class Sorter {
     return plain(rich(v));
   }
 
+  // The collation key of a value; the names in it are keyed one by one, joined by a zero byte
+  // that sorts below every collation weight, so a shorter list of the same names comes first.
   std::string collate(const std::string& v) const {
     if (v.empty() || !collator_) return v;
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(v);
-    int32_t n = collator_->getSortKey(u, nullptr, 0);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    collator_->getSortKey(u, reinterpret_cast<uint8_t*>(out.data()), n);
-    if (!out.empty() && out.back() == '\0') out.pop_back();
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+      std::size_t sep = v.find(kNameSortSeparator, at);
+      icu::UnicodeString u = icu::UnicodeString::fromUTF8(std::string_view(v).substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+      // Punctuation does not order works ("[F]linders" sorts as "Flinders"); spaces do.
+      icu::UnicodeString bare;
+      for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+        if (!u_ispunct(u.char32At(i))) bare.append(u.char32At(i));
+      if (!bare.isEmpty()) u = bare;
+      int32_t n = collator_->getSortKey(u, nullptr, 0);
+      std::string key(static_cast<std::size_t>(n), '\0');
+      collator_->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), n);
+      if (!key.empty() && key.back() == '\0') key.pop_back();
+      if (at) out += '\0';
+      out += key;
+      if (sep == std::string::npos) break;
+      at = sep + kNameSortSeparator.size();
+    }
     return out;
   }
 
@@ -2613,7 +2635,14 @@ std::expected<Output, std::string> render(const Request& request) {
       if (cstyle.cls == StyleClass::Note && ci.purpose == Purpose::None) {
         std::string_view pre = ci.prefix;
         while (!pre.empty() && pre.back() == ' ') pre.remove_suffix(1);
-        bool starts = pre.empty() ? cites.empty() : pre.ends_with('.') && pre.find(' ') != std::string_view::npos;
+        bool spaced = pre.find(' ') != std::string_view::npos;
+        // The sentence may end inside closing quotes: 'He said "Please work."'.
+        for (bool more = true; more;) {
+          more = false;
+          for (std::string_view q : {"\"", "'", "\u201d", "\u2019", "\u00bb"})
+            if (pre.ends_with(q)) pre.remove_suffix(q.size()), more = true;
+        }
+        bool starts = pre.empty() ? cites.empty() : (pre.ends_with('.') || pre.ends_with('?') || pre.ends_with('!')) && spaced;
         Out* first = nullptr;
         for_leaves(body, [&](Out& l) {
           if (!first && !l.text.empty()) first = &l;

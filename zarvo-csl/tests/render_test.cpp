@@ -681,3 +681,69 @@ TEST(CslRender, MacrosAndSubstitutes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Sort keys compare names one by one, so a shorter list of the same names comes first whatever
+// the "and" between them says, and punctuation does not order works while spaces do.
+TEST(CslRender, SortKeysCompareNamesOneByOne) {
+  auto list = [](std::vector<std::string> families) {
+    Item it;
+    it.type = "book";
+    for (const std::string& f : families) {
+      it.id += f + ";";
+      it.names["author"].push_back(Name{.family = f, .given = "A."});
+    }
+    return it;
+  };
+  struct Case {
+    std::vector<std::vector<std::string>> authors;  // in the order wanted
+    std::string_view macro;
+  } cases[] = {
+      {{{"Cole"}, {"Cole", "Rask", "Tomm"}, {"Cole", "Tomm"}}, "<names variable=\"author\"><name form=\"short\" and=\"text\"/></names>"},
+      {{{"Beck"}, {"Beck", "Katz"}, {"Beck", "Katz", "Tull"}}, "<names variable=\"author\"><name and=\"symbol\"/></names>"},
+      {{{"Doe"}, {"[F]linders"}, {"Roe"}}, "<names variable=\"author\"/>"},
+      {{{"A Hans"}, {"Ab Del"}}, "<names variable=\"author\"/>"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<macro name=\"k\">" + std::string(c.macro) + "</macro><citation><layout><text value=\"x\"/></layout></citation>"
+                    "<bibliography><sort><key macro=\"k\"/></sort><layout><text variable=\"title\"/></layout></bibliography>");
+    Request req;
+    req.style = st;
+    for (auto it = c.authors.rbegin(); it != c.authors.rend(); ++it) {
+      req.items.push_back(list(*it));
+      req.items.back().variables["title"] = req.items.back().id;
+    }
+    req.all_items = true;
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    ASSERT_TRUE(out->bibliography.has_value());
+    std::string got, want;
+    for (const BibliographyEntry& e : out->bibliography->entries) got += e.key + " ";
+    for (const auto& a : c.authors) want += list(a).id + " ";
+    EXPECT_EQ(got, want);
+  }
+}
+
+// In a note, a term that follows a prefix ending a sentence, inside quotes or not, starts one.
+TEST(CslRender, TermsAfterAPrefixThatEndsASentence) {
+  auto st = parse_style("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"note\"><citation><layout>"
+                        "<choose><if position=\"ibid\"><text term=\"ibid\"/></if><else><text variable=\"title\"/></else></choose>"
+                        "</layout></citation></style>");
+  ASSERT_TRUE(st.has_value()) << st.error();
+  for (std::string_view prefix : {"He said \"Stop.\" ", "Who knows? ", "He said \u201cStop!\u201d "}) {
+    Request req;
+    req.style = *st;
+    req.items = {book("x", "X", "T")};
+    CitationItem second{.item = 0};
+    second.prefix = prefix;
+    req.citations = {Citation{.items = {CitationItem{.item = 0}, second}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_NE(out->citations[0].html.find("Ibid"), std::string::npos) << out->citations[0].html;
+  }
+}
+
+}  // namespace
