@@ -529,6 +529,12 @@ bool is_numeric(std::string_view s) {
   return digits;
 }
 
+std::string trim_spaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
 // The two ends of a range written "a-b" or "a–b" (spaces around the dash allowed), when both
 // are numbers behind the same letters ("110-5", "N110 - N115") or both roman numerals ("i-ix").
 struct RangeEnds {
@@ -947,7 +953,7 @@ struct Renderer {
 
   std::string value(std::string_view var) const {
     if (suppressed.count(var)) return {};
-    if (var == "locator") return cite.ci && cite.ci->locator ? *cite.ci->locator : std::string();
+    if (var == "locator") return cite.ci && cite.ci->locator ? trim_spaces(*cite.ci->locator) : std::string();
     if (var == "citation-number") return cite.citation_number ? std::to_string(cite.citation_number) : "";
     if (var == "first-reference-note-number") return cite.first_note ? std::to_string(cite.first_note) : "";
     auto it = cite.item->variables.find(var);
@@ -1844,9 +1850,11 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     case Display::RightInline: open = "<div class=\"csl-right-inline\">", close = "</div>\n  "; break;
     case Display::Indent: open = "<div class=\"csl-indent\">", close = "</div>\n  "; break;
   }
+  // Each formatting wraps the ones before it: font style innermost, vertical alignment outermost.
+  std::string fmt_open, fmt_close;
   auto tag = [&](const char* o1, const char* c1) {
-    open += o1;
-    close = c1 + close;
+    fmt_open = o1 + fmt_open;
+    fmt_close += c1;
   };
   if (o.font_style) {
     FontStyle want = *o.font_style;
@@ -1887,10 +1895,10 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     else tag("<span style=\"baseline\">", "</span>");
     ctx.vertical_align = *o.vertical_align;
   }
-  out += open;
+  out += open + fmt_open;
   if (o.kids.empty()) escape_into(out, o.text);
   for (const Out& k : o.kids) html_into(out, k, ctx, locators);
-  out += close;
+  out += fmt_close + close;
 }
 
 void children_into(std::vector<Child>& out, const Out& o, Formatting ctx) {
@@ -2828,6 +2836,7 @@ std::expected<Output, std::string> render(const Request& request) {
         Out o = r.render(c);
         if (!empty(o)) parts.push_back(std::move(o));
       }
+      if (parts.empty()) continue;  // a work the layout shows nothing of has no entry
       BibliographyEntry e;
       e.key = cite.item->id;
       Out first;

@@ -747,3 +747,34 @@ TEST(CslRender, TermsAfterAPrefixThatEndsASentence) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Formatting nests from the font style inwards to the vertical alignment outwards, a locator loses
+// the spaces around it, and a work the bibliography's layout shows nothing of has no entry.
+TEST(CslRender, FormattingOrderLocatorSpacesAndEmptyEntries) {
+  Item it = book("x", "X", "T");
+  EXPECT_EQ(cite_with("<text variable=\"title\" font-weight=\"bold\" font-style=\"italic\" vertical-align=\"sup\" "
+                      "text-decoration=\"underline\"/>", it),
+            "<sup><span style=\"text-decoration:underline;\"><b><i>T</i></b></span></sup>");
+
+  auto st = style("<citation><layout><text variable=\"title\" suffix=\":\"/><text variable=\"locator\"/></layout></citation>"
+                  "<bibliography><layout><choose><if type=\"book\"><text variable=\"title\"/></if></choose></layout></bibliography>");
+  Request req;
+  req.style = st;
+  Item article = book("y", "Y", "U");
+  article.type = "article";
+  req.items = {it, article};
+  CitationItem located{.item = 0, .locator = "  66 "};
+  req.citations = {Citation{.items = {located}}, Citation{.items = {CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "T:66");
+  ASSERT_TRUE(out->bibliography.has_value());
+  ASSERT_EQ(out->bibliography->entries.size(), 1u);
+  EXPECT_EQ(out->bibliography->entries[0].key, "x");
+}
+
+}  // namespace
