@@ -33,6 +33,7 @@ struct Out {
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
   bool term = false;  // the text of a locale term
+  bool as_typed = false;  // a cite's prefix or suffix: its punctuation stays as written
   std::string link;     // the text is a link to this address (URLs and DOIs)
   bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
@@ -398,6 +399,12 @@ Out rich(std::string_view s) {
   if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
   MarkupReader reader(s);
   return reader.read(0, s.size(), 0);
+}
+
+// A cite's own prefix or suffix, whose punctuation stays as the author typed it.
+Out as_typed(Out o) {
+  o.as_typed = true;
+  return o;
 }
 
 // ---- Locale chain ------------------------------------------------------------------------------
@@ -2017,40 +2024,84 @@ void resolve_quotes(Out& o, const Locales& loc, int depth = 0) {
   for (Out& k : o.kids) resolve_quotes(k, loc, depth);
 }
 
-// Punctuation where two pieces meet: a doubled mark is dropped, and with the locale's option a
-// comma or period after a closing quote moves inside it.
+// What two marks of punctuation become where one piece ends with `p` and the next begins with
+// `c`: the first alone, both, or the second in place of the first.
+enum class Meet { KeepFirst, KeepBoth, Replace };
+Meet punctuation_meet(char p, char c) {
+  if (p == c) return Meet::KeepFirst;
+  switch (c) {
+    case ':': return std::strchr(";!?", p) ? Meet::KeepFirst : Meet::KeepBoth;
+    case '.': return std::strchr(":;!?", p) ? Meet::KeepFirst : Meet::KeepBoth;
+    case '!':
+    case '?': return p == ':' || p == ';' ? Meet::Replace : Meet::KeepBoth;
+    default: return Meet::KeepBoth;
+  }
+}
+
+bool is_mark(char c) { return c && std::strchr(".,;:!?", c); }
+
+// Punctuation where two pieces meet: marks merge (a doubled mark is dropped, "!" takes the place
+// of ":"), and with the locale's option the periods, commas, exclamation and question marks at
+// the end of a quotation stand inside its closing quote, colons and semicolons outside. Text
+// typed as a cite's prefix or suffix keeps its own punctuation.
 void fix_punctuation(Out& root, bool in_quote) {
   std::vector<Out*> leaves;
-  for_leaves(root, [&](Out& l) {
-    if (!l.text.empty()) leaves.push_back(&l);
-  });
+  std::vector<char> typed;
+  std::function<void(Out&, bool)> walk = [&](Out& o, bool as_typed) {
+    if (o.transparent) return;
+    as_typed = as_typed || o.as_typed;
+    if (o.kids.empty()) {
+      if (!o.text.empty()) leaves.push_back(&o), typed.push_back(as_typed);
+      return;
+    }
+    for (Out& k : o.kids) walk(k, as_typed);
+  };
+  walk(root, false);
   // The leaf before `i` that still has text (marks dropped below may empty a leaf).
-  auto before = [&](std::size_t i) -> Out* {
+  auto before = [&](std::size_t i) -> std::ptrdiff_t {
     while (i-- > 0)
-      if (!leaves[i]->text.empty()) return leaves[i];
-    return nullptr;
+      if (!leaves[i]->text.empty()) return static_cast<std::ptrdiff_t>(i);
+    return -1;
   };
   for (std::size_t i = 1; i < leaves.size(); ++i) {
     Out& next = *leaves[i];
-    Out* prev = before(i);
-    if (!prev || next.text.empty()) continue;
+    std::ptrdiff_t pi = before(i);
+    if (pi < 0 || next.text.empty()) continue;
+    Out* prev = leaves[pi];
     // Two pieces that both bring a space where they meet keep one.
     if (prev->text.back() == ' ' && next.text.front() == ' ') next.text.erase(0, 1);
     if (next.text.empty()) continue;
     char c = next.text.front();
-    if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != '?') continue;
-    if (in_quote && prev->close_quote && (c == '.' || c == ',')) {
-      // Move the mark inside the closing quote (unless the quoted text ends with one).
-      std::size_t at = static_cast<std::size_t>(std::find(leaves.begin(), leaves.end(), prev) - leaves.begin());
-      if (Out* inside = before(at)) {
-        char b = inside->text.back();
-        if (b != '.' && b != ',' && b != '!' && b != '?') inside->text += c;
-      }
+    if (!is_mark(c)) continue;
+    if (in_quote && prev->close_quote && !(typed[pi] && typed[i])) {
+      // Through nested quotations to the quoted text itself: "‘The One.’”".
+      std::ptrdiff_t qi = before(static_cast<std::size_t>(pi));
+      while (qi >= 0 && leaves[qi]->close_quote) qi = before(static_cast<std::size_t>(qi));
+      if (qi < 0) continue;
+      Out* inside = leaves[qi];
+      char p = is_mark(inside->text.back()) ? inside->text.back() : 0;
+      std::string marks;
+      if (!p) marks = std::string(1, c);
+      else if (Meet m = punctuation_meet(p, c); m == Meet::KeepFirst) marks = std::string(1, p);
+      else if (m == Meet::KeepBoth) marks = std::string{p, c};
+      else marks = std::string(1, c);
+      if (p) inside->text.pop_back();
       next.text.erase(0, 1);
+      std::size_t in = 0;
+      while (in < marks.size() && std::strchr(".,!?", marks[in])) ++in;
+      inside->text += marks.substr(0, in);
+      next.text.insert(0, marks.substr(in));
       continue;
     }
+    if (typed[pi] && typed[i]) continue;
     char p = prev->text.back();
-    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';' || p == ','))) next.text.erase(0, 1);
+    if (!is_mark(p)) continue;
+    Meet m = punctuation_meet(p, c);
+    if (m == Meet::KeepFirst) next.text.erase(0, 1);
+    else if (m == Meet::Replace) {
+      prev->text.pop_back();
+      if (prev->text.empty()) --i;  // the mark now meets what stood before the one it replaced
+    }
   }
 }
 
@@ -2659,16 +2710,16 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       punct_prefix.push_back(!ci.prefix.empty() && std::strchr(",.;:", ci.prefix.front()));
       Out one;
-      if (!ci.prefix.empty()) one.kids.push_back(rich(ci.prefix));
+      if (!ci.prefix.empty()) one.kids.push_back(as_typed(rich(ci.prefix)));
       one.kids.push_back(std::move(body));
-      if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
+      if (!ci.suffix.empty()) one.kids.push_back(as_typed(rich(ci.suffix)));
       one.entry = k;
       // A cite without a short form can head a gathering but not follow in one.
       bool follows = !author_key.empty() && !empty(without_author);
       if (follows) {
         Out short_one;
         short_one.kids.push_back(std::move(without_author));
-        if (!ci.suffix.empty()) short_one.kids.push_back(rich(ci.suffix));
+        if (!ci.suffix.empty()) short_one.kids.push_back(as_typed(rich(ci.suffix)));
         short_one.entry = k;
         short_forms.push_back(std::move(short_one));
       } else {

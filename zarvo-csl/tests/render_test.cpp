@@ -778,3 +778,43 @@ TEST(CslRender, FormattingOrderLocatorSpacesAndEmptyEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Where two pieces' marks meet they merge, and in a locale that puts punctuation inside quotes the
+// closing quote goes after the periods, commas, exclamation and question marks, before the others.
+TEST(CslRender, PunctuationWherePiecesMeet) {
+  struct Case {
+    bool quoted;
+    std::string_view first, second, want;
+  } cases[] = {
+      {false, ";", ":", "a; b"},   {false, ",", ".", "a,. b"}, {false, ":", ".", "a: b"},
+      {false, ":", "!", "a! b"},   {false, ";", "?", "a? b"},  {false, ".", "?", "a.? b"},
+      {true, ":", ".", "\u201ca\u201d: b"},   {true, ",", ".", "\u201ca,.\u201d b"},
+      {true, ";", "!", "\u201ca!\u201d b"},   {true, ".", ";", "\u201ca.\u201d; b"},
+      {true, ":", ",", "\u201ca\u201d:, b"},  {true, "?", ":", "\u201ca?\u201d b"},
+  };
+  Item it = book("x", "X", "T");
+  for (const Case& c : cases) {
+    std::string layout = "<text value=\"a\" suffix=\"" + std::string(c.first) + "\"" + (c.quoted ? " quotes=\"true\"" : "") +
+                         "/><text value=\"b\" prefix=\"" + std::string(c.second) + " \"/>";
+    EXPECT_EQ(cite_with(layout, it), c.want) << c.first << c.second << c.quoted;
+  }
+  // A period moves into nested quotations; a cite's prefix keeps its punctuation where it was typed.
+  it.variables["title"] = "This is 'The One'";
+  EXPECT_EQ(cite_with("<text variable=\"title\" quotes=\"true\" suffix=\".\"/>", it), "\u201cThis is \u2018The One.\u2019\u201d");
+  auto st = style("<citation><layout><text variable=\"title\"/></layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {book("x", "X", "T")};
+  CitationItem ci{.item = 0};
+  ci.prefix = "'so', ";
+  req.citations = {Citation{.items = {ci}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "\u201cso\u201d, T");
+}
+
+}  // namespace
