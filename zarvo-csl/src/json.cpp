@@ -271,7 +271,11 @@ std::expected<std::vector<Citation>, std::string> citations_from_json(std::strin
     if (it == index.end()) return std::unexpected("no item has the id `" + id + "`");
     ci.item = it->second;
     if (o.contains("locator")) ci.locator = as_text(o["locator"]);
-    if (o.contains("label")) ci.label = as_text(o["label"]);
+    if (o.contains("label")) {
+      // Labels may be written with spaces ("sub verbo"); the locale's terms have hyphens.
+      ci.label = as_text(o["label"]);
+      std::replace(ci.label.begin(), ci.label.end(), ' ', '-');
+    }
     if (o.contains("prefix")) ci.prefix = as_text(o["prefix"]);
     if (o.contains("suffix")) ci.suffix = as_text(o["suffix"]);
     auto flag = [&](const char* k) { return o.contains(k) && (o[k].is_boolean() ? o[k].get<bool>() : as_int(o[k]) != 0); };

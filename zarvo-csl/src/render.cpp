@@ -293,6 +293,11 @@ class MarkupReader {
             case 3: inner.vertical_align = VerticalAlign::Subscript, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
             case 4: inner.font_variant = FontVariant::SmallCaps, inner.flip = true, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
             case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            // Text set off from the formatting around it: "<i>Lessard <nodecor>v.</nodecor> Schmidt</i>".
+            case 6:
+              inner.font_style = FontStyle::Normal, inner.font_weight = FontWeight::Normal;
+              inner.font_variant = FontVariant::Normal;
+              break;
           }
           root.kids.push_back(std::move(inner));
           i = it->second.first + t.close.size();
@@ -337,7 +342,8 @@ class MarkupReader {
                                   {"<sub>", "</sub>", 3},
                                   {"<sc>", "</sc>", 4},
                                   {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
-                                  {"<span class=\"nocase\">", "</span>", 5}};
+                                  {"<span class=\"nocase\">", "</span>", 5},
+                                  {"<span class=\"nodecor\">", "</span>", 6}};
   static constexpr std::string_view kMarks[] = {"\"", "\u201d", "'", "\u2019"};
 
   static bool letter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
@@ -1178,7 +1184,8 @@ struct Renderer {
     calls = saved;
     calls.called |= mine.called;  // a suppressed group still counts as an empty call around it
     if (mine.called && !mine.rendered) return {};
-    calls.rendered |= mine.rendered;
+    // A group that shows something counts as shown content for the group around it.
+    calls.rendered |= mine.rendered || !empty(o);
     return decorate(std::move(o), n);
   }
 

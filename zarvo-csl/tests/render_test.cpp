@@ -818,3 +818,28 @@ TEST(CslRender, PunctuationWherePiecesMeet) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Markup that sets text off from the formatting around it, nested groups that show something
+// holding up their group, and locator labels written with spaces.
+TEST(CslRender, NodecorNestedGroupsAndSpacedLabels) {
+  Item it = book("x", "X", "Lessard <span class=\"nodecor\">v.</span> Schmidt");
+  EXPECT_EQ(cite_with("<text variable=\"title\" font-style=\"italic\"/>", it),
+            "<i>Lessard <span style=\"font-style:normal;\">v.</span> Schmidt</i>");
+  EXPECT_EQ(cite_with("<group delimiter=\" \"><text variable=\"note\"/><group><text value=\"shown\"/></group></group>", it),
+            "shown");
+  EXPECT_EQ(cite_with("<group delimiter=\" \"><text variable=\"note\"/><text value=\"gone\"/></group><text value=\"|\"/>", it), "|");
+
+  std::string cites = "[{\"items\": [{\"id\": \"a\", \"locator\": \"word\", \"label\": \"sub verbo\"}]}]";
+  auto out = render_json("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\"><citation><layout>"
+                    "<group delimiter=\" \"><label variable=\"locator\" form=\"short\"/><text variable=\"locator\"/></group>"
+                    "</layout></citation></style>",
+                    "[{\"id\": \"a\", \"type\": \"book\"}]", &cites, false);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(*out, "s.v. word");
+}
+
+}  // namespace
