@@ -687,8 +687,13 @@ struct Cite {
   const std::unordered_map<std::string, int>* given_levels = nullptr;
 };
 
+// Who a name is: given names that differ only in the spacing or periods of their initials
+// ("J. J.", "J.J.") name the same person.
 std::string name_key(const Name& n) {
-  return n.literal + '\x1f' + n.family + '\x1f' + n.given + '\x1f' + n.non_dropping_particle + '\x1f' +
+  std::string given;
+  for (char c : n.given)
+    if (c != ' ' && c != '.') given += c;
+  return n.literal + '\x1f' + n.family + '\x1f' + given + '\x1f' + n.non_dropping_particle + '\x1f' +
          n.dropping_particle + '\x1f' + n.suffix;
 }
 
@@ -2450,6 +2455,8 @@ std::expected<Output, std::string> render(const Request& request) {
           bool initials_alike = std::any_of(list.begin(), list.end(), [&](const Name* o) {
             return o != nm && initials(o) == initials(nm);
           });
+          // Initials that do not tell the persons apart are shown only where whole names may be.
+          if (initials_alike && with_initials) continue;
           global[name_key(*nm)] = initials_alike ? max_level : 1;
         }
       }
@@ -2469,7 +2476,31 @@ std::expected<Output, std::string> render(const Request& request) {
           std::vector<int> was;
           for (std::size_t i : left) was.push_back(add_names[i]);
           std::size_t k = 0;
-          try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
+          bool helped = try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
+          // By cite, the name just added may tell the cites apart by its given name.
+          for (int lvl = 1; !helped && add_givenname_step && given_rule == "by-cite" && lvl <= max_level; ++lvl) {
+            std::vector<std::pair<std::string, int>> old;
+            for (std::size_t i : left) {
+              const auto* names = cite_names(i);
+              std::string key = names && static_cast<std::size_t>(extra) < names->size() ? name_key((*names)[extra]) : std::string();
+              old.emplace_back(key, key.empty() || !given_levels[i].count(key) ? 0 : given_levels[i][key]);
+            }
+            std::size_t a = 0, u = 0;
+            helped = try_step(
+                left,
+                [&](std::size_t i) {
+                  add_names[i] = extra;
+                  const auto& [key, lv] = old[a++];
+                  if (!key.empty() && lv < lvl) given_levels[i][key] = lvl;
+                },
+                [&](std::size_t i) {
+                  add_names[i] = was[u];
+                  const auto& [key, lv] = old[u++];
+                  if (key.empty()) return;
+                  if (lv) given_levels[i][key] = lv;
+                  else given_levels[i].erase(key);
+                });
+          }
           std::erase_if(left, [&](std::size_t i) { return !alike(i); });
         }
       }

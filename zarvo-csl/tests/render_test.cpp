@@ -843,3 +843,52 @@ TEST(CslRender, NodecorNestedGroupsAndSpacedLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Given names shown to tell cites apart: only where they do, by initials or whole as the rule
+// allows, names added with their given names by cite, and initials spaced otherwise the same person.
+TEST(CslRender, GivenNameDisambiguation) {
+  auto person = [](std::string id, std::vector<std::pair<std::string, std::string>> names) {
+    Item it;
+    it.id = std::move(id);
+    it.type = "book";
+    for (auto& [f, g] : names) it.names["author"].push_back(Name{.family = f, .given = g});
+    it.variables["title"] = it.id;
+    return it;
+  };
+  struct Case {
+    std::string_view citation_attrs;
+    std::vector<Item> items;
+    std::string_view want;
+  } cases[] = {
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names-with-initials\"",
+       {person("a", {{"Lee", "Cecil"}}), person("b", {{"Lee", "Carl"}}), person("c", {{"Ray", "Bo"}}), person("d", {{"Ray", "Jo"}})},
+       "Lee; Lee; B. Ray; J. Ray"},
+      {"disambiguate-add-givenname=\"true\" disambiguate-add-names=\"true\" et-al-min=\"3\" et-al-use-first=\"1\" "
+       "givenname-disambiguation-rule=\"by-cite\"",
+       {person("a", {{"Ash", "Al"}, {"Bell", "Bram"}, {"Cox", "Cy"}}), person("b", {{"Ash", "Al"}, {"Bell", "Bill"}, {"Cox", "Cal"}})},
+       "A. Ash, Bram Bell, et al.; A. Ash, Bill Bell, et al."},
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names\"",
+       {person("a", {{"Doe", "J. J."}}), person("b", {{"Doe", "J.J."}})},
+       "Doe; Doe"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation " + std::string(c.citation_attrs) + "><layout delimiter=\"; \"><names variable=\"author\">"
+                    "<name form=\"" + (c.items.size() == 2 && c.items[0].names.at("author").size() > 1 ? "long" : "short") +
+                    "\" delimiter=\", \" initialize-with=\".\"/></names></layout></citation>");
+    Request req;
+    req.style = st;
+    req.items = c.items;
+    Citation all;
+    for (std::size_t i = 0; i < c.items.size(); ++i) all.items.push_back(CitationItem{.item = i});
+    req.citations = {all};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want);
+  }
+}
+
+}  // namespace
