@@ -746,8 +746,7 @@ void mark_overrun() {
   if (g_budget) g_budget->overrun = true;
 }
 
-// A label made of the authors' names and the year when the item brings none: three letters of a
-// sole author, the initials of two to four, three initials and "+" for more ("Knu99", "KP81").
+// A label made of the authors' names and the year when the item brings none ("Knut99", "KnPl81").
 std::string citation_label(const Item& item) {
   const std::vector<Name>* names = nullptr;
   for (const char* role : {"author", "editor", "translator"})
@@ -771,15 +770,15 @@ std::string citation_label(const Item& item) {
   };
   std::string label;
   if (names) {
-    if (names->size() == 1) label = letters(names->front(), 3);
-    else {
-      for (std::size_t i = 0; i < names->size() && i < (names->size() > 4 ? 3u : 4u); ++i) label += letters((*names)[i], 1);
-      if (names->size() > 4) label += "+";
-    }
+    // Four letters of one name, two of each of two, two and one and one of three, one of each of
+    // the first four of more.
+    static constexpr int kTake[4][4] = {{4, 0, 0, 0}, {2, 2, 0, 0}, {2, 1, 1, 0}, {1, 1, 1, 1}};
+    const int* take = kTake[std::min<std::size_t>(names->size(), 4) - 1];
+    for (std::size_t i = 0; i < 4 && take[i]; ++i) label += letters((*names)[i], take[i]);
   } else if (auto it = item.variables.find("title"); it != item.variables.end()) {
     Name n;
     n.family = it->second;
-    label = letters(n, 3);
+    label = letters(n, 4);
   }
   if (auto it = item.dates.find("issued"); it != item.dates.end() && !it->second.parts.empty() && it->second.parts[0].year) {
     int y = std::abs(it->second.parts[0].year) % 100;
@@ -1141,6 +1140,11 @@ struct Renderer {
         if (v.empty() && name == "container-title") v = value("journalAbbreviation");
       }
       if (v.empty()) v = value(name);
+      // A label holds the year, so a year suffix the style does not place follows it.
+      if (name == "citation-label" && !v.empty() && cite.implicit_year_suffix && !year_suffix_done && !sort_key) {
+        v += cite.year_suffix;
+        year_suffix_done = true;
+      }
       if (cite.ci && cite.ci->locator_marker && name == "locator" && !v.empty()) {
         note_call(true);
         Out t;

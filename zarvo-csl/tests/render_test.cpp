@@ -892,3 +892,33 @@ TEST(CslRender, GivenNameDisambiguation) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// A label made of the names and the year, with a year suffix after it when the style places none.
+TEST(CslRender, CitationLabels) {
+  auto named = [](std::string id, std::vector<std::string> families, int year) {
+    Item it;
+    it.id = std::move(id);
+    it.type = "book";
+    for (const std::string& f : families) it.names["author"].push_back(Name{.family = f, .given = "A."});
+    it.dates["issued"] = Date{.parts = {{year, 0, 0}}};
+    return it;
+  };
+  auto st = style("<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\", \"><text variable=\"citation-label\"/>"
+                  "</layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {named("a", {"Knuth"}, 1984), named("b", {"Knuth", "Plass"}, 1981), named("c", {"Aho", "Sethi", "Ullman"}, 1986),
+               named("d", {"Abel", "Bohr", "Curie", "Dirac", "Euler"}, 1999), named("e", {"Aho", "Sethi", "Ullman"}, 1986)};
+  Citation all;
+  for (std::size_t i = 0; i < req.items.size(); ++i) all.items.push_back(CitationItem{.item = i});
+  req.citations = {all};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "Knut84, KnPl81, AhSU86a, ABCD99, AhSU86b");
+}
+
+}  // namespace
