@@ -227,6 +227,7 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
   if (!j) return std::unexpected(j.error());
   if (!j->is_array()) return std::unexpected(std::string("the items are not an array"));
   std::vector<Item> items;
+  std::unordered_map<std::string, std::size_t> seen;
   for (const json& o : *j) {
     if (!o.is_object()) return std::unexpected(std::string("an item is not an object"));
     Item item;
@@ -241,6 +242,13 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
         // Older CSL-JSON names for the short title and the journal abbreviation.
         std::string name = k == "shortTitle" ? "title-short" : k == "journalAbbreviation" ? "container-title-short" : k;
         if (!item.variables.count(name)) item.variables[name] = as_text(v);
+      }
+    }
+    // An id given again names the same work: the later entry stands in place of the earlier.
+    if (!item.id.empty()) {
+      if (auto [it, fresh] = seen.try_emplace(item.id, items.size()); !fresh) {
+        items[it->second] = std::move(item);
+        continue;
       }
     }
     items.push_back(std::move(item));
@@ -263,7 +271,11 @@ std::expected<std::vector<Citation>, std::string> citations_from_json(std::strin
     if (it == index.end()) return std::unexpected("no item has the id `" + id + "`");
     ci.item = it->second;
     if (o.contains("locator")) ci.locator = as_text(o["locator"]);
-    if (o.contains("label")) ci.label = as_text(o["label"]);
+    if (o.contains("label")) {
+      // Labels may be written with spaces ("sub verbo"); the locale's terms have hyphens.
+      ci.label = as_text(o["label"]);
+      std::replace(ci.label.begin(), ci.label.end(), ' ', '-');
+    }
     if (o.contains("prefix")) ci.prefix = as_text(o["prefix"]);
     if (o.contains("suffix")) ci.suffix = as_text(o["suffix"]);
     auto flag = [&](const char* k) { return o.contains(k) && (o[k].is_boolean() ? o[k].get<bool>() : as_int(o[k]) != 0); };

@@ -33,6 +33,7 @@ struct Out {
   bool nocase = false;  // text-case leaves this text alone
   bool close_quote = false;
   bool term = false;  // the text of a locale term
+  bool as_typed = false;  // a cite's prefix or suffix: its punctuation stays as written
   std::string link;     // the text is a link to this address (URLs and DOIs)
   bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
@@ -292,6 +293,11 @@ class MarkupReader {
             case 3: inner.vertical_align = VerticalAlign::Subscript, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
             case 4: inner.font_variant = FontVariant::SmallCaps, inner.flip = true, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
             case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            // Text set off from the formatting around it: "<i>Lessard <nodecor>v.</nodecor> Schmidt</i>".
+            case 6:
+              inner.font_style = FontStyle::Normal, inner.font_weight = FontWeight::Normal;
+              inner.font_variant = FontVariant::Normal;
+              break;
           }
           root.kids.push_back(std::move(inner));
           i = it->second.first + t.close.size();
@@ -336,7 +342,8 @@ class MarkupReader {
                                   {"<sub>", "</sub>", 3},
                                   {"<sc>", "</sc>", 4},
                                   {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
-                                  {"<span class=\"nocase\">", "</span>", 5}};
+                                  {"<span class=\"nocase\">", "</span>", 5},
+                                  {"<span class=\"nodecor\">", "</span>", 6}};
   static constexpr std::string_view kMarks[] = {"\"", "\u201d", "'", "\u2019"};
 
   static bool letter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
@@ -398,6 +405,12 @@ Out rich(std::string_view s) {
   if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
   MarkupReader reader(s);
   return reader.read(0, s.size(), 0);
+}
+
+// A cite's own prefix or suffix, whose punctuation stays as the author typed it.
+Out as_typed(Out o) {
+  o.as_typed = true;
+  return o;
 }
 
 // ---- Locale chain ------------------------------------------------------------------------------
@@ -529,9 +542,80 @@ bool is_numeric(std::string_view s) {
   return digits;
 }
 
-bool is_plural_value(std::string_view s) {
-  return s.find_first_of("-,&") != std::string_view::npos || s.find("\u2013") != std::string_view::npos ||
-         s.find(" and ") != std::string_view::npos;
+std::string trim_spaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The two ends of a range written "a-b" or "a–b" (spaces around the dash allowed), when both
+// are numbers behind the same letters ("110-5", "N110 - N115") or both roman numerals ("i-ix").
+struct RangeEnds {
+  std::string a_prefix, a_digits, b_prefix, b_digits;
+  bool numeric = true;  // digits rather than roman numerals
+};
+
+std::optional<RangeEnds> range_ends(std::string_view part) {
+  if (part.find("\\-") != std::string_view::npos) return std::nullopt;
+  std::size_t dash = part.find('-');
+  std::size_t dlen = 1;
+  if (dash == std::string_view::npos) dash = part.find("\u2013"), dlen = 3;
+  if (dash == std::string_view::npos) return std::nullopt;
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
+  std::string_view a = trim(part.substr(0, dash)), b = trim(part.substr(dash + dlen));
+  if (a.empty() || b.empty()) return std::nullopt;
+  auto split = [](std::string_view s, std::string& prefix, std::string& digits) {
+    std::size_t k = s.size();
+    while (k > 0 && std::isdigit(static_cast<unsigned char>(s[k - 1]))) --k;
+    prefix = std::string(s.substr(0, k));
+    digits = std::string(s.substr(k));
+    return !digits.empty() && std::none_of(prefix.begin(), prefix.end(), [](char c) { return c == ' ' || c == '-'; });
+  };
+  RangeEnds r;
+  if (split(a, r.a_prefix, r.a_digits) && split(b, r.b_prefix, r.b_digits) &&
+      (r.b_prefix.empty() ? r.a_prefix.empty() : r.b_prefix == r.a_prefix))
+    return r;
+  auto roman_numeral = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return std::strchr("ivxlcdmIVXLCDM", c) != nullptr; });
+  };
+  if (roman_numeral(a) && roman_numeral(b)) {
+    r = {};
+    r.a_digits = std::string(a), r.b_digits = std::string(b), r.numeric = false;
+    return r;
+  }
+  return std::nullopt;
+}
+
+// A piece that is no range: escaped hyphens become plain ones and the spaces around a dash go.
+std::string plain_range_text(std::string_view part) {
+  std::string s;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '\\' && i + 1 < part.size() && part[i + 1] == '-') continue;
+    s += part[i];
+  }
+  for (std::string_view dash : {std::string_view("-"), std::string_view("\u2013")}) {
+    std::size_t at = s.find(dash);
+    if (at == std::string::npos) continue;
+    std::size_t lo = at, hi = at + dash.size();
+    while (lo > 0 && s[lo - 1] == ' ') --lo;
+    while (hi < s.size() && s[hi] == ' ') ++hi;
+    if (lo > s.find_first_not_of(' ') && hi < s.size()) s = s.substr(0, lo) + std::string(dash) + s.substr(hi);
+    break;
+  }
+  return s;
+}
+
+// A value counts as more than one when it lists numbers ("1, 3", "1 & 3", "213 and 235", with the
+// locale's word for "and") or holds a true range; "3\-B" and "Michaelson-Morely" are one.
+bool is_plural_value(std::string_view s, std::string_view and_term = {}) {
+  if (s.find_first_of(",&") != std::string_view::npos) return true;
+  if (s.find(" and ") != std::string_view::npos) return true;
+  if (!and_term.empty() && and_term != "and" && s.find(" " + std::string(and_term) + " ") != std::string_view::npos) return true;
+  return range_ends(s).has_value();
 }
 
 std::string roman(long n) {
@@ -603,8 +687,13 @@ struct Cite {
   const std::unordered_map<std::string, int>* given_levels = nullptr;
 };
 
+// Who a name is: given names that differ only in the spacing or periods of their initials
+// ("J. J.", "J.J.") name the same person.
 std::string name_key(const Name& n) {
-  return n.literal + '\x1f' + n.family + '\x1f' + n.given + '\x1f' + n.non_dropping_particle + '\x1f' +
+  std::string given;
+  for (char c : n.given)
+    if (c != ' ' && c != '.') given += c;
+  return n.literal + '\x1f' + n.family + '\x1f' + given + '\x1f' + n.non_dropping_particle + '\x1f' +
          n.dropping_particle + '\x1f' + n.suffix;
 }
 
@@ -632,6 +721,9 @@ const std::set<std::string, std::less<>> kNameOptions = {
     "initialize-with", "name-as-sort-order", "sort-separator", "name-form", "name-delimiter",
     "names-delimiter", "demote-non-dropping-particle", "initialize-with-hyphen"};
 
+// Stands between the names of a list rendered for a sort key, in place of delimiters and "and".
+constexpr std::string_view kNameSortSeparator = "\x1e";
+
 constexpr int kMaxRenderDepth = 200;
 // Macros that call others several times can expand without end in time though never in depth.
 // One budget of rendering steps serves a whole request: every layout, form, sort key and
@@ -654,8 +746,7 @@ void mark_overrun() {
   if (g_budget) g_budget->overrun = true;
 }
 
-// A label made of the authors' names and the year when the item brings none: three letters of a
-// sole author, the initials of two to four, three initials and "+" for more ("Knu99", "KP81").
+// A label made of the authors' names and the year when the item brings none ("Knut99", "KnPl81").
 std::string citation_label(const Item& item) {
   const std::vector<Name>* names = nullptr;
   for (const char* role : {"author", "editor", "translator"})
@@ -679,15 +770,15 @@ std::string citation_label(const Item& item) {
   };
   std::string label;
   if (names) {
-    if (names->size() == 1) label = letters(names->front(), 3);
-    else {
-      for (std::size_t i = 0; i < names->size() && i < (names->size() > 4 ? 3u : 4u); ++i) label += letters((*names)[i], 1);
-      if (names->size() > 4) label += "+";
-    }
+    // Four letters of one name, two of each of two, two and one and one of three, one of each of
+    // the first four of more.
+    static constexpr int kTake[4][4] = {{4, 0, 0, 0}, {2, 2, 0, 0}, {2, 1, 1, 0}, {1, 1, 1, 1}};
+    const int* take = kTake[std::min<std::size_t>(names->size(), 4) - 1];
+    for (std::size_t i = 0; i < 4 && take[i]; ++i) label += letters((*names)[i], take[i]);
   } else if (auto it = item.variables.find("title"); it != item.variables.end()) {
     Name n;
     n.family = it->second;
-    label = letters(n, 3);
+    label = letters(n, 4);
   }
   if (auto it = item.dates.find("issued"); it != item.dates.end() && !it->second.parts.empty() && it->second.parts[0].year) {
     int y = std::abs(it->second.parts[0].year) % 100;
@@ -879,7 +970,7 @@ struct Renderer {
 
   std::string value(std::string_view var) const {
     if (suppressed.count(var)) return {};
-    if (var == "locator") return cite.ci && cite.ci->locator ? *cite.ci->locator : std::string();
+    if (var == "locator") return cite.ci && cite.ci->locator ? trim_spaces(*cite.ci->locator) : std::string();
     if (var == "citation-number") return cite.citation_number ? std::to_string(cite.citation_number) : "";
     if (var == "first-reference-note-number") return cite.first_note ? std::to_string(cite.first_note) : "";
     auto it = cite.item->variables.find(var);
@@ -992,7 +1083,9 @@ struct Renderer {
   }
 
   // Page ranges joined by the locale's delimiter and, for the page variable, shortened or
-  // expanded by the style's format (locators keep their digits).
+  // expanded by the style's format (page locators are expanded, never shortened). Only true ranges change: two
+  // numbers with the same letters before them, or two roman numerals; "110-N6" and
+  // "Michaelson-Morely" keep their dash, and an escaped "\-" is a plain hyphen.
   std::string page_range(std::string v, bool with_format = true) const {
     std::string_view fmt = with_format ? style.root.get("page-range-format") : std::string_view();
     std::string delim = loc.text("page-range-delimiter");
@@ -1002,21 +1095,12 @@ struct Renderer {
     while (i < v.size()) {
       std::size_t j = v.find_first_of(",&", i);
       std::string part = v.substr(i, j == std::string::npos ? std::string::npos : j - i);
-      std::size_t dash = part.find('-');
-      std::size_t dlen = 1;
-      if (dash == std::string::npos) dash = part.find("\u2013"), dlen = 3;
-      if (dash != std::string::npos) {
-        std::string a = part.substr(0, dash), b = part.substr(dash + dlen);
-        auto trim = [](std::string s) {
-          while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-          while (!s.empty() && s.back() == ' ') s.pop_back();
-          return s;
-        };
+      if (std::optional<RangeEnds> r = range_ends(part)) {
         std::string lead = part.substr(0, part.find_first_not_of(' '));
-        a = trim(a), b = trim(b);
-        bool digits = !a.empty() && !b.empty() && std::all_of(a.begin(), a.end(), ::isdigit) &&
-                      std::all_of(b.begin(), b.end(), ::isdigit);
-        if (digits && !fmt.empty()) {
+        std::string b = r->b_digits;
+        bool b_prefix = !r->b_prefix.empty();
+        if (r->numeric && !fmt.empty()) {
+          std::string a = r->a_digits;
           if (b.size() < a.size()) b = a.substr(0, a.size() - b.size()) + b;  // expand first
           if (fmt != "expanded" && a.size() == b.size()) {
             std::size_t k = 0;
@@ -1032,9 +1116,12 @@ struct Renderer {
             }
             b = minimal.empty() ? b.substr(b.size() - 1) : minimal;
           }
+          // A shortened end drops the letters it shares with the start: "n11564–8".
+          b_prefix = b.size() >= a.size() && !r->a_prefix.empty();
         }
-        part = lead + a + (digits ? delim : std::string("-")) + b;
-        if (!digits) part = lead + a + delim + b;
+        part = lead + r->a_prefix + r->a_digits + delim + (b_prefix ? r->a_prefix : std::string()) + b;
+      } else {
+        part = plain_range_text(part);
       }
       out += part;
       if (j == std::string::npos) break;
@@ -1053,6 +1140,11 @@ struct Renderer {
         if (v.empty() && name == "container-title") v = value("journalAbbreviation");
       }
       if (v.empty()) v = value(name);
+      // A label holds the year, so a year suffix the style does not place follows it.
+      if (name == "citation-label" && !v.empty() && cite.implicit_year_suffix && !year_suffix_done && !sort_key) {
+        v += cite.year_suffix;
+        year_suffix_done = true;
+      }
       if (cite.ci && cite.ci->locator_marker && name == "locator" && !v.empty()) {
         note_call(true);
         Out t;
@@ -1061,7 +1153,9 @@ struct Renderer {
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
       if (name == "page") v = page_range(v);
-      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page" || is_numeric(v)))
+      else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page"))
+        v = page_range(v, style.root.get("page-range-format") == "expanded");  // shortened, never
+      else if (kNumberVariables.count(name) && is_numeric(v))
         v = page_range(v, false);  // "3-5" as a range
       note_call(!v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
@@ -1078,6 +1172,8 @@ struct Renderer {
       calls = saved;
       calls.called |= mine.called;
       calls.rendered |= mine.rendered;
+      // A macro holds together as a group does: its terms go when every variable it asked for is empty.
+      if (mine.called && !mine.rendered) return {};
       return decorate(std::move(o), n);
     }
     if (auto t = n.attr("term")) {
@@ -1097,7 +1193,8 @@ struct Renderer {
     calls = saved;
     calls.called |= mine.called;  // a suppressed group still counts as an empty call around it
     if (mine.called && !mine.rendered) return {};
-    calls.rendered |= mine.rendered;
+    // A group that shows something counts as shown content for the group around it.
+    calls.rendered |= mine.rendered || !empty(o);
     return decorate(std::move(o), n);
   }
 
@@ -1303,7 +1400,10 @@ struct Renderer {
     };
     Out out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i > 0) {
+      if (i > 0 && sort_key) {
+        // Sort keys compare name by name: "Doe and Roe" comes before "Doe, Poe, and Roe".
+        out.kids.push_back(leaf(std::string(kNameSortSeparator)));
+      } else if (i > 0) {
         bool last = i + 1 == parts.size() && !etal;
         if (last && !and_text.empty()) {
           if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter)));
@@ -1400,6 +1500,8 @@ struct Renderer {
       if (it == cite.item->names.end() || it->second.empty()) continue;
       any = true;
       used.push_back(var);
+      // What a substitute shows is used up at once: the same names later in it stay away.
+      if (substitute_depth > 0) suppressed.insert(var == "editortranslator" ? std::string("editor") : var);
       std::size_t cnt = 0;
       if (!first_names_done && !first_list) first_list = &it->second;
       substituting = name_substitute && !first_names_done && parts.empty();
@@ -1409,7 +1511,9 @@ struct Renderer {
       if (count_only) continue;
       if (name_el) list = decorate(std::move(list), *name_el);
       if (label_el) {
-        Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), it->second.size() > 1)), *label_el);
+        std::string_view rule = label_el->get("plural", "contextual");
+        bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
+        Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
         bool before = false;
         for (const XNode& c : n.children) {
           if (&c == label_el) { before = true; break; }
@@ -1441,6 +1545,11 @@ struct Renderer {
         --substitute_depth;
         Calls mine = calls;
         calls = saved;
+        // A term stands in by itself, even one the locale leaves empty: the substitution ends there.
+        if (empty(o2) && c.name == "text" && c.attr("term")) {
+          note_call(true);
+          return {};
+        }
         if (!empty(o2)) {
           note_call(true);
           // The substitute's own variables are now used up for this cite.
@@ -1460,6 +1569,11 @@ struct Renderer {
             for (const XNode& k : x.children) mark(k);
           };
           mark(c);
+          if (author_substitute && !first_names_done && outermost) {
+            first_names_done = true;
+            if (author_substitute->empty()) return {};
+            return decorate(leaf(*author_substitute), n);
+          }
           return first_done(decorate(std::move(o2), n));
         }
         calls.called |= mine.called;
@@ -1727,7 +1841,7 @@ struct Renderer {
     bool plural = plural_rule == "always";
     if (plural_rule == "contextual") {
       if (var == "number-of-pages" || var == "number-of-volumes") plural = to_long(v) > 1;
-      else plural = is_plural_value(v);
+      else plural = is_plural_value(v, loc.text("and"));
     }
     std::string s = loc.text(term, n.get("form", "long"), plural);
     return decorate(leaf(s), n);
@@ -1759,9 +1873,11 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     case Display::RightInline: open = "<div class=\"csl-right-inline\">", close = "</div>\n  "; break;
     case Display::Indent: open = "<div class=\"csl-indent\">", close = "</div>\n  "; break;
   }
+  // Each formatting wraps the ones before it: font style innermost, vertical alignment outermost.
+  std::string fmt_open, fmt_close;
   auto tag = [&](const char* o1, const char* c1) {
-    open += o1;
-    close = c1 + close;
+    fmt_open = o1 + fmt_open;
+    fmt_close += c1;
   };
   if (o.font_style) {
     FontStyle want = *o.font_style;
@@ -1802,10 +1918,10 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
     else tag("<span style=\"baseline\">", "</span>");
     ctx.vertical_align = *o.vertical_align;
   }
-  out += open;
+  out += open + fmt_open;
   if (o.kids.empty()) escape_into(out, o.text);
   for (const Out& k : o.kids) html_into(out, k, ctx, locators);
-  out += close;
+  out += fmt_close + close;
 }
 
 void children_into(std::vector<Child>& out, const Out& o, Formatting ctx) {
@@ -1924,40 +2040,84 @@ void resolve_quotes(Out& o, const Locales& loc, int depth = 0) {
   for (Out& k : o.kids) resolve_quotes(k, loc, depth);
 }
 
-// Punctuation where two pieces meet: a doubled mark is dropped, and with the locale's option a
-// comma or period after a closing quote moves inside it.
+// What two marks of punctuation become where one piece ends with `p` and the next begins with
+// `c`: the first alone, both, or the second in place of the first.
+enum class Meet { KeepFirst, KeepBoth, Replace };
+Meet punctuation_meet(char p, char c) {
+  if (p == c) return Meet::KeepFirst;
+  switch (c) {
+    case ':': return std::strchr(";!?", p) ? Meet::KeepFirst : Meet::KeepBoth;
+    case '.': return std::strchr(":;!?", p) ? Meet::KeepFirst : Meet::KeepBoth;
+    case '!':
+    case '?': return p == ':' || p == ';' ? Meet::Replace : Meet::KeepBoth;
+    default: return Meet::KeepBoth;
+  }
+}
+
+bool is_mark(char c) { return c && std::strchr(".,;:!?", c); }
+
+// Punctuation where two pieces meet: marks merge (a doubled mark is dropped, "!" takes the place
+// of ":"), and with the locale's option the periods, commas, exclamation and question marks at
+// the end of a quotation stand inside its closing quote, colons and semicolons outside. Text
+// typed as a cite's prefix or suffix keeps its own punctuation.
 void fix_punctuation(Out& root, bool in_quote) {
   std::vector<Out*> leaves;
-  for_leaves(root, [&](Out& l) {
-    if (!l.text.empty()) leaves.push_back(&l);
-  });
+  std::vector<char> typed;
+  std::function<void(Out&, bool)> walk = [&](Out& o, bool as_typed) {
+    if (o.transparent) return;
+    as_typed = as_typed || o.as_typed;
+    if (o.kids.empty()) {
+      if (!o.text.empty()) leaves.push_back(&o), typed.push_back(as_typed);
+      return;
+    }
+    for (Out& k : o.kids) walk(k, as_typed);
+  };
+  walk(root, false);
   // The leaf before `i` that still has text (marks dropped below may empty a leaf).
-  auto before = [&](std::size_t i) -> Out* {
+  auto before = [&](std::size_t i) -> std::ptrdiff_t {
     while (i-- > 0)
-      if (!leaves[i]->text.empty()) return leaves[i];
-    return nullptr;
+      if (!leaves[i]->text.empty()) return static_cast<std::ptrdiff_t>(i);
+    return -1;
   };
   for (std::size_t i = 1; i < leaves.size(); ++i) {
     Out& next = *leaves[i];
-    Out* prev = before(i);
-    if (!prev || next.text.empty()) continue;
+    std::ptrdiff_t pi = before(i);
+    if (pi < 0 || next.text.empty()) continue;
+    Out* prev = leaves[pi];
     // Two pieces that both bring a space where they meet keep one.
     if (prev->text.back() == ' ' && next.text.front() == ' ') next.text.erase(0, 1);
     if (next.text.empty()) continue;
     char c = next.text.front();
-    if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != '?') continue;
-    if (in_quote && prev->close_quote && (c == '.' || c == ',')) {
-      // Move the mark inside the closing quote (unless the quoted text ends with one).
-      std::size_t at = static_cast<std::size_t>(std::find(leaves.begin(), leaves.end(), prev) - leaves.begin());
-      if (Out* inside = before(at)) {
-        char b = inside->text.back();
-        if (b != '.' && b != ',' && b != '!' && b != '?') inside->text += c;
-      }
+    if (!is_mark(c)) continue;
+    if (in_quote && prev->close_quote && !(typed[pi] && typed[i])) {
+      // Through nested quotations to the quoted text itself: "‘The One.’”".
+      std::ptrdiff_t qi = before(static_cast<std::size_t>(pi));
+      while (qi >= 0 && leaves[qi]->close_quote) qi = before(static_cast<std::size_t>(qi));
+      if (qi < 0) continue;
+      Out* inside = leaves[qi];
+      char p = is_mark(inside->text.back()) ? inside->text.back() : 0;
+      std::string marks;
+      if (!p) marks = std::string(1, c);
+      else if (Meet m = punctuation_meet(p, c); m == Meet::KeepFirst) marks = std::string(1, p);
+      else if (m == Meet::KeepBoth) marks = std::string{p, c};
+      else marks = std::string(1, c);
+      if (p) inside->text.pop_back();
       next.text.erase(0, 1);
+      std::size_t in = 0;
+      while (in < marks.size() && std::strchr(".,!?", marks[in])) ++in;
+      inside->text += marks.substr(0, in);
+      next.text.insert(0, marks.substr(in));
       continue;
     }
+    if (typed[pi] && typed[i]) continue;
     char p = prev->text.back();
-    if (p == c || (c == '.' && (p == '!' || p == '?' || p == ':' || p == ';' || p == ','))) next.text.erase(0, 1);
+    if (!is_mark(p)) continue;
+    Meet m = punctuation_meet(p, c);
+    if (m == Meet::KeepFirst) next.text.erase(0, 1);
+    else if (m == Meet::Replace) {
+      prev->text.pop_back();
+      if (prev->text.empty()) --i;  // the mark now meets what stood before the one it replaced
+    }
   }
 }
 
@@ -2088,13 +2248,29 @@ class Sorter {
     return plain(rich(v));
   }
 
+  // The collation key of a value; the names in it are keyed one by one, joined by a zero byte
+  // that sorts below every collation weight, so a shorter list of the same names comes first.
   std::string collate(const std::string& v) const {
     if (v.empty() || !collator_) return v;
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(v);
-    int32_t n = collator_->getSortKey(u, nullptr, 0);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    collator_->getSortKey(u, reinterpret_cast<uint8_t*>(out.data()), n);
-    if (!out.empty() && out.back() == '\0') out.pop_back();
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+      std::size_t sep = v.find(kNameSortSeparator, at);
+      icu::UnicodeString u = icu::UnicodeString::fromUTF8(std::string_view(v).substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+      // Punctuation does not order works ("[F]linders" sorts as "Flinders"); spaces do.
+      icu::UnicodeString bare;
+      for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+        if (!u_ispunct(u.char32At(i))) bare.append(u.char32At(i));
+      if (!bare.isEmpty()) u = bare;
+      int32_t n = collator_->getSortKey(u, nullptr, 0);
+      std::string key(static_cast<std::size_t>(n), '\0');
+      collator_->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), n);
+      if (!key.empty() && key.back() == '\0') key.pop_back();
+      if (at) out += '\0';
+      out += key;
+      if (sep == std::string::npos) break;
+      at = sep + kNameSortSeparator.size();
+    }
     return out;
   }
 
@@ -2283,6 +2459,8 @@ std::expected<Output, std::string> render(const Request& request) {
           bool initials_alike = std::any_of(list.begin(), list.end(), [&](const Name* o) {
             return o != nm && initials(o) == initials(nm);
           });
+          // Initials that do not tell the persons apart are shown only where whole names may be.
+          if (initials_alike && with_initials) continue;
           global[name_key(*nm)] = initials_alike ? max_level : 1;
         }
       }
@@ -2302,7 +2480,31 @@ std::expected<Output, std::string> render(const Request& request) {
           std::vector<int> was;
           for (std::size_t i : left) was.push_back(add_names[i]);
           std::size_t k = 0;
-          try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
+          bool helped = try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
+          // By cite, the name just added may tell the cites apart by its given name.
+          for (int lvl = 1; !helped && add_givenname_step && given_rule == "by-cite" && lvl <= max_level; ++lvl) {
+            std::vector<std::pair<std::string, int>> old;
+            for (std::size_t i : left) {
+              const auto* names = cite_names(i);
+              std::string key = names && static_cast<std::size_t>(extra) < names->size() ? name_key((*names)[extra]) : std::string();
+              old.emplace_back(key, key.empty() || !given_levels[i].count(key) ? 0 : given_levels[i][key]);
+            }
+            std::size_t a = 0, u = 0;
+            helped = try_step(
+                left,
+                [&](std::size_t i) {
+                  add_names[i] = extra;
+                  const auto& [key, lv] = old[a++];
+                  if (!key.empty() && lv < lvl) given_levels[i][key] = lvl;
+                },
+                [&](std::size_t i) {
+                  add_names[i] = was[u];
+                  const auto& [key, lv] = old[u++];
+                  if (key.empty()) return;
+                  if (lv) given_levels[i][key] = lv;
+                  else given_levels[i].erase(key);
+                });
+          }
           std::erase_if(left, [&](std::size_t i) { return !alike(i); });
         }
       }
@@ -2534,7 +2736,14 @@ std::expected<Output, std::string> render(const Request& request) {
       if (cstyle.cls == StyleClass::Note && ci.purpose == Purpose::None) {
         std::string_view pre = ci.prefix;
         while (!pre.empty() && pre.back() == ' ') pre.remove_suffix(1);
-        bool starts = pre.empty() ? cites.empty() : pre.ends_with('.') && pre.find(' ') != std::string_view::npos;
+        bool spaced = pre.find(' ') != std::string_view::npos;
+        // The sentence may end inside closing quotes: 'He said "Please work."'.
+        for (bool more = true; more;) {
+          more = false;
+          for (std::string_view q : {"\"", "'", "\u201d", "\u2019", "\u00bb"})
+            if (pre.ends_with(q)) pre.remove_suffix(q.size()), more = true;
+        }
+        bool starts = pre.empty() ? cites.empty() : (pre.ends_with('.') || pre.ends_with('?') || pre.ends_with('!')) && spaced;
         Out* first = nullptr;
         for_leaves(body, [&](Out& l) {
           if (!first && !l.text.empty()) first = &l;
@@ -2543,16 +2752,16 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       punct_prefix.push_back(!ci.prefix.empty() && std::strchr(",.;:", ci.prefix.front()));
       Out one;
-      if (!ci.prefix.empty()) one.kids.push_back(rich(ci.prefix));
+      if (!ci.prefix.empty()) one.kids.push_back(as_typed(rich(ci.prefix)));
       one.kids.push_back(std::move(body));
-      if (!ci.suffix.empty()) one.kids.push_back(rich(ci.suffix));
+      if (!ci.suffix.empty()) one.kids.push_back(as_typed(rich(ci.suffix)));
       one.entry = k;
       // A cite without a short form can head a gathering but not follow in one.
       bool follows = !author_key.empty() && !empty(without_author);
       if (follows) {
         Out short_one;
         short_one.kids.push_back(std::move(without_author));
-        if (!ci.suffix.empty()) short_one.kids.push_back(rich(ci.suffix));
+        if (!ci.suffix.empty()) short_one.kids.push_back(as_typed(rich(ci.suffix)));
         short_one.entry = k;
         short_forms.push_back(std::move(short_one));
       } else {
@@ -2702,9 +2911,10 @@ std::expected<Output, std::string> render(const Request& request) {
           names = plain(probe.render_names(*first));
           if (probe.first_list) list = *probe.first_list;
         }
-        if (rule == "complete-all") {
+        // What stands in for names (a title) is replaced whole when it repeats, under any rule.
+        if (rule == "complete-all" || list.empty()) {
           if (!names.empty() && names == previous_names) r.author_substitute = substitute;
-        } else if (!list.empty()) {
+        } else {
           std::size_t same = 0;
           while (same < list.size() && same < previous_list.size() && name_key(list[same]) == name_key(previous_list[same])) ++same;
           if (rule == "complete-each") same = same == list.size() && list.size() == previous_list.size() ? same : 0;
@@ -2719,6 +2929,7 @@ std::expected<Output, std::string> render(const Request& request) {
         Out o = r.render(c);
         if (!empty(o)) parts.push_back(std::move(o));
       }
+      if (parts.empty()) continue;  // a work the layout shows nothing of has no entry
       BibliographyEntry e;
       e.key = cite.item->id;
       Out first;

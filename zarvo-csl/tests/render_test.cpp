@@ -584,3 +584,341 @@ TEST(CslRender, TitleAndSentenceCase) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Only true ranges take the en dash, the page range format and a plural label: two numbers behind
+// the same letters, or two roman numerals. Anything else keeps its dash and counts as one.
+TEST(CslRender, PageRangesAndPluralLabels) {
+  struct Case {
+    std::string_view format, page, want;
+  } cases[] = {
+      {"", "12-19", "pages 12\u201319"},
+      {"", "iv - xii", "pages iv\u2013xii"},
+      {"", "7\\-C", "page 7-C"},  // an escaped hyphen is a hyphen
+      {"", "Smith-Jones", "page Smith-Jones"},
+      {"", "A20 - 24", "page A20-24"},  // letters on one end only
+      {"", "A20 - B24", "page A20-B24"},
+      {"", "A20 - A24", "pages A20\u2013A24"},
+      {"expanded", "A20 - A4", "pages A20\u2013A24"},
+      {"minimal", "x2345 - x2351", "pages x2345\u201351"},  // a shortened end drops its letters
+      {"minimal", "x2345 - 2351", "page x2345-2351"},
+      {"expanded", "330-5, 12 - 8", "pages 330\u2013335, 12\u201318"},
+      {"", "4 and 9", "pages 4 and 9"},
+  };
+  for (const Case& c : cases) {
+    std::string attrs = c.format.empty() ? "" : " page-range-format=\"" + std::string(c.format) + "\"";
+    auto st = parse_style("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\"" + attrs +
+                          "><citation><layout><group delimiter=\" \"><label variable=\"page\"/>"
+                          "<text variable=\"page\"/></group></layout></citation></style>");
+    ASSERT_TRUE(st.has_value()) << st.error();
+    Request req;
+    req.style = *st;
+    Item it = book("x", "X", "T");
+    it.variables["page"] = c.page;
+    req.items = {it};
+    req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.page;
+  }
+  // A name label follows its plural rule; an issue written as a range takes the dash too.
+  Item edited = book("x", "X", "T");
+  edited.names["editor"] = {Name{.family = "Ode", .given = "A."}};
+  edited.variables["issue"] = "3-4";
+  EXPECT_EQ(cite_with("<names variable=\"editor\"><name form=\"short\"/><label form=\"short\" plural=\"always\" prefix=\" \"/></names>"
+                      "<text variable=\"issue\" prefix=\", \"/>", edited),
+            "Ode eds., 3\u20134");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Macros hold together as groups do, and a substitute uses up what it shows as soon as it shows it.
+TEST(CslRender, MacrosAndSubstitutes) {
+  Item plain_book = book("x", "Ode", "T");
+  plain_book.names.erase("author");
+  plain_book.names["editor"] = {Name{.family = "Ode", .given = "A."}};
+  struct Case {
+    std::string_view body, want;
+  } cases[] = {
+      // the term "in" goes with the empty container title of its macro
+      {"<macro name=\"m\"><text term=\"in\" suffix=\" \"/><text variable=\"container-title\"/></macro>"
+       "<citation><layout><group delimiter=\", \"><text variable=\"title\"/><text macro=\"m\"/></group></layout></citation>",
+       "T"},
+      // a term in a substitute ends it even when the locale leaves it empty, and counts as shown
+      {"<locale><terms><term name=\"translator\"></term></terms></locale><citation><layout><group delimiter=\" \">"
+       "<text value=\"By:\"/><names variable=\"author\"><substitute><text term=\"translator\"/><text variable=\"title\"/>"
+       "</substitute></names></group></layout></citation>",
+       "By:"},
+      // the editors a substitute shows do not show again further in it
+      {"<citation><layout><names variable=\"author\"><substitute><group delimiter=\"; \"><names variable=\"editor\"/>"
+       "<names variable=\"editor\"><label form=\"short\"/></names></group></substitute></names></layout></citation>",
+       "A. Ode"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cite_in(c.body, plain_book), c.want) << c.body;
+
+  // A title standing in for the names is replaced when it repeats, under the per-name rules too.
+  auto st = style("<citation><layout><text value=\"x\"/></layout></citation><bibliography subsequent-author-substitute=\"---\" "
+                  "subsequent-author-substitute-rule=\"partial-each\"><layout><names variable=\"author\"><substitute>"
+                  "<text variable=\"title\"/></substitute></names></layout></bibliography>");
+  Request req;
+  req.style = st;
+  Item a = book("a", "", "Same"), b = book("b", "", "Same");
+  a.names.clear(), b.names.clear();
+  req.items = {a, b};
+  req.all_items = true;
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  ASSERT_TRUE(out->bibliography.has_value());
+  ASSERT_EQ(out->bibliography->entries.size(), 2u);
+  EXPECT_EQ(out->bibliography->entries[1].html, "<div class=\"csl-entry\">---</div>");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Sort keys compare names one by one, so a shorter list of the same names comes first whatever
+// the "and" between them says, and punctuation does not order works while spaces do.
+TEST(CslRender, SortKeysCompareNamesOneByOne) {
+  auto list = [](std::vector<std::string> families) {
+    Item it;
+    it.type = "book";
+    for (const std::string& f : families) {
+      it.id += f + ";";
+      it.names["author"].push_back(Name{.family = f, .given = "A."});
+    }
+    return it;
+  };
+  struct Case {
+    std::vector<std::vector<std::string>> authors;  // in the order wanted
+    std::string_view macro;
+  } cases[] = {
+      {{{"Cole"}, {"Cole", "Rask", "Tomm"}, {"Cole", "Tomm"}}, "<names variable=\"author\"><name form=\"short\" and=\"text\"/></names>"},
+      {{{"Beck"}, {"Beck", "Katz"}, {"Beck", "Katz", "Tull"}}, "<names variable=\"author\"><name and=\"symbol\"/></names>"},
+      {{{"Doe"}, {"[F]linders"}, {"Roe"}}, "<names variable=\"author\"/>"},
+      {{{"A Hans"}, {"Ab Del"}}, "<names variable=\"author\"/>"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<macro name=\"k\">" + std::string(c.macro) + "</macro><citation><layout><text value=\"x\"/></layout></citation>"
+                    "<bibliography><sort><key macro=\"k\"/></sort><layout><text variable=\"title\"/></layout></bibliography>");
+    Request req;
+    req.style = st;
+    for (auto it = c.authors.rbegin(); it != c.authors.rend(); ++it) {
+      req.items.push_back(list(*it));
+      req.items.back().variables["title"] = req.items.back().id;
+    }
+    req.all_items = true;
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    ASSERT_TRUE(out->bibliography.has_value());
+    std::string got, want;
+    for (const BibliographyEntry& e : out->bibliography->entries) got += e.key + " ";
+    for (const auto& a : c.authors) want += list(a).id + " ";
+    EXPECT_EQ(got, want);
+  }
+}
+
+// In a note, a term that follows a prefix ending a sentence, inside quotes or not, starts one.
+TEST(CslRender, TermsAfterAPrefixThatEndsASentence) {
+  auto st = parse_style("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"note\"><citation><layout>"
+                        "<choose><if position=\"ibid\"><text term=\"ibid\"/></if><else><text variable=\"title\"/></else></choose>"
+                        "</layout></citation></style>");
+  ASSERT_TRUE(st.has_value()) << st.error();
+  for (std::string_view prefix : {"He said \"Stop.\" ", "Who knows? ", "He said \u201cStop!\u201d "}) {
+    Request req;
+    req.style = *st;
+    req.items = {book("x", "X", "T")};
+    CitationItem second{.item = 0};
+    second.prefix = prefix;
+    req.citations = {Citation{.items = {CitationItem{.item = 0}, second}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_NE(out->citations[0].html.find("Ibid"), std::string::npos) << out->citations[0].html;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Formatting nests from the font style inwards to the vertical alignment outwards, a locator loses
+// the spaces around it, and a work the bibliography's layout shows nothing of has no entry.
+TEST(CslRender, FormattingOrderLocatorSpacesAndEmptyEntries) {
+  Item it = book("x", "X", "T");
+  EXPECT_EQ(cite_with("<text variable=\"title\" font-weight=\"bold\" font-style=\"italic\" vertical-align=\"sup\" "
+                      "text-decoration=\"underline\"/>", it),
+            "<sup><span style=\"text-decoration:underline;\"><b><i>T</i></b></span></sup>");
+
+  auto st = style("<citation><layout><text variable=\"title\" suffix=\":\"/><text variable=\"locator\"/></layout></citation>"
+                  "<bibliography><layout><choose><if type=\"book\"><text variable=\"title\"/></if></choose></layout></bibliography>");
+  Request req;
+  req.style = st;
+  Item article = book("y", "Y", "U");
+  article.type = "article";
+  req.items = {it, article};
+  CitationItem located{.item = 0, .locator = "  66 "};
+  req.citations = {Citation{.items = {located}}, Citation{.items = {CitationItem{.item = 1}}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "T:66");
+  ASSERT_TRUE(out->bibliography.has_value());
+  ASSERT_EQ(out->bibliography->entries.size(), 1u);
+  EXPECT_EQ(out->bibliography->entries[0].key, "x");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Where two pieces' marks meet they merge, and in a locale that puts punctuation inside quotes the
+// closing quote goes after the periods, commas, exclamation and question marks, before the others.
+TEST(CslRender, PunctuationWherePiecesMeet) {
+  struct Case {
+    bool quoted;
+    std::string_view first, second, want;
+  } cases[] = {
+      {false, ";", ":", "a; b"},   {false, ",", ".", "a,. b"}, {false, ":", ".", "a: b"},
+      {false, ":", "!", "a! b"},   {false, ";", "?", "a? b"},  {false, ".", "?", "a.? b"},
+      {true, ":", ".", "\u201ca\u201d: b"},   {true, ",", ".", "\u201ca,.\u201d b"},
+      {true, ";", "!", "\u201ca!\u201d b"},   {true, ".", ";", "\u201ca.\u201d; b"},
+      {true, ":", ",", "\u201ca\u201d:, b"},  {true, "?", ":", "\u201ca?\u201d b"},
+  };
+  Item it = book("x", "X", "T");
+  for (const Case& c : cases) {
+    std::string layout = "<text value=\"a\" suffix=\"" + std::string(c.first) + "\"" + (c.quoted ? " quotes=\"true\"" : "") +
+                         "/><text value=\"b\" prefix=\"" + std::string(c.second) + " \"/>";
+    EXPECT_EQ(cite_with(layout, it), c.want) << c.first << c.second << c.quoted;
+  }
+  // A period moves into nested quotations; a cite's prefix keeps its punctuation where it was typed.
+  it.variables["title"] = "This is 'The One'";
+  EXPECT_EQ(cite_with("<text variable=\"title\" quotes=\"true\" suffix=\".\"/>", it), "\u201cThis is \u2018The One.\u2019\u201d");
+  auto st = style("<citation><layout><text variable=\"title\"/></layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {book("x", "X", "T")};
+  CitationItem ci{.item = 0};
+  ci.prefix = "'so', ";
+  req.citations = {Citation{.items = {ci}}};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "\u201cso\u201d, T");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Markup that sets text off from the formatting around it, nested groups that show something
+// holding up their group, and locator labels written with spaces.
+TEST(CslRender, NodecorNestedGroupsAndSpacedLabels) {
+  Item it = book("x", "X", "Lessard <span class=\"nodecor\">v.</span> Schmidt");
+  EXPECT_EQ(cite_with("<text variable=\"title\" font-style=\"italic\"/>", it),
+            "<i>Lessard <span style=\"font-style:normal;\">v.</span> Schmidt</i>");
+  EXPECT_EQ(cite_with("<group delimiter=\" \"><text variable=\"note\"/><group><text value=\"shown\"/></group></group>", it),
+            "shown");
+  EXPECT_EQ(cite_with("<group delimiter=\" \"><text variable=\"note\"/><text value=\"gone\"/></group><text value=\"|\"/>", it), "|");
+
+  std::string cites = "[{\"items\": [{\"id\": \"a\", \"locator\": \"word\", \"label\": \"sub verbo\"}]}]";
+  auto out = render_json("<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\"><citation><layout>"
+                    "<group delimiter=\" \"><label variable=\"locator\" form=\"short\"/><text variable=\"locator\"/></group>"
+                    "</layout></citation></style>",
+                    "[{\"id\": \"a\", \"type\": \"book\"}]", &cites, false);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(*out, "s.v. word");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// Given names shown to tell cites apart: only where they do, by initials or whole as the rule
+// allows, names added with their given names by cite, and initials spaced otherwise the same person.
+TEST(CslRender, GivenNameDisambiguation) {
+  auto person = [](std::string id, std::vector<std::pair<std::string, std::string>> names) {
+    Item it;
+    it.id = std::move(id);
+    it.type = "book";
+    for (auto& [f, g] : names) it.names["author"].push_back(Name{.family = f, .given = g});
+    it.variables["title"] = it.id;
+    return it;
+  };
+  struct Case {
+    std::string_view citation_attrs;
+    std::vector<Item> items;
+    std::string_view want;
+  } cases[] = {
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names-with-initials\"",
+       {person("a", {{"Lee", "Cecil"}}), person("b", {{"Lee", "Carl"}}), person("c", {{"Ray", "Bo"}}), person("d", {{"Ray", "Jo"}})},
+       "Lee; Lee; B. Ray; J. Ray"},
+      {"disambiguate-add-givenname=\"true\" disambiguate-add-names=\"true\" et-al-min=\"3\" et-al-use-first=\"1\" "
+       "givenname-disambiguation-rule=\"by-cite\"",
+       {person("a", {{"Ash", "Al"}, {"Bell", "Bram"}, {"Cox", "Cy"}}), person("b", {{"Ash", "Al"}, {"Bell", "Bill"}, {"Cox", "Cal"}})},
+       "A. Ash, Bram Bell, et al.; A. Ash, Bill Bell, et al."},
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names\"",
+       {person("a", {{"Doe", "J. J."}}), person("b", {{"Doe", "J.J."}})},
+       "Doe; Doe"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation " + std::string(c.citation_attrs) + "><layout delimiter=\"; \"><names variable=\"author\">"
+                    "<name form=\"" + (c.items.size() == 2 && c.items[0].names.at("author").size() > 1 ? "long" : "short") +
+                    "\" delimiter=\", \" initialize-with=\".\"/></names></layout></citation>");
+    Request req;
+    req.style = st;
+    req.items = c.items;
+    Citation all;
+    for (std::size_t i = 0; i < c.items.size(); ++i) all.items.push_back(CitationItem{.item = i});
+    req.citations = {all};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zarvo::csl;
+
+// A label made of the names and the year, with a year suffix after it when the style places none.
+TEST(CslRender, CitationLabels) {
+  auto named = [](std::string id, std::vector<std::string> families, int year) {
+    Item it;
+    it.id = std::move(id);
+    it.type = "book";
+    for (const std::string& f : families) it.names["author"].push_back(Name{.family = f, .given = "A."});
+    it.dates["issued"] = Date{.parts = {{year, 0, 0}}};
+    return it;
+  };
+  auto st = style("<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\", \"><text variable=\"citation-label\"/>"
+                  "</layout></citation>");
+  Request req;
+  req.style = st;
+  req.items = {named("a", {"Knuth"}, 1984), named("b", {"Knuth", "Plass"}, 1981), named("c", {"Aho", "Sethi", "Ullman"}, 1986),
+               named("d", {"Abel", "Bohr", "Curie", "Dirac", "Euler"}, 1999), named("e", {"Aho", "Sethi", "Ullman"}, 1986)};
+  Citation all;
+  for (std::size_t i = 0; i < req.items.size(); ++i) all.items.push_back(CitationItem{.item = i});
+  req.citations = {all};
+  auto out = render(req);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->citations[0].html, "Knut84, KnPl81, AhSU86a, ABCD99, AhSU86b");
+}
+
+}  // namespace
