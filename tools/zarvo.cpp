@@ -37,7 +37,9 @@
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/engine_setup.h"
 #include "zarvo/text/par_lines_report.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/eval.h"
+#include "zarvo/utils/work_account.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/pdf/pdf.h"
 #include "zarvo/text/font_set.h"
@@ -405,6 +407,10 @@ int compile_command(const std::vector<std::string_view>& args) {
   zarvo::CompileOptions options;
   if (job.timeout) options.deadline = std::chrono::steady_clock::now() + *job.timeout;
   if (job.memory_mib) options.max_memory_bytes = *job.memory_mib << 20;
+  // The compilation and the writing of its PDF hold their memory within one budget, and end
+  // at one deadline.
+  zarvo::WorkAccount account(options.max_memory_bytes, options.deadline);
+  options.memory_account = &account;
   zarvo::Tracer tracer;
   auto document = zarvo::compile(*world, tracer, options);
   zarvo::DiagList warnings;
@@ -418,9 +424,14 @@ int compile_command(const std::vector<std::string_view>& args) {
     std::fputs(zarvo::pages_dump(zarvo::document_frames(document->paged)).c_str(), stdout);
     return 0;
   }
-  auto pdf = zarvo::pdf_export(document->paged, *document->introspector);
+  zarvo::PdfOptions pdf_options;
+  pdf_options.memory_account = &account;
+  auto pdf = zarvo::pdf_export(document->paged, *document->introspector, pdf_options);
   if (!pdf) {
-    print_diagnostics(pdf.error(), world.get(), {}, std::nullopt);
+    // Past the budget the two share, the writing fails as the compilation would.
+    const zarvo::DiagList errors =
+        account.spent() ? zarvo::memory_budget_error(zarvo::Span::detached(), account.limit()) : pdf.error();
+    print_diagnostics(errors, world.get(), {}, std::nullopt);
     return 2;
   }
   print_diagnostics(pdf->warnings, world.get(), {}, std::nullopt);

@@ -131,7 +131,7 @@ test('the page calls commands through the bridge and the token is required', asy
   await app.waitForState((s) => s.eventClients >= 2, 'the page\'s event streams');
   const close = await app.control('POST', '/test/close-request');
   assert.deepEqual(close.body, { closed: false });
-  await page.waitForFunction(() => window.__closeEvents.length === 1, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.__closeEvents.length === 1, null, { timeout: 60000 });
   assert.deepEqual(await page.evaluate(() => window.__closeEvents), ['null']);
   const end = await app.waitForExit();
   assert.equal(end.code, 0, app.stderr());

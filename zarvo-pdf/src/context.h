@@ -157,6 +157,12 @@ struct PdfContext {
 };
 
 // The writing steps, in the order the export runs them.
+// Thrown between pages when the writing's account is past its deadline (past its limit, the
+// writing stops with WorkAccountSpent).
+struct WritingTimeUp {};
+// Stops the writing when its account says so (none: never).
+void check_writing_limits();
+
 void construct_pages(PdfContext& ctx);
 void write_fonts(PdfContext& ctx);
 void write_images(PdfContext& ctx);

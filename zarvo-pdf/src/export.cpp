@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "catalog.h"
+#include "zarvo/utils/work_account.h"
 #include "context.h"
 #include "font.h"
 #include "image.h"
@@ -162,8 +165,27 @@ PdfOutput document_to_pdf(const PdfDocument& document, const PdfOptions& options
 namespace zarvo {
 
 SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions& options) {
+  WorkAccount* account = options.memory_account;
+  const auto stopped = [](std::string message, const char* hint) {
+    Diagnostic d = diagnostic_error_from_string(Span::detached(), std::move(message));
+    return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), hint)});
+  };
+  const auto out_of_memory = [&] {
+    return stopped("writing the PDF needs more memory than the " + std::to_string(account->limit() >> 20) +
+                       " MiB it may hold",
+                   "the compilation and the writing of its PDF share one memory budget");
+  };
   try {
-    return pdf::document_to_pdf(document, options);
+    std::optional<WorkAccountScope> counted;
+    if (account) counted.emplace(account);
+    auto out = pdf::document_to_pdf(document, options);
+    if (account && account->spent()) return out_of_memory();
+    return out;
+  } catch (const WorkAccountSpent&) {
+    if (account) return out_of_memory();
+    throw;
+  } catch (const pdf::WritingTimeUp&) {
+    return stopped("writing the PDF took too long", "the export was stopped at its time limit");
   } catch (const std::exception& e) {
     DiagList diags;
     diags.push_back(diagnostic_error_from_string(Span::detached(), std::string("internal error while writing the PDF: ") + e.what()));

@@ -1,5 +1,7 @@
 #include "page.h"
 
+#include "zarvo/utils/work_account.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -449,6 +451,13 @@ void forget_kept_walks() {
   old.swap(k.pages);
 }
 
+void check_writing_limits() {
+  const WorkAccount* account = current_work_account();
+  if (!account) return;
+  if (account->spent()) throw WorkAccountSpent();
+  if (account->deadline_passed()) throw WritingTimeUp();
+}
+
 void construct_pages(PdfContext& ctx) {
   static const Frame kEmpty;
   const std::vector<PdfPage>& pages = ctx.document.pages;
@@ -525,6 +534,7 @@ void construct_pages(PdfContext& ctx) {
   std::vector<NewRuns> fresh;
   std::unordered_map<const FrameEntry*, KeptWalk> next;
   for (std::size_t r = 0; first < n; ++r) {
+    check_writing_limits();
     queue_runs(first + ahead_pages);
     const std::shared_ptr<const WalkedRun> run = runs[r].wait();
     runs[r] = {};

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "pdf_test_support.h"
 #include "context.h"
 #include "work_pool.h"
+#include "zarvo/utils/work_account.h"
 #include "zarvo/layout/frame_record.h"
 #include "zarvo/text/text_item.h"
 #include "zarvo/visualize/color.h"
@@ -230,6 +232,46 @@ TEST(PdfParallel, AnExportKeepingNothingGivesTheSameFile) {
   EXPECT_TRUE(kept_nothing_serial.bytes == kept.bytes);
   // The export after it, meeting the runs it kept, writes the same file again.
   EXPECT_TRUE(export_pages(pages).bytes == kept.bytes);
+}
+
+// Writing counts on the account it is given (the compilation's, kept open for it): past its
+// limit the export fails, past its deadline it stops between pages, and within them it writes
+// the file it writes unbounded.
+TEST(PdfParallel, WritingHoldsToItsAccount) {
+  const auto sans = load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto serif = load("/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf");
+  std::vector<Frame> pages;
+  for (int i = 0; i < 100; ++i)  // a file of some megabytes
+    for (Frame& f : varied_pages(sans, serif)) pages.push_back(std::move(f));
+  PdfDocument doc;
+  for (std::size_t i = 0; i < pages.size(); ++i) doc.pages.push_back(PdfPage{&pages[i], nullptr, i + 1});
+  const SerialPool one_thread;  // every part of the writing on the account's thread
+  const auto export_with = [&](WorkAccount& account) {
+    PdfOptions options;
+    options.memory_account = &account;
+    return pdf_export(doc, options);
+  };
+  const auto unbounded = pdf_export(doc);
+  ASSERT_TRUE(unbounded.has_value());
+  {
+    WorkAccount roomy(std::uint64_t{1} << 40);
+    const auto out = export_with(roomy);
+    ASSERT_TRUE(out.has_value()) << out.error()[0].message.view();
+    EXPECT_TRUE(out->bytes == unbounded->bytes);
+  }
+  {
+    WorkAccount late(std::uint64_t{1} << 40, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const auto out = export_with(late);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error()[0].message.view(), "writing the PDF took too long");
+  }
+  if (memory_counting_active()) {
+    WorkAccount small(std::uint64_t{1} << 20);
+    const auto out = export_with(small);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error()[0].message.view(), "writing the PDF needs more memory than the 1 MiB it may hold");
+    EXPECT_TRUE(small.spent());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -32,6 +33,31 @@ std::int64_t hard_limit_for(std::uint64_t limit) {
   return static_cast<std::int64_t>(capped + std::max<std::uint64_t>(capped / 16, std::uint64_t{16} << 20));
 }
 
+// The process's table of open accounts. A slot holds the bytes its account holds (biased, in
+// the low bits) and the slot's generation (in the high bits, moved on as an account leaves it),
+// in one word: a block freed after its account closed, or once its slot is someone else's,
+// finds another generation there and is taken back from nothing.
+constexpr unsigned kHeldBits = 44;
+constexpr std::uint64_t kHeldMask = (std::uint64_t{1} << kHeldBits) - 1;
+constexpr std::uint64_t kBias = std::uint64_t{1} << (kHeldBits - 1);  // held bytes of ±8 TiB
+constexpr std::uint64_t kGenerationMask = (std::uint64_t{1} << (64 - kHeldBits)) - 1;
+constexpr std::uint32_t kSlots = 4096;
+
+struct Slot {
+  std::atomic<std::uint64_t> word{0};
+  std::atomic<bool> used{false};
+};
+constinit Slot g_slots[kSlots];
+constinit std::atomic<std::uint32_t> g_next_slot{0};
+
+std::int64_t held_of(std::uint64_t word) noexcept {
+  return static_cast<std::int64_t>(word & kHeldMask) - static_cast<std::int64_t>(kBias);
+}
+
+// A block's tag: the slot (from 1) in the low half, its generation in the high one.
+std::uint32_t slot_of(std::uint64_t tag) noexcept { return static_cast<std::uint32_t>(tag) - 1; }
+std::uint64_t generation_of(std::uint64_t tag) noexcept { return tag >> 32; }
+
 struct ThreadCount {
   WorkAccount* account;
   std::int64_t pending;  // counted here, not yet added to the account
@@ -46,7 +72,31 @@ void flush(ThreadCount& t) noexcept {
 }  // namespace
 
 WorkAccount::WorkAccount(std::uint64_t limit, Deadline deadline) noexcept
-    : limit_(limit), hard_limit_(hard_limit_for(limit)), deadline_(deadline) {}
+    : limit_(limit), hard_limit_(hard_limit_for(limit)), deadline_(deadline), held_(&own_held_), own_held_(kBias) {
+  for (std::uint32_t tries = 0; tries < kSlots; ++tries) {
+    const std::uint32_t at = g_next_slot.fetch_add(1, std::memory_order_relaxed) % kSlots;
+    Slot& slot = g_slots[at];
+    bool used = false;
+    if (!slot.used.compare_exchange_strong(used, true, std::memory_order_acquire)) continue;
+    // The slot's last account left it with a generation of its own: this one's is the next.
+    const std::uint64_t generation = slot.word.load(std::memory_order_relaxed) >> kHeldBits;
+    slot.word.store((generation << kHeldBits) | kBias, std::memory_order_relaxed);
+    tag_ = (generation << 32) | (at + 1);
+    held_ = &slot.word;
+    return;
+  }
+  // Thousands of accounts open at once: this one counts its blocks and is never given them back.
+}
+
+WorkAccount::~WorkAccount() {
+  if (tag_ == 0) return;
+  Slot& slot = g_slots[slot_of(tag_)];
+  const std::uint64_t next = (generation_of(tag_) + 1) & kGenerationMask;
+  slot.word.store((next << kHeldBits) | kBias, std::memory_order_relaxed);
+  slot.used.store(false, std::memory_order_release);
+}
+
+std::int64_t WorkAccount::held() const noexcept { return held_of(held_->load(std::memory_order_relaxed)); }
 
 bool WorkAccount::has_room(std::uint64_t bytes) const noexcept {
   const std::int64_t held_now = std::max<std::int64_t>(held(), 0);
@@ -59,7 +109,8 @@ bool WorkAccount::within_hard_limit(std::uint64_t bytes) const noexcept {
 }
 
 bool WorkAccount::add(std::int64_t bytes) noexcept {
-  const std::int64_t now = held_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  const std::int64_t now =
+      held_of(held_->fetch_add(static_cast<std::uint64_t>(bytes), std::memory_order_relaxed)) + bytes;
   if (now > 0 && static_cast<std::uint64_t>(now) > limit_) mark_spent();
   return now <= hard_limit_;
 }
@@ -93,8 +144,7 @@ bool memory_counting_active() noexcept { return true; }
 
 // The replaceable global allocation functions, every form of them: a form left to the standard
 // library (or to a malloc that brings its own, as mimalloc does) would allocate past the count.
-// Blocks are counted by their usable size, which malloc knows again when they are freed,
-// whichever form frees them.
+// Blocks are counted by their usable size, whichever form frees them.
 
 namespace zarvo {
 namespace {
@@ -105,12 +155,31 @@ void* aligned_block(std::size_t size, std::size_t align) noexcept {
   return posix_memalign(&block, align, size) == 0 ? block : nullptr;
 }
 
+// A block's tag sits in its last bytes (of its usable size, which malloc knows again when the
+// block is freed); most blocks have that room anyway, malloc rounding up as it does.
+constexpr std::size_t kTagBytes = sizeof(std::uint64_t);
+
+std::uint64_t tag_in(void* block, std::size_t usable) noexcept {
+  std::uint64_t tag = 0;
+  std::memcpy(&tag, static_cast<char*>(block) + usable - kTagBytes, kTagBytes);
+  return tag;
+}
+
+// Takes `bytes` back from the account of `tag`, if it is still open.
+void credit(std::uint64_t tag, std::int64_t bytes) noexcept {
+  std::atomic<std::uint64_t>& word = g_slots[slot_of(tag)].word;
+  std::uint64_t now = word.load(std::memory_order_relaxed);
+  while ((now >> kHeldBits) == generation_of(tag)) {
+    if (word.compare_exchange_weak(now, now - static_cast<std::uint64_t>(bytes), std::memory_order_relaxed)) return;
+  }
+}
+
 // Takes a block of `size` bytes (at least 1) aligned to `align`, counted on this thread's
 // account: WorkAccountSpent when it would pass the account's hard limit, std::bad_alloc when
 // the system has no memory.
 void* counted_new(std::size_t size, std::size_t align) {
   ThreadCount& t = t_count;
-  if (size == 0) size = 1;
+  if (size > std::numeric_limits<std::size_t>::max() - kTagBytes) throw std::bad_alloc();
   if (t.account && size >= static_cast<std::size_t>(kStep)) {
     // A large block is weighed before it is taken.
     flush(t);
@@ -120,9 +189,12 @@ void* counted_new(std::size_t size, std::size_t align) {
     }
   }
   while (true) {
-    if (void* block = aligned_block(size, align)) {
+    if (void* block = aligned_block(size + kTagBytes, align)) {
+      const std::size_t usable = malloc_usable_size(block);
+      const std::uint64_t tag = t.account ? t.account->tag() : 0;
+      std::memcpy(static_cast<char*>(block) + usable - kTagBytes, &tag, kTagBytes);
       if (!t.account) return block;
-      t.pending += static_cast<std::int64_t>(malloc_usable_size(block));
+      t.pending += static_cast<std::int64_t>(usable);
       if (t.pending < kStep) return block;
       const std::int64_t step = t.pending;
       t.pending = 0;
@@ -149,12 +221,19 @@ void* counted_new_nothrow(std::size_t size, std::size_t align) noexcept {
   }
 }
 
+// Gives a block back to the account it was counted on: through this thread's count when that
+// account is open here, else straight to it.
 void counted_delete(void* block) noexcept {
   if (!block) return;
-  ThreadCount& t = t_count;
-  if (t.account) {
-    t.pending -= static_cast<std::int64_t>(malloc_usable_size(block));
-    if (t.pending <= -kStep) flush(t);
+  const std::size_t usable = malloc_usable_size(block);
+  if (const std::uint64_t tag = tag_in(block, usable)) {
+    ThreadCount& t = t_count;
+    if (t.account && t.account->tag() == tag) {
+      t.pending -= static_cast<std::int64_t>(usable);
+      if (t.pending <= -kStep) flush(t);
+    } else {
+      credit(tag, static_cast<std::int64_t>(usable));
+    }
   }
   std::free(block);
 }

@@ -67,7 +67,7 @@ void run(void* data) {
   // then checked as a whole, for what memoised layouts of earlier compilations gave them. All
   // that the compile allocates on its threads is counted against its memory budget.
   CompileBudget budget(job.options->max_image_bytes, job.options->max_text_bytes, job.options->max_regions,
-                       job.options->max_memory_bytes, job.options->deadline);
+                       job.options->max_memory_bytes, job.options->deadline, job.options->memory_account);
   try {
     const CompileBudgetScope scope(budget);
     run_budgeted(job, budget);

@@ -19,6 +19,8 @@
 
 namespace zarvo {
 
+class WorkAccount;
+
 class Introspector;
 
 // One laid-out page as the writer reads it.
@@ -61,6 +63,10 @@ struct PdfOptions {
   std::optional<Str> ident;
   // Used as the creation date when the document sets none (marked as UTC).
   std::optional<Datetime> timestamp;
+  // The account the writing is counted on (the compilation's, kept open for it): past its limit
+  // or its deadline the export fails (the account is then spent, or past its deadline). None:
+  // the writing is not bounded.
+  WorkAccount* memory_account = nullptr;
 };
 
 struct PdfDocument {

@@ -13,8 +13,10 @@
 // before it takes memory, for work that allocates without meeting a check. The compile boundary
 // turns either into "the document needs more memory than …".
 //
-// Frees of blocks made before the account was opened count too (a compile that drops old cache
-// entries may go below zero); blocks freed on another thread are not taken back from it.
+// Each block carries the account it was counted on, so that it is taken back from that account
+// wherever it is freed: on a thread of another compilation, on one that lets caches go behind
+// the work, after the work ended (then from nothing). Blocks made outside an account count on
+// none when they are freed.
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +35,7 @@ class WorkAccount {
  public:
   using Deadline = std::optional<std::chrono::steady_clock::time_point>;
   explicit WorkAccount(std::uint64_t limit, Deadline deadline = std::nullopt) noexcept;
+  ~WorkAccount();
 
   const Deadline& deadline() const noexcept { return deadline_; }
   bool deadline_passed() const noexcept { return deadline_ && std::chrono::steady_clock::now() > *deadline_; }
@@ -42,7 +45,7 @@ class WorkAccount {
   std::uint64_t limit() const noexcept { return limit_; }
   // Bytes held now (of the counts flushed from the threads; each thread keeps back at most a
   // few hundred kilobytes).
-  std::int64_t held() const noexcept { return held_.load(std::memory_order_relaxed); }
+  std::int64_t held() const noexcept;
   // Whether the held bytes went past the limit at some point (it stays so).
   bool spent() const noexcept { return spent_.load(std::memory_order_relaxed); }
   // Whether `bytes` more still fit below the limit.
@@ -54,12 +57,17 @@ class WorkAccount {
   // and whether `bytes` more stay within the hard limit.
   bool add(std::int64_t bytes) noexcept;
   bool within_hard_limit(std::uint64_t bytes) const noexcept;
+  // What the blocks counted here carry to find the account again (0: an account that found no
+  // place in the process's table, whose blocks are then not taken back when they are freed).
+  std::uint64_t tag() const noexcept { return tag_; }
 
  private:
   const std::uint64_t limit_;
   const std::int64_t hard_limit_;
   const Deadline deadline_;
-  std::atomic<std::int64_t> held_{0};
+  std::uint64_t tag_ = 0;
+  std::atomic<std::uint64_t>* held_;  // in the process's table of accounts, or own_held_
+  std::atomic<std::uint64_t> own_held_;
   std::atomic<bool> spent_{false};
 };
 

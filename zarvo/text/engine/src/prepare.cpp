@@ -10,6 +10,7 @@
 #include "zarvo/text/engine/bidi.h"
 #include "script_code.h"
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/content.h"
@@ -535,6 +536,8 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
     }
   }
   if (cursor != text.size()) throw LayoutFault("paragraph items do not tile the text");
+  // Shaping gives up on a long text when the compilation must stop.
+  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(par_span));
 
   // 4. CJK–Latin spacing.
   par->cjk_latin_spacing = par_style.cjk_latin_spacing;

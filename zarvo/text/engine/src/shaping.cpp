@@ -15,6 +15,7 @@
 #include "word_map.h"
 #include "zarvo/text/engine/utf16_text.h"
 #include "zarvo/text/text_style.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 namespace {
@@ -57,6 +58,8 @@ hb_buffer_t* thread_buffer() {
 
 constexpr std::size_t kMaxCachedWords = 1 << 16;
 constexpr std::size_t kMaxCachedWordBytes = 64;
+// The fonts (with their settings) a thread keeps words for.
+constexpr std::size_t kMaxWordTables = 8;
 
 bool lookups_touch_glyph(hb_face_t* face, hb_tag_t table, hb_codepoint_t glyph) {
   const unsigned count = hb_ot_layout_table_get_lookup_count(face, table);
@@ -71,14 +74,18 @@ bool lookups_touch_glyph(hb_face_t* face, hb_tag_t table, hb_codepoint_t glyph) 
   return touched;
 }
 
-// Whether the font's tables let a run be shaped word by word (worked out once per font).
+// Whether the font's tables let a run be shaped word by word (worked out once per font, known
+// by its data's digest and face: holding the font itself would keep its file in memory).
 bool font_shapes_words_alone(const Font& font) {
   static std::mutex mutex;
-  static std::vector<std::pair<Font, bool>> known;
+  static std::vector<std::pair<Hash128, bool>> known;
+  Hasher hasher;
+  font.hash_into(hasher);
+  const Hash128 id = hasher.finish();
   {
     std::lock_guard lock(mutex);
     for (const auto& [f, ok] : known)
-      if (Font::ptr_eq(f, font)) return ok;
+      if (f == id) return ok;
   }
   bool ok = false;
   if (const auto space = font.glyph_of(U' ')) {
@@ -92,7 +99,7 @@ bool font_shapes_words_alone(const Font& font) {
     ok = !other && !lookups_touch_glyph(face, HB_OT_TAG_GSUB, *space) && !lookups_touch_glyph(face, HB_OT_TAG_GPOS, *space);
   }
   std::lock_guard lock(mutex);
-  if (known.size() < 256) known.emplace_back(font, ok);
+  if (known.size() < 256) known.emplace_back(id, ok);
   return ok;
 }
 
@@ -146,10 +153,18 @@ WordTable& word_table(const Font& font, const hb_segment_properties_t& props, co
   for (const auto& t : tables.tables)
     if (Font::ptr_eq(t->font, font) && hb_segment_properties_equal(&t->props, &props) && same_features(t->features, features))
       return *t;
+  // A table holds its font, and so the font's file: fonts that come and go (read again with
+  // each set of fonts, or one for each of many documents) are let go with the oldest tables.
+  if (tables.tables.size() >= kMaxWordTables) {
+    tables.words -= std::min(tables.words, tables.tables.front()->words.size() + 1);
+    tables.tables.erase(tables.tables.begin());
+  }
   tables.tables.push_back(std::make_unique<WordTable>(WordTable{font, props, features, {}}));
   ++tables.words;  // the tables count against the bound too
   return *tables.tables.back();
 }
+
+constexpr std::size_t kWordPieceBytes = std::size_t{1} << 16;
 
 void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, const ShapePlan& plan,
                     const std::vector<hb_feature_t>& features, std::vector<hb_glyph_info_t>& info,
@@ -165,6 +180,13 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
     std::size_t end = text.find(' ', at);
     end = end == std::string_view::npos ? text.size() : text.find_first_not_of(' ', end);
     if (end == std::string_view::npos) end = text.size();
+    // A "word" of a whole long paragraph (text without spaces) goes to the shaper in pieces,
+    // so that the compilation can stop between them; their seams are far apart.
+    if (end - at > kWordPieceBytes) {
+      if (work_must_stop()) return;
+      end = at + kWordPieceBytes;
+      while (end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+    }
     const std::string_view word = text.substr(at, end - at);
     const ShapedWord* shaped = nullptr;
     ShapedWord fresh;
@@ -201,6 +223,15 @@ struct Shaper {
   bool rtl;
   std::vector<RunGlyph> glyphs;
   std::vector<Font> in_use;
+  // A long text (and one of many pieces that no font covers, each shaped again on its own)
+  // stops with the compilation: the caller reports it.
+  std::uint32_t pieces = 0;
+  bool stopped = false;
+
+  bool stop_now() {
+    stopped = stopped || work_must_stop();
+    return stopped;
+  }
 
   std::optional<Font> font_of_family(std::string_view family) const {
     const auto index = ctx.fonts.book().select(family, style.variant);
@@ -242,7 +273,8 @@ struct Shaper {
 
   // `family` is the position in the family list (own families, then the built-in fallbacks).
   void shape_with_fonts(std::uint32_t base, std::string_view text, std::size_t family) {
-    if (text.find_first_not_of("\t\n") == std::string_view::npos) return;
+    if (stopped || text.find_first_not_of("\t\n") == std::string_view::npos) return;
+    if (++pieces % 64 == 0 && stop_now()) return;
     const std::size_t total = style.families.size();
     std::optional<Font> font;
     while (family < total && !font) {
@@ -321,7 +353,9 @@ struct Shaper {
     for (hb_glyph_info_t& g : info)
       if (g.codepoint >= font_glyphs) g.codepoint = 0;
     const auto count = static_cast<unsigned>(info.size());
-    glyphs.reserve(glyphs.size() + count);
+    // Grown as push_back grows it: the text of the missing glyphs comes back here piece by
+    // piece, and an exact reserve for each would copy the glyphs so far every time.
+    if (glyphs.capacity() < glyphs.size() + count) glyphs.reserve(std::max(glyphs.size() + count, 2 * glyphs.capacity()));
     const Font* pinned = ctx.pin(font);
     const double upem = font.units_per_em();
     const auto cluster_end = [&](std::size_t i) -> std::uint32_t {
@@ -329,6 +363,7 @@ struct Shaper {
       return i > 0 ? info[i - 1].cluster : static_cast<std::uint32_t>(text.size());
     };
     for (std::size_t i = 0; i < count; ++i) {
+      if (stopped || (i % 4096 == 4095 && stop_now())) return;
       if (info[i].codepoint != 0) {
         RunGlyph& g = glyphs.emplace_back(pinned);
         g.glyph_id = static_cast<std::uint16_t>(info[i].codepoint);

@@ -23,6 +23,8 @@
 
 namespace zarvo {
 
+class WorkAccount;
+
 struct Document {
   PagedDocument paged;
   std::unique_ptr<Introspector> introspector;  // the index of the pages
@@ -53,6 +55,10 @@ struct CompileOptions {
   // compile fails with "the document needs more memory than N MiB", and so does an allocation
   // that the system refuses. The default is kMaxDocumentMemoryBytes (2 GiB).
   std::uint64_t max_memory_bytes = std::uint64_t{2} << 30;
+  // The account to count that memory on, for a caller that keeps it open for what it does with
+  // the document next (writing it), so that both hold together within one budget: its limit
+  // and deadline then stand for max_memory_bytes and `deadline`. None: one of the compile's own.
+  WorkAccount* memory_account = nullptr;
   // The index of an earlier compilation of this document (`Document::introspector`), for a
   // host that compiles it again after an edit. The first layout reads it instead of the empty
   // index; when every read answers the same on that layout's own pages, one layout suffices.

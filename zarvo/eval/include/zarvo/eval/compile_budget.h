@@ -46,8 +46,13 @@ class CompileBudget {
                          std::uint64_t text_bytes = kMaxDocumentTextBytes,
                          std::uint64_t regions = kMaxDocumentRegions,
                          std::uint64_t memory_bytes = kMaxDocumentMemoryBytes,
-                         std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) noexcept
-      : image_limit_(image_bytes), text_limit_(text_bytes), region_limit_(regions), memory_(memory_bytes, deadline) {}
+                         std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
+                         WorkAccount* account = nullptr) noexcept
+      : image_limit_(image_bytes),
+        text_limit_(text_bytes),
+        region_limit_(regions),
+        own_memory_(memory_bytes, deadline),
+        memory_(account ? *account : own_memory_) {}
   CompileBudget(const CompileBudget&) = delete;
   CompileBudget& operator=(const CompileBudget&) = delete;
 
@@ -65,7 +70,8 @@ class CompileBudget {
   // Charges one region filled; false when the limit is reached.
   bool charge_region();
   std::uint64_t region_limit() const noexcept { return region_limit_; }
-  // The memory the compilation holds, counted on every thread it runs on.
+  // The memory the compilation holds, counted on every thread it runs on (on the caller's
+  // account when it gave one).
   WorkAccount& memory() noexcept { return memory_; }
   const WorkAccount& memory() const noexcept { return memory_; }
   // The compilation's deadline, for work that runs without the engine that carries it.
@@ -80,7 +86,8 @@ class CompileBudget {
   mutable std::mutex mutex_;
   std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> images_;
   std::uint64_t image_total_ = 0;
-  WorkAccount memory_;
+  WorkAccount own_memory_;
+  WorkAccount& memory_;
 };
 
 // The budget of the compilation running on this thread; null outside one.

@@ -1,0 +1,103 @@
+#include "zarvo/utils/work_account.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+// What a thread may keep back of its count, and the bookkeeping of the tests themselves.
+constexpr std::int64_t kSlack = 512 << 10;
+
+using Blocks = std::vector<std::unique_ptr<char[]>>;
+
+// Four mebibytes in large blocks and one in small ones.
+Blocks allocate_some() {
+  Blocks blocks;
+  blocks.reserve(32 + 32768);
+  for (int i = 0; i < 32; ++i) blocks.emplace_back(new char[128 << 10]);
+  for (int i = 0; i < 32768; ++i) blocks.emplace_back(new char[32]);
+  return blocks;
+}
+
+void free_on_another_thread(Blocks& blocks, WorkAccount* open_there = nullptr) {
+  std::thread([&] {
+    const WorkAccountScope scope(open_there);
+    blocks.clear();
+    blocks.shrink_to_fit();
+  }).join();
+}
+
+// A block counted on an account is taken back from it wherever it is freed: on a thread with
+// no account, on one with another account (which it leaves alone), after the work that made it
+// ended.
+TEST(WorkAccount, BlocksAreTakenBackFromTheirOwnAccount) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  for (const bool other_account_there : {false, true}) {
+    SCOPED_TRACE(other_account_there ? "freed under another account" : "freed on a thread without one");
+    WorkAccount account(std::uint64_t{1} << 40);
+    WorkAccount other(std::uint64_t{1} << 40);
+    Blocks blocks;
+    {
+      const WorkAccountScope scope(&account);
+      blocks = allocate_some();
+    }
+    EXPECT_GT(account.held(), 5 * kMiB);
+    free_on_another_thread(blocks, other_account_there ? &other : nullptr);
+    EXPECT_LT(account.held(), kSlack);
+    EXPECT_GT(other.held(), -kSlack);  // nothing of the first account's was taken from it
+  }
+}
+
+// Blocks outlive their account (results handed on): freed later, they take nothing from the
+// accounts open then; blocks made before an account opened take nothing from it either.
+TEST(WorkAccount, OnlyItsOwnBlocksAreTakenFromAnAccount) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  Blocks outlived;
+  {
+    WorkAccount gone(std::uint64_t{1} << 40);
+    const WorkAccountScope scope(&gone);
+    outlived = allocate_some();
+  }
+  Blocks before = allocate_some();
+  // Accounts opened after the first closed, one of them perhaps in its place in the table.
+  std::vector<std::unique_ptr<WorkAccount>> later;
+  for (int i = 0; i < 8; ++i) later.push_back(std::make_unique<WorkAccount>(std::uint64_t{1} << 40));
+  {
+    const WorkAccountScope scope(later.front().get());
+    outlived.clear();
+    before.clear();
+  }
+  free_on_another_thread(outlived, later.back().get());
+  for (const auto& account : later) EXPECT_GT(account->held(), -kSlack);
+}
+
+// Past the limit the account is spent; past the hard mark an allocation is refused before it
+// takes the memory, and what was counted goes back when it is freed.
+TEST(WorkAccount, TheHardMarkRefusesAllocations) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  WorkAccount account(std::uint64_t{64} << 20);
+  Blocks blocks;
+  bool refused = false;
+  {
+    const WorkAccountScope scope(&account);
+    try {
+      for (int i = 0; i < 4096; ++i) blocks.emplace_back(new char[1 << 20]);
+    } catch (const WorkAccountSpent&) {
+      refused = true;
+    }
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(account.spent());
+  EXPECT_LE(account.held(), 64 * kMiB + 16 * kMiB + kSlack);
+  free_on_another_thread(blocks);
+  EXPECT_LT(account.held(), kSlack);
+}
+
+}  // namespace
+}  // namespace zarvo
