@@ -15,6 +15,7 @@
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/scope_names.h"
 #include "zarvo/foundations/standard_library.h"
 
 namespace zarvo {
@@ -265,25 +266,8 @@ TEST(LanguageCoreDescriptors, CounterMembersAndOptionalPositionals) {
 
 // ---- the library as the modules complete it --------------------------------------------------
 
-std::vector<std::string> names_of(const Scope& scope) {
-  std::vector<std::string> out;
-  for (const Binding& b : scope.bindings()) out.push_back(b.name.str());
-  return out;
-}
-
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
-    std::size_t j = i;
-    while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
-    if (j > i) out.emplace_back(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
+// The whole library, each module's names at their places (foundations' own test lists only
+// the names it defines itself).
 constexpr std::string_view kGlobalNames = R"(
 bool int float str label bytes content array dictionary function arguments type module regex selector
 datetime duration version plugin repr panic assert eval style calc sys
@@ -316,16 +300,16 @@ TEST(LanguageCoreLibrary, EveryModuleTakesItsPlace) {
   install_engine();
   const Library& library = eval_library();
   const Scope& global = library.global.record()->scope;
-  EXPECT_EQ(names_of(global), words(kGlobalNames));
-  std::vector<std::string> math = names_of(library.math.record()->scope);
+  EXPECT_EQ(scope_names(global), name_words(kGlobalNames));
+  std::vector<std::string> math = scope_names(library.math.record()->scope);
   ASSERT_GE(math.size(), 91u);
   math.resize(91);
-  EXPECT_EQ(math, words(kMathNames));
+  EXPECT_EQ(math, name_words(kMathNames));
   // The records bound are the modules' own, with their own member scopes.
   const auto members = [&](std::string_view owner) {
     const Function& f = global.get(owner)->as_func();
     const Scope& scope = f.element_desc() ? f.element_desc()->scope.get() : f.native_desc()->scope.get();
-    return names_of(scope);
+    return scope_names(scope);
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(members("grid"), (V{"cell", "hline", "vline", "header", "footer"}));
@@ -336,6 +320,9 @@ TEST(LanguageCoreLibrary, EveryModuleTakesItsPlace) {
   EXPECT_EQ(members("raw"), (V{"line"}));
   EXPECT_EQ(members("json"), (V{"decode", "encode"}));
   EXPECT_EQ(members("polygon"), (V{"regular"}));
+  // The math module has underline and overline elements of its own.
+  EXPECT_NE(global.get("underline")->as_func().element_desc(),
+            library.math.record()->scope.get("underline")->as_func().element_desc());
   // The raw line is not the line of the visualize group.
   EXPECT_NE(global.get("line")->as_func().element_desc(),
             global.get("raw")->as_func().element_desc()->scope.get().get("line")->as_func().element_desc());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -34,7 +35,7 @@ DictRecord::DictRecord() noexcept : Record(&kOps) {
 }
 
 DictRecord::DictRecord(const DictRecord& o)
-    : Record(&kOps), entries(o.entries), index(o.index), key0(o.key0), key1(o.key1) {}
+    : Record(&kOps), entries(o.entries), head(o.head), index(o.index), key0(o.key0), key1(o.key1) {}
 
 namespace {
 
@@ -42,8 +43,18 @@ auto key_of(const DictRecord& r) {
   return [&r](std::size_t i) -> std::string_view { return r.entries[i].key.view(); };
 }
 
+// A position in `entries` (a map without an index has no empty head slots).
 std::optional<std::size_t> find(const DictRecord& r, std::string_view key) {
   return detail::index_find(r.index, r.key0, r.key1, r.entries.size(), key, key_of(r));
+}
+
+// Drops the empty head slots and indexes the entries afresh (or drops the index of a map small
+// enough to scan). Called once the empty slots outnumber the entries, or the index is far larger
+// than the map needs, so its cost is paid for by the removals that came before.
+void compact(DictRecord& r) {
+  r.entries.erase(r.entries.begin(), r.entries.begin() + static_cast<std::ptrdiff_t>(r.head));
+  r.head = 0;
+  detail::index_rebuild(r.index, r.key0, r.key1, r.entries.size(), key_of(r));
 }
 
 const Str kEmptyKey;
@@ -51,7 +62,7 @@ const Value kNoneValue;
 
 }  // namespace
 
-std::size_t Dict::size() const noexcept { return rec_ ? rec_->entries.size() : 0; }
+std::size_t Dict::size() const noexcept { return rec_ ? rec_->entries.size() - rec_->head : 0; }
 
 const Value* Dict::get(std::string_view key) const noexcept {
   if (!rec_) return nullptr;
@@ -59,8 +70,10 @@ const Value* Dict::get(std::string_view key) const noexcept {
   return pos ? &rec_->entries[*pos].value : nullptr;
 }
 
-const Str& Dict::key_at(std::size_t i) const noexcept { return rec_ ? rec_->entries[i].key : kEmptyKey; }
-const Value& Dict::value_at(std::size_t i) const noexcept { return rec_ ? rec_->entries[i].value : kNoneValue; }
+const Str& Dict::key_at(std::size_t i) const noexcept { return rec_ ? rec_->entries[rec_->head + i].key : kEmptyKey; }
+const Value& Dict::value_at(std::size_t i) const noexcept {
+  return rec_ ? rec_->entries[rec_->head + i].value : kNoneValue;
+}
 
 DictRecord& Dict::make_mut() {
   if (!rec_) rec_ = Rc<DictRecord>::make();
@@ -85,6 +98,11 @@ void Dict::insert(Str key, Value value) {
     std::abort();
   }
   r.entries.push_back({std::move(key), std::move(value)});
+  // A full index is rebuilt; the empty head slots go first, so that it holds only entries.
+  if (r.head > 0 && r.entries.size() * 2 > r.index.size()) {
+    compact(r);
+    return;
+  }
   detail::index_add(r.index, r.key0, r.key1, r.entries.size(), key_of(r));
 }
 
@@ -94,8 +112,25 @@ std::optional<Value> Dict::take(std::string_view key) {
   const auto pos = find(r, key);
   if (!pos) return std::nullopt;
   Value out = std::move(r.entries[*pos].value);
-  r.entries.erase(r.entries.begin() + static_cast<std::ptrdiff_t>(*pos));
-  detail::index_rebuild(r.index, r.key0, r.key1, r.entries.size(), key_of(r));
+  // Removal touches no more than the entries on the shorter side of the removed one: those
+  // before it move back by one into a new empty head slot, or those after it move forward, and
+  // the positions the index holds for them follow. From either end that is nothing at all.
+  detail::index_unlink(r.index, r.key0, r.key1, *pos, key_of(r));
+  const auto at = r.entries.begin() + static_cast<std::ptrdiff_t>(*pos);
+  const auto first = r.entries.begin() + static_cast<std::ptrdiff_t>(r.head);
+  if (r.index.empty() || r.entries.end() - at - 1 <= at - first) {
+    r.entries.erase(at);
+    detail::index_shift(r.index, *pos + 1, r.entries.size() + 1, -1);
+  } else {
+    std::move_backward(first, at, at + 1);
+    *first = DictEntry{};
+    detail::index_shift(r.index, r.head, *pos, +1);
+    ++r.head;
+  }
+  const std::size_t left = r.entries.size() - r.head;
+  if (r.head > left || (!r.index.empty() && (left <= detail::kLinearScanMax || left * 8 < r.index.size()))) {
+    compact(r);
+  }
   return out;
 }
 

@@ -26,6 +26,8 @@ std::optional<std::uint8_t> field_id_of(const ElementDescriptor& element, std::s
 }
 
 // The named items become field filters; positional ones are dropped unread, without an error.
+// A positional names no field, so it cannot change what the selector matches; refusing it would
+// stop a document over a value that makes no difference (`heading.where(1)` selects headings).
 SourceResult<Value> where_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(self, args_expect<Function>(args, "self"));
   auto filter = func_where(self, args, &field_id_of);

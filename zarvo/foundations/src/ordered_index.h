@@ -70,4 +70,36 @@ void index_add(std::vector<std::uint32_t>& index, std::uint64_t k0, std::uint64_
   index[slot] = static_cast<std::uint32_t>(count);
 }
 
+// Takes position `pos` out of the index. Linear probing lets the run after the freed slot close
+// up, so no tombstone is left behind and only the few slots of that run are hashed again.
+template <class KeyOf>
+void index_unlink(std::vector<std::uint32_t>& index, std::uint64_t k0, std::uint64_t k1, std::size_t pos,
+                  KeyOf&& key_of) {
+  if (index.empty()) return;
+  const std::size_t mask = index.size() - 1;
+  const auto home = [&](std::uint32_t stored) { return key_hash(k0, k1, key_of(stored - 1)) & mask; };
+  const auto removed = static_cast<std::uint32_t>(pos + 1);
+  std::size_t hole = home(removed);
+  while (index[hole] != removed) hole = (hole + 1) & mask;
+  for (std::size_t next = (hole + 1) & mask; index[next] != 0; next = (next + 1) & mask) {
+    // An entry stays where it is when its home lies cyclically after the hole, up to itself.
+    const std::size_t want = home(index[next]);
+    const bool stays = hole <= next ? (hole < want && want <= next) : (hole < want || want <= next);
+    if (stays) continue;
+    index[hole] = index[next];
+    hole = next;
+  }
+  index[hole] = 0;
+}
+
+// Moves the stored positions in [from, to) by `delta` (+1 or -1), after the entries there moved
+// one place in the list. One pass over the slots, with no hashing.
+inline void index_shift(std::vector<std::uint32_t>& index, std::size_t from, std::size_t to, int delta) {
+  if (from >= to) return;
+  const auto lo = static_cast<std::uint32_t>(from + 1);
+  const auto span = static_cast<std::uint32_t>(to - from);
+  const auto step = static_cast<std::uint32_t>(delta);
+  for (std::uint32_t& stored : index) stored += stored - lo < span ? step : 0;
+}
+
 }  // namespace zarvo::detail

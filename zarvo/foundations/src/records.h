@@ -57,8 +57,13 @@ struct DictRecord : Record {
   DictRecord() noexcept;
   DictRecord(const DictRecord& o);
 
+  // The entries in insertion order from `head` on; the `head` slots before them are left empty
+  // by removals from the front, which so need not move the rest, until the map compacts itself.
+  // Only a map with an index has any.
   std::vector<DictEntry> entries;
-  // Positions by key hash, built once the map outgrows a linear scan; keys drawn afresh per map.
+  std::size_t head = 0;
+  // Positions in `entries` by key hash, built once the map outgrows a linear scan; keys drawn
+  // afresh per map.
   std::vector<std::uint32_t> index;
   std::uint64_t key0, key1;
   // See Dict::cached_facts; a copy is about to change and starts without.

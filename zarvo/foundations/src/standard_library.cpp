@@ -22,7 +22,7 @@
 #include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/named_colors.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/regex.h"
 #include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/selector_type.h"
@@ -37,58 +37,75 @@ namespace {
 
 // ---- the global scope, group by group --------------------------------------------------------
 
-constexpr const TypeDescriptor* kFoundationTypes[] = {
+// A place in a group: a record of this library's own, or the slot of one a module above owns,
+// left out while that module has not filled it.
+template <class D>
+struct Entry {
+  constexpr Entry(const D* own) noexcept : own(own) {}
+  constexpr Entry(const LibrarySlot<D>* slot) noexcept : slot(slot) {}
+  const D* get() const noexcept { return own ? own : slot->get(); }
+  const D* own = nullptr;
+  const LibrarySlot<D>* slot = nullptr;
+};
+
+constexpr Entry<TypeDescriptor> kFoundationTypes[] = {
     &kBoolType,  &kIntType,    &kFloatType,  &kStrType,      &kLabelType,    &kBytesType,    &kContentType,
     &kArrayType, &kDictType,   &kFuncType,   &kArgsType,     &kTypeType,     &kModuleType,   &kRegexType,
     &kSelectorType, &kDatetimeType, &kDurationType, &kVersionType, &kPluginType,
 };
-const FuncDescriptor* const kFoundationFuncs[] = {&kReprFunc, &panic_func(), &assert_func(), &kEvalFunc, &kStyleFunc};
+const Entry<FuncDescriptor> kFoundationFuncs[] = {&kReprFunc, &panic_func(), &assert_func(), &kEvalFunc, &kStyleFunc};
 
-constexpr const ElementDescriptor* kModelElements[] = {
+constexpr Entry<ElementDescriptor> kModelElements[] = {
     &DocumentElem::kElem, &RefElem::kElem, &LinkElem::kElem, &kOutlineElem, &HeadingElem::kElem, &kFigureElem, &kFootnoteElem,
     &kQuoteElem, &CiteElem::kElem, &kBibliographyElem, &EnumElem::kElem, &ListElem::kElem, &ParbreakElem::kElem, &ParElem::kElem, &kTableElem,
     &TermsElem::kElem, &EmphElem::kElem, &StrongElem::kElem,
 };
 
-constexpr const ElementDescriptor* kTextElements[] = {
+constexpr Entry<ElementDescriptor> kTextElements[] = {
     &TextElem::kElem, &LinebreakElem::kElem, &SpaceElem::kElem, &SmartquoteElem::kElem, &kSubElem, &kSuperElem,
     &kUnderlineElem, &kOverlineElem,
     &kStrikeElem, &kHighlightElem, &RawElem::kElem,
 };
-constexpr const FuncDescriptor* kTextFuncs[] = {&kLowerFunc, &kUpperFunc, &kSmallcapsFunc, &kLoremFunc};
+constexpr Entry<FuncDescriptor> kTextFuncs[] = {&kLowerFunc, &kUpperFunc, &kSmallcapsFunc, &kLoremFunc};
 
-constexpr const TypeDescriptor* kLayoutTypes[] = {
+constexpr Entry<TypeDescriptor> kLayoutTypes[] = {
     &kLengthType, &kAngleType, &kRatioType, &kRelativeType, &kFractionType, &kDirectionType, &kAlignmentType,
 };
-constexpr const ElementDescriptor* kLayoutElements[] = {
+constexpr Entry<ElementDescriptor> kLayoutElements[] = {
     &PageElem::kElem, &kPagebreakElem, &VElem::kElem, &HElem::kElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
     &kColumnsElem, &ColbreakElem::kElem, &PlaceElem::kElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
     &kRotateElem, &kHideElem,
 };
-constexpr const FuncDescriptor* kLayoutFuncs[] = {&kMeasureFunc, &kLayoutFunc};
+constexpr Entry<FuncDescriptor> kLayoutFuncs[] = {&kMeasureFunc, &kLayoutFunc};
 
-constexpr const TypeDescriptor* kVisualizeTypes[] = {&kColorType, &kGradientType, &kPatternType, &kStrokeType};
-constexpr const ElementDescriptor* kVisualizeElements[] = {
+constexpr Entry<TypeDescriptor> kVisualizeTypes[] = {&kColorType, &kGradientType, &kPatternType, &kStrokeType};
+constexpr Entry<ElementDescriptor> kVisualizeElements[] = {
     &kImageElem, &kLineElem, &kRectElem, &kSquareElem, &kEllipseElem, &kCircleElem, &kPolygonElem, &kPathElem,
 };
 
-constexpr const TypeDescriptor* kIntrospectionTypes[] = {&kLocationType, &kCounterType, &kStateType};
-constexpr const FuncDescriptor* kIntrospectionFuncs[] = {&kHereFunc, &kQueryFunc, &kLocateFunc};
+constexpr Entry<TypeDescriptor> kIntrospectionTypes[] = {&kLocationType, &kCounterType, &kStateType};
+constexpr Entry<FuncDescriptor> kIntrospectionFuncs[] = {&kHereFunc, &kQueryFunc, &kLocateFunc};
 
-constexpr const FuncDescriptor* kDataLoadingFuncs[] = {&kReadFunc, &kCsvFunc,  &kJsonFunc, &kTomlFunc,
+constexpr Entry<FuncDescriptor> kDataLoadingFuncs[] = {&kReadFunc, &kCsvFunc,  &kJsonFunc, &kTomlFunc,
                                                         &kYamlFunc, &kCborFunc, &kXmlFunc};
 
-template <class T, std::size_t N>
-void define_types(Scope& scope, const T* const (&types)[N]) {
-  for (const T* t : types) scope_define_type(scope, provided_type(*t));
+template <std::size_t N>
+void define_types(Scope& scope, const Entry<TypeDescriptor> (&types)[N]) {
+  for (const auto& t : types) {
+    if (const TypeDescriptor* d = t.get()) scope_define_type(scope, *d);
+  }
 }
 template <std::size_t N>
-void define_elements(Scope& scope, const ElementDescriptor* const (&elements)[N]) {
-  for (const ElementDescriptor* e : elements) scope_define_elem(scope, provided_element(*e));
+void define_elements(Scope& scope, const Entry<ElementDescriptor> (&elements)[N]) {
+  for (const auto& e : elements) {
+    if (const ElementDescriptor* d = e.get()) scope_define_elem(scope, *d);
+  }
 }
 template <std::size_t N>
-void define_funcs(Scope& scope, const FuncDescriptor* const (&funcs)[N]) {
-  for (const FuncDescriptor* f : funcs) scope_define_func(scope, provided_func(*f));
+void define_funcs(Scope& scope, const Entry<FuncDescriptor> (&funcs)[N]) {
+  for (const auto& f : funcs) {
+    if (const FuncDescriptor* d = f.get()) scope_define_func(scope, *d);
+  }
 }
 
 void foundations_scope_define(Scope& global, Dict inputs) {
@@ -102,7 +119,7 @@ void foundations_scope_define(Scope& global, Dict inputs) {
 void model_scope_define(Scope& global) {
   scope_set_category(global, kModelCategory);
   define_elements(global, kModelElements);
-  scope_define_func(global, provided_func(kNumberingFunc));
+  if (const FuncDescriptor* numbering = provided_func(kNumberingFunc)) scope_define_func(global, *numbering);
 }
 
 void text_scope_define(Scope& global) {
@@ -131,14 +148,14 @@ void data_loading_scope_define(Scope& global) {
 
 // ---- the math scope ----------------------------------------------------------------------------
 
-constexpr const ElementDescriptor* kMathElements[] = {
+constexpr Entry<ElementDescriptor> kMathElements[] = {
     &EquationElem::kElem, &TextElem::kElem, &LrElem::kElem, &MidElem::kElem, &AttachElem::kElem, &kScriptsElem, &kLimitsElem, &AccentElem::kElem,
     &kMathUnderlineElem, &kMathOverlineElem, &kUnderbraceElem, &kOverbraceElem, &kUnderbracketElem,
     &kOverbracketElem, &kCancelElem, &FracElem::kElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &RootElem::kElem,
     &ClassElem::kElem, &OpElem::kElem, &PrimesElem::kElem,
 };
 
-constexpr const FuncDescriptor* kMathFuncs[] = {
+constexpr Entry<FuncDescriptor> kMathFuncs[] = {
     &kMathAbs, &kMathNorm, &kMathFloor, &kMathCeil, &kMathRound, &kMathSqrt, &kMathUpright, &kMathBold,
     &kMathItalic, &kMathSerif, &kMathSans, &kMathCal, &kMathFrak, &kMathMono, &kMathBb, &kMathDisplay,
     &kMathInline, &kMathScript, &kMathSscript,
@@ -222,7 +239,7 @@ Library build_standard_library(std::optional<Dict> inputs) {
   // 10. Introspection.
   scope_set_category(global, kIntrospectionCategory);
   define_types(global, kIntrospectionTypes);
-  scope_define_elem(global, provided_element(kMetadataElem));
+  if (const ElementDescriptor* metadata = provided_element(kMetadataElem)) scope_define_elem(global, *metadata);
   define_funcs(global, kIntrospectionFuncs);
   // 11.
   data_loading_scope_define(global);
@@ -237,9 +254,8 @@ Library build_standard_library(std::optional<Dict> inputs) {
   for (const NamedColor& c : named_colors()) {
     scope_define_value(global, c.name, Value::color(c.color, colors ? colors->ops : nullptr));
   }
-  static const FuncDescriptor* const kPendingColorFuncs[] = {&kLumaFunc, &kOklabFunc, &kOklchFunc, &kRgbFunc, &kCmykFunc};
-  for (const FuncDescriptor* f : colors ? colors->global_funcs : std::span<const FuncDescriptor* const>(kPendingColorFuncs)) {
-    scope_define_func(global, *f);
+  if (colors) {
+    for (const FuncDescriptor* f : colors->global_funcs) scope_define_func(global, *f);
   }
   scope_define_func(global, array_range_func());
   scope_define_direction_constants(global);

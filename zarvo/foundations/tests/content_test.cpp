@@ -192,7 +192,8 @@ TEST(ContentBuild, StylingKeepsOneWrapper) {
   EXPECT_EQ(content_to<StyledElem>(styled)->styles.size(), 2u);
 }
 
-// Equal children under different styles are different content, and hash apart.
+// Equal children under different styles are different content, and hash apart: what compares
+// equal must look the same on the page.
 TEST(ContentMend, StyledEqualityComparesStyles) {
   const Content a = content_styled(text("x"), Style(Revocation{1}));
   const Content b = content_styled(text("x"), Style(Revocation{2}));

@@ -11,7 +11,8 @@
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/native_frame.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
+#include "zarvo/foundations/scope_names.h"
 #include "zarvo/foundations/standard_library.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/foundations/symbol_tables.h"
@@ -21,48 +22,29 @@ namespace {
 
 using namespace zarvo::test;
 
-std::vector<std::string> names_of(const Scope& s) {
-  std::vector<std::string> out;
-  for (const Binding& b : s.bindings()) out.push_back(b.name.str());
-  return out;
-}
+std::vector<std::string> names_of(const Scope& s) { return scope_names(s); }
 
-std::vector<std::string> split(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
-    std::size_t j = i;
-    while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
-    if (j > i) out.emplace_back(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
+// This library's own names in the order they stand in, with no module above it installed: the
+// places of the others are left out until their modules fill them (the driver's tests check
+// the whole library).
 constexpr std::string_view kGlobalNames = R"(
 bool int float str label bytes content array dictionary function arguments type module regex selector
 datetime duration version plugin repr panic assert eval style calc sys
-document ref link outline heading figure footnote quote cite bibliography enum list parbreak par table terms
-emph strong numbering
-text linebreak space smartquote sub super underline overline strike highlight raw lower upper smallcaps lorem
+document ref link heading cite enum list parbreak par terms emph strong
+text linebreak space smartquote raw lower upper
 math
-length angle ratio relative fraction direction alignment page pagebreak v h box block stack grid columns
-colbreak place align pad repeat move scale rotate hide measure layout
-color gradient pattern stroke image line rect square ellipse circle polygon path
-location counter state metadata here query locate
-read csv json toml yaml cbor xml
+length angle ratio relative fraction direction alignment page v h colbreak place
+color gradient pattern stroke
+location here
 symbol sym emoji
 black gray silver white navy blue aqua teal eastern purple fuchsia maroon red orange yellow olive green lime
-luma oklab oklch rgb cmyk range
+range
 ltr rtl ttb btt start left center right end top horizon bottom
 )";
 
 // Everything before the general symbols.
 constexpr std::string_view kMathNames = R"(
-equation text lr mid attach scripts limits accent underline overline underbrace overbrace underbracket
-overbracket cancel frac binom vec mat cases root class op primes
-abs norm floor ceil round sqrt upright bold italic serif sans cal frak mono bb display inline script sscript
+equation text lr mid attach accent frac root class op primes
 arccos arcsin arctan arg cos cosh cot coth csc csch ctg deg det dim exp gcd hom id im inf ker lg lim liminf
 limsup ln log max min mod Pr sec sech sin sinc sinh sup tan tanh tg tr
 dif Dif thin med thick quad wide
@@ -76,8 +58,8 @@ const Scope& global() { return module_scope(library().global); }
 const Scope& math() { return module_scope(library().math); }
 
 TEST(Library, GlobalNamesInOrder) {
-  const auto expected = split(kGlobalNames);
-  ASSERT_EQ(expected.size(), 153u);
+  const auto expected = name_words(kGlobalNames);
+  ASSERT_EQ(expected.size(), 98u);
   EXPECT_EQ(names_of(global()), expected);
   EXPECT_EQ(library().global.name(), "global");
   EXPECT_TRUE(global().marked());
@@ -85,8 +67,8 @@ TEST(Library, GlobalNamesInOrder) {
 }
 
 TEST(Library, MathNamesInOrder) {
-  auto expected = split(kMathNames);
-  ASSERT_EQ(expected.size(), 91u);
+  auto expected = name_words(kMathNames);
+  ASSERT_EQ(expected.size(), 59u);
   for (const std::string& s : names_of(module_scope(sym_module()))) expected.push_back(s);
   EXPECT_EQ(names_of(math()), expected);
   EXPECT_EQ(library().math.name(), "math");
@@ -98,8 +80,8 @@ TEST(Library, MathNamesInOrder) {
 
 TEST(Library, MathModuleHoldsTheGeneralSymbols) {
   EXPECT_EQ(module_scope(sym_module()).size(), 233u);
-  EXPECT_EQ(math().size(), 324u);
-  EXPECT_EQ(names_of(math())[91], "wj");
+  EXPECT_EQ(math().size(), 292u);
+  EXPECT_EQ(names_of(math())[59], "wj");
   EXPECT_EQ(names_of(math()).back(), "dotless");
 }
 
@@ -111,10 +93,10 @@ TEST(Library, CategoriesByGroup) {
     return std::string_view("missing");
   };
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"bool", "foundations"}, {"sys", "foundations"}, {"strong", "model"},     {"numbering", "model"},
-      {"raw", "text"},         {"lorem", "text"},      {"space", "text"},      {"math", "none"},        {"alignment", "layout"},
-      {"layout", "layout"},    {"stroke", "visualize"}, {"path", "visualize"},  {"metadata", "introspection"},
-      {"locate", "introspection"}, {"xml", "data-loading"}, {"symbol", "symbols"}, {"emoji", "symbols"},
+      {"bool", "foundations"}, {"sys", "foundations"}, {"strong", "model"},     {"heading", "model"},
+      {"raw", "text"},         {"upper", "text"},      {"space", "text"},      {"math", "none"},        {"alignment", "layout"},
+      {"place", "layout"},     {"stroke", "visualize"}, {"pattern", "visualize"}, {"location", "introspection"},
+      {"here", "introspection"}, {"symbol", "symbols"}, {"emoji", "symbols"},
       {"black", "none"},       {"range", "none"},      {"ltr", "none"},         {"bottom", "none"},
   };
   for (const auto& [name, category] : cases) EXPECT_EQ(category_of(name), category) << name;
@@ -136,7 +118,6 @@ TEST(Library, MathIsBoundTwiceAndTextIsShared) {
   EXPECT_TRUE(bound.as_module().same_body(library().math));
   EXPECT_EQ(value_repr(module_field(bound.as_module(), "frac").value()), value_repr(*math().get("frac")));
   EXPECT_EQ(global().get("text")->as_func().element_desc(), math().get("text")->as_func().element_desc());
-  EXPECT_NE(global().get("underline")->as_func().element_desc(), math().get("underline")->as_func().element_desc());
 }
 
 TEST(Library, HashDependsOnNamesAndValues) {
@@ -154,16 +135,11 @@ TEST(Library, HashDependsOnNamesAndValues) {
   EXPECT_NE(library_hash(styled), library_hash(library()));
 }
 
-TEST(Library, PendingBuiltinsSayTheyAreNotAvailable) {
-  EXPECT_EQ(outcome(call(*global().get("json"), {S("data.json")})),
-            "error: `json` is not yet available in this build @call");
-  EXPECT_EQ(outcome(call(*math().get("sqrt"), {I(2)})), "error: `math.sqrt` is not yet available in this build @call");
+// `eval` is this library's own; the evaluator above it supplies what it calls.
+TEST(Library, EvalWithoutAnEvaluatorSaysSo) {
   EXPECT_EQ(outcome(call(*global().get("eval"), {S("1 + 1")})),
             "error: `eval` is not yet available in this build @call");
-  EXPECT_EQ(outcome(func_call(nullptr, nullptr, global().get("outline")->as_func(), make_args({}))),
-            "error: `outline` is not yet available in this build @call");
 }
-
 
 TEST(Library, MemberScopes) {
   auto members = [](std::string_view owner) {
@@ -179,27 +155,15 @@ TEST(Library, MemberScopes) {
     return out;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(members("grid"), (V{"cell=Grid Cell", "hline=Grid Horizontal Line", "vline=Grid Vertical Line",
-                                "header=Grid Header", "footer=Grid Footer"}));
-  EXPECT_EQ(members("table")[0], "cell=Table Cell");
-  EXPECT_EQ(members("outline"), (V{"entry=Outline Entry"}));
-  EXPECT_EQ(members("footnote"), (V{"entry=Footnote Entry"}));
   EXPECT_EQ(members("list"), (V{"item=Bullet List Item"}));
   EXPECT_EQ(members("enum"), (V{"item=Numbered List Item"}));
   EXPECT_EQ(members("terms"), (V{"item=Term List Item"}));
-  EXPECT_EQ(members("raw"), (V{"line=Raw Text / Code Line"}));
-  EXPECT_EQ(members("figure"), (V{"caption=Caption"}));
+  // The raw line is the text module's.
+  EXPECT_EQ(members("raw"), V{});
   EXPECT_EQ(members("assert"), (V{"eq=Assert Equal", "ne=Assert Not Equal"}));
-  EXPECT_EQ(members("json"), (V{"decode=Decode JSON", "encode=Encode JSON"}));
-  EXPECT_EQ(members("polygon"), (V{"regular=Regular Polygon"}));
   EXPECT_TRUE(global().get("assert")->as_func().native_desc()->scope.get().marked());
-  EXPECT_TRUE(global().get("grid")->as_func().element_desc()->scope.get().marked());
+  EXPECT_TRUE(global().get("raw")->as_func().element_desc()->scope.get().marked());
   EXPECT_FALSE(global().get("heading")->as_func().element_desc()->scope.get().marked());
-  // The raw line is not the line of the visualize group.
-  EXPECT_NE(global().get("line")->as_func().element_desc(),
-            global().get("raw")->as_func().element_desc()->scope.get().get("line")->as_func().element_desc());
-  EXPECT_EQ(outcome(call(member(*global().get("polygon"), "regular"), {})),
-            "error: `polygon.regular` is not yet available in this build @call");
 }
 
 
@@ -274,15 +238,8 @@ TEST(Library, ParameterLists) {
   EXPECT_EQ(all("panic"), (V{"values P V R"}));
   EXPECT_TRUE(global().get("panic")->as_func().native_desc()->returns.get().alts.empty());
   EXPECT_EQ(all("eval"), (V{"source P R", "mode N =\"code\"", "scope N =(:)"}));
-  EXPECT_EQ(all("footnote"), (V{"numbering N S =\"1\"", "body P R"}));
-  EXPECT_EQ(all("line"), (V{"start N S =(0pt, 0pt)", "end N S =none", "length N S =30pt", "angle N S =0deg",
-                            "stroke N S =auto"}));
-  EXPECT_EQ(input_spec_error(params("footnote")[1].input, I(1)), "expected content or label, found integer");
-  EXPECT_EQ(input_spec_error(params("line")[0].input, I(1)), "expected array, found integer");
-  const ParamList& raw_line = global().get("raw")->as_func().element_desc()->scope.get().get("line")
-                                  ->as_func().element_desc()->params.get();
-  ASSERT_EQ(raw_line.size(), 4u);
-  EXPECT_EQ(flags(raw_line[3]), "body P R");
+  EXPECT_EQ(all("heading"), (V{"level N S =auto", "depth N S =1", "offset N S =0", "numbering N S =none",
+                               "supplement N S =auto", "outlined N S =true", "bookmarked N S =auto", "body P R"}));
   const ParamList& axis = kAlignmentType.scope.get().get("axis")->as_func().native_desc()->params.get();
   EXPECT_EQ(flags(axis[0]), "self P R");
   EXPECT_TRUE(axis[0].docs.empty());

@@ -79,7 +79,7 @@ TEST(ScopeStack, LookupThroughEnclosingScopesAndLibrary) {
   stack.current().define(Str("x"), I(2));
   stack.current().define(Str("y"), I(3));
   EXPECT_EQ(read(stack.get("x")), "2");
-  EXPECT_EQ(read(stack.get("rect")), "rect");
+  EXPECT_EQ(read(stack.get("heading")), "heading");
   EXPECT_EQ(stack.depth(), 1u);
   stack.exit();
   EXPECT_EQ(read(stack.get("x")), "1");
@@ -99,10 +99,10 @@ TEST(ScopeStack, MathIdentifiersUseTheMathScope) {
 
 TEST(ScopeStack, Assignment) {
   ScopeStack stack(&library());
-  EXPECT_EQ(write(stack, "rect", I(1)), "error: cannot mutate a constant: rect");
-  stack.current().define(Str("rect"), I(0));
-  EXPECT_EQ(write(stack, "rect", I(1)), "ok");
-  EXPECT_EQ(read(stack.get("rect")), "1");
+  EXPECT_EQ(write(stack, "heading", I(1)), "error: cannot mutate a constant: heading");
+  stack.current().define(Str("heading"), I(0));
+  EXPECT_EQ(write(stack, "heading", I(1)), "ok");
+  EXPECT_EQ(read(stack.get("heading")), "1");
 
   // The innermost scope that binds the name decides, even over a normal outer binding.
   stack.current().define(Str("v"), I(1));
@@ -121,8 +121,8 @@ TEST(ScopeStack, ClosureStackWithoutBase) {
   scope_define_captured(captured, "n", I(1), BindingKind::CapturedByFunction);
   ScopeStack stack(nullptr, captured);
   EXPECT_EQ(write(stack, "n", I(2)), "error: variables from outside the function are read-only and cannot be modified");
-  EXPECT_EQ(write(stack, "rect", I(2)), "error: unknown variable: rect");
-  EXPECT_EQ(read(stack.get("rect")), "error: unknown variable: rect");
+  EXPECT_EQ(write(stack, "heading", I(2)), "error: unknown variable: heading");
+  EXPECT_EQ(read(stack.get("heading")), "error: unknown variable: heading");
 }
 
 TEST(ScopeStackDeathTest, ExitWithoutEnter) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "tests/test_util.h"
@@ -115,6 +116,54 @@ TEST(Value, DictionaryOrderAndIndex) {
   EXPECT_EQ(value_repr(*d.get("k99")), "99");
   d.insert(Str("k0"), I(0));
   EXPECT_EQ(d.key_at(d.size() - 1), "k0");
+}
+
+// Removals from anywhere in maps that grow past the scanned size and shrink back under it, checked
+// after every step against a plain list: each key is found at its place in insertion order, and
+// a removed one is gone. Keys run in long probe runs of the index, so a removal closes up runs
+// that wrap round its end, and the index is rebuilt smaller as the map empties.
+TEST(Value, DictionaryRemovalKeepsOrderAndIndex) {
+  Dict d;
+  std::vector<std::string> model;
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const auto same = [](const Dict& d, const std::vector<std::string>& model) {
+    ASSERT_EQ(d.size(), model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      ASSERT_EQ(d.key_at(i).view(), model[i]);
+      ASSERT_EQ(value_repr(d.value_at(i)).view(), model[i].substr(1));
+      const Value* v = d.get(model[i]);
+      ASSERT_NE(v, nullptr) << model[i];
+      ASSERT_EQ(value_repr(*v).view(), model[i].substr(1));
+    }
+  };
+  const auto check = [&] { same(d, model); };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string key = "k" + std::to_string(next() % 1000);
+      if (std::find(model.begin(), model.end(), key) == model.end()) model.push_back(key);
+      d.insert(Str(key), I(std::stoi(key.substr(1))));
+      if (next() % 3 == 0 && !model.empty()) {
+        const std::size_t at = next() % model.size();
+        const std::string gone = model[at];
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        ASSERT_EQ(value_repr(*d.take(gone)).view(), gone.substr(1));
+        ASSERT_EQ(d.get(gone), nullptr);
+        ASSERT_FALSE(d.take(gone).has_value());
+      }
+      check();
+    }
+    // A copy taken now keeps what it holds while the original empties.
+    const Dict kept = d;
+    const std::vector<std::string> kept_model = model;
+    while (!model.empty()) {
+      const std::size_t at = round == 0 ? 0 : round == 1 ? model.size() - 1 : next() % model.size();
+      ASSERT_TRUE(d.take(model[at]).has_value());
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+      check();
+    }
+    same(kept, kept_model);
+  }
 }
 
 TEST(Value, NumericLiterals) {

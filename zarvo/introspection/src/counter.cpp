@@ -15,7 +15,7 @@
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/func_call.h"
@@ -310,8 +310,8 @@ Numbering auto_numbering(const CounterKey& key, const StyleChain* styles) {
   if (const auto* s = std::get_if<Selector>(&key.v); s && styles) {
     if (const auto* elem = std::get_if<Selector::Elem>(&s->repr())) {
       const ElementDescriptor* e = elem->element;
-      const bool numbered = e == &HeadingElem::kElem || e == &EquationElem::kElem || e == &kFigureElem ||
-                            e == &provided_element(kFigureElem);
+      const bool numbered =
+          e == &HeadingElem::kElem || e == &EquationElem::kElem || e == provided_element(kFigureElem);
       const ElementRoutines& r = e->routines;
       if (numbered && r.field_id && r.field_from_styles) {
         if (const std::optional<FieldId> id = r.field_id("numbering")) {

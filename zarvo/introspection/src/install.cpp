@@ -4,7 +4,7 @@
 
 #include "zarvo/foundations/args.h"
 #include "zarvo/foundations/native_frame.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/introspection/counter.h"
 #include "zarvo/introspection/query.h"

@@ -7,7 +7,7 @@
 #include "elem_descriptor.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/input_spec.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/show.h"
 
 namespace zarvo {

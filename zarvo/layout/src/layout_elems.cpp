@@ -96,7 +96,7 @@ ZARVO_LAYOUT_ELEM(PagebreakElem, kPagebreakDecl, {}, "pagebreak", "Page Break", 
 
 }  // namespace zarvo
 
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/layout/elements/container_elems.h"
 
 namespace zarvo {

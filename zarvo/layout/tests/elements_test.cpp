@@ -2,7 +2,7 @@
 
 #include "tests/values_fixture.h"
 #include "zarvo/foundations/content.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/standard_library.h"
 #include "zarvo/layout/elements/layout_elems.h"
@@ -90,7 +90,7 @@ TEST(LayoutElements, SetRulesAndFoldedOrigins) {
 
 TEST(LayoutElements, TheLibraryBindsThemOnceInstalled) {
   install_layout_elements();
-  EXPECT_EQ(&provided_element(kAlignElem), &AlignElem::kElem);
+  EXPECT_EQ(provided_element(kAlignElem), &AlignElem::kElem);
   const Library library = build_standard_library();
   auto params = [&](std::string_view name) {
     std::vector<std::string> out;

@@ -12,7 +12,7 @@
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/native_frame.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 
 namespace zarvo {

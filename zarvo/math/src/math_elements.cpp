@@ -8,7 +8,7 @@
 #include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/native_frame.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/math/cancel_elem.h"

@@ -11,7 +11,7 @@
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/input_spec.h"
 #include "zarvo/foundations/elements/text.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/selector.h"
 #include "zarvo/foundations/show.h"
@@ -249,7 +249,12 @@ std::optional<Content> first_in(const Content& body, Pred pred) {
   return found;
 }
 
-const ElementDescriptor& image_element() { return provided_element(kImageElem); }
+// The image element, or its name where the module that owns it is not installed (a tool or a
+// test with the model alone).
+FigureKind image_kind() {
+  if (const ElementDescriptor* image = provided_element(kImageElem)) return FigureKind{image};
+  return FigureKind{Str("image")};
+}
 
 SourceResult<void> synthesize_figure(Engine* engine, Content& e, const StyleChain& styles) {
   const FigureElem& f = as_figure(e);
@@ -262,7 +267,7 @@ SourceResult<void> synthesize_figure(Engine* engine, Content& e, const StyleChai
   } else if (std::optional<Content> found = first_in(f.body, &is_figure_content)) {
     kind = FigureKind{&content_element(*found)};
   } else {
-    kind = FigureKind{&image_element()};
+    kind = image_kind();
   }
   const ElementDescriptor* const* kind_elem = std::get_if<const ElementDescriptor*>(&kind.v);
 

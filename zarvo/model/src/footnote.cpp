@@ -11,7 +11,7 @@
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/meta.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/selector.h"
 #include "zarvo/foundations/show.h"

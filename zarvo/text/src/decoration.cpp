@@ -1,7 +1,7 @@
 #include "zarvo/text/decoration.h"
 
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/value_hash.h"

@@ -7,7 +7,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/text_marks.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/str.h"

@@ -3,7 +3,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/space.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/text/text_style.h"

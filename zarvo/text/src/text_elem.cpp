@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/visualize/gradient.h"
 #include "zarvo/visualize/pattern.h"

@@ -7,7 +7,7 @@
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/native_frame.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/text/text_elem.h"

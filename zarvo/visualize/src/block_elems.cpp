@@ -2,7 +2,7 @@
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/show.h"
 
 namespace zarvo {

@@ -8,7 +8,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/input_spec.h"
 #include "zarvo/foundations/native_frame.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/show.h"
 

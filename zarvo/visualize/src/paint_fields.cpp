@@ -1,6 +1,6 @@
 #include "zarvo/visualize/paint_fields.h"
 
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 
 namespace zarvo {
 

@@ -8,7 +8,7 @@
 #include "zarvo/foundations/input_spec.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/ops.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/value_hash.h"
 #include "zarvo/layout/geometry.h"

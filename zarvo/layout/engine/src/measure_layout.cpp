@@ -7,7 +7,7 @@
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/native_frame.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/layout_content.h"

@@ -1,6 +1,6 @@
 #include "zarvo/layout/grid/grid_elems.h"
 
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/layout/grid/grid_elems_impl.h"
 
 namespace zarvo {

@@ -16,7 +16,7 @@
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/model.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/str.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/model/citation_style.h"

@@ -14,7 +14,7 @@
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/func_call.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/selector_type.h"
 #include "zarvo/introspection/counter.h"

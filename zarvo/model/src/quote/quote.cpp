@@ -6,7 +6,7 @@
 #include "zarvo/foundations/elements/lists.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/space.h"
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "zarvo/foundations/pending_builtins.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/layout/grid/grid_elems_impl.h"
 
 namespace zarvo {

@@ -213,7 +213,9 @@ Content content_sequence(CowVec<Content> children);
 Content content_add(Content a, Content b);
 Content content_add_borrowed(Content a, const Content& b);
 void content_add_assign(Content& target, Content b);
-// The most copies `[..] * n` makes.
+// The most copies `[..] * n` makes. Repetition is the one building step that can fail: every
+// other one grows content by what the document itself holds, but a count is a single number,
+// and `[a] * 1000000000` would otherwise ask for gigabytes before anything could stop it.
 #ifdef ZARVO_FUZZ_BOUNDS
 inline constexpr std::uint64_t kMaxContentRepeat = std::uint64_t{1} << 16;
 #else

@@ -26,7 +26,9 @@ struct StyledElem {
   static Str repr(const StyledElem& e);
 
   Content child;
-  // Outermost first.
+  // Outermost first. Equality and the hash take the styles in: red text is not the same content
+  // as blue text, and content that compares equal is taken for the other wherever content is
+  // compared (a cached layout, an unchanged show rule's result).
   Styles styles;
 };
 
