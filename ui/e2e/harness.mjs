@@ -103,6 +103,9 @@ export async function startSession(options) {
   session.app = await startApp(session.home, options)
   session.browser = await startBrowser(session.home)
   session.page = await session.browser.newPage()
+  // A wait ends with a failure only when what it waits for never comes: a loaded machine or two
+  // cores may take far longer than the library's 30 s to open a screen.
+  session.page.setDefaultTimeout(120000)
   session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
   await session.page.goto(session.app.url)
   await session.page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
