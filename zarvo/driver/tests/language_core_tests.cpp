@@ -95,6 +95,14 @@ TEST(LanguageCoreValues, GradientsAndTilingsCompareByContent) {
   });
 }
 
+// An element function's scope imports like a module's (the elements live above the evaluator).
+TEST(LanguageCoreValues, ElementScopesImport) {
+  check_values({
+      {"{ import grid: cell; cell }", "cell"},
+      {"{ import figure: caption; caption == figure.caption }", "true"},
+  });
+}
+
 TEST(LanguageCoreValues, CallsThroughTheTypeWorkOnACopy) {
   check_values({
       {"{ let a = (1, 2); let r = array.push(a, 3); (r, a) }", "(none, (1, 2))"},

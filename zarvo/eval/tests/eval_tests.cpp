@@ -152,7 +152,6 @@ TEST(EvalCode, ImportsFromValues) {
       {"let m = calc; let calc = 1; import m; calc.abs(-3)", "3"},
       {"let abs = 5; import calc: *; abs(-1)", "1"},
       {"import str: from-unicode; from-unicode(97)", "\"a\""},
-      {"import grid: cell; cell", "cell"},
       {"import assert: eq; eq(1, 1)", "none"},
       {"include calc", "[]"},
   };
