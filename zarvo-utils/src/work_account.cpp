@@ -20,10 +20,6 @@ namespace zarvo {
 
 namespace {
 
-// A thread adds its allocations to the shared count in steps of this much, so that the count
-// costs one atomic operation per step rather than one per block.
-constexpr std::int64_t kStep = std::int64_t{256} << 10;
-
 // Above the limit by a sixteenth (at least 16 MiB): room for the work between two checks, and
 // with what the process holds besides and what its allocator keeps, still within a tenth above
 // the limit.
@@ -148,6 +144,10 @@ bool memory_counting_active() noexcept { return true; }
 
 namespace zarvo {
 namespace {
+
+// A thread adds its allocations to the shared count in steps of this much, so that the count
+// costs one atomic operation per step rather than one per block.
+constexpr std::int64_t kStep = std::int64_t{256} << 10;
 
 void* aligned_block(std::size_t size, std::size_t align) noexcept {
   if (align <= alignof(std::max_align_t)) return std::malloc(size);
