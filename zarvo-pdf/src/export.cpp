@@ -14,6 +14,7 @@
 #include "context.h"
 #include "font.h"
 #include "image.h"
+#include "work_pool.h"
 
 namespace zarvo::pdf {
 
@@ -178,6 +179,8 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
   try {
     std::optional<WorkAccountScope> counted;
     if (account) counted.emplace(account);
+    // The jobs the writing hands to the pool count on the same account.
+    const pdf::PoolAccountScope pooled(account);
     auto out = pdf::document_to_pdf(document, options);
     if (account && account->spent()) return out_of_memory();
     return out;

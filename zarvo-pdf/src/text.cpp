@@ -171,7 +171,7 @@ void leave_written_runs(const std::shared_ptr<const WrittenRuns>& old, std::vect
     epoch = h.epoch;
   }
   // Made on the pool: the export does not wait for it; the next one uses it once it is there.
-  pool_spawn([old, hits = std::move(hits), fresh = std::move(fresh), epoch]() mutable {
+  pool_spawn_unaccounted([old, hits = std::move(hits), fresh = std::move(fresh), epoch]() mutable {
     std::shared_ptr<const WrittenRuns> t = build_runs(old, std::move(hits), std::move(fresh));
     RunsHolder& h = runs_holder();
     std::lock_guard lock(h.mutex);

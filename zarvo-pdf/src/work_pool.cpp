@@ -3,6 +3,7 @@
 #include "zarvo/utils/allocator_hints.h"
 #include "zarvo/utils/immortal.h"
 #include "zarvo/utils/processors.h"
+#include "zarvo/utils/work_account.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zarvo::pdf {
@@ -91,9 +93,51 @@ Pool& pool() {
 
 }  // namespace
 
+struct PoolAccountScope::Lease {
+  std::mutex mutex;
+  std::condition_variable idle;
+  WorkAccount* account;  // null once the scope has ended
+  unsigned running = 0;  // jobs counting on it now
+};
+
 namespace {
 
-void spawn(std::function<void()> job, bool first) {
+// The lease of the scope open on this thread, or of the job running on it.
+thread_local std::shared_ptr<PoolAccountScope::Lease> current_lease;
+
+// Runs a job on its lease's account while the scope that gave it is open, and on none after.
+class LeasedRun {
+ public:
+  explicit LeasedRun(std::shared_ptr<PoolAccountScope::Lease> lease) : lease_(std::move(lease)) {
+    std::lock_guard lock(lease_->mutex);
+    account_ = lease_->account;
+    if (account_) ++lease_->running;
+    outer_ = std::exchange(current_lease, account_ ? lease_ : nullptr);
+    scope_.emplace(account_);
+  }
+  ~LeasedRun() {
+    scope_.reset();
+    current_lease = std::move(outer_);
+    if (!account_) return;
+    std::lock_guard lock(lease_->mutex);
+    if (--lease_->running == 0) lease_->idle.notify_all();
+  }
+  LeasedRun(const LeasedRun&) = delete;
+  LeasedRun& operator=(const LeasedRun&) = delete;
+
+ private:
+  std::shared_ptr<PoolAccountScope::Lease> lease_, outer_;
+  WorkAccount* account_ = nullptr;
+  std::optional<WorkAccountScope> scope_;
+};
+
+void spawn(std::function<void()> job, bool first, bool accounted) {
+  if (accounted && current_lease) {
+    job = [lease = current_lease, job = std::move(job)] {
+      const LeasedRun run(lease);
+      job();
+    };
+  }
   Pool& p = pool();
   if (pool_serial()) {
     job();
@@ -104,8 +148,23 @@ void spawn(std::function<void()> job, bool first) {
 
 }  // namespace
 
-void pool_spawn(std::function<void()> job) { spawn(std::move(job), false); }
-void pool_spawn_first(std::function<void()> job) { spawn(std::move(job), true); }
+PoolAccountScope::PoolAccountScope(WorkAccount* account)
+    : lease_(account ? std::make_shared<Lease>() : nullptr), outer_(current_lease) {
+  if (lease_) lease_->account = account;
+  current_lease = lease_;
+}
+
+PoolAccountScope::~PoolAccountScope() {
+  current_lease = std::move(outer_);
+  if (!lease_) return;
+  std::unique_lock lock(lease_->mutex);
+  lease_->account = nullptr;
+  lease_->idle.wait(lock, [&] { return lease_->running == 0; });
+}
+
+void pool_spawn(std::function<void()> job) { spawn(std::move(job), false, true); }
+void pool_spawn_unaccounted(std::function<void()> job) { spawn(std::move(job), false, false); }
+void pool_spawn_first(std::function<void()> job) { spawn(std::move(job), true, true); }
 bool pool_run_one() { return pool().try_run_one(); }
 unsigned pool_helpers() { return pool().helpers(); }
 void pool_set_serial(bool s) { serial.store(s, std::memory_order_relaxed); }

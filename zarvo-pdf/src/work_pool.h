@@ -11,11 +11,19 @@
 #include <mutex>
 #include <optional>
 
+namespace zarvo {
+class WorkAccount;
+}
+
 namespace zarvo::pdf {
 
 // Queues a job; it runs on a worker or on a thread that waits. With no helper threads (see
-// pool_helpers) it runs at once on the caller.
+// pool_helpers) it runs at once on the caller. A job spawned while a PoolAccountScope is open on
+// the spawning thread counts what it allocates on that scope's account, wherever it runs.
 void pool_spawn(std::function<void()> job);
+// The same for a job that the export does not wait for (it may outlive the export's account):
+// it counts on no account of the export's.
+void pool_spawn_unaccounted(std::function<void()> job);
 // The same, run before every job queued already: for a job that frees what queued jobs made
 // (a page compressed drops its uncompressed content) rather than adding to it.
 void pool_spawn_first(std::function<void()> job);
@@ -29,6 +37,22 @@ unsigned pool_helpers();
 void pool_set_serial(bool serial);
 // True when jobs run on the thread that spawns them.
 bool pool_serial();
+
+// While open, the jobs spawned on this thread (and the jobs those spawn) count on `account`
+// (null: on none). At its end, the jobs not yet started run on no account, and those running on
+// it are waited for, so that no job counts on an account that has closed.
+class PoolAccountScope {
+ public:
+  explicit PoolAccountScope(WorkAccount* account);
+  ~PoolAccountScope();
+  PoolAccountScope(const PoolAccountScope&) = delete;
+  PoolAccountScope& operator=(const PoolAccountScope&) = delete;
+
+  struct Lease;
+
+ private:
+  std::shared_ptr<Lease> lease_, outer_;
+};
 
 template <class T>
 class Deferred {

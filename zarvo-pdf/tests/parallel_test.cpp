@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "pdf_test_support.h"
 #include "context.h"
@@ -272,6 +275,32 @@ TEST(PdfParallel, WritingHoldsToItsAccount) {
     EXPECT_EQ(out.error()[0].message.view(), "writing the PDF needs more memory than the 1 MiB it may hold");
     EXPECT_TRUE(small.spent());
   }
+}
+
+// A job handed to the pool counts what it allocates on the account of the writing that spawned
+// it, on whichever thread it runs (a helper, or the spawner itself when there are none); a job
+// the writing does not wait for counts on none.
+TEST(PdfParallel, PoolJobsCountOnTheAccountOfTheirWriting) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  constexpr std::size_t kBlock = std::size_t{8} << 20;
+  WorkAccount account(std::uint64_t{1} << 40);
+  std::unique_ptr<char[]> counted, uncounted;
+  std::atomic<int> done{0};
+  {
+    const PoolAccountScope scope(&account);
+    const auto keep = [&](std::unique_ptr<char[]>& into) {
+      return [target = &into, &done] {
+        *target = std::make_unique<char[]>(kBlock);
+        done.fetch_add(1);
+      };
+    };
+    pool_spawn(keep(counted));
+    pool_spawn_unaccounted(keep(uncounted));
+    // Left to the pool: this thread runs none of them.
+    while (done.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(account.held(), static_cast<std::int64_t>(kBlock));
+  EXPECT_LT(account.held(), static_cast<std::int64_t>(kBlock + kBlock / 2));
 }
 
 }  // namespace

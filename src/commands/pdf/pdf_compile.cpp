@@ -24,6 +24,7 @@
 #include "zarvo/text/font_set.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/work_account.h"
 
 namespace folivra {
 namespace {
@@ -201,6 +202,10 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   // A runaway document stops with "evaluation/layout took too long" instead of freezing the export.
   zarvo::CompileOptions options;
   options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // The compilation and the writing of its pages hold their memory within one budget and end at
+  // one deadline.
+  zarvo::WorkAccount account(options.max_memory_bytes, options.deadline);
+  options.memory_account = &account;
   const LastIndex::Kept start = last_index().get();
   options.start_index = start.index.get();
   options.start_handle = start.handle;
@@ -230,7 +235,10 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   // Written where it was compiled: in the memory the compilation's thread gets back from the
   // caches let go meanwhile.
   std::optional<zarvo::SourceResult<zarvo::PdfOutput>> written;
-  zarvo::run_on_compile_thread([&] { written.emplace(zarvo::pdf_export(document.paged, *document.introspector)); });
+  zarvo::PdfOptions pdf_options;
+  pdf_options.memory_account = &account;
+  zarvo::run_on_compile_thread(
+      [&] { written.emplace(zarvo::pdf_export(document.paged, *document.introspector, pdf_options)); });
   auto& pdf = *written;
   if (!pdf) return std::unexpected(failure_text(pdf.error()));
   out.bytes = std::move(pdf->bytes);

@@ -138,6 +138,40 @@ bool skipped_after_break(char32_t c) {
          (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
 }
 
+// Whether the reader, having scanned these characters of a value (underscores left out) up to a
+// space, takes them for a date that a time may follow: ten characters, a digit first, '-' at the
+// fifth and eighth, and nothing that would tell it of another kind of value.
+bool scans_as_date(std::u32string_view v) {
+  if (v.size() != 10 || v[0] < '0' || v[0] > '9' || v[4] != '-' || v[7] != '-') return false;
+  const bool zero = v[0] == '0';
+  bool minus = false;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const char32_t c = v[k];
+    const std::size_t n = k + 1;
+    if (c == '-') minus = true;
+    else if (c == '+' || c == '.' || c == ':') return false;
+    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      switch (c | 32u) {
+        case 'b': case 'o': case 'x': if (n == 2 && zero) return false; break;
+        case 'e': if (n > 1 && !minus) return false; break;
+        case 't': case 'z': return false;
+        default: break;
+      }
+    }
+  }
+  return minus;
+}
+
+// Whether the text starts with a character that ends a value for the reader.
+bool ends_value(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const std::size_t n = std::min<std::size_t>(s.size(), lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
+  char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+  return skipped_after_break(c) || c == 0x85 || c == 0x2028 || c == 0x2029 || c == ']' || c == '}' || c == ',' ||
+         c == '#';
+}
+
 // A character the reader classifies soundly and refuses wherever one of those above is refused
 // (outside strings and comments, or after a backslash): they are handed over as this one.
 constexpr std::string_view kStandIn = "\xD4\x80";  // U+0500
@@ -168,6 +202,8 @@ loading::TomlReaderText loading::toml_reader_text(std::string_view s) {
   bool line_start = true;    // only spaces and tabs since the line began
   char last = '\n';          // the last character other than a space or tab ('\n' at a line start)
   bool bare = false;         // inside a value that is no string, array or table
+  std::u32string bare_chars;  // its first eleven characters but underscores, as the reader scans them
+  std::size_t bare_line = 0, bare_column = 0;
   bool header = false;       // between the brackets of a table header
   bool array_slot = false;   // an array's next item or its ']' comes next (after spaces, breaks, comments)
   std::string opened;        // the brackets open: '[' array, '{' table, 'h' header
@@ -231,10 +267,23 @@ loading::TomlReaderText loading::toml_reader_text(std::string_view s) {
           const bool value_place = last == '=' || array_slot;
           if (bare && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ']' || c == '}' || c == ',' || c == '#')) {
             bare = false;
+            // A value that looks like a date followed by a space and one digit that ends there
+            // ("2000-01-01 1") sends the reader scanning on for a time from a place it asserts
+            // is no terminator: such a value is refused here with the reader's own message.
+            if (c == ' ' && scans_as_date(bare_chars) && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9' &&
+                i + 2 < s.size() && ends_value(s.substr(i + 2))) {
+              out.refusal = parse_failure("Error while parsing value: could not determine value type", bare_line,
+                                          bare_column);
+              return out;
+            }
           } else if (!bare && value_place && c != ' ' && c != '\t' && c != '"' && c != '\'' && c != '[' && c != '{' &&
                      c != ']' && c != '}' && c != ',' && c != '#' && c != '\n' && c != '\r') {
             bare = true;
+            bare_chars.clear();
+            bare_line = line;
+            bare_column = column;
           }
+          if (bare && c != '_' && bare_chars.size() <= 10) bare_chars.push_back(c);
           // Where an array's item may start, the reader takes anything but a space, a line
           // break, a comment, a comma or ']' for a value, and asserts that it does not end one:
           // a '}' or a line separator of Unicode there is refused before it reaches the reader.

@@ -340,6 +340,12 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"y = [ # c\n  1, # d\n\n  x'\u03cb'", "could not determine value type at line 4 column 3)"},
       // After a line-ending backslash, past Unicode's spaces (a fuzz find).
       {"\"\"\"[5155\\\n\ufeff\ufef7\ufeff2\\ ", "must be the last non-whitespace character on the line at line 2 column 7)"},
+      // A date followed by a space and one digit that ends there: the reader would scan on for
+      // a time from the end of the value (the second input is one a fuzzer found).
+      {"d = 2000-01-01 1\n", "could not determine value type at line 1 column 5)"},
+      {"f=055H-11-1\x08 1 ", "could not determine value type at line 1 column 3)"},
+      {"d = [2000-01-01 1]", "could not determine value type at line 1 column 6)"},
+      {"d = {a = 20_00-01-01 1, b = 2}", "could not determine value type at line 1 column 10)"},
   };
   for (const auto& [input, tail] : refused) {
     auto r = toml_decode(input);
@@ -357,6 +363,9 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"a = \"\"\"\u00e9\"\"\"\"\" # \u00e9", "(a: \"\u00e9\\\"\\\"\")"},
       {"a = [\n  [1],\n]\n[ t ]\nb = 'x'", "(a: ((1,),), t: (b: \"x\"))"},
       {"a = [ # }\n  { b = [] },\n]", "(a: ((b: ()),))"},
+      // A date and a time with a space between them are one value.
+      {"d = 2000-01-01 10:11:12",
+       "(\n  d: datetime(\n    year: 2000,\n    month: 1,\n    day: 1,\n    hour: 10,\n    minute: 11,\n    second: 12,\n  ),\n)"},
   };
   for (const auto& [input, repr] : read) {
     auto r = toml_decode(input);
