@@ -1,9 +1,10 @@
 // End to end: manuscripts made to exhaust the page, imported in headless Chromium against
 // `folivra --serve --test-control`. Each is refused in the import's worker with the limit it
 // passed, or reviewed in a list that makes only the rows in view, and the page keeps answering.
-// For each case the test prints the longest the page went without answering and the peak
-// memory of the page's process; it asserts what holds on any machine: the outcome, that the
-// page answers at the end, and that the memory stays under 1 GB.
+// For each case the test prints the longest the page went without answering, the longest task
+// of its own, and the peak memory of the page's process beside what it held as the case began
+// (what earlier cases left is not yet returned); it asserts what holds on any machine: the
+// outcome, that the page answers at the end, and that the memory stays under 1 GB.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
@@ -85,7 +86,8 @@ async function watchedImport(file, settled) {
     w.tasks.observe({ type: 'longtask' })
     window.__watch = w
   })
-  let peak = rendererBytes()
+  const atStart = rendererBytes()
+  let peak = atStart
   const sampler = setInterval(() => (peak = Math.max(peak, rendererBytes())), 100)
   const began = Date.now()
   try {
@@ -107,6 +109,7 @@ async function watchedImport(file, settled) {
     longestStallMs: Math.round(longest),
     longestTaskMs: Math.round(longestTask),
     peakMB: Math.round(peak / MB),
+    startMB: Math.round(atStart / MB),
   }
 }
 
@@ -114,7 +117,7 @@ function report(what, file, figures) {
   const size = fs.statSync(file).size
   console.log(
     `[large import] ${what}: ${(size / MB).toFixed(2)} MB file, ${figures.seconds.toFixed(1)} s, ` +
-      `longest stall ${figures.longestStallMs} ms (longest task ${figures.longestTaskMs} ms), renderer peak ${figures.peakMB} MB`,
+      `longest stall ${figures.longestStallMs} ms (longest task ${figures.longestTaskMs} ms), renderer peak ${figures.peakMB} MB (${figures.startMB} MB as the import began)`,
   )
   assert.ok(figures.peakMB * MB < GB, `renderer peak ${figures.peakMB} MB`)
 }
