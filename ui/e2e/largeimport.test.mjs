@@ -1,9 +1,10 @@
 // End to end: manuscripts made to exhaust the page, imported in headless Chromium against
 // `folivra --serve --test-control`. Each is refused in the import's worker with the limit it
 // passed, or reviewed in a list that makes only the rows in view, and the page keeps answering.
-// For each case the test prints the longest the page went without answering and the peak
-// memory of the page's process; it asserts what holds on any machine: the outcome, that the
-// page answers at the end, and that the memory stays under 1 GB.
+// For each case the test prints the longest the page went without answering, the longest task
+// of its own, and the peak memory of the page's process beside what it held as the case began
+// (what earlier cases left is not yet returned); it asserts what holds on any machine: the
+// outcome, that the page answers at the end, and that the memory stays under 1 GB.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
@@ -67,18 +68,26 @@ async function writeDocx(name, body) {
 }
 
 // Runs one import while the page's answering is watched and its memory sampled, until
-// `settled` is seen; gives the figures.
+// `settled` is seen; gives the figures. The longest stall is the longest gap between the ticks
+// of a 10 ms timer: the page's own work and a busy machine's scheduling both lengthen it. The
+// longest task is the longest piece of the page's own work (the browser reports those over
+// 50 ms, 0 when there was none), which tells the two apart.
 async function watchedImport(file, settled) {
   await page.evaluate(() => {
-    const w = { last: performance.now(), longest: 0 }
+    const w = { last: performance.now(), longest: 0, longestTask: 0 }
     w.timer = setInterval(() => {
       const now = performance.now()
       w.longest = Math.max(w.longest, now - w.last)
       w.last = now
     }, 10)
+    w.tasks = new PerformanceObserver((list) => {
+      for (const task of list.getEntries()) w.longestTask = Math.max(w.longestTask, task.duration)
+    })
+    w.tasks.observe({ type: 'longtask' })
     window.__watch = w
   })
-  let peak = rendererBytes()
+  const atStart = rendererBytes()
+  let peak = atStart
   const sampler = setInterval(() => (peak = Math.max(peak, rendererBytes())), 100)
   const began = Date.now()
   try {
@@ -88,18 +97,27 @@ async function watchedImport(file, settled) {
     clearInterval(sampler)
   }
   peak = Math.max(peak, rendererBytes())
-  const longest = await page.evaluate(() => {
-    clearInterval(window.__watch.timer)
-    return window.__watch.longest
+  const { longest, longestTask } = await page.evaluate(() => {
+    const w = window.__watch
+    clearInterval(w.timer)
+    for (const task of w.tasks.takeRecords()) w.longestTask = Math.max(w.longestTask, task.duration)
+    w.tasks.disconnect()
+    return { longest: w.longest, longestTask: w.longestTask }
   })
-  return { seconds: (Date.now() - began) / 1000, longestStallMs: Math.round(longest), peakMB: Math.round(peak / MB) }
+  return {
+    seconds: (Date.now() - began) / 1000,
+    longestStallMs: Math.round(longest),
+    longestTaskMs: Math.round(longestTask),
+    peakMB: Math.round(peak / MB),
+    startMB: Math.round(atStart / MB),
+  }
 }
 
 function report(what, file, figures) {
   const size = fs.statSync(file).size
   console.log(
     `[large import] ${what}: ${(size / MB).toFixed(2)} MB file, ${figures.seconds.toFixed(1)} s, ` +
-      `longest stall ${figures.longestStallMs} ms, renderer peak ${figures.peakMB} MB`,
+      `longest stall ${figures.longestStallMs} ms (longest task ${figures.longestTaskMs} ms), renderer peak ${figures.peakMB} MB (${figures.startMB} MB as the import began)`,
   )
   assert.ok(figures.peakMB * MB < GB, `renderer peak ${figures.peakMB} MB`)
 }

@@ -1,7 +1,7 @@
 import { Blob as NodeBlob } from 'node:buffer'
 import fs from 'node:fs'
 import path from 'node:path'
-import { afterAll, describe, expect, it } from 'vitest'
+import { afterAll, afterEach, describe, expect, it, vi } from 'vitest'
 import { havePandoc, haveSoffice, officeConvert, pandocToDocx, tempDir } from '../testing/office'
 import { ImportRefusal, convertManuscript, isImportableFile } from './convert'
 import { checkImportLimits, chapterTooLong, tooManyChapters } from './importLimits'
@@ -36,6 +36,43 @@ describe('import files', () => {
     for (const b of damaged) await expect(convertManuscript(blobOf(b))).rejects.toBeDefined()
     await expect(convertManuscript(blobOf(bytes), { load: () => Promise.reject(new Error('no converter')) })).rejects.toThrow('no converter')
   }, 60_000)
+})
+
+// The page hands the chosen file to the worker as it is; its bytes are read in the worker only,
+// so a package of tens of megabytes is never copied or held on the page.
+describe('the conversion worker', () => {
+  afterEach(() => vi.unstubAllGlobals())
+
+  // Records what the page posts and answers with `answer`.
+  class StandInWorker {
+    static posted: unknown[] = []
+    static answer: unknown
+    onmessage: ((event: { data: unknown }) => void) | null = null
+    onerror: ((event: unknown) => void) | null = null
+    postMessage(message: unknown) {
+      StandInWorker.posted.push(message)
+      queueMicrotask(() => this.onmessage?.({ data: StandInWorker.answer }))
+    }
+    terminate() {}
+  }
+
+  it.each([
+    ['converted', { ok: true, html: '<p>x</p>', title: 'T', author: 'A' }, { html: '<p>x</p>', title: 'T', author: 'A' }],
+    ['refused', { ok: false, refusal: 'too much', error: 'too much' }, new ImportRefusal('too much')],
+    ['failed', { ok: false, refusal: null, error: 'broken' }, new Error('broken')],
+  ])('gets the file itself and its answer comes back %s', async (_, answer, expected) => {
+    StandInWorker.posted = []
+    StandInWorker.answer = answer
+    vi.stubGlobal('Worker', StandInWorker)
+    const file = blobOf(new Uint8Array([0x50, 0x4b, 0x03, 0x04]))
+    const read = vi.spyOn(file, 'arrayBuffer')
+    const result = convertManuscript(file)
+    if (expected instanceof Error) await expect(result).rejects.toThrow(expected)
+    else await expect(result).resolves.toEqual(expected)
+    if (expected instanceof ImportRefusal) await expect(result).rejects.toBeInstanceOf(ImportRefusal)
+    expect(StandInWorker.posted).toEqual([{ file }])
+    expect(read).not.toHaveBeenCalled()
+  })
 })
 
 const MANUSCRIPT_MD = `

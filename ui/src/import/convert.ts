@@ -1,6 +1,8 @@
 // Reading a Word manuscript into HTML. The conversion runs in a worker of its own, so that a
 // heavy or hostile document never stalls the page; the worker, and the converter it loads, are
-// started on the first import only.
+// started on the first import only. The page hands the worker the file itself, not its bytes:
+// the file is read in the worker, so that the page neither copies a large package piece by piece
+// nor holds it in its own memory.
 import { ImportRefusal } from './importRefusal'
 import type { ConvertedManuscript, DocxConverter } from './docxConvert'
 import type { ConvertAnswer } from './convertWorker'
@@ -23,7 +25,7 @@ export const importFailureMessage = (error: unknown): string => (error instanceo
 
 const abandoned = () => new DOMException('the import was abandoned', 'AbortError')
 
-function convertInWorker(bytes: ArrayBuffer, signal?: AbortSignal): Promise<ConvertedManuscript> {
+function convertInWorker(file: Blob, signal?: AbortSignal): Promise<ConvertedManuscript> {
   return new Promise((resolve, reject) => {
     if (signal?.aborted) return reject(abandoned())
     const worker = new Worker(new URL('./convertWorker.ts', import.meta.url), { type: 'module' })
@@ -48,7 +50,7 @@ function convertInWorker(bytes: ArrayBuffer, signal?: AbortSignal): Promise<Conv
       finish()
       reject(new Error(event.message || 'the conversion stopped'))
     }
-    worker.postMessage({ bytes }, [bytes])
+    worker.postMessage({ file })
   })
 }
 
@@ -60,10 +62,9 @@ export interface ConvertOptions {
 }
 
 export async function convertManuscript(file: Blob, options: ConvertOptions = {}): Promise<ConvertedManuscript> {
-  const bytes = await file.arrayBuffer()
   if (options.load || typeof Worker === 'undefined') {
     const { convertDocxBytes } = await import('./docxConvert')
-    return convertDocxBytes(new Uint8Array(bytes), options.load)
+    return convertDocxBytes(new Uint8Array(await file.arrayBuffer()), options.load)
   }
-  return convertInWorker(bytes, options.signal)
+  return convertInWorker(file, options.signal)
 }
