@@ -75,6 +75,25 @@ TEST(CompileMathConstructs, LinesAreDrawnWhereAsked) {
   }
 }
 
+// A row shorter than the longest is padded with empty cells: it lays out as if they had been
+// written (a fuzzer found the padding reaching layout as no content at all).
+TEST(CompileMathConstructs, ShortRowsArePaddedWithEmptyCells) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"$mat(1, 2; 3)$", "$mat(1, 2; 3, #[])$"},
+      {"$mat(1, 1, 2; 8 - 1)$", "$mat(1, 1, 2; 8 - 1, #[], #[])$"},
+      {"$mat(delim: \"[\", b, c, d; a)$", "$mat(delim: \"[\", b, c, d; a, #[], #[])$"},
+  };
+  for (const auto& [ragged, written] : cases) {
+    SCOPED_TRACE(ragged);
+    Outcome padded, full;
+    run(padded, ragged);
+    run(full, written);
+    ASSERT_TRUE(padded.result) << diagnostics_text(padded.result.error());
+    ASSERT_TRUE(full.result) << diagnostics_text(full.result.error());
+    EXPECT_EQ(padded.dump(), full.dump());
+  }
+}
+
 // Where the first text item of the page that begins with `text` starts, from the frame dump
 // (glyphs side by side share an item); -1 when there is none.
 double text_x(const std::string& dump, std::string_view text) {

@@ -133,7 +133,7 @@ SourceResult<CowVec<CowVec<Content>>> take_rows(Arguments& args) {
     CowVec<Content> row;
     row.reserve(longest);
     for (const Value& cell : item.value.as_array()) row.push_back(value_display(cell));
-    while (row.size() < longest) row.push_back(Content());
+    while (row.size() < longest) row.push_back(content_empty());
     rows.push_back(std::move(row));
   }
   return rows;
