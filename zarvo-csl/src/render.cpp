@@ -268,7 +268,9 @@ constexpr std::size_t kMaxMarkupValue = 64u << 10;
 
 class MarkupReader {
  public:
-  explicit MarkupReader(std::string_view s) : s_(s) { pair_tags(); }
+  // With `keep_curly`, typographic quotation marks stay the marks they are; straight ones still
+  // pair up into quoted parts.
+  explicit MarkupReader(std::string_view s, bool keep_curly = false) : s_(s), keep_curly_(keep_curly) { pair_tags(); }
 
   Out read(std::size_t b, std::size_t e, int depth) {
     if (depth > kMaxMarkupDepth) return leaf(std::string(s_.substr(b, e - b)));
@@ -308,9 +310,9 @@ class MarkupReader {
       int kind = -1;
       std::size_t open_len = 1;
       if (s_[i] == '"' && opening(i, 1)) kind = 0;
-      else if (s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
+      else if (!keep_curly_ && s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
       else if (s_[i] == '\'' && opening(i, 1) && !(i > 0 && letter(s_[i - 1]))) kind = 2;
-      else if (s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
+      else if (!keep_curly_ && s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
       std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
       if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
         flush();
@@ -395,20 +397,23 @@ class MarkupReader {
     std::size_t from = 0, pos = 0;
   };
   std::string_view s_;
+  bool keep_curly_ = false;
   std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
   Cache cache_[4];
 };
 
 // Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
 // <sc> and <span class="nocase">) and its quotation marks; anything else stays text.
-Out rich(std::string_view s) {
+Out rich(std::string_view s, bool keep_curly = false) {
   if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
-  MarkupReader reader(s);
+  MarkupReader reader(s, keep_curly);
   return reader.read(0, s.size(), 0);
 }
 
-// A cite's own prefix or suffix, whose punctuation stays as the author typed it.
-Out as_typed(Out o) {
+// A cite's own prefix or suffix, whose punctuation stays as the author typed it: typographic
+// quotation marks too, while straight ones become the locale's.
+Out as_typed(std::string_view s) {
+  Out o = rich(s, true);
   o.as_typed = true;
   return o;
 }
@@ -681,6 +686,9 @@ struct Cite {
   std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
   bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
   bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
+  // Rendered to be compared with other works' cites: the accessed date says when a work was read,
+  // not which work it is, so it is left out and cites differing only by it read alike.
+  bool telling_apart = false;
   int add_names = 0;          // names shown beyond et-al-use-first to tell the cite apart
   // Names shown more fully to tell the cite apart, by `name_key`: 1 with the given name as the
   // style initializes it, 2 with the whole given name.
@@ -1171,9 +1179,10 @@ struct Renderer {
       Calls mine = calls;
       calls = saved;
       calls.called |= mine.called;
-      calls.rendered |= mine.rendered;
-      // A macro holds together as a group does: its terms go when every variable it asked for is empty.
+      // A macro holds together as a group does: its terms go when every variable it asked for is
+      // empty, and what it shows counts as shown content for the group around it.
       if (mine.called && !mine.rendered) return {};
+      calls.rendered |= mine.rendered || !empty(o);
       return decorate(std::move(o), n);
     }
     if (auto t = n.attr("term")) {
@@ -2170,6 +2179,7 @@ Out render_layout(const Style& style, const XNode* section, const Locales& loc, 
                   bool suppress_author, Capture* capture = nullptr) {
   Renderer r{style, loc, cite, base_options(style, section)};
   r.author_suppressed = suppress_author;
+  if (cite.telling_apart) r.suppressed.insert("accessed");
   if (capture) {
     r.author_capture = &capture->author;
     r.date_capture = &capture->date;
@@ -2381,6 +2391,7 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.disambiguate = disambiguate[i];
       cite.add_names = add_names[i];
       cite.given_levels = &given_levels[i];
+      cite.telling_apart = true;
       return plain(render_layout(style, style.citation, loc, cite, false));
     };
     auto set_text = [&](std::size_t i) {
@@ -2752,16 +2763,16 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       punct_prefix.push_back(!ci.prefix.empty() && std::strchr(",.;:", ci.prefix.front()));
       Out one;
-      if (!ci.prefix.empty()) one.kids.push_back(as_typed(rich(ci.prefix)));
+      if (!ci.prefix.empty()) one.kids.push_back(as_typed(ci.prefix));
       one.kids.push_back(std::move(body));
-      if (!ci.suffix.empty()) one.kids.push_back(as_typed(rich(ci.suffix)));
+      if (!ci.suffix.empty()) one.kids.push_back(as_typed(ci.suffix));
       one.entry = k;
       // A cite without a short form can head a gathering but not follow in one.
       bool follows = !author_key.empty() && !empty(without_author);
       if (follows) {
         Out short_one;
         short_one.kids.push_back(std::move(without_author));
-        if (!ci.suffix.empty()) short_one.kids.push_back(as_typed(rich(ci.suffix)));
+        if (!ci.suffix.empty()) short_one.kids.push_back(as_typed(ci.suffix));
         short_one.entry = k;
         short_forms.push_back(std::move(short_one));
       } else {

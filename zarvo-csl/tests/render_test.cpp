@@ -564,6 +564,29 @@ namespace {
 
 using namespace zarvo::csl;
 
+// A cite's prefix and suffix keep the typographic quotation marks the author typed; straight ones
+// take the locale's marks, by their depth, as in any value.
+TEST(CslRender, CiteAffixesKeepTypedQuotationMarks) {
+  struct Case {
+    std::string_view prefix, suffix, want;
+  } cases[] = {
+      {"meaning \u2018God willing\u2019: ", "", "meaning \u2018God willing\u2019: x"},
+      {"<i>Insha\u2019Allah</i>, \u201cso\u201d ", "", "<i>Insha\u2019Allah</i>, \u201cso\u201d x"},
+      {"he said \"see 'this'\" ", "", "he said \u201csee \u2018this\u2019\u201d x"},
+      {"", " \u2018and that\u2019", "x \u2018and that\u2019"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation><layout><text variable=\"title\"/></layout></citation>");
+    Request req;
+    req.style = st;
+    req.items = {authored("x", "X", 2000)};
+    req.citations = {Citation{.items = {CitationItem{.item = 0, .prefix = std::string(c.prefix), .suffix = std::string(c.suffix)}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.prefix << c.suffix;
+  }
+}
+
 TEST(CslRender, TitleAndSentenceCase) {
   struct Case {
     std::string_view text_case, title, want;
@@ -660,6 +683,11 @@ TEST(CslRender, MacrosAndSubstitutes) {
       {"<citation><layout><names variable=\"author\"><substitute><group delimiter=\"; \"><names variable=\"editor\"/>"
        "<names variable=\"editor\"><label form=\"short\"/></names></group></substitute></names></layout></citation>",
        "A. Ode"},
+      // a macro that shows a value counts as shown content for its group, as a group does
+      {"<macro name=\"nd\"><text value=\"n.d.\"/></macro><citation><layout><group delimiter=\", \">"
+       "<text macro=\"nd\"/><group delimiter=\" \"><label variable=\"page\"/><text variable=\"page\"/></group>"
+       "</group></layout></citation>",
+       "n.d."},
   };
   for (const Case& c : cases) EXPECT_EQ(cite_in(c.body, plain_book), c.want) << c.body;
 
@@ -896,6 +924,42 @@ TEST(CslRender, GivenNameDisambiguation) {
 namespace {
 
 using namespace zarvo::csl;
+
+// Cites are told apart by what names the work: two works that differ only in the date they were
+// read on still take year suffixes.
+TEST(CslRender, TheAccessedDateDoesNotTellWorksApart) {
+  auto undated = [](std::string id, std::string title, int accessed) {
+    Item it;
+    it.id = std::move(id);
+    it.type = "webpage";
+    it.names["author"] = {Name{.family = "Doe", .given = "J."}};
+    it.variables["title"] = std::move(title);
+    it.dates["accessed"] = Date{.parts = {{accessed, 6, 1}}};
+    return it;
+  };
+  struct Case {
+    std::string_view shown;  // what the cite shows beside the name
+    std::vector<Item> items;
+    std::string_view want;
+  } cases[] = {
+      {"", {undated("a", "Page", 1965), undated("b", "Page", 2065)}, "Doe n.d.-a [1965]; Doe n.d.-b [2065]"},
+      {"<text variable=\"title\" prefix=\" \"/>", {undated("a", "Page", 1965), undated("b", "Other", 2065)},
+       "Doe Page [1965]; Doe Other [2065]"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><group delimiter=\" \">"
+                    "<names variable=\"author\"><name form=\"short\"/></names><group><text term=\"no date\" form=\"short\"/>"
+                    "<text variable=\"year-suffix\" prefix=\"-\"/></group></group>" + std::string(c.shown) +
+                    "<date variable=\"accessed\" prefix=\" [\" suffix=\"]\"><date-part name=\"year\"/></date></layout></citation>");
+    Request req;
+    req.style = st;
+    req.items = c.items;
+    req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want);
+  }
+}
 
 // A label made of the names and the year, with a year suffix after it when the style places none.
 TEST(CslRender, CitationLabels) {
