@@ -826,27 +826,43 @@ std::string number_key(std::string_view v) {
 // Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
 // (with ". "). A part written as an abbreviation ("Ph.", "Me.") keeps its letters. With `all`
 // false only parts that already are initials or abbreviations take the text; the others stay
-// whole.
+// whole. Inline markup around a part stays around what it becomes: "<b>J</b> Q" → "<b>J.</b> Q.".
 std::string initialize(std::string_view given, std::string_view with, bool all, bool hyphen) {
   struct Part {
     std::string text;
     bool initial;       // one letter, or letters ended by a period
     bool abbreviation;  // ended by a period: shown with its letters
     bool after_hyphen;  // joined to the part before by a hyphen
+    std::string open = {}, close = {};  // markup tags before and after the part
   };
   std::vector<Part> parts;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), static_cast<int32_t>(given.size())));
   icu::UnicodeString cur;
+  std::string open;  // tags that open before the next part
   bool hyphen_next = false;
   auto flush = [&](bool period) {
     if (cur.isEmpty()) return;
     int32_t letters = cur.countChar32();
-    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next});
+    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next, std::move(open)});
+    open.clear();
     cur.remove();
     hyphen_next = false;
   };
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
     UChar32 c = u.char32At(i);
+    if (int32_t gt = c == '<' ? u.indexOf(u'>', i) : -1; gt > i) {
+      std::string tag = to_utf8(icu::UnicodeString(u, i, gt + 1 - i));
+      if (tag.starts_with("</")) {
+        flush(false);
+        if (!parts.empty()) parts.back().close += tag;
+        else open += tag;
+      } else {
+        flush(false);
+        open += tag;
+      }
+      i = gt;
+      continue;
+    }
     if (c == ' ' || c == 0xA0) {
       flush(false);
     } else if (c == '-' || c == 0x2010) {
@@ -859,6 +875,9 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     }
   }
   flush(false);
+  // The spaces of the initials' text stand outside the markup of the part they follow.
+  std::string_view with_mark = with.substr(0, with.find_last_not_of(' ') + 1);
+  std::string_view with_space = with.substr(with_mark.size());
   std::string out;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const Part& p = parts[k];
@@ -872,8 +891,12 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
         out += ' ';  // a name kept whole stands apart from its neighbours
       }
     }
+    out += p.open;
     if (make_initial && p.abbreviation) {
-      out += p.text + std::string(with);
+      out += p.text;
+      out += with_mark;
+      out += p.close;
+      out += with_space;
     } else if (make_initial) {
       icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
       int32_t len = U16_LENGTH(w.char32At(0));
@@ -886,11 +909,15 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
         icu::UnicodeString rest(w, len, end - len);
         first += rest.toLower(icu::Locale::getRoot());
       }
-      out += to_utf8(first) + std::string(with);
+      out += to_utf8(first);
+      out += with_mark;
+      out += p.close;
+      out += with_space;
     } else {
-      out += p.text;
+      out += p.text + p.close;
     }
   }
+  out += open;
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -934,6 +961,13 @@ std::string link_target(std::string_view var, std::string_view v) {
 std::string typographic_apostrophes(std::string s) {
   for (std::size_t at = s.find('\''); at != std::string::npos; at = s.find('\'', at + 3)) s.replace(at, 1, "\u2019");
   return s;
+}
+
+// A piece of a name as output: its apostrophes typographic and its inline markup ("<b>Doe</b>")
+// read as formatting.
+Out name_text(const std::string& s) {
+  std::string t = typographic_apostrophes(s);
+  return t.find('<') == std::string::npos ? leaf(std::move(t)) : rich(t);
 }
 
 struct Renderer {
@@ -1275,11 +1309,11 @@ struct Renderer {
       given = initialize(given, o.get("initialize-with"), o.get("initialize", "true") != "false",
                          o.get("initialize-with-hyphen", "true") != "false");
     auto fam = [&](std::string s) {
-      Out f = leaf(std::move(s));
+      Out f = name_text(s);
       return family_part ? decorate(std::move(f), *family_part) : f;
     };
     auto giv = [&](std::string s) {
-      Out g = leaf(std::move(s));
+      Out g = name_text(s);
       return given_part ? decorate(std::move(g), *given_part) : g;
     };
     auto cat = [](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
@@ -1322,7 +1356,7 @@ struct Renderer {
     const XNode fam_fmt = split_part(family_part, false), fam_aff = split_part(family_part, true);
     const XNode giv_fmt = split_part(given_part, false), giv_aff = split_part(given_part, true);
     auto piece = [&](const XNode* fmt, const std::string& text) {
-      Out l = leaf(typographic_apostrophes(text));
+      Out l = name_text(text);
       return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
     };
     // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.

@@ -347,6 +347,10 @@ TEST(CslRender, NamePartsParticlesAndInitials) {
       {Name{.family = "Grant", .given = "Me."}, "<name initialize-with=\".\"/>", "Me. Grant"},
       {Name{.family = "Axford", .given = "ME"}, "<name initialize-with=\".\"/>", "M. Axford"},
       {Name{.family = "Tserendorj", .given = "TSerendorjiin"}, "<name initialize-with=\".\"/>", "Ts. Tserendorj"},
+      // Markup around a given name's part stays around its initial, the spaces outside it.
+      {Name{.family = "Doe", .given = "<b>John</b> <i>Quincy</i>"}, "<name initialize-with=\". \"/>", "<b>J.</b> <i>Q.</i> Doe"},
+      {Name{.family = "Doe", .given = "<b>J</b>-Q"}, "<name initialize-with=\". \"/>", "<b>J.</b>-Q. Doe"},
+      {Name{.family = "Doe", .given = "<i>Ph.</i> Quincy"}, "<name initialize-with=\". \" initialize=\"false\"/>", "<i>Ph.</i> Quincy Doe"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_name(c.name, c.element), c.want) << c.element;
 }
