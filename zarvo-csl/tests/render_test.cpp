@@ -380,6 +380,37 @@ TEST(CslJson, FamilyNamesGiveUpTheirParticles) {
   }
 }
 
+// Lines "name: value" of the note give the variables the item lacks, and leave the note.
+TEST(CslJson, NoteLinesGiveVariables) {
+  struct Case {
+    std::string_view fields, note;
+    std::string_view what, want;  // a variable, a date's parts or a name, and the note left
+  } cases[] = {
+      {"", "event-date: 2004-10-01/2004-10-14", "event-date=2004-10-1/2004-10-14", ""},
+      {"", "original_date: 1850\\nRead twice.", "original-date=1850-0-0", "Read twice."},
+      {"", "{:reviewed-author: Hall || W. C.}", "reviewed-author=Hall|W. C.", ""},
+      {"\"publisher\": \"Own\", ", "publisher: Other\\nSee p. 2: the map", "publisher=Own", "See p. 2: the map"},
+      {"", "Note: Not a variable\\nsee: nothing", "", "Note: Not a variable\nsee: nothing"},
+  };
+  for (const Case& c : cases) {
+    auto items = zarvo::csl::items_from_json("[{\"id\":\"x\", " + std::string(c.fields) + "\"note\":\"" + std::string(c.note) + "\"}]");
+    ASSERT_TRUE(items.has_value()) << items.error();
+    const Item& it = items->front();
+    std::string got;
+    for (const auto& [k, d] : it.dates) {
+      got += k + "=";
+      for (std::size_t i = 0; i < d.parts.size(); ++i)
+        got += (i ? "/" : "") + std::to_string(d.parts[i].year) + "-" + std::to_string(d.parts[i].month) + "-" + std::to_string(d.parts[i].day);
+    }
+    for (const auto& [k, list] : it.names) got += k + "=" + list.front().family + "|" + list.front().given;
+    for (const auto& [k, v] : it.variables)
+      if (k != "note") got += k + "=" + v;
+    EXPECT_EQ(got, c.what) << c.note;
+    auto note = it.variables.find("note");
+    EXPECT_EQ(note == it.variables.end() ? std::string() : note->second, c.want) << c.note;
+  }
+}
+
 }  // namespace
 
 namespace {
