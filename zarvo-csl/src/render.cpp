@@ -70,6 +70,16 @@ std::string plain(const Out& o) {
   return s;
 }
 
+// Drops the spaces that end the text of a tree; returns whether text is left.
+bool trim_end(Out& o) {
+  if (o.transparent) return true;
+  for (auto it = o.kids.rbegin(); it != o.kids.rend(); ++it)
+    if (trim_end(*it)) return true;
+  if (!o.kids.empty()) return false;
+  while (!o.text.empty() && o.text.back() == ' ') o.text.pop_back();
+  return !o.text.empty();
+}
+
 // ---- Unicode helpers ---------------------------------------------------------------------------
 
 std::string to_utf8(const icu::UnicodeString& u) {
@@ -3007,6 +3017,8 @@ std::expected<Output, std::string> render(const Request& request) {
       resolve_quotes(whole, loc);
       fix_punctuation(whole, loc.punctuation_in_quote());
       if (has_first) {
+        // The text beside the first field is a block of its own: it ends where its words end.
+        trim_end(whole.kids[1]);
         first = whole.kids[0];
         body = whole.kids[1];
         std::vector<Child> fc;

@@ -960,6 +960,33 @@ namespace {
 
 using namespace zarvo::csl;
 
+// Beside a first field set apart the entry's text is a block that ends with its words; an entry
+// without one keeps what its layout gives.
+TEST(CslRender, TheTextBesideAFirstFieldEndsWithItsWords) {
+  struct Case {
+    std::string_view bib_attrs, want;
+  } cases[] = {
+      {"second-field-align=\"flush\"",
+       "<div class=\"csl-entry\">\n    <div class=\"csl-left-margin\">1. </div><div class=\"csl-right-inline\">x. A.</div>\n  </div>"},
+      {"", "<div class=\"csl-entry\">1. x. A. </div>"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation><layout><text variable=\"title\"/></layout></citation><bibliography " + std::string(c.bib_attrs) +
+                    "><layout><text variable=\"citation-number\" suffix=\". \"/><text variable=\"title\" suffix=\". \"/>"
+                    "<group suffix=\". \"><names variable=\"author\"><name form=\"short\"/></names></group>"
+                    "<text variable=\"URL\" prefix=\" \"/></layout></bibliography>");
+    Request req;
+    req.style = st;
+    Item it = authored("x", "A", 2000);
+    req.items = {it};
+    req.all_items = true;
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    ASSERT_TRUE(out->bibliography.has_value());
+    EXPECT_EQ(out->bibliography->entries.at(0).html, c.want);
+  }
+}
+
 // Cites are told apart by what names the work: two works that differ only in the date they were
 // read on still take year suffixes.
 TEST(CslRender, TheAccessedDateDoesNotTellWorksApart) {
