@@ -7,6 +7,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/sortkey.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cstring>
@@ -93,6 +94,19 @@ std::string lower(std::string_view s) {
 }
 std::string upper(std::string_view s) {
   return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toUpper(icu::Locale::getRoot()));
+}
+
+// Whether the first (or last) letter of a text is of a script written without spaces between
+// words (Chinese, Japanese), or is a full-width mark: a term like "等" or "和" then joins the
+// names beside it without a space.
+bool unspaced_edge(std::string_view s, bool first) {
+  if (s.empty()) return false;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  UChar32 c = first ? u.char32At(0) : u.char32At(u.length() - 1);
+  if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF)) return true;
+  UErrorCode err = U_ZERO_ERROR;
+  UScriptCode sc = uscript_getScript(c, &err);
+  return U_SUCCESS(err) && (sc == USCRIPT_HAN || sc == USCRIPT_HIRAGANA || sc == USCRIPT_KATAKANA);
 }
 
 // Upper-cases the first letter of a word.
@@ -1460,8 +1474,8 @@ struct Renderer {
         bool last = i + 1 == parts.size() && !etal;
         if (last && !and_text.empty()) {
           if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter)));
-          else out.kids.push_back(leaf(" "));
-          out.kids.push_back(leaf(and_text + " "));
+          else if (!unspaced_edge(and_text, true)) out.kids.push_back(leaf(" "));
+          out.kids.push_back(leaf(unspaced_edge(and_text, false) ? and_text : and_text + " "));
         } else {
           out.kids.push_back(leaf(std::string(delimiter)));
         }
@@ -1476,7 +1490,7 @@ struct Renderer {
       Out t = leaf(loc.text(term));
       if (!empty(t)) {
         if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter)));
-        else out.kids.push_back(leaf(" "));
+        else if (!unspaced_edge(plain(t), true)) out.kids.push_back(leaf(" "));
         out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
       }
     }

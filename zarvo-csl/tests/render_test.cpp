@@ -987,6 +987,33 @@ TEST(CslRender, TheTextBesideAFirstFieldEndsWithItsWords) {
   }
 }
 
+// Terms in a script written without spaces ("等", "和") join the names beside them directly.
+TEST(CslRender, EtAlAndAndTermsSpacedByTheirScript) {
+  struct Case {
+    std::string_view et_al, and_term, name_attrs, want;
+  } cases[] = {
+      {"\u7b49", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu\u7b49"},
+      {"et al.", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu et al."},
+      {"et al.", "\u548c", "and=\"text\" delimiter-precedes-last=\"never\"", "Zu, Yo\u548cXi"},
+      {"et al.", "and", "and=\"text\"", "Zu, Yo, and Xi"},
+      {"\u3001\u7b49", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu\u3001\u7b49"},  // a full-width mark
+  };
+  for (const Case& c : cases) {
+    auto st = style("<locale><terms><term name=\"et-al\">" + std::string(c.et_al) + "</term><term name=\"and\">" +
+                    std::string(c.and_term) + "</term></terms></locale><citation><layout><names variable=\"author\">"
+                    "<name form=\"short\" " + std::string(c.name_attrs) + "/></names></layout></citation>");
+    Item it = authored("x", "", 2000);
+    for (const char* f : {"Zu", "Yo", "Xi"}) it.names["author"].push_back(Name{.family = f, .given = "A"});
+    Request req;
+    req.style = st;
+    req.items = {it};
+    req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.et_al << c.and_term;
+  }
+}
+
 // Cites are told apart by what names the work: two works that differ only in the date they were
 // read on still take year suffixes.
 TEST(CslRender, TheAccessedDateDoesNotTellWorksApart) {
