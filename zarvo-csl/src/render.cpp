@@ -2637,7 +2637,8 @@ std::expected<Output, std::string> render(const Request& request) {
 
   for (const Citation& c : request.citations) {
     const Style& cstyle = c.style ? *c.style : style;
-    Locales cloc = c.style || !c.locale.empty() ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
+    bool own_locale = c.style || (!c.locale.empty() && c.locale != request.locale);
+    Locales cloc = own_locale ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
     const XNode* layout = cstyle.citation->child("layout");
     std::vector<Out> cites;
     std::vector<int> cite_numbers;
@@ -2950,7 +2951,7 @@ std::expected<Output, std::string> render(const Request& request) {
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;
     children_into(rc.children, full, {});
-    html_into(rc.html, full, {}, &locators);
+    if (request.html) html_into(rc.html, full, {}, &locators);
     output.citations.push_back(std::move(rc));
   }
 
@@ -3010,7 +3011,8 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       Out body = Renderer::join(std::move(parts), layout->get("delimiter"));
       // The layout's affixes wrap the entry; with a first field, the prefix goes before it.
-      XNode affixes = *layout;
+      XNode affixes;
+      affixes.attrs = layout->attrs;
       if (has_first) {
         XNode pre;
         if (auto p = layout->attr("prefix")) pre.attrs.emplace_back("prefix", *p);
@@ -3022,10 +3024,10 @@ std::expected<Output, std::string> render(const Request& request) {
       if (has_first) {
         first.display = Display::LeftMargin;
         body.display = Display::RightInline;
-        whole.kids.push_back(first);
-        whole.kids.push_back(body);
+        whole.kids.push_back(std::move(first));
+        whole.kids.push_back(std::move(body));
       } else {
-        whole.kids.push_back(body);
+        whole.kids.push_back(std::move(body));
       }
       superscript_chars(whole);
       resolve_quotes(whole, loc);
@@ -3033,23 +3035,24 @@ std::expected<Output, std::string> render(const Request& request) {
       if (has_first) {
         // The text beside the first field is a block of its own: it ends where its words end.
         trim_end(whole.kids[1]);
-        first = whole.kids[0];
-        body = whole.kids[1];
+        // The parts go to the caller without their display, which it gives them itself.
         std::vector<Child> fc;
-        Out bare = first;
-        bare.display = Display::None;
-        children_into(fc, bare, {});
+        Display shown = std::exchange(whole.kids[0].display, Display::None);
+        children_into(fc, whole.kids[0], {});
+        whole.kids[0].display = shown;
         if (fc.size() == 1) e.first_field = std::move(fc.front());
         else if (!fc.empty()) e.first_field = Child{Elem{std::move(fc), Display::None, {}}};
-        Out rest = body;
-        rest.display = Display::None;
-        children_into(e.children, rest, {});
+        shown = std::exchange(whole.kids[1].display, Display::None);
+        children_into(e.children, whole.kids[1], {});
+        whole.kids[1].display = shown;
       } else {
         children_into(e.children, whole, {});
       }
-      e.html = "<div class=\"csl-entry\">";
-      html_into(e.html, whole, {}, nullptr);
-      e.html += "</div>";
+      if (request.html) {
+        e.html = "<div class=\"csl-entry\">";
+        html_into(e.html, whole, {}, nullptr);
+        e.html += "</div>";
+      }
       bib.entries.push_back(std::move(e));
     }
     output.bibliography = std::move(bib);
