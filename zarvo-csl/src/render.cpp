@@ -55,6 +55,16 @@ Out leaf(std::string text) {
   return o;
 }
 
+// The node itself when it has children, else a node made to hold it, so that more can be added.
+Out& as_node(Out& o) {
+  if (o.kids.empty()) {
+    Out holder;
+    holder.kids.push_back(std::move(o));
+    o = std::move(holder);
+  }
+  return o;
+}
+
 void for_leaves(Out& o, const std::function<void(Out&)>& f) {
   if (o.transparent) return;
   if (o.kids.empty()) {
@@ -1109,11 +1119,13 @@ struct Renderer {
       body = std::move(f);
     }
     std::string_view prefix = n.get("prefix"), suffix = n.get("suffix");
+    const std::string* display = n.attr("display");
+    if (prefix.empty() && suffix.empty() && !display) return body;
     Out wrapped;
     if (!prefix.empty()) wrapped.kids.push_back(leaf(std::string(prefix)));
     wrapped.kids.push_back(std::move(body));
     if (!suffix.empty()) wrapped.kids.push_back(leaf(std::string(suffix)));
-    if (auto v = n.attr("display")) {
+    if (const std::string* v = display) {
       wrapped.display = *v == "block" ? Display::Block : *v == "left-margin" ? Display::LeftMargin
                       : *v == "right-inline" ? Display::RightInline : *v == "indent" ? Display::Indent : Display::None;
     }
@@ -1418,7 +1430,7 @@ struct Renderer {
       Out f = group(fam_aff, {{nullptr, nm.dropping_particle}, {&fam_fmt, nm.non_dropping_particle}, {&fam_fmt, nm.family}});
       if (!nm.suffix.empty()) {
         // The suffix stands inside the family part's affixes.
-        Out& inner = fam_aff.attrs.empty() ? f : f.kids[fam_aff.attr("prefix") ? 1 : 0];
+        Out& inner = fam_aff.get("prefix").empty() && fam_aff.get("suffix").empty() ? f : f.kids[fam_aff.get("prefix").empty() ? 0 : 1];
         if (nm.comma_suffix) inner.kids.push_back(leaf(","));
         inner.kids.push_back(leaf(" "));
         inner.kids.push_back(leaf(nm.suffix));
@@ -2776,7 +2788,7 @@ std::expected<Output, std::string> render(const Request& request) {
           if (!empty(capture.date)) {
             body = std::move(capture.date);
             // A style that prints the suffix itself does so beside the date, not in it.
-            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) as_node(body).kids.push_back(leaf(cite.year_suffix));
             break;
           }
           if (auto d = cite.item->dates.find("issued"); d != cite.item->dates.end() && !d->second.parts.empty() && d->second.parts[0].year) {
@@ -2789,7 +2801,7 @@ std::expected<Output, std::string> render(const Request& request) {
             year.children.push_back(std::move(part));
             Renderer yr{cstyle, cloc, cite, {}};
             body = yr.render(year);
-            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) as_node(body).kids.push_back(leaf(cite.year_suffix));
           } else {
             body = leaf(cloc.text("no date", "short"));
           }
