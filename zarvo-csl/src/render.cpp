@@ -2047,16 +2047,21 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+// Modifier letters that are superscripts without a decomposition of their own, with their bases.
+constexpr std::pair<UChar32, UChar32> kBareSuperscripts[] = {{0x02C0, 0x0294}, {0x02C1, 0x0295}, {0x06E5, 0x0648}, {0x06E6, 0x064A}};
+
+bool is_superscript(UChar32 c) {
+  if (c < 0xAA) return false;
+  for (const auto& [sup, base] : kBareSuperscripts)
+    if (c == sup) return true;
+  return u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) == U_DT_SUPER;
+}
+
 // The base of a superscript character ("ª" → "a", "²" → "2"), or nothing for other characters.
 std::optional<icu::UnicodeString> superscript_base(UChar32 c) {
-  switch (c) {  // modifier letters that have no decomposition of their own
-    case 0x02C0: return icu::UnicodeString(UChar32(0x0294));
-    case 0x02C1: return icu::UnicodeString(UChar32(0x0295));
-    case 0x06E5: return icu::UnicodeString(UChar32(0x0648));
-    case 0x06E6: return icu::UnicodeString(UChar32(0x064A));
-    default: break;
-  }
-  if (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_SUPER) return std::nullopt;
+  for (const auto& [sup, base] : kBareSuperscripts)
+    if (c == sup) return icu::UnicodeString(base);
+  if (!is_superscript(c)) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
   if (U_FAILURE(status)) return std::nullopt;
@@ -2073,6 +2078,15 @@ void superscript_chars(Out& o) {
     return;
   }
   if (std::none_of(o.text.begin(), o.text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0xC2; })) return;
+  // Most texts with other letters hold no superscript ones: they are looked at in place first.
+  bool found = false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(o.text.data());
+  for (int32_t i = 0, n = static_cast<int32_t>(o.text.size()); i < n && !found;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, n, c);
+    found = is_superscript(c);
+  }
+  if (!found) return;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(o.text);
   std::vector<Out> parts;
   icu::UnicodeString run;
