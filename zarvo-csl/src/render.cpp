@@ -1087,6 +1087,7 @@ struct Renderer {
   static Out join(std::vector<Out> parts, std::string_view delimiter) {
     if (parts.size() == 1) return std::move(parts.front());
     Out o;
+    o.kids.reserve(delimiter.empty() ? parts.size() : 2 * parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i && !delimiter.empty()) o.kids.push_back(leaf(std::string(delimiter)));
       o.kids.push_back(std::move(parts[i]));
@@ -1122,6 +1123,7 @@ struct Renderer {
     const std::string* display = n.attr("display");
     if (prefix.empty() && suffix.empty() && !display) return body;
     Out wrapped;
+    wrapped.kids.reserve(3);
     if (!prefix.empty()) wrapped.kids.push_back(leaf(std::string(prefix)));
     wrapped.kids.push_back(std::move(body));
     if (!suffix.empty()) wrapped.kids.push_back(leaf(std::string(suffix)));
@@ -1279,15 +1281,16 @@ struct Renderer {
 
   bool test_condition(const XNode& n) {
     std::string_view match = n.get("match", "all");
-    std::vector<bool> results;
-    auto each = [&](std::string_view attr, const std::function<bool(std::string_view)>& f) {
+    // Every test of every condition attribute, counted as they come: all, any or none must hold.
+    int tests = 0, held = 0;
+    auto each = [&](std::string_view attr, auto&& f) {
       const std::string* v = n.attr(attr);
       if (!v) return;
       std::string_view s = *v;
       while (!s.empty()) {
         std::size_t sp = s.find(' ');
         std::string_view w = s.substr(0, sp);
-        if (!w.empty()) results.push_back(f(w));
+        if (!w.empty()) ++tests, held += f(w) ? 1 : 0;
         if (sp == std::string_view::npos) break;
         s = s.substr(sp + 1);
       }
@@ -1315,10 +1318,10 @@ struct Renderer {
       return false;
     });
     each("disambiguate", [&](std::string_view v) { return (v == "true") == cite.disambiguate; });
-    if (results.empty()) return true;
-    if (match == "any") return std::any_of(results.begin(), results.end(), [](bool b) { return b; });
-    if (match == "none") return std::none_of(results.begin(), results.end(), [](bool b) { return b; });
-    return std::all_of(results.begin(), results.end(), [](bool b) { return b; });
+    if (tests == 0) return true;
+    if (match == "any") return held > 0;
+    if (match == "none") return held == 0;
+    return held == tests;
   }
 
   Out render_choose(const XNode& n) {
