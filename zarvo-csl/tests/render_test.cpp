@@ -997,6 +997,7 @@ TEST(CslRender, EtAlAndAndTermsSpacedByTheirScript) {
       {"et al.", "\u548c", "and=\"text\" delimiter-precedes-last=\"never\"", "Zu, Yo\u548cXi"},
       {"et al.", "and", "and=\"text\"", "Zu, Yo, and Xi"},
       {"\u3001\u7b49", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu\u3001\u7b49"},  // a full-width mark
+      {"\n      ", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu"},  // only the file's layout: no term
   };
   for (const Case& c : cases) {
     auto st = style("<locale><terms><term name=\"et-al\">" + std::string(c.et_al) + "</term><term name=\"and\">" +
