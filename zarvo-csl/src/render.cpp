@@ -2644,6 +2644,37 @@ std::expected<Output, std::string> render(const Request& request) {
         for (std::size_t i : group) disambiguate[i] = 1;
         for (std::size_t i : group) set_text(i);
       }
+      // A style whose later cites are shorter ("Doe, supra note 1") tells those apart too: works
+      // whose later cites read alike take the condition, though their first cites differ.
+      std::function<bool(const XNode&)> tests_position = [&](const XNode& n) {
+        return n.attr("position") || std::any_of(n.children.begin(), n.children.end(), tests_position);
+      };
+      if (tests_position(*style.citation)) {
+        std::vector<int> first_note(request.items.size(), 0);
+        std::vector<char> noted(request.items.size(), 0);
+        for (const Citation& c : request.citations)
+          for (const CitationItem& ci : c.items)
+            if (!noted[ci.item]) noted[ci.item] = 1, first_note[ci.item] = c.note;
+        std::unordered_map<std::string, std::vector<std::size_t>> later;
+        for (std::size_t i : bib_order) {
+          if (disambiguate[i]) continue;
+          Cite cite;
+          cite.item = &request.items[i];
+          CitationItem bare;
+          bare.item = i;
+          cite.ci = &bare;
+          cite.position = "subsequent";
+          cite.first_note = first_note[i];
+          cite.citation_number = number[i];
+          cite.add_names = add_names[i];
+          cite.given_levels = &given_levels[i];
+          cite.telling_apart = true;
+          later[plain(render_layout(style, style.citation, loc, cite, false))].push_back(i);
+        }
+        for (const auto& [text_of, works] : later)
+          if (works.size() > 1)
+            for (std::size_t i : works) disambiguate[i] = 1;
+      }
     }
     if (add_suffix) {
       for (const auto& group : groups()) {

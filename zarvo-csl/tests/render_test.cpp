@@ -1015,6 +1015,44 @@ TEST(CslRender, EtAlAndAndTermsSpacedByTheirScript) {
   }
 }
 
+// Works whose later, shorter cites read alike take the disambiguate condition, though their first
+// cites differ; a work whose later cite stands apart does not.
+TEST(CslRender, LaterCitesThatReadAlikeAreToldApart) {
+  auto st = parse_style(
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"note\"><citation><layout delimiter=\"; \">"
+      "<choose><if position=\"first\"><group delimiter=\", \"><names variable=\"author\"/><text variable=\"title\"/></group></if>"
+      "<else><group delimiter=\", \"><names variable=\"author\"><name form=\"short\"/></names>"
+      "<choose><if disambiguate=\"true\"><text variable=\"title\"/></if></choose>"
+      "<text variable=\"first-reference-note-number\" prefix=\"n. \"/></group></else></choose></layout></citation></style>");
+  ASSERT_TRUE(st.has_value()) << st.error();
+  Item a = book("a", "Doe", "Book A"), b = book("b", "Doe", "Book B"), c = book("c", "Roe", "Book C");
+  struct Case {
+    std::vector<Citation> citations;
+    std::vector<std::string> want;
+  } cases[] = {
+      // both of Doe's works first cited in note 1: "Doe, n. 1" would name either
+      {{Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}, .note = 1}, Citation{.items = {CitationItem{.item = 0}}, .note = 2}},
+       {"A. Doe, Book A; A. Doe, Book B", "Doe, Book A, n. 1"}},
+      // first cited in notes of their own, the later cites differ by the note
+      {{Citation{.items = {CitationItem{.item = 0}}, .note = 1}, Citation{.items = {CitationItem{.item = 1}}, .note = 2},
+        Citation{.items = {CitationItem{.item = 0}}, .note = 3}},
+       {"A. Doe, Book A", "A. Doe, Book B", "Doe, n. 1"}},
+      {{Citation{.items = {CitationItem{.item = 2}}, .note = 1}, Citation{.items = {CitationItem{.item = 2}}, .note = 2}},
+       {"A. Roe, Book C", "Roe, n. 1"}},
+  };
+  for (const Case& k : cases) {
+    Request req;
+    req.style = *st;
+    req.items = {a, b, c};
+    req.citations = k.citations;
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    std::vector<std::string> got;
+    for (const auto& cit : out->citations) got.push_back(cit.html);
+    EXPECT_EQ(got, k.want);
+  }
+}
+
 // Cites are told apart by what names the work: two works that differ only in the date they were
 // read on still take year suffixes.
 TEST(CslRender, TheAccessedDateDoesNotTellWorksApart) {
