@@ -2692,14 +2692,21 @@ std::expected<Output, std::string> render(const Request& request) {
   std::vector<bool> seen(request.items.size(), false);
   std::vector<int> first_note(request.items.size(), 0);
   long near_note_distance = to_long(style.citation->get("near-note-distance", "5"));
-  const CitationItem* prev = nullptr;
-  std::size_t prev_citation_size = 0;
+  // In a note style, citations in the text and those in notes are read apart: "ibid." refers to
+  // the cite before it in the same place. Index 0 follows the text, 1 the notes.
+  struct Previous {
+    const CitationItem* cite = nullptr;
+    std::size_t citation_size = 0;
+  } previous[2];
 
   for (const Citation& c : request.citations) {
     const Style& cstyle = c.style ? *c.style : style;
     bool own_locale = c.style || (!c.locale.empty() && c.locale != request.locale);
     Locales cloc = own_locale ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
     const XNode* layout = cstyle.citation->child("layout");
+    Previous& before = previous[style.cls == StyleClass::Note && c.note > 0 ? 1 : 0];
+    const CitationItem*& prev = before.cite;
+    std::size_t& prev_citation_size = before.citation_size;
     std::vector<Out> cites;
     std::vector<int> cite_numbers;
     std::string_view collapse = cstyle.citation->get("collapse");

@@ -585,6 +585,14 @@ TEST(CslRender, NoteTermsOpenSentencesAndPunctuatedPrefixesTakeTheDelimitersPlac
     return html;
   };
   const Citation a{.items = {CitationItem{.item = 0}}};
+  // In a note style the text and the notes are read apart: "ibid." follows the cite before it in
+  // the same place, whatever stands in the other.
+  const Citation a_text{.items = {CitationItem{.item = 0}}, .note = 0}, b_note{.items = {CitationItem{.item = 1}}, .note = 1};
+  EXPECT_EQ(run(true, {a_text, b_note, a_text}), (std::vector<std::string>{"a", "b", "Ibid."}));
+  EXPECT_EQ(run(true, {Citation{.items = {CitationItem{.item = 0}}, .note = 1}, Citation{.items = {CitationItem{.item = 1}}, .note = 0},
+                       Citation{.items = {CitationItem{.item = 0}}, .note = 2}}),
+            (std::vector<std::string>{"a", "b", "Ibid."}));
+  EXPECT_EQ(run(false, {a_text, Citation{.items = {CitationItem{.item = 1}}}, a_text}), (std::vector<std::string>{"a", "b", "a"}));
   EXPECT_EQ(run(true, {a, a}), (std::vector<std::string>{"a", "Ibid."}));
   EXPECT_EQ(run(false, {a, a}), (std::vector<std::string>{"a", "ibid."}));
   EXPECT_EQ(run(true, {a, Citation{.items = {CitationItem{.item = 0, .prefix = "See it. "}}}}), (std::vector<std::string>{"a", "See it. Ibid."}));
