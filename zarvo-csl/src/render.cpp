@@ -2467,13 +2467,16 @@ std::expected<Output, std::string> render(const Request& request) {
     implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
     std::vector<std::string> text(request.items.size());
     std::unordered_map<std::string, int> count;
-    auto render_one = [&](std::size_t i) {
+    // A work's cite as compared with the others': its first, or a later one after a first cite in
+    // note `first_note`.
+    auto render_one = [&](std::size_t i, bool later = false, int first_note = 0) {
       Cite cite;
       cite.item = &request.items[i];
       CitationItem bare;
       bare.item = i;
       cite.ci = &bare;
-      cite.position = "first";
+      cite.position = later ? "subsequent" : "first";
+      cite.first_note = first_note;
       cite.citation_number = number[i];
       cite.disambiguate = disambiguate[i];
       cite.add_names = add_names[i];
@@ -2656,21 +2659,8 @@ std::expected<Output, std::string> render(const Request& request) {
           for (const CitationItem& ci : c.items)
             if (!noted[ci.item]) noted[ci.item] = 1, first_note[ci.item] = c.note;
         std::unordered_map<std::string, std::vector<std::size_t>> later;
-        for (std::size_t i : bib_order) {
-          if (disambiguate[i]) continue;
-          Cite cite;
-          cite.item = &request.items[i];
-          CitationItem bare;
-          bare.item = i;
-          cite.ci = &bare;
-          cite.position = "subsequent";
-          cite.first_note = first_note[i];
-          cite.citation_number = number[i];
-          cite.add_names = add_names[i];
-          cite.given_levels = &given_levels[i];
-          cite.telling_apart = true;
-          later[plain(render_layout(style, style.citation, loc, cite, false))].push_back(i);
-        }
+        for (std::size_t i : bib_order)
+          if (!disambiguate[i]) later[render_one(i, true, first_note[i])].push_back(i);
         for (const auto& [text_of, works] : later)
           if (works.size() > 1)
             for (std::size_t i : works) disambiguate[i] = 1;
