@@ -874,6 +874,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   icu::UnicodeString cur;
   std::string open;  // tags that open before the next part
   bool hyphen_next = false;
+  int32_t next_gt = -2;  // the first '>' at or after the scan, found once for a run of '<'
   auto flush = [&](bool period) {
     if (cur.isEmpty()) return;
     int32_t letters = cur.countChar32();
@@ -884,7 +885,8 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   };
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
     UChar32 c = u.char32At(i);
-    if (int32_t gt = c == '<' ? u.indexOf(u'>', i) : -1; gt > i) {
+    if (c == '<' && next_gt != -1 && next_gt < i) next_gt = u.indexOf(u'>', i);
+    if (int32_t gt = c == '<' ? next_gt : -1; gt > i) {
       std::string tag = to_utf8(icu::UnicodeString(u, i, gt + 1 - i));
       if (tag.starts_with("</")) {
         flush(false);

@@ -139,6 +139,19 @@ TEST(CslRender, HostileMarkupInValuesStaysBounded) {
   EXPECT_GT(out->citations[1].html.size(), 60000u);
   EXPECT_NE(out->citations[3].html.find("&#60;i&#62;x&#60;/i&#62;"), std::string::npos);
   EXPECT_EQ(out->citations[2].html, "\u201c<i><span style=\"font-style:normal;\"><b>a</b></span></i>\u201d");
+
+  // Given names made into initials look for the end of each tag once, however many open.
+  Request names;
+  names.style = style("<citation><layout delimiter=\"; \"><names variable=\"author\"><name initialize-with=\".\"/></names></layout></citation>");
+  Item opens = book("o", "Oz", "T"), tags = book("t", "Ty", "T");
+  opens.names["author"].front().given = repeat("<", 200000) + "J";
+  tags.names["author"].front().given = repeat("<b>J</b> ", 5000);
+  names.items = {opens, tags};
+  names.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto named = render(names);
+  ASSERT_TRUE(named.has_value()) << named.error();
+  EXPECT_NE(named->citations[0].html.find("Oz"), std::string::npos);
+  EXPECT_NE(named->citations[0].html.find("<b>J.</b><b>J.</b>"), std::string::npos);
 }
 
 // Numbers longer than any the processor computes with are shown as written, never read into a
