@@ -2696,7 +2696,7 @@ std::expected<Output, std::string> render(const Request& request) {
     bool own_locale = c.style || (!c.locale.empty() && c.locale != request.locale);
     Locales cloc = own_locale ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
     const XNode* layout = cstyle.citation->child("layout");
-    Previous& before = previous[style.cls == StyleClass::Note && c.note > 0 ? 1 : 0];
+    Previous& before = previous[cstyle.cls == StyleClass::Note && c.note > 0 ? 1 : 0];
     const CitationItem*& prev = before.cite;
     std::size_t& prev_citation_size = before.citation_size;
     std::vector<Out> cites;
