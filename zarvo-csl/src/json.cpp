@@ -41,6 +41,25 @@ int as_int(const json& v) {
   return 0;
 }
 
+// A raw date: a leading year, month and day ("2001-03-04", "2001"); a range is written
+// "2001-03/2001-05". Text that holds no year stays literal.
+Date raw_date(const std::string& raw) {
+  Date d;
+  std::size_t slash = raw.find('/');
+  for (const std::string& one : {raw.substr(0, slash), slash == std::string::npos ? std::string() : raw.substr(slash + 1)}) {
+    if (one.empty()) continue;
+    DateParts dp;
+    if (std::sscanf(one.c_str(), "%d-%d-%d", &dp.year, &dp.month, &dp.day) >= 1 && dp.year) {
+      dp.year = std::clamp(dp.year, -1000000, 1000000);
+      dp.month = std::clamp(dp.month, 0, 16);
+      dp.day = std::clamp(dp.day, 0, 31);
+      d.parts.push_back(dp);
+    }
+  }
+  if (d.parts.empty()) d.literal = raw;
+  return d;
+}
+
 Date date_from(const json& v) {
   Date d;
   if (v.is_string()) {
@@ -71,23 +90,7 @@ Date date_from(const json& v) {
   if (auto it = v.find("circa"); it != v.end()) d.circa = it->is_boolean() ? it->get<bool>() : !as_text(*it).empty();
   if (auto it = v.find("literal"); it != v.end()) d.literal = as_text(*it);
   if (d.parts.empty() && d.literal.empty())
-    if (auto it = v.find("raw"); it != v.end()) {
-      // A raw date: read a leading year, month and day ("2001-03-04", "2001").
-      // A range is written "2001-03/2001-05".
-      std::string raw = as_text(*it);
-      std::size_t slash = raw.find('/');
-      for (const std::string& one : {raw.substr(0, slash), slash == std::string::npos ? std::string() : raw.substr(slash + 1)}) {
-        if (one.empty()) continue;
-        DateParts dp;
-        if (std::sscanf(one.c_str(), "%d-%d-%d", &dp.year, &dp.month, &dp.day) >= 1 && dp.year) {
-          dp.year = std::clamp(dp.year, -1000000, 1000000);
-          dp.month = std::clamp(dp.month, 0, 16);
-          dp.day = std::clamp(dp.day, 0, 31);
-          d.parts.push_back(dp);
-        }
-      }
-      if (d.parts.empty()) d.literal = raw;
-    }
+    if (auto it = v.find("raw"); it != v.end()) d = raw_date(as_text(*it));
   return d;
 }
 
@@ -203,6 +206,62 @@ const std::unordered_map<std::string_view, bool> kNameVars = {
     {"recipient", true}, {"reviewed-author", true}, {"script-writer", true}, {"series-creator", true},
     {"translator", true}, {"editortranslator", true}};
 
+// The text and number variables a note line may give.
+const std::unordered_map<std::string_view, bool> kNoteTextVars = {
+    {"abstract", true}, {"annote", true}, {"archive", true}, {"archive-location", true}, {"archive-place", true},
+    {"authority", true}, {"call-number", true}, {"chapter-number", true}, {"collection-number", true},
+    {"collection-title", true}, {"container-title", true}, {"container-title-short", true}, {"dimensions", true},
+    {"DOI", true}, {"edition", true}, {"event", true}, {"event-place", true}, {"event-title", true}, {"genre", true},
+    {"ISBN", true}, {"ISSN", true}, {"issue", true}, {"jurisdiction", true}, {"keyword", true}, {"language", true},
+    {"medium", true}, {"number", true}, {"number-of-pages", true}, {"number-of-volumes", true},
+    {"original-publisher", true}, {"original-publisher-place", true}, {"original-title", true}, {"page", true},
+    {"part-number", true}, {"PMCID", true}, {"PMID", true}, {"publisher", true}, {"publisher-place", true},
+    {"references", true}, {"reviewed-title", true}, {"scale", true}, {"section", true}, {"source", true},
+    {"status", true}, {"supplement-number", true}, {"title", true}, {"title-short", true}, {"URL", true},
+    {"version", true}, {"volume", true}, {"year-suffix", true}};
+
+// Variables that a reference manager with no field for them wrote into the note, one a line as
+// "name: value" (or "{:name: value}"): dates as raw dates, names as "Family || Given". A value
+// the item has already stays; the lines read go from the note, and what is left is returned.
+std::string note_variables(const std::string& note, Item& item) {
+  std::string rest;
+  std::vector<std::string> had_names;  // name lists of the item's own, which note lines do not extend
+  for (const auto& [k, list] : item.names) had_names.push_back(k);
+  std::size_t at = 0;
+  while (at <= note.size()) {
+    std::size_t eol = note.find('\n', at);
+    if (eol == std::string::npos) eol = note.size();
+    std::string_view line = std::string_view(note).substr(at, eol - at);
+    at = eol + 1;
+    std::string_view body = line;
+    while (!body.empty() && (body.front() == ' ' || body.front() == '\t')) body.remove_prefix(1);
+    bool braced = body.starts_with("{:") && body.ends_with("}");
+    if (braced) body = body.substr(2, body.size() - 3);
+    std::size_t colon = body.find(": ");
+    std::string key(body.substr(0, colon));
+    if (colon != std::string_view::npos) std::replace(key.begin(), key.end(), '_', '-');
+    if (colon == std::string_view::npos || !(kDateVars.count(key) || kNameVars.count(key) || kNoteTextVars.count(key))) {
+      if (!rest.empty()) rest += '\n';
+      rest += line;
+      continue;
+    }
+    std::string value(body.substr(colon + 2));
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+    if (kDateVars.count(key)) {
+      if (!item.dates.count(key)) item.dates[key] = raw_date(value);
+    } else if (kNameVars.count(key)) {
+      if (std::find(had_names.begin(), had_names.end(), key) != had_names.end()) continue;
+      Name n;
+      if (std::size_t bars = value.find(" || "); bars != std::string::npos) n.family = value.substr(0, bars), n.given = value.substr(bars + 4);
+      else n.literal = value;
+      item.names[key].push_back(std::move(n));
+    } else if (!item.variables.count(key)) {
+      item.variables[key] = value;
+    }
+  }
+  return rest;
+}
+
 std::expected<json, std::string> parse(std::string_view text) {
   if (text.size() > (64u << 20)) return std::unexpected(std::string("the JSON file is too large"));
   int depth = 0;
@@ -243,6 +302,11 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
         std::string name = k == "shortTitle" ? "title-short" : k == "journalAbbreviation" ? "container-title-short" : k;
         if (!item.variables.count(name)) item.variables[name] = as_text(v);
       }
+    }
+    if (auto note = item.variables.find("note"); note != item.variables.end()) {
+      std::string rest = note_variables(note->second, item);
+      if (rest.empty()) item.variables.erase("note");
+      else note->second = std::move(rest);
     }
     // An id given again names the same work: the later entry stands in place of the earlier.
     if (!item.id.empty()) {

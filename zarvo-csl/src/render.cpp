@@ -7,6 +7,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/sortkey.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +55,16 @@ Out leaf(std::string text) {
   return o;
 }
 
+// The node itself when it has children, else a node made to hold it, so that more can be added.
+Out& as_node(Out& o) {
+  if (o.kids.empty()) {
+    Out holder;
+    holder.kids.push_back(std::move(o));
+    o = std::move(holder);
+  }
+  return o;
+}
+
 void for_leaves(Out& o, const std::function<void(Out&)>& f) {
   if (o.transparent) return;
   if (o.kids.empty()) {
@@ -70,6 +81,16 @@ std::string plain(const Out& o) {
   return s;
 }
 
+// Drops the spaces that end the text of a tree; returns whether text is left.
+bool trim_end(Out& o) {
+  if (o.transparent) return true;
+  for (auto it = o.kids.rbegin(); it != o.kids.rend(); ++it)
+    if (trim_end(*it)) return true;
+  if (!o.kids.empty()) return false;
+  while (!o.text.empty() && o.text.back() == ' ') o.text.pop_back();
+  return !o.text.empty();
+}
+
 // ---- Unicode helpers ---------------------------------------------------------------------------
 
 std::string to_utf8(const icu::UnicodeString& u) {
@@ -83,6 +104,19 @@ std::string lower(std::string_view s) {
 }
 std::string upper(std::string_view s) {
   return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toUpper(icu::Locale::getRoot()));
+}
+
+// Whether the first (or last) letter of a text is of a script written without spaces between
+// words (Chinese, Japanese), or is a full-width mark: a term like "等" or "和" then joins the
+// names beside it without a space.
+bool unspaced_edge(std::string_view s, bool first) {
+  if (s.empty()) return false;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  UChar32 c = first ? u.char32At(0) : u.char32At(u.length() - 1);
+  if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF)) return true;
+  UErrorCode err = U_ZERO_ERROR;
+  UScriptCode sc = uscript_getScript(c, &err);
+  return U_SUCCESS(err) && (sc == USCRIPT_HAN || sc == USCRIPT_HIRAGANA || sc == USCRIPT_KATAKANA);
 }
 
 // Upper-cases the first letter of a word.
@@ -268,7 +302,9 @@ constexpr std::size_t kMaxMarkupValue = 64u << 10;
 
 class MarkupReader {
  public:
-  explicit MarkupReader(std::string_view s) : s_(s) { pair_tags(); }
+  // With `keep_curly`, typographic quotation marks stay the marks they are; straight ones still
+  // pair up into quoted parts.
+  explicit MarkupReader(std::string_view s, bool keep_curly = false) : s_(s), keep_curly_(keep_curly) { pair_tags(); }
 
   Out read(std::size_t b, std::size_t e, int depth) {
     if (depth > kMaxMarkupDepth) return leaf(std::string(s_.substr(b, e - b)));
@@ -308,9 +344,9 @@ class MarkupReader {
       int kind = -1;
       std::size_t open_len = 1;
       if (s_[i] == '"' && opening(i, 1)) kind = 0;
-      else if (s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
+      else if (!keep_curly_ && s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
       else if (s_[i] == '\'' && opening(i, 1) && !(i > 0 && letter(s_[i - 1]))) kind = 2;
-      else if (s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
+      else if (!keep_curly_ && s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
       std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
       if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
         flush();
@@ -395,20 +431,23 @@ class MarkupReader {
     std::size_t from = 0, pos = 0;
   };
   std::string_view s_;
+  bool keep_curly_ = false;
   std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
   Cache cache_[4];
 };
 
 // Splits a value into leaves, reading the few tags that values may carry (<i>, <b>, <sup>, <sub>,
 // <sc> and <span class="nocase">) and its quotation marks; anything else stays text.
-Out rich(std::string_view s) {
+Out rich(std::string_view s, bool keep_curly = false) {
   if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
-  MarkupReader reader(s);
+  MarkupReader reader(s, keep_curly);
   return reader.read(0, s.size(), 0);
 }
 
-// A cite's own prefix or suffix, whose punctuation stays as the author typed it.
-Out as_typed(Out o) {
+// A cite's own prefix or suffix, whose punctuation stays as the author typed it: typographic
+// quotation marks too, while straight ones become the locale's.
+Out as_typed(std::string_view s) {
+  Out o = rich(s, true);
   o.as_typed = true;
   return o;
 }
@@ -681,6 +720,9 @@ struct Cite {
   std::string year_suffix;  // "a", "b", ... when the work's cite needs one to stand apart
   bool implicit_year_suffix = false;  // the style names no year-suffix: it follows the first year
   bool disambiguate = false;  // the cite reads like another's: the `disambiguate` condition holds
+  // Rendered to be compared with other works' cites: the accessed date says when a work was read,
+  // not which work it is, so it is left out and cites differing only by it read alike.
+  bool telling_apart = false;
   int add_names = 0;          // names shown beyond et-al-use-first to tell the cite apart
   // Names shown more fully to tell the cite apart, by `name_key`: 1 with the given name as the
   // style initializes it, 2 with the whole given name.
@@ -818,27 +860,45 @@ std::string number_key(std::string_view v) {
 // Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
 // (with ". "). A part written as an abbreviation ("Ph.", "Me.") keeps its letters. With `all`
 // false only parts that already are initials or abbreviations take the text; the others stay
-// whole.
+// whole. Inline markup around a part stays around what it becomes: "<b>J</b> Q" → "<b>J.</b> Q.".
 std::string initialize(std::string_view given, std::string_view with, bool all, bool hyphen) {
   struct Part {
     std::string text;
     bool initial;       // one letter, or letters ended by a period
     bool abbreviation;  // ended by a period: shown with its letters
     bool after_hyphen;  // joined to the part before by a hyphen
+    std::string open = {}, close = {};  // markup tags before and after the part
   };
   std::vector<Part> parts;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), static_cast<int32_t>(given.size())));
   icu::UnicodeString cur;
+  std::string open;  // tags that open before the next part
   bool hyphen_next = false;
+  int32_t next_gt = -2;  // the first '>' at or after the scan, found once for a run of '<'
   auto flush = [&](bool period) {
     if (cur.isEmpty()) return;
     int32_t letters = cur.countChar32();
-    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next});
+    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next, std::move(open)});
+    open.clear();
     cur.remove();
     hyphen_next = false;
   };
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
     UChar32 c = u.char32At(i);
+    if (c == '<' && next_gt != -1 && next_gt < i) next_gt = u.indexOf(u'>', i);
+    if (int32_t gt = c == '<' ? next_gt : -1; gt > i) {
+      std::string tag = to_utf8(icu::UnicodeString(u, i, gt + 1 - i));
+      if (tag.starts_with("</")) {
+        flush(false);
+        if (!parts.empty()) parts.back().close += tag;
+        else open += tag;
+      } else {
+        flush(false);
+        open += tag;
+      }
+      i = gt;
+      continue;
+    }
     if (c == ' ' || c == 0xA0) {
       flush(false);
     } else if (c == '-' || c == 0x2010) {
@@ -851,6 +911,9 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     }
   }
   flush(false);
+  // The spaces of the initials' text stand outside the markup of the part they follow.
+  std::string_view with_mark = with.substr(0, with.find_last_not_of(' ') + 1);
+  std::string_view with_space = with.substr(with_mark.size());
   std::string out;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const Part& p = parts[k];
@@ -864,8 +927,12 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
         out += ' ';  // a name kept whole stands apart from its neighbours
       }
     }
+    out += p.open;
     if (make_initial && p.abbreviation) {
-      out += p.text + std::string(with);
+      out += p.text;
+      out += with_mark;
+      out += p.close;
+      out += with_space;
     } else if (make_initial) {
       icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
       int32_t len = U16_LENGTH(w.char32At(0));
@@ -878,11 +945,15 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
         icu::UnicodeString rest(w, len, end - len);
         first += rest.toLower(icu::Locale::getRoot());
       }
-      out += to_utf8(first) + std::string(with);
+      out += to_utf8(first);
+      out += with_mark;
+      out += p.close;
+      out += with_space;
     } else {
-      out += p.text;
+      out += p.text + p.close;
     }
   }
+  out += open;
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -926,6 +997,13 @@ std::string link_target(std::string_view var, std::string_view v) {
 std::string typographic_apostrophes(std::string s) {
   for (std::size_t at = s.find('\''); at != std::string::npos; at = s.find('\'', at + 3)) s.replace(at, 1, "\u2019");
   return s;
+}
+
+// A piece of a name as output: its apostrophes typographic and its inline markup ("<b>Doe</b>")
+// read as formatting.
+Out name_text(const std::string& s) {
+  std::string t = typographic_apostrophes(s);
+  return t.find('<') == std::string::npos ? leaf(std::move(t)) : rich(t);
 }
 
 struct Renderer {
@@ -1011,6 +1089,7 @@ struct Renderer {
   static Out join(std::vector<Out> parts, std::string_view delimiter) {
     if (parts.size() == 1) return std::move(parts.front());
     Out o;
+    o.kids.reserve(delimiter.empty() ? parts.size() : 2 * parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i && !delimiter.empty()) o.kids.push_back(leaf(std::string(delimiter)));
       o.kids.push_back(std::move(parts[i]));
@@ -1043,11 +1122,14 @@ struct Renderer {
       body = std::move(f);
     }
     std::string_view prefix = n.get("prefix"), suffix = n.get("suffix");
+    const std::string* display = n.attr("display");
+    if (prefix.empty() && suffix.empty() && !display) return body;
     Out wrapped;
+    wrapped.kids.reserve(3);
     if (!prefix.empty()) wrapped.kids.push_back(leaf(std::string(prefix)));
     wrapped.kids.push_back(std::move(body));
     if (!suffix.empty()) wrapped.kids.push_back(leaf(std::string(suffix)));
-    if (auto v = n.attr("display")) {
+    if (const std::string* v = display) {
       wrapped.display = *v == "block" ? Display::Block : *v == "left-margin" ? Display::LeftMargin
                       : *v == "right-inline" ? Display::RightInline : *v == "indent" ? Display::Indent : Display::None;
     }
@@ -1171,9 +1253,10 @@ struct Renderer {
       Calls mine = calls;
       calls = saved;
       calls.called |= mine.called;
-      calls.rendered |= mine.rendered;
-      // A macro holds together as a group does: its terms go when every variable it asked for is empty.
+      // A macro holds together as a group does: its terms go when every variable it asked for is
+      // empty, and what it shows counts as shown content for the group around it.
       if (mine.called && !mine.rendered) return {};
+      calls.rendered |= mine.rendered || !empty(o);
       return decorate(std::move(o), n);
     }
     if (auto t = n.attr("term")) {
@@ -1200,15 +1283,16 @@ struct Renderer {
 
   bool test_condition(const XNode& n) {
     std::string_view match = n.get("match", "all");
-    std::vector<bool> results;
-    auto each = [&](std::string_view attr, const std::function<bool(std::string_view)>& f) {
+    // Every test of every condition attribute, counted as they come: all, any or none must hold.
+    int tests = 0, held = 0;
+    auto each = [&](std::string_view attr, auto&& f) {
       const std::string* v = n.attr(attr);
       if (!v) return;
       std::string_view s = *v;
       while (!s.empty()) {
         std::size_t sp = s.find(' ');
         std::string_view w = s.substr(0, sp);
-        if (!w.empty()) results.push_back(f(w));
+        if (!w.empty()) ++tests, held += f(w) ? 1 : 0;
         if (sp == std::string_view::npos) break;
         s = s.substr(sp + 1);
       }
@@ -1236,10 +1320,10 @@ struct Renderer {
       return false;
     });
     each("disambiguate", [&](std::string_view v) { return (v == "true") == cite.disambiguate; });
-    if (results.empty()) return true;
-    if (match == "any") return std::any_of(results.begin(), results.end(), [](bool b) { return b; });
-    if (match == "none") return std::none_of(results.begin(), results.end(), [](bool b) { return b; });
-    return std::all_of(results.begin(), results.end(), [](bool b) { return b; });
+    if (tests == 0) return true;
+    if (match == "any") return held > 0;
+    if (match == "none") return held == 0;
+    return held == tests;
   }
 
   Out render_choose(const XNode& n) {
@@ -1266,11 +1350,11 @@ struct Renderer {
       given = initialize(given, o.get("initialize-with"), o.get("initialize", "true") != "false",
                          o.get("initialize-with-hyphen", "true") != "false");
     auto fam = [&](std::string s) {
-      Out f = leaf(std::move(s));
+      Out f = name_text(s);
       return family_part ? decorate(std::move(f), *family_part) : f;
     };
     auto giv = [&](std::string s) {
-      Out g = leaf(std::move(s));
+      Out g = name_text(s);
       return given_part ? decorate(std::move(g), *given_part) : g;
     };
     auto cat = [](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
@@ -1313,7 +1397,7 @@ struct Renderer {
     const XNode fam_fmt = split_part(family_part, false), fam_aff = split_part(family_part, true);
     const XNode giv_fmt = split_part(given_part, false), giv_aff = split_part(given_part, true);
     auto piece = [&](const XNode* fmt, const std::string& text) {
-      Out l = leaf(typographic_apostrophes(text));
+      Out l = name_text(text);
       return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
     };
     // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.
@@ -1351,7 +1435,7 @@ struct Renderer {
       Out f = group(fam_aff, {{nullptr, nm.dropping_particle}, {&fam_fmt, nm.non_dropping_particle}, {&fam_fmt, nm.family}});
       if (!nm.suffix.empty()) {
         // The suffix stands inside the family part's affixes.
-        Out& inner = fam_aff.attrs.empty() ? f : f.kids[fam_aff.attr("prefix") ? 1 : 0];
+        Out& inner = fam_aff.get("prefix").empty() && fam_aff.get("suffix").empty() ? f : f.kids[fam_aff.get("prefix").empty() ? 0 : 1];
         if (nm.comma_suffix) inner.kids.push_back(leaf(","));
         inner.kids.push_back(leaf(" "));
         inner.kids.push_back(leaf(nm.suffix));
@@ -1407,8 +1491,8 @@ struct Renderer {
         bool last = i + 1 == parts.size() && !etal;
         if (last && !and_text.empty()) {
           if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter)));
-          else out.kids.push_back(leaf(" "));
-          out.kids.push_back(leaf(and_text + " "));
+          else if (!unspaced_edge(and_text, true)) out.kids.push_back(leaf(" "));
+          out.kids.push_back(leaf(unspaced_edge(and_text, false) ? and_text : and_text + " "));
         } else {
           out.kids.push_back(leaf(std::string(delimiter)));
         }
@@ -1423,7 +1507,7 @@ struct Renderer {
       Out t = leaf(loc.text(term));
       if (!empty(t)) {
         if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter)));
-        else out.kids.push_back(leaf(" "));
+        else if (!unspaced_edge(plain(t), true)) out.kids.push_back(leaf(" "));
         out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
       }
     }
@@ -1968,16 +2052,21 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+// Modifier letters that are superscripts without a decomposition of their own, with their bases.
+constexpr std::pair<UChar32, UChar32> kBareSuperscripts[] = {{0x02C0, 0x0294}, {0x02C1, 0x0295}, {0x06E5, 0x0648}, {0x06E6, 0x064A}};
+
+bool is_superscript(UChar32 c) {
+  if (c < 0xAA) return false;
+  for (const auto& [sup, base] : kBareSuperscripts)
+    if (c == sup) return true;
+  return u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) == U_DT_SUPER;
+}
+
 // The base of a superscript character ("ª" → "a", "²" → "2"), or nothing for other characters.
 std::optional<icu::UnicodeString> superscript_base(UChar32 c) {
-  switch (c) {  // modifier letters that have no decomposition of their own
-    case 0x02C0: return icu::UnicodeString(UChar32(0x0294));
-    case 0x02C1: return icu::UnicodeString(UChar32(0x0295));
-    case 0x06E5: return icu::UnicodeString(UChar32(0x0648));
-    case 0x06E6: return icu::UnicodeString(UChar32(0x064A));
-    default: break;
-  }
-  if (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_SUPER) return std::nullopt;
+  for (const auto& [sup, base] : kBareSuperscripts)
+    if (c == sup) return icu::UnicodeString(base);
+  if (!is_superscript(c)) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
   if (U_FAILURE(status)) return std::nullopt;
@@ -1994,6 +2083,15 @@ void superscript_chars(Out& o) {
     return;
   }
   if (std::none_of(o.text.begin(), o.text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0xC2; })) return;
+  // Most texts with other letters hold no superscript ones: they are looked at in place first.
+  bool found = false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(o.text.data());
+  for (int32_t i = 0, n = static_cast<int32_t>(o.text.size()); i < n && !found;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, n, c);
+    found = is_superscript(c);
+  }
+  if (!found) return;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(o.text);
   std::vector<Out> parts;
   icu::UnicodeString run;
@@ -2170,6 +2268,7 @@ Out render_layout(const Style& style, const XNode* section, const Locales& loc, 
                   bool suppress_author, Capture* capture = nullptr) {
   Renderer r{style, loc, cite, base_options(style, section)};
   r.author_suppressed = suppress_author;
+  if (cite.telling_apart) r.suppressed.insert("accessed");
   if (capture) {
     r.author_capture = &capture->author;
     r.date_capture = &capture->date;
@@ -2370,17 +2469,21 @@ std::expected<Output, std::string> render(const Request& request) {
     implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
     std::vector<std::string> text(request.items.size());
     std::unordered_map<std::string, int> count;
-    auto render_one = [&](std::size_t i) {
+    // A work's cite as compared with the others': its first, or a later one after a first cite in
+    // note `first_note`.
+    auto render_one = [&](std::size_t i, bool later = false, int first_note = 0) {
       Cite cite;
       cite.item = &request.items[i];
       CitationItem bare;
       bare.item = i;
       cite.ci = &bare;
-      cite.position = "first";
+      cite.position = later ? "subsequent" : "first";
+      cite.first_note = first_note;
       cite.citation_number = number[i];
       cite.disambiguate = disambiguate[i];
       cite.add_names = add_names[i];
       cite.given_levels = &given_levels[i];
+      cite.telling_apart = true;
       return plain(render_layout(style, style.citation, loc, cite, false));
     };
     auto set_text = [&](std::size_t i) {
@@ -2546,6 +2649,24 @@ std::expected<Output, std::string> render(const Request& request) {
         for (std::size_t i : group) disambiguate[i] = 1;
         for (std::size_t i : group) set_text(i);
       }
+      // A style whose later cites are shorter ("Doe, supra note 1") tells those apart too: works
+      // whose later cites read alike take the condition, though their first cites differ.
+      std::function<bool(const XNode&)> tests_position = [&](const XNode& n) {
+        return n.attr("position") || std::any_of(n.children.begin(), n.children.end(), tests_position);
+      };
+      if (tests_position(*style.citation)) {
+        std::vector<int> first_note(request.items.size(), 0);
+        std::vector<char> noted(request.items.size(), 0);
+        for (const Citation& c : request.citations)
+          for (const CitationItem& ci : c.items)
+            if (!noted[ci.item]) noted[ci.item] = 1, first_note[ci.item] = c.note;
+        std::unordered_map<std::string, std::vector<std::size_t>> later;
+        for (std::size_t i : bib_order)
+          if (!disambiguate[i]) later[render_one(i, true, first_note[i])].push_back(i);
+        for (const auto& [text_of, works] : later)
+          if (works.size() > 1)
+            for (std::size_t i : works) disambiguate[i] = 1;
+      }
     }
     if (add_suffix) {
       for (const auto& group : groups()) {
@@ -2563,13 +2684,21 @@ std::expected<Output, std::string> render(const Request& request) {
   std::vector<bool> seen(request.items.size(), false);
   std::vector<int> first_note(request.items.size(), 0);
   long near_note_distance = to_long(style.citation->get("near-note-distance", "5"));
-  const CitationItem* prev = nullptr;
-  std::size_t prev_citation_size = 0;
+  // In a note style, citations in the text and those in notes are read apart: "ibid." refers to
+  // the cite before it in the same place. Index 0 follows the text, 1 the notes.
+  struct Previous {
+    const CitationItem* cite = nullptr;
+    std::size_t citation_size = 0;
+  } previous[2];
 
   for (const Citation& c : request.citations) {
     const Style& cstyle = c.style ? *c.style : style;
-    Locales cloc = c.style || !c.locale.empty() ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
+    bool own_locale = c.style || (!c.locale.empty() && c.locale != request.locale);
+    Locales cloc = own_locale ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
     const XNode* layout = cstyle.citation->child("layout");
+    Previous& before = previous[cstyle.cls == StyleClass::Note && c.note > 0 ? 1 : 0];
+    const CitationItem*& prev = before.cite;
+    std::size_t& prev_citation_size = before.citation_size;
     std::vector<Out> cites;
     std::vector<int> cite_numbers;
     std::string_view collapse = cstyle.citation->get("collapse");
@@ -2706,7 +2835,7 @@ std::expected<Output, std::string> render(const Request& request) {
           if (!empty(capture.date)) {
             body = std::move(capture.date);
             // A style that prints the suffix itself does so beside the date, not in it.
-            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) as_node(body).kids.push_back(leaf(cite.year_suffix));
             break;
           }
           if (auto d = cite.item->dates.find("issued"); d != cite.item->dates.end() && !d->second.parts.empty() && d->second.parts[0].year) {
@@ -2719,7 +2848,7 @@ std::expected<Output, std::string> render(const Request& request) {
             year.children.push_back(std::move(part));
             Renderer yr{cstyle, cloc, cite, {}};
             body = yr.render(year);
-            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) body.kids.push_back(leaf(cite.year_suffix));
+            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) as_node(body).kids.push_back(leaf(cite.year_suffix));
           } else {
             body = leaf(cloc.text("no date", "short"));
           }
@@ -2752,16 +2881,16 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       punct_prefix.push_back(!ci.prefix.empty() && std::strchr(",.;:", ci.prefix.front()));
       Out one;
-      if (!ci.prefix.empty()) one.kids.push_back(as_typed(rich(ci.prefix)));
+      if (!ci.prefix.empty()) one.kids.push_back(as_typed(ci.prefix));
       one.kids.push_back(std::move(body));
-      if (!ci.suffix.empty()) one.kids.push_back(as_typed(rich(ci.suffix)));
+      if (!ci.suffix.empty()) one.kids.push_back(as_typed(ci.suffix));
       one.entry = k;
       // A cite without a short form can head a gathering but not follow in one.
       bool follows = !author_key.empty() && !empty(without_author);
       if (follows) {
         Out short_one;
         short_one.kids.push_back(std::move(without_author));
-        if (!ci.suffix.empty()) short_one.kids.push_back(as_typed(rich(ci.suffix)));
+        if (!ci.suffix.empty()) short_one.kids.push_back(as_typed(ci.suffix));
         short_one.entry = k;
         short_forms.push_back(std::move(short_one));
       } else {
@@ -2881,7 +3010,7 @@ std::expected<Output, std::string> render(const Request& request) {
     fix_punctuation(full, cloc.punctuation_in_quote());
     RenderedCitation rc;
     children_into(rc.children, full, {});
-    html_into(rc.html, full, {}, &locators);
+    if (request.html) html_into(rc.html, full, {}, &locators);
     output.citations.push_back(std::move(rc));
   }
 
@@ -2941,7 +3070,8 @@ std::expected<Output, std::string> render(const Request& request) {
       }
       Out body = Renderer::join(std::move(parts), layout->get("delimiter"));
       // The layout's affixes wrap the entry; with a first field, the prefix goes before it.
-      XNode affixes = *layout;
+      XNode affixes;
+      affixes.attrs = layout->attrs;
       if (has_first) {
         XNode pre;
         if (auto p = layout->attr("prefix")) pre.attrs.emplace_back("prefix", *p);
@@ -2953,32 +3083,35 @@ std::expected<Output, std::string> render(const Request& request) {
       if (has_first) {
         first.display = Display::LeftMargin;
         body.display = Display::RightInline;
-        whole.kids.push_back(first);
-        whole.kids.push_back(body);
+        whole.kids.push_back(std::move(first));
+        whole.kids.push_back(std::move(body));
       } else {
-        whole.kids.push_back(body);
+        whole.kids.push_back(std::move(body));
       }
       superscript_chars(whole);
       resolve_quotes(whole, loc);
       fix_punctuation(whole, loc.punctuation_in_quote());
       if (has_first) {
-        first = whole.kids[0];
-        body = whole.kids[1];
+        // The text beside the first field is a block of its own: it ends where its words end.
+        trim_end(whole.kids[1]);
+        // The parts go to the caller without their display, which it gives them itself.
         std::vector<Child> fc;
-        Out bare = first;
-        bare.display = Display::None;
-        children_into(fc, bare, {});
+        Display shown = std::exchange(whole.kids[0].display, Display::None);
+        children_into(fc, whole.kids[0], {});
+        whole.kids[0].display = shown;
         if (fc.size() == 1) e.first_field = std::move(fc.front());
         else if (!fc.empty()) e.first_field = Child{Elem{std::move(fc), Display::None, {}}};
-        Out rest = body;
-        rest.display = Display::None;
-        children_into(e.children, rest, {});
+        shown = std::exchange(whole.kids[1].display, Display::None);
+        children_into(e.children, whole.kids[1], {});
+        whole.kids[1].display = shown;
       } else {
         children_into(e.children, whole, {});
       }
-      e.html = "<div class=\"csl-entry\">";
-      html_into(e.html, whole, {}, nullptr);
-      e.html += "</div>";
+      if (request.html) {
+        e.html = "<div class=\"csl-entry\">";
+        html_into(e.html, whole, {}, nullptr);
+        e.html += "</div>";
+      }
       bib.entries.push_back(std::move(e));
     }
     output.bibliography = std::move(bib);

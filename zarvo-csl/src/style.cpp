@@ -103,6 +103,17 @@ std::optional<std::string> read_xml(std::string_view text, XNode& out) {
   return std::nullopt;
 }
 
+namespace {
+
+// A term's text as written; one of nothing but spaces over several lines is the layout of the
+// file around an empty term.
+std::string term_text(const std::string& s) {
+  bool blank = s.find_first_not_of(" \t\r\n") == std::string::npos;
+  return blank && s.find('\n') != std::string::npos ? std::string() : s;
+}
+
+}  // namespace
+
 Locale locale_from_node(const XNode& node) {
   Locale loc;
   loc.lang = std::string(node.get("xml:lang"));
@@ -112,11 +123,11 @@ Locale locale_from_node(const XNode& node) {
         if (t.name != "term") continue;
         Term term;
         if (const XNode* s = t.child("single")) {
-          term.single = s->text;
+          term.single = term_text(s->text);
           const XNode* m = t.child("multiple");
-          term.multiple = m ? m->text : s->text;
+          term.multiple = m ? term_text(m->text) : term.single;
         } else {
-          term.single = term.multiple = t.text;
+          term.single = term.multiple = term_text(t.text);
         }
         term.gender = std::string(t.get("gender"));
         term.gender_form = std::string(t.get("gender-form"));

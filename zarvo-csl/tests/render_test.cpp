@@ -139,6 +139,19 @@ TEST(CslRender, HostileMarkupInValuesStaysBounded) {
   EXPECT_GT(out->citations[1].html.size(), 60000u);
   EXPECT_NE(out->citations[3].html.find("&#60;i&#62;x&#60;/i&#62;"), std::string::npos);
   EXPECT_EQ(out->citations[2].html, "\u201c<i><span style=\"font-style:normal;\"><b>a</b></span></i>\u201d");
+
+  // Given names made into initials look for the end of each tag once, however many open.
+  Request names;
+  names.style = style("<citation><layout delimiter=\"; \"><names variable=\"author\"><name initialize-with=\".\"/></names></layout></citation>");
+  Item opens = book("o", "Oz", "T"), tags = book("t", "Ty", "T");
+  opens.names["author"].front().given = repeat("<", 200000) + "J";
+  tags.names["author"].front().given = repeat("<b>J</b> ", 5000);
+  names.items = {opens, tags};
+  names.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+  auto named = render(names);
+  ASSERT_TRUE(named.has_value()) << named.error();
+  EXPECT_NE(named->citations[0].html.find("Oz"), std::string::npos);
+  EXPECT_NE(named->citations[0].html.find("<b>J.</b><b>J.</b>"), std::string::npos);
 }
 
 // Numbers longer than any the processor computes with are shown as written, never read into a
@@ -347,6 +360,10 @@ TEST(CslRender, NamePartsParticlesAndInitials) {
       {Name{.family = "Grant", .given = "Me."}, "<name initialize-with=\".\"/>", "Me. Grant"},
       {Name{.family = "Axford", .given = "ME"}, "<name initialize-with=\".\"/>", "M. Axford"},
       {Name{.family = "Tserendorj", .given = "TSerendorjiin"}, "<name initialize-with=\".\"/>", "Ts. Tserendorj"},
+      // Markup around a given name's part stays around its initial, the spaces outside it.
+      {Name{.family = "Doe", .given = "<b>John</b> <i>Quincy</i>"}, "<name initialize-with=\". \"/>", "<b>J.</b> <i>Q.</i> Doe"},
+      {Name{.family = "Doe", .given = "<b>J</b>-Q"}, "<name initialize-with=\". \"/>", "<b>J.</b>-Q. Doe"},
+      {Name{.family = "Doe", .given = "<i>Ph.</i> Quincy"}, "<name initialize-with=\". \" initialize=\"false\"/>", "<i>Ph.</i> Quincy Doe"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_name(c.name, c.element), c.want) << c.element;
 }
@@ -373,6 +390,37 @@ TEST(CslJson, FamilyNamesGiveUpTheirParticles) {
     const zarvo::csl::Name& n = items->front().names.at("author").front();
     EXPECT_EQ(n.non_dropping_particle, c.particle) << c.family;
     EXPECT_EQ(n.family, c.rest) << c.family;
+  }
+}
+
+// Lines "name: value" of the note give the variables the item lacks, and leave the note.
+TEST(CslJson, NoteLinesGiveVariables) {
+  struct Case {
+    std::string_view fields, note;
+    std::string_view what, want;  // a variable, a date's parts or a name, and the note left
+  } cases[] = {
+      {"", "event-date: 2004-10-01/2004-10-14", "event-date=2004-10-1/2004-10-14", ""},
+      {"", "original_date: 1850\\nRead twice.", "original-date=1850-0-0", "Read twice."},
+      {"", "{:reviewed-author: Hall || W. C.}", "reviewed-author=Hall|W. C.", ""},
+      {"\"publisher\": \"Own\", ", "publisher: Other\\nSee p. 2: the map", "publisher=Own", "See p. 2: the map"},
+      {"", "Note: Not a variable\\nsee: nothing", "", "Note: Not a variable\nsee: nothing"},
+  };
+  for (const Case& c : cases) {
+    auto items = zarvo::csl::items_from_json("[{\"id\":\"x\", " + std::string(c.fields) + "\"note\":\"" + std::string(c.note) + "\"}]");
+    ASSERT_TRUE(items.has_value()) << items.error();
+    const Item& it = items->front();
+    std::string got;
+    for (const auto& [k, d] : it.dates) {
+      got += k + "=";
+      for (std::size_t i = 0; i < d.parts.size(); ++i)
+        got += (i ? "/" : "") + std::to_string(d.parts[i].year) + "-" + std::to_string(d.parts[i].month) + "-" + std::to_string(d.parts[i].day);
+    }
+    for (const auto& [k, list] : it.names) got += k + "=" + list.front().family + "|" + list.front().given;
+    for (const auto& [k, v] : it.variables)
+      if (k != "note") got += k + "=" + v;
+    EXPECT_EQ(got, c.what) << c.note;
+    auto note = it.variables.find("note");
+    EXPECT_EQ(note == it.variables.end() ? std::string() : note->second, c.want) << c.note;
   }
 }
 
@@ -550,6 +598,14 @@ TEST(CslRender, NoteTermsOpenSentencesAndPunctuatedPrefixesTakeTheDelimitersPlac
     return html;
   };
   const Citation a{.items = {CitationItem{.item = 0}}};
+  // In a note style the text and the notes are read apart: "ibid." follows the cite before it in
+  // the same place, whatever stands in the other.
+  const Citation a_text{.items = {CitationItem{.item = 0}}, .note = 0}, b_note{.items = {CitationItem{.item = 1}}, .note = 1};
+  EXPECT_EQ(run(true, {a_text, b_note, a_text}), (std::vector<std::string>{"a", "b", "Ibid."}));
+  EXPECT_EQ(run(true, {Citation{.items = {CitationItem{.item = 0}}, .note = 1}, Citation{.items = {CitationItem{.item = 1}}, .note = 0},
+                       Citation{.items = {CitationItem{.item = 0}}, .note = 2}}),
+            (std::vector<std::string>{"a", "b", "Ibid."}));
+  EXPECT_EQ(run(false, {a_text, Citation{.items = {CitationItem{.item = 1}}}, a_text}), (std::vector<std::string>{"a", "b", "a"}));
   EXPECT_EQ(run(true, {a, a}), (std::vector<std::string>{"a", "Ibid."}));
   EXPECT_EQ(run(false, {a, a}), (std::vector<std::string>{"a", "ibid."}));
   EXPECT_EQ(run(true, {a, Citation{.items = {CitationItem{.item = 0, .prefix = "See it. "}}}}), (std::vector<std::string>{"a", "See it. Ibid."}));
@@ -563,6 +619,29 @@ TEST(CslRender, NoteTermsOpenSentencesAndPunctuatedPrefixesTakeTheDelimitersPlac
 namespace {
 
 using namespace zarvo::csl;
+
+// A cite's prefix and suffix keep the typographic quotation marks the author typed; straight ones
+// take the locale's marks, by their depth, as in any value.
+TEST(CslRender, CiteAffixesKeepTypedQuotationMarks) {
+  struct Case {
+    std::string_view prefix, suffix, want;
+  } cases[] = {
+      {"meaning \u2018God willing\u2019: ", "", "meaning \u2018God willing\u2019: x"},
+      {"<i>Insha\u2019Allah</i>, \u201cso\u201d ", "", "<i>Insha\u2019Allah</i>, \u201cso\u201d x"},
+      {"he said \"see 'this'\" ", "", "he said \u201csee \u2018this\u2019\u201d x"},
+      {"", " \u2018and that\u2019", "x \u2018and that\u2019"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation><layout><text variable=\"title\"/></layout></citation>");
+    Request req;
+    req.style = st;
+    req.items = {authored("x", "X", 2000)};
+    req.citations = {Citation{.items = {CitationItem{.item = 0, .prefix = std::string(c.prefix), .suffix = std::string(c.suffix)}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.prefix << c.suffix;
+  }
+}
 
 TEST(CslRender, TitleAndSentenceCase) {
   struct Case {
@@ -660,6 +739,11 @@ TEST(CslRender, MacrosAndSubstitutes) {
       {"<citation><layout><names variable=\"author\"><substitute><group delimiter=\"; \"><names variable=\"editor\"/>"
        "<names variable=\"editor\"><label form=\"short\"/></names></group></substitute></names></layout></citation>",
        "A. Ode"},
+      // a macro that shows a value counts as shown content for its group, as a group does
+      {"<macro name=\"nd\"><text value=\"n.d.\"/></macro><citation><layout><group delimiter=\", \">"
+       "<text macro=\"nd\"/><group delimiter=\" \"><label variable=\"page\"/><text variable=\"page\"/></group>"
+       "</group></layout></citation>",
+       "n.d."},
   };
   for (const Case& c : cases) EXPECT_EQ(cite_in(c.body, plain_book), c.want) << c.body;
 
@@ -896,6 +980,135 @@ TEST(CslRender, GivenNameDisambiguation) {
 namespace {
 
 using namespace zarvo::csl;
+
+// Beside a first field set apart the entry's text is a block that ends with its words; an entry
+// without one keeps what its layout gives.
+TEST(CslRender, TheTextBesideAFirstFieldEndsWithItsWords) {
+  struct Case {
+    std::string_view bib_attrs, want;
+  } cases[] = {
+      {"second-field-align=\"flush\"",
+       "<div class=\"csl-entry\">\n    <div class=\"csl-left-margin\">1. </div><div class=\"csl-right-inline\">x. A.</div>\n  </div>"},
+      {"", "<div class=\"csl-entry\">1. x. A. </div>"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation><layout><text variable=\"title\"/></layout></citation><bibliography " + std::string(c.bib_attrs) +
+                    "><layout><text variable=\"citation-number\" suffix=\". \"/><text variable=\"title\" suffix=\". \"/>"
+                    "<group suffix=\". \"><names variable=\"author\"><name form=\"short\"/></names></group>"
+                    "<text variable=\"URL\" prefix=\" \"/></layout></bibliography>");
+    Request req;
+    req.style = st;
+    Item it = authored("x", "A", 2000);
+    req.items = {it};
+    req.all_items = true;
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    ASSERT_TRUE(out->bibliography.has_value());
+    EXPECT_EQ(out->bibliography->entries.at(0).html, c.want);
+  }
+}
+
+// Terms in a script written without spaces ("等", "和") join the names beside them directly.
+TEST(CslRender, EtAlAndAndTermsSpacedByTheirScript) {
+  struct Case {
+    std::string_view et_al, and_term, name_attrs, want;
+  } cases[] = {
+      {"\u7b49", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu\u7b49"},
+      {"et al.", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu et al."},
+      {"et al.", "\u548c", "and=\"text\" delimiter-precedes-last=\"never\"", "Zu, Yo\u548cXi"},
+      {"et al.", "and", "and=\"text\"", "Zu, Yo, and Xi"},
+      {"\u3001\u7b49", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu\u3001\u7b49"},  // a full-width mark
+      {"\n      ", "and", "et-al-min=\"3\" et-al-use-first=\"1\"", "Zu"},  // only the file's layout: no term
+  };
+  for (const Case& c : cases) {
+    auto st = style("<locale><terms><term name=\"et-al\">" + std::string(c.et_al) + "</term><term name=\"and\">" +
+                    std::string(c.and_term) + "</term></terms></locale><citation><layout><names variable=\"author\">"
+                    "<name form=\"short\" " + std::string(c.name_attrs) + "/></names></layout></citation>");
+    Item it = authored("x", "", 2000);
+    for (const char* f : {"Zu", "Yo", "Xi"}) it.names["author"].push_back(Name{.family = f, .given = "A"});
+    Request req;
+    req.style = st;
+    req.items = {it};
+    req.citations = {Citation{.items = {CitationItem{.item = 0}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want) << c.et_al << c.and_term;
+  }
+}
+
+// Works whose later, shorter cites read alike take the disambiguate condition, though their first
+// cites differ; a work whose later cite stands apart does not.
+TEST(CslRender, LaterCitesThatReadAlikeAreToldApart) {
+  auto st = parse_style(
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"note\"><citation><layout delimiter=\"; \">"
+      "<choose><if position=\"first\"><group delimiter=\", \"><names variable=\"author\"/><text variable=\"title\"/></group></if>"
+      "<else><group delimiter=\", \"><names variable=\"author\"><name form=\"short\"/></names>"
+      "<choose><if disambiguate=\"true\"><text variable=\"title\"/></if></choose>"
+      "<text variable=\"first-reference-note-number\" prefix=\"n. \"/></group></else></choose></layout></citation></style>");
+  ASSERT_TRUE(st.has_value()) << st.error();
+  Item a = book("a", "Doe", "Book A"), b = book("b", "Doe", "Book B"), c = book("c", "Roe", "Book C");
+  struct Case {
+    std::vector<Citation> citations;
+    std::vector<std::string> want;
+  } cases[] = {
+      // both of Doe's works first cited in note 1: "Doe, n. 1" would name either
+      {{Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}, .note = 1}, Citation{.items = {CitationItem{.item = 0}}, .note = 2}},
+       {"A. Doe, Book A; A. Doe, Book B", "Doe, Book A, n. 1"}},
+      // first cited in notes of their own, the later cites differ by the note
+      {{Citation{.items = {CitationItem{.item = 0}}, .note = 1}, Citation{.items = {CitationItem{.item = 1}}, .note = 2},
+        Citation{.items = {CitationItem{.item = 0}}, .note = 3}},
+       {"A. Doe, Book A", "A. Doe, Book B", "Doe, n. 1"}},
+      {{Citation{.items = {CitationItem{.item = 2}}, .note = 1}, Citation{.items = {CitationItem{.item = 2}}, .note = 2}},
+       {"A. Roe, Book C", "Roe, n. 1"}},
+  };
+  for (const Case& k : cases) {
+    Request req;
+    req.style = *st;
+    req.items = {a, b, c};
+    req.citations = k.citations;
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    std::vector<std::string> got;
+    for (const auto& cit : out->citations) got.push_back(cit.html);
+    EXPECT_EQ(got, k.want);
+  }
+}
+
+// Cites are told apart by what names the work: two works that differ only in the date they were
+// read on still take year suffixes.
+TEST(CslRender, TheAccessedDateDoesNotTellWorksApart) {
+  auto undated = [](std::string id, std::string title, int accessed) {
+    Item it;
+    it.id = std::move(id);
+    it.type = "webpage";
+    it.names["author"] = {Name{.family = "Doe", .given = "J."}};
+    it.variables["title"] = std::move(title);
+    it.dates["accessed"] = Date{.parts = {{accessed, 6, 1}}};
+    return it;
+  };
+  struct Case {
+    std::string_view shown;  // what the cite shows beside the name
+    std::vector<Item> items;
+    std::string_view want;
+  } cases[] = {
+      {"", {undated("a", "Page", 1965), undated("b", "Page", 2065)}, "Doe n.d.-a [1965]; Doe n.d.-b [2065]"},
+      {"<text variable=\"title\" prefix=\" \"/>", {undated("a", "Page", 1965), undated("b", "Other", 2065)},
+       "Doe Page [1965]; Doe Other [2065]"},
+  };
+  for (const Case& c : cases) {
+    auto st = style("<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><group delimiter=\" \">"
+                    "<names variable=\"author\"><name form=\"short\"/></names><group><text term=\"no date\" form=\"short\"/>"
+                    "<text variable=\"year-suffix\" prefix=\"-\"/></group></group>" + std::string(c.shown) +
+                    "<date variable=\"accessed\" prefix=\" [\" suffix=\"]\"><date-part name=\"year\"/></date></layout></citation>");
+    Request req;
+    req.style = st;
+    req.items = c.items;
+    req.citations = {Citation{.items = {CitationItem{.item = 0}, CitationItem{.item = 1}}}};
+    auto out = render(req);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->citations[0].html, c.want);
+  }
+}
 
 // A label made of the names and the year, with a year suffix after it when the style places none.
 TEST(CslRender, CitationLabels) {

@@ -200,6 +200,20 @@ TEST(CompileBibliography, APlainSupplementIsTheLocatorTheStyleCompares) {
   EXPECT_NE(notes.text.find(squeezed("¹ The TeXbook ² IbidAt ³ IbidSame")), std::string::npos) << notes.text;
 }
 
+TEST(CompileBibliography, IbidInNotesLooksPastCitationsInTheText) {
+  // A prose citation stays in the text; the next note still refers back to the note before it.
+  const std::string csl =
+      "<?xml version=\"1.0\"?><style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"note\" version=\"1.0\">"
+      "<info><title>N</title><id>n</id></info><citation><layout><choose>"
+      "<if position=\"ibid\"><text value=\"IbidSame\"/></if>"
+      "<else><text variable=\"title\"/></else></choose></layout></citation></style>";
+  const Result r = compile_files(
+      "#set cite(style: \"n.csl\")\nA @knuth. B #cite(<lamport>, form: \"prose\"). C @knuth.\n#bibliography(\"refs.bib\")",
+      {{"/refs.bib", std::string(kRefs)}, {"/n.csl", csl}});
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_NE(r.text.find(squeezed("¹ The TeXbook ² IbidSame")), std::string::npos) << r.text;
+}
+
 TEST(CompileBibliography, AStyleWithoutBibliographyFormatsCitationsOnly) {
   const std::string csl =
       "<?xml version=\"1.0\"?><style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\">"

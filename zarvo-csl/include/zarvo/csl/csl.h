@@ -96,6 +96,7 @@ struct Request {
   std::vector<Citation> citations{};  // in document order
   // The bibliography lists the cited works; with `all_items` every item of `items`.
   bool all_items = false;
+  bool html = true;  // the HTML of citations and entries too, beside their children
 };
 
 // ---- Output tree -------------------------------------------------------------------------------
@@ -155,14 +156,14 @@ struct Child {
 
 struct RenderedCitation {
   std::vector<Child> children{};
-  std::string html{};  // the same citation as HTML, as the developer tool prints it
+  std::string html{};  // the same citation as HTML, as the developer tool prints it (if asked for)
 };
 
 struct BibliographyEntry {
   std::string key{};                   // the item's `id`
   std::optional<Child> first_field{};  // the part placed before the entry (number, label)
   std::vector<Child> children{};
-  std::string html{};                  // the `<div class="csl-entry">` of this entry
+  std::string html{};                  // the `<div class="csl-entry">` of this entry (if asked for)
 };
 
 struct RenderedBibliography {

@@ -91,6 +91,7 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
   csl::Request request;
   request.style = bib_style.data->style;
   request.locale = locale_of(bib.lang, bib.region);
+  request.html = false;  // the works are content; HTML is for the developer tool
   std::vector<std::size_t> item_of(entries.items.size(), SIZE_MAX);
   const auto item_index = [&](std::size_t entry) {
     if (item_of[entry] == SIZE_MAX) {
