@@ -288,7 +288,9 @@ TEST(GlyphSubstitution, AppliesSingleAndAlternateSubstitutions) {
   // Script alternates need an alternate substitution as the ssty feature's first lookup.
   EXPECT_TRUE(script_alternates(gsub_with("ssty", 3, alternate.s)));
   EXPECT_FALSE(script_alternates(gsub_with("ssty", 1, single1.s)));
-  auto forms = script_alternates(gsub_with("ssty", 3, alternate.s));
+  // The substitution reads the table in place: the table outlives it.
+  const std::string ssty = gsub_with("ssty", 3, alternate.s);
+  auto forms = script_alternates(ssty);
   EXPECT_EQ(forms->alternate_count(7), 2u);
   EXPECT_EQ(forms->alternate_count(8), 1u);
   EXPECT_EQ(forms->alternate_count(9), 0u);
