@@ -141,7 +141,9 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
     ASSERT_FALSE(out.error().empty());
     const std::string message(out.error()[0].message.view());
     EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), message), c.messages.end()) << message;
-    if (memory_counting_active()) EXPECT_LT(peak_rss_bytes(), std::uint64_t{1792} << 20);
+    if (memory_counting_active()) {
+      EXPECT_LT(peak_rss_bytes(), std::uint64_t{1792} << 20);
+    }
   }
 }
 
