@@ -497,7 +497,8 @@ TEST(PrintNotes, MarkersLinkToTheChaptersOwnNotes) {
   PdfMetadata metadata;
   metadata.title = "Notes";
   auto theme = read_pdf_theme("{}");
-  const BookMarkupRequest request{chapters, metadata, *theme, *find_trim("6x9"), "any", 0.75, "kdp-paperback", FrontMatter::Exclude};
+  const TrimEntry trim = *find_trim("6x9");  // the request holds it by reference
+  const BookMarkupRequest request{chapters, metadata, *theme, trim, "any", 0.75, "kdp-paperback", FrontMatter::Exclude};
   const GeneratedBook book = generate_book_markup(request, project_image_helpers());
   auto document = compile_book(book);
   ASSERT_TRUE(document) << zarvo::diagnostics_text(document.error());

@@ -26,9 +26,11 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-Json kdp_cases() {
-  const fs::path path = fs::path(FOLIVRA_TEST_SOURCE_DIR) / "tests/fixtures/kdp-rules.json";
-  return Json::parse(read_file(path));
+// Read once and kept: the tests walk members of it (a loop over a member of a returned
+// temporary would walk freed nodes).
+const Json& kdp_cases() {
+  static const Json cases = Json::parse(read_file(fs::path(FOLIVRA_TEST_SOURCE_DIR) / "tests/fixtures/kdp-rules.json"));
+  return cases;
 }
 
 ColorMode colour_of(const Json& c) {

@@ -15,6 +15,7 @@
 #include "compile_harness.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/memory_world.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 namespace {
@@ -118,8 +119,15 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
        {"failed to parse BibLaTeX file (/refs.bib:1: entry `x` has more than 4096 fields)"},
        {{"/refs.bib", "@xdata{x" + numbered(", f{i} = {v}", 400000) + "}\n@misc{a, xdata = {x}}\n"}}},
   };
+  // A build that does not count allocations (one with a sanitizer's allocator) keeps no memory
+  // budget: the documents that only the budget ends would take the machine's memory instead.
+  const auto ended_by_memory = [](const Hostile& c) {
+    return std::any_of(c.messages.begin(), c.messages.end(),
+                       [](const std::string& m) { return m.starts_with("the document needs more memory"); });
+  };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!memory_counting_active() && ended_by_memory(c)) continue;
     MemoryWorld world;
     world.add_file("/main.zvo", Bytes::copy_of(c.source));
     for (const auto& [path, bytes] : c.files) world.add_file(path, Bytes::copy_of(bytes));
@@ -133,12 +141,15 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
     ASSERT_FALSE(out.error().empty());
     const std::string message(out.error()[0].message.view());
     EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), message), c.messages.end()) << message;
-    EXPECT_LT(peak_rss_bytes(), std::uint64_t{1792} << 20);
+    if (memory_counting_active()) {
+      EXPECT_LT(peak_rss_bytes(), std::uint64_t{1792} << 20);
+    }
   }
 }
 
 // The compile after a refused one is not refused for it: nothing of the spent budget stays.
 TEST(CompileHostile, TheNextCompileHasItsWholeBudget) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
   compile_test::Outcome refused;
   CompileOptions options;
   options.max_memory_bytes = std::uint64_t{64} << 20;

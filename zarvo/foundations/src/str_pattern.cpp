@@ -21,11 +21,16 @@ namespace zarvo {
 
 namespace {
 
-// Linear-time substring search (the C library's two-way searcher).
+// Linear-time substring search (the C library's two-way searcher). A one-byte pattern is a
+// byte search, which reads no further than the hit: the address sanitizer's memmem checks the
+// whole rest of the text at every call, which made splitting a long text at a one-byte
+// separator quadratic under it.
 std::size_t find_text(std::string_view text, std::string_view pattern, std::size_t from) {
   if (from > text.size()) return std::string_view::npos;
   if (pattern.empty()) return from;
-  const void* hit = memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
+  const void* hit = pattern.size() == 1
+                        ? std::memchr(text.data() + from, static_cast<unsigned char>(pattern[0]), text.size() - from)
+                        : memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
 }
 

@@ -57,6 +57,23 @@ TEST(Content, CopiesShareAndChangesCopyFirst) {
   EXPECT_EQ(*content_to<StrongElem>(a)->delta.get(), 100);
 }
 
+// A handle given a field of the record it is the only holder of (a walk down the bodies) takes
+// the field whole before that record is freed.
+TEST(Content, TakesAFieldOfTheRecordItReleases) {
+  const Content inner = text("x");
+  for (const bool by_move : {false, true}) {
+    Content c = strong_of(strong_of(inner));
+    if (by_move) {
+      c = std::move(content_payload_mut<StrongElem>(c).body);
+    } else {
+      c = content_to<StrongElem>(c)->body;
+    }
+    ASSERT_NE(content_to<StrongElem>(c), nullptr) << by_move;
+    EXPECT_EQ(c.ops(), strong_of(inner).ops());
+    EXPECT_EQ(content_to<StrongElem>(c)->body.record(), inner.record());
+  }
+}
+
 TEST(Content, HeaderChangesKeepTheElementHashButNotTheRecordHash) {
   Content a = strong_of(text("x"));
   const Hash128 digest = content_element_digest(a);

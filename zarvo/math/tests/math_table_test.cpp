@@ -288,7 +288,9 @@ TEST(GlyphSubstitution, AppliesSingleAndAlternateSubstitutions) {
   // Script alternates need an alternate substitution as the ssty feature's first lookup.
   EXPECT_TRUE(script_alternates(gsub_with("ssty", 3, alternate.s)));
   EXPECT_FALSE(script_alternates(gsub_with("ssty", 1, single1.s)));
-  auto forms = script_alternates(gsub_with("ssty", 3, alternate.s));
+  // The substitution reads the table in place: the table outlives it.
+  const std::string ssty = gsub_with("ssty", 3, alternate.s);
+  auto forms = script_alternates(ssty);
   EXPECT_EQ(forms->alternate_count(7), 2u);
   EXPECT_EQ(forms->alternate_count(8), 1u);
   EXPECT_EQ(forms->alternate_count(9), 0u);
@@ -425,7 +427,8 @@ TEST(GlyphSubstitution, SubstitutesPastTheGlyphCountAreNone) {
   EXPECT_EQ(glyph_substitution_new(gsub_with("ss01", 1, single1.s), ss01, 1, 100)->apply(5), 4);
   EXPECT_EQ(glyph_substitution_new(gsub_with("ss01", 1, single2.s), ss01, 1, 35)->apply(4), std::nullopt);
   EXPECT_EQ(glyph_substitution_new(gsub_with("ss01", 1, single2.s), ss01, 1, 35)->apply(3), 30);
-  auto forms = script_alternates(gsub_with("ssty", 3, alternate.s), 50);
+  const std::string ssty = gsub_with("ssty", 3, alternate.s);
+  auto forms = script_alternates(ssty, 50);
   ASSERT_TRUE(forms);
   EXPECT_EQ(forms->alternate(7, 0), std::nullopt) << "glyph 70 of 50";
   EXPECT_EQ(forms->alternate(7, 1), 35);

@@ -237,7 +237,9 @@ TEST(TextStyle, EmPartsThatAreNoNumbersCountAsZero) {
     EXPECT_EQ(resolve_text_em(Em::of(c.em), at_ten), Abs::points(c.expected)) << c.em;
   }
   Styles huge = set_of({{"size", "1e308 * 1pt"}}), twice = set_of({{"size", "10em"}});
-  const StyleChain overflowing = StyleChain().chain(huge).chain(twice);
+  // A link borrows its outer link: the outer one is kept on this stack as well.
+  const StyleChain at_huge = StyleChain().chain(huge);
+  const StyleChain overflowing = at_huge.chain(twice);
   EXPECT_EQ(resolve_text_size(overflowing), Abs::zero());
   EXPECT_EQ(resolve_text_em(Em::of(1e10), StyleChain().chain(huge)), Abs::zero());
 }

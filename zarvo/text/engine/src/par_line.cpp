@@ -281,7 +281,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
         edge->first_cut = g.x_offset;
         edge->first_trimmed = true;
       }
-      if (edge == &*line.end_run && line.end_run) width = width - finite_product(ev(edge->first_cut), edge->run.size());
+      if (line.end_run && edge == &*line.end_run) width = width - finite_product(ev(edge->first_cut), edge->run.size());
     }
   }
   if (line.start_run) width = width + line.start_run->width();

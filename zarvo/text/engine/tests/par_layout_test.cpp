@@ -251,6 +251,9 @@ TEST(ParLayout, QuickMeasuresEqualThoseOfBuiltLines) {
       "\u6f22\u5b57\u30c6\u30ad\u30b9\u30c8\u3001\u3053\u308c\u306f\u300c\u30c6\u30b9\u30c8\u300d\u3067\u3059\u3002"
       "Latin \u6df7\u5728 text \u3067\u3059\u3002",
       "Hello world and \u05e9\u05dc\u05d5\u05dd \u05e2\u05dc\u05d9\u05db\u05dd friends of the paragraph.",
+      // Lines that start at an opening mark inside a run and end where another run ends: the
+      // start is cut, the end is not.
+      "Words \u201cquoted\u201d and \u05e9\u05dc\u05d5\u05dd",
   };
   std::size_t compared = 0;
   for (const char* text : texts) {

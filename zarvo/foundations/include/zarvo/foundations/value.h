@@ -214,6 +214,24 @@ class Content {
   Content() noexcept = default;  // an empty handle; use content_empty() for empty content
   Content(Rc<ElementRecord> record, const ElementOps* ops, Span span = Span::detached()) noexcept
       : rec_(std::move(record)), ops_(ops), span_(span) {}
+  Content(const Content&) noexcept = default;
+  Content(Content&&) noexcept = default;
+  // The source may live inside the record this handle releases (`c = body_of(c)`): it is
+  // copied whole before the old record goes, never read member by member after it.
+  Content& operator=(const Content& o) noexcept {
+    Content(o).swap(*this);
+    return *this;
+  }
+  Content& operator=(Content&& o) noexcept {
+    Content(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~Content() = default;
+  void swap(Content& o) noexcept {
+    rec_.swap(o.rec_);
+    std::swap(ops_, o.ops_);
+    std::swap(span_, o.span_);
+  }
 
   const ElementRecord* record() const noexcept;
   const Rc<ElementRecord>& record_handle() const noexcept { return rec_; }

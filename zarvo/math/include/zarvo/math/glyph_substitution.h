@@ -2,7 +2,7 @@
 
 // One substitution subtable of a font's GSUB table, prepared for direct application to glyph
 // ids: what a math font's requested features and its script-size forms ("ssty") do to a glyph.
-// Reads the table in place; damaged data gives no substitution, never a read outside the table,
+// Reads the table in place (the table must outlive the substitution); damaged data gives no substitution, never a read outside the table,
 // and a substitute past the font's glyph count is no substitute.
 
 #include <cstddef>
