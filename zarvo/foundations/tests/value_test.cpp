@@ -104,6 +104,30 @@ TEST(Value, CopyOnWriteLeavesOtherCopies) {
   EXPECT_EQ(value_repr(moved), "(1, 2, 3)");
 }
 
+// A value given one of its own items or entries keeps it whole, however it is given (the old
+// value, and the storage the source lived in, go only after it is taken).
+TEST(Value, TakesAnItemOfWhatItReleases) {
+  const Value inner = Arr({I(1), Value::str(Str("a text too long to be kept inline"))});
+  for (const bool by_move : {false, true}) {
+    Value v = Arr({inner, I(2)});
+    if (by_move) {
+      v = std::move(v.as_array_mut()[0]);
+    } else {
+      v = v.as_array()[0];
+    }
+    EXPECT_EQ(value_repr(v), value_repr(inner)) << by_move;
+    Dict d;
+    d.insert(Str("k"), inner);
+    Value w = Value::dict(std::move(d));
+    if (by_move) {
+      w = std::move(*w.as_dict_mut().get_mut("k"));
+    } else {
+      w = *w.as_dict().get("k");
+    }
+    EXPECT_EQ(value_repr(w), value_repr(inner)) << by_move;
+  }
+}
+
 TEST(Value, DictionaryOrderAndIndex) {
   Dict d;
   for (int i = 0; i < 100; ++i) d.insert(Str("k" + std::to_string(i)), I(i));

@@ -354,10 +354,13 @@ class Value {
     }
     return *this;
   }
+  // The source may live inside what this value releases (`v = std::move(v.as_array_mut()[0])`):
+  // it is taken whole before the old value goes.
   Value& operator=(Value&& o) noexcept {
     if (this != &o) {
+      Value taken(std::move(o));
       destroy();
-      new (this) Value(std::move(o));
+      new (this) Value(std::move(taken));
     }
     return *this;
   }
