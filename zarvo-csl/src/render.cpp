@@ -2834,11 +2834,8 @@ std::expected<Output, std::string> render(const Request& request) {
             (void)render_layout(cstyle, cstyle.bibliography, cloc, cite, true, &capture);
           if (!empty(capture.date)) {
             body = std::move(capture.date);
-            // A style that prints the suffix itself does so beside the date, not in it.
-            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) as_node(body).kids.push_back(leaf(cite.year_suffix));
-            break;
-          }
-          if (auto d = cite.item->dates.find("issued"); d != cite.item->dates.end() && !d->second.parts.empty() && d->second.parts[0].year) {
+          } else if (auto d = cite.item->dates.find("issued");
+                     d != cite.item->dates.end() && !d->second.parts.empty() && d->second.parts[0].year) {
             XNode year;
             year.name = "date";
             year.attrs.emplace_back("variable", "issued");
@@ -2848,10 +2845,12 @@ std::expected<Output, std::string> render(const Request& request) {
             year.children.push_back(std::move(part));
             Renderer yr{cstyle, cloc, cite, {}};
             body = yr.render(year);
-            if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) as_node(body).kids.push_back(leaf(cite.year_suffix));
           } else {
             body = leaf(cloc.text("no date", "short"));
+            break;
           }
+          // A style that prints the suffix itself does so beside the date, not in it.
+          if (!cite.implicit_year_suffix && !cite.year_suffix.empty()) as_node(body).kids.push_back(leaf(cite.year_suffix));
           break;
         }
       }

@@ -162,12 +162,22 @@ bool scans_as_date(std::u32string_view v) {
   return minus;
 }
 
-// Whether the text starts with a character that ends a value for the reader.
-bool ends_value(std::string_view s) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  const std::size_t n = std::min<std::size_t>(s.size(), lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
+// The character that starts at byte `i` of UTF-8 text, and its length in bytes.
+struct Utf8Char {
+  char32_t c;
+  std::size_t bytes;
+};
+Utf8Char utf8_at(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const std::size_t n = std::min<std::size_t>(s.size() - i, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
   char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return {c, n};
+}
+
+// Whether the character at byte `i` ends a value for the reader.
+bool ends_value(std::string_view s, std::size_t i) {
+  const char32_t c = utf8_at(s, i).c;
   return skipped_after_break(c) || c == 0x85 || c == 0x2028 || c == 0x2029 || c == ']' || c == '}' || c == ',' ||
          c == '#';
 }
@@ -237,10 +247,7 @@ loading::TomlReaderText loading::toml_reader_text(std::string_view s) {
         return out;
       }
     }
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    const auto [c, n] = utf8_at(s, i);
     const std::string_view bytes = s.substr(i, n);
     std::size_t width = 1;  // characters this one takes in the text the reader gets
     if (reader_cannot_classify(c) && (in == In::Items || (in == In::MultiBasic && (escaped || after_break)))) {
@@ -271,7 +278,7 @@ loading::TomlReaderText loading::toml_reader_text(std::string_view s) {
             // ("2000-01-01 1") sends the reader scanning on for a time from a place it asserts
             // is no terminator: such a value is refused here with the reader's own message.
             if (c == ' ' && scans_as_date(bare_chars) && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9' &&
-                i + 2 < s.size() && ends_value(s.substr(i + 2))) {
+                i + 2 < s.size() && ends_value(s, i + 2)) {
               out.refusal = parse_failure("Error while parsing value: could not determine value type", bare_line,
                                           bare_column);
               return out;
