@@ -178,8 +178,8 @@ Utf8Char utf8_at(std::string_view s, std::size_t i) {
 // Whether the character at byte `i` ends a value for the reader.
 bool ends_value(std::string_view s, std::size_t i) {
   const char32_t c = utf8_at(s, i).c;
-  return skipped_after_break(c) || c == 0x85 || c == 0x2028 || c == 0x2029 || c == ']' || c == '}' || c == ',' ||
-         c == '#';
+  return skipped_after_break(c) || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029 || c == ']' ||
+         c == '}' || c == ',' || c == '#';
 }
 
 // A character the reader classifies soundly and refuses wherever one of those above is refused

@@ -346,6 +346,9 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
       {"f=055H-11-1\x08 1 ", "could not determine value type at line 1 column 3)"},
       {"d = [2000-01-01 1]", "could not determine value type at line 1 column 6)"},
       {"d = {a = 20_00-01-01 1, b = 2}", "could not determine value type at line 1 column 10)"},
+      // A vertical tab or form feed ends a value for the reader as a line break does (a fuzz find).
+      {"_=3-EU-EU-ED 7\x0b[\x01[[", "could not determine value type at line 1 column 3)"},
+      {"d = 2000-01-01 1\f", "could not determine value type at line 1 column 5)"},
   };
   for (const auto& [input, tail] : refused) {
     auto r = toml_decode(input);
@@ -380,6 +383,18 @@ TEST(Toml, CharactersTheReaderWouldMisjudge) {
 // U+FB26..U+FEFE): none of those may reach it there, the code points next to them do. An
 // optimised build may happen to read such a character as no whitespace, so the messages
 // above cannot tell whether it reached the table; the text handed over can.
+// A date followed by a space and one digit that ends there never reaches the reader, whose
+// scan for a time would run from the end of the value: the messages above cannot tell, since the
+// reader gives the same one where its own check of that place is compiled out.
+TEST(Toml, DateShapesTheReaderWouldScanPastAreRefusedFirst) {
+  const std::string refused[] = {"d = 2000-01-01 1\n", "f=055H-11-1\x08 1 ", "_=3-EU-EU-ED 7\x0b", "d = 2000-01-01 1\f",
+                                 "d = [2000-01-01 1]"};
+  for (const std::string& input : refused) EXPECT_TRUE(loading::toml_reader_text(input).refusal) << input;
+  // A time may follow; two digits do not end the scan early; a value of another kind is not a date.
+  const std::string handed[] = {"d = 2000-01-01 10:11:12", "d = 2000-01-01 12 ", "d = 2000-01-0t 1 ", "d = 2000-01-01 1"};
+  for (const std::string& input : handed) EXPECT_FALSE(loading::toml_reader_text(input).refusal) << input;
+}
+
 TEST(Toml, ReaderIsHandedOnlyCharactersItsTablesDefine) {
   const std::string stand_in = "\u0500";
   const std::pair<std::string, std::string> cases[] = {
