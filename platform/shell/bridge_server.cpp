@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "lib/path_scope.h"
 #include "shell/page_dialogs.h"
 #include "shell/shell.h"
 #include "shell_data.h"
@@ -47,10 +48,6 @@ void send_body(httplib::Response& res, std::string body, const char* content_typ
 void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
   send_body(res, dump(body), "application/json");
-}
-
-void refuse(httplib::Response& res, std::string_view why) {
-  send_json(res, 403, {{"ok", false}, {"error", "Forbidden: " + std::string(why)}});
 }
 
 // Answers that the HTTP library makes itself (a malformed request, an unknown route) get the
@@ -124,38 +121,27 @@ struct BridgeServer::Impl {
 
   explicit Impl(Shell& s) : shell(s), server(ConnectionLimits{}, body_limit_of) {}
 
-  // Host, Origin and fetch-site checks, then the token. Runs before every route.
-  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
+  // Host, Origin and fetch-site checks, then the token: why the request is refused, if it is.
+  // Runs before every route, and on the head of a request with a body before any of it is read.
+  std::optional<BodyRefusal> refusal_of(const httplib::Request& req) const {
+    const auto forbidden = [](std::string why) { return BodyRefusal{403, "Forbidden: " + why}; };
     // A second copy of these could say something else to whatever reads the first.
     for (const char* name : {"Host", "Origin"}) {
-      if (req.get_header_value_count(name) > 1) {
-        refuse(res, "duplicate " + std::string(name) + " header");
-        return httplib::Server::HandlerResponse::Handled;
-      }
+      if (req.get_header_value_count(name) > 1) return forbidden("duplicate " + std::string(name) + " header");
     }
     if (req.get_header_value_count("Content-Length") > 1) {
-      send_json(res, 400, {{"ok", false}, {"error", "Bad Request: duplicate Content-Length header"}});
-      return httplib::Server::HandlerResponse::Handled;
+      return BodyRefusal{400, "Bad Request: duplicate Content-Length header"};
     }
     const std::string p = std::to_string(port);
     const std::string host = req.get_header_value("Host");
-    if (host != "127.0.0.1:" + p && host != "localhost:" + p) {
-      refuse(res, "unexpected Host");
-      return httplib::Server::HandlerResponse::Handled;
-    }
+    if (host != "127.0.0.1:" + p && host != "localhost:" + p) return forbidden("unexpected Host");
     if (req.has_header("Origin")) {
       const std::string origin = req.get_header_value("Origin");
-      if (origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p) {
-        refuse(res, "foreign Origin");
-        return httplib::Server::HandlerResponse::Handled;
-      }
+      if (origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p) return forbidden("foreign Origin");
     }
     if (req.has_header("Sec-Fetch-Site")) {
       const std::string site = req.get_header_value("Sec-Fetch-Site");
-      if (site == "cross-site" || site == "same-site") {
-        refuse(res, "cross-site request");
-        return httplib::Server::HandlerResponse::Handled;
-      }
+      if (site == "cross-site" || site == "same-site") return forbidden("cross-site request");
     }
     const std::string& token = shell.token();
     bool authorised = token_matches(req.get_header_value(std::string(kTokenHeader).c_str()), token);
@@ -164,11 +150,28 @@ struct BridgeServer::Impl {
       authorised = token_matches(req.get_param_value("token"), token) ||
                    token_matches(cookie_value(req, kTokenCookie), token);
     }
-    if (!authorised) {
-      refuse(res, "missing or wrong token");
-      return httplib::Server::HandlerResponse::Handled;
+    if (!authorised) return forbidden("missing or wrong token");
+    return std::nullopt;
+  }
+
+  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) const {
+    const auto refusal = refusal_of(req);
+    if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+    send_json(res, refusal->status, {{"ok", false}, {"error", refusal->message}});
+    return httplib::Server::HandlerResponse::Handled;
+  }
+
+  // A large body that names a file the page was not given is answered as the command would
+  // answer it, from its first KiB: nothing of the rest is read.
+  static BodyStartVerdict judge_body_start(std::string_view target, std::string_view start, bool whole) {
+    const std::string_view key = command_scoped_path_key(command_of(target));
+    if (key.empty()) return {};
+    const LeadingMember path = leading_string_member(start, key, whole);
+    if (path.kind == LeadingMember::Kind::Unknown) return {BodyStartVerdict::Kind::NeedMore, {}};
+    if (path.kind == LeadingMember::Kind::Found && !path_in_scope(path.value)) {
+      return {BodyStartVerdict::Kind::Refuse, {200, std::string(kPathNotChosen)}};
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return {};
   }
 
   // Waits for the command's one answer. The responder may be called from any thread.
@@ -327,6 +330,8 @@ std::expected<int, std::string> BridgeServer::start(int port, PortChoice choice)
   s.server.set_read_timeout(30, 0);
   s.server.set_write_timeout(30, 0);
   s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) { return s.guard(req, res); });
+  s.server.set_head_check([&s](const httplib::Request& head) { return s.refusal_of(head); });
+  s.server.set_body_start_check(Impl::judge_body_start);
   s.server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));
     res.set_header("X-Content-Type-Options", "nosniff");

@@ -89,29 +89,30 @@ std::expected<fs::path, std::string> resolve_fully(const fs::path& given) {
 }  // namespace
 
 ChooserFolders ChooserFolders::from_environment() {
-  std::vector<Root> roots;
-  const fs::path home = home_dir();
-  if (home.empty()) return ChooserFolders({});
-  roots.push_back({"Home", home});
-  for (const UserDir& d : user_dirs()) roots.push_back({root_name(d.key), d.path});
-  return ChooserFolders(std::move(roots));
+  std::vector<Root> folders;
+  for (const UserDir& d : user_dirs()) folders.push_back({root_name(d.key), d.path});
+  return ChooserFolders(DocumentPlaces::from_environment(), std::move(folders));
 }
 
-ChooserFolders::ChooserFolders(std::vector<Root> roots) {
-  for (Root& root : roots) {
+ChooserFolders::ChooserFolders(DocumentPlaces places, std::vector<Root> user_folders) : places_(std::move(places)) {
+  if (places_.home().empty()) return;
+  user_folders.insert(user_folders.begin(), Root{"Home", places_.home()});
+  for (Root& root : user_folders) {
     std::error_code ec;
     fs::path resolved = fs::canonical(root.path, ec);
-    if (ec || !fs::is_directory(resolved, ec)) continue;
+    // A user folder outside home, or a hidden or settings one, is no place to offer.
+    if (ec || !fs::is_directory(resolved, ec) || !inside(resolved)) continue;
     const bool seen = std::ranges::any_of(roots_, [&](const Root& r) { return r.path == resolved; });
     if (!seen) roots_.push_back({std::move(root.name), std::move(resolved)});
   }
 }
 
-bool ChooserFolders::inside(const fs::path& resolved) const {
-  return std::ranges::any_of(roots_, [&](const Root& root) {
-    const fs::path rel = resolved.lexically_relative(root.path);
-    return !rel.empty() && *rel.begin() != "..";
-  });
+std::optional<std::string> ChooserFolders::refusal(const fs::path& resolved, std::string_view given) const {
+  if (inside(resolved)) return std::nullopt;
+  if (roots_.empty() || !path_within(roots_.front().path, resolved)) {
+    return "Outside your home folder: " + std::string(given);
+  }
+  return "Hidden files and settings folders cannot be chosen: " + std::string(given);
 }
 
 std::expected<fs::path, std::string> ChooserFolders::confine(std::string_view path) const {
@@ -120,9 +121,7 @@ std::expected<fs::path, std::string> ChooserFolders::confine(std::string_view pa
   if (path.front() != '/') return std::unexpected("Not an absolute path: " + std::string(path));
   auto resolved = resolve_fully(fs::path(path));
   if (!resolved) return std::unexpected("Cannot resolve " + std::string(path) + ": " + resolved.error());
-  if (!inside(*resolved)) {
-    return std::unexpected("Outside your home folder and your XDG folders: " + std::string(path));
-  }
+  if (auto why = refusal(*resolved, path)) return std::unexpected(std::move(*why));
   return resolved;
 }
 
@@ -149,12 +148,14 @@ std::expected<ChooserFolders::Listing, std::string> ChooserFolders::list(std::st
     fs::file_status status = it->symlink_status(ec);
     if (ec) continue;
     if (fs::is_symlink(status)) {
-      // A link counts as what it points to, and only when that is inside the allowed folders.
+      // A link counts as what it points to, and only when that is a place too.
       const fs::path target = fs::canonical(it->path(), ec);
       if (ec || !inside(target)) continue;
       status = fs::status(target, ec);
       if (ec) continue;
     }
+    // Hidden names and settings folders are not offered.
+    if (!inside(it->path())) continue;
     if (fs::is_directory(status)) {
       listing.entries.push_back({std::move(name), true});
     } else if (fs::is_regular_file(status)) {
@@ -197,8 +198,10 @@ std::expected<std::string, std::string> ChooserFolders::savable(std::string_view
     // Saving writes where the link points: that place must be allowed too.
     target = fs::canonical(target, ec);
     if (ec) return std::unexpected("Cannot resolve " + std::string(path) + ": " + ec.message());
-    if (!inside(target)) return std::unexpected("Outside your home folder and your XDG folders: " + std::string(path));
+    if (auto why = refusal(target, path)) return std::unexpected(std::move(*why));
     status = fs::status(target, ec);
+  } else if (auto why = refusal(target, path)) {
+    return std::unexpected(std::move(*why));  // a hidden name in a folder that may be chosen
   }
   if (fs::is_directory(status)) return std::unexpected("This is a folder: " + std::string(path));
   if (fs::exists(status) && !fs::is_regular_file(status)) return std::unexpected("Not a file: " + std::string(path));

@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/document_places.h"
+
 namespace folivra::shell {
 
-// The folders that the page's own file chooser may show and answer with: the user's home
-// folder and the XDG user folders. Every path is taken with its symbolic links resolved, so a
-// link inside home that points elsewhere leads nowhere.
+// The places that the page's own file chooser may show and answer with: the user's document
+// places in the home folder (lib/document_places.h), offered from the home folder and the XDG
+// user folders inside it. Every path is taken with its symbolic links resolved, so a link that
+// points elsewhere, or to a hidden or settings folder, leads nowhere.
 class ChooserFolders {
  public:
   struct Root {
@@ -33,10 +36,12 @@ class ChooserFolders {
 
   static constexpr std::size_t kMaxEntries = 10000;
 
-  // $HOME and the folders of user-dirs.dirs that exist.
+  // $HOME and the folders of user-dirs.dirs that exist, as they are now: read once, at start,
+  // so that a file written later cannot widen them.
   static ChooserFolders from_environment();
-  // The given folders that exist, resolved; duplicates are dropped.
-  explicit ChooserFolders(std::vector<Root> roots);
+  // The home folder of `places` as "Home", then those of `user_folders` that exist and are
+  // document places, resolved; duplicates are dropped. Without a home folder, none.
+  ChooserFolders(DocumentPlaces places, std::vector<Root> user_folders);
 
   const std::vector<Root>& roots() const { return roots_; }
 
@@ -44,7 +49,8 @@ class ChooserFolders {
   // of the path need not exist.
   std::expected<std::filesystem::path, std::string> confine(std::string_view path) const;
 
-  // The folders and files of a folder (hidden ones included; names that are no UTF-8 left out).
+  // The folders and files of a folder that can be chosen (no hidden ones, no names that are
+  // no UTF-8, no links that lead out of the places).
   std::expected<Listing, std::string> list(std::string_view folder) const;
 
   // What an open dialog may answer: an existing file (or folder, for `folder`).
@@ -53,8 +59,11 @@ class ChooserFolders {
   std::expected<std::string, std::string> savable(std::string_view path) const;
 
  private:
-  bool inside(const std::filesystem::path& resolved) const;
+  bool inside(const std::filesystem::path& resolved) const { return places_.holds(resolved); }
+  // Why a resolved path is no place to choose (`given` as the author wrote it), if it is not.
+  std::optional<std::string> refusal(const std::filesystem::path& resolved, std::string_view given) const;
 
+  DocumentPlaces places_;
   std::vector<Root> roots_;
 };
 

@@ -1,5 +1,7 @@
 #include "shell/gated_server.h"
 
+#include <nlohmann/json.hpp>
+
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -36,6 +39,13 @@ constexpr auto kLateTrimDelay = std::chrono::seconds(2);
 // sees the answer instead of a reset.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = std::size_t{4} << 20;
+// A body is read into a buffer that grows with what has arrived, never ahead of it by more
+// than this; a client that announces a large body and sends little holds little.
+constexpr std::size_t kBodyReadStep = std::size_t{1} << 20;
+// The start of a large body is looked at when this much of it has arrived, then at each
+// doubling, up to kBodyStartBytes.
+constexpr std::size_t kBodyStartFirst = std::size_t{64} << 10;
+constexpr std::size_t kBodyStartBytes = std::size_t{1} << 20;
 
 // Milliseconds left until `deadline`, as poll wants them.
 int poll_timeout(Clock::time_point deadline) {
@@ -74,10 +84,25 @@ void address_of(int fd, bool peer, std::string& ip, int& port) {
   ip = text;
 }
 
+const char* reason_of(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
 // A short answer written without waiting, for connections the gate gives up on.
-void answer_and_forget(int fd, int status, const char* reason, std::string_view message) {
-  const std::string body = "{\"ok\":false,\"error\":\"" + std::string(message) + "\"}";
-  const std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+void answer_and_forget(int fd, int status, std::string_view message) {
+  const std::string body = nlohmann::json{{"ok", false}, {"error", message}}.dump(-1, ' ', false,
+                                                                                 nlohmann::json::error_handler_t::replace);
+  const std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason_of(status) +
                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                            "\r\nConnection: close\r\n\r\n" + body;
   [[maybe_unused]] const auto sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -158,6 +183,39 @@ HeadFacts read_head(std::string_view buffered) {
   return facts;
 }
 
+// The request line and header fields of a complete head, as the handlers would see them.
+httplib::Request request_of_head(std::string_view head) {
+  httplib::Request req;
+  std::string_view rest = head;
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (first) {
+      first = false;
+      const std::size_t a = line.find(' ');
+      const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+      req.method = std::string(line.substr(0, a));
+      if (a != std::string_view::npos) {
+        req.target = std::string(line.substr(a + 1, b == std::string_view::npos ? b : b - a - 1));
+        const std::size_t q = req.target.find('?');
+        req.path = httplib::detail::decode_url(req.target.substr(0, q), false);
+        if (q != std::string::npos) httplib::detail::parse_query_text(req.target.substr(q + 1), req.params);
+      }
+      continue;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    req.headers.emplace(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return req;
+}
+
 // One client connection: its socket, the bytes received and not yet consumed, and where it is.
 struct Connection {
   enum class Phase {
@@ -180,7 +238,19 @@ struct Connection {
   bool body_pending = false;      // the current request has a body nobody read
   std::size_t request_bytes = 0;  // body and answer of the current request
   std::size_t need = 0;           // Body: the bytes of head and body, from pos
-  std::size_t reserved = 0;       // Body: what a large body counts against the gate's budget
+  std::size_t head_bytes = 0;     // Body: the bytes of the head, from pos
+  std::string target;             // Body: the request's target, for the body-start check
+  std::size_t judge_at = 0;       // Body: buffered bytes at which to look at its start again; 0: judged
+  // What a large body counts against the gate's budget, from its head until the handler has
+  // taken it (or the connection ends).
+  std::size_t reserved = 0;
+  std::atomic<std::size_t>* budget = nullptr;
+
+  void unreserve() {
+    if (reserved == 0) return;
+    budget->fetch_sub(reserved);
+    reserved = 0;
+  }
 
   ~Connection() {
     if (fd >= 0) ::close(fd);
@@ -273,7 +343,9 @@ struct GatedServer::Gate {
   std::vector<std::pair<ConnectionPtr, bool>> inbox;  // (connection, new) for the poll thread
   std::map<std::string, std::size_t, std::less<>> per_peer;
   std::size_t total = 0;
-  std::size_t large_reserved = 0;  // announced by large bodies still arriving
+  HeadCheck head_check;             // set before listening, then only read
+  BodyStartCheck body_start_check;  // likewise
+  std::atomic<std::size_t> large_reserved{0};  // announced by large bodies not yet taken
   std::optional<Clock::time_point> trim_at;
   bool trim_again = false;  // a second, later pass for what the command's threads free late
 
@@ -327,17 +399,27 @@ struct GatedServer::Gate {
   }
 
   void release(Connection& c) {
-    unreserve(c);
+    c.unreserve();
     std::lock_guard lock(mutex);
     if (auto it = per_peer.find(c.peer); it != per_peer.end() && --it->second == 0) per_peer.erase(it);
     --total;
   }
 
-  void unreserve(Connection& c) {
-    if (c.reserved == 0) return;
-    std::lock_guard lock(mutex);
-    large_reserved -= c.reserved;
-    c.reserved = 0;
+  // Counts `length` against the budget of large bodies, unless it would go beyond it.
+  bool reserve(Connection& c, std::size_t length) {
+    std::size_t held = large_reserved.load();
+    do {
+      if (held + length > limits.large_bodies_bytes) return false;
+    } while (!large_reserved.compare_exchange_weak(held, held + length));
+    c.reserved = length;
+    c.budget = &large_reserved;
+    return true;
+  }
+
+  // Answers at once and drops the rest of the request.
+  void refuse(ConnectionPtr& c, const BodyRefusal& refusal) {
+    answer_and_forget(c->fd, refusal.status, refusal.message);
+    close_lingering(std::move(c));
   }
 
   void close(ConnectionPtr& c) {
@@ -407,37 +489,59 @@ struct GatedServer::Gate {
   // than its target may carry is refused now, unread.
   void head_arrived(ConnectionPtr& c) {
     const HeadFacts facts = read_head(c->buffered());
-    if (!facts.plain || facts.length == 0) {
+    const bool has_body = !facts.plain || facts.length > 0;
+    // Who may send a body is known from the head: a refused request's body is never read.
+    if (has_body && head_check) {
+      if (auto refusal = head_check(request_of_head(c->buffered().substr(0, facts.head_bytes)))) {
+        refuse(c, *refusal);
+        return;
+      }
+    }
+    if (!has_body || !facts.plain) {
       dispatch(c);
       return;
     }
     const std::size_t limit = body_limit ? body_limit(facts.target) : SIZE_MAX;
     if (facts.length > limit) {
-      answer_and_forget(c->fd, 413, "Payload Too Large", too_large_message(limit));
-      close_lingering(std::move(c));
+      refuse(c, {413, too_large_message(limit)});
       return;
     }
     const auto length = static_cast<std::size_t>(facts.length);
+    c->judge_at = 0;
     if (length > limits.small_body_bytes) {
-      std::unique_lock lock(mutex);
-      if (large_reserved + length > limits.large_bodies_bytes) {
-        lock.unlock();
-        answer_and_forget(c->fd, 503, "Service Unavailable",
-                          "Service Unavailable: too many large requests are arriving at once");
-        close_lingering(std::move(c));
+      if (!reserve(*c, length)) {
+        refuse(c, {503, "Service Unavailable: too many large requests are arriving at once"});
         return;
       }
-      large_reserved += length;
-      c->reserved = length;
+      if (body_start_check) c->judge_at = facts.head_bytes + kBodyStartFirst;
     }
     c->phase = Connection::Phase::Body;
+    c->head_bytes = facts.head_bytes;
+    c->target = std::string(facts.target);
     c->need = facts.head_bytes + length;
     c->deadline = Clock::now() + limits.body_timeout;
-    if (c->buffered().size() >= c->need) dispatch(c);
+    body_progress(c);
+  }
+
+  // After more of a body arrived: its start judged once enough of it is here, and the request
+  // handed to a worker once all of it is.
+  void body_progress(ConnectionPtr& c) {
+    const std::size_t have = c->buffered().size();
+    const bool whole = have >= c->need;
+    if (c->judge_at != 0 && (whole || have >= c->judge_at)) {
+      const std::string_view start = c->buffered().substr(c->head_bytes, std::min(have, c->need) - c->head_bytes);
+      const BodyStartVerdict verdict = body_start_check(c->target, start, whole);
+      if (verdict.kind == BodyStartVerdict::Kind::Refuse) {
+        refuse(c, verdict.refusal);
+        return;
+      }
+      const bool more = verdict.kind == BodyStartVerdict::Kind::NeedMore && start.size() < kBodyStartBytes;
+      c->judge_at = more ? c->head_bytes + std::min(start.size() * 2, kBodyStartBytes) : 0;
+    }
+    if (whole) dispatch(c);
   }
 
   void dispatch(ConnectionPtr& c) {
-    unreserve(*c);
     workers.enqueue([this, c = std::move(c)]() mutable { serve(std::move(c)); });
   }
 
@@ -459,7 +563,7 @@ struct GatedServer::Gate {
         if (w && (!peer_full || w->peer == c->peer) && (!oldest || w->since < (*oldest)->since)) oldest = &w;
       }
       if (!oldest) {
-        answer_and_forget(c->fd, 503, "Service Unavailable", "Too many connections");
+        answer_and_forget(c->fd, 503, "Too many connections");
         return;
       }
       close(*oldest);
@@ -523,9 +627,9 @@ struct GatedServer::Gate {
     for (auto& c : waiting) {
       if (c->deadline > now) continue;
       if (c->phase == Connection::Phase::Head) {
-        answer_and_forget(c->fd, 408, "Request Timeout", "Request Timeout: the request did not arrive in time");
+        answer_and_forget(c->fd, 408, "Request Timeout: the request did not arrive in time");
       } else if (c->phase == Connection::Phase::Body) {
-        answer_and_forget(c->fd, 408, "Request Timeout", "Request Timeout: the request body did not arrive in time");
+        answer_and_forget(c->fd, 408, "Request Timeout: the request body did not arrive in time");
       }
       close(c);
     }
@@ -561,28 +665,30 @@ struct GatedServer::Gate {
     } else if (n <= 0 && room > 0) {
       close(c);  // the client went away
     } else if (c->in.size() >= limits.max_head_bytes) {
-      answer_and_forget(c->fd, 431, "Request Header Fields Too Large",
-                        "Request Header Fields Too Large: the request head is too long");
-      close_lingering(std::move(c));
+      refuse(c, {431, "Request Header Fields Too Large: the request head is too long"});
     }
   }
 
-  // The head stays in the buffer for the worker to parse; the body is read in behind it.
+  // The head stays in the buffer for the worker to parse; the body is read in behind it, the
+  // buffer growing with what arrives (at most doubling, never beyond the whole request).
   void receive_body(ConnectionPtr& c) {
     c->compact();
     const std::size_t have = c->in.size();
-    const std::size_t want = c->need - std::min(have, c->need);
+    const std::size_t want = std::min(c->need - std::min(have, c->need), kBodyReadStep);
     if (want > 0) {
-      c->in.resize(have + want);
-      const ssize_t n = ::recv(c->fd, c->in.data() + have, want, MSG_DONTWAIT);
-      c->in.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      if (c->in.capacity() < have + want) c->in.reserve(std::min(c->need, std::max(have + want, have * 2)));
+      ssize_t n = 0;
+      c->in.resize_and_overwrite(have + want, [&](char* data, std::size_t) {
+        n = ::recv(c->fd, data + have, want, MSG_DONTWAIT);
+        return have + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+      });
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
       if (n <= 0) {
         close(c);  // the client went away
         return;
       }
     }
-    if (c->in.size() >= c->need) dispatch(c);
+    body_progress(c);
   }
 
   // ---- a worker: the requests that have arrived ----
@@ -600,6 +706,7 @@ struct GatedServer::Gate {
       c->body_pending = !valid || req.has_header("Transfer-Encoding") || length.value_or(0) > 0;
     });
     t_connection = nullptr;
+    c->unreserve();
     if (c->request_bytes >= kTrimAfterBytes) trim_soon();
     if (!ok || closed || last || c->body_pending || is_stopping()) {
       if (c->body_pending && ok) {
@@ -620,6 +727,10 @@ GatedServer::GatedServer(ConnectionLimits limits, BodyLimit body_limit)
 }
 
 GatedServer::~GatedServer() { shut_down(); }
+
+void GatedServer::set_head_check(HeadCheck check) { gate_->head_check = std::move(check); }
+
+void GatedServer::set_body_start_check(BodyStartCheck check) { gate_->body_start_check = std::move(check); }
 
 bool GatedServer::listen_after_bind() {
   // Listening again on a listening socket only changes the length of its queue.
@@ -655,10 +766,20 @@ std::expected<std::string, BodyRefusal> GatedServer::read_body(const httplib::Re
   if (!valid) return std::unexpected(BodyRefusal{400, "Bad Request: malformed Content-Length"});
   if (!length || *length == 0) return std::string();
   if (*length > max_bytes) return std::unexpected(BodyRefusal{413, too_large_message(max_bytes)});
+  const auto n = static_cast<std::size_t>(*length);
+  // The gate read the whole body behind the head: it becomes the body without a copy.
+  if (c->pos + n == c->in.size()) {
+    c->in.erase(0, c->pos);
+    c->pos = 0;
+    std::string body = std::exchange(c->in, std::string());
+    c->unreserve();
+    c->body_pending = false;
+    c->request_bytes += body.size();
+    return body;
+  }
   // One buffer of the announced size: the buffered start, then straight from the socket.
   const auto deadline = Clock::now() + c->limits->body_timeout;
   bool timed_out = false;
-  const auto n = static_cast<std::size_t>(*length);
   std::string body;
   // The size given to the callback may be the grown capacity, not n.
   body.resize_and_overwrite(n, [&](char* out, std::size_t) {
@@ -679,6 +800,7 @@ std::expected<std::string, BodyRefusal> GatedServer::read_body(const httplib::Re
     if (timed_out) return std::unexpected(BodyRefusal{408, "Request Timeout: the request body did not arrive in time"});
     return std::unexpected(BodyRefusal{400, "Bad Request: the request body ended early"});
   }
+  c->unreserve();
   c->body_pending = false;
   c->request_bytes += body.size();
   return body;

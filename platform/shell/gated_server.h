@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,11 @@ struct ConnectionLimits {
   std::size_t max_per_peer = 64;      // connections from one address, waiting or served
   std::size_t max_connections = 256;  // from all addresses; keeps file descriptors for the rest
   std::size_t workers = 48;           // requests handled at once (event streams, long commands)
-  // Bodies above small_body_bytes that are arriving at once may announce this much together;
-  // one beyond it is refused (503) so that slow large bodies cannot fill the memory. Small
-  // bodies are never refused for it.
+  // Bodies above small_body_bytes that are arriving, or waiting for their handler to take
+  // them, may announce this much together; one beyond it is refused (503) so that large
+  // bodies cannot fill the memory. Small bodies are never refused for it.
   std::size_t small_body_bytes = std::size_t{4} << 20;
-  std::size_t large_bodies_bytes = std::size_t{1} << 30;
+  std::size_t large_bodies_bytes = std::size_t{512} << 20;
 };
 
 // The largest body that a request for `target` (the request line's path and query) may
@@ -42,20 +43,39 @@ struct BodyRefusal {
   std::string message;
 };
 
+// Looks at the head of a request that carries a body, before any of the body is read; a
+// refusal is answered at once and the body is never read.
+using HeadCheck = std::function<std::optional<BodyRefusal>(const httplib::Request& head)>;
+
+// Looks at the start of a body while it arrives: the request's target, the bytes so far and
+// whether they are the whole body.
+struct BodyStartVerdict {
+  enum class Kind { Accept, Refuse, NeedMore } kind = Kind::Accept;
+  BodyRefusal refusal;  // for Refuse
+};
+using BodyStartCheck =
+    std::function<BodyStartVerdict(std::string_view target, std::string_view body_start, bool whole)>;
+
 // An HTTP server on which a connection takes a worker thread only once its request has fully
 // arrived, head and body (a body sent with Content-Length; other requests once their head
 // has). Until then, and between kept-alive requests, connections wait in one poll loop under
 // a deadline, so slow or idle clients cannot hold the workers. A new connection from an
 // address at its cap pushes out that address's longest-waiting one, so connections still
 // sending never take the place of a complete request. A body larger than the limit of its
-// target is refused from its head. Handlers take the body with read_body; a refused request's
-// unread body closes the connection.
+// target is refused from its head, and so is one that the head check refuses. Handlers take
+// the body with read_body; a refused request's unread body closes the connection.
 class GatedServer : public httplib::Server {
  public:
   explicit GatedServer(ConnectionLimits limits = {}, BodyLimit body_limit = {});
   ~GatedServer() override;
   GatedServer(const GatedServer&) = delete;
   GatedServer& operator=(const GatedServer&) = delete;
+
+  // Set before listening. The head check runs for every request with a body; the body-start
+  // check for bodies above small_body_bytes, each time a few more KiB of the first MiB have
+  // arrived, until it accepts or refuses (a body whose first MiB it cannot judge is read).
+  void set_head_check(HeadCheck check);
+  void set_body_start_check(BodyStartCheck check);
 
   // Listens on the bound socket, as the base does, with an accept queue long enough that a
   // burst of connections is not met with dropped handshakes. Hides the base's.

@@ -34,7 +34,7 @@ bool flag(const json& args, const char* key) {
 
 }  // namespace
 
-PageDialogs::PageDialogs(EventHub& events, std::function<ChooserFolders()> folders)
+PageDialogs::PageDialogs(EventHub& events, ChooserFolders folders)
     : events_(events), folders_(std::move(folders)) {}
 
 void PageDialogs::show(DialogKind kind, const json& args, Responder respond) {
@@ -80,7 +80,7 @@ void PageDialogs::show(DialogKind kind, const json& args, Responder respond) {
 void PageDialogs::closed(int id) { (void)events_.emit("folivra:dialog-closed", dump({{"id", id}})); }
 
 json PageDialogs::list(const json& request) const {
-  const ChooserFolders folders = folders_();
+  const ChooserFolders& folders = folders_;
   if (folders.roots().empty()) return failed("There is no home folder to choose from");
   std::string path = folders.roots().front().path.string();
   if (request.contains("path") && !request.at("path").is_null()) {
@@ -122,7 +122,7 @@ json PageDialogs::answer(const json& request) {
     if (!value.is_boolean()) return failed("A message box answers true or false");
     result = value;
   } else if (!value.is_null()) {
-    const ChooserFolders folders = folders_();
+    const ChooserFolders& folders = folders_;
     const auto check = [&](const json& path) -> std::expected<std::string, std::string> {
       if (!path.is_string()) return std::unexpected("A path must be a string");
       const std::string p = path.get<std::string>();

@@ -27,8 +27,9 @@ class PageDialogs final : public Dialogs {
   // A page that went away leaves its dialog waiting; beyond this many the oldest is withdrawn.
   static constexpr std::size_t kMaxWaiting = 8;
 
-  // `folders` is asked anew for every request, so folders made meanwhile are found.
-  PageDialogs(EventHub& events, std::function<ChooserFolders()> folders);
+  // `folders` are the chooser's places for the whole run, taken at start: nothing the page
+  // writes afterwards (a user-dirs file, say) widens them.
+  PageDialogs(EventHub& events, ChooserFolders folders);
 
   void show(DialogKind kind, const nlohmann::json& args, Responder respond) override;
 
@@ -51,7 +52,7 @@ class PageDialogs final : public Dialogs {
   void closed(int id);
 
   EventHub& events_;
-  std::function<ChooserFolders()> folders_;
+  const ChooserFolders folders_;
   std::mutex mutex_;
   std::vector<Waiting> waiting_;
   int next_id_ = 1;

@@ -99,6 +99,7 @@ struct Shell::UpdateState {
 
 Shell::Shell(AppContext context, ShellOptions options, MainLoop& loop)
     : context_(std::move(context)), options_(options), loop_(loop), token_(make_token()),
+      confirmation_([this](const std::string& address, const std::string& code) { show_confirmation_code(address, code); }),
       updates_(std::make_shared<UpdateState>()) {
   updates_->shell = this;
   virtual_window_ = std::make_unique<VirtualWindow>(*this);
@@ -107,7 +108,7 @@ Shell::Shell(AppContext context, ShellOptions options, MainLoop& loop)
     scripted_ = std::make_unique<ScriptedDialogs>();
     dialogs_ = scripted_.get();
   } else if (options_.mode == ShellMode::Serve) {
-    page_dialogs_ = std::make_unique<PageDialogs>(events_, [] { return ChooserFolders::from_environment(); });
+    page_dialogs_ = std::make_unique<PageDialogs>(events_, ChooserFolders::from_environment());
     dialogs_ = page_dialogs_.get();
   } else {
     no_dialogs_ = std::make_unique<NoDialogs>();
@@ -160,7 +161,12 @@ json Shell::test_state() const {
                 {"closeEventsSent", close_events_.load()},
                 {"eventClients", events_.stream_count()},
                 {"placeholderUi", context_.assets.placeholder()},
+                {"assistantCode", nullptr},
                 {"window", nullptr}};
+  {
+    std::lock_guard lock(mutex_);
+    if (shown_code_) state["assistantCode"] = {{"address", shown_code_->first}, {"code", shown_code_->second}};
+  }
   if (const auto g = window_->geometry()) {
     state["window"] = {{"width", g->width}, {"height", g->height}, {"minWidth", g->min_width},
                        {"minHeight", g->min_height}};
@@ -173,12 +179,17 @@ void Shell::invoke(std::string name, std::string args_json, Caller caller, Respo
   loop_.post([this, name = std::move(name), args_json = std::move(args_json), caller = std::move(caller),
               respond = std::move(respond)]() mutable {
     if (name == "assistant_request") {
-      // The first request to an address goes there only once the author has seen it and agreed.
+      // A request to an address the author has not agreed to waits until they do.
       const std::string address = stored_assistant_address(app_data_dir());
       if (!address.empty() && address != confirmed_assistant_address(app_data_dir())) {
-        ask_before_assistant_request(address, std::move(args_json), std::move(respond));
+        wait_for_assistant_address(address, std::move(args_json), std::move(respond));
         return;
       }
+    }
+    if (name == "confirm_assistant_address") {
+      json args = json::parse(args_json, nullptr, false);
+      confirm_assistant_address(args.is_object() ? args : json::object(), std::move(respond));
+      return;
     }
     if (dispatch_command(name, args_json, respond)) return;
     if (!name.starts_with("plugin:")) {
@@ -195,24 +206,99 @@ void Shell::invoke(std::string name, std::string args_json, Caller caller, Respo
   });
 }
 
-void Shell::ask_before_assistant_request(std::string address, std::string args_json, Responder respond) {
-  const json box = {{"title", "Folivri service address"},
-                    {"message", "Folivri will send the text of your book to " + address +
-                                    " to write for you. Send it to this address?"},
-                    {"kind", "warning"},
-                    {"buttons", "OkCancel"}};
-  dialogs_->show(DialogKind::Message, box,
-                 [address, args_json = std::move(args_json), respond = std::move(respond)](CommandAnswer answer) mutable {
-                   if (!answer.ok || answer.body != "true") {
-                     respond(failure(std::string(kAssistantNotConfirmed)));
-                     return;
-                   }
-                   if (auto agreed = confirm_assistant_address(app_data_dir(), address); !agreed) {
-                     respond(failure(std::string(kAssistantNotConfirmed)));
-                     return;
-                   }
-                   dispatch_command("assistant_request", args_json, std::move(respond));
-                 });
+namespace {
+// How long a request waits for the author's code before it gives up, sending nothing.
+constexpr auto kConfirmationWait = std::chrono::minutes(10);
+}  // namespace
+
+void Shell::wait_for_assistant_address(std::string address, std::string args_json, Responder respond) {
+  confirmation_.begin(address);
+  confirmation_.wait(address, kConfirmationWait,
+                     [args_json = std::move(args_json), respond = std::move(respond)](bool confirmed) mutable {
+                       if (!confirmed) {
+                         respond(failure(std::string(kAssistantNotConfirmed)));
+                         return;
+                       }
+                       // The back end sends it only if the address is still the agreed one.
+                       dispatch_command("assistant_request", args_json, std::move(respond));
+                     });
+  loop_.post_after(kConfirmationWait, [this] { confirmation_.expire(); });
+  // The settings screen asks the author for the code.
+  (void)events_.emit("folivra:assistant-confirmation",
+                     json{{"address", address}, {"codeShownIn", confirmation_code_shown_in()}}.dump());
+}
+
+// {address, code?}: without a code, shows one (unless the address is agreed to already); with
+// the code that was shown, the address is agreed to and the requests waiting for it go.
+void Shell::confirm_assistant_address(const json& args, Responder respond) {
+  const auto address = args.find("address");
+  const auto code = args.find("code");
+  if (address == args.end() || !address->is_string() || (code != args.end() && !code->is_string())) {
+    respond(failure("invalid args for command `confirm_assistant_address`: expected `address` and an optional `code`, strings"));
+    return;
+  }
+  const std::string base = address->get<std::string>();
+  if (base.empty() || base != stored_assistant_address(app_data_dir())) {
+    respond(failure("This is not the stored assistant address"));
+    return;
+  }
+  if (base == confirmed_assistant_address(app_data_dir())) {
+    respond(value({{"confirmed", true}}));
+    return;
+  }
+  if (code == args.end()) {
+    confirmation_.begin(base);
+    respond(value({{"confirmed", false}, {"codeShownIn", confirmation_code_shown_in()}}));
+    return;
+  }
+  switch (confirmation_.check(base, code->get<std::string>())) {
+    case AddressConfirmation::Check::Confirmed:
+      if (auto agreed = folivra::confirm_assistant_address(app_data_dir(), base); !agreed) {
+        confirmation_.finish(base, false);
+        respond(failure("The assistant address could not be confirmed: " + agreed.error()));
+        return;
+      }
+      confirmation_.finish(base, true);
+      respond(value({{"confirmed", true}}));
+      return;
+    case AddressConfirmation::Check::WrongCode:
+      respond(failure("This is not the code Folivra showed"));
+      return;
+    case AddressConfirmation::Check::Withdrawn:
+      respond(failure("Too many wrong codes: ask for a new code"));
+      return;
+    case AddressConfirmation::Check::NoneRunning:
+      respond(failure("No code was asked for this address: ask for a code first"));
+      return;
+  }
+}
+
+std::string_view Shell::confirmation_code_shown_in() const {
+  if (options_.test_control) return "test";
+  const bool native = dialogs_ != page_dialogs_.get() && dialogs_ != no_dialogs_.get();
+  return native ? "window" : "terminal";
+}
+
+void Shell::show_confirmation_code(const std::string& address, const std::string& code) {
+  const std::string_view where = confirmation_code_shown_in();
+  if (where == "test") {
+    std::lock_guard lock(mutex_);
+    shown_code_ = {address, code};
+    return;
+  }
+  if (where == "window") {
+    // The window's own box: the page can neither read nor answer it.
+    const json box = {{"title", "Folivri service address"},
+                      {"message", "To let Folivri send the text of your book to " + address +
+                                      ", enter this code in Folivri's assistant settings: " + code},
+                      {"kind", "warning"},
+                      {"buttons", "Ok"}};
+    dialogs_->show(DialogKind::Message, box, [](CommandAnswer) {});
+    return;
+  }
+  std::fprintf(stderr, "folivra: to let Folivri send the text of your book to %s, enter the code %s in its assistant settings\n",
+               address.c_str(), code.c_str());
+  std::fflush(stderr);
 }
 
 // The shell's own commands: one row per implemented name. Permitted names without a row are

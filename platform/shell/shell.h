@@ -14,6 +14,7 @@
 
 #include "lib/dispatcher.h"
 #include "shell/access_control.h"
+#include "shell/address_confirmation.h"
 #include "shell/app_context.h"
 #include "shell/dialogs.h"
 #include "shell/event_hub.h"
@@ -103,8 +104,13 @@ class Shell {
   friend struct ShellCommands;
 
   void run_shell_command(const std::string& name, const nlohmann::json& args, Responder respond);
-  // Shows the assistant's new address to the author; the request goes there once they agree.
-  void ask_before_assistant_request(std::string address, std::string args_json, Responder respond);
+  // A page's request to an assistant address the author has not agreed to waits for the
+  // author's code; `confirm_assistant_address` takes it.
+  void wait_for_assistant_address(std::string address, std::string args_json, Responder respond);
+  void confirm_assistant_address(const nlohmann::json& args, Responder respond);
+  // Where the author sees a confirmation code: the window's own box, else the terminal.
+  void show_confirmation_code(const std::string& address, const std::string& code);
+  std::string_view confirmation_code_shown_in() const;
   void record_opened(std::string kind, std::string target);
 
   AppContext context_;
@@ -118,14 +124,16 @@ class Shell {
   std::unique_ptr<PageDialogs> page_dialogs_;
   std::unique_ptr<NoDialogs> no_dialogs_;
   std::unique_ptr<WindowBackend> virtual_window_;
+  AddressConfirmation confirmation_;
 
   std::atomic<int> close_requests_{0};
   std::atomic<int> close_events_{0};
   std::atomic<int> next_listener_{1};
   std::atomic<bool> ending_{false};
 
-  mutable std::mutex mutex_;  // guards opened_
+  mutable std::mutex mutex_;  // guards opened_ and shown_code_
   std::vector<std::pair<std::string, std::string>> opened_;
+  std::optional<std::pair<std::string, std::string>> shown_code_;  // with test control: (address, code)
 
   // What the updater's worker threads share with the shell; they may outlive it at exit.
   struct PendingUpdate;

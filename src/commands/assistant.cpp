@@ -88,16 +88,21 @@ std::expected<std::string, std::string> assistant_endpoint(std::string_view base
 namespace {
 
 // One address member of the settings file, held to what a store accepts (a file changed by hand).
-std::string stored_member(const std::filesystem::path& data_dir, const char* key) {
-  if (data_dir.empty()) return "";
-  auto text = read_whole_file(settings_file(data_dir), 64 << 10);
-  if (!text) return "";
-  const auto stored = nlohmann::json::parse(*text, nullptr, false);
-  if (!stored.is_object()) return "";
+std::string address_member(const nlohmann::json& stored, const char* key) {
   const auto it = stored.find(key);
   if (it == stored.end() || !it->is_string()) return "";
   const std::string base = it->get<std::string>();
   return assistant_endpoint(base) ? base : "";
+}
+
+// The stored and the agreed address, from one reading of the file.
+std::pair<std::string, std::string> stored_addresses(const std::filesystem::path& data_dir) {
+  if (data_dir.empty()) return {};
+  auto text = read_whole_file(settings_file(data_dir), 64 << 10);
+  if (!text) return {};
+  const auto stored = nlohmann::json::parse(*text, nullptr, false);
+  if (!stored.is_object()) return {};
+  return {address_member(stored, "baseUrl"), address_member(stored, "confirmedUrl")};
 }
 
 std::expected<void, std::string> store_settings(const std::filesystem::path& data_dir, std::string_view base,
@@ -115,17 +120,18 @@ std::expected<void, std::string> store_settings(const std::filesystem::path& dat
 
 }  // namespace
 
-std::string stored_assistant_address(const std::filesystem::path& data_dir) { return stored_member(data_dir, "baseUrl"); }
+std::string stored_assistant_address(const std::filesystem::path& data_dir) { return stored_addresses(data_dir).first; }
 
 std::string confirmed_assistant_address(const std::filesystem::path& data_dir) {
-  return stored_member(data_dir, "confirmedUrl");
+  return stored_addresses(data_dir).second;
 }
 
-std::expected<void, std::string> store_assistant_address(const std::filesystem::path& data_dir, std::string_view base) {
+std::expected<void, std::string> store_assistant_address(const std::filesystem::path& data_dir, std::string_view base,
+                                                         AddressAgreed agreed) {
   if (!base.empty()) {
     if (auto endpoint = assistant_endpoint(base); !endpoint) return std::unexpected(endpoint.error());
   }
-  return store_settings(data_dir, base, confirmed_assistant_address(data_dir));
+  return store_settings(data_dir, base, agreed == AddressAgreed::Yes ? base : confirmed_assistant_address(data_dir));
 }
 
 std::expected<void, std::string> confirm_assistant_address(const std::filesystem::path& data_dir, std::string_view base) {
@@ -136,13 +142,14 @@ std::expected<void, std::string> confirm_assistant_address(const std::filesystem
 }
 
 std::expected<AssistantHttpReply, std::string> assistant_request(const fs::path& data_dir, std::string_view body,
-                                                                 std::chrono::milliseconds timeout) {
+                                                                 std::chrono::milliseconds timeout, AddressNeeds needs) {
   const auto lib = curl_lib();
   if (!lib) return std::unexpected("Could not reach the assistant service: " + lib.error());
   const CurlLib& curl = **lib;
   // Only the stored address's one endpoint, so the command cannot be used to reach anything else.
-  const std::string base = stored_assistant_address(data_dir);
+  const auto [base, agreed] = stored_addresses(data_dir);
   if (base.empty()) return std::unexpected(std::string(kAssistantNoAddress));
+  if (needs == AddressNeeds::Agreed && base != agreed) return std::unexpected(std::string(kAssistantNotConfirmed));
   auto endpoint = assistant_endpoint(base);
   if (!endpoint) return std::unexpected("Could not reach the assistant service: " + endpoint.error());
   const bool https = endpoint->starts_with("https:");

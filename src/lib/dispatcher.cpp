@@ -142,8 +142,10 @@ std::optional<std::unexpected<std::string>> check_arg(std::string_view command, 
 // cannot fail. Reading a key the table does not declare is a fault of this file.
 class Args {
  public:
-  Args(Json& args, std::string_view command, std::span<const ArgSpec> specs)
-      : args_(args), command_(command), specs_(specs) {}
+  Args(Json& args, std::string_view command, std::span<const ArgSpec> specs, CallerTrust trust)
+      : args_(args), command_(command), specs_(specs), trust_(trust) {}
+
+  CallerTrust trust() const { return trust_; }
 
   // Each argument is read once, so a string is moved out rather than copied (the export
   // commands' arguments hold the whole book).
@@ -181,6 +183,7 @@ class Args {
   Json& args_;
   std::string_view command_;
   std::span<const ArgSpec> specs_;
+  CallerTrust trust_;
 };
 
 Outcome run_file_exists(const Args& args) {
@@ -316,7 +319,9 @@ Outcome run_assistant_request(const Args& args) {
   constexpr double kDefaultMs = 120'000;
   constexpr double kMaxMs = 600'000;
   const double ms = std::clamp(args.optional_number("timeoutMs").value_or(kDefaultMs), 1'000.0, kMaxMs);
-  auto reply = assistant_request(app_data_dir(), args.string("body"), std::chrono::milliseconds(static_cast<long long>(ms)));
+  // The page's requests go only to an address the author agreed to.
+  const AddressNeeds needs = args.trust() == CallerTrust::Page ? AddressNeeds::Agreed : AddressNeeds::Stored;
+  auto reply = assistant_request(app_data_dir(), args.string("body"), std::chrono::milliseconds(static_cast<long long>(ms)), needs);
   if (!reply) return std::unexpected(std::move(reply.error()));
   return Json{{"status", reply->status}, {"body", std::move(reply->body)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -324,7 +329,9 @@ Outcome run_assistant_request(const Args& args) {
 Outcome run_get_assistant_address(const Args&) { return json_string(stored_assistant_address(app_data_dir())); }
 
 Outcome run_set_assistant_address(const Args& args) {
-  if (auto stored = store_assistant_address(app_data_dir(), args.string("address")); !stored) {
+  // An address typed on the author's own command line is agreed to as it is stored.
+  const AddressAgreed agreed = args.trust() == CallerTrust::Local ? AddressAgreed::Yes : AddressAgreed::No;
+  if (auto stored = store_assistant_address(app_data_dir(), args.string("address"), agreed); !stored) {
     return std::unexpected(std::move(stored.error()));
   }
   return json_null();
@@ -519,7 +526,7 @@ CommandAnswer run_command(const Command& command, std::string args_json, CallerT
     if (trust == CallerTrust::Page && scoped_path && !path_in_scope(*scoped_path)) {
       return {false, std::string(kPathNotChosen)};
     }
-    CommandAnswer answer = answer_of(command.body(Args(args, command.name, command.args)));
+    CommandAnswer answer = answer_of(command.body(Args(args, command.name, command.args, trust)));
     if (answer.ok && trust == CallerTrust::Page && scoped_path && command.records != Records::Nothing) {
       remember_used_path(*scoped_path, command.records == Records::Project ? FileRole::Project : FileRole::Written);
     }
@@ -577,6 +584,15 @@ bool dispatch_command(std::string_view name, std::string_view args_json, Respond
 std::size_t command_body_limit(std::string_view name) {
   const Command* command = find_command(name);
   return command ? command->body_limit : kSmallBodyBytes;
+}
+
+std::string_view command_scoped_path_key(std::string_view name) {
+  const Command* command = find_command(name);
+  if (command == nullptr) return {};
+  for (const ArgSpec& spec : command->args) {
+    if (spec.type == ArgType::ScopedPath) return spec.key;
+  }
+  return {};
 }
 
 CommandAnswer invoke_command(std::string_view name, std::string args_json) {

@@ -34,6 +34,10 @@ inline constexpr std::size_t kTextFileBodyBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kProjectBodyBytes = std::size_t{384} << 20;
 std::size_t command_body_limit(std::string_view name);
 
+// The key of the argument that names a file the page must have been given ("" for a command
+// without one). The bridge looks at it as a large body arrives, to refuse the body unread.
+std::string_view command_scoped_path_key(std::string_view name);
+
 // Runs one command and waits for its answer (`folivra invoke`, tests). A name the back end
 // does not handle answers "Command <name> not found". The arguments' text is let go once it
 // is read (an export's arguments hold the whole book).

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "lib/document_places.h"
 #include "lib/file_io.h"
 #include "lib/paths.h"
 
@@ -37,13 +39,6 @@ fs::path normal_form(const fs::path& path) {
   return canonical;
 }
 
-// Whether `path` is `folder` or lies inside it (both in normal form).
-bool within(const fs::path& folder, const fs::path& path) {
-  if (folder.empty()) return false;
-  const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return f == folder.end();
-}
-
 // A copy saved beside `project`: a project file in its folder whose name begins with its name.
 bool is_copy_beside(const fs::path& project, const fs::path& path) {
   if (path.parent_path() != project.parent_path() || path.extension() != kProjectExtension) return false;
@@ -58,6 +53,12 @@ struct Scope {
   std::set<fs::path> open_projects;
   bool remembered_loaded = false;
   std::deque<fs::path> remembered;  // oldest first
+  std::optional<DocumentPlaces> places;  // read once, when first needed
+
+  const DocumentPlaces& document_places() {
+    if (!places) places = DocumentPlaces::from_environment();
+    return *places;
+  }
 
   fs::path remembered_file() const {
     const fs::path data = app_data_dir();
@@ -99,13 +100,15 @@ struct Scope {
   bool allows(const fs::path& path) {
     if (path.empty()) return false;
     if (chosen_files.contains(path)) return true;
-    if (std::any_of(chosen_folders.begin(), chosen_folders.end(), [&](const fs::path& f) { return within(f, path); })) {
+    // A chosen folder gives its documents, not the hidden files and settings folders in it.
+    if (std::any_of(chosen_folders.begin(), chosen_folders.end(),
+                    [&](const fs::path& f) { return document_places().holds_under(f, path); })) {
       return true;
     }
     // What the application keeps in its data folder (snapshots, say), but not the settings at
     // its top, which only their own commands write: an address written there would send the
     // assistant's requests elsewhere, a path written there would widen this scope.
-    if (const fs::path data = normal_form(app_data_dir()); within(data, path) && path.parent_path() != data && path != data) {
+    if (const fs::path data = normal_form(app_data_dir()); path_within(data, path) && path.parent_path() != data && path != data) {
       return true;
     }
     for (const fs::path& project : open_projects) {
@@ -159,6 +162,7 @@ void reset_path_scope_for_testing() {
   s.open_projects.clear();
   s.remembered.clear();
   s.remembered_loaded = false;
+  s.places.reset();
 }
 
 }  // namespace folivra

@@ -8,7 +8,8 @@ namespace folivra {
 // Which files the page may name to a command. The page holds the run's token, so whatever a
 // script in it sends arrives as the author's request; the scope keeps such a script to the
 // files the author chose and those the application owns:
-// - a path that a file dialog answered in this run (a folder chosen as such: what is inside it);
+// - a path that a file dialog answered in this run (a folder chosen as such: the documents
+//   inside it, not its hidden files or the settings folders in it, see lib/document_places.h);
 // - what is inside the application's data folder's own folders (snapshots), but not the
 //   settings files at its top;
 // - a project opened or saved in this run, and a copy of it saved beside it (a .bookproject

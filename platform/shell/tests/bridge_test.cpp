@@ -5,8 +5,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "lib/dispatcher.h"
@@ -368,6 +372,75 @@ TEST_F(BridgeTest, SlowBodiesDoNotKeepCompleteRequestsOut) {
   EXPECT_EQ(answered, 20);
 }
 
+// Who may send a body is judged from the head: tokenless bodies are refused before any of them
+// is read, so slow ones hold nothing and keep no page save out of the gate.
+TEST_F(BridgeTest, TokenlessBodiesAreRefusedBeforeTheyAreRead) {
+  char folder[] = "/tmp/folivra-tokenless-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string target = std::string(folder) + "/book.txt";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const long before = resident_kib();
+  std::vector<std::unique_ptr<testing::RawConnection>> slow;
+  for (const std::uint64_t length : {384ull << 20, 384ull << 20, 250ull << 20}) {
+    slow.push_back(std::make_unique<testing::RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->send("POST /ipc/save_project HTTP/1.1\r\n" + host + "Content-Length: " +
+                                  std::to_string(length) + "\r\n\r\n{"));
+  }
+  for (auto& c : slow) {
+    const std::string answer = c->read_answer(std::chrono::seconds(10));
+    EXPECT_EQ(testing::status_of(answer), 403) << answer;
+    EXPECT_EQ(json::parse(testing::body_of(answer), nullptr, false)["error"], "Forbidden: missing or wrong token");
+  }
+  // Page saves above the size of a small body are answered all the while.
+  client().Post("/test/dialog-answer", auth(), json{{"value", target}}.dump(), "application/json");
+  ASSERT_EQ(ipc("plugin%3Adialog%7Csave"), (json{{"ok", true}, {"value", target}}));
+  const std::string save = json{{"path", target}, {"contents", std::string(12'000'000, 'b')}}.dump();
+  for (int i = 0; i < 3; ++i) {
+    for (auto& c : slow) (void)c->send("x");  // the refused senders go on
+    auto cli = client();
+    cli.set_read_timeout(60, 0);
+    auto res = cli.Post("/ipc/save_text_file", auth(), save, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body, nullptr, false), (json{{"ok", true}, {"value", nullptr}}));
+  }
+  EXPECT_LT(resident_kib(), before + (100 << 10)) << "KiB before " << before;
+  // A fast tokenless body is not read either: its sender is answered and cut off.
+  const long before_fast = resident_kib();
+  testing::RawConnection fast(port_);
+  ASSERT_TRUE(fast.send("POST /ipc/save_project HTTP/1.1\r\n" + host + "Content-Length: 300000000\r\n\r\n"));
+  const std::string chunk(1u << 20, 'x');
+  for (int i = 0; i < 32 && fast.send(chunk); ++i) {
+  }
+  EXPECT_EQ(testing::status_of(fast.read_answer(std::chrono::seconds(10))), 403);
+  EXPECT_LT(resident_kib(), before_fast + (50 << 10)) << "KiB before " << before_fast;
+  std::filesystem::remove_all(folder);
+}
+
+// A large body that names a file the page was not given is answered from its start; the
+// rest is never read, so several at once do not fill the memory.
+TEST_F(BridgeTest, BodiesForFilesNotChosenAreRefusedFromTheirStart) {
+  const std::string head = "POST /ipc/save_project HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                           "\r\nX-Folivra-Token: " + shell_->token() + "\r\nContent-Length: 200000000\r\n\r\n" +
+                           R"({"path":"/nowhere/book.bookproject","force":true,"data":")";
+  const long before = resident_kib();
+  std::vector<std::unique_ptr<testing::RawConnection>> saves;
+  const std::string chunk(1u << 20, 'x');
+  for (int i = 0; i < 5; ++i) {
+    saves.push_back(std::make_unique<testing::RawConnection>(port_));
+    ASSERT_TRUE(saves.back()->send(head));
+    for (int k = 0; k < 4 && saves.back()->send(chunk); ++k) {
+    }
+  }
+  for (auto& c : saves) {
+    const std::string answer = c->read_answer(std::chrono::seconds(10));
+    EXPECT_EQ(testing::status_of(answer), 200) << answer;
+    EXPECT_EQ(json::parse(testing::body_of(answer), nullptr, false),
+              (json{{"ok", false}, {"error", "this file was not chosen in a dialog"}}));
+  }
+  EXPECT_LT(resident_kib(), before + (100 << 10)) << "KiB before " << before;
+}
+
 // The page names only the files its author chose in a dialog of this run, and those the
 // application owns; the opener takes web and mail addresses only.
 TEST_F(BridgeTest, ThePageReachesOnlyChosenFiles) {
@@ -400,6 +473,72 @@ TEST_F(BridgeTest, ThePageReachesOnlyChosenFiles) {
   }
   reset_path_scope_for_testing();
   std::filesystem::remove_all(dir);
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+// The page can store an assistant address, but what it stores sends nothing until the author
+// types the code the application showed outside the page (here: the test state).
+TEST_F(BridgeTest, ANewAssistantAddressWaitsForTheAuthorsCode) {
+  char folder[] = "/tmp/folivra-assistant-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  ::setenv("XDG_DATA_HOME", folder, 1);
+  std::atomic<int> received{0};
+  httplib::Server service;
+  service.Post("/api/ai", [&](const httplib::Request&, httplib::Response& res) {
+    ++received;
+    res.set_content(R"({"content":"ok"})", "application/json");
+  });
+  const int service_port = service.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { service.listen_after_bind(); });
+  const std::string address = "http://127.0.0.1:" + std::to_string(service_port);
+  const std::string request = json{{"body", R"({"feature":"blurb"})"}, {"timeoutMs", 5000}}.dump();
+  // The code shown for the address, once it is another than `before`.
+  const auto shown_code = [&](const std::string& before) -> std::string {
+    for (int i = 0; i < 500; ++i) {
+      const json code = shell_->test_state()["assistantCode"];
+      if (code.is_object() && code["address"] == address && code["code"] != before) return code["code"].get<std::string>();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+  };
+  const auto confirm = [&](const std::string& code) {
+    return ipc("confirm_assistant_address", json{{"address", address}, {"code", code}}.dump());
+  };
+
+  ASSERT_EQ(ipc("set_assistant_address", json{{"address", address}}.dump())["ok"], true);
+  // A script that guesses codes gets nowhere, and its request is refused with nothing sent.
+  json answer;
+  std::thread guessing([&] { answer = ipc("assistant_request", request); });
+  const std::string first = shown_code("");
+  ASSERT_EQ(first.size(), 6u);
+  const std::string wrong = first == "000000" ? "000001" : "000000";
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_EQ(confirm(wrong), (json{{"ok", false}, {"error", "This is not the code Folivra showed"}}));
+  }
+  EXPECT_EQ(confirm(wrong), (json{{"ok", false}, {"error", "Too many wrong codes: ask for a new code"}}));
+  guessing.join();
+  EXPECT_EQ(answer, (json{{"ok", false}, {"error", "Assistant address not confirmed: nothing was sent"}}));
+  EXPECT_EQ(confirm(first)["ok"], false) << "a withdrawn code confirms nothing";
+  EXPECT_EQ(received.load(), 0);
+
+  // The settings screen asks for a code, the author types it, and the waiting request goes.
+  std::thread waiting([&] { answer = ipc("assistant_request", request); });
+  const json asked = ipc("confirm_assistant_address", json{{"address", address}}.dump());
+  EXPECT_EQ(asked, (json{{"ok", true}, {"value", {{"confirmed", false}, {"codeShownIn", "test"}}}}));
+  const std::string second = shown_code(first);
+  EXPECT_EQ(confirm(second), (json{{"ok", true}, {"value", {{"confirmed", true}}}}));
+  waiting.join();
+  EXPECT_EQ(answer["ok"], true) << answer.dump();
+  EXPECT_EQ(received.load(), 1);
+  // Agreed once, the address serves at once; a different one the page stores waits again.
+  EXPECT_EQ(ipc("assistant_request", request)["ok"], true);
+  EXPECT_EQ(received.load(), 2);
+  EXPECT_EQ(ipc("confirm_assistant_address", json{{"address", "https://elsewhere.example"}}.dump()),
+            (json{{"ok", false}, {"error", "This is not the stored assistant address"}}));
+
+  service.stop();
+  serving.join();
+  std::filesystem::remove_all(folder);
   ::unsetenv("XDG_DATA_HOME");
 }
 
@@ -477,6 +616,145 @@ TEST_F(BridgeTest, APortServesOneApplicationOnly) {
     EXPECT_EQ(res->status, 200) << "request " << i;
   }
   elsewhere.stop();
+}
+
+// A served application without test control, in a home of its own, with a page that listens to
+// the events: the page draws the dialogs and answers them itself.
+class ServedPageTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/folivra-served-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    home_ = std::filesystem::canonical(folder);
+    std::filesystem::create_directories(home_ / ".config" / "autostart");
+    std::filesystem::create_directories(home_ / "Books");
+    std::filesystem::create_directory_symlink(home_ / ".config", home_ / "settings-link");
+    // A desktop folder outside home is no place to offer.
+    std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Books\"\nXDG_DESKTOP_DIR=\"/\"\n";
+    for (const char* name : kVariables) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    ::setenv("HOME", home_.c_str(), 1);
+    reset_path_scope_for_testing();
+    start(false);
+    listen_client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    listen_client_->set_read_timeout(120, 0);
+    listener_ = std::thread([this] {
+      listen_client_->Get(("/events?token=" + shell_->token()).c_str(), [this](const char* data, std::size_t n) {
+        std::lock_guard lock(mutex_);
+        events_.append(data, n);
+        return true;
+      });
+    });
+    for (int i = 0; i < 500 && shell_->test_state()["eventClients"] != 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  void TearDown() override {
+    listen_client_->stop();
+    if (listener_.joinable()) listener_.join();
+    server_->stop();
+    loop_->quit();
+    main_.join();
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name, value->c_str(), 1);
+      else ::unsetenv(name);
+    }
+    reset_path_scope_for_testing();
+    std::filesystem::remove_all(home_);
+  }
+
+  // The id of the next dialog the page is asked to show.
+  int next_dialog() {
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard lock(mutex_);
+        const std::string marker = "event: folivra:dialog\ndata: ";
+        if (const auto at = events_.find(marker); at != std::string::npos) {
+          const auto end = events_.find('\n', at + marker.size());
+          const json event = json::parse(events_.substr(at + marker.size(), end - at - marker.size()), nullptr, false);
+          events_.erase(0, end);
+          return event.value("id", 0);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+  json post(const std::string& route, const json& body) {
+    auto res = client().Post(route.c_str(), auth(), body.dump(), "application/json");
+    return res ? json::parse(res->body, nullptr, false) : json();
+  }
+  // Shows a dialog as the page's script would ask for it, and answers it with `values` in turn
+  // (each answer's reply in `replies`); the last is expected to close it.
+  json dialog(const std::string& command, const json& args, const std::vector<json>& values, std::vector<json>& replies) {
+    json result;
+    std::thread caller([&] { result = ipc(command, args.dump()); });
+    const int id = next_dialog();
+    for (const json& value : values) replies.push_back(post("/__folivra/dialog/answer", {{"id", id}, {"value", value}}));
+    caller.join();
+    return result;
+  }
+  std::string h(std::string_view rest) const { return home_.string() + std::string(rest); }
+
+  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                               "XDG_CACHE_HOME"};
+  std::filesystem::path home_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  std::unique_ptr<httplib::Client> listen_client_;
+  std::thread listener_;
+  std::mutex mutex_;
+  std::string events_;
+};
+
+// What a holder of the token could do with plain requests: answer the page's own dialogs with
+// a dotfile, a settings folder or the home folder, then write through what was granted.
+TEST_F(ServedPageTest, DialogAnswersReachOnlyTheUsersDocuments) {
+  const std::string hidden = "Hidden files and settings folders cannot be chosen: ";
+  const json not_chosen = {{"ok", false}, {"error", "this file was not chosen in a dialog"}};
+  std::vector<json> replies;
+  const json saved = dialog("plugin%3Adialog%7Csave", json::object(),
+                            {h("/.bashrc"), h("/.config/autostart/x.desktop"), h("/settings-link/autostart/x.desktop"),
+                             "/etc/x.desktop", nullptr},
+                            replies);
+  EXPECT_EQ(saved, (json{{"ok", true}, {"value", nullptr}}));
+  const std::vector<json> refused = {
+      {{"ok", false}, {"error", hidden + h("/.bashrc")}},
+      {{"ok", false}, {"error", hidden + h("/.config/autostart")}},
+      {{"ok", false}, {"error", hidden + h("/settings-link/autostart")}},
+      {{"ok", false}, {"error", "Outside your home folder: /etc"}},
+      {{"ok", true}, {"value", nullptr}},
+  };
+  EXPECT_EQ(replies, refused);
+  EXPECT_EQ(ipc("save_text_file", json{{"path", h("/.bashrc")}, {"contents", "x"}}.dump()), not_chosen);
+
+  // The home folder chosen as a folder gives its documents, not its settings.
+  replies.clear();
+  EXPECT_EQ(dialog("plugin%3Adialog%7Copen", {{"directory", true}}, {h("")}, replies),
+            (json{{"ok", true}, {"value", home_.string()}}));
+  for (const char* path : {"/.bashrc", "/.config/autostart/x.desktop", "/settings-link/autostart/x.desktop",
+                           "/.config/user-dirs.dirs", "/Books/.hidden/x.txt"}) {
+    EXPECT_EQ(ipc("save_text_file", json{{"path", h(path)}, {"contents", "x"}}.dump()), not_chosen) << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_ / ".bashrc"));
+  EXPECT_FALSE(std::filesystem::exists(home_ / ".config" / "autostart" / "x.desktop"));
+  EXPECT_EQ(ipc("save_text_file", json{{"path", h("/Books/notes.txt")}, {"contents", "x"}}.dump()),
+            (json{{"ok", true}, {"value", nullptr}}));
+}
+
+// The chooser's places are those of the start: a user-dirs entry outside home is none, and a
+// user-dirs file written afterwards widens nothing.
+TEST_F(ServedPageTest, TheChoosersPlacesAreFixedAtStart) {
+  const json roots = {{{"name", "Home"}, {"path", home_.string()}}, {{"name", "Documents"}, {"path", h("/Books")}}};
+  EXPECT_EQ(post("/__folivra/dialog/list", json::object())["value"]["roots"], roots);
+  std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/\"\n";
+  EXPECT_EQ(post("/__folivra/dialog/list", json::object())["value"]["roots"], roots);
+  EXPECT_EQ(post("/__folivra/dialog/list", {{"path", "/"}}), (json{{"ok", false}, {"error", "Outside your home folder: /"}}));
+  std::vector<json> replies;
+  dialog("plugin%3Adialog%7Csave", json::object(), {"/x.txt", nullptr}, replies);
+  EXPECT_EQ(replies.front(), (json{{"ok", false}, {"error", "Outside your home folder: /"}}));
 }
 
 class BridgeWithoutTestControl : public BridgeTest {

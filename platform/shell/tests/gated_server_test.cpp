@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,7 @@ using testing::status_of;
 // (of 8 MiB at most; /echo/small of 1000 bytes); POST /ignore answers without reading the body.
 class GatedServerTest : public ::testing::Test {
  protected:
-  void start(ConnectionLimits limits) {
+  void start(ConnectionLimits limits, const std::function<void(GatedServer&)>& configure = {}) {
     server_ = std::make_unique<GatedServer>(
         limits, [](std::string_view target) -> std::size_t { return target.starts_with("/echo/small") ? 1000 : 8u << 20; });
     server_->Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
@@ -34,6 +35,7 @@ class GatedServerTest : public ::testing::Test {
     server_->Post("/ignore", [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
       res.set_content("ignored", "text/plain");
     });
+    if (configure) configure(*server_);
     port_ = server_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -152,6 +154,63 @@ TEST_F(GatedServerTest, RefusesBodiesItCannotBound) {
     const std::string answer = raw.read_answer(3s);
     EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer;
   }
+}
+
+// Large bodies announce what they hold against one budget until their handler has taken them;
+// the head check and the check of a body's start refuse a request before its body is read.
+TEST_F(GatedServerTest, LargeBodiesShareOneBudgetAndChecksComeBeforeTheBody) {
+  ConnectionLimits limits;
+  limits.small_body_bytes = 1000;
+  limits.large_bodies_bytes = 200'000;
+  start(limits, [](GatedServer& server) {
+    server.set_head_check([](const httplib::Request& head) -> std::optional<BodyRefusal> {
+      if (head.get_header_value("X-Key") != "yes") return BodyRefusal{403, "Forbidden: \"no key\""};
+      return std::nullopt;
+    });
+    server.set_body_start_check([](std::string_view, std::string_view start, bool) {
+      if (start.starts_with("refuse")) return BodyStartVerdict{BodyStartVerdict::Kind::Refuse, {200, "refused unread"}};
+      return BodyStartVerdict{};
+    });
+  });
+  const auto post = [](std::size_t length, bool key) {
+    return "POST /echo HTTP/1.1\r\nHost: h\r\n" + std::string(key ? "X-Key: yes\r\n" : "") +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+
+  // Without the key: refused at once, though the body never comes.
+  RawConnection keyless(port_);
+  ASSERT_TRUE(keyless.send(post(150'000, false) + "x"));
+  std::string answer = keyless.read_answer(5s);
+  EXPECT_EQ(status_of(answer), 403) << answer;
+  EXPECT_EQ(body_of(answer), R"({"ok":false,"error":"Forbidden: \"no key\""})");
+
+  // A slow large body holds its share; the next one that would go beyond the budget is refused.
+  RawConnection slow(port_);
+  ASSERT_TRUE(slow.send(post(150'000, true) + "x"));
+  std::this_thread::sleep_for(100ms);
+  RawConnection second(port_);
+  ASSERT_TRUE(second.send(post(100'000, true)));
+  answer = second.read_answer(5s);
+  EXPECT_EQ(status_of(answer), 503) << answer;
+  // Small bodies are never refused for it.
+  RawConnection small(port_);
+  ASSERT_TRUE(small.send(post(5, true) + "small"));
+  EXPECT_EQ(body_of(small.read_answer(5s)), "small");
+  // Once the slow body has arrived and been taken, its share is free again.
+  ASSERT_TRUE(slow.send(std::string(149'999, 'y')));
+  answer = slow.read_answer(10s);
+  EXPECT_EQ(status_of(answer), 200);
+  EXPECT_EQ(body_of(answer), "x" + std::string(149'999, 'y'));
+  RawConnection third(port_);
+  ASSERT_TRUE(third.send(post(100'000, true) + std::string(100'000, 'z')));
+  EXPECT_EQ(body_of(third.read_answer(10s)), std::string(100'000, 'z'));
+
+  // A body whose start is refused is answered before the rest of it is sent.
+  RawConnection refused(port_);
+  ASSERT_TRUE(refused.send(post(150'000, true) + "refuse" + std::string(70'000, 'r')));
+  answer = refused.read_answer(5s);
+  EXPECT_EQ(status_of(answer), 200) << answer;
+  EXPECT_EQ(body_of(answer), R"({"ok":false,"error":"refused unread"})");
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ class ChooserFoldersTest : public ::testing::Test {
     fs::create_directories(outside_);
     touch(home_ / "book.bookproject");
     touch(home_ / ".hidden");
+    fs::create_directories(home_ / ".config" / "autostart");
+    fs::create_directories(home_ / "Docs" / ".git");
+    fs::create_directories(home_ / "settings");
+    fs::create_directory_symlink(home_ / ".config", home_ / "link-config");
     touch(home_ / "\xff-not-utf8.txt");
     touch(outside_ / "secret.txt");
     fs::create_directory_symlink(outside_, home_ / "link-out");
@@ -42,7 +46,10 @@ class ChooserFoldersTest : public ::testing::Test {
 
   static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
   ChooserFolders folders() const {
-    return ChooserFolders({{"Home", home_}, {"Documents", home_ / "Docs"}, {"Missing", base_ / "none"}});
+    // "settings" stands for a settings folder given by the environment under another name.
+    return ChooserFolders(DocumentPlaces(home_, {home_ / ".config", home_ / "settings"}),
+                          {{"Documents", home_ / "Docs"}, {"Missing", base_ / "none"}, {"Outside", outside_},
+                           {"Hidden", home_ / ".config"}});
   }
   std::string h(std::string_view rest) const { return home_.string() + std::string(rest); }
 
@@ -51,9 +58,11 @@ class ChooserFoldersTest : public ::testing::Test {
 
 TEST_F(ChooserFoldersTest, AnswersOnlyPathsInsideTheFoldersWithLinksResolved) {
   const ChooserFolders f = folders();
-  ASSERT_EQ(f.roots().size(), 2u);  // the missing folder is no root
+  // Home first; a missing folder, one outside home and a hidden one are no roots.
+  ASSERT_EQ(f.roots().size(), 2u);
   using Check = std::expected<std::string, std::string>;
-  const std::string outside_msg = "Outside your home folder and your XDG folders: ";
+  const std::string outside_msg = "Outside your home folder: ";
+  const std::string hidden_msg = "Hidden files and settings folders cannot be chosen: ";
   const std::string climb_msg = "\"..\" after a folder that does not exist";
   struct Case {
     const char* what;
@@ -79,6 +88,17 @@ TEST_F(ChooserFoldersTest, AnswersOnlyPathsInsideTheFoldersWithLinksResolved) {
       {"save a new file", f.savable(h("/Docs/new.bookproject")), h("/Docs/new.bookproject")},
       {"save over a file", f.savable(h("/book.bookproject")), h("/book.bookproject")},
       {"save through a link in", f.savable(h("/link-in/x.bookproject")), h("/sub/x.bookproject")},
+      {"open a dotfile", f.openable(h("/.hidden"), false), std::unexpected(hidden_msg + h("/.hidden"))},
+      {"save a dotfile", f.savable(h("/.bashrc")), std::unexpected(hidden_msg + h("/.bashrc"))},
+      {"save an autostart entry", f.savable(h("/.config/autostart/x.desktop")),
+       std::unexpected(hidden_msg + h("/.config/autostart"))},
+      {"save through a link to a settings folder", f.savable(h("/link-config/user-dirs.dirs")),
+       std::unexpected(hidden_msg + h("/link-config"))},
+      {"save into a settings folder by another name", f.savable(h("/settings/x")),
+       std::unexpected(hidden_msg + h("/settings"))},
+      {"save under a hidden folder of a user folder", f.savable(h("/Docs/.git/config")),
+       std::unexpected(hidden_msg + h("/Docs/.git"))},
+      {"open the home folder's hidden folder", f.openable(h("/.config"), true), std::unexpected(hidden_msg + h("/.config"))},
       {"save onto a folder", f.savable(h("/sub")), std::unexpected("This is a folder: " + h("/sub"))},
       {"save into a missing folder", f.savable(h("/none/x.bookproject")), std::unexpected("No such folder: " + h("/none"))},
       {"save without a name", f.savable(h("/sub/")), std::unexpected("Choose a file name: " + h("/sub/"))},
@@ -120,7 +140,7 @@ TEST_F(ChooserFoldersTest, ListsFoldersFirstAndLeavesOutWhatCannotBeChosen) {
   std::vector<std::pair<std::string, bool>> got;
   for (const auto& e : listing->entries) got.emplace_back(e.name, e.folder);
   const std::vector<std::pair<std::string, bool>> want = {
-      {"Docs", true}, {"link-in", true}, {"sub", true}, {".hidden", false}, {"book.bookproject", false}};
+      {"Docs", true}, {"link-in", true}, {"sub", true}, {"book.bookproject", false}};
   EXPECT_EQ(got, want);
 
   auto sub = f.list(h("/link-in"));
@@ -128,10 +148,11 @@ TEST_F(ChooserFoldersTest, ListsFoldersFirstAndLeavesOutWhatCannotBeChosen) {
   EXPECT_EQ(sub->path, home_ / "sub");
   EXPECT_EQ(sub->parent, home_);
   EXPECT_EQ(f.list(h("/book.bookproject")).error(), "Not a folder: " + h("/book.bookproject"));
-  EXPECT_EQ(f.list(h("/link-out")).error(), "Outside your home folder and your XDG folders: " + h("/link-out"));
+  EXPECT_EQ(f.list(h("/link-out")).error(), "Outside your home folder: " + h("/link-out"));
+  EXPECT_EQ(f.list(h("/.config")).error(), "Hidden files and settings folders cannot be chosen: " + h("/.config"));
   EXPECT_EQ(f.list(h("/none/../link-out")).error(),
             "Cannot resolve " + h("/none/../link-out") + ": \"..\" after a folder that does not exist");
-  EXPECT_FALSE(ChooserFolders({}).list("/").has_value()) << "without folders nothing is listed";
+  EXPECT_FALSE(ChooserFolders(DocumentPlaces({}, {}), {}).list("/").has_value()) << "without a home nothing is listed";
 }
 
 // The page's side of a dialog: the request becomes an event, the answer is checked.
@@ -140,7 +161,7 @@ class PageDialogsTest : public ChooserFoldersTest {
   void SetUp() override {
     ChooserFoldersTest::SetUp();
     stream_ = hub_.subscribe();
-    dialogs_.emplace(hub_, [this] { return folders(); });
+    dialogs_.emplace(hub_, folders());
   }
   // Shows a dialog; the answer lands in the returned slot.
   std::shared_ptr<std::optional<CommandAnswer>> show(DialogKind kind, const json& args) {
@@ -160,7 +181,7 @@ TEST_F(PageDialogsTest, TheRequestWaitsForACheckedAnswer) {
   auto saved = show(DialogKind::Save, {{"defaultPath", h("/Docs/Untitled.bookproject")}});
   EXPECT_EQ(events(), "event: folivra:dialog\ndata: {\"args\":{\"defaultPath\":\"" + h("/Docs/Untitled.bookproject") +
                           "\"},\"command\":\"plugin:dialog|save\",\"id\":1}\n\n");
-  EXPECT_EQ(answer(1, "/etc/x.bookproject")["error"], "Outside your home folder and your XDG folders: /etc");
+  EXPECT_EQ(answer(1, "/etc/x.bookproject")["error"], "Outside your home folder: /etc");
   EXPECT_EQ(answer(1, 7)["error"], "A path must be a string");
   EXPECT_FALSE(*saved) << "a refused answer leaves the dialog open";
   EXPECT_EQ(answer(1, h("/link-in/Book.bookproject")), (json{{"ok", true}, {"value", nullptr}}));
@@ -209,7 +230,7 @@ TEST_F(PageDialogsTest, ListsForThePage) {
   EXPECT_EQ(home["value"]["entries"][0], (json{{"name", "Docs"}, {"folder", true}}));
   EXPECT_EQ(dialogs_->list({{"path", h("/sub")}})["value"]["parent"], home_.string());
   EXPECT_EQ(dialogs_->list({{"path", "/etc"}}),
-            (json{{"ok", false}, {"error", "Outside your home folder and your XDG folders: /etc"}}));
+            (json{{"ok", false}, {"error", "Outside your home folder: /etc"}}));
   EXPECT_EQ(dialogs_->list({{"path", 3}})["error"], "`path` must be a string");
 }
 
