@@ -90,6 +90,23 @@ export function writeAssistantAddress(address: string): Promise<void> {
   return write.then(() => undefined)
 }
 
+// The author's agreement to the stored address. Without `code` the back end shows a code outside
+// the page (in the window's own box, or in the terminal of a served application) unless the
+// address is agreed to already; with the code it was shown the address is agreed to, and the
+// requests waiting for it go.
+export interface AddressConfirmation {
+  confirmed: boolean
+  codeShownIn?: 'window' | 'terminal' | 'test'
+}
+
+export const ASSISTANT_CONFIRMATION_EVENT = 'folivra:assistant-confirmation'
+
+export function confirmAssistantAddress(address: string, code?: string): Promise<AddressConfirmation> {
+  return addressWrites.then(() =>
+    invoke<AddressConfirmation>('confirm_assistant_address', code === undefined ? { address } : { address, code }),
+  )
+}
+
 // An address kept by an earlier version in the page's storage moves to the back end once.
 export async function readAssistantAddress(): Promise<string> {
   await addressWrites
