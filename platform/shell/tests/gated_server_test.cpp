@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <thread>
@@ -182,7 +183,8 @@ TEST_F(GatedServerTest, LargeBodiesShareOneBudgetAndChecksComeBeforeTheBody) {
   ASSERT_TRUE(keyless.send(post(150'000, false) + "x"));
   std::string answer = keyless.read_answer(5s);
   EXPECT_EQ(status_of(answer), 403) << answer;
-  EXPECT_EQ(body_of(answer), R"({"ok":false,"error":"Forbidden: \"no key\""})");
+  EXPECT_EQ(nlohmann::json::parse(body_of(answer), nullptr, false),
+            (nlohmann::json{{"ok", false}, {"error", "Forbidden: \"no key\""}}));
 
   // A slow large body holds its share; the next one that would go beyond the budget is refused.
   RawConnection slow(port_);
@@ -210,7 +212,7 @@ TEST_F(GatedServerTest, LargeBodiesShareOneBudgetAndChecksComeBeforeTheBody) {
   ASSERT_TRUE(refused.send(post(150'000, true) + "refuse" + std::string(70'000, 'r')));
   answer = refused.read_answer(5s);
   EXPECT_EQ(status_of(answer), 200) << answer;
-  EXPECT_EQ(body_of(answer), R"({"ok":false,"error":"refused unread"})");
+  EXPECT_EQ(nlohmann::json::parse(body_of(answer), nullptr, false), (nlohmann::json{{"ok", false}, {"error", "refused unread"}}));
 }
 
 }  // namespace
