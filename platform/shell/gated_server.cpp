@@ -416,8 +416,9 @@ struct GatedServer::Gate {
     return true;
   }
 
-  // Answers at once and drops the rest of the request.
+  // Answers at once and drops the rest of the request, whose body no longer counts.
   void refuse(ConnectionPtr& c, const BodyRefusal& refusal) {
+    c->unreserve();
     answer_and_forget(c->fd, refusal.status, refusal.message);
     close_lingering(std::move(c));
   }

@@ -299,8 +299,10 @@ TEST_F(BridgeTest, HandsMemoryBackAfterALargeRequest) {
     body += "1]}";
     auto cli = client();
     cli.set_read_timeout(60, 0);
-    // A command whose body may be this large; the path is none the page may name.
-    body.insert(1, R"("path":"/nowhere/x.bookproject","force":true,"data":"",)");
+    // A command whose body may be this large; the path is none the page may name, and comes
+    // last, so that the whole body is read and parsed before it is refused.
+    body.pop_back();
+    body += R"(,"path":"/nowhere/x.bookproject","force":true,"data":""})";
     auto res = cli.Post("/ipc/save_project", auth(), body, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(json::parse(res->body)["ok"], false);
@@ -391,6 +393,7 @@ TEST_F(BridgeTest, TokenlessBodiesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(testing::status_of(answer), 403) << answer;
     EXPECT_EQ(json::parse(testing::body_of(answer), nullptr, false)["error"], "Forbidden: missing or wrong token");
   }
+  EXPECT_LT(resident_kib(), before + (50 << 10)) << "KiB before " << before;
   // Page saves above the size of a small body are answered all the while.
   client().Post("/test/dialog-answer", auth(), json{{"value", target}}.dump(), "application/json");
   ASSERT_EQ(ipc("plugin%3Adialog%7Csave"), (json{{"ok", true}, {"value", target}}));
@@ -404,7 +407,6 @@ TEST_F(BridgeTest, TokenlessBodiesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(json::parse(res->body, nullptr, false), (json{{"ok", true}, {"value", nullptr}}));
   }
-  EXPECT_LT(resident_kib(), before + (100 << 10)) << "KiB before " << before;
   // A fast tokenless body is not read either: its sender is answered and cut off.
   const long before_fast = resident_kib();
   testing::RawConnection fast(port_);
@@ -426,14 +428,13 @@ TEST_F(BridgeTest, BodiesForFilesNotChosenAreRefusedFromTheirStart) {
   const long before = resident_kib();
   std::vector<std::unique_ptr<testing::RawConnection>> saves;
   const std::string chunk(1u << 20, 'x');
+  // Each refused save stays connected while the next comes: what it announced is no longer held.
   for (int i = 0; i < 5; ++i) {
     saves.push_back(std::make_unique<testing::RawConnection>(port_));
     ASSERT_TRUE(saves.back()->send(head));
     for (int k = 0; k < 4 && saves.back()->send(chunk); ++k) {
     }
-  }
-  for (auto& c : saves) {
-    const std::string answer = c->read_answer(std::chrono::seconds(10));
+    const std::string answer = saves.back()->read_answer(std::chrono::seconds(10));
     EXPECT_EQ(testing::status_of(answer), 200) << answer;
     EXPECT_EQ(json::parse(testing::body_of(answer), nullptr, false),
               (json{{"ok", false}, {"error", "this file was not chosen in a dialog"}}));
