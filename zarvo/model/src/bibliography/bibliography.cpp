@@ -137,8 +137,11 @@ StrResult<Bibliography> decode_uncached(std::span<const Str> paths, std::span<co
     }
   }
   if (!duplicates.empty()) {
+    // The first few name the fault; a file of thousands would make a message no one reads.
+    constexpr std::size_t kNamed = 10;
     std::string keys;
-    for (const std::string& k : duplicates) keys += (keys.empty() ? "" : ", ") + k;
+    for (std::size_t i = 0; i < duplicates.size() && i < kNamed; ++i) keys += (i == 0 ? "" : ", ") + duplicates[i];
+    if (duplicates.size() > kNamed) keys += " and " + std::to_string(duplicates.size() - kNamed) + " more";
     return fail("duplicate bibliography keys: " + keys);
   }
   return Bibliography{files_hash(paths, contents), std::move(entries)};
