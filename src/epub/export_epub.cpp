@@ -7,6 +7,7 @@
 #include "epub/epub_package.h"
 #include "epub/payload.h"
 #include "lib/file_io.h"
+#include "lib/file_target.h"
 
 namespace folivra {
 

@@ -29,13 +29,6 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& p
 // the name has none; a dot that begins the name does not start an extension).
 std::filesystem::path sibling_with_extension(const std::filesystem::path& target, std::string_view extension);
 
-// Whether `target` can name a file to write: a path that ends in a separator or in "." or "..",
-// or that is a folder already, is refused with a message. Nothing is created.
-std::expected<void, std::string> check_file_target(const std::filesystem::path& target);
-
-// check_file_target, then the parent folder of `target` is created when it is missing.
-std::expected<void, std::string> prepare_file_target(const std::filesystem::path& target);
-
 // Replaces `target` in one step: the bytes go to a temporary file beside it, are flushed to
 // the disk, and the temporary file is renamed over `target`; then the folder is flushed. At
 // every moment `target` holds either its old or its new content.

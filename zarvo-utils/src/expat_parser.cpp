@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "zarvo/utils/counted_heap.h"
 #include "zarvo/utils/work_account.h"
 
 namespace zarvo {

@@ -1,5 +1,7 @@
 #include "zarvo/utils/work_account.h"
 
+#include "zarvo/utils/counted_heap.h"
+
 #include <malloc.h>
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 #include "commands/pdfx_gs.h"
 #include "commands/project_archive.h"
 #include "lib/file_io.h"
+#include "lib/file_target.h"
 #include "print/book_markup.h"
 #include "print/conversion_cache.h"
 #include "print/export_reply.h"

@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -91,15 +90,6 @@ class WorkAccountScope {
  private:
   WorkAccount* outer_;
 };
-
-// The C heap on this thread's account, for C libraries that take allocation functions: blocks
-// are counted as operator new counts them, and a large block that would pass the account's
-// limit is refused (null, the account spent), since the library meets none of the engine's
-// checks while it works. A block from these is given back only through counted_free or
-// counted_realloc.
-void* counted_malloc(std::size_t size) noexcept;
-void* counted_realloc(void* block, std::size_t size) noexcept;
-void counted_free(void* block) noexcept;
 
 // Whether this build counts allocations at all (sanitizer builds keep their own allocator).
 bool memory_counting_active() noexcept;
