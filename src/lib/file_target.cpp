@@ -6,8 +6,7 @@ namespace folivra {
 
 std::expected<void, std::string> check_file_target(const std::filesystem::path& target) {
   const std::filesystem::path name = target.filename();
-  std::error_code error;
-  if (name.empty() || name == "." || name == ".." || std::filesystem::is_directory(target, error)) {
+  if (name.empty() || name == "." || name == "..") {
     return std::unexpected("The export path names a folder, not a file: " + target.string());
   }
   return {};

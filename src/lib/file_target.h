@@ -8,8 +8,8 @@
 
 namespace folivra {
 
-// Whether `target` can name a file to write: a path that ends in a separator or in "." or "..",
-// or that is a folder already, is refused with a message. Nothing is created.
+// Whether `target` can name a file to write: a path that ends in a separator or in "." or ".."
+// names a folder and is refused with a message. Nothing is created.
 std::expected<void, std::string> check_file_target(const std::filesystem::path& target);
 
 // check_file_target, then the parent folder of `target` is created when it is missing.

@@ -185,10 +185,10 @@ class Parser {
 
   // A use of a macro that the file does not define: BibTeX reads it as empty and warns. One
   // warning for each name, at its first use; past kMaxWarnedMacros names, the rest are counted.
-  void undefined_macro(std::size_t at, const std::string& name) {
+  void undefined_macro(std::size_t at, const std::string& name, std::string_view written) {
     if (!undefined_.insert(name).second) return;
     if (undefined_.size() <= kMaxWarnedMacros) {
-      warnings.push_back(ParseError{at, "undefined macro `" + name + "`, read as empty"});
+      warnings.push_back(ParseError{at, "undefined macro `" + std::string(written) + "`, read as empty"});
     } else if (undefined_.size() == kMaxWarnedMacros + 1) {
       warnings.push_back(ParseError{at, "more undefined macros, read as empty"});
     }
@@ -376,7 +376,7 @@ class Parser {
         std::string name = to_lower(ident());
         auto it = macros_.find(name);
         if (it == macros_.end()) {
-          undefined_macro(start, name);
+          undefined_macro(start, name, s_.substr(start, i_ - start));
         } else {
           if (it->second.size() > budget) return fail(start, "the file's macros expand to too much text");
           budget -= it->second.size();

@@ -1,5 +1,6 @@
 #include "zarvo/utils/expat_parser.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "zarvo/utils/counted_heap.h"
