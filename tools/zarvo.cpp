@@ -110,7 +110,8 @@ int parse_command(const std::vector<std::string_view>& args) {
   (void)root.numberize(id, Span::kNumberMin, Span::kNumberEnd);
   LineIndex lines(text);
   std::vector<SyntaxError> errors = root.errors();
-  std::printf("errors: %zu\n", errors.size());
+  std::fflush(stdout);  // the tree before its errors, when both go to one place
+  std::fprintf(stderr, "errors: %zu\n", errors.size());
   LocatedNode located = LocatedNode::root(root);
   for (const SyntaxError& error : errors) {
     std::size_t start = 0;
@@ -118,8 +119,8 @@ int parse_command(const std::vector<std::string_view>& args) {
     std::size_t line = lines.byte_to_line(start).value_or(0);
     std::size_t line_start = lines.line_to_byte(line).value_or(0);
     std::size_t column = count_chars(std::string_view(text).substr(line_start, start - line_start));
-    std::printf("%zu:%zu: error: %s\n", line + 1, column + 1, error.message.str().c_str());
-    for (const auto& hint : error.hints) std::printf("  hint: %s\n", hint.str().c_str());
+    std::fprintf(stderr, "%zu:%zu: error: %s\n", line + 1, column + 1, error.message.str().c_str());
+    for (const auto& hint : error.hints) std::fprintf(stderr, "  hint: %s\n", hint.str().c_str());
   }
   return 2;
 }
@@ -177,9 +178,9 @@ void print_diagnostics(const zarvo::DiagList& diags, zarvo::World* world, std::s
         }
       }
     }
-    std::printf("%s: %s: %s\n", where.c_str(), d.severity == zarvo::Severity::Error ? "error" : "warning",
-                d.message.str().c_str());
-    for (const auto& hint : d.hints) std::printf("  hint: %s\n", hint.str().c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), d.severity == zarvo::Severity::Error ? "error" : "warning",
+                 d.message.str().c_str());
+    for (const auto& hint : d.hints) std::fprintf(stderr, "  hint: %s\n", hint.str().c_str());
   }
 }
 

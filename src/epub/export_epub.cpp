@@ -7,11 +7,14 @@
 #include "epub/epub_package.h"
 #include "epub/payload.h"
 #include "lib/file_io.h"
+#include "lib/file_target.h"
 
 namespace folivra {
 
 std::expected<std::string, std::string> export_epub(const EpubExportRequest& request) {
   namespace fs = std::filesystem;
+  // A path that cannot be written is refused before the book is built.
+  if (auto checked = check_file_target(fs::path(request.path)); !checked) return std::unexpected(checked.error());
   epub::EpubInput input;
   auto chapters = epub::read_chapters(request.chapters);
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());
@@ -31,13 +34,7 @@ std::expected<std::string, std::string> export_epub(const EpubExportRequest& req
   if (!package) return std::unexpected(package.error());
 
   const fs::path target(request.path);
-  if (const fs::path parent = target.parent_path(); !parent.empty()) {
-    std::error_code ec;
-    if (!fs::is_directory(parent, ec)) {
-      fs::create_directories(parent, ec);
-      if (ec) return std::unexpected("Could not create directory: " + ec.message());
-    }
-  }
+  if (auto prepared = prepare_file_target(target); !prepared) return std::unexpected(prepared.error());
   const fs::path temp = sibling_with_extension(target, "epub.tmp");
   // What a killed export of this target left goes first.
   auto replaced = replace_file_locked(target, temp, *package);

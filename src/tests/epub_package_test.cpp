@@ -299,6 +299,14 @@ TEST_F(EpubCommand, FailuresLeaveNothingBehind) {
   EXPECT_EQ(export_epub(r).error(), "Cover is CMYK. KDP requires RGB.");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "sub"));
 
+  // A path that names a folder is refused before anything is made, its folders included.
+  for (const char* folder : {"out/Book.epub/", "out/.", "out/.."}) {
+    auto refused = export_epub(request((dir.path() / folder).string()));
+    ASSERT_FALSE(refused) << folder;
+    EXPECT_EQ(refused.error(), "The export path names a folder, not a file: " + (dir.path() / folder).string());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+
   // The target's folder cannot be made: a file stands where it should be.
   { std::ofstream(dir.path() / "file") << "x"; }
   auto blocked = export_epub(request((dir.path() / "file" / "Book.epub").string()));

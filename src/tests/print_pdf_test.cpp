@@ -418,6 +418,16 @@ TEST(PrintExport, BookBecomesAPdf) {
   EXPECT_FALSE(std::filesystem::exists(dir / "kdp.pdf"));
 }
 
+// A path that names a folder is refused before the book is typeset, and nothing is made there.
+TEST(PrintExport, APathThatNamesAFolderIsRefused) {
+  test::TempDir dir;
+  const std::string path = (dir / "books" / "book.pdf").string() + "/";
+  auto refused = export_pdf(small_book(path, "digital-pdf"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The export path names a folder, not a file: " + path);
+  EXPECT_FALSE(std::filesystem::exists(dir / "books"));
+}
+
 // A book of 230,000 words is refused by its estimate (920 pages), not typeset first.
 TEST(PrintExport, KdpRefusesAnOverlongBookFromItsWords) {
   test::TempDir dir;

@@ -141,10 +141,11 @@ class Parser {
 
   std::vector<RawEntry> entries;
   std::vector<ParseError> errors;
+  std::vector<ParseError> warnings;
 
   void run() {
     for (std::size_t items = 1; !stopped_; ++items) {
-      std::size_t at = s_.find('@', i_);
+      std::size_t at = next_entry();
       if (at == std::string_view::npos) break;
       i_ = at + 1;
       if (items % 64 == 0 && work_must_stop()) {
@@ -165,7 +166,33 @@ class Parser {
   std::string_view s_;
   std::size_t i_ = 0;
   std::unordered_map<std::string, std::string> macros_;
+  std::unordered_set<std::string> undefined_;
   bool stopped_ = false;
+  static constexpr std::size_t kMaxWarnedMacros = 20;
+
+  // The next '@' outside entries. The text there is a comment, and a line of it that starts
+  // with '%' is a comment to its end, '@' and all (an e-mail address, a commented-out entry).
+  std::size_t next_entry() const {
+    for (std::size_t i = i_; i < s_.size(); ++i) {
+      if (s_[i] == '@') return i;
+      if (s_[i] == '%') {
+        i = s_.find('\n', i);
+        if (i == std::string_view::npos) break;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  // A use of a macro that the file does not define: BibTeX reads it as empty and warns. One
+  // warning for each name, at its first use; past kMaxWarnedMacros names, the rest are counted.
+  void undefined_macro(std::size_t at, const std::string& name, std::string_view written) {
+    if (!undefined_.insert(name).second) return;
+    if (undefined_.size() <= kMaxWarnedMacros) {
+      warnings.push_back(ParseError{at, "undefined macro `" + std::string(written) + "`, read as empty"});
+    } else if (undefined_.size() == kMaxWarnedMacros + 1) {
+      warnings.push_back(ParseError{at, "more undefined macros, read as empty"});
+    }
+  }
 
   bool fail(std::size_t at, std::string message) {
     errors.push_back(ParseError{std::min(at, s_.size()), std::move(message)});
@@ -218,6 +245,7 @@ class Parser {
     std::size_t type_at = i_;
     std::string type = to_lower(ident());
     if (type.empty()) return fail(type_at, "expected an entry type after `@`");
+    const std::size_t type_end = i_;
     skip_space();
     if (type == "comment") {
       // "@comment{...}" hides its group; a bare "@comment" only itself.
@@ -228,7 +256,8 @@ class Parser {
       }
       return true;
     }
-    if (i_ >= s_.size() || (s_[i_] != '{' && s_[i_] != '(')) return fail(i_, "expected `{` after the entry type");
+    // Reported where the type ends: what follows may be the next entry.
+    if (i_ >= s_.size() || (s_[i_] != '{' && s_[i_] != '(')) return fail(type_end, "expected `{` after the entry type");
     char close = s_[i_] == '{' ? '}' : ')';
     ++i_;
     skip_space();
@@ -346,10 +375,13 @@ class Parser {
         std::size_t start = i_;
         std::string name = to_lower(ident());
         auto it = macros_.find(name);
-        if (it == macros_.end()) return fail(start, "undefined macro `" + name + "`");
-        if (it->second.size() > budget) return fail(start, "the file's macros expand to too much text");
-        budget -= it->second.size();
-        out += it->second;
+        if (it == macros_.end()) {
+          undefined_macro(start, name, s_.substr(start, i_ - start));
+        } else {
+          if (it->second.size() > budget) return fail(start, "the file's macros expand to too much text");
+          budget -= it->second.size();
+          out += it->second;
+        }
       } else {
         return fail(i_, "expected a field value");
       }
@@ -1575,13 +1607,26 @@ std::expected<Library, std::vector<ParseError>> read_biblatex(std::string_view t
   Resolver(parser.entries, errors, parser.budget).run();
   if (!errors.empty()) return std::unexpected(std::move(errors));
   Library lib;
+  lib.warnings = std::move(parser.warnings);
   lib.entries.reserve(parser.entries.size());
   Mapper mapper;
   for (std::size_t i = 0; i < parser.entries.size(); ++i) {
     const RawEntry& raw = parser.entries[i];
     if (i % 64 == 63 && work_must_stop())
       return std::unexpected(std::vector<ParseError>{ParseError{raw.offset, std::string(kReadStopped)}});
-    if (raw.type == "xdata" || raw.type == "set") continue;
+    if (raw.type == "xdata") continue;
+    if (raw.type == "set") {
+      // A set stands for its members, which are entries of their own.
+      Entry set;
+      set.key = raw.key;
+      if (const std::string* members = raw.get("entryset")) set.set_members = key_list(*members);
+      if (set.set_members.empty()) {
+        lib.warnings.push_back(ParseError{raw.offset, "set `" + raw.key + "` names no members (`entryset`), left out"});
+      } else {
+        lib.entries.push_back(std::move(set));
+      }
+      continue;
+    }
     lib.entries.push_back(mapper.map(raw));
   }
   return lib;

@@ -1,8 +1,6 @@
 // Reading styles and locales: XML through expat with entities refused, then the checks that make
 // a style safe to render (macros that exist and never call themselves).
 
-#include <expat.h>
-
 #include <algorithm>
 #include <functional>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include "csl_locale_codes.h"
 #include "csl_locales.h"
 #include "model.h"
+#include "zarvo/utils/expat_parser.h"
 
 namespace zarvo::csl {
 namespace {
@@ -79,7 +78,9 @@ std::optional<std::string> read_xml(std::string_view text, XNode& out) {
   if (text.size() > kMaxInput)
     return "the file is larger than " + std::to_string(kMaxInput >> 20) + " MiB";
   Reader r;
-  XML_Parser p = XML_ParserCreateNS(nullptr, '|');
+  const ExpatParser parser = make_expat_parser(nullptr, '|');
+  if (!parser) return std::string("out of memory");
+  XML_Parser p = parser.get();
   r.parser = p;
   XNode doc;
   r.stack.push_back(&doc);
@@ -88,7 +89,7 @@ std::optional<std::string> read_xml(std::string_view text, XNode& out) {
   XML_SetCharacterDataHandler(p, on_chars);
   XML_SetEntityDeclHandler(p, on_entity_decl);
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-  XML_Status st = XML_Parse(p, text.data(), static_cast<int>(text.size()), XML_TRUE);
+  XML_Status st = expat_parse_all(p, text);
   std::optional<std::string> err;
   if (!r.error.empty()) {
     err = r.error;
@@ -96,7 +97,6 @@ std::optional<std::string> read_xml(std::string_view text, XNode& out) {
     err = "invalid XML at line " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
           XML_ErrorString(XML_GetErrorCode(p));
   }
-  XML_ParserFree(p);
   if (err) return err;
   if (doc.children.size() != 1) return std::string("the file holds no root element");
   out = std::move(doc.children.front());

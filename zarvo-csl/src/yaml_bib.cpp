@@ -6,12 +6,11 @@
 // and the conversion counts every node it visits, so a small file of nested aliases cannot stand
 // for billions of entries; nesting and `parent` chains are bounded too.
 
-#include <yaml.h>
-
 #include <unordered_map>
 
 #include "bib_internal.h"
 #include "zarvo/csl/bibliography_data.h"
+#include "zarvo/utils/yaml_parser.h"
 
 namespace zarvo::bib {
 
@@ -42,13 +41,7 @@ std::string line_col(std::string_view text, std::size_t offset) {
 
 // Reads the event stream into `nodes`; the root is the last node of the first document.
 std::expected<std::optional<std::size_t>, ParseError> load(std::string_view text, std::vector<Node>& nodes) {
-  yaml_parser_t parser;
-  if (!yaml_parser_initialize(&parser)) return std::unexpected(ParseError{0, "out of memory"});
-  struct Guard {
-    yaml_parser_t* p;
-    ~Guard() { yaml_parser_delete(p); }
-  } guard{&parser};
-  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  YamlParser parser(text);
 
   std::unordered_map<std::string, std::size_t> anchors;
   struct Open {
@@ -64,10 +57,11 @@ std::expected<std::optional<std::size_t>, ParseError> load(std::string_view text
   };
   while (true) {
     yaml_event_t e;
-    if (!yaml_parser_parse(&parser, &e)) {
-      std::size_t at = parser.problem_mark.index;
-      std::string msg = parser.problem ? parser.problem : "invalid YAML";
-      if (parser.context) msg = std::string(parser.context) + ": " + msg;
+    if (!parser.parse(e)) {
+      const yaml_parser_t& p = parser.state();
+      std::size_t at = p.problem_mark.index;
+      std::string msg = p.problem ? p.problem : "invalid YAML";
+      if (p.context) msg = std::string(p.context) + ": " + msg;
       return std::unexpected(ParseError{at, msg + " at " + line_col(text, at)});
     }
     struct EventGuard {

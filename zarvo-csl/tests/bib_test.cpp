@@ -98,7 +98,6 @@ TEST(BibLatex, ErrorsCarryTheirOffset) {
     std::string message;
   } cases[] = {
       {"@article{a, title = {x}", 0, "unexpected end of file in entry `a`"},
-      {"@article{a, title = {x}, year = nomacro}", 32, "undefined macro `nomacro`"},
       {"@article{a, title {x}}", 18, "expected `=` after the field name"},
       {"@article{a, title = {x} year = 1}", 24, "expected `,` or `}`"},
       {"\n\n@article{a, title = {unclosed", 22, "unclosed `{`"},
@@ -114,9 +113,58 @@ TEST(BibLatex, ErrorsCarryTheirOffset) {
     }
   }
   // Every broken entry is reported, not only the first.
-  auto r = read_biblatex("@misc{a, x = y}\n@misc{b, title = {fine}}\n@misc{c, z = w}");
+  auto r = read_biblatex("@misc{a, x {y}}\n@misc{b, title = {fine}}\n@misc{c, z = }");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().size(), 2u);
+}
+
+// A macro that the file does not define (one defined in a file of macros it was written
+// with) is read as empty: the entry stays, and each such name is warned of once, where it is
+// first used.
+TEST(BibLatex, UndefinedMacrosAreEmptyWithAWarning) {
+  auto r = read_biblatex(
+      "@article{a, title = {A}, publisher = ack-dgk # { Press}, year = 1999}\n"
+      "@book{b, title = {B}, publisher = ACK-DGK, note = nomacro}\n");
+  ASSERT_TRUE(r) << r.error().front().message;
+  ASSERT_EQ(r->entries.size(), 2u);
+  EXPECT_EQ(r->entries[0].publisher->value.plain(), "Press");
+  EXPECT_FALSE(r->entries[1].publisher);
+  EXPECT_EQ(r->warnings, (std::vector<ParseError>{{37, "undefined macro `ack-dgk`, read as empty"},
+                                                  {120, "undefined macro `nomacro`, read as empty"}}));
+  // Thousands of names do not make thousands of warnings.
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "@misc{k" + std::to_string(i) + ", note = m" + std::to_string(i) + "}\n";
+  r = read_biblatex(many);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->entries.size(), 1000u);
+  ASSERT_EQ(r->warnings.size(), 21u);
+  EXPECT_EQ(r->warnings.back().message, "more undefined macros, read as empty");
+}
+
+// Text outside entries is a comment; a line of it that starts with `%` hides an `@` (an e-mail
+// address) from the reader, and a stray `@` is an error on its own line, not on the next entry's.
+TEST(BibLatex, TextOutsideEntriesIsAComment) {
+  auto r = read_biblatex("% Maintained by someone@example.org\n@misc{a, title = {A}}\n%@misc{hidden, title = {H}}\n");
+  ASSERT_TRUE(r) << r.error().front().message;
+  ASSERT_EQ(r->entries.size(), 1u);
+  EXPECT_EQ(r->entries[0].key, "a");
+  auto stray = read_biblatex("Write to someone@example.org\n@misc{b, title = {B}}\n");
+  ASSERT_FALSE(stray);
+  ASSERT_EQ(stray.error().size(), 1u);
+  EXPECT_EQ(stray.error()[0], (ParseError{28, "expected `{` after the entry type"}));
+}
+
+// A set names its members; a set without members is left out with a warning.
+TEST(BibLatex, SetsNameTheirMembers) {
+  auto r = read_biblatex(
+      "@set{both, entryset = {knuth, lamport}}\n"
+      "@book{knuth, title = {T}}\n@misc{lamport, title = {L}}\n@set{none, title = {x}}\n");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->entries.size(), 3u);
+  EXPECT_EQ(r->entries[0].key, "both");
+  EXPECT_EQ(r->entries[0].set_members, (std::vector<std::string>{"knuth", "lamport"}));
+  EXPECT_TRUE(r->entries[1].set_members.empty());
+  EXPECT_EQ(r->warnings, (std::vector<ParseError>{{94, "set `none` names no members (`entryset`), left out"}}));
 }
 
 TEST(BibLatex, LatexBecomesUnicode) {

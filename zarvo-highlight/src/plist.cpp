@@ -1,8 +1,8 @@
 #include "plist.h"
 
-#include <expat.h>
-
 #include <cstring>
+
+#include "zarvo/utils/expat_parser.h"
 
 namespace zarvo::highlight {
 
@@ -116,7 +116,8 @@ struct Builder {
 
 std::expected<std::unique_ptr<PlistNode>, std::string> parse_plist(std::string_view bytes) {
   Builder b;
-  XML_Parser parser = XML_ParserCreate("UTF-8");
+  const ExpatParser owned = make_expat_parser("UTF-8", 0);
+  XML_Parser parser = owned.get();
   if (!parser) return std::unexpected(std::string("out of memory"));
   b.parser = parser;
   XML_SetUserData(parser, &b);
@@ -132,13 +133,12 @@ std::expected<std::unique_ptr<PlistNode>, std::string> parse_plist(std::string_v
                                       const XML_Char*, const XML_Char*, const XML_Char*) {
     static_cast<Builder*>(d)->fail("entity declarations are not supported");
   });
-  const bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+  const bool ok = expat_parse_all(parser, bytes) == XML_STATUS_OK;
   std::string xml_error;
   if (!ok && b.error.empty()) {
     xml_error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
                 std::to_string(XML_GetCurrentLineNumber(parser));
   }
-  XML_ParserFree(parser);
   if (!b.error.empty()) return std::unexpected(std::move(b.error));
   if (!ok) return std::unexpected(std::move(xml_error));
   if (!b.root) return std::unexpected(std::string("the property list holds no value"));

@@ -1,8 +1,8 @@
 #include "yaml_tree.h"
 
-#include <yaml.h>
-
 #include <map>
+
+#include "zarvo/utils/yaml_parser.h"
 
 namespace zarvo::highlight {
 
@@ -15,13 +15,10 @@ const YamlNode* YamlNode::get(std::string_view key) const {
 namespace {
 
 struct Parser {
-  yaml_parser_t p;
-  explicit Parser(std::string_view text) {
-    yaml_parser_initialize(&p);
-    yaml_parser_set_input_string(&p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  }
-  ~Parser() { yaml_parser_delete(&p); }
+  YamlParser parser;
+  explicit Parser(std::string_view text) : parser(text) {}
   std::string error() const {
+    const yaml_parser_t& p = parser.state();
     std::string out = p.problem ? p.problem : "invalid YAML";
     out += " at line " + std::to_string(p.problem_mark.line + 1);
     return out;
@@ -74,7 +71,7 @@ std::expected<YamlRef, std::string> parse_yaml(std::string_view text) {
 
   for (;;) {
     Event ev;
-    if (!yaml_parser_parse(&parser.p, &ev.e)) return std::unexpected(parser.error());
+    if (!parser.parser.parse(ev.e)) return std::unexpected(parser.error());
     ev.live = true;
     const yaml_event_t& e = ev.e;
     switch (e.type) {

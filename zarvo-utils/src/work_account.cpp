@@ -1,5 +1,7 @@
 #include "zarvo/utils/work_account.h"
 
+#include "zarvo/utils/counted_heap.h"
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -130,6 +132,9 @@ WorkAccountScope::~WorkAccountScope() {
 
 #ifdef ZARVO_SANITIZED_ALLOCATOR
 bool memory_counting_active() noexcept { return false; }
+void* counted_malloc(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* counted_realloc(void* block, std::size_t size) noexcept { return std::realloc(block, size == 0 ? 1 : size); }
+void counted_free(void* block) noexcept { std::free(block); }
 #else
 bool memory_counting_active() noexcept { return true; }
 #endif
@@ -221,26 +226,78 @@ void* counted_new_nothrow(std::size_t size, std::size_t align) noexcept {
   }
 }
 
+// Gives the bytes of a block back to the account of its tag.
+void uncount_block(ThreadCount& t, std::uint64_t tag, std::int64_t usable) noexcept {
+  if (tag == 0) return;
+  if (t.account && t.account->tag() == tag) {
+    t.pending -= usable;
+    if (t.pending <= -kStep) flush(t);
+  } else {
+    credit(tag, usable);
+  }
+}
+
 // Gives a block back to the account it was counted on: through this thread's count when that
 // account is open here, else straight to it.
 void counted_delete(void* block) noexcept {
   if (!block) return;
   const std::size_t usable = malloc_usable_size(block);
-  if (const std::uint64_t tag = tag_in(block, usable)) {
-    ThreadCount& t = t_count;
-    if (t.account && t.account->tag() == tag) {
-      t.pending -= static_cast<std::int64_t>(usable);
-      if (t.pending <= -kStep) flush(t);
-    } else {
-      credit(tag, static_cast<std::int64_t>(usable));
-    }
-  }
+  uncount_block(t_count, tag_in(block, usable), static_cast<std::int64_t>(usable));
   std::free(block);
 }
 
 constexpr std::size_t kPlain = alignof(std::max_align_t);
 
+// Counts a block of `usable` bytes on this thread's account.
+void count_block(ThreadCount& t, std::int64_t usable) noexcept {
+  if (!t.account) return;
+  t.pending += usable;
+  if (t.pending >= kStep) flush(t);
+}
+
+// Whether `bytes` more may be taken by C code, which meets no check of the account between its
+// allocations: a large block must fit below the limit itself, and when it does not the account
+// is spent.
+bool c_block_fits(ThreadCount& t, std::size_t bytes) noexcept {
+  if (!t.account || bytes < static_cast<std::size_t>(kStep)) return true;
+  flush(t);
+  if (t.account->has_room(bytes)) return true;
+  t.account->mark_spent();
+  return false;
+}
+
 }  // namespace
+
+void* counted_malloc(std::size_t size) noexcept {
+  ThreadCount& t = t_count;
+  if (size > std::numeric_limits<std::size_t>::max() - kTagBytes || !c_block_fits(t, size)) return nullptr;
+  return counted_new_nothrow(size == 0 ? 1 : size, kPlain);
+}
+
+void* counted_realloc(void* block, std::size_t size) noexcept {
+  if (!block) return counted_malloc(size);
+  ThreadCount& t = t_count;
+  if (size == 0) size = 1;
+  const std::size_t old_usable = malloc_usable_size(block);
+  if (size > std::numeric_limits<std::size_t>::max() - kTagBytes) return nullptr;
+  if (size + kTagBytes > old_usable && !c_block_fits(t, size + kTagBytes - old_usable)) return nullptr;
+  const std::uint64_t old_tag = tag_in(block, old_usable);
+  // realloc moves the bytes (or the pages) itself; the tag is written again at the new end.
+  void* grown = std::realloc(block, size + kTagBytes);
+  if (!grown) {
+    if (t.account) t.account->mark_spent();
+    return nullptr;
+  }
+  const std::size_t usable = malloc_usable_size(grown);
+  const std::uint64_t tag = t.account ? t.account->tag() : 0;
+  std::memcpy(static_cast<char*>(grown) + usable - kTagBytes, &tag, kTagBytes);
+  uncount_block(t, old_tag, static_cast<std::int64_t>(old_usable));
+  count_block(t, static_cast<std::int64_t>(usable));
+  return grown;
+}
+
+void counted_free(void* block) noexcept { counted_delete(block); }
+
 }  // namespace zarvo
 
 void* operator new(std::size_t size) { return zarvo::counted_new(size, zarvo::kPlain); }

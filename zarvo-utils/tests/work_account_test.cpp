@@ -1,8 +1,11 @@
 #include "zarvo/utils/work_account.h"
 
+#include "zarvo/utils/counted_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -96,6 +99,32 @@ TEST(WorkAccount, TheHardMarkRefusesAllocations) {
   EXPECT_TRUE(account.spent());
   EXPECT_LE(account.held(), 64 * kMiB + 16 * kMiB + kSlack);
   free_on_another_thread(blocks);
+  EXPECT_LT(account.held(), kSlack);
+}
+
+// The C heap of libraries: counted like operator new, a block given back to the account it was
+// counted on when realloc moves it or it is freed, and a large block past the limit refused
+// before it is taken, the account spent.
+TEST(WorkAccount, CountedHeapStaysOnTheAccount) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  WorkAccount account(std::uint64_t{64} << 20);
+  void* block = nullptr;
+  {
+    const WorkAccountScope scope(&account);
+    block = counted_malloc(std::size_t{4} << 20);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 7, std::size_t{4} << 20);
+    block = counted_realloc(block, std::size_t{16} << 20);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(block)[(std::size_t{4} << 20) - 1], 7);
+    EXPECT_GT(account.held(), 15 * kMiB);
+    EXPECT_LT(account.held(), 17 * kMiB + kSlack);
+    EXPECT_EQ(counted_malloc(std::size_t{64} << 20), nullptr);
+    EXPECT_TRUE(account.spent());
+    EXPECT_EQ(counted_realloc(block, std::size_t{80} << 20), nullptr);  // the block stays as it was
+  }
+  // Freed where no account is open, it is still taken from its own.
+  counted_free(block);
   EXPECT_LT(account.held(), kSlack);
 }
 

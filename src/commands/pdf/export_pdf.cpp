@@ -13,6 +13,7 @@
 #include "commands/pdfx_gs.h"
 #include "commands/project_archive.h"
 #include "lib/file_io.h"
+#include "lib/file_target.h"
 #include "print/book_markup.h"
 #include "print/conversion_cache.h"
 #include "print/export_reply.h"
@@ -144,13 +145,7 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
 }
 
 std::expected<void, std::string> write_result(const fs::path& target, std::string_view bytes) {
-  if (const fs::path parent = target.parent_path(); !parent.empty()) {
-    std::error_code ec;
-    if (!fs::is_directory(parent, ec)) {
-      fs::create_directories(parent, ec);
-      if (ec) return std::unexpected("Could not create directory: " + ec.message());
-    }
-  }
+  if (auto prepared = prepare_file_target(target); !prepared) return prepared;
   // What a killed export of this target left goes first.
   auto replaced = replace_file_locked(target, sibling_with_extension(target, "pdf.tmp"), bytes);
   if (!replaced)
@@ -184,6 +179,8 @@ std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
 }  // namespace
 
 std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRequest request) {
+  // A path that cannot be written is refused before the book is typeset.
+  if (auto checked = check_file_target(fs::path(request.path)); !checked) return std::unexpected(checked.error());
   const std::future<void> fonts = load_fonts_ahead();
   auto chapters = read_pdf_chapters(std::exchange(request.chapters, std::string()));
   if (!chapters) return std::unexpected("Invalid chapters JSON: " + chapters.error());

@@ -38,6 +38,7 @@ struct Result {
   std::string text;     // the pages' texts, without white space
   std::string message;  // the first error
   std::size_t errors = 0;
+  std::vector<std::string> warnings;
 };
 
 Result compile_files(std::string main, std::map<std::string, std::string> files = {{"/refs.bib", std::string(kRefs)}}) {
@@ -48,6 +49,7 @@ Result compile_files(std::string main, std::map<std::string, std::string> files 
   Tracer tracer;
   auto out = compile(world, tracer);
   Result r;
+  for (const auto& w : tracer.warnings()) r.warnings.emplace_back(w.message.view());
   r.ok = out.has_value();
   if (!out) {
     r.errors = out.error().size();
@@ -113,6 +115,28 @@ TEST(CompileBibliography, LoadingErrorsAreReportedAtThePath) {
     EXPECT_FALSE(r.ok) << c.source;
     EXPECT_EQ(r.message, c.message) << c.source;
   }
+  // Thousands of duplicates: the first few are named and the rest counted.
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "@misc{k" + std::to_string(i) + ", title = {T}}\n";
+  const Result r = compile_files("#bibliography((\"a.bib\", \"b.bib\"))", {{"/a.bib", many}, {"/b.bib", many}});
+  EXPECT_EQ(r.message, "duplicate bibliography keys: k0, k1, k2, k3, k4, k5, k6, k7, k8, k9 and 4990 more");
+}
+
+// What real files hold: a macro defined in another file, an e-mail address in a comment line,
+// a set of works. The file loads, the compile warns of the macro, and the set cites its members.
+TEST(CompileBibliography, RealFilesLoadWithWarningsAndSets) {
+  const std::string refs =
+      "% Maintained by someone@example.org\n"
+      "@article{lamport, author = {Lamport, Leslie}, title = {Time, Clocks}, journal = j-CACM, year = {1978}}\n"
+      "@book{knuth, author = {Knuth, Donald E.}, title = {The TeXbook}, year = {1984}}\n"
+      "@set{both, entryset = {knuth, lamport, gone}}\n";
+  const Result r = compile_files("See @both[p. 7] and @knuth.\n#bibliography(\"refs.bib\")", {{"/refs.bib", refs}});
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_NE(r.text.find(squeezed("See [1], [2, p. 7] and [1].")), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find(squeezed("[1] D. E. Knuth")), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find(squeezed("[2] L. Lamport")), std::string::npos) << r.text;
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"refs.bib:2: undefined macro `j-CACM`, read as empty",
+                                                  "refs.bib: set `both` names `gone`, which is not in the bibliography"}));
 }
 
 TEST(CompileBibliography, ParserErrorsNameTheFileAndLine) {

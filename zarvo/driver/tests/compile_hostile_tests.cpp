@@ -111,6 +111,14 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
       // A formula that holds itself twice, twenty times over: a million pieces to lay out.
       {"a formula that doubles through shared content",
        "#let a = $x$\n#for i in range(20) { a = $lr([#a #a])$ }\n$ #a $\n", {kLayoutTime, kMemory}, {}, kBudget, 3},
+      // The XML and YAML readers' own memory is the document's: a long attribute or scalar
+      // ends at the budget, not past it.
+      {"an XML attribute beyond the budget", "#let d = xml(\"/big.xml\")\n#d.len()\n",
+       {"the document needs more memory than 64 MiB"},
+       {{"/big.xml", "<a x='" + std::string(std::size_t{48} << 20, 'x') + "'/>"}}, std::uint64_t{64} << 20},
+      {"a YAML scalar beyond the budget", "#let d = yaml(\"/big.yaml\")\n#d.len()\n",
+       {"the document needs more memory than 64 MiB"},
+       {{"/big.yaml", "a: " + std::string(std::size_t{48} << 20, 'x') + "\n"}}, std::uint64_t{64} << 20},
       // Bibliography entries of 400,000 fields, given or inherited: refused at the entry.
       {"a bibliography entry of many fields", "#bibliography(\"/refs.bib\")\n",
        {"failed to parse BibLaTeX file (/refs.bib:2: entry `huge` has more than 4096 fields)"},
@@ -145,6 +153,23 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
       EXPECT_LT(peak_rss_bytes(), std::uint64_t{1792} << 20);
     }
   }
+}
+
+// The YAML reader's bound on what libyaml holds counts only the text not yet read into values:
+// a long file of short scalars that fits the budget loads.
+TEST(CompileHostile, LongDataFilesWithinTheBudgetLoad) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  std::string list;
+  while (list.size() < (std::size_t{24} << 20)) list += "- " + std::string(1000, 'y') + "\n";
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of(std::string("#yaml(\"/list.yaml\").len()\n")));
+  world.add_file("/list.yaml", Bytes::copy_of(list));
+  world.set_fonts(test_fonts());
+  CompileOptions options;
+  options.max_memory_bytes = std::uint64_t{64} << 20;
+  Tracer tracer;
+  const auto out = compile(world, tracer, options);
+  EXPECT_TRUE(out.has_value()) << (out ? "" : std::string(out.error()[0].message.view()));
 }
 
 // The compile after a refused one is not refused for it: nothing of the spent budget stays.

@@ -52,22 +52,42 @@ class CsvReader {
         fields.emplace_back();
       } else if (c == '"' && fields.back().empty()) {
         quoted = true;
+        quote_at_ = at_ - 1;
       } else {
         fields.back() += c;
       }
     }
+    if (quoted) unclosed_quote_ = quote_at_;
     return fields;
+  }
+
+  // Where a quote that the input never closed opened (an offset into the data).
+  const std::optional<std::size_t>& unclosed_quote() const { return unclosed_quote_; }
+  // The 1-based line of an offset, lines ending as records do.
+  std::size_t line_of(std::size_t offset) const {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset && i < s_.size(); ++i) {
+      if (s_[i] == '\n' || (s_[i] == '\r' && (i + 1 >= s_.size() || s_[i + 1] != '\n'))) ++line;
+    }
+    return line;
   }
 
  private:
   std::string_view s_;
   char delim_;
   std::size_t at_ = 0;
+  std::size_t quote_at_ = 0;
+  std::optional<std::size_t> unclosed_quote_;
 };
 
 std::unexpected<Str> count_error(std::size_t found, std::size_t expected, std::size_t line) {
   return std::unexpected(Str("failed to parse CSV (found " + std::to_string(found) + " instead of " +
                              std::to_string(expected) + " fields in line " + std::to_string(line) + ")"));
+}
+
+std::unexpected<Str> quote_error(const CsvReader& reader) {
+  return std::unexpected(Str("failed to parse CSV (unterminated quote in line " +
+                             std::to_string(reader.line_of(*reader.unclosed_quote())) + ")"));
 }
 
 bool fields_utf8(const std::vector<std::string>& fields) {
@@ -87,12 +107,14 @@ StrResult<Value> csv_decode(std::string_view data, char delimiter, CsvRowType ro
   if (row_type == CsvRowType::Dictionary) {
     header = reader.next();
     if (!header) return Value::array(std::move(rows));
+    if (reader.unclosed_quote()) return quote_error(reader);
     if (!fields_utf8(*header)) return std::unexpected(Str("file is not valid utf-8"));
     expected = header->size();
   }
   for (std::size_t i = 0;; ++i) {
     auto record = reader.next();
     if (!record) break;
+    if (reader.unclosed_quote()) return quote_error(reader);
     if (!header && i == 0) expected = record->size();
     if (record->size() != expected) return count_error(record->size(), expected, i + line_offset);
     if (!fields_utf8(*record)) return std::unexpected(Str("file is not valid utf-8"));

@@ -2,14 +2,13 @@
 // "tag", "attrs" and "children"). The tree is built with an explicit stack, so deep documents
 // cost no native stack; nesting beyond the limit is refused.
 
-#include <expat.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data_rules.h"
 #include "zarvo/loading/loading.h"
+#include "zarvo/utils/expat_parser.h"
 
 namespace zarvo {
 
@@ -139,10 +138,8 @@ std::string error_message(const XmlBuild& b, std::string_view data) {
 
 StrResult<Value> xml_decode(std::string_view data) {
   if (!valid_utf8(data)) return std::unexpected(Str("file is not valid utf-8"));
-  if (data.size() > static_cast<std::size_t>(INT32_MAX)) return std::unexpected(Str("failed to parse XML (document is too large)"));
   XmlBuild b;
-  std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(
-      XML_ParserCreateNS("UTF-8", kNsSeparator), &XML_ParserFree);
+  const ExpatParser parser = make_expat_parser("UTF-8", kNsSeparator);
   if (!parser) return std::unexpected(Str("failed to parse XML (out of memory)"));
   b.parser = parser.get();
   XML_SetReturnNSTriplet(b.parser, XML_TRUE);
@@ -151,7 +148,7 @@ StrResult<Value> xml_decode(std::string_view data) {
   XML_SetCharacterDataHandler(b.parser, &on_text);
   XML_SetCommentHandler(b.parser, &on_comment);
   XML_SetProcessingInstructionHandler(b.parser, &on_pi);
-  const XML_Status status = XML_Parse(b.parser, data.data(), static_cast<int>(data.size()), XML_TRUE);
+  const XML_Status status = expat_parse_all(b.parser, data);
   if (b.too_deep) return std::unexpected(Str("failed to parse XML (" + std::string(kRecursionLimit) + ")"));
   if (status != XML_STATUS_OK) return std::unexpected(Str(error_message(b, data)));
   return Value::array(std::move(b.top));

@@ -1,8 +1,6 @@
 // YAML: libyaml's events turned into values with our own resolver of plain scalars, one
 // document only, nesting and alias expansion bounded; and our own block-style writer.
 
-#include <yaml.h>
-
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -13,6 +11,7 @@
 #include "data_rules.h"
 #include "zarvo/foundations/serialize.h"
 #include "zarvo/loading/loading.h"
+#include "zarvo/utils/yaml_parser.h"
 
 namespace zarvo {
 
@@ -149,8 +148,10 @@ StrResult<std::optional<Value>> resolve_plain(std::string_view s) {
 struct Event {
   yaml_event_t e{};
   bool live = false;
-  ~Event() {
+  ~Event() { release(); }
+  void release() {
     if (live) yaml_event_delete(&e);
+    live = false;
   }
 };
 
@@ -162,11 +163,7 @@ struct Anchor {
 
 class YamlReader {
  public:
-  explicit YamlReader(std::string_view data) {
-    yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  }
-  ~YamlReader() { yaml_parser_delete(&parser_); }
+  explicit YamlReader(std::string_view data) : parser_(data) {}
   YamlReader(const YamlReader&) = delete;
   YamlReader& operator=(const YamlReader&) = delete;
 
@@ -191,19 +188,21 @@ class YamlReader {
   }
 
  private:
-  yaml_parser_t parser_{};
+  YamlParser parser_;
   std::map<std::string, Anchor> anchors_;
   std::size_t total_ = 0;
+  bool aliased_ = false;  // whether an alias has repeated a node
 
   static std::unexpected<Str> fail(std::string_view detail) {
     return std::unexpected(Str("failed to parse YAML (" + std::string(detail) + ")"));
   }
 
   StrResult<void> next(Event& ev) {
-    if (!yaml_parser_parse(&parser_, &ev.e)) {
-      std::string detail = parser_.problem ? parser_.problem : "unknown error";
-      detail += position(parser_.problem_mark);
-      if (parser_.context) detail += ", " + std::string(parser_.context) + position(parser_.context_mark);
+    if (!parser_.parse(ev.e)) {
+      const yaml_parser_t& p = parser_.state();
+      std::string detail = p.problem ? p.problem : "unknown error";
+      detail += position(p.problem_mark);
+      if (p.context) detail += ", " + std::string(p.context) + position(p.context_mark);
       return fail(detail);
     }
     ev.live = true;
@@ -213,8 +212,8 @@ class YamlReader {
   StrResult<void> count(std::size_t n, const yaml_mark_t& mark) {
     total_ += n;
     if (total_ > kMaxYamlNodes) {
-      return fail("document holds more than " + std::to_string(kMaxYamlNodes) + " nodes with its aliases expanded" +
-                  position(mark));
+      return fail("document holds more than " + std::to_string(kMaxYamlNodes) + " nodes" +
+                  (aliased_ ? " with its aliases expanded" : "") + position(mark));
     }
     return {};
   }
@@ -283,6 +282,7 @@ class YamlReader {
     switch (e.type) {
       case YAML_ALIAS_EVENT: {
         ZARVO_TRY(anchor, alias(e));
+        aliased_ = true;
         ZARVO_TRY_VOID(count(anchor->nodes, e.start_mark));
         nodes += anchor->nodes;
         return anchor->value;
@@ -332,12 +332,14 @@ class YamlReader {
             text.assign(reinterpret_cast<const char*>(key.e.data.scalar.value), key.e.data.scalar.length);
           } else if (key.e.type == YAML_ALIAS_EVENT) {
             ZARVO_TRY(anchor, alias(key.e));
+            aliased_ = true;
             if (!anchor->scalar) return fail(invalid_type("sequence or map", "a string key") + position(key.e.start_mark));
             text = *anchor->scalar;
           } else {
             const bool seq = key.e.type == YAML_SEQUENCE_START_EVENT;
             return fail(invalid_type(seq ? "sequence" : "map", "a string key") + position(key.e.start_mark));
           }
+          key.release();  // libyaml's copy of a long key goes before the value is read
           Event value;
           ZARVO_TRY_VOID(next(value));
           ZARVO_TRY(v, node(value, depth + 1, own));

@@ -122,6 +122,10 @@ TEST(Csv, Cases) {
       {"csv.decode(\"\")", "()"},
       {"csv.decode(\"a,b\\r\\n1,2\\r\\n\")", "((\"a\", \"b\"), (\"1\", \"2\"))"},
       {"csv.decode(bytes((0x61, 0xff)))", "file is not valid utf-8"},
+      // A quote that never closes is refused at the line where it opens.
+      {"csv.decode(\"a,b\\n1,\\\"2\\n3,4\")", "failed to parse CSV (unterminated quote in line 2)"},
+      {"csv.decode(\"\\\"a,b\", row-type: dictionary)", "failed to parse CSV (unterminated quote in line 1)"},
+      {"csv.decode(\"a,b\\r\\n1,2\\r\\n\\\"3\")", "failed to parse CSV (unterminated quote in line 3)"},
   });
 }
 
@@ -213,8 +217,15 @@ TEST(Yaml, Limits) {
   }
   auto r = yaml_decode(laughs);
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().view().starts_with("failed to parse YAML (document holds more than 1000000 nodes"))
+  EXPECT_TRUE(r.error().view().starts_with("failed to parse YAML (document holds more than 1000000 nodes with its "
+                                           "aliases expanded"))
       << r.error().view();
+  // A long plain list has no aliases: the message names only the bound it passed.
+  std::string list;
+  for (int i = 0; i <= 1'000'000; ++i) list += "- 1\n";
+  r = yaml_decode(list);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().view(), "failed to parse YAML (document holds more than 1000000 nodes at line 1000000 column 3)");
 }
 
 TEST(Yaml, EncodeCases) {

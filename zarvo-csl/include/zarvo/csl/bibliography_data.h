@@ -218,16 +218,28 @@ struct Entry {
   std::optional<FormatString> annote{};
   std::optional<FormatString> genre{};
   std::vector<Entry> parents{};
+  // For a set of works (BibLaTeX's @set), the keys of its members, in order; a set has no
+  // other data, and citing it cites its members.
+  std::vector<std::string> set_members{};
 
   // The serial number of a kind ("doi"), when the entry has one.
   const std::string* serial_number(std::string_view kind) const;
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
+// A problem in a file, at a byte offset into its text.
+struct ParseError {
+  std::size_t offset = 0;  // byte offset into the text where the problem starts
+  std::string message{};
+  friend bool operator==(const ParseError&, const ParseError&) = default;
+};
+
 // The entries of one file, in file order. A key that occurs more than once stays in the list each
 // time, so the caller can report it; `find` answers with the first.
 struct Library {
   std::vector<Entry> entries{};
+  // What the reader took as it is but the author should know (a macro the file does not define).
+  std::vector<ParseError> warnings{};
 
   const Entry* find(std::string_view key) const;
   // Every key met again after its first entry, in the order met: a key defined three times is
@@ -237,12 +249,6 @@ struct Library {
 };
 
 // ---- Readers -----------------------------------------------------------------------------------
-
-struct ParseError {
-  std::size_t offset = 0;  // byte offset into the text where the problem starts
-  std::string message{};
-  friend bool operator==(const ParseError&, const ParseError&) = default;
-};
 
 // The one error of a reading that stopped because the work's time or memory ran out
 // (work_must_stop): it says nothing about the file.

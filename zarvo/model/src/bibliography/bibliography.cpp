@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include "bibliography/entries.h"
 #include "bibliography/entry_items.h"
 #include "link/link_access.h"
 #include "zarvo/csl/bibliography_data.h"
 #include "zarvo/eval/deadline.h"
+#include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/cast.h"
@@ -120,15 +123,51 @@ Hash128 files_hash(std::span<const Str> paths, std::span<const Bytes> contents) 
   return h.finish();
 }
 
+// A reader's warning with its place: "{path}:{line}: {message}".
+std::string placed_warning(std::string_view path, std::string_view text, const bib::ParseError& warning) {
+  return std::string(path) + ":" + std::to_string(line_of(text, warning.offset)) + ": " + warning.message;
+}
+
+// A set's members become the entries it stands for; a member that no file has is left out
+// with a warning, and a set left with none is no key at all.
+struct PendingSet {
+  InternedStr key;
+  std::vector<std::string> members;
+  std::string path;  // of the file that holds the set
+};
+void resolve_sets(BibliographyEntries& entries, std::vector<PendingSet> sets) {
+  for (PendingSet& set : sets) {
+    std::vector<std::size_t> members;
+    for (const std::string& member : set.members) {
+      if (auto entry = entries.find(pico_str_intern(member))) {
+        members.push_back(*entry);
+      } else {
+        entries.warnings.push_back(set.path + ": set `" + std::string(pico_str_resolve(set.key)) + "` names `" +
+                                   member + "`, which is not in the bibliography");
+      }
+    }
+    if (!members.empty()) entries.sets.emplace(set.key.id, std::move(members));
+  }
+}
+
 StrResult<Bibliography> decode_uncached(std::span<const Str> paths, std::span<const Bytes> contents) {
   auto entries = std::make_shared<BibliographyEntries>();
   std::vector<std::string> duplicates;
+  std::vector<PendingSet> sets;
+  std::unordered_set<std::uint32_t> set_keys;
   for (std::size_t i = 0; i < paths.size() && i < contents.size(); ++i) {
-    ZARVO_TRY(library, read_file(paths[i].view(), contents[i].view()));
+    const std::string_view path = paths[i].view(), text = contents[i].view();
+    ZARVO_TRY(library, read_file(path, text));
+    for (const bib::ParseError& warning : library.warnings) entries->warnings.push_back(placed_warning(path, text, warning));
     for (bib::Entry& entry : library.entries) {
       const InternedStr key = pico_str_intern(entry.key);
-      if (entries->index.contains(key.id)) {
+      if (entries->index.contains(key.id) || set_keys.contains(key.id)) {
         duplicates.push_back(entry.key);
+        continue;
+      }
+      if (!entry.set_members.empty()) {
+        set_keys.insert(key.id);
+        sets.push_back(PendingSet{key, std::move(entry.set_members), std::string(path)});
         continue;
       }
       entries->index.emplace(key.id, entries->keys.size());
@@ -136,9 +175,13 @@ StrResult<Bibliography> decode_uncached(std::span<const Str> paths, std::span<co
       entries->items.push_back(entry_to_item(std::move(entry)));
     }
   }
+  resolve_sets(*entries, std::move(sets));
   if (!duplicates.empty()) {
+    // The first few name the fault; a file of thousands would make a message no one reads.
+    constexpr std::size_t kNamed = 10;
     std::string keys;
-    for (const std::string& k : duplicates) keys += (keys.empty() ? "" : ", ") + k;
+    for (std::size_t i = 0; i < duplicates.size() && i < kNamed; ++i) keys += (i == 0 ? "" : ", ") + duplicates[i];
+    if (duplicates.size() > kNamed) keys += " and " + std::to_string(duplicates.size() - kNamed) + " more";
     return fail("duplicate bibliography keys: " + keys);
   }
   return Bibliography{files_hash(paths, contents), std::move(entries)};
@@ -173,7 +216,7 @@ SourceResult<Settings> read_settings(Engine* engine, Arguments& args) {
 
 }  // namespace
 
-bool Bibliography::has(InternedStr key) const { return entries && entries->find(key).has_value(); }
+bool Bibliography::has(InternedStr key) const { return entries && !entries->cited(key).empty(); }
 std::size_t Bibliography::size() const { return entries ? entries->keys.size() : 0; }
 
 CslStyle bibliography::default_style() {
@@ -223,6 +266,12 @@ SourceResult<Content> BibliographyElem::construct(Engine* engine, Arguments& arg
     // Stopped at the compilation's time or memory limit: that limit's own error.
     if (decoded.error().view() == bib::kReadStopped) return std::unexpected(eval_deadline_error(paths.span));
     return error_at(paths.span, decoded.error().view());
+  }
+  // What the readers took as it is but warned of reaches the document's diagnostics.
+  if (engine && engine->tracer && decoded->entries) {
+    for (const std::string& warning : decoded->entries->warnings) {
+      tracer_warn_tracked(*engine->tracer, warning_at(paths.span, warning));
+    }
   }
   // 5. The settings.
   ZARVO_TRY(settings, read_settings(engine, args));

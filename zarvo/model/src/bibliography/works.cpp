@@ -114,8 +114,9 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
       if (!content_is<CiteElem>(cite_content)) continue;
       const CiteElem& cite = *content_to<CiteElem>(cite_content);
       if (!first) first = &cite;
-      const std::optional<std::size_t> entry = entries.find(cite.key.name);
-      if (!entry) {
+      // A set is cited as its members, each a work of the citation.
+      const std::vector<std::size_t> cited = entries.cited(cite.key.name);
+      if (cited.empty()) {
         errors.push_back(diagnostic_error_from_string(
             cite_content.span(), "key `" + std::string(pico_str_resolve(cite.key.name)) +
                                      "` does not exist in the bibliography"));
@@ -124,17 +125,22 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
       std::optional<Content> supplement = cite::supplement.get(cite, StyleChain());
       const std::optional<CitationForm> form = cite::form.get(cite, StyleChain());
       csl::CitationItem item;
+      item.hidden = !form;
+      item.purpose = form ? purpose_of(*form) : csl::Purpose::None;
+      all_normal = all_normal && (!form || *form == CitationForm::Normal);
+      // The supplement (a page, a chapter) goes with the last of a set's members.
+      for (std::size_t m = 0; m + 1 < cited.size(); ++m) {
+        info.cites.push_back(CiteInfo{std::nullopt, entries.keys[cited[m]], !form});
+        items.emplace_back(cited[m], item);
+      }
       if (supplement) {
         item.locator_marker = true;
         item.locator = locator_text(*supplement);
         // The supplement says what it is ("p. 5", "ch. 2"): no term of the style goes before it.
         item.label = "custom";
       }
-      item.hidden = !form;
-      item.purpose = form ? purpose_of(*form) : csl::Purpose::None;
-      all_normal = all_normal && (!form || *form == CitationForm::Normal);
-      info.cites.push_back(CiteInfo{std::move(supplement), cite.key.name, !form});
-      items.emplace_back(*entry, std::move(item));
+      info.cites.push_back(CiteInfo{std::move(supplement), entries.keys[cited.back()], !form});
+      items.emplace_back(cited.back(), std::move(item));
     }
     // A group with a missing key is not formatted at all: its other works are not cited by it.
     if (!errors.empty()) {
