@@ -14,7 +14,8 @@
 //   print_export_bench --write-tex FILE
 //       writes the same book as a LaTeX document (chapters, contents, running heads, scene
 //       breaks at 6 x 9 in), the peer to time against: two pdflatex passes over FILE.
-//   --chapters N first scales either written book to N body chapters (43 make 100,000 words).
+//   --chapters N first scales the book to N body chapters (43 make 100,000 words), for the
+//       timings as for the books written.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ struct Scratch {
   }
 };
 
+// The body chapters of the book the timings export (--chapters).
+int g_body_chapters = 43;
+
 bool run(benchmark::State& state, const std::string& args) {
   const CommandAnswer answer = invoke_command("export_pdf", args);
   if (!answer.ok) state.SkipWithError(answer.body.c_str());
@@ -83,7 +87,7 @@ bool run(benchmark::State& state, const std::string& args) {
 }
 
 void print_export_cold(benchmark::State& state) {
-  const bench::EpubNovel novel;
+  const bench::EpubNovel novel(g_body_chapters);
   const Scratch scratch;
   const std::string args = pdf_request(novel, novel.chapters, scratch.file());
   for (auto _ : state) {
@@ -99,7 +103,7 @@ void print_export_cold(benchmark::State& state) {
 BENCHMARK(print_export_cold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void print_export_edited(benchmark::State& state) {
-  const bench::EpubNovel novel;
+  const bench::EpubNovel novel(g_body_chapters);
   const Scratch scratch;
   if (!run(state, pdf_request(novel, novel.chapters, scratch.file()))) return;
   int edit = 0;
@@ -115,7 +119,7 @@ void print_export_edited(benchmark::State& state) {
 BENCHMARK(print_export_edited)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void print_export_unchanged(benchmark::State& state) {
-  const bench::EpubNovel novel;
+  const bench::EpubNovel novel(g_body_chapters);
   const Scratch scratch;
   const std::string args = pdf_request(novel, novel.chapters, scratch.file());
   if (!run(state, args)) return;
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--chapters") == 0) {
     body_chapters = std::atoi(argv[2]);
     if (body_chapters < 1 || body_chapters > 10000) return 2;
+    g_body_chapters = body_chapters;
     argv[2] = argv[0];
     argv += 2;
     argc -= 2;

@@ -56,6 +56,10 @@ bool zero_length(std::string_view length) {
 
 }  // namespace
 
+double page_inside_margin(double band_margin, std::optional<std::string_view> export_target) {
+  return export_target == "digital-pdf" ? 0.625 : std::max(band_margin, 0.75);
+}
+
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers) {
   GeneratedBook book;
   CheckedTheme checked = check_pdf_theme(request.theme);
@@ -65,7 +69,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   const bool digital = target == "digital-pdf";
   const bool ingramspark = target == "ingramspark";
 
-  const std::string inside = shortest(digital ? 0.625 : std::max(request.inside_margin, 0.75));
+  const std::string inside = shortest(page_inside_margin(request.inside_margin, target));
   const std::string title = escape_markup_content(request.metadata.title);
   const std::string author = escape_markup_content(request.metadata.author);
   const std::string heading_font = quoted_family(theme.heading_family);

@@ -54,6 +54,12 @@ struct GeneratedBook {
 
 GeneratedBook generate_book_markup(const BookMarkupRequest& request, const ImageHelpers& image_helpers);
 
+// The inside margin the pages are given, in inches, for the margin of the page-count band and
+// the export target: a digital PDF keeps its own, and a printed book is never narrower inside
+// than three quarters of an inch. Books whose bands differ but whose pages get the same margin
+// are typeset alike.
+double page_inside_margin(double band_margin, std::optional<std::string_view> export_target);
+
 // The title the file's metadata carries: the book's title, and its subtitle after a colon.
 std::string document_title(const PdfMetadata& metadata);
 

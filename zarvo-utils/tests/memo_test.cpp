@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -588,6 +589,58 @@ TEST(Memo, ByteBoundDropsLeastRecentlyUsedEntries) {
   compute(100, 20 * kPayload);
   EXPECT_EQ(runs, before + 3);
   EXPECT_LE(cache.stats().bytes, 10 * kPayload);
+}
+
+// A key shown on every page holds an entry per page; the byte bound drops the oldest of them
+// and the lookup by the call that tells them apart still finds each one kept.
+TEST(Memo, ByteBoundDropsEntriesOfOneKeyAndKeepsTheRestFindable) {
+  constexpr std::size_t kPayload = 100;
+  constexpr int kPages = 400;
+  Memo<std::string, Tracked<FakeWorld>> cache(
+      "test.bytes.one_key", 40 * kPayload, [](const std::string& s) { return s.size(); });
+  FakeWorld world;
+  int runs = 0;
+  auto at_page = [&](int page) {
+    world.files[1] = "p" + std::to_string(page);
+    return cache.call(hash_of("header"), [&](Tracked<FakeWorld> w) {
+      ++runs;
+      return read_file(w, 1).value_or("") + std::string(kPayload, '.');
+    }, Tracked(world));
+  };
+  for (int page = 0; page < kPages; ++page) at_page(page);
+  EXPECT_EQ(runs, kPages);
+  EXPECT_LE(cache.stats().bytes, 40 * kPayload);
+  ASSERT_GT(cache.stats().entries, 3u);
+
+  // The newest entries are still there and serve their own page only.
+  const int kept = static_cast<int>(cache.stats().entries);
+  for (int page = kPages - kept; page < kPages; ++page)
+    EXPECT_EQ(at_page(page), "p" + std::to_string(page) + std::string(kPayload, '.'));
+  EXPECT_EQ(runs, kPages);
+  // The oldest went.
+  EXPECT_EQ(at_page(0), "p0" + std::string(kPayload, '.'));
+  EXPECT_EQ(runs, kPages + 1);
+}
+
+// Work past its deadline keeps its results to itself: they may be cut short.
+TEST(Memo, WorkThatMustStopStoresNothing) {
+  WorldMemo cache("test.must_stop");
+  FakeWorld world;
+  int runs = 0;
+  auto compute = [&] {
+    return cache.call(hash_of("late"), [&](Tracked<FakeWorld>) { return (++runs, std::string("x")); }, Tracked(world));
+  };
+  {
+    WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const WorkAccountScope scope(&account);
+    compute();
+    compute();
+  }
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(cache.stats().entries, 0u);
+  compute();
+  compute();
+  EXPECT_EQ(runs, 3);
 }
 
 // Many threads share caches (nested, with tracers of their own) while another evicts.

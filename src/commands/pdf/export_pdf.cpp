@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 #include <system_error>
 
 #include "commands/export.h"
@@ -14,6 +18,7 @@
 #include "commands/project_archive.h"
 #include "lib/file_io.h"
 #include "lib/file_target.h"
+#include "lib/sha256.h"
 #include "print/book_markup.h"
 #include "print/conversion_cache.h"
 #include "print/export_reply.h"
@@ -105,10 +110,15 @@ std::optional<std::string> oversized_chapter(const SourceFiles& files, const Gen
   return std::nullopt;
 }
 
-// Generates the document with the inside margin of `pages` and compiles it; `write_pages` as
-// for compile_sources_to_pdf.
-std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages,
-                                                const std::function<bool(std::uint32_t)>& write_pages = {}) {
+// The document generated with the inside margin of `pages`: its source files and pictures, and
+// what the generator had to say.
+struct Typesetting {
+  SourceFiles files;
+  ImageFileMap images;
+  std::vector<std::string> warnings;
+};
+
+std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32_t pages) {
   auto margin = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
   if (!margin) return std::unexpected(margin.error());
   const ImageHelpers helpers = project_image_helpers();
@@ -136,12 +146,55 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
   // evaluated again.
   SourceFiles files = book_source_files(book);
   if (auto refused = oversized_chapter(files, book, g.chapters)) return std::unexpected(std::move(*refused));
-  // The sections are in the files now: the markup they came from goes before the compilation.
-  std::string().swap(book.markup);
-  auto compiled = compile_sources_to_pdf(std::move(files), book.images, write_pages);
+  return Typesetting{std::move(files), std::move(book.images), std::move(book.warnings)};
+}
+
+// Compiles a generated document; `write_pages` as for compile_sources_to_pdf.
+std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t,
+                                                            const std::function<bool(std::uint32_t)>& write_pages = {}) {
+  auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages);
   if (!compiled) return std::unexpected(compiled.error());
-  compiled->warnings.insert(compiled->warnings.begin(), book.warnings.begin(), book.warnings.end());
+  compiled->warnings.insert(compiled->warnings.begin(), t.warnings.begin(), t.warnings.end());
   return compiled;
+}
+
+// Generates the document with the inside margin of `pages` and compiles it.
+std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages) {
+  auto prepared = prepare(g, pages);
+  if (!prepared) return std::unexpected(prepared.error());
+  return compile_typesetting(std::move(*prepared));
+}
+
+// The page count of the last document whose typeset count asked for another inside margin,
+// by the digest of its sources and pictures: exporting the same book again goes straight to
+// the margin its pages asked for, which the same sources give again.
+class RetypesetPages {
+ public:
+  static std::string digest(const Typesetting& t) {
+    std::string all;
+    for (const auto& [path, text] : t.files) all += sha256_hex(path) + sha256_hex(text);
+    for (const auto& [path, bytes] : t.images)
+      all += sha256_hex(path) + sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return sha256_hex(all);
+  }
+  std::optional<std::uint32_t> find(const std::string& digest) const {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->first == digest) return last_->second;
+    return std::nullopt;
+  }
+  void remember(std::string digest, std::uint32_t pages) {
+    const std::lock_guard lock(mutex_);
+    last_.emplace(std::move(digest), pages);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::pair<std::string, std::uint32_t>> last_;
+};
+
+RetypesetPages& retypeset_pages() {
+  static RetypesetPages pages;
+  return pages;
 }
 
 std::expected<void, std::string> write_result(const fs::path& target, std::string_view bytes) {
@@ -232,18 +285,32 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   // is typeset once more with the right gutter, and the first layout is not written.
   // The page count comes from the layout itself: the PDF holds one page for each laid-out page,
   // so it need not be read back.
+  // Bands whose pages get the same margin give the same document: only a margin that differs
+  // asks for the book to be typeset again.
   const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
   const auto margin_holds = [&](std::uint32_t pages) {
     const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
-    return !(guessed && actual && *guessed != *actual);
+    return !(guessed && actual && page_inside_margin(*guessed, target) != page_inside_margin(*actual, target));
   };
-  auto compiled = kdp ? typeset(generation, estimate, margin_holds) : typeset(generation, estimate);
-  if (!compiled) return std::unexpected(compiled.error());
+  std::optional<std::uint32_t> pages_known;  // the count of the first layout, when known beforehand
+  std::string digest;
+  std::expected<CompiledPdf, std::string> compiled = std::unexpected(std::string());
+  if (kdp) {
+    auto prepared = prepare(generation, estimate);
+    if (!prepared) return std::unexpected(prepared.error());
+    digest = RetypesetPages::digest(*prepared);
+    pages_known = retypeset_pages().find(digest);
+    if (!pages_known) compiled = compile_typesetting(std::move(*prepared), margin_holds);
+  } else {
+    compiled = typeset(generation, estimate);
+  }
+  if (!pages_known && !compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
   std::future<std::vector<std::string>> inspection;
   if (kdp) {
-    std::optional<std::uint32_t> pages = compiled->pages;
+    std::optional<std::uint32_t> pages = pages_known ? pages_known : compiled->pages;
     if (!margin_holds(*pages)) {
+      if (!pages_known) retypeset_pages().remember(std::move(digest), *pages);
       compiled = typeset(generation, *pages);
       if (!compiled) return std::unexpected(compiled.error());
       pages = compiled->pages;

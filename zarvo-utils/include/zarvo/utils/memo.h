@@ -63,6 +63,7 @@
 #include "zarvo/utils/cow_vec.h"
 #include "zarvo/utils/hash.h"
 #include "zarvo/utils/hash_into.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 
@@ -751,6 +752,10 @@ class Memo final : public detail::MemoCacheBase {
     std::size_t bytes = sizeof(Entry) + sizeof(Arc<Entry>) + (output_bytes_ ? output_bytes_(output) : 0);
     ((bytes += std::get<I>(frozen).size() * sizeof(typename detail::HandleOps<Handles>::Frozen::value_type)), ...);
     if (bytes > max_bytes_) return output;
+    // Work that must stop (its deadline passed, its memory spent) keeps what it found to
+    // itself: the result may be cut short, and making room for it would take the time the
+    // work no longer has.
+    if (work_must_stop()) return output;
 
     const std::uint64_t seq = next_seq_.fetch_add(1, std::memory_order_relaxed);
     Arc<Entry> entry = Arc<Entry>::make(output, std::move(frozen), bytes, seq);
@@ -769,43 +774,65 @@ class Memo final : public detail::MemoCacheBase {
   }
 
   // Drops the longest unused entries (the oldest first among equals) until the cache is back
-  // to seven eighths of its bound, so that a full cache does not sort on every store.
+  // to seven eighths of its bound, so that a full cache does not sort on every store. The
+  // victims are chosen first and each bucket they sit in is then filtered in one pass: a key
+  // shown in thousands of places holds thousands of entries, and taking them out one at a time
+  // moves the rest of the list (or copies it, while a lookup shares it) for every one.
   void shrink_locked(std::uint64_t keep_seq, std::vector<Arc<Entry>>& dropped) {
     struct Victim {
       std::uint64_t age;
       std::uint64_t seq;
+      std::size_t bytes;
       Hash128 key;
     };
     std::vector<Victim> victims;
     victims.reserve(entries_);
     for (const auto& [key, list] : buckets_) {
       for (const Arc<Entry>& e : list) {
-        if (e->seq != keep_seq) victims.push_back({e->age.load(std::memory_order_relaxed), e->seq, key});
+        if (e->seq != keep_seq) victims.push_back({e->age.load(std::memory_order_relaxed), e->seq, e->bytes, key});
       }
     }
     std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
       return a.age != b.age ? a.age > b.age : a.seq < b.seq;
     });
     const std::size_t target = max_bytes_ - max_bytes_ / 8;
-    std::unordered_set<Hash128, Hash128Hasher> touched;
-    for (const Victim& v : victims) {
-      if (bytes_ <= target) break;
-      auto it = buckets_.find(v.key);
-      CowVec<Arc<Entry>>& list = it->second;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->seq != v.seq) continue;
-        dropped.push_back(list[i]);
-        bytes_ -= list[i]->bytes;
-        --entries_;
-        list.erase(i);
-        break;
-      }
-      touched.insert(v.key);
-      if (list.empty()) buckets_.erase(it);
-    }
-    for (const Hash128& key : touched) {
+    std::size_t left = bytes_;
+    std::size_t chosen = 0;
+    while (chosen < victims.size() && left > target) left -= victims[chosen++].bytes;
+    victims.resize(chosen);
+    // By key, and by storing order within a key, for the filtering below.
+    std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
+      return a.key != b.key ? a.key < b.key : a.seq < b.seq;
+    });
+    std::vector<std::uint64_t> seqs(victims.size());
+    for (std::size_t i = 0; i < victims.size(); ++i) seqs[i] = victims[i].seq;
+    for (std::size_t first = 0; first < victims.size();) {
+      std::size_t last = first;
+      while (last < victims.size() && victims[last].key == victims[first].key) ++last;
+      const Hash128 key = victims[first].key;
+      const auto goes = [&](std::uint64_t seq) {
+        return std::binary_search(seqs.begin() + static_cast<std::ptrdiff_t>(first),
+                                  seqs.begin() + static_cast<std::ptrdiff_t>(last), seq);
+      };
       auto it = buckets_.find(key);
-      reindex_locked(key, it == buckets_.end() ? CowVec<Arc<Entry>>{} : it->second);
+      CowVec<Arc<Entry>> kept;
+      for (const Arc<Entry>& e : it->second) {
+        if (goes(e->seq)) {
+          bytes_ -= e->bytes;
+          --entries_;
+          dropped.push_back(e);
+        } else {
+          kept.push_back(e);
+        }
+      }
+      if (kept.empty()) {
+        buckets_.erase(it);
+        probes_.erase(key);
+      } else {
+        it->second = std::move(kept);
+        reindex_locked(key, it->second);
+      }
+      first = last;
     }
   }
 
