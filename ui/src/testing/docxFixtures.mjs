@@ -74,8 +74,19 @@ export const pictureParagraph = (id = 'rIdPicture') =>
   '</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>'
 
 // A package with one PNG picture of `pictureBytes` bytes, shown `places` times after `body`.
-export function pictureDocx({ pictureBytes, places, body = paragraph('Text.') }) {
+// With `noise` the picture's bytes are pseudo-random, so the package is as large as a
+// photograph makes it.
+export function pictureDocx({ pictureBytes, places, body = paragraph('Text.'), noise = false }) {
   const png = new Uint8Array(pictureBytes)
+  if (noise) {
+    let x = 0x9e3779b9
+    for (let i = 0; i < png.length; i++) {
+      x ^= x << 13
+      x ^= x >>> 17
+      x ^= x << 5
+      png[i] = x & 0xff
+    }
+  }
   png.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])
   return minimalDocx({
     body: body + pictureParagraph().repeat(places),
