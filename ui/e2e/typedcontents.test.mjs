@@ -9,7 +9,7 @@ import assert from 'node:assert/strict'
 import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog as answerDialogOf, endSession, startSession, until } from './harness.mjs'
+import { answerDialog as answerDialogOf, endSession, startExport, startSession, until } from './harness.mjs'
 
 let home, app, page, pageErrors, session
 const answerDialog = (command, value) => answerDialogOf(app, command, value)
@@ -61,10 +61,7 @@ function officeDocx(html, file) {
 }
 
 async function chooseFormat(id, continueLabel) {
-  await page.getByRole('button', { name: 'Export', exact: true }).click()
-  await page.getByTestId('export-dialog').waitFor()
-  await page.getByTestId(`format-${id}`).click()
-  await page.locator('[role="dialog"][data-step="formats"] button', { hasText: /^Export / }).click()
+  await startExport(page, id)
   if (continueLabel) {
     await page.locator('[role="dialog"][data-step="preflight"]').waitFor()
     await page.getByRole('button', { name: continueLabel, exact: true }).click()
