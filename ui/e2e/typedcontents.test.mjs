@@ -109,8 +109,10 @@ for (const [maker, make] of [
 
     assert.deepEqual(await page.getByTestId('import-row-title').allInnerTexts(), ['Contents', ...TITLES, ...BACK])
     assert.deepEqual(await page.getByTestId('import-row-number').allInnerTexts(), TITLES.map((_, i) => `Chapter ${i + 1}`))
-    const contentsRow = page.getByTestId('import-group-front').getByTestId('import-row')
-    assert.equal((await contentsRow.innerText()).split('\n')[0], "Contents (typed list, replaced by the book's own)")
+    // The list is one front-matter section, "Contents (typed list, replaced by the book's own)".
+    const front = page.getByTestId('import-group-front')
+    assert.deepEqual(await front.getByTestId('import-row-title').allInnerTexts(), ['Contents'])
+    assert.equal(await front.getByTestId('import-row-note').innerText(), "(typed list, replaced by the book's own)")
     assert.match(await page.getByTestId('import-summary').innerText(), /^25 sections detected · 1 front matter · 22 chapters · 2 back matter/)
 
     await page.getByRole('button', { name: 'Create Project' }).click()
