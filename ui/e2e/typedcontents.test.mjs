@@ -35,7 +35,7 @@ const MARKDOWN = [
 ].join('\n')
 
 const HTML =
-  '<html><body><p>The Salt Road</p><h1>Contents</h1>' +
+  '<html><body><h1>Contents</h1>' +
   [...TITLES.map((_, i) => heading(i)), ...BACK].map((line, i) => `<p>${line} ........ ${i * 11 + 1}</p>`).join('') +
   TITLES.map((_, i) => `<h1>${heading(i)}</h1><p>${text(i)}</p>`).join('') +
   '<h1>Acknowledgements</h1><p>To the harbour master.</p><h1>About the Author</h1><p>She lives by the sea.</p></body></html>'
