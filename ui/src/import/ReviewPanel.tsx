@@ -10,7 +10,7 @@ import type { ChapterType } from '../model/types'
 import { fonts, uiPalette } from '../styles/palette'
 import { ChevronRightIcon, DragDots, WarningIcon } from '../components/icons'
 import { RenameField } from '../components/RenameField'
-import { mergeTargetIndex, mergeUp, moveRow, plural, removeRow, renameRow, reviewSummary, setAllTypes, setRowType } from './review'
+import { keepOwnContents, mergeTargetIndex, mergeUp, moveRow, plural, removeRow, renameRow, reviewSummary, setAllTypes, setRowType } from './review'
 import type { ReviewRow } from './review'
 import { isManuscriptContents } from './detect'
 
@@ -28,6 +28,9 @@ const TYPE_LABELS: Record<ChapterType, string> = { front: 'Front', body: 'Body',
 const COLUMNS = '22px minmax(0,1fr) 96px 72px 86px 190px'
 const CONTENTS_NOTE_TYPED = "(typed list, replaced by the book's own)"
 const CONTENTS_NOTE = "(replaced by the book's own)"
+const CONTENTS_NOTE_OWN = '(kept as written: your own contents)'
+const CONTENTS_KEEP_TIP = 'Click to keep this section as your own contents'
+const CONTENTS_REPLACE_TIP = "Click to have the book's own contents replace it"
 const EMPTY_TABLE = 'No chapters remain. Click "Reset all" to restore the detected list, or cancel and re-import.'
 
 // The table is a virtual list: a manuscript may hold thousands of sections, and only the rows
@@ -295,9 +298,15 @@ function Row({
             {row.title}
           </span>
           {isManuscriptContents(row) && (
-            <span data-testid="import-row-note" style={{ flex: 'none', fontStyle: 'italic', color: uiPalette.muted, fontSize: 15 }}>
-              {row.typedContents ? CONTENTS_NOTE_TYPED : CONTENTS_NOTE}
-            </span>
+            <button
+              type="button"
+              data-testid="import-row-note"
+              title={row.ownContents ? CONTENTS_REPLACE_TIP : CONTENTS_KEEP_TIP}
+              onClick={() => setRows((list) => keepOwnContents(list, row.uid, !row.ownContents))}
+              style={{ flex: 'none', border: 'none', background: 'transparent', padding: 0, cursor: 'pointer', fontFamily: fonts.ui, fontStyle: 'italic', color: uiPalette.muted, fontSize: 15 }}
+            >
+              {row.ownContents ? CONTENTS_NOTE_OWN : row.typedContents ? CONTENTS_NOTE_TYPED : CONTENTS_NOTE}
+            </button>
           )}
           {!row.title && (
             <span data-testid="import-row-untitled" style={{ fontStyle: 'italic', color: uiPalette.muted, fontSize: 15 }}>

@@ -200,10 +200,11 @@ describe('a contents list typed into the manuscript', () => {
     expect(found[0].html).toBe(`${p('A first line of the book.')}${p('A dedication line.')}`)
   })
 
-  it('becomes the book\'s generated contents, as a Contents heading does, and a section of another name keeps its text', () => {
-    const [typedList, headed, renamed, other] = buildImportedChapters([
+  it('becomes the book\'s generated contents, as a Contents heading does, unless the author keeps it as their own', () => {
+    const [typedList, headed, own, renamed, other] = buildImportedChapters([
       { title: 'Contents', type: 'front', html: '<p>Chapter One</p>', words: 2, typedContents: true },
       { title: 'Table of Contents', type: 'front', html: '<p></p>', words: 0 },
+      { title: 'Contents', type: 'front', html: '<p>My list</p>', words: 2, typedContents: true, ownContents: true },
       { title: 'Reading list', type: 'front', html: '<p>Books</p>', words: 1, typedContents: true },
       { title: 'Contents', type: 'body', html: '<p>text</p>', words: 1 },
     ])
@@ -211,7 +212,8 @@ describe('a contents list typed into the manuscript', () => {
       ['toc', '', 0, false],
       ['toc', '', 0, false],
     ])
-    expect([renamed, other].map((c) => [c.templateId, c.content])).toEqual([
+    expect([own, renamed, other].map((c) => [c.templateId, c.content])).toEqual([
+      [null, '<p>My list</p>'],
       [null, '<p>Books</p>'],
       [null, '<p>text</p>'],
     ])

@@ -652,10 +652,13 @@ export interface ReviewedPiece {
   words: number
   heading?: string
   typedContents?: true
+  // The author keeps the section's own text as the book's contents.
+  ownContents?: boolean
 }
 
 // A contents section of the manuscript, typed or only headed: the book's generated contents
-// take its place, since the manuscript's page numbers and lines cannot follow the book's pages.
+// take its place, since the manuscript's page numbers and lines cannot follow the book's pages,
+// unless the author keeps it as their own.
 export const isManuscriptContents = (piece: Pick<ReviewedPiece, 'title' | 'type'>): boolean =>
   piece.type === 'front' && sectionKey(piece.title) === 'table of contents'
 
@@ -664,7 +667,7 @@ export function buildImportedChapters(rows: readonly ReviewedPiece[]): ChapterRe
   const stamp = new Date().toISOString()
   return ordered.map((r, i) => {
     const body = r.type === 'body'
-    const contents = isManuscriptContents(r)
+    const contents = isManuscriptContents(r) && !r.ownContents
     return {
       id: `imported-${i}-${Date.now()}`,
       // Only a body chapter prints a number in place of a title.
