@@ -226,7 +226,7 @@ const LIST_MIN_SHARE = 0.6
 const LEADER_PAGE = /(?:\t|\s*[.\u00b7\u2026_]{2,}\s*)\d+$/
 const SPACE_PAGE = /\s+\d+$/
 
-export interface TypedContents {
+interface TypedContents {
   // The first and last blocks of the list, the "Contents" line before it included.
   first: number
   last: number
@@ -255,10 +255,6 @@ function titleKeys(text: string, withPageNumber: boolean): string[] {
 }
 
 const isContentsLine = (b: Element): boolean => sectionKey(textOf(b)) === 'table of contents'
-
-export function findTypedContents(blocks: readonly Element[], level: string, skipped: ReadonlySet<number>): TypedContents[] {
-  return finish(typedContentsSteps(blocks, level, skipped))
-}
 
 function* typedContentsSteps(blocks: readonly Element[], level: string, skipped: ReadonlySet<number>): Steps<TypedContents[]> {
   // Where each title last starts a chapter.
