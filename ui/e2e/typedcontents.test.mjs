@@ -107,13 +107,20 @@ for (const [maker, make] of [
     await page.getByTestId('import-picker').setInputFiles(file)
     await page.getByTestId('import-review').waitFor({ timeout: 60000 })
 
-    assert.deepEqual(await page.getByTestId('import-row-title').allInnerTexts(), ['Contents', ...TITLES, ...BACK])
-    assert.deepEqual(await page.getByTestId('import-row-number').allInnerTexts(), TITLES.map((_, i) => `Chapter ${i + 1}`))
+    // The table makes the rows in view: the first ones, then the last ones once scrolled down.
+    const shown = await page.getByTestId('import-row-title').allInnerTexts()
+    assert.deepEqual(shown, ['Contents', ...TITLES, ...BACK].slice(0, shown.length))
+    const numbers = await page.getByTestId('import-row-number').allInnerTexts()
+    assert.deepEqual(numbers, TITLES.map((_, i) => `Chapter ${i + 1}`).slice(0, numbers.length))
     // The list is one front-matter section, "Contents (typed list, replaced by the book's own)".
     const front = page.getByTestId('import-group-front')
     assert.deepEqual(await front.getByTestId('import-row-title').allInnerTexts(), ['Contents'])
     assert.equal(await front.getByTestId('import-row-note').innerText(), "(typed list, replaced by the book's own)")
     assert.match(await page.getByTestId('import-summary').innerText(), /^25 sections detected · 1 front matter · 22 chapters · 2 back matter/)
+    await page.getByTestId('import-table').evaluate((t) => t.scrollTo(0, t.scrollHeight))
+    await page.getByTestId('import-row-number').filter({ hasText: 'Chapter 22' }).waitFor()
+    const last = await page.getByTestId('import-row-title').allInnerTexts()
+    assert.deepEqual(last.slice(-3), ['High Water', ...BACK])
 
     await page.getByRole('button', { name: 'Create Project' }).click()
     await until(async () => (await app.control('GET', '/test/state')).title === 'Folivra — Book Structure', { what: 'structure guide', timeout: 20000 })
