@@ -132,7 +132,7 @@ for (const [maker, make] of [
     const pdf = await exported('digital-pdf', `salt-road-${name}.pdf`, 'Continue Anyway')
     const pages = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout.split('\f')
     const contents = pages.findIndex((p) => /C\s*O\s*N\s*T\s*E\s*N\s*T\s*S/.test(p))
-    assert.ok(contents >= 0, 'a contents page')
+    assert.ok(contents >= 0, `a contents page in: ${pages.slice(0, 4).join('|').slice(0, 600)}`)
     const contentsText = pages.slice(contents, contents + 3).join('\n')
     assertInOrder(contentsText, [...TITLES.map((t, i) => `Chapter ${i + 1}`), ...BACK], 'print contents')
     for (const title of listed) assert.ok(contentsText.includes(title), `print contents: ${title}`)
