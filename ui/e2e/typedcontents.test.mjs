@@ -136,9 +136,11 @@ for (const [maker, make] of [
     const contentsText = pages.slice(contents, contents + 3).join('\n')
     assertInOrder(contentsText, [...TITLES.map((t, i) => `Chapter ${i + 1}`), ...BACK], 'print contents')
     for (const title of listed) assert.ok(contentsText.includes(title), `print contents: ${title}`)
-    const first = pages.findIndex((p) => p.includes('CHAPTER 1'))
-    assert.ok(first > contents && pages[first].includes(TITLES[0]) && pages[first].includes(text(0).slice(0, 30)), 'chapter 1 opens the text')
-    assert.equal(pages.filter((p) => /CHAPTER \d+/.test(p)).length, 22)
+    // The label is letter-spaced, and the first letter is a drop cap.
+    const label = (n) => new RegExp(`C\\s*H\\s*A\\s*P\\s*T\\s*E\\s*R\\s*${n}(?!\\d)`)
+    const first = pages.findIndex((p) => label(1).test(p))
+    assert.ok(first > contents && pages[first].includes(TITLES[0]) && pages[first].includes('harbour lights'), `chapter 1 opens the text: ${pages[first]}`)
+    assert.equal(pages.filter((p) => label('\\d+').test(p)).length, 22)
 
     // The Kindle EPUB: both navigation documents list every chapter and the back matter.
     const epub = await exported('kdp', `salt-road-${name}.epub`, 'Continue Anyway')
@@ -152,7 +154,8 @@ for (const [maker, make] of [
     // The Word manuscript: its contents page lists them too, and no chapter is empty.
     const docx = await exported('docx', `salt-road-${name}-export.docx`)
     const doc = words(unzipped(docx, 'word/document.xml'))
-    assertInOrder(doc, ['Contents', ...listed, ...TITLES.map((_, i) => text(i)), 'To the harbour master.', 'She lives by the sea.'], 'Word file')
+    // Each chapter's first letter is its drop cap, set apart.
+    assertInOrder(doc, ['Contents', ...listed, ...TITLES.map((_, i) => text(i).slice(1)), 'To the harbour master.', 'She lives by the sea.'], 'Word file')
     assert.deepEqual(pageErrors, [])
   })
 }
