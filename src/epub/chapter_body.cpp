@@ -7,6 +7,7 @@
 #include "epub/package_documents.h"
 #include "epub/text.h"
 #include "epub/xhtml_fragment.h"
+#include "lib/chapter_label.h"
 #include "lib/log.h"
 
 namespace folivra::epub {
@@ -252,8 +253,10 @@ std::expected<std::string, std::string> render_chapter_body(const Chapter& chapt
   if (number_shown)
     out += "    <p class=\"chapter-number\">Chapter " + std::to_string(number) + "</p>\n";
   // An untitled chapter prints no empty heading: a body chapter is known by its number, shown
-  // above or, when hidden, as the heading itself.
-  if (!trim_white_space(chapter.title).empty())
+  // above or, when hidden, as the heading itself. A title that only repeats the number shown
+  // above is not printed twice.
+  const bool label_only = number_shown && title_repeats_label(chapter.title, number);
+  if (!trim_white_space(chapter.title).empty() && !label_only)
     out += "    <h1 class=\"chapter-title\">" + xml_escape(chapter.title) + "</h1>\n";
   else if (body == BodyChapter::Yes && is_body && !number_shown)
     out += "    <h1 class=\"chapter-title\">Chapter " + std::to_string(number) + "</h1>\n";

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "lib/chapter_label.h"
 #include "print/chapter_html.h"
 #include "print/markup_text.h"
 #include "print/unicode_text.h"
@@ -104,8 +105,9 @@ void contents_page(std::string& out, const BookContext& book) {
   for (const PdfChapter& chapter : book.chapters) {
     if (chapter.type != "body") continue;
     const std::string n = std::to_string(++k);
-    // An untitled chapter is its number alone, without a dash before nothing.
-    const std::string title = trim_white_space(chapter.title).empty()
+    // An untitled chapter is its number alone, without a dash before nothing; so is one whose
+    // title only repeats its number.
+    const std::string title = trim_white_space(chapter.title).empty() || title_repeats_label(chapter.title, k)
                                   ? std::string()
                                   : "  \u2014  " + escape_markup_content(chapter.title);
     // A title that wraps hangs under its row, so its second line is not read as an entry.
@@ -212,8 +214,10 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
       return;
     }
   }
-  // 1. Heading.
-  const std::string title = escape_string_literal(chapter.title);
+  // 1. Heading. A title that only repeats the printed label is printed once, as the label.
+  const bool label_only = chapter.type == "body" && number_display == ChapterNumber::Shown &&
+                          title_repeats_label(chapter.title, number);
+  const std::string title = label_only ? std::string() : escape_string_literal(chapter.title);
   line(out);
   if (chapter.type == "body") {
     const std::string n = number_display == ChapterNumber::Shown ? std::to_string(number) : "none";

@@ -245,6 +245,24 @@ TEST(EpubMarkup, AnUntitledChapterPrintsNoEmptyHeading) {
   EXPECT_EQ(body->find("<h1"), std::string::npos);
 }
 
+// A new chapter's own title, "Chapter 4", says what its label says: it is printed once.
+TEST(EpubMarkup, ATitleThatRepeatsTheLabelIsPrintedOnce) {
+  ThemeInput theme;
+  Chapter labelled = chapter("body", "<p>A</p>");
+  labelled.title = "Chapter 4";
+  auto body = render_chapter_body(labelled, theme, BodyChapter::Yes, 4);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->starts_with("    <p class=\"chapter-number\">Chapter 4</p>\n    <div class=\"chapter-body\">")) << *body;
+  // Another chapter's number, or no label shown, leaves the title a heading.
+  body = render_chapter_body(labelled, theme, BodyChapter::Yes, 5);
+  ASSERT_TRUE(body);
+  EXPECT_NE(body->find("<h1 class=\"chapter-title\">Chapter 4</h1>"), std::string::npos) << *body;
+  theme.chapter_number_show = false;
+  body = render_chapter_body(labelled, theme, BodyChapter::Yes, 4);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->starts_with("    <h1 class=\"chapter-title\">Chapter 4</h1>\n")) << *body;
+}
+
 }  // namespace
 }  // namespace folivra::epub
 

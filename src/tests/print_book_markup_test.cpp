@@ -261,6 +261,25 @@ TEST(PrintBookMarkup, HeadingsAndNumbers) {
   EXPECT_EQ(back.find("#let dropcap"), std::string::npos);
 }
 
+// A new chapter is titled after its label ("Chapter 2"): the label prints, the title does not
+// print again under it, and the contents list it by its number alone. Another number, or a
+// chapter whose label is hidden, keeps the title.
+TEST(PrintBookMarkup, ATitleThatRepeatsTheLabelIsPrintedOnce) {
+  const Book book = read_book(R"([{"title": "Contents", "type": "front", "templateId": "toc"},
+    {"title": "The Start", "type": "body"}, {"title": " chapter  2 ", "type": "body"},
+    {"title": "Chapter 2", "type": "body"},
+    {"title": "Chapter 4", "type": "body", "settings": {"showChapterNumber": false}}])",
+                              "{}", "{}", "6x9");
+  const std::string markup = generate(book).markup;
+  EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 2, title: \"\")"));
+  EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 3, title: \"Chapter 2\")"));
+  EXPECT_TRUE(has_line(markup, "#chapter-heading(number: none, title: \"Chapter 4\")"));
+  EXPECT_TRUE(has_line(markup, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 2#h(1fr)#chapter-page(2)]]\\"));
+  EXPECT_TRUE(has_line(markup,
+                       "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 3  \u2014  Chapter 2#h(1fr)#chapter-page(3)]]\\"));
+  EXPECT_TRUE(has_line(markup, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 4#h(1fr)#chapter-page(4)]]\\"));
+}
+
 TEST(PrintBookMarkup, TemplatePages) {
   Book book = read_book(R"([{"title": "Fish_and #Chips", "type": "body"}, {"title": "c", "type": "front",
     "templateId": "copyright"}, {"title": "t", "type": "front", "templateId": "TOC"},

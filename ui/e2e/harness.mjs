@@ -118,3 +118,12 @@ export async function endSession(session) {
   if (session.app && session.app.child.exitCode === null) session.app.child.kill('SIGTERM')
   fs.rmSync(session.home, { recursive: true, force: true })
 }
+
+// Opens the export dialog and starts the export of format `id` (the pre-flight step follows for
+// the formats that have one).
+export async function startExport(page, id) {
+  await page.getByRole('button', { name: 'Export', exact: true }).click()
+  await page.getByTestId('export-dialog').waitFor()
+  await page.getByTestId(`format-${id}`).click()
+  await page.locator('[role="dialog"][data-step="formats"] button', { hasText: /^Export / }).click()
+}

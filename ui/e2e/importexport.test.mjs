@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog as answerDialogOf, artefactDir, endSession, startSession, until } from './harness.mjs'
+import { answerDialog as answerDialogOf, artefactDir, endSession, startExport, startSession, until } from './harness.mjs'
 import JSZip from 'jszip'
 import { bombDocx, withDeclaredSizes } from '../src/testing/docxFixtures.mjs'
 
@@ -150,10 +150,7 @@ test('a pandoc manuscript is detected, reviewed and made a project', async () =>
 })
 
 async function chooseFormat(id, { continueLabel } = {}) {
-  await page.getByRole('button', { name: 'Export', exact: true }).click()
-  await page.getByTestId('export-dialog').waitFor()
-  await page.getByTestId(`format-${id}`).click()
-  await page.locator('[role="dialog"][data-step="formats"] button', { hasText: /^Export / }).click()
+  await startExport(page, id)
   if (continueLabel) {
     await page.locator('[role="dialog"][data-step="preflight"]').waitFor()
     return page.getByRole('button', { name: continueLabel, exact: true })

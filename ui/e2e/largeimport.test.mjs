@@ -10,7 +10,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { endSession, startSession } from './harness.mjs'
-import { minimalDocx, paragraph } from '../src/testing/docxFixtures.mjs'
+import { minimalDocx, paragraph, pictureDocx } from '../src/testing/docxFixtures.mjs'
 
 const MB = 1024 * 1024
 const GB = 1024 * MB
@@ -173,6 +173,15 @@ test('a chapter longer than a chapter can print is refused in the worker', async
     ),
   )
   report('a chapter of 5 MiB', file, figures)
+})
+
+test('a 4 MB picture placed 2,000 times is refused in the worker for the size of its data URLs', async () => {
+  const file = path.join(home, 'Documents', 'one-picture.docx')
+  fs.writeFileSync(file, await pictureDocx({ pictureBytes: 4 * MB, places: 2000, noise: true }))
+  const figures = await watchedImport(file, () =>
+    refusedWith('This file could not be imported: its pictures, at every place the text shows them, come to more than 256 MiB.'),
+  )
+  report('a 4 MB picture placed 2,000 times', file, figures)
 })
 
 // 31 MB on disk of text that compresses as prose does unpacks past the bound of a Word

@@ -2,7 +2,7 @@ import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { newProjectMetadata } from '../model/chapters'
+import { newProjectMetadata, titleRepeatsLabel } from '../model/chapters'
 import { themeById } from '../model/themes'
 import type { BookMetadata, BookTheme } from '../model/types'
 import { chapter } from '../testing/fixtures'
@@ -151,12 +151,47 @@ describe('Word manuscript paragraphs', () => {
     expect(ps[0].kind).toBe('copyright')
     const toc = manuscriptParagraphs([chapter('t', { title: 'Table of Contents', type: 'front', templateId: 'toc' })], meta(), classic)
     expect(toc).toEqual([{ kind: 'chapterHeading', title: 'Contents', bookmark: '_chapter_t' }, { kind: 'empty' }])
+    // Every chapter, then the back matter that prints under its own title, as in the print book.
     const lines = manuscriptParagraphs(
-      [chapter('t', { type: 'front', templateId: 'toc' }), chapter('a', { title: 'The Storm' }), chapter('b', { title: '' })],
+      [
+        chapter('t', { type: 'front', templateId: 'toc' }),
+        chapter('ack', { title: 'Acknowledgements', type: 'back' }),
+        chapter('a', { title: 'The Storm' }),
+        chapter('b', { title: '' }),
+        chapter('also', { title: 'Also By', type: 'back', templateId: 'also-by' }),
+        chapter('gone', { title: 'Notes', type: 'back', trashed: true }),
+        chapter('bio', { title: 'About the Author', type: 'back' }),
+      ],
       meta(),
       classic,
     ).filter((p) => p.kind === 'contents')
-    expect(lines).toEqual([{ kind: 'contents', text: 'The Storm' }, { kind: 'contents', text: 'Chapter 2' }])
+    expect(lines.map((p) => (p as { text: string }).text)).toEqual(['The Storm', 'Chapter 2', 'Acknowledgements', 'About the Author'])
+  })
+
+  it.each([
+    ['Chapter 1', 1, true],
+    [' chapter  1 ', 1, true],
+    ['CHAPTER 01', 1, true],
+    ['Chapter 2', 1, false],
+    ['Chapter 1: Low Water', 1, false],
+    ['Chapter One', 1, false],
+  ])('a title %j under the label of chapter %i is printed once: %s', (title, n, once) => {
+    expect(titleRepeatsLabel(title, n)).toBe(once)
+  })
+
+  it('prints a title that repeats its label once, as the label, and keeps it where no label is shown', () => {
+    const hidden = { ...chapter('x').settings, showChapterNumber: false }
+    const ps = manuscriptParagraphs(
+      [chapter('c1', { title: 'Chapter 1' }), chapter('c2', { title: 'Chapter 1' }), chapter('c3', { title: 'Chapter 3', settings: hidden })],
+      meta(),
+      classic,
+    ).filter((p) => p.kind === 'chapterLabel' || p.kind === 'chapterHeading')
+    expect(ps).toEqual([
+      { kind: 'chapterLabel', n: 1, bookmark: '_chapter_c1' },
+      { kind: 'chapterLabel', n: 2 },
+      { kind: 'chapterHeading', title: 'Chapter 1', bookmark: '_chapter_c2' },
+      { kind: 'chapterHeading', title: 'Chapter 3', bookmark: '_chapter_c3' },
+    ])
   })
 })
 

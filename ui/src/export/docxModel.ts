@@ -1,6 +1,7 @@
 // The paragraphs of the Word manuscript, described before any writer is loaded: chapter HTML
 // becomes headings, text runs, scene breaks and the template pages.
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
+import { titleRepeatsLabel } from '../model/chapters'
 import { DROP_CAP_FALLBACK } from '../model/themes'
 
 // `superscript` is set only on a note's marker. A marker of one of the chapter's notes links to
@@ -257,10 +258,19 @@ function copyrightPage(metadata: BookMetadata, now: Date): DocxParagraph[] {
 // A body chapter without a title is known by its number, in the contents as on its page.
 const bodyChapterName = (title: string | null | undefined, n: number): string => title || `Chapter ${n}`
 
+// The back matter the book prints under a title of its own (a template page has none).
+const isBackSection = (c: ChapterRecord): boolean => c.type === 'back' && !c.templateId && (c.title ?? '').trim() !== ''
+
+// Every body chapter, then the back matter, as the print contents list them.
 function contentsPage(chapters: readonly ChapterRecord[]): DocxParagraph[] {
-  const body = chapters.filter((c) => !c.trashed && c.type === 'body')
-  if (body.length === 0) return [{ kind: 'empty' }]
-  return body.map((c, i) => ({ kind: 'contents', text: bodyChapterName(c.title, i + 1) }))
+  const live = docxChapters(chapters)
+  const body = live.filter((c) => c.type === 'body')
+  const back = live.filter(isBackSection)
+  if (body.length === 0 && back.length === 0) return [{ kind: 'empty' }]
+  return [
+    ...body.map((c, i): DocxParagraph => ({ kind: 'contents', text: bodyChapterName(c.title, i + 1) })),
+    ...back.map((c): DocxParagraph => ({ kind: 'contents', text: (c.title ?? '').trim() })),
+  ]
 }
 
 // The template pages carry no section name of their own (a title page headed "Title Page"
@@ -313,7 +323,8 @@ export function manuscriptParagraphs(
     }
     const label = isBody && theme.chapterNumber.show && c.settings?.showChapterNumber
     // An untitled body chapter is its number: the label alone, or "Chapter n" as its heading.
-    if (label && !c.title) out.push({ kind: 'chapterLabel', n: bodyCount, bookmark })
+    // So is one whose title only repeats the label.
+    if (label && (!c.title || titleRepeatsLabel(c.title, bodyCount))) out.push({ kind: 'chapterLabel', n: bodyCount, bookmark })
     else {
       if (label) out.push({ kind: 'chapterLabel', n: bodyCount })
       out.push({ kind: 'chapterHeading', title: isBody ? bodyChapterName(c.title, bodyCount) : c.title || 'Untitled', bookmark })

@@ -4,6 +4,7 @@ import { mount } from '../testing/render'
 import type { DetectedChapter } from './detect'
 import { ReviewPanel } from './ReviewPanel'
 import { makeRows } from './review'
+import type { ReviewRow } from './review'
 
 const piece = (title: string, type: DetectedChapter['type'], confidence = 0.98): DetectedChapter => ({
   title, type, html: `<p>${title}</p>`, words: 3, confidence, source: 'heading',
@@ -13,8 +14,8 @@ const detected = makeRows([piece('Preface', 'front'), piece('One', 'body'), piec
 let unmount: () => void
 const onCreate = vi.fn()
 
-function Harness() {
-  const [rows, setRows] = useState(detected)
+function Harness({ initial = detected }: { initial?: ReviewRow[] }) {
+  const [rows, setRows] = useState(initial)
   return (
     <ReviewPanel
       rows={rows}
@@ -86,6 +87,19 @@ describe('import review table', () => {
     const create = button('Create Project')
     expect(create.disabled).toBe(true)
     expect(create.title).toBe('At least one chapter is required.')
+  })
+
+  it('shows a typed contents list as replaced by the book\'s own contents, or kept as the author\'s own', () => {
+    unmount()
+    unmount = mount(<Harness initial={makeRows([{ ...piece('Contents', 'front', 0.9), typedContents: true }, ...detected], 2)} />)
+    const note = () => rowOf('Contents').querySelector('[data-testid="import-row-note"]') as HTMLElement
+    expect(note().textContent).toBe("(typed list, replaced by the book's own)")
+    click(note())
+    expect(note().textContent).toBe('(kept as written: your own contents)')
+    click(note())
+    expect(note().textContent).toBe("(typed list, replaced by the book's own)")
+    // Other sections carry no such note.
+    expect(rowOf('Preface').querySelector('[data-testid="import-row-note"]')).toBeNull()
   })
 
   it('renames with the field, leaving a blank title as it was', () => {

@@ -10,8 +10,9 @@ import type { ChapterType } from '../model/types'
 import { fonts, uiPalette } from '../styles/palette'
 import { ChevronRightIcon, DragDots, WarningIcon } from '../components/icons'
 import { RenameField } from '../components/RenameField'
-import { mergeTargetIndex, mergeUp, moveRow, plural, removeRow, renameRow, reviewSummary, setAllTypes, setRowType } from './review'
+import { keepOwnContents, mergeTargetIndex, mergeUp, moveRow, plural, removeRow, renameRow, reviewSummary, setAllTypes, setRowType } from './review'
 import type { ReviewRow } from './review'
+import { isManuscriptContents } from './detect'
 
 const TYPE_COLOURS: Record<ChapterType, { text: string; background: string; border: string; hover: string }> = {
   front: { text: '#5a8a9a', background: 'rgba(106,142,163,0.08)', border: 'rgba(106,142,163,0.25)', hover: 'rgba(106,142,163,0.55)' },
@@ -25,6 +26,11 @@ const GROUPS: { type: ChapterType; label: string }[] = [
 ]
 const TYPE_LABELS: Record<ChapterType, string> = { front: 'Front', body: 'Body', back: 'Back' }
 const COLUMNS = '22px minmax(0,1fr) 96px 72px 86px 190px'
+const CONTENTS_NOTE_TYPED = "(typed list, replaced by the book's own)"
+const CONTENTS_NOTE = "(replaced by the book's own)"
+const CONTENTS_NOTE_OWN = '(kept as written: your own contents)'
+const CONTENTS_KEEP_TIP = 'Click to keep this section as your own contents'
+const CONTENTS_REPLACE_TIP = "Click to have the book's own contents replace it"
 const EMPTY_TABLE = 'No chapters remain. Click "Reset all" to restore the detected list, or cancel and re-import.'
 
 // The table is a virtual list: a manuscript may hold thousands of sections, and only the rows
@@ -291,6 +297,17 @@ function Row({
           >
             {row.title}
           </span>
+          {isManuscriptContents(row) && (
+            <button
+              type="button"
+              data-testid="import-row-note"
+              title={row.ownContents ? CONTENTS_REPLACE_TIP : CONTENTS_KEEP_TIP}
+              onClick={() => setRows((list) => keepOwnContents(list, row.uid, !row.ownContents))}
+              style={{ flex: 'none', border: 'none', background: 'transparent', padding: 0, cursor: 'pointer', fontFamily: fonts.ui, fontStyle: 'italic', color: uiPalette.muted, fontSize: 15 }}
+            >
+              {row.ownContents ? CONTENTS_NOTE_OWN : row.typedContents ? CONTENTS_NOTE_TYPED : CONTENTS_NOTE}
+            </button>
+          )}
           {!row.title && (
             <span data-testid="import-row-untitled" style={{ fontStyle: 'italic', color: uiPalette.muted, fontSize: 15 }}>
               {number > 0 ? 'untitled: prints its number alone' : 'untitled'}

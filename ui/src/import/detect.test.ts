@@ -149,9 +149,74 @@ describe('chapter detection', () => {
     const chapters = buildImportedChapters(rows)
     expect(chapters.map((c) => c.title)).toEqual(['A', 'B', 'D', 'C'])
     chapters.forEach((c, i) => expect(c.id).toMatch(new RegExp(`^imported-${i}-\\d+$`)))
-    expect(chapters.map((c) => c.settings.showChapterNumber && c.settings.dropCap && c.settings.includeInToc)).toEqual([false, true, true, false])
+    expect(chapters.map((c) => c.settings.showChapterNumber && c.settings.dropCap)).toEqual([false, true, true, false])
+    // Back matter is listed in the contents and the e-book's navigation, front matter is not.
+    expect(chapters.map((c) => c.settings.includeInToc)).toEqual([false, true, true, true])
     expect(chapters[2]).toMatchObject({ content: '<p>d</p>', wordCount: 2, status: 'draft', trashed: false, templateId: null, notes: '' })
     expect(new Set(chapters.map((c) => c.modified)).size).toBe(1)
+  })
+})
+
+describe('a contents list typed into the manuscript', () => {
+  const titles = ['One: Low Water', 'Two: The Ferry', 'Three: Salt', 'Four: Ashore', 'Five: Night Tide']
+  const back = ['Acknowledgements', 'About the Author']
+  // The manuscript's own chapters, numbered as a heading and titled after the label.
+  const chapters = (heading: (t: string, i: number) => string) =>
+    titles.map((t, i) => heading(t, i) + long(30)).join('') + back.map((t) => `<h1>${t}</h1>${long(20)}`).join('')
+  const typed = (line: (t: string, i: number) => string) => titles.map((t, i) => p(line(t, i))).join('') + back.map((t) => p(t)).join('')
+
+  it.each([
+    ['lines as the headings, under a Contents heading', '<h1>Contents</h1>', (t: string) => `Chapter ${t}`, (t: string) => `<h1>Chapter ${t}</h1>`],
+    ['lines with page numbers after dot leaders, under a Contents line', p('Contents'), (t: string, i: number) => `Chapter ${t} ..... ${i * 9 + 3}`, (t: string) => `<h1>Chapter ${t}</h1>`],
+    ['numbered lines, tab and page, before headings in figures', p('Table of Contents'), (t: string, i: number) => `Chapter ${t}\t${i + 1}`, (t: string, i: number) => `<h1>Chapter ${i + 1}: ${t.split(': ')[1]}</h1>`],
+    ['lines with blank paragraphs between them, without a heading', '', (t: string) => `Chapter ${t}</p><p>`, (t: string) => `<p>Chapter ${t}</p>`],
+  ])('%s are one front-matter section, and open no chapter', (_case, head, line, heading) => {
+    const html = `<h1 class="book-title">Low Water</h1>${p('by A. Writer')}${head}${typed(line)}${chapters(heading)}`
+    const found = detectManuscript(html).chapters
+    expect(found.map((c) => [c.title, c.type])).toEqual([
+      ['Contents', 'front'],
+      ...titles.map((t) => [t.split(': ')[1], 'body']),
+      ['Acknowledgements', 'back'],
+      ['About the Author', 'back'],
+    ])
+    expect(found[0].typedContents).toBe(true)
+    expect(found[0].html).toContain('Acknowledgements')
+    expect(found.slice(1).every((c) => c.words > 0)).toBe(true)
+  })
+
+  it('leaves short lines alone that do not repeat the titles of later chapters', () => {
+    // Dialogue in short lines, one of them a later chapter's title, and a recap after its chapters.
+    const dialogue = [p('Low Water'), p('"Yes."'), p('"No."'), p('"Why?"'), p('"Because."')].join('')
+    const recap = titles.map((t) => p(`Chapter ${t}`)).join('')
+    const found = detectChapters(`<h1>Opening</h1>${dialogue}${chapters((t) => `<h1>Chapter ${t}</h1>`)}${recap}`)
+    expect(found.some((c) => c.typedContents)).toBe(false)
+    expect(found[0].html).toContain('Because.')
+  })
+
+  it('goes on with the text before the list after it', () => {
+    const html = `${p('A first line of the book.')}${p('Contents')}${typed((t) => `Chapter ${t}`)}${p('A dedication line.')}${chapters((t) => `<h1>Chapter ${t}</h1>`)}`
+    const found = detectChapters(html)
+    expect(found.slice(0, 2).map((c) => c.title)).toEqual(['Opening', 'Contents'])
+    expect(found[0].html).toBe(`${p('A first line of the book.')}${p('A dedication line.')}`)
+  })
+
+  it('becomes the book\'s generated contents, as a Contents heading does, unless the author keeps it as their own', () => {
+    const [typedList, headed, own, renamed, other] = buildImportedChapters([
+      { title: 'Contents', type: 'front', html: '<p>Chapter One</p>', words: 2, typedContents: true },
+      { title: 'Table of Contents', type: 'front', html: '<p></p>', words: 0 },
+      { title: 'Contents', type: 'front', html: '<p>My list</p>', words: 2, typedContents: true, ownContents: true },
+      { title: 'Reading list', type: 'front', html: '<p>Books</p>', words: 1, typedContents: true },
+      { title: 'Contents', type: 'body', html: '<p>text</p>', words: 1 },
+    ])
+    expect([typedList, headed].map((c) => [c.templateId, c.content, c.wordCount, c.settings.includeInToc])).toEqual([
+      ['toc', '', 0, false],
+      ['toc', '', 0, false],
+    ])
+    expect([own, renamed, other].map((c) => [c.templateId, c.content])).toEqual([
+      [null, '<p>My list</p>'],
+      [null, '<p>Books</p>'],
+      [null, '<p>text</p>'],
+    ])
   })
 })
 

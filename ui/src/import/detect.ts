@@ -1,6 +1,7 @@
 // Chapter detection: converted manuscript HTML split into front matter, chapters and back
 // matter, each with a title, a type and how sure the detection is of it.
 import type { ChapterRecord, ChapterType } from '../model/types'
+import { sectionKey } from '../guide/guideData'
 import { cleanSteps, mapSeparatorControls, parseFragment } from './cleanup'
 import { finish, finishInSlices } from './steps'
 import type { SliceOptions, Steps } from './steps'
@@ -18,6 +19,8 @@ export interface DetectedChapter {
   source: DetectionSource
   // The text of the line that started the piece, where it differs from the title.
   heading?: string
+  // A contents list typed into the manuscript: lifted out of the chapters as one section.
+  typedContents?: true
 }
 
 export interface ChapterStart {
@@ -209,6 +212,110 @@ function* tocBlockSteps(blocks: readonly Element[], level: string): Steps<Set<nu
   return skipped
 }
 
+// ---- A contents list typed by hand -----------------------------------------------------------
+// Many manuscripts carry a contents list typed after the title page: a "Contents" line, then one
+// short line per chapter ("Chapter One: Low Water", "Acknowledgements"), maybe with its page
+// number. Its lines that look like chapter lines would each open an empty chapter. A run of short
+// paragraphs that mostly repeat the titles of chapter starts found later in the document is such
+// a list; it is taken out of the chapters as one section, with the "Contents" line before it.
+const LIST_LINE_CHARS = 100
+const LIST_MIN_MATCHES = 3
+const LIST_MIN_SHARE = 0.6
+// A page number after a title, set off by a tab or dot leaders, or by a space after a title that
+// is not itself a bare chapter label ("Low Water 7", not "Chapter 7").
+const LEADER_PAGE = /(?:\t|\s*[.\u00b7\u2026_]{2,}\s*)\d+$/
+const SPACE_PAGE = /\s+\d+$/
+
+interface TypedContents {
+  // The first and last blocks of the list, the "Contents" line before it included.
+  first: number
+  last: number
+  // The list's own lines (after the "Contents" line).
+  linesFrom: number
+}
+
+// The forms under which a line and a chapter heading are the same title: the whole line, and
+// the title once a chapter label is taken off ("Chapter One: Low Water" and "Low Water").
+function titleKeys(text: string, withPageNumber: boolean): string[] {
+  const line = collapse(text)
+  const forms = [line]
+  if (withPageNumber) {
+    const leader = line.replace(LEADER_PAGE, '')
+    if (leader !== line) forms.push(leader)
+    else if (!/^chapter\s+\d+$/i.test(line)) forms.push(line.replace(SPACE_PAGE, ''))
+  }
+  const keys = new Set<string>()
+  for (const form of forms) {
+    const whole = sectionKey(form)
+    if (whole) keys.add(whole)
+    const rest = titleAfterChapterLabel(form)
+    if (rest) keys.add(sectionKey(rest))
+  }
+  return [...keys]
+}
+
+const isContentsLine = (b: Element): boolean => sectionKey(textOf(b)) === 'table of contents'
+
+function* typedContentsSteps(blocks: readonly Element[], level: string, skipped: ReadonlySet<number>): Steps<TypedContents[]> {
+  // Where each title last starts a chapter.
+  const lastStart = new Map<string, number>()
+  for (let i = 0; i < blocks.length; i++) {
+    yield
+    if (skipped.has(i)) continue
+    const start = chapterStartOf(blocks[i], false, level)
+    if (start?.title) for (const key of titleKeys(start.title, false)) lastStart.set(key, i)
+  }
+  const isListLine = (i: number): boolean => {
+    const b = blocks[i]
+    const text = textOf(b)
+    return !skipped.has(i) && tagOf(b) === 'p' && text.length > 0 && text.length <= LIST_LINE_CHARS && b.querySelector('img, svg') === null
+  }
+  const lists: TypedContents[] = []
+  let i = 0
+  while (i < blocks.length) {
+    yield
+    if (!isListLine(i)) {
+      i++
+      continue
+    }
+    // The run of short lines (blank paragraphs between them do not end it), and which of its
+    // lines repeat a title that starts a chapter after the run.
+    const lines: number[] = []
+    let j = i
+    for (; j < blocks.length && (isListLine(j) || (!skipped.has(j) && tagOf(blocks[j]) === 'p' && isBlankBlock(blocks[j]))); j++) {
+      yield
+      if (isListLine(j)) lines.push(j)
+    }
+    // A line matches where its title starts a chapter later on; the chapters themselves may
+    // follow the list as short lines too, so the last such chapter must come after the list.
+    const laterStart = (l: number): number => Math.max(-1, ...titleKeys(textOf(blocks[l]), true).map((k) => lastStart.get(k) ?? -1))
+    const repeating = lines.filter((l) => laterStart(l) > l)
+    const end = repeating[repeating.length - 1]
+    const matched = repeating.filter((l) => laterStart(l) > end)
+    if (matched.length >= LIST_MIN_MATCHES) {
+      const from = matched[0]
+      const to = matched[matched.length - 1]
+      const within = lines.filter((l) => l >= from && l <= to).length
+      if (matched.length >= LIST_MIN_SHARE * within) {
+        let first = from
+        // The list's own heading, right before it (only blank paragraphs between).
+        for (let k = from - 1; k >= 0 && !skipped.has(k); k--) {
+          if (isContentsLine(blocks[k])) {
+            first = k
+            break
+          }
+          if (!(tagOf(blocks[k]) === 'p' && isBlankBlock(blocks[k]))) break
+        }
+        lists.push({ first, last: to, linesFrom: from })
+        i = to + 1
+        continue
+      }
+    }
+    i = j
+  }
+  return lists
+}
+
 const PAGEBREAK_TITLE_MAX = 60
 
 export function chapterStartOf(block: Element, afterPageBreak: boolean, level: string): ChapterStart | null {
@@ -241,7 +348,10 @@ interface Piece {
   html: string
   confidence: number
   source: DetectionSource
+  typedContents?: true
 }
+
+export const TYPED_CONTENTS_TITLE = 'Contents'
 
 const EMPTY_CONTENT = '<p></p>'
 
@@ -428,6 +538,7 @@ function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManus
 function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>): Steps<DetectedChapter[]> {
   const level = chapterHeadingLevel(blocks)
   const skipped = yield* tocBlockSteps(blocks, level)
+  const lists = new Map((yield* typedContentsSteps(blocks, level, skipped)).map((l) => [l.first, l]))
 
   const pieces: Piece[] = []
   let current: Piece = { title: '', html: '', confidence: 0, source: 'pattern' }
@@ -435,14 +546,31 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
   let afterPageBreak = false
   // A piece is kept for its title or for what a reader would see in it: the bookmarks that
   // converters put before headings do not make a piece of their own.
+  // A typed contents list follows the piece it stands in.
+  let lifted: Piece[] = []
   const close = () => {
     if (current.title || holdsContent(current.html)) pieces.push(current)
+    pieces.push(...lifted)
+    lifted = []
   }
   for (let i = 0; i < blocks.length; i++) {
     yield
     const block = blocks[i]
     if (skipped.has(i)) {
       afterPageBreak = false
+      continue
+    }
+    const list = lists.get(i)
+    if (list) {
+      // The list stands as a section of its own; the text after it goes on with the piece
+      // before it.
+      const html = blocks
+        .slice(list.linesFrom, list.last + 1)
+        .map((b) => b.outerHTML)
+        .join('')
+      lifted.push({ title: TYPED_CONTENTS_TITLE, html, confidence: 0.9, source: 'pattern', typedContents: true })
+      afterPageBreak = false
+      i = list.last
       continue
     }
     if (isPageBreakMarker(block)) {
@@ -471,7 +599,10 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
   }
 
   if (!found) {
-    const joined = pieces.map((p) => p.html).join('')
+    const joined = pieces
+      .filter((p) => !p.typedContents)
+      .map((p) => p.html)
+      .join('')
     return [
       {
         title: 'Chapter 1',
@@ -502,6 +633,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     const title = (type === 'body' && p.source !== 'pagebreak' ? titleAfterChapterLabel(p.title) : null) ?? line
     const found: DetectedChapter = { title, type, html, words: countImportWords(html), confidence, source: p.source }
     if (title !== line) found.heading = line
+    if (p.typedContents) found.typedContents = true
     detected.push(found)
   }
   return detected
@@ -515,26 +647,37 @@ export interface ReviewedPiece {
   html: string
   words: number
   heading?: string
+  typedContents?: true
+  // The author keeps the section's own text as the book's contents.
+  ownContents?: boolean
 }
+
+// A contents section of the manuscript, typed or only headed: the book's generated contents
+// take its place, since the manuscript's page numbers and lines cannot follow the book's pages,
+// unless the author keeps it as their own.
+export const isManuscriptContents = (piece: Pick<ReviewedPiece, 'title' | 'type'>): boolean =>
+  piece.type === 'front' && sectionKey(piece.title) === 'table of contents'
 
 export function buildImportedChapters(rows: readonly ReviewedPiece[]): ChapterRecord[] {
   const ordered = (['front', 'body', 'back'] as const).flatMap((t) => rows.filter((r) => r.type === t))
   const stamp = new Date().toISOString()
   return ordered.map((r, i) => {
     const body = r.type === 'body'
+    const contents = isManuscriptContents(r) && !r.ownContents
     return {
       id: `imported-${i}-${Date.now()}`,
       // Only a body chapter prints a number in place of a title.
       title: body ? r.title : r.title || (r.heading ?? ''),
       type: r.type,
-      settings: { startPage: 'recto', showChapterNumber: body, dropCap: body, includeInToc: body, customSubtitle: null },
-      content: r.html,
+      // The back matter is listed in every contents, as the sections the guide adds are.
+      settings: { startPage: 'recto', showChapterNumber: body, dropCap: body, includeInToc: body || r.type === 'back', customSubtitle: null },
+      content: contents ? '' : r.html,
       images: [],
-      wordCount: r.words,
+      wordCount: contents ? 0 : r.words,
       modified: stamp,
       trashed: false,
       trashedAt: null,
-      templateId: null,
+      templateId: contents ? 'toc' : null,
       notes: '',
       status: 'draft',
     }

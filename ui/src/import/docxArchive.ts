@@ -116,6 +116,8 @@ export interface CheckedArchive {
   zip: JSZip
   // The markup of the parts named, for those present.
   parts: Map<string, string>
+  // The unpacked size of every entry, in bytes.
+  sizes: Map<string, number>
 }
 
 // JSZip's own chunked reader (its typings leave it out): data arrives piece by piece and stops
@@ -182,16 +184,20 @@ export async function openCheckedArchive(
   let text = 0
   let total = 0
   const parts = new Map<string, string>()
+  const sizes = new Map<string, number>()
   for (const file of files) {
     const textPart = isTextPart(file.name)
+    let size = 0
     const chunks = await streamEntry(file, wanted.includes(file.name), (n) => {
+      size += n
       total += n
       if (textPart) text += n
       if (text > limits.textBytes) return tooMuchText(limits)
       if (total > limits.totalBytes) return tooLarge(limits)
       return null
     })
+    sizes.set(file.name, size)
     if (chunks) parts.set(file.name, joinText(chunks))
   }
-  return { zip, parts }
+  return { zip, parts, sizes }
 }

@@ -1,10 +1,11 @@
-// A Word manuscript's bytes to HTML: the package checked against its bounds, Word's rule scene
-// breaks marked, the converter run, its HTML checked against the print limits, the core
+// A Word manuscript's bytes to HTML: the package checked against its bounds and the places of
+// its pictures counted, Word's rule scene breaks marked, the converter run, its HTML checked against the print limits, the core
 // properties read. Needs no page: it runs in the
 // import's worker, so a heavy document never stalls the page.
 import { CORE_PART, DOCUMENT_PART, openCheckedArchive } from './docxArchive'
 import { markRuleParagraphs, readCoreProperties } from './docxParts'
 import { checkImportLimits } from './importLimits'
+import { TEXT_PARTS, checkPicturePlaces, relationshipsOf } from './pictureBounds'
 import type { CoreProperties } from './docxParts'
 
 export const importStyleMap: readonly string[] = [
@@ -57,7 +58,8 @@ export async function convertDocxBytes(
   // The converter is fetched while the package is checked; a refusal still wins.
   api.catch(() => undefined)
   if (!looksLikeZip(bytes)) throw new Error('not a Word document')
-  const { zip, parts } = await openCheckedArchive(bytes)
+  const { zip, parts, sizes } = await openCheckedArchive(bytes, [...TEXT_PARTS, ...TEXT_PARTS.map(relationshipsOf), CORE_PART])
+  checkPicturePlaces(parts, sizes)
   const documentXml = parts.get(DOCUMENT_PART)
   let input = bytes
   if (documentXml !== undefined) {

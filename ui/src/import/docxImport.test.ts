@@ -1,9 +1,10 @@
 import JSZip from 'jszip'
 import { describe, expect, it, vi } from 'vitest'
-import { bombDocx, minimalDocx, paragraph, withDeclaredSizes } from '../testing/docxFixtures.mjs'
+import { bombDocx, minimalDocx, paragraph, pictureDocx, withDeclaredSizes } from '../testing/docxFixtures.mjs'
 import { ImportRefusal, openCheckedArchive } from './docxArchive'
 import { convertDocxBytes } from './docxConvert'
 import { detectChapters } from './detect'
+import { checkPicturePlaces, picturesTooLarge, tooManyPlaces } from './pictureBounds'
 
 const small = { entries: 8, textBytes: 4000, totalBytes: 9000 }
 
@@ -75,5 +76,44 @@ describe('Word documents', () => {
     expect([withCore.title, withCore.author]).toEqual(['The Salt & the Sea', 'Mara Quill'])
     const without = await convertDocxBytes(await minimalDocx())
     expect([without.title, without.author]).toEqual(['', ''])
+  })
+})
+
+describe('the places of a picture in the text are counted before the converter writes them', () => {
+  const small = { placesOfOnePicture: 5, dataUrlBytes: 10_000 }
+  const placesOf = async (bytes: Uint8Array) => {
+    const { parts, sizes } = await openCheckedArchive(bytes, [
+      'word/document.xml',
+      'word/_rels/document.xml.rels',
+    ])
+    return () => checkPicturePlaces(parts, sizes, small)
+  }
+
+  it.each([
+    ['a picture placed once too often', 100, 6, tooManyPlaces(small)],
+    ['places whose data URLs pass the total', 2000, 5, picturesTooLarge(small)],
+  ])('%s is refused', async (_case, pictureBytes, places, message) => {
+    expect(await placesOf(await pictureDocx({ pictureBytes, places }))).toThrow(message)
+  })
+
+  it('passes a picture within both bounds, and places without a picture in the package', async () => {
+    expect(await placesOf(await pictureDocx({ pictureBytes: 100, places: 5 }))).not.toThrow()
+    const dangling = await minimalDocx({ body: `<w:p><w:r><w:drawing><a:blip xmlns:a="a" xmlns:r="r" r:embed="rId9"/></w:drawing></w:r></w:p>`.repeat(50) })
+    expect(await placesOf(dangling)).not.toThrow()
+  })
+
+  it('refuses a large picture placed many times with the bounds the import uses, before the converter is asked', async () => {
+    // 4 MB placed 100 times: some 530 MiB of data URLs from a package of a few kilobytes.
+    const bytes = await pictureDocx({ pictureBytes: 4 * 1024 * 1024, places: 100 })
+    const convertToHtml = vi.fn()
+    await expect(convertDocxBytes(bytes, async () => ({ convertToHtml }))).rejects.toThrow(
+      'This file could not be imported: its pictures, at every place the text shows them, come to more than 256 MiB.',
+    )
+    expect(convertToHtml).not.toHaveBeenCalled()
+  })
+
+  it('converts a picture within the bounds into the text at each of its places', async () => {
+    const { html } = await convertDocxBytes(await pictureDocx({ pictureBytes: 300, places: 3 }))
+    expect(html.match(/<img src="data:image\/png;base64,/g)).toHaveLength(3)
   })
 })

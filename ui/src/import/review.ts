@@ -5,6 +5,8 @@ import type { DetectedChapter } from './detect'
 
 export interface ReviewRow extends DetectedChapter {
   uid: string
+  // A contents section the author keeps as written instead of the book's generated contents.
+  ownContents?: boolean
 }
 
 export type ImportStep = 'drop' | 'parsing' | 'review' | 'done'
@@ -62,6 +64,10 @@ export function renameRow(rows: readonly ReviewRow[], uid: string, text: string)
   const title = text.trim()
   if (!title) return [...rows]
   return rows.map((r) => (r.uid === uid ? { ...r, title } : r))
+}
+
+export function keepOwnContents(rows: readonly ReviewRow[], uid: string, own: boolean): ReviewRow[] {
+  return rows.map((r) => (r.uid === uid ? { ...r, ownContents: own } : r))
 }
 
 export function removeRow(rows: readonly ReviewRow[], uid: string): ReviewRow[] {

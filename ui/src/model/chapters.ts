@@ -94,6 +94,13 @@ export function withUniqueIds(chapters: readonly ChapterRecord[]): ChapterRecord
   })
 }
 
+// A body chapter prints its label ("Chapter 3") above its title; a title that says only that
+// (a new chapter's own, "Chapter 3") is printed once, as the label.
+export function titleRepeatsLabel(title: string | null | undefined, n: number): boolean {
+  const m = /^\s*chapter\s+(\d+)\s*$/i.exec(title ?? '')
+  return m !== null && Number(m[1]) === n
+}
+
 export function newBodyChapter(chapters: readonly ChapterRecord[], ms: number = Date.now()): ChapterRecord {
   const liveBody = chapters.filter((c) => !c.trashed && c.type === 'body').length
   return {

@@ -3,6 +3,7 @@ import type { CSSProperties } from 'react'
 import { generateHTML, generateJSON } from '@tiptap/core'
 import { activeChapterOf, chapterNumberOf, useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
+import { titleRepeatsLabel } from '../model/chapters'
 import { activeThemeOf } from '../model/themes'
 import { chapterExtensions } from '../editor/extensions'
 import { TemplatePage } from '../components/TemplatePage'
@@ -31,6 +32,7 @@ export function PrintPreview() {
   const html = useMemo(() => (chapter && !chapter.templateId ? vocabularyHtml(chapter.content) : ''), [chapter])
   if (!chapter) return empty
   const body = chapter.type === 'body'
+  const labelled = body && chapter.settings.showChapterNumber && theme.chapterNumber.show && number !== null
   const ornament = theme.ornament ? (
     <div style={{ color: uiPalette.terracotta, fontSize: 12, letterSpacing: '0.3em', marginTop: 6 }}>{theme.ornament}</div>
   ) : null
@@ -64,7 +66,7 @@ export function PrintPreview() {
           ) : (
             <>
               <div style={{ textAlign: theme.heading.align, marginBottom: 28, userSelect: 'none' }}>
-                {body && chapter.settings.showChapterNumber && theme.chapterNumber.show && number !== null && (
+                {labelled && (
                   <div style={{ fontFamily: theme.chapterNumber.family, fontSize: 11, textTransform: 'uppercase', letterSpacing: '0.3em', color: uiPalette.muted }}>
                     Chapter {number}
                   </div>
@@ -79,7 +81,8 @@ export function PrintPreview() {
                     whiteSpace: body ? 'pre-line' : 'normal',
                   }}
                 >
-                  {body ? chapter.title : oneLine(chapter.title)}
+                  {/* A title that only repeats the label is printed once, as the label. */}
+                  {body ? (labelled && titleRepeatsLabel(chapter.title, number ?? 0) ? '' : chapter.title) : oneLine(chapter.title)}
                 </div>
                 {body && subtitle && (
                   <div style={{ fontFamily: theme.heading.family, fontStyle: 'italic', fontSize: 0.48 * theme.heading.size, lineHeight: 1.4, whiteSpace: 'pre-line' }}>{subtitle}</div>

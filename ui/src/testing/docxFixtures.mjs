@@ -59,3 +59,47 @@ export function withDeclaredSizes(bytes, size = 100, name = 'word/document.xml')
 // A document whose body text unpacks to `bytes` bytes of one repeated letter: a few kilobytes
 // of package for megabytes of markup.
 export const bombDocx = (bytes) => minimalDocx({ body: paragraph('a'.repeat(bytes)) })
+
+const PICTURE_NAMESPACES =
+  'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" ' +
+  'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" ' +
+  'xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" ' +
+  'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+
+// A paragraph that shows the picture of relationship `id`.
+export const pictureParagraph = (id = 'rIdPicture') =>
+  `<w:p><w:r><w:drawing ${PICTURE_NAMESPACES}><wp:inline><wp:extent cx="914400" cy="914400"/><wp:docPr id="1" name="Picture"/>` +
+  '<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic>' +
+  `<pic:nvPicPr><pic:cNvPr id="1" name="Picture"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="${id}"/></pic:blipFill>` +
+  '</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>'
+
+// A package with one PNG picture of `pictureBytes` bytes, shown `places` times after `body`.
+// With `noise` the picture's bytes are pseudo-random, so the package is as large as a
+// photograph makes it.
+export function pictureDocx({ pictureBytes, places, body = paragraph('Text.'), noise = false }) {
+  const png = new Uint8Array(pictureBytes)
+  if (noise) {
+    let x = 0x9e3779b9
+    for (let i = 0; i < png.length; i++) {
+      x ^= x << 13
+      x ^= x >>> 17
+      x ^= x << 5
+      png[i] = x & 0xff
+    }
+  }
+  png.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])
+  return minimalDocx({
+    body: body + pictureParagraph().repeat(places),
+    extra: {
+      '[Content_Types].xml':
+        '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+        '<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>' +
+        '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+      'word/_rels/document.xml.rels':
+        '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+        '<Relationship Id="rIdPicture" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/picture.png"/></Relationships>',
+      'word/media/picture.png': png,
+    },
+  })
+}
