@@ -26,6 +26,11 @@ export const PROJECT_FORMAT_VERSION = '1.0.0'
 const NEWER_VERSION_TOAST =
   'This project was created with a newer version of Folivra. Some features may not work correctly.'
 const OPEN_FAILED_TOAST = 'Could not open project. The file may be corrupted or incompatible.'
+const DAMAGED_ORIGINAL_TOAST = 'that file is the damaged original, which is kept as it is. Choose another name.'
+
+// The back end's refusal of a file with a damaged chapter or picture, which it names.
+export const isDamagedEntryMessage = (message: string): boolean =>
+  /^(Chapter|Picture) ".*" is damaged in this file and could not be read: /s.test(message)
 
 // One save at a time for the whole user interface; other callers are turned away.
 let saveInProgress = false
@@ -85,17 +90,29 @@ function dialogFailed(prefix: string, log: string, error: unknown): void {
   useUiStore.getState().showToast(`${prefix}${messageOf(error)}`)
 }
 
+const fileNameOf = (path: string): string => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
+
+// Beside a damaged original, under a name of its own: "Book (recovered).bookproject".
+export function recoveredCopyPath(original: string): string {
+  const name = fileNameOf(original)
+  const stem = name.replace(/\.bookproject$/i, '') || 'Untitled'
+  return `${original.slice(0, original.length - name.length)}${stem} (recovered).bookproject`
+}
+
 async function chooseProjectPath(title: string): Promise<string | null | undefined> {
+  const damaged = useProjectStore.getState().damagedOriginal
   let folder: string | null = null
-  try {
-    folder = await invoke<string>('default_project_dir')
-  } catch {
-    console.warn('[project] default_project_dir failed; using OS default')
+  if (!damaged) {
+    try {
+      folder = await invoke<string>('default_project_dir')
+    } catch {
+      console.warn('[project] default_project_dir failed; using OS default')
+    }
   }
   try {
     return await dialogs.save({
       filters: PROJECT_FILTERS,
-      defaultPath: joinDefaultPath(folder, defaultProjectFileName(title)),
+      defaultPath: damaged ? recoveredCopyPath(damaged) : joinDefaultPath(folder, defaultProjectFileName(title)),
     })
   } catch (error) {
     dialogFailed('Save failed: ', 'save dialog failed', error)
@@ -130,6 +147,10 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
       const chosen = await chooseProjectPath(project.metadata.title)
       if (!chosen) return false
       path = chosen
+    }
+    if (path === project.damagedOriginal) {
+      useUiStore.getState().showToast(`Save failed: ${DAMAGED_ORIGINAL_TOAST}`)
+      return false
     }
     // Only the file this window knows is replaced without asking; a file chosen in the dialog
     // was chosen to be replaced.
@@ -169,6 +190,13 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
   } finally {
     saveInProgress = false
   }
+}
+
+// An export's record (its file, a PDF's page count) is written into the project file at once
+// when the project has one; otherwise it waits, unsaved, for the next save.
+export function saveExportRecord(): void {
+  const p = useProjectStore.getState()
+  if (p.hasUnsavedChanges && p.filePath && !saveInProgress) void saveCurrentProject()
 }
 
 export async function openProjectDialog(): Promise<void> {
@@ -322,11 +350,39 @@ export function putPicturesIn(content: string, pictures: unknown): string {
   return out
 }
 
-export async function loadProjectFile(path: string): Promise<boolean> {
+// What a copy of a damaged file was opened without, as the author reads it.
+function leftOutNames(damaged: unknown): string[] {
+  if (!Array.isArray(damaged)) return []
+  return damaged.map((d: { chapter?: unknown; entry?: unknown }) =>
+    typeof d?.chapter === 'string' ? `chapter “${d.chapter}”` : `picture “${typeof d?.entry === 'string' ? fileNameOf(d.entry) : '?'}”`,
+  )
+}
+
+// A file with a damaged chapter or picture is not opened as it is: a save would make the loss
+// permanent. The author may open the rest as an unsaved copy, which never replaces the file.
+async function offerDamagedCopy(path: string, message: string): Promise<boolean> {
+  let yes = false
+  try {
+    yes = await dialogs.ask(
+      `“${fileNameOf(path)}” cannot be opened whole.\n\n${message}\n\n` +
+        'Open the rest as a copy? What is damaged is left out of the copy, and the file itself is left as it is.',
+      { title: 'Damaged project', kind: 'warning' },
+    )
+  } catch (error) {
+    console.error('[project] the question about a damaged file failed', error)
+  }
+  return yes ? loadProjectFile(path, { damagedCopy: true }) : false
+}
+
+export async function loadProjectFile(path: string, options: { damagedCopy?: boolean } = {}): Promise<boolean> {
+  const copy = options.damagedCopy === true
   let doc: Record<string, unknown>
   let chapters: ChapterRecord[]
   try {
-    const answer = await invoke<string | { document?: unknown; stamp?: unknown }>('load_project', { path, withStamp: true })
+    const answer = await invoke<string | { document?: unknown; stamp?: unknown }>(
+      'load_project',
+      copy ? { path, withStamp: true, skipDamaged: true } : { path, withStamp: true },
+    )
     const text = typeof answer === 'string' ? answer : answer?.document
     if (typeof text !== 'string') throw new Error('the answer holds no document')
     const fileStamp = typeof answer === 'object' && typeof answer.stamp === 'string' ? answer.stamp : null
@@ -354,16 +410,19 @@ export async function loadProjectFile(path: string): Promise<boolean> {
       chapters,
       activeChapterId: active,
       projectSettings,
-      filePath: path,
+      filePath: copy ? null : path,
       lastExportedEpub: strOrNull(doc.lastExportedEpub),
       lastExportedPdf: strOrNull(doc.lastExportedPdf),
       exportedFiles: readExportedFiles(doc.exportedFiles),
       epubIdentifier:
         typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
-      fileStamp,
+      fileStamp: copy ? null : fileStamp,
+      damagedOriginal: copy ? path : null,
     })
   } catch (error) {
     console.error('[project] load_project failed', error)
+    const message = messageOf(error)
+    if (!copy && isDamagedEntryMessage(message)) return offerDamagedCopy(path, message)
     useUiStore.getState().showToast(OPEN_FAILED_TOAST)
     return false
   }
@@ -372,10 +431,19 @@ export async function loadProjectFile(path: string): Promise<boolean> {
   if (isThemeId(storedTheme)) useThemeStore.getState().setTheme(storedTheme)
 
   const state = useProjectStore.getState()
+  useUiStore.getState().setScreen('editor')
+  if (copy) {
+    // Unsaved from the start, so that closing asks and the first save asks for a new name.
+    useProjectStore.setState({ hasUnsavedChanges: true, saveStatus: 'editing' })
+    const missing = leftOutNames(doc.damagedEntries)
+    useUiStore
+      .getState()
+      .showToast(`Opened as an unsaved copy without ${missing.join(', ') || 'its damaged parts'}. “${fileNameOf(path)}” is left as it is.`)
+    return true
+  }
   rememberRecentProject(
     recentEntry(path, state.metadata, state.chapters, isThemeId(storedTheme) ? themeById(storedTheme)!.name : 'Classic'),
   )
-  useUiStore.getState().setScreen('editor')
 
   const version = typeof doc.appVersion === 'string' ? doc.appVersion : undefined
   if (version === undefined || compareVersions(version, PROJECT_FORMAT_VERSION) < 0) {
