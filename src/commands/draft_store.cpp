@@ -96,6 +96,7 @@ std::expected<void, std::string> keep_draft(const fs::path& data_dir, const Draf
   Json meta{{"baseStamp", note.base_stamp},
             {"page", note.page},
             {"path", note.path ? Json(*note.path) : Json()},
+            {"revision", note.revision},
             {"run", run_id()},
             {"savedAt", now},
             {"title", note.title}};
@@ -109,7 +110,12 @@ std::expected<void, std::string> keep_draft(const fs::path& data_dir, const Draf
   fs::create_directories(drafts_dir(data_dir), error);
   if (error) return refused("the drafts folder cannot be made: " + error.message());
   const fs::path target = draft_file(data_dir, note.page);
-  if (!fs::exists(target, error) && draft_files(data_dir).size() >= kMaxDrafts) return refused("too many drafts are kept");
+  if (!fs::exists(target, error)) {
+    if (draft_files(data_dir).size() >= kMaxDrafts) return refused("too many drafts are kept");
+  } else if (auto kept = read_note(target)) {
+    const Json revision = kept->value("revision", Json());
+    if (revision.is_number_unsigned() && revision.get<std::uint64_t>() > note.revision) return {};
+  }
   auto written = replace_file_locked(target, sibling_with_extension(target, "draft.tmp"), text);
   if (!written) return refused(written.error().cause);
   return {};

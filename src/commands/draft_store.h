@@ -20,9 +20,13 @@ struct DraftNote {
   std::string title;
   // The stamp of the file's version the typing was made on (empty when none).
   std::string base_stamp;
+  // The page's count of changes: a draft that arrives after a later one of the same page (sent
+  // as the page went, say) is dropped.
+  std::uint64_t revision = 0;
 };
 
-// Replaces the page's draft with `document`. At most 64 drafts are kept.
+// Replaces the page's draft with `document`, unless the kept one is of a later revision. At
+// most 64 drafts are kept.
 std::expected<void, std::string> keep_draft(const std::filesystem::path& data_dir, const DraftNote& note,
                                             std::string_view document, std::uint64_t now);
 

@@ -230,7 +230,8 @@ Outcome leaving_save_outcome(const Args& args, const std::string& path, std::str
   const auto page = args.optional_string("draftPage");
   const auto keep_as_draft = [&] {
     if (!page) return;
-    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp)};
+    // Whatever the page kept before, this is the last it had.
+    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp), UINT64_MAX};
     if (auto kept = keep_draft(app_data_dir(), note, data, now_ms()); !kept) {
       log_message(LogLevel::Warning, "app_lib::commands::project", "a closing page's typing was not kept: " + kept.error());
     }
@@ -276,8 +277,10 @@ Outcome run_save_project(const Args& args) {
 
 // The typing of a page since its last save (see commands/draft_store.h).
 Outcome run_keep_draft(const Args& args) {
+  const double revision = args.optional_number("revision").value_or(0);
   const DraftNote note{args.string("page"), args.optional_string("path"), args.string("title"),
-                       args.optional_string("baseStamp").value_or("")};
+                       args.optional_string("baseStamp").value_or(""),
+                       revision >= 0 && revision < 9e15 ? static_cast<std::uint64_t>(revision) : 0};
   return from(keep_draft(app_data_dir(), note, args.string("data"), now_ms()));
 }
 
@@ -431,6 +434,7 @@ constexpr ArgSpec kKeepDraftArgs[] = {{"page", ArgType::String},
                                       {"path", ArgType::ScopedPath, Need::Optional},
                                       {"title", ArgType::String},
                                       {"baseStamp", ArgType::String, Need::Optional},
+                                      {"revision", ArgType::Number, Need::Optional},
                                       {"data", ArgType::String}};
 constexpr ArgSpec kDraftPageArgs[] = {{"page", ArgType::String}};
 constexpr ArgSpec kKeepCopyArgs[] = {{"path", ArgType::ScopedPath}, {"data", ArgType::String}};

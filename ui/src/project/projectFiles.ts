@@ -14,11 +14,12 @@ import type {
 import { newProjectFormats, newProjectMetadata, nowIso, sortChapters } from '../model/chapters'
 import { isThemeId, themeById } from '../model/themes'
 import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
+import type { LoadedProject } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { rememberRecentProject } from './recentProjects'
 import { flushEditorContent } from '../editor/pendingContent'
-import { keepLeaveDraft } from './leftChanges'
+import { draftPageId } from './drafts'
 
 export const PROJECT_FILTERS = [{ name: 'Folivra Project', extensions: ['bookproject'] }]
 export const PROJECT_FORMAT_VERSION = '1.0.0'
@@ -30,7 +31,7 @@ const DAMAGED_ORIGINAL_TOAST = 'that file is the damaged original, which is kept
 
 // The back end's refusal of a file with a damaged chapter or picture, which it names.
 export const isDamagedEntryMessage = (message: string): boolean =>
-  /^(Chapter|Picture) ".*" is damaged in this file and could not be read: /s.test(message)
+  /^(Chapter|Picture) ".*" (\(number \d+ of \d+ in the book\) )?is damaged in this file and could not be read: /s.test(message)
 
 // One save at a time for the whole user interface; other callers are turned away.
 let saveInProgress = false
@@ -161,9 +162,10 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     const revision = useProjectStore.getState().revision
     const data = JSON.stringify(buildProjectDocument())
     useProjectStore.getState().setSaveStatus('saving')
-    // A save as the page goes is answered to nobody: the document is kept in the page first, and
-    // the back end keeps it as a copy where the file was saved elsewhere meanwhile.
-    const leave = leaving ? { leaving: true, leaveId: keepLeaveDraft(path, project.metadata.title, data) } : {}
+    // A save as the page goes is answered to nobody: the back end keeps the document as a copy
+    // where the file was saved elsewhere meanwhile, and as the page's draft where it failed.
+    const page = draftPageId()
+    const leave = leaving ? { leaving: true, leaveId: page, draftPage: page, title: project.metadata.title } : {}
     let answer: { stamp?: unknown } | null
     try {
       answer = await invoke<{ stamp?: unknown } | null>(
@@ -374,10 +376,42 @@ async function offerDamagedCopy(path: string, message: string): Promise<boolean>
   return yes ? loadProjectFile(path, { damagedCopy: true }) : false
 }
 
+function parseProjectDocument(text: string): Record<string, unknown> {
+  const parsed: unknown = JSON.parse(text)
+  if (!isObject(parsed)) throw new Error('the project document is not an object')
+  return parsed
+}
+
+// The store's project from a document as a file or a draft gives it, normalised.
+function projectOf(doc: Record<string, unknown>): Omit<LoadedProject, 'filePath'> {
+  const pictures = doc.pictures
+  const chapters = Array.isArray(doc.chapters)
+    ? doc.chapters.map((stored) => {
+        const chapter = normalizeChapter(stored)
+        chapter.content = putPicturesIn(chapter.content, pictures)
+        return chapter
+      })
+    : []
+  const ordered = sortChapters(chapters)
+  const live = ordered.filter((c) => !c.trashed)
+  const active = live.find((c) => c.type === 'body')?.id ?? live[0]?.id ?? ordered[0]?.id ?? ''
+  const strOrNull = (v: unknown) => (typeof v === 'string' ? v : null)
+  return {
+    metadata: normalizeMetadata(doc.metadata),
+    chapters,
+    activeChapterId: active,
+    projectSettings: isObject(doc.projectSettings) ? (doc.projectSettings as ProjectSettings) : { genre: null },
+    lastExportedEpub: strOrNull(doc.lastExportedEpub),
+    lastExportedPdf: strOrNull(doc.lastExportedPdf),
+    exportedFiles: readExportedFiles(doc.exportedFiles),
+    epubIdentifier:
+      typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
+  }
+}
+
 export async function loadProjectFile(path: string, options: { damagedCopy?: boolean } = {}): Promise<boolean> {
   const copy = options.damagedCopy === true
   let doc: Record<string, unknown>
-  let chapters: ChapterRecord[]
   try {
     const answer = await invoke<string | { document?: unknown; stamp?: unknown }>(
       'load_project',
@@ -386,36 +420,10 @@ export async function loadProjectFile(path: string, options: { damagedCopy?: boo
     const text = typeof answer === 'string' ? answer : answer?.document
     if (typeof text !== 'string') throw new Error('the answer holds no document')
     const fileStamp = typeof answer === 'object' && typeof answer.stamp === 'string' ? answer.stamp : null
-    const parsed: unknown = JSON.parse(text)
-    if (!isObject(parsed)) throw new Error('the project document is not an object')
-    doc = parsed
-    const metadata = normalizeMetadata(doc.metadata)
-    const pictures = doc.pictures
-    chapters = Array.isArray(doc.chapters)
-      ? doc.chapters.map((stored) => {
-          const chapter = normalizeChapter(stored)
-          chapter.content = putPicturesIn(chapter.content, pictures)
-          return chapter
-        })
-      : []
-    const ordered = sortChapters(chapters)
-    const live = ordered.filter((c) => !c.trashed)
-    const active = live.find((c) => c.type === 'body')?.id ?? live[0]?.id ?? ordered[0]?.id ?? ''
-    const projectSettings: ProjectSettings = isObject(doc.projectSettings)
-      ? (doc.projectSettings as ProjectSettings)
-      : { genre: null }
-    const strOrNull = (v: unknown) => (typeof v === 'string' ? v : null)
+    doc = parseProjectDocument(text)
     useProjectStore.getState().loadedFromDisk({
-      metadata,
-      chapters,
-      activeChapterId: active,
-      projectSettings,
+      ...projectOf(doc),
       filePath: copy ? null : path,
-      lastExportedEpub: strOrNull(doc.lastExportedEpub),
-      lastExportedPdf: strOrNull(doc.lastExportedPdf),
-      exportedFiles: readExportedFiles(doc.exportedFiles),
-      epubIdentifier:
-        typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
       fileStamp: copy ? null : fileStamp,
       damagedOriginal: copy ? path : null,
     })
@@ -454,6 +462,30 @@ export async function loadProjectFile(path: string, options: { damagedCopy?: boo
       useUiStore.getState().showToast(NEWER_VERSION_TOAST)
     }
   }
+  return true
+}
+
+// Opens typing the back end kept for a page that closed: into its project, opened first when its
+// file is there (so that the next save replaces the version the typing was made on), or as a
+// project of its own. Unsaved either way, so that nothing more is lost.
+export async function openDraft(path: string | null, document: string): Promise<boolean> {
+  let doc: Record<string, unknown>
+  try {
+    doc = parseProjectDocument(document)
+  } catch (error) {
+    console.error('[project] the kept typing is not a project document', error)
+    useUiStore.getState().showToast(OPEN_FAILED_TOAST)
+    return false
+  }
+  let fileStamp: string | null = null
+  if (path && (await invoke<boolean>('file_exists', { path }).catch(() => false))) {
+    if (!(await loadProjectFile(path))) return false
+    fileStamp = useProjectStore.getState().fileStamp
+  }
+  useProjectStore.getState().loadedFromDisk({ ...projectOf(doc), filePath: path, fileStamp })
+  if (isThemeId(doc.activeThemeId)) useThemeStore.getState().setTheme(doc.activeThemeId)
+  useProjectStore.getState().markChanged()
+  useUiStore.getState().setScreen('editor')
   return true
 }
 
