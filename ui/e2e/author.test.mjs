@@ -281,6 +281,18 @@ test('the publishing pages use the page count of the exported PDF, and say so', 
   await page.getByRole('tab', { name: 'Goodreads' }).click()
   assert.equal(await page.getByTestId('page-goodreads').getByTestId('page-count').innerText(), String(real))
   await page.keyboard.press('Escape')
+  await page.getByTestId('publish-dialog').waitFor({ state: 'detached' })
+
+  // The record of the export is kept with the project: written into its file at once, so a
+  // reopened project still bases the spine on the exported file's pages.
+  await saved(page, 'the export record saved with the project')
+  assert.equal(JSON.parse(invoke('load_project', { path: longPath() })).exportedFiles.pdfPages['kdp-paperback'], real)
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await openInPage(page, longPath())
+  await openPublish('KDP Paperback')
+  assert.match(await pageLine(), new RegExp(`based on ${real} pages`))
+  assert.equal(await source(page.getByTestId('page-kdp-paperback')), 'file')
+  await page.keyboard.press('Escape')
 })
 
 test('no script errors on the pages', () => {
