@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, projectDocument, startSession, until } from './harness.mjs'
 
 let session, home, app, browser, page
 const projectPath = () => path.join(home, 'Documents', 'Two Tabs.bookproject')
@@ -22,30 +22,6 @@ function invoke(name, args) {
 const chapterText = (file, id) => {
   const doc = JSON.parse(invoke('load_project', { path: file }))
   return doc.chapters.find((c) => c.id === id).content
-}
-
-function projectDocument(title, chapters) {
-  return {
-    appVersion: '1.0.0',
-    metadata: { title, author: 'Ada Quill' },
-    projectSettings: { genre: null },
-    chapterOrder: chapters.map((c) => c.id),
-    chapters: chapters.map((c) => ({
-      type: 'body',
-      settings: { startPage: 'recto', showChapterNumber: true, dropCap: false, includeInToc: true, customSubtitle: null },
-      images: [],
-      wordCount: 0,
-      modified: new Date().toISOString(),
-      trashed: false,
-      trashedAt: null,
-      templateId: null,
-      notes: '',
-      status: 'draft',
-      ...c,
-    })),
-    activeChapterId: chapters[0].id,
-    activeThemeId: 'classic',
-  }
 }
 
 async function openInPage(p, file) {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, startApp, startBrowser, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, projectDocument, restartOnAnotherPort, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const docs = () => path.join(home, 'Documents')
@@ -14,29 +14,6 @@ const env = () => ({ ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 
 const invoke = (name, args) => JSON.parse(execFileSync(process.env.FOLIVRA_BIN, ['invoke', name, '-'], { input: JSON.stringify(args), env: env() }).toString())
 const chapterText = (file, id) => JSON.parse(invoke('load_project', { path: file })).chapters.find((c) => c.id === id)?.content ?? ''
 
-function projectDocument(title, chapters) {
-  return {
-    appVersion: '1.0.0',
-    metadata: { title, author: 'Ada Quill' },
-    projectSettings: { genre: null },
-    chapterOrder: chapters.map((c) => c.id),
-    chapters: chapters.map((c) => ({
-      type: 'body',
-      settings: { startPage: 'recto', showChapterNumber: true, dropCap: false, includeInToc: true, customSubtitle: null },
-      images: [],
-      wordCount: 0,
-      modified: new Date().toISOString(),
-      trashed: false,
-      trashedAt: null,
-      templateId: null,
-      notes: '',
-      status: 'draft',
-      ...c,
-    })),
-    activeChapterId: chapters[0].id,
-    activeThemeId: 'classic',
-  }
-}
 const saveDocument = (file, title, chapters) => invoke('save_project', { path: file, data: JSON.stringify(projectDocument(title, chapters)), force: true })
 
 // One ZIP entry as the central directory describes it: where its CRC fields and its data are.
@@ -105,18 +82,10 @@ function killBrowser() {
   }
 }
 
-// A new run of the application on another port, and a browser with a profile of its own: nothing
-// of the old origin's storage can help.
 async function restart({ crash = false } = {}) {
   if (crash) killBrowser()
-  await session.browser.close().catch(() => undefined)
-  session.app.child.kill('SIGTERM')
-  await session.app.exited
-  session.app = app = await startApp(home)
-  fs.rmSync(path.join(home, 'profile'), { recursive: true, force: true })
-  fs.mkdirSync(path.join(home, 'profile'))
-  session.browser = await startBrowser(home)
-  page = session.page = await newPage(session.browser)
+  page = await restartOnAnotherPort(session)
+  app = session.app
 }
 
 before(async () => {
