@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "commands/project.h"
 #include "lib/dispatcher.h"
@@ -43,10 +44,12 @@ TEST_F(Drafts, KeepsTheLatestRevisionAndListsItWithItsFile) {
   const fs::path project = dir_ / "Docs/Salt.bookproject";
   const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false, "none-yet");
   ASSERT_TRUE(stamp) << stamp.error();
-  const Json keep{{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"baseStamp", *stamp}};
-  run("keep_draft", Json(keep).update({{"revision", 5}, {"data", doc("<p>typed \xE2\x80\x94 five</p>")}}));
-  // One sent earlier that arrives late changes nothing.
-  run("keep_draft", Json(keep).update({{"revision", 4}, {"data", doc("<p>four</p>")}}));
+  const auto keep = [&](int revision, std::string_view text) {
+    run("keep_draft", {{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"baseStamp", *stamp},
+                       {"revision", revision}, {"data", doc(text)}});
+  };
+  keep(5, "<p>typed \xE2\x80\x94 five</p>");
+  keep(4, "<p>four</p>");  // one sent earlier that arrives late changes nothing
   EXPECT_EQ(run("read_draft", {{"page", "p1"}}).get<std::string>(), doc("<p>typed \xE2\x80\x94 five</p>"));
 
   const Json listed = run("list_drafts", Json::object());
@@ -67,9 +70,12 @@ TEST_F(Drafts, KeepsTheLatestRevisionAndListsItWithItsFile) {
   const Json both = run("list_drafts", Json::object());
   ASSERT_EQ(both.size(), 2u);
   for (const Json& d : both) {
-    if (d["page"] == "p1") EXPECT_NE(d["fileStamp"], *stamp);
-    if (d["page"] == "p2") EXPECT_EQ(d["path"], nullptr);
-    if (d["page"] == "p2") EXPECT_EQ(d["fileStamp"], nullptr);
+    if (d["page"] == "p1") {
+      EXPECT_NE(d["fileStamp"], *stamp);
+    } else {
+      EXPECT_EQ(d["path"], nullptr);
+      EXPECT_EQ(d["fileStamp"], nullptr);
+    }
   }
 
   run("discard_draft", {{"page", "p1"}});
@@ -79,7 +85,7 @@ TEST_F(Drafts, KeepsTheLatestRevisionAndListsItWithItsFile) {
 }
 
 TEST_F(Drafts, RefusesOddPagesAndSkipsBrokenFiles) {
-  for (const std::string page : {"", "../x", "Upper", std::string(65, 'a'), "a/b"}) {
+  for (const std::string& page : std::vector<std::string>{"", "../x", "Upper", std::string(65, 'a'), "a/b"}) {
     EXPECT_FALSE(invoke_command("keep_draft", Json{{"page", page}, {"title", ""}, {"data", "{}"}}.dump()).ok) << page;
     EXPECT_FALSE(invoke_command("read_draft", Json{{"page", page}}.dump()).ok) << page;
   }

@@ -434,7 +434,9 @@ TEST(ProjectArchive, DamagedEntriesAreNamedNotDropped) {
     const auto refused = decode_project_archive(c.archive);
     ASSERT_FALSE(refused.has_value()) << c.name;
     EXPECT_TRUE(refused.error().starts_with(c.message)) << c.name << ": " << refused.error();
-    if (c.message.ends_with(": ")) EXPECT_GT(refused.error().size(), c.message.size()) << c.name << ": the cause is given";
+    if (c.message.ends_with(": ")) {
+      EXPECT_GT(refused.error().size(), c.message.size()) << c.name << ": the cause is given";
+    }
 
     const auto rest = decode_project_archive(c.archive, LoadedPictures::Inlined, DamagedEntries::PassOver);
     ASSERT_TRUE(rest.has_value()) << c.name << ": " << rest.error();
