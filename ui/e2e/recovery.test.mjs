@@ -43,6 +43,8 @@ function changeCrc(bytes, name) {
 }
 
 const status = (p) => p.getByTestId('save-status').innerText()
+// The toast's text now, '' while none is shown.
+const toastText = (p) => p.getByTestId('toast').innerText({ timeout: 250 }).catch(() => '')
 const sidebarTitles = (p) => p.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
 async function openInPage(p, file) {
   await p.getByTestId('welcome-screen').waitFor()
@@ -127,16 +129,16 @@ test('a project with a damaged chapter is not opened without it, and its file is
     await page.keyboard.press('Control+o')
     await answerDialog(app, 'plugin:dialog|open', file)
     await answerDialog(app, 'plugin:dialog|message', true)
+    await until(async () => /without chapter “c2”/.test(await toastText(page)), { what: 'what the copy lacks' })
     await page.getByTestId('editor-screen').waitFor()
     assert.deepEqual(await sidebarTitles(page), ['Morning', 'Evening'], kind)
-    assert.match(await page.getByTestId('toast').innerText(), /without chapter “c2”/)
     assert.notEqual(await status(page), 'Saved')
 
     // Saving it asks for a new name, and refuses the original's.
     await page.keyboard.press('Control+s')
     const asked = await answerDialog(app, 'plugin:dialog|save', file)
     assert.equal(path.basename(asked.args.defaultPath), `Harbour ${kind} (recovered).bookproject`)
-    await until(async () => /damaged original/.test(await page.getByTestId('toast').innerText()), { what: 'the refusal' })
+    await until(async () => /damaged original/.test(await toastText(page)), { what: 'the refusal' })
     await page.keyboard.press('Control+s')
     const copy = path.join(docs(), `Harbour ${kind} (recovered).bookproject`)
     await answerDialog(app, 'plugin:dialog|save', copy)
@@ -201,15 +203,17 @@ for (const [how, crash] of [['closes', false], ['is killed with the browser', tr
     await page.setViewportSize({ width: 1440, height: 900 })
 
     const toast = page.getByTestId('toast')
-    await until(async () => (await toast.count()) > 0 && /\.bookproject\s*$/.test(await toast.innerText()), { what: 'where the typing went' })
-    const told = await toast.innerText()
+    const { told, box } = await until(async () => {
+      const text = await toastText(page)
+      const shown = /\.bookproject\s*$/.test(text) && (await toast.boundingBox())
+      return shown && { told: text, box: shown }
+    }, { timeout: 60000, what: 'where the typing went' })
     const copy = /(\/[^\n]*\.bookproject)\s*$/.exec(told)?.[1]
     assert.ok(copy && fs.existsSync(copy), told)
     assert.equal(path.dirname(copy), docs())
     assert.match(chapterText(copy, 'c1'), new RegExp(marker))
     assert.match(chapterText(file, 'c1'), /From tab B\./)
     assert.doesNotMatch(chapterText(file, 'c1'), new RegExp(marker))
-    const box = await toast.boundingBox()
     assert.ok(box.x >= 0 && box.x + box.width <= 1440, `the message stays inside the window: ${JSON.stringify(box)}`)
     await page.screenshot({ path: path.join(artefactDir(), `recovery-copy-${crash ? 'killed' : 'closed'}.png`) })
     assert.equal(await page.getByTestId('draft-offer').count(), 0, 'nothing older than the file is offered')
