@@ -46,9 +46,9 @@ function onBeforeUnload(e: BeforeUnloadEvent): void {
 }
 
 // The page goes away: what is unsaved in a project with a file is sent while it still can be.
-// A save already on its way (the one the leave question started) is not answered any more, and
-// a project without a file has none: the typing then goes to the back end as this page's draft,
-// and the next start finds out whether it reached the file.
+// A save already on its way (the one the leave question started) is not answered any more: the
+// typing then goes to the back end as this page's draft, and the next start finds out whether it
+// reached the file. A project without a file was let go when the page asked.
 function onPageHide(): void {
   sendKeptStateNow()
   flushEditorContent()

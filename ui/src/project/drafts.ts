@@ -88,13 +88,23 @@ export function startKeepingDrafts(): () => void {
   }
 }
 
-// The page goes while something is unsaved that no leaving save carries: the draft is sent at
-// once, the browser asked to finish it without the page.
+// The page goes while something is unsaved that no leaving save carries (a save was already on
+// its way): the draft is sent at once, the browser asked to finish it without the page. A
+// project never saved was let go by the author (the page asked before it went): its draft goes
+// too; only a crash, which runs nothing of the page, leaves it to be offered.
 export function keepDraftAsThePageGoes(): void {
   if (timer !== null) clearTimeout(timer)
   timer = null
-  if (!useProjectStore.getState().hasUnsavedChanges) return
-  void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) => console.warn('[draft] the typing was not kept as the page went', error))
+  const p = useProjectStore.getState()
+  if (!p.hasUnsavedChanges) return
+  if (!p.filePath) {
+    kept = false
+    void invoke('discard_draft', { page: pageIds.current }, { outliveThePage: true }).catch(() => undefined)
+    return
+  }
+  void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) =>
+    console.warn('[draft] the typing was not kept as the page went', error),
+  )
 }
 
 // ---- Finding left drafts -----------------------------------------------------------------------
