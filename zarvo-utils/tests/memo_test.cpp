@@ -622,7 +622,9 @@ TEST(Memo, ByteBoundDropsEntriesOfOneKeyAndKeepsTheRestFindable) {
   EXPECT_EQ(runs, kPages + 1);
 }
 
-// Work past its deadline keeps its results to itself: they may be cut short.
+// Work past its deadline keeps its results to itself: they may be cut short. (The
+// thread-sanitizer build has no accounts: see tsan_no_account.cpp.)
+#ifndef ZARVO_WITHOUT_WORK_ACCOUNTS
 TEST(Memo, WorkThatMustStopStoresNothing) {
   WorldMemo cache("test.must_stop");
   FakeWorld world;
@@ -642,6 +644,7 @@ TEST(Memo, WorkThatMustStopStoresNothing) {
   compute();
   EXPECT_EQ(runs, 3);
 }
+#endif
 
 // Many threads share caches (nested, with tracers of their own) while another evicts.
 TEST(MemoThreads, ConcurrentCallsAndEviction) {
