@@ -132,10 +132,13 @@ DecodeResult decode_jpeg(std::string_view data) {
   const std::size_t width = h.cinfo.output_width, height = h.cinfo.output_height;
   const std::size_t stride = width * out_components;
   std::vector<unsigned char>& buffer = out.pixels.samples;
-  buffer.resize(stride * height);
+  GrowingRows rows(buffer, stride * height, data.size());
   while (h.cinfo.output_scanline < h.cinfo.output_height) {
-    JSAMPROW row = buffer.data() + h.cinfo.output_scanline * stride;
-    jpeg_read_scanlines(&h.cinfo, &row, 1);
+    JSAMPROW row = rows.append(stride);
+    if (jpeg_read_scanlines(&h.cinfo, &row, 1) != 1) {
+      std::snprintf(err.message, sizeof err.message, "no row read");
+      std::longjmp(err.jump, 1);
+    }
   }
 
   for (jpeg_saved_marker_ptr m = h.cinfo.marker_list; m; m = m->next) {
