@@ -168,8 +168,8 @@ namespace zarvo {
 
 SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions& options) {
   WorkAccount* account = options.memory_account;
-  const auto stopped = [](std::string message, const char* hint) {
-    Diagnostic d = diagnostic_error_from_string(Span::detached(), std::move(message));
+  const auto stopped = [](std::string message, const char* hint, Span span = Span::detached()) {
+    Diagnostic d = diagnostic_error_from_string(span, std::move(message));
     return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), hint)});
   };
   const auto internal = [](const std::exception& e) {
@@ -177,10 +177,10 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
     diags.push_back(diagnostic_error_from_string(Span::detached(), std::string("internal error while writing the PDF: ") + e.what()));
     return std::unexpected(std::move(diags));
   };
-  const auto out_of_memory = [&] {
+  const auto out_of_memory = [&](Span span = Span::detached()) {
     return stopped("writing the PDF needs more memory than the " + std::to_string(account->limit() >> 20) +
                        " MiB it may hold",
-                   "the compilation and the writing of its PDF share one memory budget");
+                   "the compilation and the writing of its PDF share one memory budget", span);
   };
   try {
     std::optional<WorkAccountScope> counted;
@@ -194,6 +194,9 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
     // A spent account and a system out of memory alike: the writing needs more than it has.
     if (account) return out_of_memory();
     return internal(e);
+  } catch (const pdf::PictureOutOfMemory& picture) {
+    if (account) return out_of_memory(picture.span);
+    return internal(std::bad_alloc());
   } catch (const pdf::WritingTimeUp&) {
     return stopped("writing the PDF took too long", "the export was stopped at its time limit");
   } catch (const std::exception& e) {

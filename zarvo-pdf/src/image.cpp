@@ -337,7 +337,8 @@ void write_images(PdfContext& ctx) {
       waited = &it->second.wait();
     } catch (const std::bad_alloc&) {
       forget_encoding(images.map.items()[i].image);
-      throw;
+      const auto span = images.spans.find(i);
+      throw PictureOutOfMemory{span == images.spans.end() ? Span::detached() : span->second};
     }
     const std::shared_ptr<const EncodedImage>& enc = *waited;
     if (const auto* raster = std::get_if<EncodedRaster>(&enc->v)) {

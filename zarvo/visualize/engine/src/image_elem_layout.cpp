@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -89,12 +90,15 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
     return std::unexpected(refused ? file_out_of_memory_error(span, "picture", elem.path.view(), StoppedIn::Layout)
                                    : file_stopped_error(span, "picture", elem.path.view(), StoppedIn::Layout));
   };
-  StrResult<Image> loaded = std::unexpected(Str());
-  try {
-    loaded = image_from_data(data, format, image::alt.get(elem, styles), families, fonts ? &*fonts : nullptr);
-  } catch (const std::bad_alloc&) {
-    return stopped(true);
-  }
+  std::optional<StrResult<Image>> decoded = [&]() -> std::optional<StrResult<Image>> {
+    try {
+      return image_from_data(data, format, image::alt.get(elem, styles), families, fonts ? &*fonts : nullptr);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }();
+  if (!decoded) return stopped(true);
+  StrResult<Image>& loaded = *decoded;
   if (!loaded && loaded.error().view() == kImageDecodeStopped) return stopped(false);
   if (!loaded) return std::unexpected(message_at_span(span, loaded.error().view()));
   if (budget && !budget->charge_image(decoded_image_id(*loaded), decoded_image_bytes(*loaded))) return over_budget();
