@@ -37,7 +37,7 @@ DiagList file_stopped_error(Span span, std::string_view what, std::string_view f
     hint += " \"";
     hint += file;
     hint += '"';
-    diags.front() = diagnostic_with_hint(std::move(diags.front()), hint);
+    diags.at_mut(0) = diagnostic_with_hint(std::move(diags.at_mut(0)), hint);
   }
   return diags;
 }
