@@ -178,11 +178,11 @@ TEST(Svg, FilterLoadOfTheText) {
     std::uint64_t uses, primitives;
   };
   const Case cases[] = {
-      {R"(<svg><rect width="9" height="9"/></svg>)", 0, 0},
-      {R"(<svg><filter id="f" filterUnits="userSpaceOnUse"><feGaussianBlur stdDeviation="9"/></filter>)"
-       R"(<rect filter="url(#f)"/><rect style="fill:red; filter : url(#f)"/></svg>)", 2, 1},
-      {R"(<svg><style>rect { filter: url(#f) }</style><filter id="f"><feOffset/><feMerge/></filter>)"
-       R"(<rect/><rect/><use href="#r"/></svg>)", 1 + 11 + 1, 2},
+      {R"x(<svg><rect width="9" height="9"/></svg>)x", 0, 0},
+      {R"x(<svg><filter id="f" filterUnits="userSpaceOnUse"><feGaussianBlur stdDeviation="9"/></filter>)x"
+       R"x(<rect filter="url(#f)"/><rect style="fill:red; filter : url(#f)"/></svg>)x", 2, 1},
+      {R"x(<svg><style>rect { filter: url(#f) }</style><filter id="f"><feOffset/><feMerge/></filter>)x"
+       R"x(<rect/><rect/><use href="#r"/></svg>)x", 1 + 11 + 1, 2},
   };
   for (const Case& c : cases) {
     const svg::FilterLoad load = svg::filter_load(c.svg);
@@ -203,11 +203,11 @@ TEST(Svg, FiltersAreDrawnWithinBounds) {
     in >> x0 >> y0 >> x1;
     return x1 - x0;
   };
-  const std::string blurred = R"(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000">)"
-                              R"(<filter id="b"><feGaussianBlur stdDeviation="20"/></filter>)"
-                              R"(<rect x="100" y="100" width="2800" height="2800" fill="teal" filter="url(#b)"/></svg>)";
-  const std::string plain = R"(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000">)"
-                            R"(<rect x="100" y="100" width="2800" height="2800" fill="teal"/></svg>)";
+  const std::string blurred = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000">)x"
+                              R"x(<filter id="b"><feGaussianBlur stdDeviation="20"/></filter>)x"
+                              R"x(<rect x="100" y="100" width="2800" height="2800" fill="teal" filter="url(#b)"/></svg>)x";
+  const std::string plain = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000">)x"
+                            R"x(<rect x="100" y="100" width="2800" height="2800" fill="teal"/></svg>)x";
   auto small = parse(blurred);
   ASSERT_TRUE(small) << small.error().view();
   auto drawn = svg_render_pdf(**small);
