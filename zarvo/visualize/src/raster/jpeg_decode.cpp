@@ -48,9 +48,10 @@ struct JpegError {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings are ignored, except a file that ends early: its missing rows would come out grey.
+// Warnings are ignored, except data that ends early (at the file's end or at a marker): the
+// missing rows would come out grey, at the size the header claims.
 void jpeg_message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpeg_fail(cinfo);
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) jpeg_fail(cinfo);
 }
 
 // Called for every row of blocks read: bounds the scans, and stops when the work must.
