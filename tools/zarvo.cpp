@@ -429,10 +429,9 @@ int compile_command(const std::vector<std::string_view>& args) {
   pdf_options.memory_account = &account;
   auto pdf = zarvo::pdf_export(document->paged, *document->introspector, pdf_options);
   if (!pdf) {
-    // Past the budget the two share, the writing fails as the compilation would.
-    const zarvo::DiagList errors =
-        account.spent() ? zarvo::memory_budget_error(zarvo::Span::detached(), account.limit()) : pdf.error();
-    print_diagnostics(errors, world.get(), {}, std::nullopt);
+    // Past the budget the two share, the writing says so itself (at the picture that took it,
+    // where it knows one).
+    print_diagnostics(pdf.error(), world.get(), {}, std::nullopt);
     return 2;
   }
   print_diagnostics(pdf->warnings, world.get(), {}, std::nullopt);

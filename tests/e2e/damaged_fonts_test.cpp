@@ -1,7 +1,9 @@
 // Fonts whose tables were damaged by flipped bits: a document set in them compiles to a file
 // that draws no glyph its embedded font programs lack. Every glyph id of every text operator is
 // read back with qpdf and checked against the glyph count of the program embedded for its
-// font; a damaged MATH table gives its one warning.
+// font; a damaged MATH table gives its one warning. A text font whose glyph tables disagree is
+// left out with a warning naming it (the text falls back), and one whose composite glyphs loop
+// is embedded with the loops broken.
 
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -25,6 +28,7 @@
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/pdf/pdf.h"
+#include "zarvo/text/font.h"
 #include "zarvo/text/font_set.h"
 
 namespace zarvo {
@@ -248,6 +252,7 @@ class GlyphCheck : public QPDFObjectHandle::ParserCallbacks {
 struct FileCheck {
   std::vector<std::string> problems;  // glyphs past their program's count, repairs qpdf made
   std::size_t drawn = 0;
+  std::map<std::string, std::string> truetype;  // embedded TrueType programs by base font name
 };
 
 FileCheck check_file(const std::string& pdf) {
@@ -257,14 +262,38 @@ FileCheck check_file(const std::string& pdf) {
   try {
     document.processMemoryFile("damaged.pdf", pdf.data(), pdf.size());
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(document).getAllPages()) {
-      GlyphCheck check(page.getAttribute("/Resources", false).getKey("/Font"), out.problems, out.drawn);
+      QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
+      GlyphCheck check(fonts, out.problems, out.drawn);
       page.parseContents(&check);
+      for (auto& [name, font] : fonts.ditems()) {
+        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+        if (!descendants.isArray()) continue;
+        QPDFObjectHandle tt = descendants.getArrayItem(0).getKey("/FontDescriptor").getKey("/FontFile2");
+        if (tt.isStream()) out.truetype[font.getKey("/BaseFont").getName()] = stream_bytes(tt);
+      }
     }
   } catch (const std::exception& e) {
     out.problems.push_back(std::string("does not load: ") + e.what());
   }
   for (const QPDFExc& w : document.getWarnings()) out.problems.push_back(std::string("repaired: ") + w.what());
   return out;
+}
+
+// The glyphs the components of a TrueType glyph name (none for a simple or an empty glyph).
+std::vector<std::uint32_t> components_of(std::string_view font, std::uint32_t glyph) {
+  const auto tables = table_directory(font);
+  const bool long_loca = be(font, tables.at("head").offset + 50, 2) == 1;
+  const std::size_t loca = tables.at("loca").offset;
+  const std::size_t at = tables.at("glyf").offset +
+                         (long_loca ? be(font, loca + glyph * 4, 4) : be(font, loca + glyph * 2, 2) * 2);
+  std::vector<std::uint32_t> out;
+  if (static_cast<std::int16_t>(be(font, at, 2)) >= 0) return out;
+  for (std::size_t c = at + 10;;) {
+    const std::uint32_t flags = be(font, c, 2);
+    out.push_back(be(font, c + 2, 2));
+    c += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+    if (!(flags & 0x20)) return out;
+  }
 }
 
 // ---- compiling with a font -----------------------------------------------------------------
@@ -423,6 +452,95 @@ TEST(DamagedFonts, TextFontDrawsOnlyGlyphsItHas) {
   const Summary heavy = run_damaged_copies(font, {{"GSUB", "kern"}, 4000, 200, 78}, kParagraph, "");
   std::cout << "text font, 200 flips a copy: " << heavy << "\n";
   EXPECT_EQ(heavy.refused, 0u);
+}
+
+constexpr const char* kAccented = R"(#set page(width: 12cm, height: auto, margin: 1cm)
+#set text(font: "DejaVu Serif")
+The office staff offered fluffy waffles and affable fjord tours: café, voilà, très, crème brûlée,
+déjà vu, à la carte, père et mère, AVATAR, WAVE, Tom, Yves, fi fl ff ffi ffl.
+)";
+
+// Copies of a text font whose glyph tables disagree, or whose composite glyphs loop: the first
+// are left out with a warning that names the font (the text falls back to another font), the
+// others are embedded with every loop broken; every file draws its text.
+TEST(DamagedFonts, TextFontWithDisagreeingGlyphTables) {
+  const std::string font = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  if (font.empty()) GTEST_SKIP() << "DejaVu fonts not installed";
+  const auto tables = table_directory(font);
+  auto loaded = font_load(Bytes::copy_of(font), 0);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const std::uint32_t e_acute = loaded->glyph_of(U'\u00E9').value_or(0);
+  const std::uint32_t a_grave = loaded->glyph_of(U'\u00E0').value_or(0);
+  const std::uint32_t e_grave = loaded->glyph_of(U'\u00E8').value_or(0);
+  for (const std::uint32_t g : {e_acute, a_grave, e_grave})
+    ASSERT_FALSE(components_of(font, g).empty()) << "glyph " << g << " is a composite";
+  const bool long_loca = be(font, tables.at("head").offset + 50, 2) == 1;
+
+  auto put = [](std::string& f, std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8) f[at + i] = static_cast<char>(value & 0xFF);
+  };
+  // Points the first component of a composite glyph at another glyph.
+  auto refer = [&](std::string& f, std::uint32_t glyph, std::uint32_t to) {
+    const std::size_t loca = tables.at("loca").offset;
+    const std::size_t at = tables.at("glyf").offset +
+                           (long_loca ? be(f, loca + glyph * 4, 4) : be(f, loca + glyph * 2, 2) * 2);
+    put(f, at + 12, to, 2);
+  };
+  struct Shape {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    bool left_out;
+    std::vector<std::uint32_t> loop;  // the glyphs whose components must no longer loop
+  };
+  const std::vector<Shape> shapes = {
+      {"more horizontal metrics than hmtx holds",
+       [&](std::string& f) { put(f, tables.at("hhea").offset + 34, 0xFFFF, 2); }, true, {}},
+      {"a glyph location past the glyph data",
+       [&](std::string& f) {
+         const std::size_t at = tables.at("loca").offset + (e_acute + 1) * (long_loca ? 4 : 2);
+         put(f, at, long_loca ? 0x7FFFFFF0 : 0xFFF0, long_loca ? 4 : 2);
+       },
+       true, {}},
+      {"a composite glyph that refers to itself", [&](std::string& f) { refer(f, e_acute, e_acute); }, false,
+       {e_acute}},
+      {"composite glyphs that refer to each other",
+       [&](std::string& f) {
+         refer(f, a_grave, e_grave);
+         refer(f, e_grave, a_grave);
+       },
+       false, {a_grave, e_grave}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::string copy = font;
+    shape.damage(copy);
+    const Outcome out = compile_with(copy, kAccented);
+    ASSERT_FALSE(out.error) << *out.error;
+    const FileCheck check = check_file(out.pdf);
+    for (const std::string& p : check.problems) ADD_FAILURE() << p;
+    EXPECT_GT(check.drawn, 100u) << "the text is drawn";
+    const auto dejavu = std::find_if(check.truetype.begin(), check.truetype.end(),
+                                     [](const auto& f) { return f.first.find("DejaVuSerif") != std::string::npos; });
+    if (shape.left_out) {
+      EXPECT_EQ(out.warnings.size(), 1u);
+      if (out.warnings.empty()) continue;
+      EXPECT_EQ(out.warnings.front().rfind("font file \"the font under test\" is left out: ", 0), 0u)
+          << out.warnings.front();
+      EXPECT_EQ(dejavu, check.truetype.end()) << "the damaged font is not embedded";
+      continue;
+    }
+    EXPECT_TRUE(out.warnings.empty()) << out.warnings.front();
+    ASSERT_NE(dejavu, check.truetype.end()) << "the mended font is embedded";
+    for (const std::uint32_t g : shape.loop) {
+      // The glyphs the components lead to, a few levels deep: a loop leads back to the glyph.
+      std::vector<std::uint32_t> reached = components_of(dejavu->second, g);
+      for (std::size_t i = 0; i < reached.size() && i < 64; ++i) {
+        EXPECT_NE(reached[i], g) << "glyph " << g << " still loops";
+        if (reached[i] == g) break;
+        for (const std::uint32_t part : components_of(dejavu->second, reached[i])) reached.push_back(part);
+      }
+    }
+  }
 }
 
 }  // namespace

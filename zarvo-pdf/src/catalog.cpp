@@ -217,6 +217,7 @@ std::string write_catalog_and_finish(PdfContext& ctx, const CatalogInput& in) {
   {
     StreamDict s = ctx.pdf.stream(meta_ref, xmp);
     s.pair_name("Type", "Metadata").pair_name("Subtype", "XML");
+    s.finish();
   }
 
   // Catalog.

@@ -144,18 +144,21 @@ void write_color_space_objects(PdfContext& ctx) {
     s.insert("Domain").array().item_i32(0).item_i32(1).item_i32(0).item_i32(1).item_i32(0).item_i32(1);
     s.insert("Range").array().item_i32(0).item_i32(1).item_i32(0).item_i32(1).item_i32(0).item_i32(1);
     s.filter_flate();
+    s.finish();
   }
   if (ctx.colors.srgb) {
     StreamDict s = ctx.pdf.stream(Ref{ctx.colors.srgb}, data.srgb);
     s.pair_i32("N", 3);
     s.insert("Range").array().item_i32(0).item_i32(1).item_i32(0).item_i32(1).item_i32(0).item_i32(1);
     s.filter_flate();
+    s.finish();
   }
   if (ctx.colors.d65gray) {
     StreamDict s = ctx.pdf.stream(Ref{ctx.colors.d65gray}, data.gray);
     s.pair_i32("N", 1);
     s.insert("Range").array().item_i32(0).item_i32(1);
     s.filter_flate();
+    s.finish();
   }
 }
 

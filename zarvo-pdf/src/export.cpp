@@ -135,6 +135,7 @@ bool is_rtl(std::string_view lang) {
 }
 
 PdfOutput document_to_pdf(const PdfDocument& document, const PdfOptions& options) {
+  (void)take_writing_failed();  // (what an earlier writing on this thread left)
   PdfContext ctx(document, options);
   if (document.introspection) ctx.headings = document.introspection->headings();
   construct_pages(ctx);
@@ -167,14 +168,19 @@ namespace zarvo {
 
 SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions& options) {
   WorkAccount* account = options.memory_account;
-  const auto stopped = [](std::string message, const char* hint) {
-    Diagnostic d = diagnostic_error_from_string(Span::detached(), std::move(message));
+  const auto stopped = [](std::string message, const char* hint, Span span = Span::detached()) {
+    Diagnostic d = diagnostic_error_from_string(span, std::move(message));
     return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), hint)});
   };
-  const auto out_of_memory = [&] {
+  const auto internal = [](const std::exception& e) {
+    DiagList diags;
+    diags.push_back(diagnostic_error_from_string(Span::detached(), std::string("internal error while writing the PDF: ") + e.what()));
+    return std::unexpected(std::move(diags));
+  };
+  const auto out_of_memory = [&](Span span = Span::detached()) {
     return stopped("writing the PDF needs more memory than the " + std::to_string(account->limit() >> 20) +
                        " MiB it may hold",
-                   "the compilation and the writing of its PDF share one memory budget");
+                   "the compilation and the writing of its PDF share one memory budget", span);
   };
   try {
     std::optional<WorkAccountScope> counted;
@@ -184,15 +190,17 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
     auto out = pdf::document_to_pdf(document, options);
     if (account && account->spent()) return out_of_memory();
     return out;
-  } catch (const WorkAccountSpent&) {
+  } catch (const std::bad_alloc& e) {
+    // A spent account and a system out of memory alike: the writing needs more than it has.
     if (account) return out_of_memory();
-    throw;
+    return internal(e);
+  } catch (const pdf::PictureOutOfMemory& picture) {
+    if (account) return out_of_memory(picture.span);
+    return internal(std::bad_alloc());
   } catch (const pdf::WritingTimeUp&) {
     return stopped("writing the PDF took too long", "the export was stopped at its time limit");
   } catch (const std::exception& e) {
-    DiagList diags;
-    diags.push_back(diagnostic_error_from_string(Span::detached(), std::string("internal error while writing the PDF: ") + e.what()));
-    return std::unexpected(std::move(diags));
+    return internal(e);
   }
 }
 

@@ -349,7 +349,7 @@ void write_fonts(PdfContext& ctx) {
 
     fill_text_gaps(font, glyphs);
     const std::string cmap_text = to_unicode_cmap(font, glyphs);
-    ctx.pdf.stream(cmap, cmap_text).pair_name("Type", "CMap");
+    ctx.pdf.stream(cmap, cmap_text).pair_name("Type", "CMap").finish();
 
     const std::shared_ptr<const SubsetProgram> program = programs[i].wait();
     // The content shows glyphs by id: one that the embedded program lacks would be a broken
@@ -360,6 +360,7 @@ void write_fonts(PdfContext& ctx) {
     StreamDict s = ctx.pdf.stream(data, program->compressed);
     s.filter_flate();
     if (is_cff) s.pair_name("Subtype", cff2_only ? "OpenType" : "CIDFontType0C");
+    s.finish();
   }
 }
 

@@ -275,6 +275,7 @@ void write_gradients(PdfContext& ctx) {
         }
         s.dict().pair_bool("AntiAlias", g.anti_alias);
         s.filter_flate();
+        s.finish();
       }
       Dict d = ctx.pdf.indirect_dict(pattern_ref);
       d.pair_name("Type", "Pattern").pair_i32("PatternType", 2).pair_ref("Shading", shading_ref);

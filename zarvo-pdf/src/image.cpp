@@ -144,9 +144,32 @@ EncodedRaster encode_raster(const RasterImage& raster) {
   return out;
 }
 
+namespace {
+
+// The encodings made for the process, by image.
+struct EncodingTable {
+  std::shared_mutex mutex;
+  std::unordered_map<Hash128, DeferredImage, Hash128Hasher> cells;
+};
+
+EncodingTable& encodings() {
+  static EncodingTable table;
+  return table;
+}
+
+// Forgets an encoding that ran out of memory, so that work with more memory makes it again.
+void forget_encoding(const Image& image) {
+  EncodingTable& t = encodings();
+  std::unique_lock lock(t.mutex);
+  t.cells.erase(image.hash());
+}
+
+}  // namespace
+
 DeferredImage deferred_image(const Image& image) {
-  static std::shared_mutex mutex;
-  static std::unordered_map<Hash128, DeferredImage, Hash128Hasher> cache;
+  EncodingTable& table = encodings();
+  std::shared_mutex& mutex = table.mutex;
+  auto& cache = table.cells;
   const Hash128 key = image.hash();
   {
     std::shared_lock lock(mutex);
@@ -164,6 +187,9 @@ DeferredImage deferred_image(const Image& image) {
       } else {
         out->v = encode_svg(image.as_svg());
       }
+    } catch (const std::bad_alloc&) {
+      // No answer about the picture: the writing ends with its memory error.
+      throw;
     } catch (const std::exception& e) {
       EncodedForm form;
       form.error = e.what();
@@ -225,12 +251,14 @@ void write_raster(PdfContext& ctx, const EncodedRaster& img) {
       s.insert("Decode").array().item_i32(1).item_i32(0).item_i32(1).item_i32(0).item_i32(1).item_i32(0).item_i32(1).item_i32(0);
     }
     if (smask_ref) s.dict().pair_ref("SMask", *smask_ref);
+    s.finish();
   }
   if (smask_ref) {
     StreamDict s = ctx.pdf.stream(*smask_ref, *img.alpha);
     s.pair_name("Type", "XObject").pair_name("Subtype", "Image").filter_flate();
     s.pair_i32("Width", static_cast<std::int32_t>(img.width)).pair_i32("Height", static_cast<std::int32_t>(img.height));
     s.pair_name("ColorSpace", "DeviceGray").pair_i32("BitsPerComponent", 8);
+    s.finish();
   }
   if (icc_ref) {
     StreamDict s = ctx.pdf.stream(*icc_ref, *img.icc);
@@ -247,6 +275,7 @@ void write_raster(PdfContext& ctx, const EncodedRaster& img) {
     } else {
       s.pair_name("Alternate", "DeviceCMYK");
     }
+    s.finish();
   }
 }
 
@@ -275,6 +304,7 @@ void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
     StreamDict s = ctx.pdf.stream(r, "");
     s.pair_name("Type", "XObject").pair_name("Subtype", "Form");
     s.insert("BBox").array().item_i32(0).item_i32(0).item_i32(1).item_i32(1);
+    s.finish();
     if (!form.error.empty()) ctx.warn(span, "an SVG picture was left out: " + form.error);
     return;
   }
@@ -287,6 +317,7 @@ void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
     if (o.stream) {
       StreamDict s = ctx.pdf.stream(refs[k], *o.stream);
       s.dict().raw_entries(renumber(o.text, refs));
+      s.finish();
     } else {
       ctx.pdf.begin_obj(refs[k]).raw(renumber(o.text, refs));
       ctx.pdf.end_obj();
@@ -301,7 +332,15 @@ void write_images(PdfContext& ctx) {
   for (std::size_t i = 0; i < images.map.size(); ++i) {
     auto it = images.deferred.find(i);
     if (it == images.deferred.end()) throw std::logic_error("no entry found for key");
-    const std::shared_ptr<const EncodedImage>& enc = it->second.wait();
+    const std::shared_ptr<const EncodedImage>* waited = nullptr;
+    try {
+      waited = &it->second.wait();
+    } catch (const std::bad_alloc&) {
+      forget_encoding(images.map.items()[i].image);
+      const auto span = images.spans.find(i);
+      throw PictureOutOfMemory{span == images.spans.end() ? Span::detached() : span->second};
+    }
+    const std::shared_ptr<const EncodedImage>& enc = *waited;
     if (const auto* raster = std::get_if<EncodedRaster>(&enc->v)) {
       write_raster(ctx, *raster);
     } else {

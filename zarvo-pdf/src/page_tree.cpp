@@ -112,7 +112,7 @@ void write_page_tree(PdfContext& ctx) {
       ctx.pdf.finish_dict(d);
     }
     const std::shared_ptr<const std::string>& bytes = page.content.wait();
-    ctx.pdf.stream(content, *bytes).filter_flate();
+    ctx.pdf.stream(content, *bytes).filter_flate().finish();
   }
 
   Dict root = ctx.pdf.indirect_dict(PdfContext::kPageTree);

@@ -118,6 +118,7 @@ void write_patterns(PdfContext& ctx) {
         pre_concat(pre_concat(Transform::translate(Abs{}, Abs::points(p.spacing_y)), p.transform), flip);
     write_transform(s.insert("Matrix"), m);
     s.filter_flate();
+    s.finish();
   }
 }
 

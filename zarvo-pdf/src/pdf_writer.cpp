@@ -5,8 +5,22 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo::pdf {
+
+namespace {
+thread_local bool t_writing_failed = false;
+}  // namespace
+
+void detail::note_writing_failed() noexcept {
+  t_writing_failed = true;
+  if (WorkAccount* account = current_work_account()) account->mark_spent();
+}
+
+bool take_writing_failed() noexcept { return std::exchange(t_writing_failed, false); }
 
 // The largest magnitude written: the largest float below 2^31. Larger numbers are whole and
 // would be written as integers past the 32-bit range that readers take (some refuse them).
@@ -239,10 +253,14 @@ Obj PdfFile::begin_obj(Ref r) {
   offsets_[r.num] = buf_.size();
   write_i32(buf_, r.num);
   buf_ += " 0 obj\n";
+  ++open_;
   return Obj(buf_);
 }
 
-void PdfFile::end_obj() { buf_ += "\nendobj\n\n"; }
+void PdfFile::end_obj() {
+  buf_ += "\nendobj\n\n";
+  --open_;
+}
 
 Dict PdfFile::indirect_dict(Ref r) {
   begin_obj(r);
@@ -250,6 +268,8 @@ Dict PdfFile::indirect_dict(Ref r) {
 }
 
 std::string PdfFile::finish(std::int32_t max_ref, Ref root, Ref info, std::string_view id0, std::string_view id1) {
+  if (take_writing_failed()) throw std::bad_alloc();
+  if (open_ != 0) throw std::logic_error("an object of the file was left open");
   const std::size_t count = std::max<std::size_t>(offsets_.size(), static_cast<std::size_t>(max_ref) + 1);
   offsets_.resize(count, 0);
   const std::size_t xref = buf_.size();

@@ -8,9 +8,13 @@
 //
 // Dictionaries and arrays are small writer handles on the buffer: they write their opening
 // bracket when made and their closing one when finished or destroyed, so keys land in the
-// order the caller writes them.
+// order the caller writes them. A destructor never lets a failure out: while an exception
+// passes it writes nothing, and when its own closing bracket finds no memory it marks the work
+// as failed (see writing_failed) instead. A stream is finished only by an explicit call, since
+// finishing it copies its data; the file refuses to end with an object left open.
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +52,26 @@ std::string uri_to_ascii(std::string_view url);
 class Array;
 class Dict;
 
+// Whether a closing bracket that a destructor wrote found no memory on this thread since the
+// last call (which clears it): the bytes written are then incomplete. The account of the work,
+// if any, is marked spent at the same time.
+bool take_writing_failed() noexcept;
+
+namespace detail {
+void note_writing_failed() noexcept;
+// Runs a handle's finish from its destructor: not while an exception passes, and a failure
+// marks the work as failed rather than leaving the destructor.
+template <class Handle>
+void finish_quietly(Handle& h, int exceptions_at_start) noexcept {
+  if (std::uncaught_exceptions() != exceptions_at_start) return;
+  try {
+    h.finish();
+  } catch (...) {
+    note_writing_failed();
+  }
+}
+}  // namespace detail
+
 // A place where one value goes.
 class Obj {
  public:
@@ -73,9 +97,9 @@ class Obj {
 class Array {
  public:
   explicit Array(std::string& out);
-  Array(Array&& o) noexcept : out_(o.out_), first_(o.first_) { o.out_ = nullptr; }
+  Array(Array&& o) noexcept : out_(o.out_), first_(o.first_), exceptions_(o.exceptions_) { o.out_ = nullptr; }
   Array(const Array&) = delete;
-  ~Array() { finish(); }
+  ~Array() { detail::finish_quietly(*this, exceptions_); }
   Obj push();
   Array& item_i32(std::int32_t v) { push().i32(v); return *this; }
   Array& item_f32(float v) { push().f32(v); return *this; }
@@ -90,14 +114,15 @@ class Array {
  private:
   std::string* out_;
   bool first_ = true;
+  int exceptions_ = std::uncaught_exceptions();
 };
 
 class Dict {
  public:
   explicit Dict(std::string& out);
-  Dict(Dict&& o) noexcept : out_(o.out_) { o.out_ = nullptr; }
+  Dict(Dict&& o) noexcept : out_(o.out_), exceptions_(o.exceptions_) { o.out_ = nullptr; }
   Dict(const Dict&) = delete;
-  ~Dict() { finish(); }
+  ~Dict() { detail::finish_quietly(*this, exceptions_); }
   Obj insert(std::string_view key);
   Dict& pair_name(std::string_view key, std::string_view n) { insert(key).name(n); return *this; }
   Dict& pair_i32(std::string_view key, std::int32_t v) { insert(key).i32(v); return *this; }
@@ -113,17 +138,18 @@ class Dict {
 
  private:
   std::string* out_;
+  int exceptions_ = std::uncaught_exceptions();
 };
 
 // The six values of an affine map (sx, ky, kx, sy, tx, ty) as an array.
 void write_matrix(Obj obj, double sx, double ky, double kx, double sy, double tx, double ty);
 
-// A stream's dictionary: `/Length` is written first; the data follows when it is finished.
+// A stream's dictionary: `/Length` is written first; the data follows when finish is called.
+// Destroyed unfinished, it leaves its object open (and the file refuses to end).
 class StreamDict {
  public:
   StreamDict(class PdfFile& file, Ref r, std::string_view data);
   StreamDict(StreamDict&&) = delete;
-  ~StreamDict() { finish(); }
   Dict& dict() { return dict_; }
   Obj insert(std::string_view key) { return dict_.insert(key); }
   StreamDict& pair_name(std::string_view key, std::string_view n) { dict_.pair_name(key, n); return *this; }
@@ -152,19 +178,21 @@ class PdfFile {
     end_obj();
   }
   // A stream object: write the extra keys into the returned dictionary; the data follows
-  // when it is finished or destroyed.
+  // when it is finished.
   StreamDict stream(Ref r, std::string_view data) { return StreamDict(*this, r, data); }
 
   std::string& buffer() noexcept { return buf_; }
   std::size_t len() const noexcept { return buf_.size(); }
 
   // Appends the cross-reference table and the trailer and hands over the bytes. Numbers that
-  // were taken but never written are free entries.
+  // were taken but never written are free entries. Throws when an object is still open or a
+  // closing bracket could not be written.
   std::string finish(std::int32_t max_ref, Ref root, Ref info, std::string_view id0, std::string_view id1);
 
  private:
   std::string buf_;
   std::vector<std::uint64_t> offsets_;  // by object number; 0 = not written
+  std::int32_t open_ = 0;               // objects begun and not ended
 };
 
 // One content stream's operators: operands separated by spaces, then the operator and a line

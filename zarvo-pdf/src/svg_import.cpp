@@ -159,6 +159,8 @@ EncodedForm encode_svg(const SvgImage& svg) {
     ChunkBuilder chunk;
     chunk.run(fx);
     form.objects = std::move(chunk.objects);
+  } catch (const std::bad_alloc&) {
+    throw;  // (the writing's memory error)
   } catch (const std::exception& e) {
     form.objects.clear();
     form.error = e.what();

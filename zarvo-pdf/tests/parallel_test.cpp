@@ -277,6 +277,54 @@ TEST(PdfParallel, WritingHoldsToItsAccount) {
   }
 }
 
+// Pictures whose bytes pass the account while they are copied into the file: at every limit the
+// export either writes the file or ends with its memory error, and an encoding that ran out of
+// memory is made again by an export that has room.
+TEST(PdfParallel, PicturesPastTheAccountEndInTheMemoryError) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  std::vector<Frame> pages;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 6; ++i) {
+    // Noise, which deflate cannot shrink: each picture takes its full size in the file.
+    RasterPixels px{1200, 1200, PixelFormat::Rgb8, {}};
+    px.samples.resize(std::size_t{1200} * 1200 * 3);
+    for (auto& b : px.samples) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const Image image = Image::raster(Rc<RasterImage>::make(std::move(px), std::nullopt, std::nullopt,
+                                                            Bytes::adopt("noise" + std::to_string(i)), RasterFormat::Png,
+                                                            std::nullopt),
+                                      std::nullopt);
+    Frame f = frame_new(Size::of(200, 200), FrameKind::Hard);
+    frame_push(f, Point::of(0, 0), image_item(image, Size::of(200, 200), Span::detached()));
+    pages.push_back(std::move(f));
+  }
+  PdfDocument doc;
+  for (std::size_t i = 0; i < pages.size(); ++i) doc.pages.push_back(PdfPage{&pages[i], nullptr, i + 1});
+  const auto unbounded = pdf_export(doc);
+  ASSERT_TRUE(unbounded.has_value());
+  clear_stream_cache();
+  int failed = 0;
+  for (std::uint64_t mib = 2; mib <= 80; mib += 2) {
+    WorkAccount account(mib << 20);
+    PdfOptions options;
+    options.memory_account = &account;
+    const auto out = pdf_export(doc, options);
+    if (out) {
+      EXPECT_TRUE(out->bytes == unbounded->bytes) << mib << " MiB";
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(out.error()[0].message.view(),
+              "writing the PDF needs more memory than the " + std::to_string(mib) + " MiB it may hold");
+  }
+  EXPECT_GT(failed, 0);
+  WorkAccount roomy(std::uint64_t{1} << 40);
+  PdfOptions options;
+  options.memory_account = &roomy;
+  const auto again = pdf_export(doc, options);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(again->bytes == unbounded->bytes);
+}
+
 // A job handed to the pool counts what it allocates on the account of the writing that spawned
 // it, on whichever thread it runs (a helper, or the spawner itself when there are none); a job
 // the writing does not wait for counts on none.

@@ -51,8 +51,13 @@ void run_budgeted(Job& job, CompileBudget& budget) {
     if (auto charged = charge_document(out->document, budget); !charged) out = std::unexpected(charged.error());
   }
   // Whatever the work that met the spent account made of it (an error of its own, or nothing),
-  // the compile failed for want of memory.
-  if (budget.memory().spent()) out = std::unexpected(memory_budget_error(Span::detached(), budget.memory().limit()));
+  // the compile failed for want of memory. The memory's own error, given where the work met it
+  // (with the file being loaded then, say), is kept as it was given.
+  if (budget.memory().spent()) {
+    DiagList memory = memory_budget_error(Span::detached(), budget.memory().limit());
+    const bool own = !out && !out.error().empty() && out.error()[0].message.view() == memory[0].message.view();
+    if (!own) out = std::unexpected(std::move(memory));
+  }
   if (!out) {
     job.result.emplace(std::unexpected(std::move(out.error())));
     return;

@@ -65,7 +65,7 @@ SourceResult<Fragment> par_lines(Engine& engine, const Content& par, const Style
 void install_text_fonts() noexcept {
   install_text_world({.book = [](Engine* e) -> const FontBook* { return e->world ? &world_book_tracked(*e->world) : nullptr; },
                       .font = [](Engine* e, std::size_t i) -> std::optional<Font> {
-                        return e->world ? world_font_tracked(*e->world, i) : std::nullopt;
+                        return engine_font(*e, i);
                       },
                       .warn = [](Engine* e, Span span, std::string_view message, std::string_view hint) {
                         if (!e->tracer) return;

@@ -71,6 +71,9 @@ Hash128 MemoryWorld::book_hash() const { return fonts_ ? fonts_hash_ : World::bo
 std::optional<Font> MemoryWorld::font(std::size_t index) const {
   return fonts_ ? fonts_->font(index) : std::nullopt;
 }
+std::optional<std::string> MemoryWorld::font_problem(std::size_t index) const {
+  return fonts_ ? fonts_->load_problem(index) : std::nullopt;
+}
 void MemoryWorld::set_library(std::shared_ptr<const Library> library) {
   library_ = std::move(library);
   library_hash_ = library_ ? zarvo::library_hash(*library_) : Hash128{};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 namespace {
@@ -169,6 +171,38 @@ TEST(CompileImageBudget, PixelsCountAgainstTheMemoryBeforeDecoding) {
   EXPECT_EQ(first_message(refused), "the document needs more memory than 64 MiB");
   const auto fits = compile_in(std::uint64_t{1} << 30);
   EXPECT_TRUE(fits) << first_message(fits);
+}
+
+// A load that the compilation's memory stops ends with the memory's error, and its hint names
+// the file being loaded.
+TEST(CompileImageBudget, StoppedLoadsNameTheirFile) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  memo_evict(0);
+  std::string refs;
+  for (int i = 0; i < 200'000; ++i)
+    refs += "@book{key" + std::to_string(i) + ", title = {A title of entry " + std::to_string(i) +
+            "}, author = {Last, First and Other, Second}, year = {2001}, publisher = {Press}}\n";
+  const Pictures files{{{"/large.png", grey_png(8192, 8192, 90)}, {"/refs.bib", refs}}};
+  struct Case {
+    const char* source;
+    const char* hint;
+  } cases[] = {
+      {"#image(\"/large.png\", width: 2cm)", "it was reached while loading the picture \"/large.png\""},
+      {"#bibliography(\"/refs.bib\")", "it was reached while loading the bibliography \"/refs.bib\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = compile_with(c.source, files, CompileOptions{}.max_image_bytes, std::uint64_t{64} << 20);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(first_message(result), "the document needs more memory than 64 MiB");
+    const auto& hints = result.error()[0].hints;
+    EXPECT_TRUE(std::any_of(hints.begin(), hints.end(), [&](const Str& h) { return h.view() == c.hint; }))
+        << [&] {
+             std::string all;
+             for (const Str& h : hints) all += std::string(h.view()) + "; ";
+             return all;
+           }();
+  }
 }
 
 // A compressed SVG counts with the size of its text, not of its file.

@@ -29,6 +29,24 @@ DiagList layout_deadline_error(Span span) {
                                                      "look for content that grows without end")};
 }
 
+DiagList file_stopped_error(Span span, std::string_view what, std::string_view file, StoppedIn in) {
+  DiagList diags = in == StoppedIn::Layout ? layout_deadline_error(span) : eval_deadline_error(span);
+  if (!diags.empty() && !file.empty()) {
+    std::string hint = "it was reached while loading the ";
+    hint += what;
+    hint += " \"";
+    hint += file;
+    hint += '"';
+    diags.at_mut(0) = diagnostic_with_hint(std::move(diags.at_mut(0)), hint);
+  }
+  return diags;
+}
+
+DiagList file_out_of_memory_error(Span span, std::string_view what, std::string_view file, StoppedIn in) {
+  if (CompileBudget* budget = current_compile_budget()) budget->memory().mark_spent();
+  return file_stopped_error(span, what, file, in);
+}
+
 void forget_if_cut_short(const Engine& engine) {
   if (!engine.world || !deadline_passed(engine)) return;
   // A read of a font no world has, recorded with an answer no world gives: replaying it never

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/standard_library.h"
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/text/font.h"
@@ -52,6 +53,7 @@ Hash128 World::library_hash() const {
 const FontBook& World::book() const { return empty_book(); }
 Hash128 World::book_hash() const { return hash_of(std::string_view("empty font book")); }
 std::optional<Font> World::font(std::size_t) const { return std::nullopt; }
+std::optional<std::string> World::font_problem(std::size_t) const { return std::nullopt; }
 std::optional<Datetime> World::today(std::optional<std::int64_t>) const { return std::nullopt; }
 
 void DirWorld::set_fonts(std::shared_ptr<const FontSet> fonts) {
@@ -62,6 +64,9 @@ const FontBook& DirWorld::book() const { return fonts_ ? fonts_->book() : empty_
 Hash128 DirWorld::book_hash() const { return fonts_ ? fonts_hash_ : World::book_hash(); }
 std::optional<Font> DirWorld::font(std::size_t index) const {
   return fonts_ ? fonts_->font(index) : std::nullopt;
+}
+std::optional<std::string> DirWorld::font_problem(std::size_t index) const {
+  return fonts_ ? fonts_->load_problem(index) : std::nullopt;
 }
 
 std::optional<Datetime> DirWorld::today(std::optional<std::int64_t> offset) const { return host_today(offset); }
@@ -137,6 +142,15 @@ std::optional<Font> world_font_tracked(const Tracked<World>& world, std::size_t 
   std::optional<Font> font = world.untracked().font(index);
   world.record_with(WorldCall{WorldCall::Op::Font, FileId{}, static_cast<std::int64_t>(index)},
                     [&] { return font_result_hash(font); });
+  return font;
+}
+
+std::optional<Font> engine_font(const Engine& engine, std::size_t index) {
+  if (!engine.world) return std::nullopt;
+  std::optional<Font> font = world_font_tracked(*engine.world, index);
+  if (!font && engine.tracer)
+    if (auto problem = engine.world->untracked().font_problem(index))
+      tracer_warn_tracked(*engine.tracer, warning_at(Span::detached(), *problem));
   return font;
 }
 

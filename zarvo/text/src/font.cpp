@@ -10,6 +10,7 @@
 #include <hb.h>
 
 #include "font_internal.h"
+#include "glyph_tables.h"
 #include "zarvo/utils/hash_into.h"
 
 namespace zarvo {
@@ -273,9 +274,19 @@ std::expected<Font, std::string> font_load(Bytes data, std::uint32_t index) {
 
 std::expected<Font, std::string> font_load_with_digest(Bytes data, std::uint32_t index,
                                                        std::optional<Hash128> data_digest) {
-  const std::string_view bytes = data.view();
-  auto face = sfnt::Face::parse(bytes, index);
+  auto face = sfnt::Face::parse(data.view(), index);
   if (!face) return std::unexpected(face.error());
+  // A face whose glyph tables disagree is never drawn; one whose composite glyphs loop is used
+  // in a mended copy (another file than the one the digest was made of).
+  auto glyph_tables = sfnt::check_glyph_tables(*face);
+  if (!glyph_tables) return std::unexpected(glyph_tables.error());
+  if (*glyph_tables) {
+    data = Bytes::adopt(std::move(**glyph_tables));
+    data_digest = std::nullopt;
+    face = sfnt::Face::parse(data.view(), index);
+    if (!face) return std::unexpected(face.error());
+  }
+  const std::string_view bytes = data.view();
   auto metrics = font_metrics_from_face(*face);
   if (!metrics) return std::unexpected(metrics.error());
   auto info = font_info_from_face(*face);

@@ -147,7 +147,7 @@ std::optional<UChar32> first_non_space(std::string_view text) {
 }  // namespace
 
 std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like, FontVariant variant,
-                                                     std::string_view text) const {
+                                                     std::string_view text, std::span<const std::size_t> skip) const {
   const std::optional<UChar32> c = first_non_space(text);
   if (!c) return std::nullopt;
   // (monospace differs, serif differs, fewer shared words, longer name) then the distances;
@@ -158,6 +158,7 @@ std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like, FontV
   for (std::size_t i = 0; i < infos_.size(); ++i) {
     const FontInfo& f = infos_[i];
     if (!coverage_contains(f.coverage, static_cast<std::uint32_t>(*c))) continue;
+    if (std::find(skip.begin(), skip.end(), i) != skip.end()) continue;
     const auto [style, stretch, weight] = distance(f.variant, variant);
     Key key{false, false, 0, 0, style, stretch, weight};
     if (like) {

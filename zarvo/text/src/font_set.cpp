@@ -87,6 +87,7 @@ struct FontSet::State {
   struct Source {
     Bytes data;  // a file's mapping, or data given in memory
     std::optional<Hash128> data_digest;  // data.digest(), when known beforehand
+    std::string origin;  // the file, or what names data given in memory
   };
 
   std::vector<Source> sources;
@@ -95,7 +96,7 @@ struct FontSet::State {
 
   mutable std::mutex mutex;  // guards the lazily filled parts below
   mutable std::vector<std::optional<Font>> fonts;
-  mutable std::vector<bool> failed;
+  mutable std::vector<std::optional<std::string>> failed;  // why a face could not be loaded
   // Whether fonts[i] is loaded: set once, after it, and then read without the lock (the fonts
   // are asked for by every layout thread, glyph run after glyph run). The set is filled before
   // it is shared, so the lists keep their places while it is read.
@@ -128,7 +129,7 @@ struct FontSet::State {
     for (const Face& f : faces) book.push(f.info);
     for (const auto& [alias, family] : kFontFamilyAliases) book.alias(alias, family);
     fonts.assign(faces.size(), std::nullopt);
-    failed.assign(faces.size(), false);
+    failed.assign(faces.size(), std::nullopt);
     loaded = std::make_unique<std::atomic<bool>[]>(faces.size());
   }
 };
@@ -156,7 +157,7 @@ std::vector<std::string> FontSet::add_dir(const std::filesystem::path& dir) {
       warnings.push_back(file.string() + ": " + error);
       continue;
     }
-    auto w = state_->add_source({*data, std::nullopt}, data->view(), file.string());
+    auto w = state_->add_source({*data, std::nullopt, file.string()}, data->view(), file.string());
     warnings.insert(warnings.end(), w.begin(), w.end());
   }
   state_->rebuild_book();
@@ -167,14 +168,14 @@ std::vector<std::string> FontSet::add_file(const std::filesystem::path& file) {
   std::string error;
   auto data = map_file(file, error);
   if (!data) return {file.string() + ": " + error};
-  auto warnings = state_->add_source({*data, std::nullopt}, data->view(), file.string());
+  auto warnings = state_->add_source({*data, std::nullopt, file.string()}, data->view(), file.string());
   state_->rebuild_book();
   return warnings;
 }
 
 std::vector<std::string> FontSet::add_data(Bytes data, std::string_view origin) {
   const std::string_view view = data.view();
-  auto warnings = state_->add_source({data, std::nullopt}, view, origin);
+  auto warnings = state_->add_source({data, std::nullopt, std::string(origin)}, view, origin);
   state_->rebuild_book();
   return warnings;
 }
@@ -183,7 +184,7 @@ void FontSet::add_described(std::vector<DescribedFace> faces) {
   State& s = *state_;
   for (DescribedFace& face : faces) {
     s.faces.push_back({s.sources.size(), face.index, std::move(face.info)});
-    s.sources.push_back({std::move(face.data), face.data_digest});
+    s.sources.push_back({std::move(face.data), face.data_digest, "font data of family " + face.info.family});
   }
   s.rebuild_book();
 }
@@ -202,12 +203,24 @@ std::optional<Font> FontSet::font(std::size_t index) const {
   const State::Source& source = s.sources[face.source];
   auto font = font_load_with_digest(source.data, face.index, source.data_digest);
   if (!font) {
-    s.failed[index] = true;
+    s.failed[index] = font.error();
     return std::nullopt;
   }
   s.fonts[index] = std::move(*font);
   s.loaded[index].store(true, std::memory_order_release);
   return s.fonts[index];
+}
+
+std::optional<std::string> FontSet::load_problem(std::size_t index) const {
+  const State& s = *state_;
+  if (index >= s.faces.size()) return std::nullopt;
+  std::lock_guard lock(s.mutex);
+  if (!s.failed[index]) return std::nullopt;
+  const State::Face& face = s.faces[index];
+  const State::Source& source = s.sources[face.source];
+  const bool collection = font_face_count(source.data.view()) > 1;
+  return "font file \"" + source.origin + "\"" + (collection ? " (face " + std::to_string(face.index) + ")" : "") +
+         " is left out: " + *s.failed[index];
 }
 
 }  // namespace zarvo

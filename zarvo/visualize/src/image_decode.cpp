@@ -1,6 +1,7 @@
 // Decoding entry points: the raster decoder with its budget, metadata and byte-bounded cache,
 // and the construction of images from data.
 
+#include <algorithm>
 #include <string>
 
 #include "raster/raster_codecs.h"
@@ -28,6 +29,29 @@ bool room_for_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t by
 }
 
 Str decode_error(std::string_view error) { return Str("failed to decode image (" + std::string(error) + ")"); }
+
+namespace {
+// The most decoded bytes reserved at once for each byte of the file; well-compressed pictures
+// grow past it by doubling.
+constexpr std::size_t kFirstBytesPerDataByte = 256;
+}  // namespace
+
+GrowingRows::GrowingRows(std::vector<unsigned char>& out, std::size_t stated, std::size_t data_bytes)
+    : out_(&out), stated_(stated) {
+  const std::size_t first = data_bytes > stated / kFirstBytesPerDataByte ? stated : data_bytes * kFirstBytesPerDataByte;
+  out.reserve(std::max(first, out.size()));
+}
+
+unsigned char* GrowingRows::append(std::size_t stride) {
+  std::vector<unsigned char>& v = *out_;
+  const std::size_t at = v.size();
+  if (v.capacity() - at < stride) {
+    const std::size_t doubled = std::max(v.capacity() * 2, at + stride);
+    v.reserve(std::max(std::min(doubled, stated_), at + stride));
+  }
+  v.resize(at + stride);
+  return v.data() + at;
+}
 
 }  // namespace raster
 

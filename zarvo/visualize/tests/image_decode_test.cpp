@@ -206,6 +206,48 @@ TEST(ImageDecode, BombsAndBrokenFiles) {
   }
 }
 
+// Files whose headers state far more pixels than their data holds: each fails as a broken file
+// rather than as one too large for the work's memory (which a claim taken at its word would
+// spend), and a PNG fails before its rows take any memory.
+TEST(ImageDecode, ClaimsBeyondTheData) {
+  const auto le16 = [](std::string& s, std::size_t at, std::uint16_t v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
+  };
+  std::string jpeg = make_jpeg(64, 64);
+  const std::size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  jpeg[sof + 5] = '\x1F', jpeg[sof + 6] = '\x40', jpeg[sof + 7] = '\x1F', jpeg[sof + 8] = '\x40';  // 8000 x 8000
+  std::string gif = make_gif(20, 20);
+  ASSERT_EQ(gif[781], '\x2C');  // the image descriptor, after the screen's 256 colours
+  for (std::size_t at : {std::size_t{6}, std::size_t{8}, std::size_t{786}, std::size_t{788}}) le16(gif, at, 8000);
+  std::string webp = make_webp(2000, 2000);
+  webp.resize(webp.size() / 3);
+  struct Case {
+    std::string file;
+    RasterFormat format;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {png_header_only(16384, 16384), RasterFormat::Png, "failed to decode image (Not enough image data)"},
+      {jpeg, RasterFormat::Jpg, ""},
+      {gif, RasterFormat::Gif, ""},
+      {webp, RasterFormat::Webp, "failed to decode image (not enough data)"},
+  };
+  for (const Case& c : cases) {
+    WorkAccount account(std::uint64_t{2} << 30);
+    const WorkAccountScope scope(&account);
+    auto r = decode(c.file, c.format);
+    ASSERT_FALSE(r) << static_cast<int>(c.format);
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
+    } else {
+      EXPECT_EQ(r.error().view(), c.error);
+    }
+    EXPECT_FALSE(account.spent()) << static_cast<int>(c.format);
+  }
+}
+
 // A WebP whose last chunk has an odd length and no padding byte after it: the chunk walk that
 // reads EXIF and ICC profiles ends at the file's end instead of reading past it (a fuzz find).
 TEST(ImageDecode, WebpChunkWalkEndsAtTheFilesEnd) {

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "image_fixtures.h"
+#include "src/svg/svg_filter_load.h"
 #include "src/svg/svg_fonts.h"
+#include "zarvo/utils/work_account.h"
 #include "zarvo/visualize/image.h"
 
 namespace zarvo::test {
@@ -165,6 +168,64 @@ TEST(Svg, TextUsesOnlyTheEngineFonts) {
   ASSERT_TRUE(pdf) << pdf.error().view();
   EXPECT_TRUE(pdf->starts_with("%PDF-"));
   EXPECT_NE(pdf->find("Libertine"), std::string::npos);
+}
+
+// Filter references are the `filter` attribute and property; a style sheet's rule may filter
+// any element, and each use draws one again.
+TEST(Svg, FilterLoadOfTheText) {
+  struct Case {
+    std::string_view svg;
+    std::uint64_t uses, primitives;
+  };
+  const Case cases[] = {
+      {R"x(<svg><rect width="9" height="9"/></svg>)x", 0, 0},
+      {R"x(<svg><filter id="f" filterUnits="userSpaceOnUse"><feGaussianBlur stdDeviation="9"/></filter>)x"
+       R"x(<rect filter="url(#f)"/><rect style="fill:red; filter : url(#f)"/></svg>)x", 2, 1},
+      {R"x(<svg><style>rect { filter: url(#f) }</style><filter id="f"><feOffset/><feMerge/></filter>)x"
+       R"x(<rect/><rect/><use href="#r"/></svg>)x", 1 + 11 + 1, 2},
+  };
+  for (const Case& c : cases) {
+    const svg::FilterLoad load = svg::filter_load(c.svg);
+    EXPECT_EQ(load.uses, c.uses) << c.svg;
+    EXPECT_EQ(load.primitives, c.primitives) << c.svg;
+  }
+}
+
+// A large canvas whose filters the renderer would draw at full size is drawn smaller (the
+// vector page keeps its proportions), an unfiltered one keeps its size, and filters that do not
+// fit the work's room are refused before the renderer starts.
+TEST(Svg, FiltersAreDrawnWithinBounds) {
+  const auto page_width = [](const std::string& pdf) {
+    const std::size_t at = pdf.find("/MediaBox [");
+    if (at == std::string::npos) return -1.0;
+    std::istringstream in(pdf.substr(at + 11, 64));
+    double x0 = 0, y0 = 0, x1 = 0;
+    in >> x0 >> y0 >> x1;
+    return x1 - x0;
+  };
+  const std::string blurred = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000">)x"
+                              R"x(<filter id="b"><feGaussianBlur stdDeviation="20"/></filter>)x"
+                              R"x(<rect x="100" y="100" width="2800" height="2800" fill="teal" filter="url(#b)"/></svg>)x";
+  const std::string plain = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000">)x"
+                            R"x(<rect x="100" y="100" width="2800" height="2800" fill="teal"/></svg>)x";
+  auto small = parse(blurred);
+  ASSERT_TRUE(small) << small.error().view();
+  auto drawn = svg_render_pdf(**small);
+  ASSERT_TRUE(drawn) << drawn.error().view();
+  const double width = page_width(*drawn);
+  EXPECT_GT(width, 100.0);
+  EXPECT_LE(width, 2100.0);
+  auto full = parse(plain);
+  ASSERT_TRUE(full) << full.error().view();
+  auto kept = svg_render_pdf(**full);
+  ASSERT_TRUE(kept) << kept.error().view();
+  EXPECT_EQ(page_width(*kept), 3000.0);
+
+  if (!memory_counting_active()) return;
+  WorkAccount account(std::uint64_t{32} << 20);
+  const WorkAccountScope scope(&account);
+  EXPECT_THROW((void)svg_render_pdf(**small), WorkAccountSpent);
+  EXPECT_TRUE(account.spent());
 }
 
 // The families an SVG names choose which of the compile's fonts its text may use.

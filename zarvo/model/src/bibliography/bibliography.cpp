@@ -3,6 +3,8 @@
 #include "zarvo/model/bibliography.h"
 
 #include <cstdlib>
+#include <new>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -261,10 +263,28 @@ SourceResult<Content> BibliographyElem::construct(Engine* engine, Arguments& arg
     contents.push_back(std::move(bytes));
   }
   // 3, 4. Decoding.
-  auto decoded = decode_bibliography(std::span<const Str>(paths.v.begin(), paths.v.end()), contents);
+  // Stopped at the compilation's time or memory limit, or refused an allocation: that limit's
+  // own error, naming the files.
+  const auto files = [&] {
+    std::string names;
+    for (const Str& path : paths.v) {
+      if (!names.empty()) names += "\", \"";
+      names += path.view();
+    }
+    return names;
+  };
+  std::optional<StrResult<Bibliography>> read = [&]() -> std::optional<StrResult<Bibliography>> {
+    try {
+      return decode_bibliography(std::span<const Str>(paths.v.begin(), paths.v.end()), contents);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }();
+  if (!read) return std::unexpected(file_out_of_memory_error(paths.span, "bibliography", files(), StoppedIn::Evaluation));
+  StrResult<Bibliography>& decoded = *read;
   if (!decoded) {
-    // Stopped at the compilation's time or memory limit: that limit's own error.
-    if (decoded.error().view() == bib::kReadStopped) return std::unexpected(eval_deadline_error(paths.span));
+    if (decoded.error().view() == bib::kReadStopped)
+      return std::unexpected(file_stopped_error(paths.span, "bibliography", files(), StoppedIn::Evaluation));
     return error_at(paths.span, decoded.error().view());
   }
   // What the readers took as it is but warned of reaches the document's diagnostics.

@@ -52,7 +52,7 @@ class WorldFonts final : public FontSource {
   std::optional<Font> font(std::size_t index) const override {
     if (!engine_.world) return std::nullopt;
     const ParagraphFontLoader loader = font_loader.load(std::memory_order_acquire);
-    return loader ? loader(*engine_.world, index) : world_font_tracked(*engine_.world, index);
+    return loader ? loader(*engine_.world, index) : engine_font(engine_, index);
   }
 
  private:

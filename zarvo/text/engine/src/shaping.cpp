@@ -217,6 +217,9 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
   }
 }
 
+// How many fallback faces that fail to load a piece of text passes over before it goes without.
+constexpr std::size_t kFallbackTries = 8;
+
 struct Shaper {
   const ShapeContext& ctx;
   const TextStyle& style;
@@ -284,8 +287,16 @@ struct Shaper {
     }
     if (!font && style.fallback) {
       const FontInfo* like = in_use.empty() ? nullptr : &in_use.front().info();
-      if (auto index = ctx.fonts.book().select_fallback(like, style.variant, text))
-        if (auto f = ctx.fonts.font(*index); f && !used(*f)) font = std::move(f);
+      // A face that fails to load (a damaged file) gives way to the next best, a few times over.
+      std::vector<std::size_t> unusable;
+      while (unusable.size() < kFallbackTries) {
+        const auto index = ctx.fonts.book().select_fallback(like, style.variant, text, unusable);
+        if (!index) break;
+        auto f = ctx.fonts.font(*index);
+        if (f && !used(*f)) font = std::move(f);
+        if (f) break;
+        unusable.push_back(*index);
+      }
     }
     if (!font) {
       if (in_use.empty()) {

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/text/font.h"
 #include "zarvo/text/font_book.h"
@@ -77,7 +79,27 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
     fonts.emplace(SvgFontSource{engine->world->untracked().book_hash(), &world_font_files,
                                 &engine->world->untracked()});
   }
-  auto loaded = image_from_data(data, format, image::alt.get(elem, styles), families, fonts ? &*fonts : nullptr);
+  // A decode that the compilation's time or memory stopped ends the layout with that limit's
+  // error, here, where the picture is named.
+  const auto stopped = [&](bool refused) {
+    if (engine) never_reuse_enclosing(*engine);
+    if (elem.path.view().empty()) {
+      if (refused) return std::unexpected(file_out_of_memory_error(span, {}, {}, StoppedIn::Layout));
+      return std::unexpected(layout_deadline_error(span));
+    }
+    return std::unexpected(refused ? file_out_of_memory_error(span, "picture", elem.path.view(), StoppedIn::Layout)
+                                   : file_stopped_error(span, "picture", elem.path.view(), StoppedIn::Layout));
+  };
+  std::optional<StrResult<Image>> decoded = [&]() -> std::optional<StrResult<Image>> {
+    try {
+      return image_from_data(data, format, image::alt.get(elem, styles), families, fonts ? &*fonts : nullptr);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }();
+  if (!decoded) return stopped(true);
+  StrResult<Image>& loaded = *decoded;
+  if (!loaded && loaded.error().view() == kImageDecodeStopped) return stopped(false);
   if (!loaded) return std::unexpected(message_at_span(span, loaded.error().view()));
   if (budget && !budget->charge_image(decoded_image_id(*loaded), decoded_image_bytes(*loaded))) return over_budget();
 

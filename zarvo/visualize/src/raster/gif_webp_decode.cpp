@@ -45,6 +45,28 @@ std::uint32_t le32(std::string_view d, std::size_t at) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
+// Whether the bitstream the container announces is all there: a RIFF file as long as it says,
+// its VP8 or VP8L chunk within it, and a lossy frame's first partition within its chunk. A file
+// cut short fails here, before the pixels it states take their memory.
+bool webp_data_complete(std::string_view data) {
+  if (data.size() < 12 || !data.starts_with("RIFF") || data.substr(8, 4) != "WEBP") return true;
+  if (std::uint64_t{le32(data, 4)} + 8 > data.size()) return false;
+  for (std::size_t pos = 12; pos <= data.size() && data.size() - pos >= 8;) {
+    const std::string_view tag = data.substr(pos, 4);
+    const std::uint32_t len = le32(data, pos + 4);
+    if (len > data.size() - pos - 8) return false;
+    if (tag == "VP8L") return true;
+    if (tag == "VP8 ") {
+      if (len < 10) return false;
+      const std::uint32_t frame_tag = le32(data, pos + 8) & 0xFFFFFF;
+      const std::uint32_t first_partition = frame_tag >> 5;
+      return first_partition <= len - 10;
+    }
+    pos += 8 + std::size_t{len} + (len & 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 DecodeResult decode_gif(std::string_view data) {
@@ -59,10 +81,7 @@ DecodeResult decode_gif(std::string_view data) {
   if (!room_for_pixels(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight), 4))
     return std::unexpected(Str(kDecodeStopped));
 
-  Decoded out;
   const std::size_t sw = static_cast<std::size_t>(gif->SWidth), sh = static_cast<std::size_t>(gif->SHeight);
-  out.pixels = RasterPixels{static_cast<std::uint32_t>(sw), static_cast<std::uint32_t>(sh), PixelFormat::Rgba8, {}};
-  out.pixels.samples.assign(sw * sh * 4, 0);
 
   int transparent = -1;
   for (;;) {
@@ -87,8 +106,6 @@ DecodeResult decode_gif(std::string_view data) {
       return std::unexpected(Str(kTooLarge));
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map) return std::unexpected(decode_error("GIF without colour table"));
-    std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
-
     // Interlaced frames store rows in four passes.
     std::vector<int> order;
     order.reserve(static_cast<std::size_t>(desc.Height));
@@ -99,13 +116,24 @@ DecodeResult decode_gif(std::string_view data) {
     } else {
       for (int y = 0; y < desc.Height; ++y) order.push_back(y);
     }
-    for (int row : order) {
-      if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
-      const long long y = static_cast<long long>(desc.Top) + row;
+    // The frame's colour indices first, in the order they are stored; the screen takes its memory
+    // once they have all arrived.
+    const auto frame_width = static_cast<std::size_t>(desc.Width);
+    std::vector<GifPixelType> indices;
+    GrowingRows lines(indices, frame_width * order.size(), data.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (DGifGetLine(gif, lines.append(frame_width), desc.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+    }
+    Decoded out;
+    out.pixels = RasterPixels{static_cast<std::uint32_t>(sw), static_cast<std::uint32_t>(sh), PixelFormat::Rgba8, {}};
+    out.pixels.samples.assign(sw * sh * 4, 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const GifPixelType* line = indices.data() + k * frame_width;
+      const long long y = static_cast<long long>(desc.Top) + order[k];
       if (y < 0 || y >= static_cast<long long>(sh)) continue;
       for (int x = 0; x < desc.Width; ++x) {
         const long long sx = static_cast<long long>(desc.Left) + x;
-        const int index = line[static_cast<std::size_t>(x)];
+        const int index = line[x];
         if (sx < 0 || sx >= static_cast<long long>(sw) || index == transparent || index >= map->ColorCount) continue;
         unsigned char* p = out.pixels.samples.data() + (static_cast<std::size_t>(y) * sw + static_cast<std::size_t>(sx)) * 4;
         const GifColorType& c = map->Colors[index];
@@ -126,6 +154,7 @@ DecodeResult decode_webp(std::string_view data) {
     return std::unexpected(decode_error("invalid WebP"));
   if (!within_budget(static_cast<std::uint32_t>(std::max(features.width, 0)), static_cast<std::uint32_t>(std::max(features.height, 0)), 4))
     return std::unexpected(Str(kTooLarge));
+  if (!webp_data_complete(data)) return std::unexpected(decode_error("not enough data"));
   if (!room_for_pixels(static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height), 4))
     return std::unexpected(Str(kDecodeStopped));
 

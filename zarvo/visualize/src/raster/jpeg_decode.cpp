@@ -48,9 +48,10 @@ struct JpegError {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings are ignored, except a file that ends early: its missing rows would come out grey.
+// Warnings are ignored, except data that ends early (at the file's end or at a marker): the
+// missing rows would come out grey, at the size the header claims.
 void jpeg_message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpeg_fail(cinfo);
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) jpeg_fail(cinfo);
 }
 
 // Called for every row of blocks read: bounds the scans, and stops when the work must.
@@ -132,10 +133,13 @@ DecodeResult decode_jpeg(std::string_view data) {
   const std::size_t width = h.cinfo.output_width, height = h.cinfo.output_height;
   const std::size_t stride = width * out_components;
   std::vector<unsigned char>& buffer = out.pixels.samples;
-  buffer.resize(stride * height);
+  GrowingRows rows(buffer, stride * height, data.size());
   while (h.cinfo.output_scanline < h.cinfo.output_height) {
-    JSAMPROW row = buffer.data() + h.cinfo.output_scanline * stride;
-    jpeg_read_scanlines(&h.cinfo, &row, 1);
+    JSAMPROW row = rows.append(stride);
+    if (jpeg_read_scanlines(&h.cinfo, &row, 1) != 1) {
+      std::snprintf(err.message, sizeof err.message, "no row read");
+      std::longjmp(err.jump, 1);
+    }
   }
 
   for (jpeg_saved_marker_ptr m = h.cinfo.marker_list; m; m = m->next) {

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -40,6 +41,39 @@ struct PngHandles {
   ~PngHandles() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
+// Deflate writes at most 258 bytes for a code of two bits: no stream grows more than 1032-fold.
+constexpr std::uint64_t kMaxInflation = 1032;
+
+std::uint32_t be32_at(std::string_view data, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Whether the image data present can hold the rows the header states: the compressed bytes of
+// every IDAT chunk in the file, inflated as far as deflate allows, against the samples the rows
+// carry. A file that states more pixels than it holds fails here, before their memory is taken.
+bool data_can_hold_pixels(std::string_view data) {
+  if (data.size() < 33 || data.substr(12, 4) != "IHDR") return true;  // (the codec's own error)
+  const std::uint64_t width = be32_at(data, 16), height = be32_at(data, 20);
+  const unsigned depth = static_cast<unsigned char>(data[24]);
+  unsigned channels = 1;
+  switch (static_cast<unsigned char>(data[25])) {
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: break;
+  }
+  std::uint64_t compressed = 0;
+  for (std::size_t pos = 8; data.size() - pos >= 12;) {
+    const std::uint32_t len = be32_at(data, pos);
+    if (data.substr(pos + 4, 4) == "IDAT") compressed += std::min<std::uint64_t>(len, data.size() - pos - 8);
+    if (len > data.size() - pos - 12) break;
+    pos += 12 + std::size_t{len};
+  }
+  const std::uint64_t sample_bytes = width * height * depth * channels / 8;  // (within the pixel budget)
+  return sample_bytes <= compressed * kMaxInflation + 64;
+}
+
 }  // namespace
 
 DecodeResult decode_png(std::string_view data) {
@@ -50,6 +84,7 @@ DecodeResult decode_png(std::string_view data) {
     const std::uint32_t w = (std::uint32_t{p[16]} << 24) | (std::uint32_t{p[17]} << 16) | (std::uint32_t{p[18]} << 8) | p[19];
     const std::uint32_t h = (std::uint32_t{p[20]} << 24) | (std::uint32_t{p[21]} << 16) | (std::uint32_t{p[22]} << 8) | p[23];
     if (w > 0 && h > 0 && !within_budget(w, h, 1)) return std::unexpected(Str(kTooLarge));
+    if (!data_can_hold_pixels(data)) return std::unexpected(decode_error("Not enough image data"));
   }
   PngReader reader{data};
   PngHandles h;

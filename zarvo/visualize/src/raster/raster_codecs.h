@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zarvo/visualize/image.h"
 
@@ -25,7 +26,7 @@ using DecodeResult = std::expected<Decoded, Str>;
 inline constexpr std::string_view kTooLarge = "file is too large";
 // A decoder stopped because the work's time or memory ran out (work_must_stop): no answer about
 // the picture, so it is never kept.
-inline constexpr std::string_view kDecodeStopped = "decoding stopped at the compilation's time or memory limit";
+inline constexpr std::string_view kDecodeStopped = kImageDecodeStopped;
 
 // Whether width x height pixels of `bytes_per_pixel` fit the budgets (and are not empty).
 bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;
@@ -36,6 +37,21 @@ bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t byte
 bool room_for_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;
 // "failed to decode image ({error})".
 Str decode_error(std::string_view error);
+
+// Rows given memory as they are decoded, not as the header states them: a file that claims more
+// rows than its data holds fails at its early end having taken about what it held. The buffer
+// starts at a size the compressed data could plausibly fill and doubles up to the stated size.
+class GrowingRows {
+ public:
+  // `stated`: the bytes of every row the header states; `data_bytes`: the size of the file.
+  GrowingRows(std::vector<unsigned char>& out, std::size_t stated, std::size_t data_bytes);
+  // The next `stride` bytes, appended (zeroed).
+  unsigned char* append(std::size_t stride);
+
+ private:
+  std::vector<unsigned char>* out_;
+  std::size_t stated_;
+};
 
 DecodeResult decode_png(std::string_view data);
 DecodeResult decode_jpeg(std::string_view data);

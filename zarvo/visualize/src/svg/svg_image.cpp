@@ -2,15 +2,18 @@
 // against the pixel budget, parsing into a tree kept behind its own lock, and rendering into
 // PDF or pixels with the private font set.
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
 
 #include "raster/raster_codecs.h"
+#include "svg/svg_filter_load.h"
 #include "svg/svg_fonts.h"
 #include "svg/svg_libs.h"
 #include "svg/svg_limits.h"
 #include "zarvo/utils/memo.h"
+#include "zarvo/utils/work_account.h"
 #include "zarvo/foundations/str.h"
 
 namespace zarvo {
@@ -27,6 +30,7 @@ struct SvgTree {
   const svg::SvgLibs& lib;
   RsvgHandle* handle = nullptr;
   PangoFontMap* fonts = nullptr;
+  svg::FilterLoad filters;
   std::mutex lock;  // librsvg handles are not safe for two threads at once
 };
 
@@ -80,6 +84,7 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, cons
   tree->handle = lib.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(view.data()), view.size(), &err.error);
   if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
   lib.rsvg_handle_set_dpi(tree->handle, 72.0);
+  tree->filters = svg::filter_load(view);
 
   gdouble width = 0, height = 0;
   if (!lib.rsvg_handle_get_intrinsic_size_in_pixels(tree->handle, &width, &height)) {
@@ -145,10 +150,22 @@ StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str>
 
 StrResult<std::string> svg_render_pdf(const SvgImage& image) {
   const svg::SvgLibs& lib = image.tree().lib;
+  // The page is drawn smaller where filters would make the renderer's surfaces too large (the
+  // importer scales the page to the picture's box); those surfaces come from the renderer's own
+  // allocator, so they are weighed against the work's room first.
+  const svg::FilterLoad& filters = image.tree().filters;
+  const double scale = svg::filter_scale(filters, image.width(), image.height());
+  const double width = std::max(image.width() * scale, 1.0), height = std::max(image.height() * scale, 1.0);
+  if (WorkAccount* account = current_work_account()) {
+    if (!account->has_room(svg::filter_surface_bytes(filters, width, height))) {
+      account->mark_spent();
+      throw WorkAccountSpent();
+    }
+  }
   std::string out;
-  cairo_surface_t* surface = lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, image.width(), image.height());
+  cairo_surface_t* surface = lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, width, height);
   cairo_t* cr = lib.cairo_create(surface);
-  auto drawn = render_into(image, cr, image.width(), image.height());
+  auto drawn = render_into(image, cr, width, height);
   lib.cairo_destroy(cr);
   lib.cairo_surface_finish(surface);
   const cairo_status_t status = lib.cairo_surface_status(surface);

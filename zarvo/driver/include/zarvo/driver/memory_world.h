@@ -38,6 +38,7 @@ class MemoryWorld : public World {
   const FontBook& book() const override;
   Hash128 book_hash() const override;
   std::optional<Font> font(std::size_t index) const override;
+  std::optional<std::string> font_problem(std::size_t index) const override;
   std::optional<Datetime> today(std::optional<std::int64_t> offset) const override;
   const Library& library() const override;
   Hash128 library_hash() const override;

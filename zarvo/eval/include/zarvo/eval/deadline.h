@@ -17,6 +17,16 @@ DiagList eval_deadline_error(Span span);
 // The error of a layout stopped so: "layout took too long", with a hint, or the memory error.
 DiagList layout_deadline_error(Span span);
 
+// Where a limit stopped the work: during evaluation or layout.
+enum class StoppedIn : std::uint8_t { Evaluation, Layout };
+// The error of loading a file (a picture, a bibliography) that the time or memory limit
+// stopped, or that an allocation refused (which spends the compilation's memory): the limit's
+// own error at the span of the call that loaded it, with a hint naming the file (none when
+// `file` is empty).
+DiagList file_stopped_error(Span span, std::string_view what, std::string_view file, StoppedIn in);
+// The same after an allocation was refused: the compilation's memory is marked spent first.
+DiagList file_out_of_memory_error(Span span, std::string_view what, std::string_view file, StoppedIn in);
+
 // Called by memoised work when its body is done: once the deadline has passed, the body may
 // have been cut short, so its entry (and the entries of the memoised work around it, which
 // join its reads) is made never to hold again.

@@ -75,6 +75,9 @@ class World {
   virtual Hash128 book_hash() const;
   // The face at a book index; none when the host cannot give it.
   virtual std::optional<Font> font(std::size_t index) const;
+  // Why the face at a book index could not be given (naming its file), after `font` gave none
+  // for it; none when the host cannot tell. The default cannot tell.
+  virtual std::optional<std::string> font_problem(std::size_t index) const;
   // Today's date at the offset from UTC in hours (none: the host's local offset); none when
   // the host cannot tell. The default cannot tell.
   virtual std::optional<Datetime> today(std::optional<std::int64_t> offset) const;
@@ -108,6 +111,7 @@ class DirWorld : public World {
   const FontBook& book() const override;
   Hash128 book_hash() const override;
   std::optional<Font> font(std::size_t index) const override;
+  std::optional<std::string> font_problem(std::size_t index) const override;
   // The local date; a given offset counts from UTC instead.
   std::optional<Datetime> today(std::optional<std::int64_t> offset) const override;
   StrResult<syntax::SourceFile> source(FileId id) const override;
@@ -189,6 +193,10 @@ struct Engine {
   // located element alone, where the index finds its page), and the layout is not the last.
   bool sketch = false;
 };
+
+// The world's face at a book index, read through the engine's world; a face the world has but
+// cannot give (a damaged file) is a warning at the document that names the file, once.
+std::optional<Font> engine_font(const Engine& engine, std::size_t index);
 
 // A file's module: its top-level definitions and its content. Memoised: an unchanged file at
 // the same place of the route is not evaluated again while the files it read are unchanged.

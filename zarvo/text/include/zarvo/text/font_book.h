@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,10 @@ class FontBook {
   // The best face of a family; the name must already be lower-cased, it is used as given.
   std::optional<std::size_t> select(std::string_view family, FontVariant variant) const;
   // A face that can draw the text's first character that is not white space, ranked by
-  // likeness to `like` (the font already in use, when there is one), then by variant.
-  std::optional<std::size_t> select_fallback(const FontInfo* like, FontVariant variant,
-                                             std::string_view text) const;
+  // likeness to `like` (the font already in use, when there is one), then by variant. The
+  // faces in `skip` (ones that failed to load, say) are passed over.
+  std::optional<std::size_t> select_fallback(const FontInfo* like, FontVariant variant, std::string_view text,
+                                             std::span<const std::size_t> skip = {}) const;
   // Files the faces of `family` under a second name too, for a family whose files name it
   // differently from the documents (the Debian Libertine files say "Linux Libertine O").
   // Both names are keys (lower case); an unknown family or a taken alias changes nothing.

@@ -50,6 +50,9 @@ class FontSet {
   std::size_t size() const noexcept;
   // The font of a book index; none for an index out of range or a face that fails to load.
   std::optional<Font> font(std::size_t index) const;
+  // Why the face of a book index failed to load (naming its file), once it was asked for and
+  // failed; none otherwise.
+  std::optional<std::string> load_problem(std::size_t index) const;
 
  private:
   struct State;

@@ -103,8 +103,10 @@ class SvgImage final : public Record {
   std::shared_ptr<SvgTree> tree_;
 };
 
-// Renders an SVG image as a one-page PDF document of its size (vector drawing, text as
-// outlines), for import into another PDF.
+// Renders an SVG image as a one-page PDF document of its size, or smaller where its filters
+// would take the renderer too long (vector drawing, text as outlines), for import into another
+// PDF. Throws WorkAccountSpent when the filters' surfaces do not fit the room of the work's
+// account.
 StrResult<std::string> svg_render_pdf(const SvgImage& image);
 // Renders an SVG image into RGBA pixels, `scale` pixels per point (bounded by the pixel budget).
 StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale);
@@ -144,6 +146,10 @@ inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 28;
 inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
 // The largest decompressed SVG (svgz) and the largest image inside an SVG data URL.
 inline constexpr std::size_t kMaxSvgBytes = std::size_t{64} << 20;
+
+// The error of a decode that the work's time or memory limit stopped (no answer about the
+// picture, so it is never kept).
+inline constexpr std::string_view kImageDecodeStopped = "decoding stopped at the compilation's time or memory limit";
 
 // Whether an element's data came as bytes or as a string (which can only be SVG).
 enum class ImageDataKind : std::uint8_t { Bytes, Text };
