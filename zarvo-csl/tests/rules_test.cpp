@@ -1,0 +1,183 @@
+// Rules of the style language, each shown by a minimal style: a table of style, items and the
+// text they must give.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "zarvo/csl/csl.h"
+#include "zarvo/csl/json.h"
+#include "zarvo/utils/work_account.h"
+
+namespace {
+
+using namespace zarvo::csl;
+
+std::string style_xml(std::string_view body) {
+  return "<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"in-text\">" + std::string(body) +
+         "</style>";
+}
+
+struct Case {
+  const char* what;
+  const char* style;  // the style's children
+  const char* items;  // CSL-JSON
+  bool bibliography;
+  const char* want;  // one line per citation, or the bibliography's entries as HTML
+};
+
+std::string entries(std::initializer_list<std::string_view> texts) {
+  std::string out = "<div class=\"csl-bib-body\">\n";
+  for (std::string_view t : texts) out += "  <div class=\"csl-entry\">" + std::string(t) + "</div>\n";
+  return out + "</div>";
+}
+
+void run(const Case& c, std::string_view want) {
+  SCOPED_TRACE(c.what);
+  auto out = render_json(style_xml(c.style), c.items, nullptr, c.bibliography);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(*out, want);
+}
+
+// How output comes together: delimiters through conditions, what a substitute uses up, the
+// affixes of a date range, and punctuation where affixes meet.
+TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
+  const Case cases[] = {
+      {"a group's delimiter stands between the children of a chosen branch",
+       "<citation><layout><group delimiter=\", \"><choose><if variable=\"title\"><text variable=\"title\"/>"
+       "<text variable=\"page\"/></if></choose></group></layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "T", "page": "1-163"}])", false, "T, 1–163"},
+      {"through nested conditions too, but not into a macro",
+       "<macro name=\"m\"><text value=\"x\"/><text value=\"y\"/></macro>"
+       "<citation><layout><group delimiter=\"; \"><choose><if type=\"book\"><choose><if variable=\"title\">"
+       "<text variable=\"title\"/><text macro=\"m\"/></if></choose></if></choose><text value=\"z\"/></group>"
+       "</layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "T"}])", false, "T; xy; z"},
+      {"a substitute uses up only the variables it shows",
+       "<macro name=\"m\"><choose><if variable=\"URL\"><text variable=\"title\"/></if></choose></macro>"
+       "<citation><layout><group delimiter=\". \"><names variable=\"author\"><substitute><text macro=\"m\"/>"
+       "</substitute></names><text variable=\"publisher\"/><text variable=\"URL\"/><text variable=\"title\"/>"
+       "</group></layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "T", "publisher": "P", "URL": "http://u.example"}])", false,
+       "T. P. http://u.example"},
+      {"a variable in a branch not taken stays available",
+       "<macro name=\"m\"><choose><if type=\"thesis\"><text variable=\"publisher\"/></if>"
+       "<else><text variable=\"title\"/></else></choose></macro>"
+       "<citation><layout><group delimiter=\". \"><names variable=\"author\"><substitute><text macro=\"m\"/>"
+       "</substitute></names><text variable=\"publisher\"/></group></layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])", false, "T. P"},
+      {"affixes around a date part stand once around its range",
+       "<citation><layout><date variable=\"issued\"><date-part name=\"year\" prefix=\"(\" suffix=\")\"/></date>"
+       "</layout></citation>",
+       R"([{"id": "a", "type": "book", "issued": {"date-parts": [[1984], [1986]]}}])", false, "(1984–1986)"},
+      {"a prefix alone marks both ends",
+       "<citation><layout><date variable=\"issued\"><date-part name=\"year\" form=\"short\" prefix=\"'\"/>"
+       "</date></layout></citation>",
+       R"([{"id": "a", "type": "book", "issued": {"date-parts": [[1999], [2002]]}}])", false, "'99–'02"},
+      {"a period after an affix that ends in one and a space is dropped",
+       "<macro name=\"m\"><text variable=\"title\" suffix=\". \"/></macro>"
+       "<citation><layout><text macro=\"m\" suffix=\". \"/><text variable=\"publisher\"/></layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])", false, "T. P"},
+      {"a delimiter's comma takes the place of the space before it",
+       "<citation><layout><group delimiter=\", \"><text value=\"editor\" suffix=\" \"/>"
+       "<text variable=\"title\" font-style=\"italic\"/></group></layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "Alternative"}])", false, "editor, <i>Alternative</i>"},
+  };
+  for (const Case& c : cases) run(c, c.want);
+}
+
+// Numbers as they are written, ordinals of an older locale, and title case around a no-break
+// space.
+TEST(CslRules, NumbersOrdinalsAndTitleCase) {
+  const Case cases[] = {
+      {"a hyphen between numbers stays a hyphen",
+       "<citation><layout delimiter=\"; \"><number variable=\"number\"/></layout></citation>",
+       R"([{"id": "a", "type": "report", "number": "99-02"}, {"id": "b", "type": "report", "number": "2 - 4"}])",
+       false, "99-02; 2-4"},
+      {"pages keep their range dash",
+       "<citation><layout><number variable=\"page\"/></layout></citation>",
+       R"([{"id": "a", "type": "book", "page": "5-7"}])", false, "5–7"},
+      {"ordinals given as ordinal-01 to ordinal-04 serve every number",
+       "<locale><terms><term name=\"ordinal-01\">ère</term><term name=\"ordinal-02\">nd</term>"
+       "<term name=\"ordinal-03\">rd</term><term name=\"ordinal-04\">e</term></terms></locale>"
+       "<citation><layout delimiter=\" \"><number variable=\"edition\" form=\"ordinal\"/></layout></citation>",
+       R"([{"id": "a", "type": "book", "edition": "1"}, {"id": "b", "type": "book", "edition": "2"},
+           {"id": "c", "type": "book", "edition": "6"}, {"id": "d", "type": "book", "edition": "11"},
+           {"id": "e", "type": "book", "edition": "13"}, {"id": "f", "type": "book", "edition": "15"},
+           {"id": "g", "type": "book", "edition": "23"}])",
+       false, "1ère 2nd 6e 11e 13e 15e 23rd"},
+      {"title case takes a no-break space as part of a word",
+       "<citation><layout><text variable=\"title\" text-case=\"title\"/></layout></citation>",
+       "[{\"id\": \"a\", \"type\": \"book\", \"title\": \"from 1.5 to 5.2\u00a0Nm: a study\"}]", false,
+       "From 1.5 to 5.2\u00a0Nm: A Study"},
+  };
+  for (const Case& c : cases) run(c, c.want);
+}
+
+// The bibliography: labels stay out of sort keys, and the names that a repeated author gives way
+// on are those of the first names element that shows something.
+TEST(CslRules, SortKeysAndRepeatedAuthors) {
+  const Case sort_case{
+      "an editor's label does not order the entries",
+      "<macro name=\"who\"><names variable=\"author\"><name/><label form=\"short\" prefix=\" (\" suffix=\")\"/>"
+      "<substitute><names variable=\"editor\"/></substitute></names></macro>"
+      "<citation><layout><text variable=\"title\"/></layout></citation>"
+      "<bibliography><sort><key macro=\"who\"/><key variable=\"title\"/></sort>"
+      "<layout><text macro=\"who\" suffix=\". \"/><text variable=\"title\"/></layout></bibliography>",
+      R"([{"id": "b", "type": "book", "title": "Beta", "author": [{"family": "Doe", "given": "Jo"}]},
+          {"id": "a", "type": "book", "title": "Alpha", "editor": [{"family": "Doe", "given": "Jo"}]}])",
+      true, nullptr};
+  run(sort_case, entries({"Jo Doe (ed.). Alpha", "Jo Doe. Beta"}));
+  const Case substitute_case{
+      "the names chosen for the type are the ones compared",
+      "<macro name=\"who\"><choose><if type=\"interview\"><names variable=\"interviewer\"/></if>"
+      "<else><names variable=\"author\"/></else></choose></macro>"
+      "<citation><layout><text variable=\"title\"/></layout></citation>"
+      "<bibliography subsequent-author-substitute=\"———\"><layout><text macro=\"who\" suffix=\". \"/>"
+      "<text variable=\"title\"/></layout></bibliography>",
+      R"([{"id": "a", "type": "book", "title": "A", "author": [{"family": "Doe", "given": "Jo"}]},
+          {"id": "b", "type": "book", "title": "B", "author": [{"family": "Doe", "given": "Jo"}]},
+          {"id": "c", "type": "interview", "title": "C", "author": [{"family": "Doe", "given": "Jo"}],
+           "interviewer": [{"family": "Roe", "given": "Al"}]}])",
+      true, nullptr};
+  run(substitute_case, entries({"Jo Doe. A", "———. B", "Al Roe. C"}));
+}
+
+// A request past its deadline, its own or that of the compilation it runs in, ends with the
+// time error rather than running on.
+TEST(CslRules, RenderingStopsAtTheDeadline) {
+  auto style = parse_style(style_xml(
+      "<citation disambiguate-add-names=\"true\" et-al-min=\"2\" et-al-use-first=\"1\"><layout>"
+      "<names variable=\"author\"/></layout></citation>"));
+  ASSERT_TRUE(style.has_value()) << style.error();
+  Request req;
+  req.style = *style;
+  std::vector<Name> shared;
+  for (int k = 0; k < 200; ++k) shared.push_back(Name{.family = "F" + std::to_string(k), .given = "G"});
+  for (int i = 0; i < 20; ++i) {
+    Item it{.id = "w" + std::to_string(i), .type = "book"};
+    it.names["author"] = shared;
+    it.names["author"].back().family = "Last" + std::to_string(i);
+    req.items.push_back(std::move(it));
+    req.citations.push_back(Citation{.items = {CitationItem{.item = static_cast<std::size_t>(i)}}});
+  }
+  const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  req.deadline = past;
+  auto stopped = render(req);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), kRenderTookTooLong);
+  req.deadline.reset();
+  {
+    zarvo::WorkAccount account(std::uint64_t{1} << 40, past);
+    const zarvo::WorkAccountScope scope(&account);
+    auto under_account = render(req);
+    ASSERT_FALSE(under_account.has_value());
+    EXPECT_EQ(under_account.error(), kRenderTookTooLong);
+  }
+  // Without a deadline the same works are told apart by the last of their names.
+  auto done = render(req);
+  ASSERT_TRUE(done.has_value()) << done.error();
+  EXPECT_TRUE(done->citations[0].html.ends_with("Last0")) << done->citations[0].html;
+}
+
+}  // namespace
