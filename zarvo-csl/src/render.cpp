@@ -2301,30 +2301,6 @@ void fix_punctuation(Out& root, bool in_quote) {
     }
     if (typed[pi] && typed[i]) continue;
     char p = prev->text.back();
-    if (p == ' ' && !typed[i]) {
-      // A piece after an affix that ends in a space meets what stands before the space: a
-      // sentence's separator that repeats the one before it goes (". " and ". " give ". "), and
-      // a comma or period takes the place of the space before it ("editor ," gives "editor,").
-      std::ptrdiff_t wi = static_cast<std::ptrdiff_t>(pi);
-      bool spaces_typed = false;
-      while (wi >= 0 && leaves[wi]->text.find_first_not_of(' ') == std::string::npos) {
-        spaces_typed |= typed[wi] != 0;
-        wi = before(static_cast<std::size_t>(wi));
-      }
-      if (wi < 0 || spaces_typed || typed[wi]) continue;
-      std::string& word = leaves[wi]->text;
-      const std::size_t end = word.find_last_not_of(' ');
-      const char last = word[end];
-      const bool separator = c == '.' && next.text.size() > 1 && next.text[1] == ' ';
-      if (is_mark(last) && separator && punctuation_meet(last, c) == Meet::KeepFirst) {
-        next.text.erase(0, 1);
-        if (!next.text.empty() && next.text.front() == ' ') next.text.erase(0, 1);
-      } else if (!is_mark(last) && (c == ',' || c == '.')) {
-        word.erase(end + 1);
-        for (std::size_t k = static_cast<std::size_t>(wi) + 1; k < i; ++k) leaves[k]->text.clear();
-      }
-      continue;
-    }
     if (!is_mark(p)) continue;
     Meet m = punctuation_meet(p, c);
     if (m == Meet::KeepFirst) next.text.erase(0, 1);

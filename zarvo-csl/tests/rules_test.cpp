@@ -40,7 +40,7 @@ void run(const Case& c, std::string_view want) {
 }
 
 // How output comes together: delimiters through conditions, what a substitute uses up, the
-// affixes of a date range, and punctuation where affixes meet.
+// affixes of a date range, and affixes that meet standing as written.
 TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
   const Case cases[] = {
       {"a group's delimiter stands between the children of a chosen branch",
@@ -74,14 +74,14 @@ TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
        "<citation><layout><date variable=\"issued\"><date-part name=\"year\" form=\"short\" prefix=\"'\"/>"
        "</date></layout></citation>",
        R"([{"id": "a", "type": "book", "issued": {"date-parts": [[1999], [2002]]}}])", false, "'99–'02"},
-      {"a period after an affix that ends in one and a space is dropped",
+      {"affixes stand as written where they meet: a repeated period stays",
        "<macro name=\"m\"><text variable=\"title\" suffix=\". \"/></macro>"
        "<citation><layout><text macro=\"m\" suffix=\". \"/><text variable=\"publisher\"/></layout></citation>",
-       R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])", false, "T. P"},
-      {"a delimiter's comma takes the place of the space before it",
+       R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])", false, "T. . P"},
+      {"and a delimiter's comma follows the space before it",
        "<citation><layout><group delimiter=\", \"><text value=\"editor\" suffix=\" \"/>"
        "<text variable=\"title\" font-style=\"italic\"/></group></layout></citation>",
-       R"([{"id": "a", "type": "book", "title": "Alternative"}])", false, "editor, <i>Alternative</i>"},
+       R"([{"id": "a", "type": "book", "title": "Alternative"}])", false, "editor , <i>Alternative</i>"},
   };
   for (const Case& c : cases) run(c, c.want);
 }
@@ -141,6 +141,43 @@ TEST(CslRules, SortKeysAndRepeatedAuthors) {
            "interviewer": [{"family": "Roe", "given": "Al"}]}])",
       true, nullptr};
   run(substitute_case, entries({"Jo Doe. A", "———. B", "Al Roe. C"}));
+}
+
+// Years before the common era and small years of it take their era terms; dates sort with the
+// years before the era reversed; a macro's sort key is the text it gives, initials and all.
+TEST(CslRules, EraTermsAndSortKeys) {
+  const Case cases[] = {
+      {"negative years take \"bc\", positive years under four digits \"ad\", others nothing",
+       "<citation><layout delimiter=\"; \"><date variable=\"issued\"><date-part name=\"year\"/></date>"
+       "</layout></citation>",
+       R"([{"id": "a", "type": "book", "issued": {"date-parts": [[79]]}},
+           {"id": "b", "type": "book", "issued": {"date-parts": [[-2500]]}},
+           {"id": "c", "type": "book", "issued": {"date-parts": [[999]]}},
+           {"id": "d", "type": "book", "issued": {"date-parts": [[1000]]}}])",
+       false, "79AD; 2500BC; 999AD; 1000"},
+      {"years before the era sort in reverse, ahead of those of it",
+       "<citation><sort><key variable=\"issued\"/></sort><layout delimiter=\", \"><date variable=\"issued\">"
+       "<date-part name=\"year\"/></date></layout></citation>",
+       R"([{"id": "a", "type": "book", "issued": {"date-parts": [[100]]}},
+           {"id": "b", "type": "book", "issued": {"date-parts": [[-50]]}},
+           {"id": "c", "type": "book", "issued": {"date-parts": [[50]]}},
+           {"id": "d", "type": "book", "issued": {"date-parts": [[-100]]}}])",
+       false, "100BC, 50BC, 50AD, 100AD"},
+  };
+  for (const Case& c : cases) run(c, c.want);
+  // "Jon" and "Ja" both read "J." in the macro, so the title decides; by the given names in full
+  // "Ja" would come first.
+  const Case initials{
+      "a macro that shows initials sorts by the initials",
+      "<macro name=\"who\"><names variable=\"author\"><name initialize-with=\".\"/></names></macro>"
+      "<citation><layout><text variable=\"title\"/></layout></citation>"
+      "<bibliography><sort><key macro=\"who\"/><key variable=\"title\"/></sort>"
+      "<layout><group delimiter=\" \"><names variable=\"author\"/><text variable=\"title\"/></group></layout>"
+      "</bibliography>",
+      R"([{"id": "b", "type": "book", "title": "B", "author": [{"family": "Doe", "given": "Ja"}]},
+          {"id": "a", "type": "book", "title": "A", "author": [{"family": "Doe", "given": "Jon"}]}])",
+      true, nullptr};
+  run(initials, entries({"Jon Doe A", "Ja Doe B"}));
 }
 
 // A request past its deadline, its own or that of the compilation it runs in, ends with the
