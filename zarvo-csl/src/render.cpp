@@ -272,7 +272,14 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
       l.text = upper(l.text);
     } else if (tcase == "capitalize-first" || tcase == "sentence") {
       if (tcase == "sentence") l.text = all_upper ? lower(l.text) : sentence_words(l.text);
-      if (at_start) l.text = cap_first(l.text);
+      // Only a first word in lower case is capitalised ("iPhone" stays); a no-break space ends
+      // a word too ("o.\u00a0A.").
+      if (at_start) {
+        const std::string_view t = l.text;
+        const std::size_t from = t.find_first_not_of(' ');
+        const std::size_t to = from == std::string::npos ? from : std::min(t.find(' ', from), t.find("\u00a0", from));
+        if (from != std::string::npos && !has_upper(t.substr(from, to - from))) l.text = cap_first(l.text);
+      }
     } else if (tcase == "capitalize-all") {
       std::string out;
       std::size_t i = 0;
@@ -280,7 +287,8 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
       while (i < s.size()) {
         std::size_t j = i;
         while (j < s.size() && s[j] != ' ' && s[j] != '-' && s[j] != '/') ++j;
-        out += cap_first(s.substr(i, j - i));
+        const std::string_view word = std::string_view(s).substr(i, j - i);
+        out += has_upper(word) ? std::string(word) : cap_first(word);  // lower-case words only
         if (j < s.size()) out += s[j];
         i = j + 1;
       }

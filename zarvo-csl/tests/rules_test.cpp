@@ -180,6 +180,49 @@ TEST(CslRules, EraTermsAndSortKeys) {
   run(initials, entries({"Jon Doe A", "Ja Doe B"}));
 }
 
+// Text case: capitals are added only to words in lower case, title case brings a text in
+// capitals down to its initials and keeps stop words down inside the title, and only English
+// items are put in title case.
+TEST(CslRules, TextCase) {
+  struct TextCase {
+    const char* text_case;
+    const char* title;
+    const char* want;
+  } cases[] = {
+      {"lowercase", "The iPhone", "the iphone"},
+      {"uppercase", "The iPhone", "THE IPHONE"},
+      {"capitalize-first", "a pen", "A pen"},
+      {"capitalize-first", "iPhone review", "iPhone review"},
+      {"capitalize-first", "o.\u00a0A.", "O.\u00a0A."},
+      {"capitalize-all", "an iPhone review", "An iPhone Review"},
+      {"title", "THE ART OF WAR", "The Art of War"},
+      {"title", "the iPhone and the NASA story", "The iPhone and the NASA Story"},
+      {"title", "what it is made of", "What It Is Made Of"},
+      {"title", "war: and peace", "War: And Peace"},
+      {"title", "two-thirds of it", "Two-Thirds of It"},
+  };
+  for (const TextCase& c : cases) {
+    const std::string style = std::string("<citation><layout><text variable=\"title\" text-case=\"") + c.text_case +
+                              "\"/></layout></citation>";
+    const std::string items = std::string(R"([{"id": "a", "type": "book", "title": ")") + c.title + "\"}]";
+    const Case row{c.text_case, style.c_str(), items.c_str(), false, c.want};
+    run(row, c.want);
+  }
+  // An item in another language keeps its case; under a style whose default locale is not English,
+  // only an item marked English is put in title case.
+  const char* layout = "<citation><layout delimiter=\"; \"><text variable=\"title\" text-case=\"title\"/></layout></citation>";
+  const char* items = R"([{"id": "a", "type": "book", "title": "der krieg", "language": "de"},
+                          {"id": "b", "type": "book", "title": "the war", "language": "en-GB"},
+                          {"id": "c", "type": "book", "title": "la guerre"}])";
+  run(Case{"under an English style", layout, items, false, nullptr}, "der krieg; The War; La Guerre");
+  auto german = render_json(
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"in-text\" default-locale=\"de-DE\">" +
+          std::string(layout) + "</style>",
+      items, nullptr, false);
+  ASSERT_TRUE(german.has_value()) << german.error();
+  EXPECT_EQ(*german, "der krieg; The War; la guerre");
+}
+
 // A request past its deadline, its own or that of the compilation it runs in, ends with the
 // time error rather than running on.
 TEST(CslRules, RenderingStopsAtTheDeadline) {
