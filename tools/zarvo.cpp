@@ -6,6 +6,9 @@
 //   zarvo eval --code TEXT                evaluates a text in code mode, prints the repr
 //   --timeout SECONDS (eval, compile)     stops an evaluation that runs longer with "evaluation
 //                                        took too long" (default 60; 0 means no limit)
+//   zarvo csl --style STYLE --items JSON [--citations JSON] [--bibliography]
+//                                        runs the citation processor alone; --timeout stops it
+//                                        as it stops an evaluation
 //   zarvo realize [--root DIR] [--packages DIR] FILE
 //                                        evaluates and realizes a file, prints the realized
 //                                        tree (kinds, styles in brief, byte ranges)
@@ -69,7 +72,8 @@ int usage() {
                "       zarvo compile [--timeout SECONDS] [--memory MIB] [--root DIR] [--packages DIR] [--fonts DIR]...\n"
                "                     (FILE -o OUT.pdf | --frames FILE)\n"
                "       zarvo lines [--width PT] [--justify] [--lang CODE] TEXT\n"
-               "       zarvo csl --style STYLE.csl --items ITEMS.json [--citations CITATIONS.json] [--bibliography]\n";
+               "       zarvo csl [--timeout SECONDS] --style STYLE.csl --items ITEMS.json [--citations CITATIONS.json]\n"
+               "                 [--bibliography]\n";
   return 1;
 }
 
@@ -447,6 +451,7 @@ int compile_command(const std::vector<std::string_view>& args) {
 int csl_command(const std::vector<std::string_view>& args) {
   std::string style_path, items_path, citations_path;
   bool bibliography = false;
+  std::optional<std::chrono::seconds> timeout = kDefaultTimeout;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     auto value = [&](std::string& out) {
@@ -462,6 +467,10 @@ int csl_command(const std::vector<std::string_view>& args) {
       if (!value(citations_path)) return usage();
     } else if (a == "--bibliography") {
       bibliography = true;
+    } else if (a == "--timeout" && i + 1 < args.size()) {
+      auto parsed = parse_timeout(args[++i]);
+      if (!parsed) return usage();
+      timeout = *parsed;
     } else {
       return usage();
     }
@@ -481,7 +490,9 @@ int csl_command(const std::vector<std::string_view>& args) {
   std::string style, items, citations;
   if (!read(style_path, style) || !read(items_path, items)) return 1;
   if (!citations_path.empty() && !read(citations_path, citations)) return 1;
-  auto out = zarvo::csl::render_json(style, items, citations_path.empty() ? nullptr : &citations, bibliography);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
+  auto out = zarvo::csl::render_json(style, items, citations_path.empty() ? nullptr : &citations, bibliography, deadline);
   if (!out) {
     std::cerr << "zarvo: " << out.error() << "\n";
     return 2;

@@ -373,14 +373,16 @@ std::expected<std::vector<Citation>, std::string> citations_from_json(std::strin
   return out;
 }
 
-std::expected<std::string, std::string> render_json(std::string_view style_xml, std::string_view items_json,
-                                                    const std::string* citations_json, bool bibliography) {
+std::expected<std::string, std::string> render_json(
+    std::string_view style_xml, std::string_view items_json, const std::string* citations_json, bool bibliography,
+    std::optional<std::chrono::steady_clock::time_point> deadline) {
   auto style = parse_style(style_xml);
   if (!style) return std::unexpected(style.error());
   auto items = items_from_json(items_json);
   if (!items) return std::unexpected(items.error());
   Request req;
   req.style = *style;
+  req.deadline = deadline;
   req.items = std::move(*items);
   if (citations_json) {
     auto cits = citations_from_json(*citations_json, req.items);

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "model.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo::csl {
 namespace {
@@ -271,7 +272,14 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
       l.text = upper(l.text);
     } else if (tcase == "capitalize-first" || tcase == "sentence") {
       if (tcase == "sentence") l.text = all_upper ? lower(l.text) : sentence_words(l.text);
-      if (at_start) l.text = cap_first(l.text);
+      // Only a first word in lower case is capitalised ("iPhone" stays); a no-break space ends
+      // a word too ("o.\u00a0A.").
+      if (at_start) {
+        const std::string_view t = l.text;
+        const std::size_t from = t.find_first_not_of(' ');
+        const std::size_t to = from == std::string::npos ? from : std::min(t.find(' ', from), t.find("\u00a0", from));
+        if (from != std::string::npos && !has_upper(t.substr(from, to - from))) l.text = cap_first(l.text);
+      }
     } else if (tcase == "capitalize-all") {
       std::string out;
       std::size_t i = 0;
@@ -279,7 +287,8 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
       while (i < s.size()) {
         std::size_t j = i;
         while (j < s.size() && s[j] != ' ' && s[j] != '-' && s[j] != '/') ++j;
-        out += cap_first(s.substr(i, j - i));
+        const std::string_view word = std::string_view(s).substr(i, j - i);
+        out += has_upper(word) ? std::string(word) : cap_first(word);  // lower-case words only
         if (j < s.size()) out += s[j];
         i = j + 1;
       }
@@ -682,6 +691,16 @@ std::string ordinal(const Locales& loc, long n, std::string_view gender) {
   };
   char buf[32];
   const Term* t = nullptr;
+  // Ordinals given only as "ordinal-01" to "ordinal-04", without the general "ordinal": the
+  // first three serve numbers ending in 1, 2 and 3 (not 11, 12 and 13), the fourth all others.
+  if (!one.find("ordinal", "long") && one.find("ordinal-01", "long")) {
+    if (const Term* fourth = one.find("ordinal-04", "long", gender)) {
+      const long last = n % 10, tens = n % 100 / 10;
+      std::snprintf(buf, sizeof buf, "ordinal-%02ld", last >= 1 && last <= 3 && tens != 1 ? last : 4);
+      t = one.find(buf, "long", gender);
+      return std::to_string(n) + (t ? t : fourth)->single;
+    }
+  }
   if (n < 100) {
     std::snprintf(buf, sizeof buf, "ordinal-%02ld", n);
     t = pick(buf, "whole-number");
@@ -772,14 +791,33 @@ constexpr int kMaxRenderDepth = 200;
 // disambiguation pass draws on it, and so does every walk through the macros. One cite may take
 // at most kMaxStepsPerCite of it; a request that overruns either fails.
 constexpr long kMaxStepsPerCite = 200000;
+// The clock is read once in this many steps (a step is far below a microsecond).
+constexpr unsigned kStepsPerClockRead = 1024;
 struct Budget {
   long left = 0;
   bool overrun = false;
-  // Takes one step; false once the budget is spent.
+  // The request's deadline, or the compilation's time or memory limit, has been reached.
+  enum class Stop { No, Time, Memory } stopped = Stop::No;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  unsigned ticks = 0;
+  // Takes one step; false once the budget is spent or the work must stop.
   bool spend() {
-    if (overrun) return false;
+    if (overrun || stopped != Stop::No) return false;
     if (--left < 0) overrun = true;
-    return !overrun;
+    if (++ticks % kStepsPerClockRead == 0) check_limits();
+    return !overrun && stopped == Stop::No;
+  }
+  // Reads the clock (and the compilation's account) now; true once the work must stop.
+  bool must_stop() {
+    if (stopped == Stop::No) check_limits();
+    return stopped != Stop::No;
+  }
+
+ private:
+  void check_limits() {
+    if (deadline && std::chrono::steady_clock::now() > *deadline) stopped = Stop::Time;
+    else if (const WorkAccount* account = current_work_account(); account && account->spent()) stopped = Stop::Memory;
+    else if (account && account->deadline_passed()) stopped = Stop::Time;
   }
 };
 thread_local Budget* g_budget = nullptr;
@@ -1006,6 +1044,15 @@ Out name_text(const std::string& s) {
   return t.find('<') == std::string::npos ? leaf(std::move(t)) : rich(t);
 }
 
+// The names of the entry before, for the bibliography's subsequent-author-substitute, and those
+// of the entry being rendered.
+struct RepeatedNames {
+  const std::string* substitute = nullptr;
+  std::string_view rule;  // "complete-all", "complete-each", "partial-each", "partial-first"
+  std::string previous_text, text;
+  std::vector<Name> previous_list, list;
+};
+
 struct Renderer {
   Renderer(const Style& s, const Locales& l, const Cite& c, Inherit b)
       : style(s), loc(l), cite(c), base(std::move(b)) {}
@@ -1022,9 +1069,9 @@ struct Renderer {
   const XNode* sort_key = nullptr;
   bool year_suffix_done = false;
   long steps = 0;
-  // The bibliography's subsequent-author-substitute: stands for the names of the first names
-  // element when they repeat the previous entry's.
-  const std::string* author_substitute = nullptr;
+  // The bibliography's subsequent-author-substitute, compared with the names that the first
+  // names element to show something gives.
+  RepeatedNames* repeated = nullptr;
   // The partial and per-name forms: the first names that repeat the previous entry's each give
   // way to the substitute.
   const std::string* name_substitute = nullptr;
@@ -1033,6 +1080,8 @@ struct Renderer {
   const std::vector<Name>* first_list = nullptr;  // the first names list rendered
   int depth = 0;
   int substitute_depth = 0;  // inside a substitute: names there stand for the outer element
+  // The variables that the substitute being tried has shown so far.
+  std::vector<std::string>* substitute_shown = nullptr;
   // The parts of a cite that the citation forms show on their own: the output of the first names
   // element (shown or suppressed) and of the first issued date.
   Out* author_capture = nullptr;
@@ -1079,11 +1128,25 @@ struct Renderer {
 
   Out render_children(const XNode& n, std::string_view delimiter = {}) {
     std::vector<Out> parts;
+    render_parts(n, parts);
+    return join(std::move(parts), delimiter);
+  }
+
+  // The non-empty outputs of an element's children, each a part for the delimiter of the
+  // element. A choose is no delimiting element: the children of its chosen branch are parts of
+  // their own, so the delimiter around the choose stands between them too.
+  void render_parts(const XNode& n, std::vector<Out>& parts) {
     for (const XNode& c : n.children) {
+      if (c.name == "choose") {
+        if (!spend_step() || depth >= kMaxRenderDepth) continue;
+        ++depth;
+        if (const XNode* branch = chosen_branch(c)) render_parts(*branch, parts);
+        --depth;
+        continue;
+      }
       Out o = render(c);
       if (!empty(o)) parts.push_back(std::move(o));
     }
-    return join(std::move(parts), delimiter);
   }
 
   static Out join(std::vector<Out> parts, std::string_view delimiter) {
@@ -1163,6 +1226,12 @@ struct Renderer {
     calls.called = true;
     if (rendered) calls.rendered = true;
   }
+  // A variable called by `var` gave text (`rendered`): it counts for the group around it and,
+  // inside a substitute, is used up by it.
+  void note_var(std::string_view var, bool rendered) {
+    note_call(rendered);
+    if (rendered && substitute_shown) substitute_shown->emplace_back(var);
+  }
 
   // Page ranges joined by the locale's delimiter and, for the page variable, shortened or
   // expanded by the style's format (page locators are expanded, never shortened). Only true ranges change: two
@@ -1228,7 +1297,7 @@ struct Renderer {
         year_suffix_done = true;
       }
       if (cite.ci && cite.ci->locator_marker && name == "locator" && !v.empty()) {
-        note_call(true);
+        note_var(name, true);
         Out t;
         t.transparent = cite.index;
         return decorate(std::move(t), n);
@@ -1239,7 +1308,7 @@ struct Renderer {
         v = page_range(v, style.root.get("page-range-format") == "expanded");  // shortened, never
       else if (kNumberVariables.count(name) && is_numeric(v))
         v = page_range(v, false);  // "3-5" as a range
-      note_call(!v.empty());
+      note_var(name, !v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" || name == "DOI") o.link = link_target(name, v);
       return decorate(std::move(o), n);
@@ -1326,11 +1395,15 @@ struct Renderer {
     return held == tests;
   }
 
+  const XNode* chosen_branch(const XNode& choose) {
+    for (const XNode& branch : choose.children)
+      if (branch.name == "else" || test_condition(branch)) return &branch;
+    return nullptr;
+  }
+
   Out render_choose(const XNode& n) {
-    for (const XNode& branch : n.children) {
-      if (branch.name == "else" || test_condition(branch)) return render_children(branch);
-    }
-    return {};
+    const XNode* branch = chosen_branch(n);
+    return branch ? render_children(*branch) : Out{};
   }
 
   // ---- Names -----------------------------------------------------------------------------------
@@ -1445,6 +1518,18 @@ struct Renderer {
     return out;
   }
 
+  // Under the partial and per-name rules, the first names of the list that repeat the previous
+  // entry's each give way to the substitute.
+  void repeated_names_from(const std::vector<Name>& list) {
+    if (repeated->rule == "complete-all") return;
+    const std::vector<Name>& before = repeated->previous_list;
+    std::size_t same = 0;
+    while (same < list.size() && same < before.size() && name_key(list[same]) == name_key(before[same])) ++same;
+    if (repeated->rule == "complete-each") same = same == list.size() && list.size() == before.size() ? same : 0;
+    else if (repeated->rule == "partial-first") same = std::min<std::size_t>(same, 1);
+    if (same) name_substitute = repeated->substitute, name_substitute_count = same;
+  }
+
   Out render_name_list(const std::vector<Name>& names, const Inherit& o, const XNode* name_el,
                        const XNode* et_al_el, bool count_only, std::size_t* count) {
     std::size_t n = names.size();
@@ -1532,7 +1617,8 @@ struct Renderer {
         else o.opts[k] = v;
       }
     }
-    if (sort_key) {  // a sort key's name counts win over the style's
+    if (sort_key) {  // a sort key's name counts win over the style's, and it holds no label
+      label_el = nullptr;
       o.opts["name-as-sort-order"] = "all";
       if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
       if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
@@ -1550,13 +1636,27 @@ struct Renderer {
     bool any = false;
     bool outermost = substitute_depth == 0;
     bool suppress = outermost && author_suppressed && !first_names_done;
-    // The first names element's output, kept for the forms and then shown or suppressed.
+    // The first names element to show something stands for the work's authors: its output is
+    // kept for the forms and then shown or suppressed, and in the bibliography it gives way to
+    // the substitute when it repeats the previous entry's.
     auto first_done = [&](Out result) {
-      if (outermost && !first_names_done) {
-        first_names_done = true;
-        if (author_capture) *author_capture = result;
-        if (suppress) return Out{};
+      if (!outermost || first_names_done) return result;
+      first_names_done = true;
+      if (repeated) {
+        repeated->text = plain(result);
+        if (first_list) repeated->list = *first_list;
+        // Names repeat when they name the same persons, however they are shown ("Doe" and
+        // "Doe, trans."), or read the same; what stands in for names (a title) repeats when it
+        // reads the same, and is replaced whole under any rule.
+        const bool by_names = !repeated->list.empty() && !repeated->previous_list.empty() &&
+                              same_names(repeated->list, repeated->previous_list);
+        const bool same = by_names || (!repeated->text.empty() && repeated->text == repeated->previous_text);
+        bool whole = repeated->rule == "complete-all" || repeated->list.empty();
+        if (whole && same)
+          return repeated->substitute->empty() ? Out{} : decorate(leaf(*repeated->substitute), n);
       }
+      if (author_capture) *author_capture = result;
+      if (suppress) return Out{};
       return result;
     };
     std::string_view s = vars;
@@ -1587,7 +1687,10 @@ struct Renderer {
       // What a substitute shows is used up at once: the same names later in it stay away.
       if (substitute_depth > 0) suppressed.insert(var == "editortranslator" ? std::string("editor") : var);
       std::size_t cnt = 0;
-      if (!first_names_done && !first_list) first_list = &it->second;
+      if (!first_names_done && !first_list) {
+        first_list = &it->second;
+        if (repeated) repeated_names_from(*first_list);
+      }
       substituting = name_substitute && !first_names_done && parts.empty();
       Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
       substituting = false;
@@ -1612,11 +1715,6 @@ struct Renderer {
     }
     if (any) {
       note_call(true);
-      if (author_substitute && !first_names_done && outermost) {
-        first_names_done = true;
-        if (author_substitute->empty()) return {};
-        return decorate(leaf(*author_substitute), n);
-      }
       if (count_only) return first_done(decorate(leaf(std::to_string(total)), n));
       return first_done(decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n));
     }
@@ -1625,7 +1723,10 @@ struct Renderer {
         Calls saved = calls;
         calls = {};
         ++substitute_depth;
+        std::vector<std::string> shown;
+        std::vector<std::string>* outer_shown = std::exchange(substitute_shown, &shown);
         Out o2 = c.name == "names" ? render_names(c, &n) : render(c);
+        substitute_shown = outer_shown;
         --substitute_depth;
         Calls mine = calls;
         calls = saved;
@@ -1636,27 +1737,11 @@ struct Renderer {
         }
         if (!empty(o2)) {
           note_call(true);
-          // The substitute's own variables are now used up for this cite.
-          std::set<const XNode*> seen;
-          std::function<void(const XNode&)> mark = [&](const XNode& x) {
-            if (!spend_step()) return;
-            if (auto v = x.attr("variable")) {
-              std::string_view vs = *v;
-              while (!vs.empty()) {
-                std::size_t sp = vs.find(' ');
-                suppressed.insert(std::string(vs.substr(0, sp)));
-                if (sp == std::string_view::npos) break;
-                vs = vs.substr(sp + 1);
-              }
-            }
-            if (x.macro && seen.insert(x.macro).second) mark(*x.macro);
-            for (const XNode& k : x.children) mark(k);
-          };
-          mark(c);
-          if (author_substitute && !first_names_done && outermost) {
-            first_names_done = true;
-            if (author_substitute->empty()) return {};
-            return decorate(leaf(*author_substitute), n);
+          // The variables the substitute showed are now used up for this cite; those it only
+          // tested, or that stand in branches not taken, stay available.
+          for (std::string& var : shown) {
+            if (outer_shown) outer_shown->push_back(var);
+            suppressed.insert(std::move(var));
           }
           return first_done(decorate(std::move(o2), n));
         }
@@ -1781,8 +1866,18 @@ struct Renderer {
         Out o = one(p, a);
         if (!empty(o)) first_run.push_back(std::move(o));
       }
+      // Where the start's suffix gave way, so does the prefix of the first part of the end that
+      // shows something: affixes that enclose a part stand once around the whole range
+      // ("(1984–1986)"), while a prefix alone still marks each end ("'99–'02").
+      const bool enclosed = !parts[last].get("suffix").empty();
+      std::size_t first_shown = enclosed ? lo : hi + 1;
+      suffix_state = year_suffix_done;
+      while (first_shown < hi && date_part(parts[first_shown], b, date.season).empty()) ++first_shown;
+      year_suffix_done = suffix_state;
       for (std::size_t i = lo; i <= hi; ++i) {
-        Out o = one(parts[i], b);
+        XNode p = parts[i];
+        if (i == first_shown) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "prefix"; });
+        Out o = one(p, b);
         if (!empty(o)) second_run.push_back(std::move(o));
       }
       Out r;
@@ -1803,7 +1898,7 @@ struct Renderer {
       return {};
     }
     const Date& date = it->second;
-    note_call(true);
+    note_var(var, true);
     if (sort_key) {
       // A sort key holds only the parts the date element shows.
       bool month = false, day = false;
@@ -1873,13 +1968,14 @@ struct Renderer {
   Out render_number(const XNode& n) {
     std::string var(n.get("variable"));
     std::string v = value(var);
-    note_call(!v.empty());
+    note_var(var, !v.empty());
     if (v.empty()) return {};
     if (!is_numeric(v)) return decorate(rich(v), n);
     if (sort_key) return leaf(number_key(v));
     std::string_view form = n.get("form", "numeric");
     const Term* t = loc.find(var, "long");
     std::string gender = t ? t->gender : "";
+    const std::string_view dash = var == "page" || var == "locator" ? "\u2013" : "-";
     std::string out;
     std::size_t i = 0;
     while (i < v.size()) {
@@ -1896,8 +1992,12 @@ struct Renderer {
         else out += v.substr(i, j - i);
         i = j;
       } else if (v[i] == '-') {
-        out += "\u2013";
+        // Numbers joined by a hyphen lose the spaces between them; only page ranges and
+        // locators take the en dash.
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += dash;
         ++i;
+        while (i < v.size() && v[i] == ' ') ++i;
       } else if (v[i] == ',' || v[i] == '&') {
         while (!out.empty() && out.back() == ' ') out.pop_back();
         out += v[i] == ',' ? ", " : " & ";
@@ -2382,6 +2482,11 @@ class Sorter {
   std::unique_ptr<icu::Collator> collator_;
 };
 
+// The error of a request that had to stop.
+std::unexpected<std::string> stopped_error(const Budget& budget) {
+  return std::unexpected(std::string(budget.stopped == Budget::Stop::Memory ? kRenderOutOfMemory : kRenderTookTooLong));
+}
+
 }  // namespace
 
 std::string bibliography_html(const RenderedBibliography& bib) {
@@ -2395,6 +2500,7 @@ std::expected<Output, std::string> render(const Request& request) {
   if (!request.style) return std::unexpected(std::string("no style given"));
   const Style& style = *request.style;
   Budget budget;
+  budget.deadline = request.deadline;
   std::size_t works = request.items.size() + 1;
   for (const Citation& c : request.citations) works += c.items.size();
   budget.left = kMaxStepsPerCite * 4 * static_cast<long>(std::min<std::size_t>(works, 1u << 20));
@@ -2573,13 +2679,31 @@ std::expected<Output, std::string> render(const Request& request) {
             if (auto g = global.find(name_key((*names)[k])); g != global.end()) given_levels[i][g->first] = g->second;
       for (std::size_t i : bib_order) set_text(i);
     }
+    // How many names the works show before the rest of their lists are the same for all of
+    // them: names past those tell none of the works apart.
+    auto names_that_differ = [&](const std::vector<std::size_t>& works) -> std::size_t {
+      std::size_t most = 0;
+      for (std::size_t i : works)
+        if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+      const auto name_at = [&](std::size_t i, std::size_t k) -> const Name* {
+        const auto* names = cite_names(i);
+        return names && k < names->size() ? &(*names)[k] : nullptr;
+      };
+      for (std::size_t k = most; k-- > 0;) {
+        const Name* first = name_at(works.front(), k);
+        for (std::size_t i : works) {
+          const Name* other = name_at(i, k);
+          if (!first != !other || (first && name_key(*first) != name_key(*other))) return k + 1;
+        }
+      }
+      return 0;
+    };
     if (add_names_step) {
       for (auto group : groups()) {
-        std::size_t most = 0;
-        for (std::size_t i : group)
-          if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+        if (budget.must_stop()) break;
         std::vector<std::size_t> left = group;
-        for (int extra = 1; extra <= static_cast<int>(most) && !left.empty(); ++extra) {
+        std::size_t differ = names_that_differ(left);
+        for (int extra = 1; extra <= static_cast<int>(differ) && !left.empty(); ++extra) {
           std::vector<int> was;
           for (std::size_t i : left) was.push_back(add_names[i]);
           std::size_t k = 0;
@@ -2608,7 +2732,10 @@ std::expected<Output, std::string> render(const Request& request) {
                   else given_levels[i].erase(key);
                 });
           }
+          const std::size_t before_erase = left.size();
           std::erase_if(left, [&](std::size_t i) { return !alike(i); });
+          if (budget.must_stop()) break;
+          if (!left.empty() && left.size() < before_erase) differ = names_that_differ(left);
         }
       }
     }
@@ -2787,10 +2914,7 @@ std::expected<Output, std::string> render(const Request& request) {
           Renderer fr{cstyle, cloc, cite, base_options(cstyle, bib)};
           fr.english = english_item(*cite.item, cloc);
           std::vector<Out> parts;
-          for (const XNode& child : bib_layout.children) {
-            Out o = fr.render(child);
-            if (!empty(o)) parts.push_back(std::move(o));
-          }
+          fr.render_parts(bib_layout, parts);
           if (bib->attr("second-field-align") && parts.size() > 1) parts.erase(parts.begin());
           body = fr.decorate(Renderer::join(std::move(parts), bib_layout.get("delimiter")), bib_layout, false);
           break;
@@ -3019,9 +3143,9 @@ std::expected<Output, std::string> render(const Request& request) {
     bool second_field = style.bibliography->attr("second-field-align") != nullptr;
     const XNode* layout = style.bibliography->child("layout");
     const std::string* substitute = style.bibliography->attr("subsequent-author-substitute");
-    std::string previous_names;
-    std::vector<Name> previous_list;
-    std::string_view rule = style.bibliography->get("subsequent-author-substitute-rule", "complete-all");
+    RepeatedNames repeated;
+    repeated.substitute = substitute;
+    repeated.rule = style.bibliography->get("subsequent-author-substitute-rule", "complete-all");
     for (std::size_t i : bib_order) {
       Cite cite;
       cite.item = &request.items[i];
@@ -3032,30 +3156,15 @@ std::expected<Output, std::string> render(const Request& request) {
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
       r.english = english_item(*cite.item, loc);
       if (substitute) {
-        std::string names;
-        std::vector<Name> list;
-        if (const XNode* first = first_names(*layout)) {
-          Renderer probe{style, loc, cite, base_options(style, style.bibliography)};
-          names = plain(probe.render_names(*first));
-          if (probe.first_list) list = *probe.first_list;
-        }
-        // What stands in for names (a title) is replaced whole when it repeats, under any rule.
-        if (rule == "complete-all" || list.empty()) {
-          if (!names.empty() && names == previous_names) r.author_substitute = substitute;
-        } else {
-          std::size_t same = 0;
-          while (same < list.size() && same < previous_list.size() && name_key(list[same]) == name_key(previous_list[same])) ++same;
-          if (rule == "complete-each") same = same == list.size() && list.size() == previous_list.size() ? same : 0;
-          else if (rule == "partial-first") same = std::min<std::size_t>(same, 1);
-          if (same) r.name_substitute = substitute, r.name_substitute_count = same;
-        }
-        previous_names = names;
-        previous_list = std::move(list);
+        repeated.text.clear();
+        repeated.list.clear();
+        r.repeated = &repeated;
       }
       std::vector<Out> parts;
-      for (const XNode& c : layout->children) {
-        Out o = r.render(c);
-        if (!empty(o)) parts.push_back(std::move(o));
+      r.render_parts(*layout, parts);
+      if (substitute) {
+        repeated.previous_text = std::move(repeated.text);
+        repeated.previous_list = std::move(repeated.list);
       }
       if (parts.empty()) continue;  // a work the layout shows nothing of has no entry
       BibliographyEntry e;
@@ -3115,6 +3224,7 @@ std::expected<Output, std::string> render(const Request& request) {
     }
     output.bibliography = std::move(bib);
   }
+  if (budget.must_stop()) return stopped_error(budget);
   if (budget.overrun) return std::unexpected(std::string("the style's macros expand into too much output"));
   return output;
 }

@@ -4,6 +4,7 @@
 // citations in document order and the style; they get back one rendered citation per request and
 // the rendered bibliography, as a small tree of formatted text (`Child`).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -97,6 +98,9 @@ struct Request {
   // The bibliography lists the cited works; with `all_items` every item of `items`.
   bool all_items = false;
   bool html = true;  // the HTML of citations and entries too, beside their children
+  // When the work must be done by (beside the deadline and memory of the compilation open on
+  // the calling thread, which bind too): past it, rendering stops with kRenderTookTooLong.
+  std::optional<std::chrono::steady_clock::time_point> deadline{};
 };
 
 // ---- Output tree -------------------------------------------------------------------------------
@@ -187,8 +191,15 @@ bool style_has_bibliography(const Style& style);
 // The style's `default-locale` attribute, empty when it has none.
 const std::string& style_default_locale(const Style& style);
 
-// Formats every citation of the request and the bibliography. Fails only on a citation item that
-// names no item of the request.
+// The errors of a request stopped at its deadline, or at the memory limit of the compilation
+// it runs in.
+inline constexpr std::string_view kRenderTookTooLong = "formatting the citations took too long";
+inline constexpr std::string_view kRenderOutOfMemory = "formatting the citations needs more memory than the compilation may hold";
+
+// Formats every citation of the request and the bibliography. Fails on a citation item that
+// names no item of the request, on macros that expand into too much output, and once the
+// deadline has passed (kRenderTookTooLong, kRenderOutOfMemory): the first pass, sorting and
+// disambiguation all stop there.
 std::expected<Output, std::string> render(const Request& request);
 
 // The bibliography as the developer tool prints it: `<div class="csl-bib-body">` with one line per

@@ -2,7 +2,9 @@
 // CSL-JSON input for the developer tool and the fixture tests: items, and citations in the tool's
 // form or in the fixture form.
 
+#include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,10 @@ std::expected<std::vector<Citation>, std::string> citations_from_json(std::strin
                                                                       const std::vector<Item>& items);
 
 // Runs a style on CSL-JSON input as the developer tool does: one line per citation, or with
-// `bibliography` the HTML bibliography of the cited items (all items without citations).
-std::expected<std::string, std::string> render_json(std::string_view style_xml, std::string_view items_json,
-                                                    const std::string* citations_json, bool bibliography);
+// `bibliography` the HTML bibliography of the cited items (all items without citations). The
+// rendering stops at `deadline` (see `Request::deadline`).
+std::expected<std::string, std::string> render_json(
+    std::string_view style_xml, std::string_view items_json, const std::string* citations_json, bool bibliography,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 }  // namespace zarvo::csl

@@ -12,6 +12,7 @@
 #include "bibliography/works_display.h"
 #include "link/link_access.h"
 #include "zarvo/csl/csl.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/elements/lists.h"
@@ -166,7 +167,14 @@ WorksResult generate_works(Engine& eval, const Tracked<Introspector>& index) {
     request.all_items = true;
     for (std::size_t e = 0; e < entries.items.size(); ++e) item_index(e);
   }
+  // The processor stops at the compile's deadline, in every pass it makes.
+  request.deadline = eval.deadline;
+  if (!request.deadline)
+    if (const CompileBudget* budget = current_compile_budget()) request.deadline = budget->deadline();
   auto output = csl::render(request);
+  // Stopped at the time or memory limit, it says so.
+  if (!output && (output.error() == csl::kRenderTookTooLong || output.error() == csl::kRenderOutOfMemory))
+    return std::unexpected(Str(output.error()));
   // Only works that exist are handed over, so this is a fault of the processor.
   if (!output) return std::unexpected(Str("failed to format citations (" + output.error() + ")"));
 
