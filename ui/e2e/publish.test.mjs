@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, startSession, until } from './harness.mjs'
+import { artefactDir, endSession, startSession, until } from './harness.mjs'
 import { startStandIn } from '../tools/assistant-standin.mjs'
 
 const out = artefactDir()
@@ -74,6 +74,17 @@ test('the assistant writes a description through the back end, with a working "T
   await page.getByLabel('Folivri service address').fill('http://assistant.example.com')
   await page.getByText('must use HTTPS').waitFor()
   await page.getByLabel('Folivri service address').fill(standIn.url)
+  // The author agrees to the address with the code Folivra shows outside the page (here, to the
+  // test control); nothing is sent before that.
+  const tab = page.getByTestId('assistant-tab')
+  await tab.getByRole('button', { name: 'Confirm this address' }).click()
+  const shown = await until(async () => {
+    const code = (await session.app.control('GET', '/test/state')).assistantCode
+    return code && code.address === standIn.url ? code.code : null
+  }, { what: 'the confirmation code', timeout: 30000 })
+  await page.getByLabel('Confirmation code').fill(shown)
+  await tab.getByRole('button', { name: 'Confirm', exact: true }).click()
+  await page.getByText('Folivra may send your book’s text to this address.').waitFor()
 
   standIn.setMode('rate-limit')
   await page.getByTestId('assistant-card-description').getByRole('button', { name: 'Generate' }).click()
@@ -81,9 +92,6 @@ test('the assistant writes a description through the back end, with a working "T
   await dialog.getByRole('button', { name: 'Generate Description' }).click()
   await dialog.getByText('Your manuscript is very short (0 words).').waitFor()
   await dialog.getByRole('button', { name: 'Generate Anyway' }).click()
-  // The first request to the new address waits until the author has seen it and agreed.
-  const asked = await answerDialog(session.app, 'plugin:dialog|message', true)
-  assert.match(asked.args.message, new RegExp(`send the text of your book to ${standIn.url.replace(/[.]/g, '\\.')}`))
   await dialog.getByText('Too many requests. Please wait a moment and try again.').waitFor()
   await page.screenshot({ path: path.join(out, 'assistant-error.png') })
 
