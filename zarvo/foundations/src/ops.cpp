@@ -179,6 +179,9 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
     case Tag::Args: return args_eq(a.as_args(), b.as_args());
     case Tag::Type: return &a.as_type() == &b.as_type();
     case Tag::Module: return a.as_module().name() == b.as_module().name() && a.as_module().same_body(b.as_module());
+    // Gradients and tilings compare by what they were made from, so a gradient equals itself and
+    // two made from the same arguments are equal: a value that differed from itself would make
+    // `x == x`, `x in (x,)` and the deduplication of an array holding it lie.
     case Tag::Gradient:
       if (a.as_gradient().kind != b.as_gradient().kind) return false;
       [[fallthrough]];
