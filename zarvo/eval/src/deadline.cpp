@@ -1,6 +1,7 @@
 #include "zarvo/eval/deadline.h"
 
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/foundations/stop_check.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +29,18 @@ DiagList layout_deadline_error(Span span) {
   return DiagList{diagnostic_with_hint(std::move(d), "the compilation was stopped at its time limit; "
                                                      "look for content that grows without end")};
 }
+
+namespace {
+// The built-ins' long loops stop where evaluation would: an engine without a deadline of its
+// own (or none) meets the compilation's through its budget.
+std::optional<DiagList> builtin_stop(const Engine* engine, Span span) {
+  if (!deadline_passed(engine ? *engine : Engine{})) return std::nullopt;
+  return eval_deadline_error(span);
+}
+struct StopCheckInstaller {
+  StopCheckInstaller() { install_stop_check(&builtin_stop); }
+} const kStopCheckInstaller;
+}  // namespace
 
 void forget_if_cut_short(const Engine& engine) {
   if (!engine.world || !deadline_passed(engine)) return;
