@@ -484,7 +484,7 @@ TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
     const char* message;
   };
   const Case cases[] = {
-      {"#block(width: calc.inf * 1pt, height: 1pt)", "cannot expand into infinite width"},
+      {"#block(width: calc.inf * 1pt, height: 1pt)", "cannot lay out content of infinite size"},
       {"#set page(height: 100pt)\n#block(height: 300pt, breakable: false)[x]",
        "content is taller than the region and overflows it"},
       {"#set page(height: auto)\n#block(height: 100%)[x]", "content is taller than the region and overflows it"},
@@ -501,6 +501,60 @@ TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
       found = found || d.message.view() == c.message;
     }
     EXPECT_TRUE(found) << c.source << "\n" << diagnostics_text(all);
+  }
+}
+
+// The isolates that keep an inline formula left to right among right-to-left words steer the
+// bidirectional order only: no glyph stands for them, so copied text holds none.
+TEST(Compile, IsolatesAroundAFormulaDrawNothing) {
+  for (const char* source : {"#set text(dir: rtl)\nمرحبا $a + b = c$ عالم", "مرحبا $a + b = c$ عالم"}) {
+    SCOPED_TRACE(source);
+    Outcome out;
+    run(out, source);
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    EXPECT_NE(dump.find(" text "), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\u2066"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\u2069"), std::string::npos) << dump;
+  }
+}
+
+// An infinite size is refused where the document gives it, whichever argument or set rule
+// it reaches and whatever its unit, before any layout could meet it.
+TEST(Compile, InfiniteSizesAreRefusedAtTheirArgument) {
+  const char* const inf = "calc.inf * 1pt";
+  const char* const sources[] = {
+      "#box(baseline: @)[a]", "#text(top-edge: @)[a]", "#set text(top-edge: @)\na", "#text(bottom-edge: @)[a]",
+      "#page(margin: @)[a]", "#set page(margin: @)\na", "#table(inset: @)[a]", "#set table(inset: @)\n#table[a]",
+      "#grid(inset: @)[a]", "#set grid(inset: @)\n#grid[a]", "#table(table.cell(inset: @)[a])",
+      "#set table.cell(inset: @)\n#table[a]", "#grid(grid.cell(inset: @)[a])", "#set grid.cell(inset: @)\n#grid[a]",
+      "#terms(indent: @)[/ a: b]", "#set terms(indent: @)\n/ a: b", "#terms(hanging-indent: @)[/ a: b]",
+      "#set terms(hanging-indent: @)\n/ a: b", "#block(width: @)[a]", "#h(@)",
+  };
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const char* source : sources) {
+    std::string text(source);
+    text.replace(text.find('@'), 1, inf);
+    cases.emplace_back(std::move(text), inf);
+  }
+  cases.emplace_back("#box(baseline: 1e308pt * 10)[a]", "1e308pt * 10");
+  cases.emplace_back("#box(baseline: calc.inf * 1em)[a]", "calc.inf * 1em");
+  cases.emplace_back("#box(baseline: calc.inf * 1%)[a]", "calc.inf * 1%");
+  for (const auto& [source, given] : cases) {
+    SCOPED_TRACE(source);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(source));
+    world.set_fonts(test_fonts());
+    Tracer tracer;
+    const SourceResult<Document> result = compile(world, tracer, {});
+    ASSERT_FALSE(result);
+    const Diagnostic& d = result.error().front();
+    EXPECT_EQ(d.message.view(), "cannot lay out content of infinite size");
+    const auto file = world.source(world.main());
+    ASSERT_TRUE(file);
+    const auto range = file->range(d.span);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(source.substr(range->start, range->end - range->start), given);
   }
 }
 
