@@ -1151,6 +1151,16 @@ TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
   EXPECT_EQ(out.tracer.warnings().size(), 2u) << messages;
 }
 
+// The old location argument of `final` names what it takes, a location first.
+TEST(Compile, FinalRefusesWhatIsNoLocation) {
+  const DumpCase cases[] = {
+      {"#context counter(heading).final(1)", "expected location or none, found integer", true},
+      {"#context state(\"s\").final(1)", "expected location or none, found integer", true},
+      {"#context counter(heading).final(here()).first()", "text \"0\""},
+  };
+  run_dump_cases(cases);
+}
+
 // The text settings as paragraphs and text items carry them out.
 TEST(CompileText, SettingsReachTheLines) {
   using Case = DumpCase;
