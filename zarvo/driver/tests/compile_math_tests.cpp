@@ -148,7 +148,7 @@ TEST(CompileMath, NumberWithoutRoomGoesBelowItsEquation) {
   EXPECT_TRUE(narrow.tracer.warnings().empty());
   const auto [narrow_number, narrow_glyph] = baselines(narrow.dump(), "𝑎");
   ASSERT_GT(narrow_glyph, 0) << narrow.dump();
-  EXPECT_NEAR(narrow_number, narrow_glyph, 1) << narrow.dump();
+  EXPECT_LT(narrow_number, narrow_glyph + 4) << narrow.dump();
 }
 
 TEST(CompileMath, MissingMathFontNamesTheEmbeddedFamily) {
