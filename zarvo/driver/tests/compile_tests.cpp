@@ -504,6 +504,31 @@ TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
   }
 }
 
+// The vertical position of the first text item showing `text`, from a frame dump (-1: none).
+double text_y(const std::string& dump, const std::string& text) {
+  const std::size_t at = dump.find("text \"" + text + "\"");
+  if (at == std::string::npos) return -1;
+  const std::size_t line = dump.rfind('\n', at) + 1;
+  return std::stod(dump.substr(dump.find(", ", line) + 2));
+}
+
+// Fractional spacing fills what its region leaves over, so content aligned in that region has
+// no room left to move in: it spans the region from its top to its bottom and stays inside.
+TEST(Compile, AlignedContentStaysInARegionFilledByFractionalSpacing) {
+  for (const char* align : {"horizon", "bottom", "top"}) {
+    SCOPED_TRACE(align);
+    Outcome out;
+    run(out, std::string("#set page(width: 200pt, height: 300pt, margin: 0pt)\n#block(height: 100pt)[#align(") + align +
+                 ")[r1 #v(1fr) r1b]]\nafter");
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    EXPECT_LT(text_y(dump, "r1"), 15) << dump;
+    EXPECT_GT(text_y(dump, "r1b"), 85) << dump;
+    EXPECT_LE(text_y(dump, "r1b"), 100) << dump;
+    EXPECT_GT(text_y(dump, "after"), 100) << dump;
+  }
+}
+
 // The isolates that keep an inline formula left to right among right-to-left words steer the
 // bidirectional order only: no glyph stands for them, so copied text holds none.
 TEST(Compile, IsolatesAroundAFormulaDrawNothing) {
