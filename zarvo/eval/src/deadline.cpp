@@ -34,7 +34,8 @@ namespace {
 // The built-ins' long loops stop where evaluation would: an engine without a deadline of its
 // own (or none) meets the compilation's through its budget.
 std::optional<DiagList> builtin_stop(const Engine* engine, Span span) {
-  if (!deadline_passed(engine ? *engine : Engine{})) return std::nullopt;
+  const bool passed = engine ? deadline_passed(*engine) : deadline_passed(Engine{});
+  if (!passed) return std::nullopt;
   return eval_deadline_error(span);
 }
 struct StopCheckInstaller {

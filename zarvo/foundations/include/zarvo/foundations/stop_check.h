@@ -5,6 +5,7 @@
 // evaluator's, so it installs the check at start-up; without it nothing stops.
 
 #include <cstddef>
+#include <optional>
 
 #include "zarvo/foundations/diag.h"
 
