@@ -310,11 +310,11 @@ TEST(Array, SortingAndDeduplication) {
       {"dedup", {Arr({F(NAN), F(NAN)})}, {}, "(NaN, NaN)"},
       // Values of different kinds that are equal all the same are found as duplicates.
       {"dedup",
-       {Arr({I(2), I(0), F(-0.0), F(2.0), S("str"), Value::type(kStrType), Pt(1), Value::relative(Rel{Ratio{}, Length::points(1)}),
+       {Arr({I(2), I(0), F(-0.0), F(2.0), S("string"), Value::type(kStrType), Pt(1), Value::relative(Rel{Ratio{}, Length::points(1)}),
              Value::ratio(Ratio::of(0.5)), Value::relative(Rel{Ratio::of(0.5), Length{}}), Pt(0), Value::ratio(Ratio{}),
              Value::relative(Rel{})})},
        {},
-       "(2, 0, \"str\", 1pt, 50%, 0pt, 0%)"},
+       "(2, 0, \"string\", 1pt, 50%, 0pt, 0%)"},
       {"dedup", {Arr({Arr({I(1), S("a")}), Arr({F(1.0), S("a")}), Arr({I(1)}), Arr({Arr({I(1)})}), Arr({Arr({F(1.0)})})})},
        {},
        "((1, \"a\"), (1,), ((1,),))"},
