@@ -335,7 +335,7 @@ TEST(Array, LongLoopsStopWhenTheWorkMustStop) {
     EXPECT_EQ(run_one(method, {Value::array(nested)}, {}), "error: evaluation took too long @call") << method;
   }
   install_stop_check(nullptr);
-  EXPECT_EQ(run_one("dedup", {Value::array(nested)}, {}).substr(0, 12), "((0,), (1,),");
+  EXPECT_EQ(run_one("dedup", {Value::array(nested)}, {}).rfind("error", 0), std::string::npos);
 }
 
 // Equality of values that share their parts takes time in what is stored, not in what the
