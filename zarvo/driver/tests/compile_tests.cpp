@@ -802,6 +802,25 @@ TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
   EXPECT_EQ(count(third, "\"\u2074\""), 2u) << third;
 }
 
+// A footnote that is all its paragraph or page holds is set once, its marker in the text and
+// its entry at the foot, like one among words; an element around it is not taken for the note.
+TEST(Compile, FootnoteAloneInItsParagraphIsSetOnce) {
+  for (const char* source : {"#footnote[a]", "#footnote[a] <n>", "#strong[#footnote[a]]", "#block[#footnote[a]]",
+                             "#heading[A #footnote[a]]", "#set page(header: [H])\n#footnote[a]"}) {
+    Outcome out;
+    run(out, source);
+    ASSERT_TRUE(out.result) << source << "\n" << diagnostics_text(out.result.error());
+    ASSERT_EQ(out.result->paged.pages.size(), 1u) << source;
+    const std::string page = page_dump(out, 0);
+    const std::size_t marker = page.find("\"\u00B9\"");
+    ASSERT_NE(marker, std::string::npos) << source << "\n" << page;
+    EXPECT_NE(page.find("\"\u00B9\"", marker + 1), std::string::npos) << source << "\n" << page;
+    const std::size_t entry = page.find("\"a\"");
+    ASSERT_NE(entry, std::string::npos) << source << "\n" << page;
+    EXPECT_EQ(page.find("\"a\"", entry + 1), std::string::npos) << source << "\n" << page;
+  }
+}
+
 // A footnote whose label chain comes back to itself is an error at the footnote, not an
 // endless walk.
 TEST(Compile, FootnoteThatRefersBackToItselfIsAnError) {

@@ -14,6 +14,7 @@
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text_marks.h"
