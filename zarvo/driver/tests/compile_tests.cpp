@@ -651,7 +651,7 @@ TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
   Outcome unbounded;
   run(unbounded, "#context measure(layout(size => block(width: 5pt, height: size.height)[x]))");
   ASSERT_FALSE(unbounded.result);
-  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot expand into infinite height");
+  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot lay out content of infinite size");
   EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
 }
 
