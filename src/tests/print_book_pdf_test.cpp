@@ -88,7 +88,15 @@ TEST(PrintWorld, ReadsNoSourceAndIgnoresTheDateOffset) {
   for (const std::string_view call : {"#read(\"/main.zvo\")", "#read(\"main.zvo\")"}) {
     auto own = compile_markup_to_pdf(std::string(call) + "\nText.", {});
     ASSERT_FALSE(own) << call;
-    EXPECT_NE(own.error().find("file not found (searched at /main.zvo)"), std::string::npos) << own.error();
+    EXPECT_NE(own.error().find("file not found (searched at main.zvo)"), std::string::npos) << own.error();
+  }
+  // A missing picture and a missing module are named by their project path without the root.
+  for (const auto& [call, path] : {std::pair{"#image(\"/img/none.png\")", "img/none.png"},
+                                   std::pair{"#import \"lib/x.zvo\": *", "lib/x.zvo"}}) {
+    auto missing = compile_markup_to_pdf(std::string(call) + "\nText.", {});
+    ASSERT_FALSE(missing) << call;
+    EXPECT_NE(missing.error().find("file not found (searched at " + std::string(path) + ")"), std::string::npos)
+        << missing.error();
   }
 }
 

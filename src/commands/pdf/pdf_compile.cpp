@@ -145,7 +145,7 @@ void wait_for_release() {
 // and however it is exported.
 class BookWorld final : public zarvo::MemoryWorld {
  public:
-  BookWorld() : MemoryWorld("/main.zvo") {}
+  BookWorld() : MemoryWorld("/main.zvo") { set_message_paths(zarvo::MessagePaths::Rootless); }
 
   void add_source(std::string_view path, zarvo::Bytes text) {
     sources_.insert(file_id(path));
@@ -154,7 +154,7 @@ class BookWorld final : public zarvo::MemoryWorld {
 
   zarvo::StrResult<zarvo::Bytes> file(zarvo::FileId id) const override {
     if (sources_.contains(id)) {
-      return std::unexpected(zarvo::Str("file not found (searched at " + std::string(zarvo::syntax::file_id_path(id).rooted()) + ")"));
+      return std::unexpected(not_found(id));
     }
     return MemoryWorld::file(id);
   }

@@ -24,13 +24,15 @@ FileId id_of(std::string_view path) {
 // A parsed file costs about its text again in nodes, line starts and spans.
 std::size_t parsed_bytes(const syntax::SourceFile& file) { return file.text().size() * 8 + 256; }
 
-Str not_found(FileId id) {
-  return Str("file not found (searched at " + std::string(syntax::file_id_path(id).rooted()) + ")");
-}
-
 }  // namespace
 
 MemoryWorld::MemoryWorld(std::string_view main_path) : main_(id_of(main_path)) {}
+
+Str MemoryWorld::not_found(FileId id) const {
+  const syntax::ProjectPath& path = syntax::file_id_path(id);
+  const std::string_view shown = message_paths_ == MessagePaths::Rootless ? path.rootless() : path.rooted();
+  return Str("file not found (searched at " + std::string(shown) + ")");
+}
 
 void MemoryWorld::add_file(std::string_view path, Bytes bytes) { files_[id_of(path)] = std::move(bytes); }
 

@@ -118,23 +118,37 @@ TEST(CompileMath, RefusedWithAClearError) {
   run_cases(cases);
 }
 
-// A block equation too wide for its number beside it keeps the number at the region's edge, and
-// the author hears that the number covers the equation, at the equation.
-TEST(CompileMath, NumberOverlappingItsEquationIsReported) {
+// A block equation too wide for its number beside it has the number on a line of its own
+// below it, at the region's end; one with room keeps it on its line. Neither is warned of.
+TEST(CompileMath, NumberWithoutRoomGoesBelowItsEquation) {
   const std::string setup = "#set page(width: 12cm, height: auto)\n#set math.equation(numbering: \"(1)\")\n";
+  // The baseline of the number's text and of the equation's first glyph, from the frame dump.
+  auto baselines = [](const std::string& dump, const std::string& glyph) {
+    auto y_of = [&](const std::string& text) {
+      const std::size_t at = dump.find("text \"" + text + "\"");
+      if (at == std::string::npos) return -1.0;
+      const std::size_t line = dump.rfind('\n', at) + 1;
+      const std::size_t comma = dump.find(", ", line);
+      return std::stod(dump.substr(comma + 2));
+    };
+    return std::pair{y_of("(1)"), y_of(glyph)};
+  };
   Outcome wide;
   run(wide, setup +
                 "$ a + b - c times d = e, quad a < b <= c, quad -x, quad x := y, quad f: A -> B, quad sin(x) dot.c 2 $ "
                 "<wide>\n");
   ASSERT_TRUE(wide.result) << diagnostics_text(wide.result.error());
-  ASSERT_EQ(wide.tracer.warnings().size(), 1u);
-  const Diagnostic& w = wide.tracer.warnings()[0];
-  EXPECT_EQ(w.message.view(), "equation number overlaps the equation");
-  EXPECT_FALSE(w.span.is_detached());
+  EXPECT_TRUE(wide.tracer.warnings().empty());
+  const auto [wide_number, wide_glyph] = baselines(wide.dump(), "𝑎");
+  ASSERT_GT(wide_glyph, 0) << wide.dump();
+  EXPECT_GT(wide_number, wide_glyph + 5) << wide.dump();
   Outcome narrow;
   run(narrow, setup + "$ a + b = c $\n");
   ASSERT_TRUE(narrow.result) << diagnostics_text(narrow.result.error());
   EXPECT_TRUE(narrow.tracer.warnings().empty());
+  const auto [narrow_number, narrow_glyph] = baselines(narrow.dump(), "𝑎");
+  ASSERT_GT(narrow_glyph, 0) << narrow.dump();
+  EXPECT_LT(narrow_number, narrow_glyph + 4) << narrow.dump();
 }
 
 TEST(CompileMath, MissingMathFontNamesTheEmbeddedFamily) {

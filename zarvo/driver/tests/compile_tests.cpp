@@ -484,7 +484,7 @@ TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
     const char* message;
   };
   const Case cases[] = {
-      {"#block(width: calc.inf * 1pt, height: 1pt)", "cannot expand into infinite width"},
+      {"#block(width: calc.inf * 1pt, height: 1pt)", "cannot lay out content of infinite size"},
       {"#set page(height: 100pt)\n#block(height: 300pt, breakable: false)[x]",
        "content is taller than the region and overflows it"},
       {"#set page(height: auto)\n#block(height: 100%)[x]", "content is taller than the region and overflows it"},
@@ -501,6 +501,85 @@ TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
       found = found || d.message.view() == c.message;
     }
     EXPECT_TRUE(found) << c.source << "\n" << diagnostics_text(all);
+  }
+}
+
+// The vertical position of the first text item showing `text`, from a frame dump (-1: none).
+double text_y(const std::string& dump, const std::string& text) {
+  const std::size_t at = dump.find("text \"" + text + "\"");
+  if (at == std::string::npos) return -1;
+  const std::size_t line = dump.rfind('\n', at) + 1;
+  return std::stod(dump.substr(dump.find(", ", line) + 2));
+}
+
+// Fractional spacing fills what its region leaves over, so content aligned in that region has
+// no room left to move in: it spans the region from its top to its bottom and stays inside.
+TEST(Compile, AlignedContentStaysInARegionFilledByFractionalSpacing) {
+  for (const char* align : {"horizon", "bottom", "top"}) {
+    SCOPED_TRACE(align);
+    Outcome out;
+    run(out, std::string("#set page(width: 200pt, height: 300pt, margin: 0pt)\n#block(height: 100pt)[#align(") + align +
+                 ")[r1 #v(1fr) r1b]]\nafter");
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    EXPECT_LT(text_y(dump, "r1"), 15) << dump;
+    EXPECT_GT(text_y(dump, "r1b"), 85) << dump;
+    EXPECT_LE(text_y(dump, "r1b"), 100) << dump;
+    EXPECT_GT(text_y(dump, "after"), 100) << dump;
+  }
+}
+
+// The isolates that keep an inline formula left to right among right-to-left words steer the
+// bidirectional order only: no glyph stands for them, so copied text holds none.
+TEST(Compile, IsolatesAroundAFormulaDrawNothing) {
+  for (const char* source : {"#set text(dir: rtl)\nمرحبا $a + b = c$ عالم", "مرحبا $a + b = c$ عالم"}) {
+    SCOPED_TRACE(source);
+    Outcome out;
+    run(out, source);
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    const std::string dump = out.dump();
+    EXPECT_NE(dump.find(" text "), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\u2066"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\u2069"), std::string::npos) << dump;
+  }
+}
+
+// An infinite size is refused where the document gives it, whichever argument or set rule
+// it reaches and whatever its unit, before any layout could meet it.
+TEST(Compile, InfiniteSizesAreRefusedAtTheirArgument) {
+  const char* const inf = "calc.inf * 1pt";
+  const char* const sources[] = {
+      "#box(baseline: @)[a]", "#text(top-edge: @)[a]", "#set text(top-edge: @)\na", "#text(bottom-edge: @)[a]",
+      "#page(margin: @)[a]", "#set page(margin: @)\na", "#table(inset: @)[a]", "#set table(inset: @)\n#table[a]",
+      "#grid(inset: @)[a]", "#set grid(inset: @)\n#grid[a]", "#table(table.cell(inset: @)[a])",
+      "#set table.cell(inset: @)\n#table[a]", "#grid(grid.cell(inset: @)[a])", "#set grid.cell(inset: @)\n#grid[a]",
+      "#terms(indent: @)[/ a: b]", "#set terms(indent: @)\n/ a: b", "#terms(hanging-indent: @)[/ a: b]",
+      "#set terms(hanging-indent: @)\n/ a: b", "#block(width: @)[a]", "#h(@)",
+  };
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const char* source : sources) {
+    std::string text(source);
+    text.replace(text.find('@'), 1, inf);
+    cases.emplace_back(std::move(text), inf);
+  }
+  cases.emplace_back("#box(baseline: 1e308pt * 10)[a]", "1e308pt * 10");
+  cases.emplace_back("#box(baseline: calc.inf * 1em)[a]", "calc.inf * 1em");
+  cases.emplace_back("#box(baseline: calc.inf * 1%)[a]", "calc.inf * 1%");
+  for (const auto& [source, given] : cases) {
+    SCOPED_TRACE(source);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(source));
+    world.set_fonts(test_fonts());
+    Tracer tracer;
+    const SourceResult<Document> result = compile(world, tracer, {});
+    ASSERT_FALSE(result);
+    const Diagnostic& d = result.error().front();
+    EXPECT_EQ(d.message.view(), "cannot lay out content of infinite size");
+    const auto file = world.source(world.main());
+    ASSERT_TRUE(file);
+    const auto range = file->range(d.span);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(source.substr(range->start, range->end - range->start), given);
   }
 }
 
@@ -572,7 +651,7 @@ TEST(Compile, LayoutAndMeasureSeeTheSpaceGiven) {
   Outcome unbounded;
   run(unbounded, "#context measure(layout(size => block(width: 5pt, height: size.height)[x]))");
   ASSERT_FALSE(unbounded.result);
-  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot expand into infinite height");
+  EXPECT_EQ(unbounded.result.error()[0].message.view(), "cannot lay out content of infinite size");
   EXPECT_FALSE(unbounded.result.error()[0].span.is_detached());
 }
 
@@ -721,6 +800,25 @@ TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
   };
   EXPECT_EQ(count(second, "\"\u00B3\""), 3u) << second;
   EXPECT_EQ(count(third, "\"\u2074\""), 2u) << third;
+}
+
+// A footnote that is all its paragraph or page holds is set once, its marker in the text and
+// its entry at the foot, like one among words; an element around it is not taken for the note.
+TEST(Compile, FootnoteAloneInItsParagraphIsSetOnce) {
+  for (const char* source : {"#footnote[a]", "#footnote[a] <n>", "#strong[#footnote[a]]", "#block[#footnote[a]]",
+                             "#heading[A #footnote[a]]", "#set page(header: [H])\n#footnote[a]"}) {
+    Outcome out;
+    run(out, source);
+    ASSERT_TRUE(out.result) << source << "\n" << diagnostics_text(out.result.error());
+    ASSERT_EQ(out.result->paged.pages.size(), 1u) << source;
+    const std::string page = page_dump(out, 0);
+    const std::size_t marker = page.find("\"\u00B9\"");
+    ASSERT_NE(marker, std::string::npos) << source << "\n" << page;
+    EXPECT_NE(page.find("\"\u00B9\"", marker + 1), std::string::npos) << source << "\n" << page;
+    const std::size_t entry = page.find("\"a\"");
+    ASSERT_NE(entry, std::string::npos) << source << "\n" << page;
+    EXPECT_EQ(page.find("\"a\"", entry + 1), std::string::npos) << source << "\n" << page;
+  }
 }
 
 // A footnote whose label chain comes back to itself is an error at the footnote, not an
@@ -1095,6 +1193,16 @@ TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
   EXPECT_EQ(count_of(messages, "unknown font family"), 1u) << messages;  // the alias name is known
   EXPECT_EQ(count_of(messages, "no font could be found for some characters"), 1u) << messages;
   EXPECT_EQ(out.tracer.warnings().size(), 2u) << messages;
+}
+
+// The old location argument of `final` names what it takes, a location first.
+TEST(Compile, FinalRefusesWhatIsNoLocation) {
+  const DumpCase cases[] = {
+      {"#context counter(heading).final(1)", "expected location or none, found integer", true},
+      {"#context state(\"s\").final(1)", "expected location or none, found integer", true},
+      {"#context counter(heading).final(here()).first()", "text \"0\""},
+  };
+  run_dump_cases(cases);
 }
 
 // The text settings as paragraphs and text items carry them out.

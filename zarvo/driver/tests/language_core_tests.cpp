@@ -181,7 +181,7 @@ TEST(LanguageCoreArguments, TextTakesItsFillAndSizeByPosition) {
 
 TEST(LanguageCoreArguments, PositionalArgumentsAndMessages) {
   // Positional arguments are dropped; the selector keeps its (empty) filter list, so it is not plain `heading`.
-  check_values({{"repr(heading.where(1, 2))", "\"heading.where()\""},
+  check_values({{"repr(heading.where(1, 2))", "\"heading.where(:)\""},
                 {"repr(heading.where(2, depth: 1))", "\"heading.where(depth: 1)\""}});
   check_errors({
       {"#image()", "missing argument: path to image file"},

@@ -1,6 +1,7 @@
 #include "zarvo/eval/deadline.h"
 
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/foundations/stop_check.h"
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +47,19 @@ DiagList file_out_of_memory_error(Span span, std::string_view what, std::string_
   if (CompileBudget* budget = current_compile_budget()) budget->memory().mark_spent();
   return file_stopped_error(span, what, file, in);
 }
+
+namespace {
+// The built-ins' long loops stop where evaluation would: an engine without a deadline of its
+// own (or none) meets the compilation's through its budget.
+std::optional<DiagList> builtin_stop(const Engine* engine, Span span) {
+  const bool passed = engine ? deadline_passed(*engine) : deadline_passed(Engine{});
+  if (!passed) return std::nullopt;
+  return eval_deadline_error(span);
+}
+struct StopCheckInstaller {
+  StopCheckInstaller() { install_stop_check(&builtin_stop); }
+} const kStopCheckInstaller;
+}  // namespace
 
 void forget_if_cut_short(const Engine& engine) {
   if (!engine.world || !deadline_passed(engine)) return;

@@ -298,7 +298,7 @@ TEST(EvalRules, SetAndShowRules) {
       // An empty filter list is still a filter list.
       {"selector(raw) == raw.where()", "false"},
       {"raw.where() == raw.where()", "true"},
-      {"raw.where()", "raw.where()"},
+      {"raw.where()", "raw.where(:)"},
   };
   for (const Case& c : cases) check(c, EvalMode::Code);
 }

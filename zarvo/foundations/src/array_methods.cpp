@@ -1,6 +1,7 @@
 // The wrappers of the array functions: element operations, methods with callbacks and
 // whole-array transformations. None changes the caller's array: `self` arrives by value.
 
+#include <unordered_map>
 #include <vector>
 
 #include "zarvo/foundations/args.h"
@@ -8,6 +9,7 @@
 #include "zarvo/foundations/callback.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/stop_check.h"
 #include "src/array_calls.h"
 
 namespace zarvo::array_calls {
@@ -321,7 +323,7 @@ SourceResult<Value> zip(Engine*, Context*, Arguments& args) {
   return Value::array(std::move(out));
 }
 
-SourceResult<Value> flatten(Engine*, Context*, Arguments& args) {
+SourceResult<Value> flatten(Engine* engine, Context*, Arguments& args) {
   ZARVO_TRY(self, read_self(args));
   ZARVO_TRY_VOID(args_finish(args));
   // Walks the nesting with a stack of its own, so depth costs heap, not call stack. Every
@@ -333,8 +335,10 @@ SourceResult<Value> flatten(Engine*, Context*, Arguments& args) {
   };
   std::vector<Cursor> stack{{self.begin(), self.end()}};
   std::size_t visited = 0;
+  StopCounter stop(engine, args.span);
   Array out;
   while (!stack.empty()) {
+    ZARVO_TRY_VOID(stop.step());
     Cursor& top = stack.back();
     if (top.it == top.end) {
       stack.pop_back();
@@ -436,7 +440,8 @@ SourceResult<std::vector<Value>> keys_of(Engine* engine, Context* context, const
 // inconsistent; a failure counts as equal, and the first one is kept. Whatever the comparison
 // answers, every merge step takes one position from one of two runs, so the result is always a
 // permutation and nothing reads out of bounds.
-std::vector<std::size_t> merge_sort(const std::vector<Value>& keys, std::optional<Str>& error) {
+SourceResult<std::vector<std::size_t>> merge_sort(const std::vector<Value>& keys, std::optional<Str>& error,
+                                                   StopCounter& stop) {
   const std::size_t n = keys.size();
   std::vector<std::size_t> order(n), buffer(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
@@ -450,6 +455,7 @@ std::vector<std::size_t> merge_sort(const std::vector<Value>& keys, std::optiona
   };
   for (std::size_t width = 1; width < n; width *= 2) {
     for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      ZARVO_TRY_VOID(stop.step(std::min(2 * width, n - lo)));
       const std::size_t mid = std::min(lo + width, n);
       const std::size_t hi = std::min(lo + 2 * width, n);
       std::size_t i = lo, j = mid, k = lo;
@@ -480,7 +486,8 @@ SourceResult<Value> sorted(Engine* engine, Context* context, Arguments& args) {
   // bottom-up merge would give, whose first pass meets the items in array order too.
   ZARVO_TRY(keys, keys_of(engine, context, self, key));
   std::optional<Str> error;
-  const std::vector<std::size_t> order = merge_sort(keys, error);
+  StopCounter stop(engine, args.span);
+  ZARVO_TRY(order, merge_sort(keys, error, stop));
   if (error) return error_at(args.span, *error);
   Array out;
   out.reserve(self.size());
@@ -493,24 +500,31 @@ SourceResult<Value> dedup(Engine* engine, Context* context, Arguments& args) {
   ZARVO_TRY(key, args_named(args, "key", func_from_value));
   ZARVO_TRY_VOID(args_finish(args));
   // The keys of kept items are remembered: a key function is pure, so computing them again
-  // for every comparison would give the same keys.
+  // for every comparison would give the same keys. A key is compared only with the kept keys
+  // of its class, in the order they were kept, so the first of equal items stays.
   Array out;
   std::vector<Value> kept_keys;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> kept_by_class;
+  StopCounter stop(engine, args.span);
   for (const Value& item : self) {
     Value k = item;
     if (key) {
       ZARVO_TRY(computed, callback_call(engine, context, *key, item));
       k = std::move(computed);
     }
+    std::vector<std::size_t>& same_class = kept_by_class[value_equal_class(k)];
     bool duplicate = false;
-    for (const Value& seen : kept_keys) {
-      if (value_equal(k, seen)) {
+    for (const std::size_t seen : same_class) {
+      ZARVO_TRY_VOID(stop.step());
+      if (value_equal(k, kept_keys[seen])) {
         duplicate = true;
         break;
       }
     }
+    ZARVO_TRY_VOID(stop.step());
     if (!duplicate) {
       out.push_back(item);
+      same_class.push_back(kept_keys.size());
       kept_keys.push_back(std::move(k));
     }
   }

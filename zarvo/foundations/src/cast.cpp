@@ -98,17 +98,31 @@ StrResult<Str> str_from_value(Value v) {
   return mismatch_type(kStrType, v);
 }
 
+// A size that a document gives is finite: an infinite one (`calc.inf * 1pt`, a product past
+// the largest float) is refused where it is given, before it can reach a frame.
+namespace {
+StrResult<Length> finite_length(Length l) {
+  if (!std::isfinite(l.abs.pt.get()) || !std::isfinite(l.em.v.get())) return fail(kInfiniteSizeMessage);
+  return l;
+}
+StrResult<Rel> finite_relative(Rel r) {
+  if (!std::isfinite(r.rel.v.get())) return fail(kInfiniteSizeMessage);
+  ZARVO_TRY_VOID(finite_length(r.abs));
+  return r;
+}
+}  // namespace
+
 StrResult<Length> length_from_value(Value v) {
-  if (v.is(Tag::Length)) return v.as_length();
+  if (v.is(Tag::Length)) return finite_length(v.as_length());
   // The one-kind form of the message: the unit hint belongs to descriptions that list length.
   return fail("expected length, found " + std::string(value_type(v).long_name));
 }
 
 StrResult<Rel> relative_from_value(Value v) {
   switch (v.tag()) {
-    case Tag::Length: return Rel{Ratio{}, v.as_length()};
-    case Tag::Ratio: return Rel{v.as_ratio(), Length{}};
-    case Tag::Relative: return v.as_relative();
+    case Tag::Length: return finite_relative(Rel{Ratio{}, v.as_length()});
+    case Tag::Ratio: return finite_relative(Rel{v.as_ratio(), Length{}});
+    case Tag::Relative: return finite_relative(v.as_relative());
     default: return mismatch_type(kRelativeType, v);
   }
 }
@@ -186,7 +200,10 @@ StrResult<Spacing> spacing_from_value(Value v) {
   switch (v.tag()) {
     case Tag::Length:
     case Tag::Ratio:
-    case Tag::Relative: return Spacing(*relative_from_value(std::move(v)));
+    case Tag::Relative: {
+      ZARVO_TRY(rel, relative_from_value(std::move(v)));
+      return Spacing(rel);
+    }
     case Tag::Fraction: return Spacing(v.as_fraction());
     default: return mismatch(InputSpec::of(kRelativeType) | InputSpec::of(kFractionType), v);
   }
@@ -197,7 +214,10 @@ StrResult<Sizing> sizing_from_value(Value v) {
     case Tag::Auto: return Sizing(SizingAuto{});
     case Tag::Length:
     case Tag::Ratio:
-    case Tag::Relative: return Sizing(*relative_from_value(std::move(v)));
+    case Tag::Relative: {
+      ZARVO_TRY(rel, relative_from_value(std::move(v)));
+      return Sizing(rel);
+    }
     case Tag::Fraction: return Sizing(v.as_fraction());
     default:
       return mismatch(InputSpec::of(kAutoType) | InputSpec::of(kRelativeType) | InputSpec::of(kFractionType), v);

@@ -20,9 +20,18 @@ struct Unit {
 };
 constexpr Unit kPt{"pt", 1.0}, kMm{"mm", 2.83465}, kCm{"cm", 28.3465}, kInches{"inches", 72.0};
 
+// The length a method is called on, as it is: an infinite or undefined length converts to an
+// infinite or undefined number (sizes are checked where they are given to an element).
+SourceResult<Length> receiver_length(Arguments& args) {
+  const bool length = !args.items.empty() && !args.items.front().name && args.items.front().value.is(Tag::Length);
+  if (!length) return args_expect<Length>(args, "self");
+  ZARVO_TRY(self, args_expect<Value>(args, "self"));
+  return self.as_length();
+}
+
 template <const Unit& kUnit>
 SourceResult<Value> unit_call(Engine*, Context*, Arguments& args) {
-  ZARVO_TRY(self, args_expect<Length>(args, "self"));
+  ZARVO_TRY(self, receiver_length(args));
   ZARVO_TRY_VOID(args_finish_moved(args));
   if (!self.em.is_zero()) {
     const std::string unit(kUnit.name);
@@ -35,7 +44,7 @@ SourceResult<Value> unit_call(Engine*, Context*, Arguments& args) {
 }
 
 SourceResult<Value> to_absolute_call(Engine*, Context* context, Arguments& args) {
-  ZARVO_TRY(self, args_expect<Length>(args, "self"));
+  ZARVO_TRY(self, receiver_length(args));
   ZARVO_TRY_VOID(args_finish_moved(args));
   auto styles = context_styles(context);
   if (!styles) return std::unexpected(hinted_error_at_span(args.span, styles.error()));

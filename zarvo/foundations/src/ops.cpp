@@ -1,6 +1,9 @@
 #include "zarvo/foundations/ops.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,9 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
     case Tag::Args: return args_eq(a.as_args(), b.as_args());
     case Tag::Type: return &a.as_type() == &b.as_type();
     case Tag::Module: return a.as_module().name() == b.as_module().name() && a.as_module().same_body(b.as_module());
+    // Gradients and tilings compare by what they were made from, so a gradient equals itself and
+    // two made from the same arguments are equal: a value that differed from itself would make
+    // `x == x`, `x in (x,)` and the deduplication of an array holding it lie.
     case Tag::Gradient:
       if (a.as_gradient().kind != b.as_gradient().kind) return false;
       [[fallthrough]];
@@ -200,11 +206,30 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
 bool value_equal(const Value& a, const Value& b) {
   std::vector<std::pair<const Value*, const Value*>> pending;
   auto is_container = [](const Value& v) { return v.is(Tag::Array) || v.is(Tag::Dict); };
+  // Where the items of a container are kept: a container shared many times over (an array
+  // made of itself twice, sixty times) is compared once with each container it meets, so that
+  // equality takes time in the size of what is stored, not of what the sharing spells out.
+  auto storage = [](const Value& v) -> const void* {
+    if (v.is(Tag::Array)) return v.as_array().empty() ? nullptr : v.as_array().begin();
+    return v.as_dict().size() == 0 ? nullptr : &v.as_dict().value_at(0);
+  };
+  struct PairHash {
+    std::size_t operator()(const std::pair<const void*, const void*>& p) const noexcept {
+      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+    }
+  };
+  std::unordered_set<std::pair<const void*, const void*>, PairHash> met;
   // Items that hold no items are compared at once; containers wait on the heap. A pair with at
   // most one container differs in kind, so the leaf comparison never reaches `unreachable`.
   auto unreachable = [](const Value&, const Value&) { return false; };
   auto nested = [&](const Value& x, const Value& y) {
     if (is_container(x) && is_container(y)) {
+      const void* sx = storage(x);
+      const void* sy = storage(y);
+      // A pair met before is already compared or waiting: its answer decides once.
+      const bool same_shape = x.tag() == y.tag() && (x.is(Tag::Array) ? x.as_array().size() == y.as_array().size()
+                                                                         : x.as_dict().size() == y.as_dict().size());
+      if (sx && sy && same_shape && !met.emplace(sx, sy).second) return true;
       pending.emplace_back(&x, &y);
       return true;
     }
@@ -217,6 +242,67 @@ bool value_equal(const Value& a, const Value& b) {
     if (!equal_shallow(*x, *y, nested)) return false;
   }
   return true;
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+std::uint64_t bits_of(double d) {
+  if (std::isnan(d)) return 0x7ff8ull << 48;
+  d += 0.0;  // -0 and 0 are equal
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+std::uint64_t text_class(std::string_view s) { return mix(std::uint64_t(Tag::Str), std::hash<std::string_view>{}(s)); }
+// Lengths, ratios and relative lengths equal one another across kinds (a relative length
+// without ratio equals its length, one without length its ratio): a ratio counts as a length of
+// that many points, so that all three meet in one class.
+std::uint64_t geometry_class(double abs, double em) { return mix(mix(std::uint64_t(Tag::Length), bits_of(abs)), bits_of(em)); }
+
+// The class of a value whose items (if it has any) are not looked into.
+std::uint64_t shallow_class(const Value& v) {
+  switch (v.tag()) {
+    case Tag::Bool: return mix(std::uint64_t(Tag::Bool), v.as_bool());
+    // An integer equals the float it converts to.
+    case Tag::Int: return mix(std::uint64_t(Tag::Float), bits_of(static_cast<double>(v.as_int())));
+    case Tag::Float: return mix(std::uint64_t(Tag::Float), bits_of(v.as_float()));
+    case Tag::Str: return text_class(v.as_str().view());
+    case Tag::Type: return text_class(v.as_type().long_name);
+    case Tag::Label: return mix(std::uint64_t(Tag::Label), v.as_label().name.id);
+    case Tag::Length: return geometry_class(v.as_length().abs.pt.get(), v.as_length().em.v.get());
+    case Tag::Ratio: return geometry_class(v.as_ratio().v.get(), 0);
+    case Tag::Relative: {
+      const Rel& r = v.as_relative();
+      if (r.rel.is_zero()) return geometry_class(r.abs.abs.pt.get(), r.abs.em.v.get());
+      if (r.abs.is_zero()) return geometry_class(r.rel.v.get(), 0);
+      return std::uint64_t(Tag::Relative);
+    }
+    case Tag::Array: return mix(std::uint64_t(Tag::Array), v.as_array().size());
+    case Tag::Dict: return mix(std::uint64_t(Tag::Dict), v.as_dict().size());
+    default: return mix(0x51ull, std::uint64_t(v.tag()));
+  }
+}
+
+}  // namespace
+
+std::uint64_t value_equal_class(const Value& v) {
+  if (v.is(Tag::Array)) {
+    std::uint64_t h = shallow_class(v);
+    for (const Value& item : v.as_array()) h = mix(h, shallow_class(item));
+    return h;
+  }
+  if (v.is(Tag::Dict)) {
+    // Entries in any order are equal: their classes are summed.
+    const Dict& d = v.as_dict();
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < d.size(); ++i) sum += mix(text_class(d.key_at(i).view()), shallow_class(d.value_at(i)));
+    return mix(shallow_class(v), sum);
+  }
+  return shallow_class(v);
 }
 
 namespace {

@@ -102,7 +102,7 @@ Str selector_repr(const Selector& selector) {
         if constexpr (std::is_same_v<S, Selector::Elem>) {
           std::string out(s.element->name);
           if (!s.filtered) return Str(out);
-          if (s.filters.empty()) return Str(out + ".where()");
+          if (s.filters.empty()) return Str(out + ".where(:)");
           Dict d;
           for (const SelectorFilter& f : s.filters) {
             std::string key = "label";

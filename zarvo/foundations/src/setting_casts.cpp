@@ -103,7 +103,10 @@ bool in_unit_range(double x) { return x >= 0.0 && x <= 1.0; }
 std::span<const EnumChoice> FixedStrings<BottomEdgeMetric>::choices() { return kBottomEdgeChoices; }
 
 StrResult<BottomEdge> CastTraits<BottomEdge>::convert(Value v) {
-  if (v.is(Tag::Length)) return BottomEdge(v.as_length());
+  if (v.is(Tag::Length)) {
+    ZARVO_TRY(length, length_from_value(std::move(v)));
+    return BottomEdge(length);
+  }
   auto metric = CastTraits<BottomEdgeMetric>::convert(std::move(v));
   if (!metric) return std::unexpected(std::move(metric.error()));
   return BottomEdge(*metric);

@@ -8,6 +8,7 @@
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/ops.h"
+#include "zarvo/foundations/stop_check.h"
 
 namespace zarvo {
 namespace {
@@ -71,6 +72,12 @@ Value range_of(std::int64_t n) {
 }
 
 const Value kABC = Arr({S("a"), S("b"), S("c")});
+
+Value D(std::initializer_list<std::pair<const char*, Value>> entries) {
+  Dict d;
+  for (const auto& [key, value] : entries) d.insert(Str(key), value);
+  return Value::dict(std::move(d));
+}
 
 TEST(Array, IndexingAndElementOperations) {
   const Value a123 = Arr({I(1), I(2), I(3)});
@@ -301,7 +308,49 @@ TEST(Array, SortingAndDeduplication) {
       {"dedup", {Arr({I(1), F(1.0)})}, {}, "(1,)"},
       {"dedup", {Arr({I(-1), I(2), I(1), I(-2)})}, {{"key", calc_fn("abs")}}, "(-1, 2)"},
       {"dedup", {Arr({F(NAN), F(NAN)})}, {}, "(NaN, NaN)"},
+      // Values of different kinds that are equal all the same are found as duplicates.
+      {"dedup",
+       {Arr({I(2), I(0), F(-0.0), F(2.0), S("string"), Value::type(kStrType), Pt(1), Value::relative(Rel{Ratio{}, Length::points(1)}),
+             Value::ratio(Ratio::of(0.5)), Value::relative(Rel{Ratio::of(0.5), Length{}}), Pt(0), Value::ratio(Ratio{}),
+             Value::relative(Rel{})})},
+       {},
+       "(2, 0, \"string\", 1pt, 50%, 0pt, 0%)"},
+      {"dedup", {Arr({Arr({I(1), S("a")}), Arr({F(1.0), S("a")}), Arr({I(1)}), Arr({Arr({I(1)})}), Arr({Arr({F(1.0)})})})},
+       {},
+       "((1, \"a\"), (1,), ((1,),))"},
+      {"dedup", {Arr({D({{"a", I(1)}, {"b", I(2)}}), D({{"b", F(2.0)}, {"a", I(1)}}), D({{"a", I(2)}})})}, {},
+       "((a: 1, b: 2), (a: 2))"},
   });
+}
+
+// Deduplicating, sorting and flattening long arrays meet the check of the time limit; a
+// check that says stop ends them with its error.
+TEST(Array, LongLoopsStopWhenTheWorkMustStop) {
+  install_stop_check([](const Engine*, Span span) -> std::optional<DiagList> {
+    return DiagList{diagnostic_error_from_string(span, "evaluation took too long")};
+  });
+  Array nested;
+  for (int i = 0; i < 100000; ++i) nested.push_back(Arr({I(i)}));
+  for (const char* method : {"dedup", "sorted", "flatten"}) {
+    EXPECT_EQ(run_one(method, {Value::array(nested)}, {}), "error: evaluation took too long @call") << method;
+  }
+  install_stop_check(nullptr);
+  EXPECT_EQ(run_one("dedup", {Value::array(nested)}, {}).rfind("error", 0), std::string::npos);
+}
+
+// Equality of values that share their parts takes time in what is stored, not in what the
+// sharing spells out: 2^60 leaves would never be compared one by one.
+TEST(Array, EqualityOfSharedPartsMeetsEachPairOnce) {
+  auto doubled = [](Value leaf) {
+    Value v = Arr({std::move(leaf)});
+    for (int i = 0; i < 60; ++i) v = Value::array(Array{v, v});
+    return v;
+  };
+  EXPECT_TRUE(value_equal(doubled(I(1)), doubled(F(1.0))));
+  EXPECT_FALSE(value_equal(doubled(I(1)), doubled(I(2))));
+  // A pair met again in another place still decides: here the second halves differ.
+  const Value a = doubled(I(1));
+  EXPECT_FALSE(value_equal(Value::array(Array{a, a}), Value::array(Array{doubled(I(1)), doubled(I(3))})));
 }
 
 TEST(Array, SortingSurvivesAnInconsistentOrder) {

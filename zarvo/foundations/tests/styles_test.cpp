@@ -304,7 +304,7 @@ TEST(Selectors, MatchingAndRepr) {
   EXPECT_NE(hash(where_nothing), hash(heading));
   EXPECT_TRUE(selector_eq(where_nothing, Selector::elem_where(HeadingElem::kElem, {})));
   EXPECT_TRUE(selector_matches(where_nothing, own_level, nullptr));
-  EXPECT_EQ(selector_repr(where_nothing), "heading.where()");
+  EXPECT_EQ(selector_repr(where_nothing), "heading.where(:)");
 }
 
 }  // namespace

@@ -510,7 +510,7 @@ SourceResult<Value> at_call(Engine* engine, Context* context, Arguments& args) {
 StrResult<std::optional<Location>> optional_location(Value v) {
   if (v.is(Tag::None)) return std::optional<Location>();
   if (const Location* l = location_of(v)) return std::optional<Location>(*l);
-  return fail(input_spec_error(InputSpec::of(kNoneType) | InputSpec::of(kLocationType), v).view());
+  return fail(input_spec_error(InputSpec::of(kLocationType) | InputSpec::of(kNoneType), v).view());
 }
 
 SourceResult<Value> final_call(Engine* engine, Context* context, Arguments& args) {

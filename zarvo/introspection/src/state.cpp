@@ -226,7 +226,7 @@ SourceResult<Value> final_call(Engine* engine, Context* context, Arguments& args
   ZARVO_TRY(state, args_expect(args, "self", self_state));
   ZARVO_TRY(location, args_eat(args, [](Value v) -> StrResult<Value> {
     if (v.is(Tag::None) || location_of(v)) return v;
-    return fail(input_spec_error(InputSpec::of(kNoneType) | InputSpec::of(kLocationType), v).view());
+    return fail(input_spec_error(InputSpec::of(kLocationType) | InputSpec::of(kNoneType), v).view());
   }));
   ZARVO_TRY_VOID(args_finish_moved(args));
   if (!location || location->is(Tag::None)) ZARVO_TRY_VOID(context_location_at(context, args.span));
@@ -277,7 +277,7 @@ ParamList at_params() {
 }
 ParamList final_params() {
   return param_list({self_param(), param_positional("location", "Can be an arbitrary location, as its value is irrelevant.",
-                                                    InputSpec::of(kNoneType) | InputSpec::of(kLocationType))});
+                                                    InputSpec::of(kLocationType) | InputSpec::of(kNoneType))});
 }
 ParamList update_params() {
   return param_list({self_param(), param_positional("update", "If given a non function-value, sets the state to that value.",

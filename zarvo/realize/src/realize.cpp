@@ -97,7 +97,9 @@ PageElem page_of(Content body) {
 
 class Builder {
  public:
-  Builder(Engine& engine, RealizeArenas& arenas, bool root) : engine_(engine), arenas_(arenas) {
+  // `base` is the chain the content is realized under.
+  Builder(Engine& engine, RealizeArenas& arenas, bool root, const StyleChain& base)
+      : engine_(engine), arenas_(arenas), base_links_(base.links()) {
     if (root) doc_.emplace();
   }
 
@@ -139,7 +141,7 @@ class Builder {
     ZARVO_TRY_VOID(interrupt_par());
     if (!doc_) return {};
     if (!(doc_->keep_next && styles) && !flow_.items.has_strong_elements(last)) return {};
-    SpacingFinished done = flow_.items.finish(arenas_, &lists_);
+    SpacingFinished done = flow_.items.finish(arenas_, &lists_, base_links_);
     flow_.last_was_parbreak = false;
     // Each run gives a page at least: runs beyond the document's page bound are refused here,
     // before they are made and laid out.
@@ -211,12 +213,12 @@ class Builder {
   }
 
   Realized finish_document() {
-    SpacingFinished done = doc_->pages.finish(arenas_, &lists_);
+    SpacingFinished done = doc_->pages.finish(arenas_, &lists_, base_links_);
     Content doc = pack_at(DocumentElem{std::move(done.children)}, done.span);
     return Realized{std::move(doc), done.trunk};
   }
   Realized finish_flow() {
-    SpacingFinished done = flow_.items.finish(arenas_, &lists_);
+    SpacingFinished done = flow_.items.finish(arenas_, &lists_, base_links_);
     return Realized{pack_at(FlowElem{std::move(done.children)}, done.span), done.trunk};
   }
 
@@ -530,6 +532,7 @@ class Builder {
 
   Engine& engine_;
   RealizeArenas& arenas_;
+  std::size_t base_links_;
   std::uint64_t page_runs_ = 0;
   std::optional<DocBuilder> doc_;
   FlowBuilder flow_;
@@ -651,7 +654,7 @@ SourceResult<Realized> realize_root(Engine& engine, RealizeArenas& arenas, const
   ensure_interim_shows();
   // The result borrows the style lists of the content: the arenas keep it.
   const Content& kept = arenas.store(content);
-  Builder builder(engine, arenas, true);
+  Builder builder(engine, arenas, true, styles);
   ZARVO_TRY_VOID(builder.accept(kept, styles));
   ZARVO_TRY_VOID(builder.interrupt_page(&styles, true));
   return builder.finish_document();
@@ -664,7 +667,7 @@ SourceResult<Realized> realize_block(Engine& engine, RealizeArenas& arenas, cons
     return Realized{content, styles};
   }
   const Content& kept = arenas.store(content);
-  Builder builder(engine, arenas, false);
+  Builder builder(engine, arenas, false, styles);
   ZARVO_TRY_VOID(builder.accept(kept, styles));
   ZARVO_TRY_VOID(builder.interrupt_par());
   return builder.finish_flow();

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/realize/realize.h"
 
 namespace zarvo {
@@ -155,7 +157,8 @@ void SpacingBuilder::rebase(const StyleChain& from, const StyleChain& to, Realiz
   }
 }
 
-SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas, const LinkLists* lists) {
+SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas, const LinkLists* lists,
+                                       std::optional<std::size_t> marker_base) {
   // 1. Trailing weak spacing goes.
   if (last_.kind == Kind::Weak) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(last_weak()));
   SpacingFinished out;
@@ -192,6 +195,28 @@ SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas, const LinkLists* l
   }
   if (trunk) out.trunk = *trunk;
 
+  // A located element's marker stays with the element's own output. Shared by every item (the
+  // element is all the page holds), it would otherwise mark the page and all that is laid out
+  // under its styles (its marginals, the element's own footnote entry) as the element. The
+  // markers beyond the base go back to the items; the rest stays shared.
+  Styles markers;
+  if (marker_base && trunk_links > *marker_base) {
+    const std::size_t base_links = *marker_base;
+    const Styles beyond = style_chain_suffix(*trunk, base_links);
+    const auto& entries = beyond.entries();
+    if (std::any_of(entries.begin(), entries.end(), [](const StyleEntry& e) { return marks_located_only(e); })) {
+      Styles shared;
+      for (const StyleEntry& e : entries) (marks_located_only(e) ? markers : shared).push(e.style);
+      // The outer links live as long as the items' chains; the new link points at them.
+      const StyleChain* base = drop_links(trunk, trunk_links - base_links);
+      if (shared.empty()) {
+        out.trunk = base ? *base : StyleChain{};
+      } else {
+        out.trunk = base ? base->chain(arenas.store(std::move(shared))) : StyleChain{}.chain(arenas.store(std::move(shared)));
+      }
+    }
+  }
+
   // 4. Each item with the styles it has beyond the trunk; equal chains share one list.
   const StyleChain* previous = nullptr;
   Styles local;
@@ -199,11 +224,11 @@ SpacingFinished SpacingBuilder::finish(RealizeArenas& arenas, const LinkLists* l
   for (const SpacingItem& item : items_) {
     if (!previous || !same_chain(previous, item.styles)) {
       local = own_styles(*item.styles, trunk_links, lists);
+      if (!markers.empty()) local.apply(markers);
       previous = item.styles;
     }
     out.children.push_back(content_styled_with_list(*item.content, local));
   }
-  (void)arenas;
   items_.clear();
   last_ = SpacingBehaviour::destructive();
   return out;

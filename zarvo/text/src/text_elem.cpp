@@ -128,7 +128,10 @@ StrResult<TextStroke> CastTraits<TextStroke>::convert(Value v) {
 InputSpec CastTraits<TextStroke>::input() { return stroke_like_input() | InputSpec::of(kNoneType); }
 
 StrResult<TopEdge> CastTraits<TopEdge>::convert(Value v) {
-  if (v.is(Tag::Length)) return TopEdge(v.as_length());
+  if (v.is(Tag::Length)) {
+    ZARVO_TRY(length, length_from_value(std::move(v)));
+    return TopEdge(length);
+  }
   auto metric = CastTraits<TopEdgeMetric>::convert(std::move(v));
   if (!metric) return std::unexpected(std::move(metric.error()));
   return TopEdge(*metric);

@@ -295,6 +295,15 @@ std::string syntax_for(std::string_view ext, std::string_view scope) {
          "    - match: w\n      scope: " + std::string(scope) + "\n";
 }
 
+TEST(RawArguments, ParameterListInFieldOrder) {
+  // The three fields that the element fills itself are not parameters.
+  const ParamList& params = RawElem::kElem.params.get();
+  std::vector<std::string> names;
+  for (const ParamSpec& p : params) names.emplace_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"text", "block", "lang", "align", "syntaxes", "theme", "tab-size"}));
+  EXPECT_TRUE(std::string(params[4].docs).starts_with("One or multiple additional syntax definitions to load."));
+}
+
 TEST(RawArguments, Errors) {
   files()["bad.tmTheme"] = "not a plist";
   files()["ok.sublime-syntax"] = syntax_for("zz", "keyword");

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "zarvo/foundations/args.h"
@@ -25,6 +26,11 @@ StrResult<std::pair<T, T>> pair_from_value(Value v) {
   if (!v.is(Tag::Array)) return mismatch(InputSpec::of(kArrayType), v);
   const Array& a = v.as_array();
   if (a.size() != 2) return fail(kPairCountMessage<T>);
+  // Lengths are taken as written: a tile's size and spacing are checked, infinite ones
+  // included, by the tiling with messages of its own.
+  if constexpr (std::is_same_v<T, Length>) {
+    if (a[0].is(Tag::Length) && a[1].is(Tag::Length)) return std::pair(a[0].as_length(), a[1].as_length());
+  }
   auto x = cast_value<T>(a[0]);
   if (!x) return std::unexpected(x.error());
   auto y = cast_value<T>(a[1]);

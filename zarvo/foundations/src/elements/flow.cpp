@@ -92,6 +92,10 @@ StrResult<AutoOr<Length>> page_height_setting(Value v) {
   if (height.is_custom() && surely_negative(height.get())) {
     return std::unexpected(Str("page height must not be negative"));
   }
+  // A page without height holds nothing and makes an empty page box in the file.
+  if (height.is_custom() && height.get().abs.pt.get() == 0 && height.get().em.v.get() == 0) {
+    return std::unexpected(Str("page height must not be zero"));
+  }
   return height;
 }
 

@@ -1,5 +1,7 @@
 #include "zarvo/foundations/elements/meta.h"
 
+#include <algorithm>
+
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/foundations/value_hash.h"
@@ -120,6 +122,14 @@ Content content_with_backlink(Content content, const Location& location) {
   // anchor reached no frame and links to it pointed at the top of the first page.
   Content tagged = content_add(pack(MetaElem{}), std::move(content));
   return content_styled_property(std::move(tagged), Meta{Meta::Elem{std::move(marker)}});
+}
+
+bool marks_located_only(const StyleEntry& entry) {
+  const auto* p = std::get_if<Property>(&entry.style);
+  if (!p || p->element != meta::data.element || p->field != meta::data.id) return false;
+  const auto* metas = p->value.get_if<CowVec<Meta>>();
+  return metas && std::all_of(metas->begin(), metas->end(),
+                              [](const Meta& m) { return std::holds_alternative<Meta::Elem>(m.v); });
 }
 
 }  // namespace zarvo

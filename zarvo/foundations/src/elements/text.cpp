@@ -98,7 +98,7 @@ constexpr auto kRawDecl = element_decl<RawElem>(
     field(raw::align, "align", "The horizontal alignment that each line in a raw block should have.")
         .cast(&raw_align_cast)
         .input(&raw_align_input),
-    field(raw::syntaxes, "syntaxes", "Additional syntax definitions to load.")
+    field(raw::syntaxes, "syntaxes", "One or multiple additional syntax definitions to load.")
         .input(&raw_syntaxes_input)
         .into(&raw_syntaxes_into),
     field(raw::syntaxes_data, "syntaxes-data"),

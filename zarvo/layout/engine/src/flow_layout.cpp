@@ -218,6 +218,8 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
   FixedAlignment ruler = FixedAlignment::Start;
   Abs offset = top_height, top_offset, bottom_offset, footnote_offset;
   const Abs remaining = state.initial.y - used_height;
+  // Fractional spacing takes all the room left over: aligned items then have none to move in.
+  const Abs slack = fr_total > 0 ? Abs::zero() : size.y - used_height;
   for (FlowItem& i : state.items) {
     if (const auto* s = std::get_if<AbsSpacing>(&i)) {
       offset = offset + s->amount;
@@ -229,7 +231,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
     } else if (auto* b = std::get_if<BlockFrame>(&i)) {
       ruler = max_align(ruler, b->align.y);
       const Abs x = fixed_alignment_position(b->align.x, size.x - b->frame.width());
-      const Abs y = offset + fixed_alignment_position(ruler, size.y - used_height);
+      const Abs y = offset + fixed_alignment_position(ruler, slack);
       const Abs h = b->frame.height();
       frame_push_frame(out, Point{{x, y}}, std::move(b->frame));
       offset = offset + h;
@@ -249,7 +251,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
       } else if (const auto* ya = std::get_if<FixedAlignment>(&p->y_align)) {
         y = fixed_alignment_position(*ya, size.y - p->frame.height());
       } else {
-        y = offset + fixed_alignment_position(ruler, size.y - used_height);
+        y = offset + fixed_alignment_position(ruler, slack);
       }
       x = x + relative_to(p->delta.x, size.x);
       y = y + relative_to(p->delta.y, size.y);

@@ -140,12 +140,14 @@ TEST(PageTest, ArgumentsAreCheckedAndReadBack) {
        "error: expected `top` or `bottom`, found left + horizon @ left + horizon"},
       {"page(number-align: left)[].number-align", "left"},
       // A fill that is no paint fails where it is given, not when a page is laid out; a page
-      // of negative size is refused before it could make a page box turned inside out.
+      // of negative or zero height is refused before it could make a page box turned inside out.
       {"page(fill: \"red\")[]", "error: expected color, gradient, pattern, or none, found string @ \"red\""},
       {"page(fill: red)[].fill", "rgb(\"#ff4136\")"},
       {"page(height: -10pt)[]", "error: page height must not be negative @ -10pt"},
+      {"page(height: 0pt)[]", "error: page height must not be zero @ 0pt"},
+      {"page(height: 0em)[]", "error: page height must not be zero @ 0em"},
       {"page(width: -1em)[]", "error: page width must not be negative @ -1em"},
-      {"page(height: 0pt)[].height", "0pt"},
+      {"page(height: 0.5pt)[].height", "0.5pt"},
       // Values of another type fail with the type-mismatch error, at the argument.
       {"page(number-align: 1pt)[]", "error: expected alignment, found length @ 1pt"},
       {"page(binding: 1pt)[]", "error: expected alignment or auto, found length @ 1pt"},

@@ -14,6 +14,7 @@
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/math_base.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text_marks.h"
@@ -131,7 +132,7 @@ SourceResult<Font> find_math_font(Engine& engine, const StyleChain& styles, Span
       "Computer Modern Math\")` sets it")});
 }
 
-Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& p, bool* overlaps) {
+Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& p) {
   // 1. The first and the last line.
   Abs m = lines.size.y, l, t = lines.size.y, o;
   if (!lines.lines.empty()) {
@@ -165,6 +166,8 @@ Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const Numbe
       break;
   }
   height = finite_or_zero(height);
+  // The lines as they are, should the number find no room beside them.
+  const Frame alone = e;
   // 5.
   const Point moved = frame_resize(e, Size{{finite_or_zero(region), height}}, Axes<FixedAlignment>{p.equation_x, resize_y});
   const Abs dy = moved.y;
@@ -185,14 +188,23 @@ Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const Numbe
     case FixedAlignment::Center: y = (height - nh) / 2; break;
     case FixedAlignment::End: y = o + dy + (t - nh) / 2; break;
   }
-  // An equation too wide to leave room for its number is overprinted by it: the caller is told
-  // (a hundredth of a point of contact is rounding, not an overlap anyone could see).
-  if (overlaps) {
-    constexpr double kTouch = 0.01;
-    const double nx = finite_or_zero(x).pt.get(), ny = finite_or_zero(y).pt.get();
-    const double ex = finite_or_zero(lines_x).pt.get(), ey = finite_or_zero(dy).pt.get();
-    *overlaps = nx + nw.pt.get() > ex + kTouch && ex + w.pt.get() > nx + kTouch &&
-                ny + nh.pt.get() > ey + kTouch && ey + h.pt.get() > ny + kTouch;
+  // An equation too wide to leave room for its number would be overprinted by it (a hundredth
+  // of a point of contact is rounding, not an overlap anyone could see): the number then goes
+  // on a line of its own below the equation, at its side of the region.
+  constexpr double kTouch = 0.01;
+  const double nx = finite_or_zero(x).pt.get(), ny = finite_or_zero(y).pt.get();
+  const double ex = finite_or_zero(lines_x).pt.get(), ey = finite_or_zero(dy).pt.get();
+  const bool overprinted = nx + nw.pt.get() > ex + kTouch && ex + w.pt.get() > nx + kTouch &&
+                           ny + nh.pt.get() > ey + kTouch && ey + h.pt.get() > ny + kTouch;
+  if (overprinted) {
+    Frame below = alone;
+    const Abs width = abs_max(finite_or_zero(region), w);
+    frame_resize(below, Size{{width, finite_or_zero(h + nh)}}, Axes<FixedAlignment>{p.equation_x, FixedAlignment::Start});
+    const Abs bx = p.x == FixedAlignment::Start ? Abs::zero()
+                   : p.x == FixedAlignment::Center ? (width - nw) / 2
+                                                    : width - nw;
+    frame_push_frame(below, Point{{finite_or_zero(bx), finite_or_zero(h)}}, std::move(number));
+    return below;
   }
   // 8.
   frame_push_frame(e, Point{{finite_or_zero(x), finite_or_zero(y)}}, std::move(number));
@@ -361,12 +373,7 @@ SourceResult<Frame> number_block(Engine& engine, const Content& element, const S
   NumberPlacement placement = number_placement(eq, styles);
   placement.region_width = regions.size.x;
   placement.full_number_width = number_frame.width() + finite_or_zero(resolve_text_size(styles) / 2);
-  bool overlaps = false;
-  Frame frame = add_equation_number(std::move(lines), std::move(number_frame), placement, &overlaps);
-  if (overlaps && engine.tracer) {
-    tracer_warn_tracked(*engine.tracer, warning_at(element.span(), "equation number overlaps the equation"));
-  }
-  return frame;
+  return add_equation_number(std::move(lines), std::move(number_frame), placement);
 }
 
 SourceResult<std::vector<InlineEquationPiece>> layout_equation_inline_fresh(const Content& element, Engine& engine,

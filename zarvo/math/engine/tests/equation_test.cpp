@@ -75,33 +75,33 @@ TEST(EquationNumber, EquationAtTheNumbersSideKeepsClearOfIt) {
   EXPECT_DOUBLE_EQ(f.items().front().pos.x.pt.get(), 20);
 }
 
-// An equation too wide to leave room for its number keeps the placement (the frame as wide as
-// the region, the number at its edge) and is told that the number covers its lines; one with
-// room, or one whose number only takes up the gap beside it, is not.
-TEST(EquationNumber, OverlapWithTheLinesIsReported) {
+// An equation too wide to leave room for its number beside it has the number on a line of its
+// own below, at the number's side; one with room, or one whose number only takes up the gap
+// beside it, keeps the number beside its lines.
+TEST(EquationNumber, WithoutRoomBesideTheLinesItGoesBelow) {
   struct Case {
     const char* name;
     double line_width;
     FixedAlignment number_x, equation_x;
-    bool overlaps;
+    double height, number_x_at, number_y_at;
   };
   const Case cases[] = {
-      {"room", 40, FixedAlignment::End, FixedAlignment::Center, false},
-      {"wide centred", 95, FixedAlignment::End, FixedAlignment::Center, true},
-      {"wide at the start", 95, FixedAlignment::Start, FixedAlignment::Center, true},
+      {"room", 40, FixedAlignment::End, FixedAlignment::Center, 10, 90, 2},
+      {"wide centred", 95, FixedAlignment::End, FixedAlignment::Center, 16, 90, 10},
+      {"wide at the start", 95, FixedAlignment::Start, FixedAlignment::Center, 16, 0, 10},
       // At the number's side the lines keep clear of it, reaching past the other edge instead.
-      {"wide at the end", 95, FixedAlignment::End, FixedAlignment::End, false},
+      {"wide at the end", 95, FixedAlignment::End, FixedAlignment::End, 10, 90, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const NumberPlacement p{c.number_x, FixedAlignment::Center, c.equation_x, Abs::points(100), Abs::points(20)};
-    bool overlaps = !c.overlaps;
     Frame n = number(10, 6);
     frame_push(n, Point{}, FrameItem::meta(Meta{Meta::Link{Destination(Str("x"))}}, Size{}));
-    const Frame f = add_equation_number(one_line(c.line_width, 10), std::move(n), p, &overlaps);
-    EXPECT_EQ(overlaps, c.overlaps);
+    const Frame f = add_equation_number(one_line(c.line_width, 10), std::move(n), p);
     EXPECT_DOUBLE_EQ(f.width().pt.get(), 100);
-    EXPECT_DOUBLE_EQ(number_position(f).x.pt.get(), c.number_x == FixedAlignment::End ? 90 : 0);
+    EXPECT_DOUBLE_EQ(f.height().pt.get(), c.height);
+    EXPECT_DOUBLE_EQ(number_position(f).x.pt.get(), c.number_x_at);
+    EXPECT_DOUBLE_EQ(number_position(f).y.pt.get(), c.number_y_at);
   }
 }
 

@@ -124,14 +124,6 @@ Hash128 paragraph_key(std::span<const Content> children, const StyleChain& style
 
 }  // namespace
 
-bool marks_located_only(const StyleEntry& entry) {
-  const auto* p = std::get_if<Property>(&entry.style);
-  if (!p || p->element != meta::data.element || p->field != meta::data.id) return false;
-  const auto* metas = p->value.get_if<CowVec<Meta>>();
-  return metas && std::all_of(metas->begin(), metas->end(),
-                              [](const Meta& m) { return std::holds_alternative<Meta::Elem>(m.v); });
-}
-
 void install_inline_box_layout(InlineBoxLayout routine) noexcept { box_layout.store(routine, std::memory_order_release); }
 void install_paragraph_font_loader(ParagraphFontLoader loader) noexcept {
   font_loader.store(loader, std::memory_order_release);

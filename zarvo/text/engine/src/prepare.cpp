@@ -60,7 +60,7 @@ std::size_t PreparedPar::item_at(std::size_t byte) const noexcept {
 
 namespace {
 
-enum class SegKind { Text, Spacing, Box, FrBox, Meta, EquationFrame };
+enum class SegKind { Text, Spacing, Box, FrBox, Meta, EquationFrame, Isolate };
 
 struct Segment {
   SegKind kind;
@@ -69,6 +69,7 @@ struct Segment {
   const Content* elem = nullptr;
   const StyleChain* chain = nullptr;
   Frame frame = frame_new(Size{}, FrameKind::Soft);  // a piece of an inline equation, laid out already
+  char32_t isolate = 0;                               // the isolate character of an Isolate segment
 };
 
 struct Collected {
@@ -281,11 +282,9 @@ class Collector {
   SourceResult<void> collect_equation(const Content& equation, const StyleChain* chain, Direction outer) {
     ZARVO_TRY(pieces, layout_inline_equation(equation, engine_, *chain, in_.region));
     const bool isolate = outer != Direction::Ltr || holds_right_to_left();
-    if (isolate) {
-      const std::size_t before = out_.text.size();
-      utf8_append(out_.text, U'\u2066');
-      push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
-    }
+    // The isolates steer the bidirectional analysis only: they are items of no width that
+    // draw nothing, never glyphs of some font.
+    if (isolate) push_isolate(U'\u2066', chain);
     for (InlineEquationPiece& piece : pieces) {
       if (Frame* frame = std::get_if<Frame>(&piece.v)) {
         utf8_append(out_.text, U'\uFFFC');
@@ -296,12 +295,15 @@ class Collector {
         push_spacing(Spacing(Rel{Ratio{}, Length{std::get<Abs>(piece.v), Em::zero()}}), chain);
       }
     }
-    if (isolate) {
-      const std::size_t before = out_.text.size();
-      utf8_append(out_.text, U'\u2069');
-      push_text_segment(static_cast<std::uint32_t>(out_.text.size() - before), chain);
-    }
+    if (isolate) push_isolate(U'\u2069', chain);
     return {};
+  }
+
+  void push_isolate(char32_t c, const StyleChain* chain) {
+    utf8_append(out_.text, c);
+    Segment seg{SegKind::Isolate, 3, {}, nullptr, chain};
+    seg.isolate = c;
+    out_.segments.push_back(std::move(seg));
   }
 
   // Whether a child of the paragraph holds text that the bidirectional algorithm may reorder:
@@ -485,6 +487,14 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
         item.v = FrSpacingItem{fr.v.get(), seg.elem, seg.chain, collector.style(seg.chain).baseline};
         par->items.push_back(std::move(item));
         cursor += 1;
+        break;
+      }
+      case SegKind::Isolate: {
+        InlineItem item;
+        item.len = 3;
+        item.v = IsolateItem{seg.isolate};
+        par->items.push_back(std::move(item));
+        cursor += 3;
         break;
       }
       case SegKind::Meta: {

@@ -16,6 +16,9 @@
 
 namespace zarvo {
 
+// How a missing file's path is written in the not-found message: "/img/a.png" or "img/a.png".
+enum class MessagePaths { Rooted, Rootless };
+
 class MemoryWorld : public World {
  public:
   // The main file's project path ("/main.zvo").
@@ -31,6 +34,7 @@ class MemoryWorld : public World {
   // A library of the host's (for example one with `sys.inputs`); none: the engine's own.
   void set_library(std::shared_ptr<const Library> library);
   void set_packages(std::vector<PackageEntry> packages) { packages_ = std::move(packages); }
+  void set_message_paths(MessagePaths paths) { message_paths_ = paths; }
 
   FileId main() const override { return main_; }
   StrResult<syntax::SourceFile> source(FileId id) const override;
@@ -44,6 +48,10 @@ class MemoryWorld : public World {
   Hash128 library_hash() const override;
   std::vector<PackageEntry> packages() const override { return packages_; }
 
+ protected:
+  // The error for a file that this world does not hold.
+  Str not_found(FileId id) const;
+
  private:
   FileId main_;
   std::map<FileId, Bytes> files_;
@@ -53,6 +61,7 @@ class MemoryWorld : public World {
   std::shared_ptr<const Library> library_;
   Hash128 library_hash_{};
   std::vector<PackageEntry> packages_;
+  MessagePaths message_paths_ = MessagePaths::Rooted;
 };
 
 }  // namespace zarvo

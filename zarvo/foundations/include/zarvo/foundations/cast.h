@@ -33,6 +33,8 @@ StrResult<std::uint64_t> nonneg_int_from_value(Value v);
 StrResult<std::int64_t> int_construct(Value v);
 
 StrResult<Str> str_from_value(Value v);  // a symbol gives its character
+// Lengths and relative lengths are finite: an infinite part fails with kInfiniteSizeMessage.
+inline constexpr std::string_view kInfiniteSizeMessage = "cannot lay out content of infinite size";
 StrResult<Length> length_from_value(Value v);
 StrResult<Rel> relative_from_value(Value v);
 StrResult<double> fraction_from_value(Value v);

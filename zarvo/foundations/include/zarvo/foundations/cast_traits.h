@@ -91,7 +91,7 @@ template <>
 struct CastTraits<Length> : OneKindCast<Tag::Length, kLengthType> {
   static StrResult<Length> convert(Value v) {
     if (!castable(v)) return mismatch(input(), v);
-    return v.as_length();
+    return length_from_value(std::move(v));
   }
 };
 template <>

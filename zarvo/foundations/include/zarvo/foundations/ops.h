@@ -4,6 +4,7 @@
 // sorting, searching and extrema use.
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 
 #include "zarvo/foundations/diag.h"
@@ -14,6 +15,10 @@ namespace zarvo {
 // Never fails. Integers and floats compare by value; gradients, patterns and styles are never
 // equal; NaN equals nothing.
 bool value_equal(const Value& a, const Value& b);
+// A class that values equal by `value_equal` always share (values of one class need not be
+// equal): a search for an equal value need only look among the values of its class. Items of
+// arrays and dictionaries count one level deep.
+std::uint64_t value_equal_class(const Value& v);
 // The ordering, or a message beginning "cannot compare ".
 StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b);
 

@@ -5,6 +5,7 @@
 // start and end goes, destructive items swallow weak spacing beside them. Finishing gives the
 // items with the styles each has beyond the chain all of them share.
 
+#include <optional>
 #include <vector>
 
 #include "zarvo/foundations/content.h"
@@ -54,8 +55,11 @@ class SpacingBuilder {
  public:
   // The content and chain must outlive the builder (they live in the arenas or the input).
   void push(const Content& content, const StyleChain& styles);
-  // With `lists`, an item's own styles that are one known list are that list.
-  SpacingFinished finish(RealizeArenas& arenas, const LinkLists* lists = nullptr);
+  // With `lists`, an item's own styles that are one known list are that list. With
+  // `marker_base` (the number of links of the chain the realization began under), markers of
+  // located elements in the shared links beyond it stay with the items.
+  SpacingFinished finish(RealizeArenas& arenas, const LinkLists* lists = nullptr,
+                         std::optional<std::size_t> marker_base = std::nullopt);
   // Whether the items justify a page of their own; invisible items count only for the last.
   bool has_strong_elements(bool last) const noexcept;
   // Moves every item from under `from` to under `to`: the styles an item has beyond what it

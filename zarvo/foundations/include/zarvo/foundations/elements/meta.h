@@ -67,5 +67,8 @@ Content content_styled_property(Content content, Meta item);
 // The content under a marker that the element at `location` can link back to: an empty content
 // located there, as a data item, which a `meta` element before the content places.
 Content content_with_backlink(Content content, const Location& location);
+// Whether a style entry only marks located elements: a located element styles its output with
+// its marker, and the marker stays with that output.
+bool marks_located_only(const StyleEntry& entry);
 
 }  // namespace zarvo

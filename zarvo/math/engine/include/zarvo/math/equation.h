@@ -45,10 +45,9 @@ struct NumberPlacement {
   Abs region_width;
   Abs full_number_width;  // the number's width and its gap
 };
-// The placement leaves the number where it belongs also when the equation is too wide for it
-// to stand beside; `overlaps`, when given, tells whether it then covers the equation's lines.
-Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& placement,
-                          bool* overlaps = nullptr);
+// The number stands beside the lines at its alignment; where it would cover them (the
+// equation too wide to leave it room) it goes on a line of its own below them, at its side.
+Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& placement);
 
 // The word before an equation's number: by two-letter language code, the region mattering
 // only for Chinese; "Equation" for other languages.

@@ -65,10 +65,6 @@ void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> child
 // one the job ahead has): waits while a worker lays that one out, so that the memo then has it;
 // otherwise the workers leave it to the flow. Nothing on a thread that holds no batch.
 void await_work_ahead(const Hash128& key);
-// Whether a style entry only marks located elements (a located element styles its output with
-// its marker). Text reads its styles' metadata for links alone, so a paragraph of text is laid
-// out the same under any such entry.
-bool marks_located_only(const StyleEntry& entry);
 
 // For a host that empties the memo (memo_evict(0)): paragraphs are laid out ahead again.
 void forget_paragraphs_laid_out_ahead();
