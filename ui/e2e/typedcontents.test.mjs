@@ -60,16 +60,18 @@ function officeDocx(html, file) {
   fs.renameSync(path.join(dir, 'office-manuscript.docx'), file)
 }
 
-async function chooseFormat(id, continueLabel) {
+// The pre-flight step continues with "Continue" when every check passed and "Continue Anyway"
+// past warnings; which one shows depends on the book, not on what this walk checks.
+async function chooseFormat(id, throughPreflight) {
   await startExport(page, id)
-  if (continueLabel) {
+  if (throughPreflight) {
     await page.locator('[role="dialog"][data-step="preflight"]').waitFor()
-    await page.getByRole('button', { name: continueLabel, exact: true }).click()
+    await page.getByRole('button', { name: /^Continue( Anyway)?$/ }).click()
   }
 }
 
-async function exported(id, file, continueLabel) {
-  await chooseFormat(id, continueLabel)
+async function exported(id, file, throughPreflight) {
+  await chooseFormat(id, throughPreflight)
   const target = path.join(home, 'Documents', file)
   await answerDialog('plugin:dialog|save', target)
   await page.getByTestId('export-success').waitFor({ timeout: 180000 })
@@ -129,7 +131,7 @@ for (const [maker, make] of [
 
     // The print book: its contents page lists every chapter and the back matter; the first
     // chapter opens with its own text.
-    const pdf = await exported('digital-pdf', `salt-road-${name}.pdf`, 'Continue Anyway')
+    const pdf = await exported('digital-pdf', `salt-road-${name}.pdf`, true)
     const pages = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout.split('\f')
     const contents = pages.findIndex((p) => /C\s*O\s*N\s*T\s*E\s*N\s*T\s*S/.test(p))
     assert.ok(contents >= 0, `a contents page in: ${pages.slice(0, 4).join('|').slice(0, 600)}`)
@@ -143,7 +145,7 @@ for (const [maker, make] of [
     assert.equal(pages.filter((p) => label('\\d+').test(p)).length, 22)
 
     // The Kindle EPUB: both navigation documents list every chapter and the back matter.
-    const epub = await exported('kdp', `salt-road-${name}.epub`, 'Continue Anyway')
+    const epub = await exported('kdp', `salt-road-${name}.epub`, true)
     const entries = spawnSync('unzip', ['-Z1', epub], { encoding: 'utf8' }).stdout.split('\n')
     for (const nav of ['toc.ncx', 'toc.xhtml']) {
       const entry = entries.find((e) => e.endsWith(nav))
