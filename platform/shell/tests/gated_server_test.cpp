@@ -189,7 +189,9 @@ TEST_F(GatedServerTest, LargeBodiesShareOneBudgetAndChecksComeBeforeTheBody) {
   // A slow large body holds its share; the next one that would go beyond the budget is refused.
   RawConnection slow(port_);
   ASSERT_TRUE(slow.send(post(150'000, true) + "x"));
-  std::this_thread::sleep_for(100ms);
+  // Its head is taken in by the gate's poll loop; a generous pause lets that happen on a
+  // loaded machine too.
+  std::this_thread::sleep_for(1s);
   RawConnection second(port_);
   ASSERT_TRUE(second.send(post(100'000, true)));
   answer = second.read_answer(5s);
