@@ -81,11 +81,10 @@ std::expected<std::string, std::string> write_project_archive(const fs::path& ta
   return project_file_stamp(target).value_or(std::string(kUnsettledStamp));
 }
 
-std::expected<std::string, std::string> read_project_archive(const fs::path& path, LoadedPictures pictures,
-                                                            DamagedEntries damaged) {
+std::expected<std::string, std::string> read_project_archive(const fs::path& path, LoadedPictures pictures) {
   auto bytes = read_whole_file(path, kMaxProjectFileBytes);
   if (!bytes) return std::unexpected("Could not read project file: " + bytes.error());
-  return decode_project_archive(*bytes, pictures, damaged);
+  return decode_project_archive(*bytes, pictures);
 }
 
 std::expected<std::string, std::string> save_project(std::string_view path, std::string_view data, bool force,
@@ -100,11 +99,11 @@ std::expected<std::string, std::string> save_project(std::string_view path, std:
   return written;
 }
 
-std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged) {
+std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path) {
   StampedDocument loaded{{}, std::string(kUnsettledStamp)};
   for (int attempt = 0; attempt < kStampedReadTries; ++attempt) {
     const auto before = project_file_stamp(fs::path(path));
-    auto document = read_project_archive(fs::path(path), LoadedPictures::Apart, damaged);
+    auto document = read_project_archive(fs::path(path), LoadedPictures::Apart);
     if (!document) return std::unexpected(document.error());
     loaded.document = std::move(*document);
     if (before && before == project_file_stamp(fs::path(path))) {

@@ -5,9 +5,8 @@ import { activeThemeOf } from '../model/themes'
 import { useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
-import { isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
-import { reportLeftChanges } from '../project/leftChanges'
-import { keepDraftAsThePageGoes, recoverDrafts, startKeepingDrafts } from '../project/drafts'
+import { buildProjectDocument, isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
+import { keepLeaveDraft, reportLeftChanges } from '../project/leftChanges'
 import { sendKeptStateNow } from '../settings/keptState'
 import { flushEditorContent } from '../editor/pendingContent'
 import { applyThemeVariables, checkForUpdate, destroyWindow, dismissUpdate, titleForScreen } from './appShell'
@@ -18,7 +17,6 @@ import { WelcomeScreen } from './WelcomeScreen'
 import { EditorScreen } from './EditorScreen'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { SaveConflictModal } from './SaveConflictModal'
-import { DraftOfferModal } from './DraftOfferModal'
 import { VersionHistoryModal } from './VersionHistoryModal'
 import { PageDialogHost } from './PageDialogs'
 import { ImportScreen } from '../services/ImportScreen'
@@ -46,16 +44,15 @@ function onBeforeUnload(e: BeforeUnloadEvent): void {
 }
 
 // The page goes away: what is unsaved in a project with a file is sent while it still can be.
-// A save already on its way (the one the leave question started) is not answered any more: the
-// typing then goes to the back end as this page's draft, and the next start finds out whether it
-// reached the file. A project without a file was let go when the page asked.
+// A save already on its way (the one the leave question started) is not answered any more either:
+// the changes are then kept in the page, and the next start finds out whether they arrived.
 function onPageHide(): void {
   sendKeptStateNow()
   flushEditorContent()
   const p = useProjectStore.getState()
-  if (!p.hasUnsavedChanges) return
-  if (p.filePath && !isSaveInProgress()) void saveCurrentProject({ leaving: true })
-  else keepDraftAsThePageGoes()
+  if (!p.hasUnsavedChanges || !p.filePath) return
+  if (!isSaveInProgress()) void saveCurrentProject({ leaving: true })
+  else keepLeaveDraft(p.filePath, p.metadata.title, JSON.stringify(buildProjectDocument()))
 }
 
 function onCloseRequested(): void {
@@ -91,7 +88,6 @@ export function AppRoot() {
     window.addEventListener('keydown', onKey)
     window.addEventListener('beforeunload', onBeforeUnload)
     window.addEventListener('pagehide', onPageHide)
-    const stopDrafts = startKeepingDrafts()
 
     const autoSave = setInterval(() => {
       const p = useProjectStore.getState()
@@ -116,7 +112,6 @@ export function AppRoot() {
       window.removeEventListener('keydown', onKey)
       window.removeEventListener('beforeunload', onBeforeUnload)
       window.removeEventListener('pagehide', onPageHide)
-      stopDrafts()
       clearInterval(autoSave)
       clearTimeout(updateTimer)
       unlisten?.()
@@ -127,8 +122,7 @@ export function AppRoot() {
 
   // Changes a closed page left behind are reported once the page's own dialogs are up.
   useEffect(() => {
-    if (!splashDone) return
-    void reportLeftChanges().then(recoverDrafts)
+    if (splashDone) void reportLeftChanges()
   }, [splashDone])
 
   return (
@@ -142,7 +136,6 @@ export function AppRoot() {
       <PublishModal />
       <UnsavedChangesModal />
       <SaveConflictModal />
-      <DraftOfferModal />
       <VersionHistoryModal />
       <PageDialogHost />
       <ToastView />

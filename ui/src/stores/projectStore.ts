@@ -47,9 +47,6 @@ export interface ProjectData {
   // Which version of the file at `filePath` this window opened or last saved (the back end's
   // stamp); a save replaces only that version, never one another window saved meanwhile.
   fileStamp: string | null
-  // The file this project was opened from as a copy because part of it was damaged: never
-  // saved over, so what it still holds can be read again.
-  damagedOriginal: string | null
 }
 
 // A loaded document, already normalised by the project-file flow.
@@ -58,14 +55,12 @@ export interface LoadedProject {
   metadata: BookMetadata
   activeChapterId: string
   projectSettings: ProjectSettings
-  // None for a copy of a damaged file, which is saved under a new name.
-  filePath: string | null
+  filePath: string
   lastExportedEpub: string | null
   lastExportedPdf: string | null
   exportedFiles?: ExportedFiles
   epubIdentifier?: string
   fileStamp?: string | null
-  damagedOriginal?: string | null
 }
 
 export interface ProjectActions {
@@ -93,8 +88,7 @@ export interface ProjectActions {
   setLastExportedEpub(path: string | null): void
   setLastExportedPdf(path: string | null): void
   // Remembers (or, with null, forgets) the file of one EPUB variant or PDF target. The kdp EPUB
-  // is also the last exported EPUB, and every PDF the last exported PDF. A change to the project:
-  // the record (a PDF's page count above all) is saved with it, or it would be gone on reopening.
+  // is also the last exported EPUB, and every PDF the last exported PDF. Not a change to the book.
   rememberExportedFile(key: ExportedFileKey, path: string | null, pages?: number | null): void
   setEpubIdentifier(identifier?: string | null): void
   markChanged(): void
@@ -127,7 +121,6 @@ function initialData(): ProjectData {
     exportedFiles: noExportedFiles(),
     revision: 0,
     fileStamp: null,
-    damagedOriginal: null,
   }
 }
 
@@ -299,7 +292,6 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         epubIdentifier: undefined,
         revision: get().revision + 1,
         fileStamp: null,
-        damagedOriginal: null,
       })
     },
 
@@ -320,7 +312,6 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         epubIdentifier: undefined,
         revision: get().revision + 1,
         fileStamp: null,
-        damagedOriginal: null,
       })
     },
 
@@ -350,7 +341,6 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         saveStatus: 'saved',
         revision: get().revision + 1,
         fileStamp: project.fileStamp ?? null,
-        damagedOriginal: project.damagedOriginal ?? null,
       })
     },
 
@@ -391,7 +381,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
           if (before && s.lastExportedPdf === before) change.lastExportedPdf = null
         }
       }
-      touch(change)
+      set(change)
     },
 
     setEpubIdentifier: (identifier) => touch({ epubIdentifier: identifier ?? undefined }),
