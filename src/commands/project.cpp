@@ -81,10 +81,11 @@ std::expected<std::string, std::string> write_project_archive(const fs::path& ta
   return project_file_stamp(target).value_or(std::string(kUnsettledStamp));
 }
 
-std::expected<std::string, std::string> read_project_archive(const fs::path& path, LoadedPictures pictures) {
+std::expected<std::string, std::string> read_project_archive(const fs::path& path, LoadedPictures pictures,
+                                                            DamagedEntries damaged) {
   auto bytes = read_whole_file(path, kMaxProjectFileBytes);
   if (!bytes) return std::unexpected("Could not read project file: " + bytes.error());
-  return decode_project_archive(*bytes, pictures);
+  return decode_project_archive(*bytes, pictures, damaged);
 }
 
 std::expected<std::string, std::string> save_project(std::string_view path, std::string_view data, bool force,
@@ -99,11 +100,11 @@ std::expected<std::string, std::string> save_project(std::string_view path, std:
   return written;
 }
 
-std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path) {
+std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged) {
   StampedDocument loaded{{}, std::string(kUnsettledStamp)};
   for (int attempt = 0; attempt < kStampedReadTries; ++attempt) {
     const auto before = project_file_stamp(fs::path(path));
-    auto document = read_project_archive(fs::path(path), LoadedPictures::Apart);
+    auto document = read_project_archive(fs::path(path), LoadedPictures::Apart, damaged);
     if (!document) return std::unexpected(document.error());
     loaded.document = std::move(*document);
     if (before && before == project_file_stamp(fs::path(path))) {

@@ -30,7 +30,8 @@ std::expected<std::string, std::string> write_project_archive(const std::filesys
 
 // Reads and decodes a .bookproject file without a snapshot; gives the document text.
 std::expected<std::string, std::string> read_project_archive(const std::filesystem::path& path,
-                                                            LoadedPictures pictures = LoadedPictures::Inlined);
+                                                            LoadedPictures pictures = LoadedPictures::Inlined,
+                                                            DamagedEntries damaged = DamagedEntries::Refuse);
 
 // A read document with the stamp of the very file it was read from.
 struct StampedDocument {
@@ -45,6 +46,7 @@ struct StampedDocument {
 std::expected<std::string, std::string> save_project(std::string_view path, std::string_view data, bool force,
                                                      std::string_view expected_stamp = {});
 std::expected<std::string, std::string> load_project(std::string_view path);
-std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path);
+std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path,
+                                                                 DamagedEntries damaged = DamagedEntries::Refuse);
 
 }  // namespace folivra

@@ -274,6 +274,36 @@ std::expected<std::string, std::string> read_entry(zip_file_t* file, zip_uint64_
   return out;
 }
 
+// The chapter id that an entry's name carries ("chapters/<id>.json"); its JSON cannot be read.
+std::string chapter_id_of_entry(std::string_view name) {
+  name.remove_prefix(kChapterPrefix.size());
+  name.remove_suffix(kChapterSuffix.size());
+  return std::string(name);
+}
+
+// Names the chapter by its id and, when the chapter order lists it, by its place in the book.
+std::string damaged_chapter_message(const std::string& id, const Json& project, const std::string& cause) {
+  std::string place;
+  if (project.is_object()) {
+    auto order = project.find("chapterOrder");
+    if (order != project.end() && order->is_array()) {
+      for (std::size_t n = 0; n < order->size(); ++n) {
+        if ((*order)[n].is_string() && (*order)[n].get_ref<const std::string&>() == id) {
+          place = " (number " + std::to_string(n + 1) + " of " + std::to_string(order->size()) + " in the book)";
+          break;
+        }
+      }
+    }
+  }
+  return std::string(kDamagedChapterPrefix) + json_quoted(id).substr(1) + place +
+         " is damaged in this file and could not be read: " + cause;
+}
+
+std::string damaged_picture_message(const std::string& name, const std::string& cause) {
+  return std::string(kDamagedPicturePrefix) + json_quoted(name).substr(1) +
+         " is damaged in this file and could not be read: " + cause;
+}
+
 }  // namespace
 
 bool is_safe_chapter_id(std::string_view id) {
@@ -364,7 +394,8 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
   return bytes;
 }
 
-std::expected<std::string, std::string> decode_project_archive(std::string_view archive, LoadedPictures pictures) {
+std::expected<std::string, std::string> decode_project_archive(std::string_view archive, LoadedPictures pictures,
+                                                              DamagedEntries damaged) {
   const auto not_valid = [](const std::string& cause) { return std::unexpected("File is not a valid .bookproject: " + cause); };
   // An empty buffer would open as an archive without entries.
   if (archive.empty()) return not_valid("the file is empty");
@@ -425,13 +456,18 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
   }
 
   // 5: every picture, later entries of the same name replacing earlier ones.
+  Json left_out = Json::array();
   ImageMap images;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].kind != EntryKind::Image) continue;
     ZipFilePtr file(zip_fopen_index(zip.get(), i, 0));
     if (!file) return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip.get())));
     auto bytes = read_entry(file.get(), entries[i].size);
-    if (!bytes) continue;
+    if (!bytes) {
+      if (damaged == DamagedEntries::Refuse) return std::unexpected(damaged_picture_message(entries[i].name, bytes.error()));
+      left_out.push_back({{"cause", bytes.error()}, {"entry", entries[i].name}});
+      continue;
+    }
     images.insert_or_assign(entries[i].name, std::move(*bytes));
   }
 
@@ -444,7 +480,13 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     ZipFilePtr file(zip_fopen_index(zip.get(), i, 0));
     if (!file) return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip.get())));
     auto text = read_entry(file.get(), entries[i].size);
-    if (!text || !is_valid_utf8(*text)) continue;
+    if (text && !is_valid_utf8(*text)) text = std::unexpected(std::string("its text is not UTF-8"));
+    if (!text) {
+      const std::string id = chapter_id_of_entry(entries[i].name);
+      if (damaged == DamagedEntries::Refuse) return std::unexpected(damaged_chapter_message(id, project, text.error()));
+      left_out.push_back({{"cause", text.error()}, {"chapter", id}, {"entry", entries[i].name}});
+      continue;
+    }
     if (auto refused = budget.add_json(*text)) return not_valid(*refused);
     auto chapter = parse_json(*text);
     if (!chapter) continue;
@@ -490,6 +532,7 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
 
   // 9-10.
   if (project.is_object()) project["chapters"] = std::move(ordered);
+  if (project.is_object() && !left_out.empty()) project["damagedEntries"] = std::move(left_out);
   auto text = dump_json(project, -1);
   if (!text) return std::unexpected("Failed to serialize loaded project: " + text.error());
   return std::move(*text);

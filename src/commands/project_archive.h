@@ -26,9 +26,26 @@ enum class LoadedPictures {
   Apart,
 };
 
+// What a load does with a chapter or picture entry whose data cannot be read (a CRC error,
+// damaged deflate data, a size that does not match) or a chapter that is not UTF-8.
+enum class DamagedEntries {
+  // The load fails with a message that names the chapter or picture: a project opened without
+  // it would lose it at its next save.
+  Refuse,
+  // The rest is opened; the document's member "damagedEntries" lists what was left out, each
+  // as {"entry": name, "chapter": id (chapters only), "cause": text}. For a copy the author
+  // asked for, never for the file itself.
+  PassOver,
+};
+
 // Archive bytes -> document text (compact JSON).
 std::expected<std::string, std::string> decode_project_archive(std::string_view archive,
-                                                              LoadedPictures pictures = LoadedPictures::Inlined);
+                                                              LoadedPictures pictures = LoadedPictures::Inlined,
+                                                              DamagedEntries damaged = DamagedEntries::Refuse);
+
+// The start of the message of a load refused for a damaged chapter or picture entry.
+inline constexpr std::string_view kDamagedChapterPrefix = "Chapter \"";
+inline constexpr std::string_view kDamagedPicturePrefix = "Picture \"";
 
 // What a load accepts, so that no file can make it exhaust memory or time; a save refuses
 // a document that would exceed them, so that every saved file opens again.

@@ -14,11 +14,13 @@
 
 #include "commands/assistant.h"
 #include "commands/backup.h"
+#include "commands/draft_store.h"
 #include "commands/export.h"
 #include "commands/misc.h"
 #include "commands/pdf/embedded_fonts.h"
 #include "commands/project.h"
 #include "commands/ui_state.h"
+#include "commands/snapshot_store.h"
 #include "commands/unsaved_copy.h"
 #include "epub/builtin_fonts.h"
 #include "lib/json_limits.h"
@@ -224,18 +226,34 @@ Outcome run_show_in_folder(const Args& args) { return from(show_in_folder(args.s
 
 // The page that sent a save as it closed hears no answer: the outcome is kept for its next start,
 // and the document it would have lost to a file saved elsewhere is kept as a copy beside it.
+// Once the document is in a file, the page's draft (`draftPage`) goes; a save that failed
+// otherwise leaves the document as that draft, for the next start to offer.
 Outcome leaving_save_outcome(const Args& args, const std::string& path, std::string_view data,
-                             const std::expected<std::string, std::string>& stamp) {
+                             std::string_view expected_stamp, const std::expected<std::string, std::string>& stamp) {
+  const auto page = args.optional_string("draftPage");
+  const auto keep_as_draft = [&] {
+    if (!page) return;
+    // Whatever the page kept before, this is the last it had.
+    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp), UINT64_MAX};
+    if (auto kept = keep_draft(app_data_dir(), note, data, now_ms()); !kept) {
+      log_message(LogLevel::Warning, "app_lib::commands::project", "a closing page's typing was not kept: " + kept.error());
+    }
+  };
   Json outcome{{"id", args.optional_string("leaveId").value_or("")}, {"path", path}};
   if (stamp) {
     outcome["saved"] = true;
   } else if (stamp.error() == kProjectChangedElsewhere) {
     auto copy = keep_unsaved_copy(path, data);
-    if (!copy) return std::unexpected(stamp.error() + " " + copy.error());
+    if (!copy) {
+      keep_as_draft();
+      return std::unexpected(stamp.error() + " " + copy.error());
+    }
     outcome["copy"] = *copy;
   } else {
+    keep_as_draft();
     return std::unexpected(stamp.error());
   }
+  if (page) (void)discard_draft(app_data_dir(), *page);
   const std::string text = outcome.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (auto kept = store_ui_state(app_data_dir(), "folivra_leave_outcome", text); !kept) {
     log_message(LogLevel::Warning, "app_lib::commands::project", "the outcome of a closing page's save was not kept: " + kept.error());
@@ -252,12 +270,31 @@ Outcome run_save_project(const Args& args) {
     const std::string path = args.string("path");
     const std::string data = args.string("data");
     auto stamp = save_project(path, data, args.boolean("force"), expected.value_or(""));
-    return leaving_save_outcome(args, path, data, stamp);
+    return leaving_save_outcome(args, path, data, expected.value_or(""), stamp);
   }
   auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""));
   if (!stamp) return std::unexpected(std::move(stamp.error()));
   if (!expected) return json_null();
   return Json{{"stamp", *stamp}}.dump();
+}
+
+// The typing of a page since its last save (see commands/draft_store.h).
+Outcome run_keep_draft(const Args& args) {
+  const double revision = args.optional_number("revision").value_or(0);
+  const DraftNote note{args.string("page"), args.optional_string("path"), args.string("title"),
+                       args.optional_string("baseStamp").value_or(""),
+                       revision >= 0 && revision < 9e15 ? static_cast<std::uint64_t>(revision) : 0};
+  return from(keep_draft(app_data_dir(), note, args.string("data"), now_ms()));
+}
+
+Outcome run_discard_draft(const Args& args) { return from(discard_draft(app_data_dir(), args.string("page"))); }
+
+Outcome run_list_drafts(const Args&) { return list_drafts(app_data_dir()); }
+
+Outcome run_read_draft(const Args& args) {
+  auto document = read_draft(app_data_dir(), args.string("page"));
+  if (!document) return std::unexpected(std::move(document.error()));
+  return json_string(*document);
 }
 
 Outcome run_keep_unsaved_copy(const Args& args) {
@@ -267,9 +304,13 @@ Outcome run_keep_unsaved_copy(const Args& args) {
 }
 
 // With `withStamp` true the answer is {"document": …, "stamp": …}; otherwise the document text.
+// With `skipDamaged` true a damaged chapter or picture is left out and named in the document,
+// for a copy the page opens; without it the load fails and names it.
 Outcome run_load_project(const Args& args) {
   if (args.optional_boolean("withStamp").value_or(false)) {
-    auto loaded = load_project_stamped(args.string("path"));
+    const auto damaged =
+        args.optional_boolean("skipDamaged").value_or(false) ? DamagedEntries::PassOver : DamagedEntries::Refuse;
+    auto loaded = load_project_stamped(args.string("path"), damaged);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     return Json{{"document", std::move(loaded->document)}, {"stamp", std::move(loaded->stamp)}}.dump(
         -1, ' ', false, Json::error_handler_t::replace);
@@ -393,9 +434,20 @@ constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::ScopedPath},
                                         {"force", ArgType::Boolean},
                                         {"expectedStamp", ArgType::String, Need::Optional},
                                         {"leaving", ArgType::Boolean, Need::Optional},
-                                        {"leaveId", ArgType::String, Need::Optional}};
+                                        {"leaveId", ArgType::String, Need::Optional},
+                                        {"draftPage", ArgType::String, Need::Optional},
+                                        {"title", ArgType::String, Need::Optional}};
+constexpr ArgSpec kKeepDraftArgs[] = {{"page", ArgType::String},
+                                      {"path", ArgType::ScopedPath, Need::Optional},
+                                      {"title", ArgType::String},
+                                      {"baseStamp", ArgType::String, Need::Optional},
+                                      {"revision", ArgType::Number, Need::Optional},
+                                      {"data", ArgType::String}};
+constexpr ArgSpec kDraftPageArgs[] = {{"page", ArgType::String}};
 constexpr ArgSpec kKeepCopyArgs[] = {{"path", ArgType::ScopedPath}, {"data", ArgType::String}};
-constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::ScopedPath}, {"withStamp", ArgType::Boolean, Need::Optional}};
+constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::ScopedPath},
+                                        {"withStamp", ArgType::Boolean, Need::Optional},
+                                        {"skipDamaged", ArgType::Boolean, Need::Optional}};
 constexpr ArgSpec kRestoreArgs[] = {{"path", ArgType::ScopedPath}, {"snapshotId", ArgType::String}};
 constexpr ArgSpec kExportPdfArgs[] = {
     {"path", ArgType::ScopedPath},    {"chapters", ArgType::String},
@@ -414,9 +466,10 @@ constexpr ArgSpec kFontBytesArgs[] = {{"families", ArgType::String}};
 constexpr ArgSpec kUiStateArgs[] = {{"key", ArgType::String}, {"value", ArgType::String, Need::Optional}};
 
 // The fourteen commands of the shell's surface, the assistant's three (its request and its
-// address), the print fonts' coverage for the export pre-flight, and the interface's own kept
-// state. Immediate ones run on the caller's thread and must stay short.
-constexpr std::array<Command, 23> kCommands{{
+// address), the print fonts' coverage for the export pre-flight, the interface's own kept
+// state, and the typing pages keep between saves. Immediate ones run on the caller's thread
+// and must stay short.
+constexpr std::array<Command, 27> kCommands{{
     {"file_exists", Runs::AtOnce, kPathArgs, run_file_exists},
     {"open_external_url", Runs::AtOnce, kUrlArgs, run_open_external_url},
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
@@ -428,6 +481,10 @@ constexpr std::array<Command, 23> kCommands{{
     {"save_project", Runs::Task, kSaveProjectArgs, run_save_project, Records::Project, kProjectBodyBytes},
     {"load_project", Runs::Task, kLoadProjectArgs, run_load_project, Records::Project},
     {"keep_unsaved_copy", Runs::Task, kKeepCopyArgs, run_keep_unsaved_copy, Records::Nothing, kProjectBodyBytes},
+    {"keep_draft", Runs::Task, kKeepDraftArgs, run_keep_draft, Records::Nothing, kProjectBodyBytes},
+    {"discard_draft", Runs::Task, kDraftPageArgs, run_discard_draft},
+    {"list_drafts", Runs::Task, {}, run_list_drafts},
+    {"read_draft", Runs::Task, kDraftPageArgs, run_read_draft},
     {"list_backups", Runs::Task, kScopedPathArgs, run_list_backups},
     {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
     {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf, Records::WrittenFile, kProjectBodyBytes},
@@ -521,7 +578,8 @@ CommandAnswer run_command(const Command& command, std::string args_json, CallerT
     std::optional<std::string> scoped_path;
     for (const ArgSpec& spec : command.args) {
       if (auto failure = check_arg(command.name, spec, args)) return {false, std::move(failure->error())};
-      if (spec.type == ArgType::ScopedPath) scoped_path = args.at(std::string(spec.key)).get<std::string>();
+      const auto given = args.find(spec.key);
+      if (spec.type == ArgType::ScopedPath && given != args.end() && !given->is_null()) scoped_path = given->get<std::string>();
     }
     if (trust == CallerTrust::Page && scoped_path && !path_in_scope(*scoped_path)) {
       return {false, std::string(kPathNotChosen)};

@@ -373,16 +373,85 @@ TEST(ProjectArchive, SaveRefusesWhatTheLoadWouldRefuse) {
             "Project too large to save: its pictures expand to more than 256 MiB as data URLs in the chapters");
 }
 
-TEST(ProjectArchive, EntriesThatLieAboutTheirSizeAreNotReadBeyondIt) {
-  std::string zip = test::make_zip({
-      {"project.json", "{\"chapterOrder\":[\"a\",\"b\"]}"},
-      {"chapters/a.json", R"({"id":"a","content":")" + std::string(100'000, 'x') + R"("})", true},
-      {"chapters/b.json", R"({"id":"b"})", true},
-  });
-  test::patch_uncompressed_size(zip, 1, 10);
-  const Json loaded = decode(zip);
-  ASSERT_EQ(loaded["chapters"].size(), 1u);
-  EXPECT_EQ(loaded["chapters"][0]["id"], "b");
+// The offset of an entry's data: after its local header, name and extra field.
+std::size_t data_offset(std::string_view zip, const test::CentralEntry& entry) {
+  const auto get16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+  };
+  return entry.local_offset + 30 + get16(entry.local_offset + 26) + get16(entry.local_offset + 28);
+}
+
+// A chapter or picture whose data cannot be read fails the load with a message that names it
+// (a project opened without it would lose it at the next save); asked for, the rest opens and
+// says what was left out.
+TEST(ProjectArchive, DamagedEntriesAreNamedNotDropped) {
+  const std::string png = test::encode_png(test::gradient(2, 2, 3));
+  const std::string png_name = "images/" + hex(png) + ".png";
+  const std::string long_text = R"({"id":"c2","title":"Harbour","content":")" + std::string(20'000, 'x') + R"("})";
+  const auto project = [&](std::vector<test::ZipInput> extra = {}) {
+    std::vector<test::ZipInput> entries{{"project.json", R"({"chapterOrder":["c1","c2","c3"]})", true},
+                                        {"chapters/c1.json", R"({"id":"c1","content":"<p>one</p>"})", true},
+                                        {"chapters/c2.json", long_text, true},
+                                        {"chapters/c3.json", R"({"id":"c3","content":"<img src=\")" + png_name + R"(\">"})", true},
+                                        {png_name, png}};
+    for (auto& e : extra) entries.push_back(std::move(e));
+    return test::make_zip(entries);
+  };
+  const auto entry = [](const std::string& zip, std::size_t index) { return test::central_directory(zip).at(index); };
+
+  std::string crc = project();
+  test::put32(crc, entry(crc, 2).central_offset + 16, 0x12345678);
+  test::put32(crc, entry(crc, 2).local_offset + 14, 0x12345678);
+  std::string deflate = project();
+  deflate[data_offset(deflate, entry(deflate, 2)) + 3] ^= 0x40;
+  std::string size = project();
+  test::patch_uncompressed_size(size, 2, 10);
+  std::string picture = project();
+  picture[data_offset(picture, entry(picture, 4)) + 20] ^= 0x01;
+  const std::string not_utf8 = test::make_zip(
+      {{"project.json", R"({"chapterOrder":["c1","c2"]})"}, {"chapters/c1.json", R"({"id":"c1"})"},
+       {"chapters/c2.json", "{\"id\":\"c2\",\"title\":\"\xff\"}"}});
+  const std::string unlisted = test::make_zip({{"project.json", "{}"}, {"chapters/lost.json", "{\"id\":\"\xc3\"}"}});
+
+  struct Case {
+    std::string name;
+    std::string archive;
+    std::string message;  // the start of the refusal
+    std::string entry;
+    std::size_t kept;  // chapters opened when the damage is passed over
+  };
+  const std::string chapter2 = "Chapter \"c2\" (number 2 of 3 in the book) is damaged in this file and could not be read: ";
+  const Case cases[] = {
+      {"CRC changed", crc, chapter2, "chapters/c2.json", 2},
+      {"deflate byte flipped", deflate, chapter2, "chapters/c2.json", 2},
+      {"wrong size", size, chapter2 + "entry holds more data than its declared size", "chapters/c2.json", 2},
+      {"not UTF-8", not_utf8, "Chapter \"c2\" (number 2 of 2 in the book) is damaged in this file and could not be read: its text is not UTF-8", "chapters/c2.json", 1},
+      {"unlisted chapter", unlisted, "Chapter \"lost\" is damaged in this file and could not be read: its text is not UTF-8", "chapters/lost.json", 0},
+      {"picture", picture, "Picture \"" + png_name + "\" is damaged in this file and could not be read: ", png_name, 3},
+  };
+  for (const Case& c : cases) {
+    const auto refused = decode_project_archive(c.archive);
+    ASSERT_FALSE(refused.has_value()) << c.name;
+    EXPECT_TRUE(refused.error().starts_with(c.message)) << c.name << ": " << refused.error();
+    if (c.message.ends_with(": ")) {
+      EXPECT_GT(refused.error().size(), c.message.size()) << c.name << ": the cause is given";
+    }
+
+    const auto rest = decode_project_archive(c.archive, LoadedPictures::Inlined, DamagedEntries::PassOver);
+    ASSERT_TRUE(rest.has_value()) << c.name << ": " << rest.error();
+    const Json opened = Json::parse(*rest);
+    EXPECT_EQ(opened["chapters"].size(), c.kept) << c.name;
+    ASSERT_EQ(opened["damagedEntries"].size(), 1u) << c.name;
+    EXPECT_EQ(opened["damagedEntries"][0]["entry"], c.entry) << c.name;
+    EXPECT_FALSE(opened["damagedEntries"][0]["cause"].get<std::string>().empty()) << c.name;
+  }
+
+  // Nothing damaged: no list, and the same document either way.
+  const std::string sound = project();
+  EXPECT_FALSE(decode(sound).contains("damagedEntries"));
+  EXPECT_EQ(decode_project_archive(sound, LoadedPictures::Inlined, DamagedEntries::PassOver).value(),
+            decode_project_archive(sound).value());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, projectDocument, startSession, until } from './harness.mjs'
 
 let session, home, app, browser, page
 const projectPath = () => path.join(home, 'Documents', 'Two Tabs.bookproject')
@@ -22,30 +22,6 @@ function invoke(name, args) {
 const chapterText = (file, id) => {
   const doc = JSON.parse(invoke('load_project', { path: file }))
   return doc.chapters.find((c) => c.id === id).content
-}
-
-function projectDocument(title, chapters) {
-  return {
-    appVersion: '1.0.0',
-    metadata: { title, author: 'Ada Quill' },
-    projectSettings: { genre: null },
-    chapterOrder: chapters.map((c) => c.id),
-    chapters: chapters.map((c) => ({
-      type: 'body',
-      settings: { startPage: 'recto', showChapterNumber: true, dropCap: false, includeInToc: true, customSubtitle: null },
-      images: [],
-      wordCount: 0,
-      modified: new Date().toISOString(),
-      trashed: false,
-      trashedAt: null,
-      templateId: null,
-      notes: '',
-      status: 'draft',
-      ...c,
-    })),
-    activeChapterId: chapters[0].id,
-    activeThemeId: 'classic',
-  }
 }
 
 async function openInPage(p, file) {
@@ -280,6 +256,18 @@ test('the publishing pages use the page count of the exported PDF, and say so', 
   assert.equal(await page.getByTestId('page-ingramspark').getByTestId('page-count').innerText(), `about ${estimated}`)
   await page.getByRole('tab', { name: 'Goodreads' }).click()
   assert.equal(await page.getByTestId('page-goodreads').getByTestId('page-count').innerText(), String(real))
+  await page.keyboard.press('Escape')
+  await page.getByTestId('publish-dialog').waitFor({ state: 'detached' })
+
+  // The record of the export is kept with the project: written into its file at once, so a
+  // reopened project still bases the spine on the exported file's pages.
+  await saved(page, 'the export record saved with the project')
+  assert.equal(JSON.parse(invoke('load_project', { path: longPath() })).exportedFiles.pdfPages['kdp-paperback'], real)
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await openInPage(page, longPath())
+  await openPublish('KDP Paperback')
+  assert.match(await pageLine(), new RegExp(`based on ${real} pages`))
+  assert.equal(await source(page.getByTestId('page-kdp-paperback')), 'file')
   await page.keyboard.press('Escape')
 })
 

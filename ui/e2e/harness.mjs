@@ -112,6 +112,50 @@ export async function startSession(options) {
   return session
 }
 
+// The session's application ends and a new run starts on another port, with a browser whose
+// profile is new: nothing of the old origin's storage can help. Gives the new run's first page,
+// past the splash.
+export async function restartOnAnotherPort(session) {
+  await session.browser.close().catch(() => undefined)
+  session.app.child.kill('SIGTERM')
+  await session.app.exited
+  session.app = await startApp(session.home)
+  fs.rmSync(path.join(session.home, 'profile'), { recursive: true, force: true })
+  fs.mkdirSync(path.join(session.home, 'profile'))
+  session.browser = await startBrowser(session.home)
+  session.page = await session.browser.newPage()
+  session.page.setDefaultTimeout(120000)
+  session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
+  await session.page.goto(session.app.url)
+  await session.page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  return session.page
+}
+
+// A project document as the page saves one, its chapters given by id, title and content.
+export function projectDocument(title, chapters) {
+  return {
+    appVersion: '1.0.0',
+    metadata: { title, author: 'Ada Quill' },
+    projectSettings: { genre: null },
+    chapterOrder: chapters.map((c) => c.id),
+    chapters: chapters.map((c) => ({
+      type: 'body',
+      settings: { startPage: 'recto', showChapterNumber: true, dropCap: false, includeInToc: true, customSubtitle: null },
+      images: [],
+      wordCount: 0,
+      modified: new Date().toISOString(),
+      trashed: false,
+      trashedAt: null,
+      templateId: null,
+      notes: '',
+      status: 'draft',
+      ...c,
+    })),
+    activeChapterId: chapters[0].id,
+    activeThemeId: 'classic',
+  }
+}
+
 export async function endSession(session) {
   if (!session) return
   await session.browser?.close().catch(() => undefined)

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { execFileSync, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, startApp, startBrowser, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, restartOnAnotherPort, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
 let session, home, app, page
@@ -254,17 +254,8 @@ test('the recent list survives a restart on another port', async () => {
   await page.getByTestId('welcome-screen').waitFor()
   await page.getByTestId('recent-project').first().waitFor()
   const before = await page.getByTestId('recent-project').allInnerTexts()
-  await session.browser.close()
-  session.app.child.kill('SIGTERM')
-  await session.app.exited
-  session.app = app = await startApp(home)
-  // A profile of its own: nothing of the old origin's storage can help.
-  fs.rmSync(path.join(home, 'profile'), { recursive: true, force: true })
-  fs.mkdirSync(path.join(home, 'profile'))
-  session.browser = await startBrowser(home)
-  page = session.page = await session.browser.newPage()
-  await page.goto(app.url)
-  await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  page = await restartOnAnotherPort(session)
+  app = session.app
   await page.getByTestId('recent-project').first().waitFor()
   assert.deepEqual(await page.getByTestId('recent-project').allInnerTexts(), before)
   await shot('4-recents-after-restart')

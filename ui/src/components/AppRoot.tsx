@@ -5,8 +5,9 @@ import { activeThemeOf } from '../model/themes'
 import { useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
-import { buildProjectDocument, isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
-import { keepLeaveDraft, reportLeftChanges } from '../project/leftChanges'
+import { isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
+import { reportLeftChanges } from '../project/leftChanges'
+import { keepDraftAsThePageGoes, recoverDrafts, startKeepingDrafts } from '../project/drafts'
 import { sendKeptStateNow } from '../settings/keptState'
 import { flushEditorContent } from '../editor/pendingContent'
 import { applyThemeVariables, checkForUpdate, destroyWindow, dismissUpdate, titleForScreen } from './appShell'
@@ -17,6 +18,7 @@ import { WelcomeScreen } from './WelcomeScreen'
 import { EditorScreen } from './EditorScreen'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { SaveConflictModal } from './SaveConflictModal'
+import { DraftOfferModal } from './DraftOfferModal'
 import { VersionHistoryModal } from './VersionHistoryModal'
 import { PageDialogHost } from './PageDialogs'
 import { ImportScreen } from '../services/ImportScreen'
@@ -44,15 +46,16 @@ function onBeforeUnload(e: BeforeUnloadEvent): void {
 }
 
 // The page goes away: what is unsaved in a project with a file is sent while it still can be.
-// A save already on its way (the one the leave question started) is not answered any more either:
-// the changes are then kept in the page, and the next start finds out whether they arrived.
+// A save already on its way (the one the leave question started) is not answered any more: the
+// typing then goes to the back end as this page's draft, and the next start finds out whether it
+// reached the file. A project without a file was let go when the page asked.
 function onPageHide(): void {
   sendKeptStateNow()
   flushEditorContent()
   const p = useProjectStore.getState()
-  if (!p.hasUnsavedChanges || !p.filePath) return
-  if (!isSaveInProgress()) void saveCurrentProject({ leaving: true })
-  else keepLeaveDraft(p.filePath, p.metadata.title, JSON.stringify(buildProjectDocument()))
+  if (!p.hasUnsavedChanges) return
+  if (p.filePath && !isSaveInProgress()) void saveCurrentProject({ leaving: true })
+  else keepDraftAsThePageGoes()
 }
 
 function onCloseRequested(): void {
@@ -88,6 +91,7 @@ export function AppRoot() {
     window.addEventListener('keydown', onKey)
     window.addEventListener('beforeunload', onBeforeUnload)
     window.addEventListener('pagehide', onPageHide)
+    const stopDrafts = startKeepingDrafts()
 
     const autoSave = setInterval(() => {
       const p = useProjectStore.getState()
@@ -112,6 +116,7 @@ export function AppRoot() {
       window.removeEventListener('keydown', onKey)
       window.removeEventListener('beforeunload', onBeforeUnload)
       window.removeEventListener('pagehide', onPageHide)
+      stopDrafts()
       clearInterval(autoSave)
       clearTimeout(updateTimer)
       unlisten?.()
@@ -122,7 +127,8 @@ export function AppRoot() {
 
   // Changes a closed page left behind are reported once the page's own dialogs are up.
   useEffect(() => {
-    if (splashDone) void reportLeftChanges()
+    if (!splashDone) return
+    void reportLeftChanges().then(recoverDrafts)
   }, [splashDone])
 
   return (
@@ -136,6 +142,7 @@ export function AppRoot() {
       <PublishModal />
       <UnsavedChangesModal />
       <SaveConflictModal />
+      <DraftOfferModal />
       <VersionHistoryModal />
       <PageDialogHost />
       <ToastView />

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, layers, uiPalette } from '../styles/palette'
 
-// One line at a time; a newer toast replaces the text at once and gets its own four seconds.
+// One message at a time; a newer toast replaces the text at once and gets its own four seconds.
 export function ToastView() {
   const toast = useUiStore((s) => s.toast)
   const dismissToast = useUiStore((s) => s.dismissToast)
@@ -41,7 +41,12 @@ export function ToastView() {
         fontSize: 14,
         letterSpacing: '0.01em',
         boxShadow: '0 8px 24px rgba(0,0,0,0.35)',
-        whiteSpace: 'nowrap',
+        // A long message (a path, say) wraps inside the window instead of running off its edges.
+        boxSizing: 'border-box',
+        width: 'max-content',
+        maxWidth: 'min(720px, calc(100vw - 32px))',
+        whiteSpace: 'pre-line',
+        overflowWrap: 'anywhere',
       }}
     >
       {toast.message}

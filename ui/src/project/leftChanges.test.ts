@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }))
 vi.mock('../bridge', () => bridge)
 
-import { keepLeaveDraft, LEAVE_DRAFT_KEY, LEAVE_OUTCOME_KEY, reportLeftChanges } from './leftChanges'
+import { LEAVE_DRAFT_KEY, LEAVE_OUTCOME_KEY, reportLeftChanges } from './leftChanges'
 import { restoreKeptState } from '../settings/keptState'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
 
@@ -13,6 +13,13 @@ const doc = (text: string) => JSON.stringify({ chapters: [{ id: 'c1', title: 'On
 // The commands asked, the back end's kept state (written a moment later) aside.
 const names = () => bridge.invoke.mock.calls.map((c) => c[0]).filter((n) => n !== 'set_ui_state')
 
+// What an earlier version kept in the page as a page went.
+function keepLeaveDraft(path: string, title: string, data: string): string {
+  const id = 'old-page'
+  localStorage.setItem(LEAVE_DRAFT_KEY, JSON.stringify({ id, path, title, data }))
+  return id
+}
+
 beforeEach(() => {
   localStorage.clear()
   bridge.invoke.mockReset()
@@ -20,6 +27,13 @@ beforeEach(() => {
 })
 
 describe('changes a closing page left behind', () => {
+  it('names the copy of a leaving save with no draft in the page', async () => {
+    localStorage.setItem(LEAVE_OUTCOME_KEY, JSON.stringify({ id: 'p1', path: '/b/Salt.bookproject', copy: '/b/Salt (unsaved changes x).bookproject' }))
+    await reportLeftChanges()
+    expect(told()).toContain('“Salt (unsaved changes x).bookproject”')
+    expect(names()).toEqual([])
+  })
+
   it('names the copy the back end made when the file was saved elsewhere', async () => {
     const id = keepLeaveDraft('/b/Salt.bookproject', 'The Salt Road', doc('TYPED'))
     localStorage.setItem(LEAVE_OUTCOME_KEY, JSON.stringify({ id, path: '/b/Salt.bookproject', copy: '/b/Salt (unsaved changes 2026-12-17 14.05).bookproject' }))

@@ -249,6 +249,58 @@ const stored = (over: Record<string, unknown> = {}) => ({
   ...over,
 })
 
+describe('a project file with a damaged chapter', () => {
+  const damaged = 'Chapter "b" (number 2 of 2 in the book) is damaged in this file and could not be read: CRC error'
+  const loads: Record<string, unknown>[] = []
+  const saves: Record<string, unknown>[] = []
+  beforeEach(() => {
+    loads.length = 0
+    saves.length = 0
+    bridge.dialogs.ask.mockReset()
+    backend({
+      load_project: (args) => {
+        loads.push(args)
+        if (!args.skipDamaged) throw damaged
+        const doc = stored({ damagedEntries: [{ entry: 'chapters/b.json', chapter: 'b', cause: 'CRC error' }] })
+        return { document: JSON.stringify({ ...doc, chapters: doc.chapters.slice(0, 1) }), stamp: 'st' }
+      },
+      save_project: (args) => {
+        saves.push(args)
+        return { stamp: 'new' }
+      },
+    })
+  })
+
+  it('is not opened as it is: declined, nothing changes', async () => {
+    bridge.dialogs.ask.mockResolvedValue(false)
+    expect(await loadProjectFile('/b/Salt.bookproject')).toBe(false)
+    expect(bridge.dialogs.ask.mock.calls[0][0]).toContain(damaged)
+    expect(loads).toEqual([{ path: '/b/Salt.bookproject', withStamp: true }])
+    expect(project().filePath).toBeNull()
+    expect(useUiStore.getState().screen).toBe('welcome')
+  })
+
+  it('opens the rest as an unsaved copy that never saves over the file', async () => {
+    bridge.dialogs.ask.mockResolvedValue(true)
+    expect(await loadProjectFile('/b/Salt.bookproject')).toBe(true)
+    expect(loads[1]).toEqual({ path: '/b/Salt.bookproject', withStamp: true, skipDamaged: true })
+    expect(project()).toMatchObject({ filePath: null, fileStamp: null, damagedOriginal: '/b/Salt.bookproject', hasUnsavedChanges: true })
+    expect(project().chapters.map((c) => c.id)).toEqual(['a'])
+    expect(toastText()).toContain('without chapter “b”')
+    expect(readRecentProjects()).toEqual([])
+
+    // The first save proposes a new name beside it, and refuses the original's.
+    bridge.dialogs.save.mockResolvedValueOnce('/b/Salt.bookproject')
+    expect(await saveCurrentProject({ showError: true })).toBe(false)
+    expect(bridge.dialogs.save.mock.calls[0][0].defaultPath).toBe('/b/Salt (recovered).bookproject')
+    expect(toastText()).toMatch(/^Save failed: that file is the damaged original/)
+    expect(saves).toEqual([])
+    bridge.dialogs.save.mockResolvedValueOnce('/b/Salt (recovered).bookproject')
+    expect(await saveCurrentProject({ showError: true })).toBe(true)
+    expect(saves.map((a) => a.path)).toEqual(['/b/Salt (recovered).bookproject'])
+  })
+})
+
 describe('opening a project', () => {
   const open = async (doc: unknown) => {
     backend({ load_project: () => (typeof doc === 'string' ? doc : JSON.stringify(doc)) })

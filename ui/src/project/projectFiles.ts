@@ -14,11 +14,12 @@ import type {
 import { newProjectFormats, newProjectMetadata, nowIso, sortChapters } from '../model/chapters'
 import { isThemeId, themeById } from '../model/themes'
 import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
+import type { LoadedProject } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { rememberRecentProject } from './recentProjects'
 import { flushEditorContent } from '../editor/pendingContent'
-import { keepLeaveDraft } from './leftChanges'
+import { draftPageId } from './drafts'
 
 export const PROJECT_FILTERS = [{ name: 'Folivra Project', extensions: ['bookproject'] }]
 export const PROJECT_FORMAT_VERSION = '1.0.0'
@@ -26,6 +27,11 @@ export const PROJECT_FORMAT_VERSION = '1.0.0'
 const NEWER_VERSION_TOAST =
   'This project was created with a newer version of Folivra. Some features may not work correctly.'
 const OPEN_FAILED_TOAST = 'Could not open project. The file may be corrupted or incompatible.'
+const DAMAGED_ORIGINAL_TOAST = 'that file is the damaged original, which is kept as it is. Choose another name.'
+
+// The back end's refusal of a file with a damaged chapter or picture, which it names.
+export const isDamagedEntryMessage = (message: string): boolean =>
+  /^(Chapter|Picture) ".*" (\(number \d+ of \d+ in the book\) )?is damaged in this file and could not be read: /s.test(message)
 
 // One save at a time for the whole user interface; other callers are turned away.
 let saveInProgress = false
@@ -85,17 +91,29 @@ function dialogFailed(prefix: string, log: string, error: unknown): void {
   useUiStore.getState().showToast(`${prefix}${messageOf(error)}`)
 }
 
+const fileNameOf = (path: string): string => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
+
+// Beside a damaged original, under a name of its own: "Book (recovered).bookproject".
+export function recoveredCopyPath(original: string): string {
+  const name = fileNameOf(original)
+  const stem = name.replace(/\.bookproject$/i, '') || 'Untitled'
+  return `${original.slice(0, original.length - name.length)}${stem} (recovered).bookproject`
+}
+
 async function chooseProjectPath(title: string): Promise<string | null | undefined> {
+  const damaged = useProjectStore.getState().damagedOriginal
   let folder: string | null = null
-  try {
-    folder = await invoke<string>('default_project_dir')
-  } catch {
-    console.warn('[project] default_project_dir failed; using OS default')
+  if (!damaged) {
+    try {
+      folder = await invoke<string>('default_project_dir')
+    } catch {
+      console.warn('[project] default_project_dir failed; using OS default')
+    }
   }
   try {
     return await dialogs.save({
       filters: PROJECT_FILTERS,
-      defaultPath: joinDefaultPath(folder, defaultProjectFileName(title)),
+      defaultPath: damaged ? recoveredCopyPath(damaged) : joinDefaultPath(folder, defaultProjectFileName(title)),
     })
   } catch (error) {
     dialogFailed('Save failed: ', 'save dialog failed', error)
@@ -131,6 +149,10 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
       if (!chosen) return false
       path = chosen
     }
+    if (path === project.damagedOriginal) {
+      useUiStore.getState().showToast(`Save failed: ${DAMAGED_ORIGINAL_TOAST}`)
+      return false
+    }
     // Only the file this window knows is replaced without asking; a file chosen in the dialog
     // was chosen to be replaced.
     const expectedStamp = !overwrite && path === project.filePath ? (project.fileStamp ?? '') : ''
@@ -140,9 +162,10 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     const revision = useProjectStore.getState().revision
     const data = JSON.stringify(buildProjectDocument())
     useProjectStore.getState().setSaveStatus('saving')
-    // A save as the page goes is answered to nobody: the document is kept in the page first, and
-    // the back end keeps it as a copy where the file was saved elsewhere meanwhile.
-    const leave = leaving ? { leaving: true, leaveId: keepLeaveDraft(path, project.metadata.title, data) } : {}
+    // A save as the page goes is answered to nobody: the back end keeps the document as a copy
+    // where the file was saved elsewhere meanwhile, and as the page's draft where it failed.
+    const page = draftPageId()
+    const leave = leaving ? { leaving: true, leaveId: page, draftPage: page, title: project.metadata.title } : {}
     let answer: { stamp?: unknown } | null
     try {
       answer = await invoke<{ stamp?: unknown } | null>(
@@ -169,6 +192,13 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
   } finally {
     saveInProgress = false
   }
+}
+
+// An export's record (its file, a PDF's page count) is written into the project file at once
+// when the project has one; otherwise it waits, unsaved, for the next save.
+export function saveExportRecord(): void {
+  const p = useProjectStore.getState()
+  if (p.hasUnsavedChanges && p.filePath && !saveInProgress) void saveCurrentProject()
 }
 
 export async function openProjectDialog(): Promise<void> {
@@ -322,48 +352,85 @@ export function putPicturesIn(content: string, pictures: unknown): string {
   return out
 }
 
-export async function loadProjectFile(path: string): Promise<boolean> {
-  let doc: Record<string, unknown>
-  let chapters: ChapterRecord[]
+// What a copy of a damaged file was opened without, as the author reads it.
+function leftOutNames(damaged: unknown): string[] {
+  if (!Array.isArray(damaged)) return []
+  return damaged.map((d: { chapter?: unknown; entry?: unknown }) =>
+    typeof d?.chapter === 'string' ? `chapter “${d.chapter}”` : `picture “${typeof d?.entry === 'string' ? fileNameOf(d.entry) : '?'}”`,
+  )
+}
+
+// A file with a damaged chapter or picture is not opened as it is: a save would make the loss
+// permanent. The author may open the rest as an unsaved copy, which never replaces the file.
+async function offerDamagedCopy(path: string, message: string): Promise<boolean> {
+  let yes = false
   try {
-    const answer = await invoke<string | { document?: unknown; stamp?: unknown }>('load_project', { path, withStamp: true })
+    yes = await dialogs.ask(
+      `“${fileNameOf(path)}” cannot be opened whole.\n\n${message}\n\n` +
+        'Open the rest as a copy? What is damaged is left out of the copy, and the file itself is left as it is.',
+      { title: 'Damaged project', kind: 'warning' },
+    )
+  } catch (error) {
+    console.error('[project] the question about a damaged file failed', error)
+  }
+  return yes ? loadProjectFile(path, { damagedCopy: true }) : false
+}
+
+function parseProjectDocument(text: string): Record<string, unknown> {
+  const parsed: unknown = JSON.parse(text)
+  if (!isObject(parsed)) throw new Error('the project document is not an object')
+  return parsed
+}
+
+// The store's project from a document as a file or a draft gives it, normalised.
+function projectOf(doc: Record<string, unknown>): Omit<LoadedProject, 'filePath'> {
+  const pictures = doc.pictures
+  const chapters = Array.isArray(doc.chapters)
+    ? doc.chapters.map((stored) => {
+        const chapter = normalizeChapter(stored)
+        chapter.content = putPicturesIn(chapter.content, pictures)
+        return chapter
+      })
+    : []
+  const ordered = sortChapters(chapters)
+  const live = ordered.filter((c) => !c.trashed)
+  const active = live.find((c) => c.type === 'body')?.id ?? live[0]?.id ?? ordered[0]?.id ?? ''
+  const strOrNull = (v: unknown) => (typeof v === 'string' ? v : null)
+  return {
+    metadata: normalizeMetadata(doc.metadata),
+    chapters,
+    activeChapterId: active,
+    projectSettings: isObject(doc.projectSettings) ? (doc.projectSettings as ProjectSettings) : { genre: null },
+    lastExportedEpub: strOrNull(doc.lastExportedEpub),
+    lastExportedPdf: strOrNull(doc.lastExportedPdf),
+    exportedFiles: readExportedFiles(doc.exportedFiles),
+    epubIdentifier:
+      typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
+  }
+}
+
+export async function loadProjectFile(path: string, options: { damagedCopy?: boolean } = {}): Promise<boolean> {
+  const copy = options.damagedCopy === true
+  let doc: Record<string, unknown>
+  try {
+    const answer = await invoke<string | { document?: unknown; stamp?: unknown }>(
+      'load_project',
+      copy ? { path, withStamp: true, skipDamaged: true } : { path, withStamp: true },
+    )
     const text = typeof answer === 'string' ? answer : answer?.document
     if (typeof text !== 'string') throw new Error('the answer holds no document')
     const fileStamp = typeof answer === 'object' && typeof answer.stamp === 'string' ? answer.stamp : null
-    const parsed: unknown = JSON.parse(text)
-    if (!isObject(parsed)) throw new Error('the project document is not an object')
-    doc = parsed
-    const metadata = normalizeMetadata(doc.metadata)
-    const pictures = doc.pictures
-    chapters = Array.isArray(doc.chapters)
-      ? doc.chapters.map((stored) => {
-          const chapter = normalizeChapter(stored)
-          chapter.content = putPicturesIn(chapter.content, pictures)
-          return chapter
-        })
-      : []
-    const ordered = sortChapters(chapters)
-    const live = ordered.filter((c) => !c.trashed)
-    const active = live.find((c) => c.type === 'body')?.id ?? live[0]?.id ?? ordered[0]?.id ?? ''
-    const projectSettings: ProjectSettings = isObject(doc.projectSettings)
-      ? (doc.projectSettings as ProjectSettings)
-      : { genre: null }
-    const strOrNull = (v: unknown) => (typeof v === 'string' ? v : null)
+    doc = parseProjectDocument(text)
     useProjectStore.getState().loadedFromDisk({
-      metadata,
-      chapters,
-      activeChapterId: active,
-      projectSettings,
-      filePath: path,
-      lastExportedEpub: strOrNull(doc.lastExportedEpub),
-      lastExportedPdf: strOrNull(doc.lastExportedPdf),
-      exportedFiles: readExportedFiles(doc.exportedFiles),
-      epubIdentifier:
-        typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
-      fileStamp,
+      ...projectOf(doc),
+      filePath: copy ? null : path,
+      fileStamp: copy ? null : fileStamp,
+      damagedOriginal: copy ? path : null,
     })
   } catch (error) {
     console.error('[project] load_project failed', error)
+    const message = messageOf(error)
+    if (!copy && isDamagedEntryMessage(message)) return offerDamagedCopy(path, message)
     useUiStore.getState().showToast(OPEN_FAILED_TOAST)
     return false
   }
@@ -372,10 +439,19 @@ export async function loadProjectFile(path: string): Promise<boolean> {
   if (isThemeId(storedTheme)) useThemeStore.getState().setTheme(storedTheme)
 
   const state = useProjectStore.getState()
+  useUiStore.getState().setScreen('editor')
+  if (copy) {
+    // Unsaved from the start, so that closing asks and the first save asks for a new name.
+    useProjectStore.setState({ hasUnsavedChanges: true, saveStatus: 'editing' })
+    const missing = leftOutNames(doc.damagedEntries)
+    useUiStore
+      .getState()
+      .showToast(`Opened as an unsaved copy without ${missing.join(', ') || 'its damaged parts'}. “${fileNameOf(path)}” is left as it is.`)
+    return true
+  }
   rememberRecentProject(
     recentEntry(path, state.metadata, state.chapters, isThemeId(storedTheme) ? themeById(storedTheme)!.name : 'Classic'),
   )
-  useUiStore.getState().setScreen('editor')
 
   const version = typeof doc.appVersion === 'string' ? doc.appVersion : undefined
   if (version === undefined || compareVersions(version, PROJECT_FORMAT_VERSION) < 0) {
@@ -386,6 +462,30 @@ export async function loadProjectFile(path: string): Promise<boolean> {
       useUiStore.getState().showToast(NEWER_VERSION_TOAST)
     }
   }
+  return true
+}
+
+// Opens typing the back end kept for a page that closed: into its project, opened first when its
+// file is there (so that the next save replaces the version the typing was made on), or as a
+// project of its own. Unsaved either way, so that nothing more is lost.
+export async function openDraft(path: string | null, document: string): Promise<boolean> {
+  let doc: Record<string, unknown>
+  try {
+    doc = parseProjectDocument(document)
+  } catch (error) {
+    console.error('[project] the kept typing is not a project document', error)
+    useUiStore.getState().showToast(OPEN_FAILED_TOAST)
+    return false
+  }
+  let fileStamp: string | null = null
+  if (path && (await invoke<boolean>('file_exists', { path }).catch(() => false))) {
+    if (!(await loadProjectFile(path))) return false
+    fileStamp = useProjectStore.getState().fileStamp
+  }
+  useProjectStore.getState().loadedFromDisk({ ...projectOf(doc), filePath: path, fileStamp })
+  if (isThemeId(doc.activeThemeId)) useThemeStore.getState().setTheme(doc.activeThemeId)
+  useProjectStore.getState().markChanged()
+  useUiStore.getState().setScreen('editor')
   return true
 }
 

@@ -172,8 +172,9 @@ describe('pre-upload checklist', () => {
 })
 
 describe('exported files per variant and target', () => {
-  it('remembers and forgets each file, keeping the last-export paths in step', () => {
+  it('remembers and forgets each file, keeping the last-export paths in step, as a change to be saved', () => {
     const p = useProjectStore.getState
+    useProjectStore.setState({ hasUnsavedChanges: false, saveStatus: 'saved' })
     p().rememberExportedFile({ format: 'epub', variant: 'd2d' }, '/b/d2d.epub')
     expect([p().lastExportedEpub, p().exportedFiles.epub]).toEqual([null, { d2d: '/b/d2d.epub' }])
     p().rememberExportedFile({ format: 'epub', variant: 'kdp' }, '/b/kdp.epub')
@@ -184,7 +185,8 @@ describe('exported files per variant and target', () => {
     expect([p().lastExportedPdf, p().exportedFiles.pdf]).toEqual([null, { ingramspark: '/b/pdfx.pdf' }])
     p().setLastExportedEpub(null)
     expect(p().exportedFiles.epub).toEqual({ d2d: '/b/d2d.epub' })
-    expect(p().hasUnsavedChanges).toBe(false)
+    // Kept with the project: the next save writes it, and closing first asks.
+    expect([p().hasUnsavedChanges, p().saveStatus]).toEqual([true, 'editing'])
   })
 
   it('reads only known entries from a project file', () => {

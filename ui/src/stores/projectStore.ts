@@ -47,6 +47,9 @@ export interface ProjectData {
   // Which version of the file at `filePath` this window opened or last saved (the back end's
   // stamp); a save replaces only that version, never one another window saved meanwhile.
   fileStamp: string | null
+  // The file this project was opened from as a copy because part of it was damaged: never
+  // saved over, so what it still holds can be read again.
+  damagedOriginal: string | null
 }
 
 // A loaded document, already normalised by the project-file flow.
@@ -55,12 +58,14 @@ export interface LoadedProject {
   metadata: BookMetadata
   activeChapterId: string
   projectSettings: ProjectSettings
-  filePath: string
+  // None for a copy of a damaged file, which is saved under a new name.
+  filePath: string | null
   lastExportedEpub: string | null
   lastExportedPdf: string | null
   exportedFiles?: ExportedFiles
   epubIdentifier?: string
   fileStamp?: string | null
+  damagedOriginal?: string | null
 }
 
 export interface ProjectActions {
@@ -88,7 +93,8 @@ export interface ProjectActions {
   setLastExportedEpub(path: string | null): void
   setLastExportedPdf(path: string | null): void
   // Remembers (or, with null, forgets) the file of one EPUB variant or PDF target. The kdp EPUB
-  // is also the last exported EPUB, and every PDF the last exported PDF. Not a change to the book.
+  // is also the last exported EPUB, and every PDF the last exported PDF. A change to the project:
+  // the record (a PDF's page count above all) is saved with it, or it would be gone on reopening.
   rememberExportedFile(key: ExportedFileKey, path: string | null, pages?: number | null): void
   setEpubIdentifier(identifier?: string | null): void
   markChanged(): void
@@ -121,6 +127,7 @@ function initialData(): ProjectData {
     exportedFiles: noExportedFiles(),
     revision: 0,
     fileStamp: null,
+    damagedOriginal: null,
   }
 }
 
@@ -292,6 +299,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         epubIdentifier: undefined,
         revision: get().revision + 1,
         fileStamp: null,
+        damagedOriginal: null,
       })
     },
 
@@ -312,6 +320,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         epubIdentifier: undefined,
         revision: get().revision + 1,
         fileStamp: null,
+        damagedOriginal: null,
       })
     },
 
@@ -341,6 +350,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         saveStatus: 'saved',
         revision: get().revision + 1,
         fileStamp: project.fileStamp ?? null,
+        damagedOriginal: project.damagedOriginal ?? null,
       })
     },
 
@@ -381,7 +391,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
           if (before && s.lastExportedPdf === before) change.lastExportedPdf = null
         }
       }
-      set(change)
+      touch(change)
     },
 
     setEpubIdentifier: (identifier) => touch({ epubIdentifier: identifier ?? undefined }),

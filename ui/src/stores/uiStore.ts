@@ -1,4 +1,5 @@
 import { create } from 'zustand'
+import type { LeftDraft } from '../project/drafts'
 
 export type Screen = 'welcome' | 'import' | 'assembly' | 'editor'
 export type RightPanelTab = 'theme' | 'chapter' | 'metadata' | 'ai'
@@ -40,6 +41,8 @@ export interface UiData {
   unsavedIntent: UnsavedIntent | null
   // Set when a save found the file changed by another window or program: the author chooses.
   saveConflict: { path: string } | null
+  // Typing a page left unsaved, newer than its file, offered one at a time.
+  draftOffers: LeftDraft[]
 }
 
 export interface UiActions {
@@ -71,6 +74,8 @@ export interface UiActions {
   requestUnsavedConfirm(intent: UnsavedIntent): void
   dismissUnsavedModal(): void
   setSaveConflict(conflict: { path: string } | null): void
+  offerDraft(draft: LeftDraft): void
+  settleDraftOffer(page: string): void
 }
 
 export type UiState = UiData & UiActions
@@ -96,6 +101,7 @@ function initialData(): UiData {
     pendingImportFile: null,
     unsavedIntent: null,
     saveConflict: null,
+    draftOffers: [],
   }
 }
 
@@ -132,6 +138,9 @@ export const useUiStore = create<UiState>()((set, get) => ({
   requestUnsavedConfirm: (unsavedIntent) => set({ unsavedIntent }),
   dismissUnsavedModal: () => set({ unsavedIntent: null }),
   setSaveConflict: (saveConflict) => set({ saveConflict }),
+  offerDraft: (draft) =>
+    set((s) => (s.draftOffers.some((d) => d.page === draft.page) ? s : { draftOffers: [...s.draftOffers, draft] })),
+  settleDraftOffer: (page) => set((s) => ({ draftOffers: s.draftOffers.filter((d) => d.page !== page) })),
 }))
 
 export const uiStore = useUiStore

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace folivra {
+
+// The typing of an open page since its last save, kept by the back end a moment after each
+// pause so that a browser that crashes or a page that closes loses nothing. A page's own
+// storage cannot hold it: it belongs to the page's origin, which a run on another port changes.
+// One draft per page, in the data folder's "drafts" folder, named by the page's id.
+
+struct DraftNote {
+  std::string page;                 // the page's id: 1 to 64 of a-z, 0-9 and "-"
+  std::optional<std::string> path;  // the project file, none for a project never saved
+  std::string title;
+  // The stamp of the file's version the typing was made on (empty when none).
+  std::string base_stamp;
+  // The page's count of changes: a draft that arrives after a later one of the same page (sent
+  // as the page went, say) is dropped.
+  std::uint64_t revision = 0;
+};
+
+// Replaces the page's draft with `document`, unless the kept one is of a later revision. At
+// most 64 drafts are kept.
+std::expected<void, std::string> keep_draft(const std::filesystem::path& data_dir, const DraftNote& note,
+                                            std::string_view document, std::uint64_t now);
+
+// Removes the page's draft; nothing to remove is no failure.
+std::expected<void, std::string> discard_draft(const std::filesystem::path& data_dir, std::string_view page);
+
+// Every kept draft without its document, newest first, as a JSON array of
+// {"page", "path" (or null), "title", "savedAt" (ms), "baseStamp", "earlierRun" (kept by an
+// earlier run of the application), "fileStamp" and "fileModified" (ms) of the project file
+// as it is now (null when there is none)}.
+std::string list_drafts(const std::filesystem::path& data_dir);
+
+// The document of the page's draft.
+std::expected<std::string, std::string> read_draft(const std::filesystem::path& data_dir, std::string_view page);
+
+}  // namespace folivra

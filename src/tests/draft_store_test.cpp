@@ -1,0 +1,134 @@
+// The typing a page keeps in the back end between saves: kept, replaced only by a later
+// revision, listed with the file it belongs to as that file is now, and taken over by a closing
+// page's save.
+#include "commands/draft_store.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "commands/project.h"
+#include "lib/dispatcher.h"
+#include "lib/log.h"
+#include "test_support.h"
+
+namespace folivra {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class Drafts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("XDG_DATA_HOME", (dir_ / "xdg").c_str());
+    set_log_sink([](LogLevel, std::string_view, std::string_view) {});
+  }
+  void TearDown() override { set_log_sink(nullptr); }
+  static Json run(std::string_view name, const Json& args) {
+    const CommandAnswer answer = invoke_command(name, args.dump());
+    EXPECT_TRUE(answer.ok) << name << ": " << answer.body;
+    return answer.ok ? Json::parse(answer.body) : Json();
+  }
+  static std::string doc(std::string_view text) {
+    return Json{{"metadata", {{"title", "Salt"}}}, {"chapters", {{{"id", "c1"}, {"content", text}}}}}.dump();
+  }
+  fs::path data_dir() const { return dir_ / "xdg/com.folivra.app"; }
+
+  test::TempDir dir_;
+  test::ScopedEnv env_;
+};
+
+TEST_F(Drafts, KeepsTheLatestRevisionAndListsItWithItsFile) {
+  const fs::path project = dir_ / "Docs/Salt.bookproject";
+  const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false, "none-yet");
+  ASSERT_TRUE(stamp) << stamp.error();
+  const auto keep = [&](int revision, std::string_view text) {
+    run("keep_draft", {{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"baseStamp", *stamp},
+                       {"revision", revision}, {"data", doc(text)}});
+  };
+  keep(5, "<p>typed \xE2\x80\x94 five</p>");
+  keep(4, "<p>four</p>");  // one sent earlier that arrives late changes nothing
+  EXPECT_EQ(run("read_draft", {{"page", "p1"}}).get<std::string>(), doc("<p>typed \xE2\x80\x94 five</p>"));
+
+  const Json listed = run("list_drafts", Json::object());
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["page"], "p1");
+  EXPECT_EQ(listed[0]["path"], project.string());
+  EXPECT_EQ(listed[0]["title"], "Salt");
+  EXPECT_EQ(listed[0]["baseStamp"], *stamp);
+  EXPECT_EQ(listed[0]["fileStamp"], *stamp) << "the file is still the version the typing was made on";
+  EXPECT_TRUE(listed[0]["savedAt"].is_number_unsigned());
+  EXPECT_TRUE(listed[0]["fileModified"].is_number_unsigned());
+  EXPECT_FALSE(listed[0]["earlierRun"]) << "kept by this run";
+  EXPECT_FALSE(listed[0].contains("data")) << "the list leaves the documents out";
+
+  // A later save of the file shows in the list; a project never saved has no file.
+  ASSERT_TRUE(save_project(project.string(), doc("<p>other tab</p>"), false, *stamp));
+  run("keep_draft", {{"page", "p2"}, {"title", ""}, {"data", doc("<p>new book</p>")}});
+  const Json both = run("list_drafts", Json::object());
+  ASSERT_EQ(both.size(), 2u);
+  for (const Json& d : both) {
+    if (d["page"] == "p1") {
+      EXPECT_NE(d["fileStamp"], *stamp);
+    } else {
+      EXPECT_EQ(d["path"], nullptr);
+      EXPECT_EQ(d["fileStamp"], nullptr);
+    }
+  }
+
+  run("discard_draft", {{"page", "p1"}});
+  run("discard_draft", {{"page", "p1"}});  // nothing left to discard is no failure
+  EXPECT_EQ(run("list_drafts", Json::object()).size(), 1u);
+  EXPECT_FALSE(invoke_command("read_draft", R"({"page":"p1"})").ok);
+}
+
+TEST_F(Drafts, RefusesOddPagesAndSkipsBrokenFiles) {
+  for (const std::string& page : std::vector<std::string>{"", "../x", "Upper", std::string(65, 'a'), "a/b"}) {
+    EXPECT_FALSE(invoke_command("keep_draft", Json{{"page", page}, {"title", ""}, {"data", "{}"}}.dump()).ok) << page;
+    EXPECT_FALSE(invoke_command("read_draft", Json{{"page", page}}.dump()).ok) << page;
+  }
+  for (int i = 0; i < 64; ++i) run("keep_draft", {{"page", "p" + std::to_string(i)}, {"title", ""}, {"data", "{}"}});
+  EXPECT_FALSE(invoke_command("keep_draft", R"({"page":"one-more","title":"","data":"{}"})").ok);
+  run("keep_draft", {{"page", "p0"}, {"title", "changed"}, {"data", "{}"}});  // a kept page may still change
+
+  test::write_file(data_dir() / "drafts/p1.draft", "no note line");
+  test::write_file(data_dir() / "drafts/p2.draft", "[1]\n{}");
+  EXPECT_EQ(run("list_drafts", Json::object()).size(), 62u);
+}
+
+// The save a closing page sends carries its draft's name: once the typing is in a file (the
+// project, or a copy beside one saved elsewhere) the draft goes; a save that fails keeps the
+// typing as the draft.
+TEST_F(Drafts, ALeavingSaveTakesOverThePagesDraft) {
+  const fs::path project = dir_ / "Docs/Salt.bookproject";
+  const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false, "none-yet");
+  ASSERT_TRUE(stamp);
+  const auto leave = [&](std::string_view text, const std::string& expected, const fs::path& target) {
+    return invoke_command("save_project", Json{{"path", target.string()}, {"data", doc(text)}, {"force", false},
+                                               {"expectedStamp", expected}, {"leaving", true}, {"leaveId", "p1"},
+                                               {"draftPage", "p1"}, {"title", "Salt"}}
+                                              .dump());
+  };
+  const auto draft_kept = [&] { return invoke_command("read_draft", R"({"page":"p1"})").ok; };
+
+  run("keep_draft", {{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"data", doc("<p>x</p>")}});
+  ASSERT_TRUE(leave("<p>saved on leaving</p>", *stamp, project).ok);
+  EXPECT_FALSE(draft_kept()) << "saved into the file";
+
+  run("keep_draft", {{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"data", doc("<p>x</p>")}});
+  ASSERT_TRUE(leave("<p>conflict</p>", *stamp, project).ok);
+  EXPECT_FALSE(draft_kept()) << "kept as a copy beside the file";
+
+  // The file cannot be written (its folder's place holds a file): the typing stays as the
+  // draft, the latest text.
+  test::write_file(dir_ / "Blocked", "a file, not a folder");
+  const CommandAnswer failed = leave("<p>LAST WORDS</p>", "", dir_ / "Blocked/Salt.bookproject");
+  EXPECT_FALSE(failed.ok);
+  ASSERT_TRUE(draft_kept());
+  EXPECT_EQ(run("read_draft", {{"page", "p1"}}).get<std::string>(), doc("<p>LAST WORDS</p>"));
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,222 @@
+// The typing since the last save, kept by the back end a moment after each pause (not in the
+// page's storage, which belongs to the page's origin and so to one port). A browser that
+// crashes or a page that closes leaves its draft there; the next start finds it:
+// - made on the version of the file that is still on disk (or on a project never saved): it is
+//   newer than the file, and offered, with its time;
+// - made on a version that another save has since replaced: unless the file holds it already,
+//   it is kept as a copy beside the file, and the author told where and what it holds.
+import { invoke } from '../bridge'
+import { flushEditorContent } from '../editor/pendingContent'
+import { useProjectStore } from '../stores/projectStore'
+import { useUiStore } from '../stores/uiStore'
+import { buildProjectDocument, openDraft } from './projectFiles'
+
+// This page's id for its draft. A reload of the same tab finds the id it had before in the
+// tab's session storage: that page is gone, so its draft is a left one.
+const PAGE_KEY = 'folivra_page'
+const newPageId = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`
+
+function takePageIds(): { current: string; previous: string | null } {
+  const current = newPageId()
+  let previous: string | null = null
+  try {
+    previous = sessionStorage.getItem(PAGE_KEY)
+    sessionStorage.setItem(PAGE_KEY, current)
+  } catch {
+    // Without session storage a reload's draft waits for the next start of the application.
+  }
+  return { current, previous: previous && /^[a-z0-9-]{1,64}$/.test(previous) ? previous : null }
+}
+
+const pageIds = takePageIds()
+export const draftPageId = (): string => pageIds.current
+
+// ---- Keeping -----------------------------------------------------------------------------------
+
+export const DRAFT_DELAY_MS = 500
+
+let timer: ReturnType<typeof setTimeout> | null = null
+let kept = false
+let writes: Promise<unknown> = Promise.resolve()
+
+function draftArgs() {
+  flushEditorContent()
+  const p = useProjectStore.getState()
+  return {
+    page: pageIds.current,
+    ...(p.filePath ? { path: p.filePath } : {}),
+    title: p.metadata.title || '',
+    baseStamp: p.fileStamp ?? '',
+    revision: p.revision,
+    data: JSON.stringify(buildProjectDocument()),
+  }
+}
+
+// Writes (or, with nothing unsaved, removes) this page's draft; one request after another, so
+// the back end ends with the latest.
+function keepNow(): void {
+  timer = null
+  const p = useProjectStore.getState()
+  if (!p.hasUnsavedChanges) {
+    if (!kept) return
+    kept = false
+    writes = writes.then(() => invoke('discard_draft', { page: pageIds.current })).catch((error) => console.warn('[draft] not discarded', error))
+    return
+  }
+  kept = true
+  writes = writes
+    .then(() => invoke('keep_draft', draftArgs()))
+    .catch((error) => console.warn('[draft] the typing was not kept', error))
+}
+
+// Follows the project store: every change to the book (and every save) is followed, a moment
+// later, by the draft it leaves. Gives the function that stops it.
+export function startKeepingDrafts(): () => void {
+  let revision = useProjectStore.getState().revision
+  let unsaved = useProjectStore.getState().hasUnsavedChanges
+  const stop = useProjectStore.subscribe((s) => {
+    if (s.revision === revision && s.hasUnsavedChanges === unsaved) return
+    revision = s.revision
+    unsaved = s.hasUnsavedChanges
+    if (timer !== null) clearTimeout(timer)
+    timer = setTimeout(keepNow, DRAFT_DELAY_MS)
+  })
+  return () => {
+    stop()
+    if (timer !== null) clearTimeout(timer)
+    timer = null
+  }
+}
+
+// The page goes while something is unsaved that no leaving save carries (a save was already on
+// its way): the draft is sent at once, the browser asked to finish it without the page. A
+// project never saved was let go by the author (the page asked before it went): its draft goes
+// too; only a crash, which runs nothing of the page, leaves it to be offered.
+export function keepDraftAsThePageGoes(): void {
+  if (timer !== null) clearTimeout(timer)
+  timer = null
+  const p = useProjectStore.getState()
+  if (!p.hasUnsavedChanges) return
+  if (!p.filePath) {
+    kept = false
+    void invoke('discard_draft', { page: pageIds.current }, { outliveThePage: true }).catch(() => undefined)
+    return
+  }
+  void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) =>
+    console.warn('[draft] the typing was not kept as the page went', error),
+  )
+}
+
+// ---- Finding left drafts -----------------------------------------------------------------------
+
+export interface LeftDraft {
+  page: string
+  path: string | null
+  title: string
+  savedAt: number
+  baseStamp: string
+  earlierRun: boolean
+  fileStamp: string | null
+  fileModified: number | null
+}
+
+export const timeText = (ms: number): string =>
+  new Date(ms).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'medium' })
+
+const fileNameOf = (path: string): string => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
+const titleOf = (d: LeftDraft): string => d.title || (d.path ? fileNameOf(d.path).replace(/\.bookproject$/i, '') : 'Untitled')
+
+// Newer than the file: made on the very version still on disk (or no file to compare with),
+// and later than the file's last change.
+export function isNewerThanFile(d: LeftDraft): boolean {
+  if (!d.path || d.fileStamp === null) return true
+  return d.baseStamp === d.fileStamp && (d.fileModified === null || d.savedAt > d.fileModified)
+}
+
+export function keptCopyMessage(d: LeftDraft, copy: string): string {
+  const file = d.fileModified !== null ? `, which was saved later (${timeText(d.fileModified)})` : ''
+  return (
+    `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
+    `It was made on an earlier version of the file${file}, so it was kept as “${fileNameOf(copy)}” in the same folder:\n${copy}`
+  )
+}
+
+export const offerText = (d: LeftDraft): string =>
+  `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
+  (d.path && d.fileModified !== null
+    ? `It is newer than the file, saved ${timeText(d.fileModified)}.`
+    : d.path
+      ? 'The file is no longer there.'
+      : 'The project was never saved to a file.')
+
+// The chapters' text of a project document, pictures left out: a saved file keeps them apart.
+function chapterText(document: string): string | null {
+  try {
+    const parsed = JSON.parse(document) as { chapters?: { id?: unknown; title?: unknown; content?: unknown; trashed?: unknown }[] }
+    if (!Array.isArray(parsed.chapters)) return null
+    const text = (html: unknown) => (typeof html === 'string' ? html.replace(/<img\b[^>]*>/gi, '') : '')
+    return JSON.stringify(parsed.chapters.map((c) => [c.id, c.title, text(c.content), c.trashed === true]))
+  } catch {
+    return null
+  }
+}
+
+export async function fileHolds(path: string, document: string): Promise<boolean> {
+  try {
+    const kept = chapterText(document)
+    return kept !== null && chapterText(await invoke<string>('load_project', { path })) === kept
+  } catch {
+    return false
+  }
+}
+
+// The drafts that pages gone before this one left: those of earlier runs, and this tab's own
+// from before a reload. Drafts of other tabs open now are theirs.
+async function leftDrafts(): Promise<LeftDraft[]> {
+  const all = await invoke<LeftDraft[]>('list_drafts')
+  return (Array.isArray(all) ? all : []).filter((d) => d.page !== pageIds.current && (d.earlierRun || d.page === pageIds.previous))
+}
+
+// Looks for left drafts once, at start: offers each that is newer than its file, keeps each
+// other one that its file lacks as a copy, and says where.
+export async function recoverDrafts(): Promise<void> {
+  let drafts: LeftDraft[]
+  try {
+    drafts = await leftDrafts()
+  } catch (error) {
+    console.error('[draft] the kept typing could not be listed', error)
+    return
+  }
+  for (const d of drafts) {
+    if (isNewerThanFile(d)) {
+      useUiStore.getState().offerDraft(d)
+      continue
+    }
+    try {
+      const document = await invoke<string>('read_draft', { page: d.page })
+      if (!(await fileHolds(d.path!, document))) {
+        const copy = await invoke<string>('keep_unsaved_copy', { path: d.path, data: document })
+        useUiStore.getState().showToast(keptCopyMessage(d, copy))
+      }
+      await invoke('discard_draft', { page: d.page })
+    } catch (error) {
+      console.error('[draft] the kept typing could not be written as a copy', error)
+    }
+  }
+}
+
+// The author's answer to an offer: open the typing (into the project it belongs to), or let it go.
+export async function answerDraftOffer(d: LeftDraft, restore: boolean): Promise<void> {
+  useUiStore.getState().settleDraftOffer(d.page)
+  if (restore) {
+    let document: string
+    try {
+      document = await invoke<string>('read_draft', { page: d.page })
+    } catch (error) {
+      useUiStore.getState().showToast(`Could not open the kept typing: ${String(error)}`)
+      return
+    }
+    if (!(await openDraft(d.path, document))) return
+  }
+  await invoke('discard_draft', { page: d.page }).catch((error) => console.warn('[draft] not discarded', error))
+}
