@@ -45,17 +45,16 @@ function onBeforeUnload(e: BeforeUnloadEvent): void {
   e.returnValue = ''
 }
 
-// The page goes away: what is unsaved in a project with a file is sent while it still can be.
-// A save already on its way (the one the leave question started) is not answered any more: the
-// typing then goes to the back end as this page's draft, and the next start finds out whether it
-// reached the file. A project without a file was let go when the page asked.
+// The page goes away: what is unsaved in a project with a file is sent while it still can be,
+// as this page's draft and, unless a save is already on its way, as a save; the next start finds
+// out whether the save reached the file. A project without a file was let go when the page
+// asked; a saved one leaves no draft.
 function onPageHide(): void {
   sendKeptStateNow()
   flushEditorContent()
   const p = useProjectStore.getState()
-  if (!p.hasUnsavedChanges) return
-  if (p.filePath && !isSaveInProgress()) void saveCurrentProject({ leaving: true })
-  else keepDraftAsThePageGoes()
+  keepDraftAsThePageGoes()
+  if (p.hasUnsavedChanges && p.filePath && !isSaveInProgress()) void saveCurrentProject({ leaving: true })
 }
 
 function onCloseRequested(): void {

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }))
 vi.mock('../bridge', () => bridge)
 
-import { isNewerThanFile, recoverDrafts, startKeepingDrafts, draftPageId, DRAFT_DELAY_MS } from './drafts'
+import { isNewerThanFile, keepDraftAsThePageGoes, recoverDrafts, startKeepingDrafts, draftPageId, DRAFT_DELAY_MS, DRAFT_MAX_WAIT_MS } from './drafts'
 import type { LeftDraft } from './drafts'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
 import { resetProjectStore, useProjectStore } from '../stores/projectStore'
@@ -88,12 +88,21 @@ describe('typing left by pages that are gone', () => {
 })
 
 describe('keeping the typing', () => {
-  it('sends the unsaved project a moment after a change, and lets it go once saved', async () => {
+  const withTimers = async (body: () => Promise<void>) => {
     vi.useFakeTimers()
+    bridge.invoke.mockResolvedValue(null)
+    const stop = startKeepingDrafts()
     try {
-      bridge.invoke.mockResolvedValue(null)
-      const stop = startKeepingDrafts()
       useProjectStore.setState({ filePath: '/b/Salt.bookproject', fileStamp: 's1' })
+      await body()
+    } finally {
+      stop()
+      vi.useRealTimers()
+    }
+  }
+
+  it('sends the unsaved project a moment after a change, and lets it go as soon as it is saved', () =>
+    withTimers(async () => {
       useProjectStore.getState().updateMetadata({ title: 'The Salt Road' })
       expect(names()).toEqual([])
       await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
@@ -103,11 +112,31 @@ describe('keeping the typing', () => {
       expect(JSON.parse(args.data).metadata.title).toBe('The Salt Road')
 
       useProjectStore.getState().markSaved('/b/Salt.bookproject', useProjectStore.getState().revision, 's2')
+      await vi.advanceTimersByTimeAsync(0)
+      expect(bridge.invoke).toHaveBeenLastCalledWith('discard_draft', { page: draftPageId() })
+    }))
+
+  it('keeps typing that never pauses at least every few seconds', () =>
+    withTimers(async () => {
+      for (let t = 0; t < DRAFT_MAX_WAIT_MS + DRAFT_DELAY_MS; t += DRAFT_DELAY_MS / 5) {
+        useProjectStore.getState().updateMetadata({ title: `The Salt Road ${t}` })
+        await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS / 5)
+      }
+      expect(names()).toContain('keep_draft')
+    }))
+
+  it('a page that goes after a save leaves no draft behind, one that goes unsaved leaves its typing', () =>
+    withTimers(async () => {
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road' })
+      await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road, again' })
+      keepDraftAsThePageGoes()
+      expect(bridge.invoke).toHaveBeenLastCalledWith('keep_draft', expect.objectContaining({ title: 'The Salt Road, again' }), {
+        outliveThePage: true,
+      })
+      useProjectStore.getState().markSaved('/b/Salt.bookproject', useProjectStore.getState().revision, 's2')
+      keepDraftAsThePageGoes()
       await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
       expect(bridge.invoke).toHaveBeenLastCalledWith('discard_draft', { page: draftPageId() })
-      stop()
-    } finally {
-      vi.useRealTimers()
-    }
-  })
+    }))
 })

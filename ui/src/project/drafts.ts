@@ -34,8 +34,11 @@ export const draftPageId = (): string => pageIds.current
 // ---- Keeping -----------------------------------------------------------------------------------
 
 export const DRAFT_DELAY_MS = 500
+// Typing without a pause is kept at least this often.
+export const DRAFT_MAX_WAIT_MS = 5000
 
 let timer: ReturnType<typeof setTimeout> | null = null
+let pendingSince = 0
 let kept = false
 let writes: Promise<unknown> = Promise.resolve()
 
@@ -52,10 +55,15 @@ function draftArgs() {
   }
 }
 
+function cancelPending(): void {
+  if (timer !== null) clearTimeout(timer)
+  timer = null
+}
+
 // Writes (or, with nothing unsaved, removes) this page's draft; one request after another, so
 // the back end ends with the latest.
 function keepNow(): void {
-  timer = null
+  cancelPending()
   const p = useProjectStore.getState()
   if (!p.hasUnsavedChanges) {
     if (!kept) return
@@ -69,8 +77,20 @@ function keepNow(): void {
     .catch((error) => console.warn('[draft] the typing was not kept', error))
 }
 
-// Follows the project store: every change to the book (and every save) is followed, a moment
-// later, by the draft it leaves. Gives the function that stops it.
+// A change waits for a pause before it is kept, but never longer than the longest wait.
+function keepAfterAPause(): void {
+  if (timer !== null) {
+    if (Date.now() - pendingSince >= DRAFT_MAX_WAIT_MS) return
+    clearTimeout(timer)
+  } else {
+    pendingSince = Date.now()
+  }
+  timer = setTimeout(keepNow, DRAFT_DELAY_MS)
+}
+
+// Follows the project store: every change to the book is followed, a moment later, by the draft
+// it leaves. A save lets the draft go at once: a page that goes right after it leaves no stale
+// typing behind. Gives the function that stops it.
 export function startKeepingDrafts(): () => void {
   let revision = useProjectStore.getState().revision
   let unsaved = useProjectStore.getState().hasUnsavedChanges
@@ -78,30 +98,30 @@ export function startKeepingDrafts(): () => void {
     if (s.revision === revision && s.hasUnsavedChanges === unsaved) return
     revision = s.revision
     unsaved = s.hasUnsavedChanges
-    if (timer !== null) clearTimeout(timer)
-    timer = setTimeout(keepNow, DRAFT_DELAY_MS)
+    if (s.hasUnsavedChanges) keepAfterAPause()
+    else keepNow()
   })
   return () => {
     stop()
-    if (timer !== null) clearTimeout(timer)
-    timer = null
+    cancelPending()
   }
 }
 
-// The page goes while something is unsaved that no leaving save carries (a save was already on
-// its way): the draft is sent at once, the browser asked to finish it without the page. A
-// project never saved was let go by the author (the page asked before it went): its draft goes
-// too; only a crash, which runs nothing of the page, leaves it to be offered.
+// The page goes: what is unsaved in a project with a file is sent at once, the browser asked to
+// finish it without the page (a leaving save may carry it too; the next start lets the draft go
+// if the file holds it). A project never saved was let go by the author (the page asked before
+// it went), and a saved one leaves nothing: their draft goes. Only a crash, which runs nothing of
+// the page, leaves typing to be offered.
 export function keepDraftAsThePageGoes(): void {
-  if (timer !== null) clearTimeout(timer)
-  timer = null
+  cancelPending()
   const p = useProjectStore.getState()
-  if (!p.hasUnsavedChanges) return
-  if (!p.filePath) {
+  if (!p.hasUnsavedChanges || !p.filePath) {
+    if (!kept) return
     kept = false
     void invoke('discard_draft', { page: pageIds.current }, { outliveThePage: true }).catch(() => undefined)
     return
   }
+  kept = true
   void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) =>
     console.warn('[draft] the typing was not kept as the page went', error),
   )
