@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, projectDocument, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, pastTheSplash, projectDocument, startSession, until } from './harness.mjs'
 
 let session, home, app, browser, page
 const projectPath = () => path.join(home, 'Documents', 'Two Tabs.bookproject')
@@ -34,7 +34,7 @@ async function newTab() {
   const tab = await browser.newPage()
   tab.on('pageerror', (e) => session.pageErrors.push(e.message))
   await tab.goto(app.url)
-  await tab.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(tab)
   return tab
 }
 const status = (p) => p.getByTestId('save-status').innerText()
@@ -146,7 +146,7 @@ test('closing a tab with unsaved changes asks first, and what was typed reaches 
   await page.goto('about:blank')
   await until(() => chapterText(projectPath(), 'c1').includes('Typed before leaving.'), { what: 'saved on the way out' })
   await page.goto(app.url)
-  await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(page)
 
   // A tab closed without the question (the browser going away) still sends the change.
   const closing = await newTab()

@@ -96,6 +96,14 @@ export async function answerDialog(app, command, value) {
   return asked
 }
 
+// Waits until the page's first screen is up and the splash over it is gone. The splash is
+// there from the page's first render: a page still loading its script has neither yet, and a
+// wait for the splash to go would end at once.
+export async function pastTheSplash(page) {
+  await page.waitForFunction(() => document.querySelector('[data-testid="splash"], [data-testid$="-screen"]') !== null)
+  await page.getByTestId('splash').waitFor({ state: 'detached' })
+}
+
 // One author's session: a fresh home, the application, a browser and its page past the splash.
 // Script errors of the page are collected in `pageErrors`.
 export async function startSession(options) {
@@ -108,7 +116,7 @@ export async function startSession(options) {
   session.page.setDefaultTimeout(120000)
   session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
   await session.page.goto(session.app.url)
-  await session.page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(session.page)
   return session
 }
 
@@ -127,7 +135,7 @@ export async function restartOnAnotherPort(session) {
   session.page.setDefaultTimeout(120000)
   session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
   await session.page.goto(session.app.url)
-  await session.page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(session.page)
   return session.page
 }
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, projectDocument, restartOnAnotherPort, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, pastTheSplash, projectDocument, restartOnAnotherPort, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const docs = () => path.join(home, 'Documents')
@@ -56,7 +56,7 @@ async function newPage(browser) {
   p.setDefaultTimeout(120000)
   p.on('pageerror', (e) => session.pageErrors.push(e.message))
   await p.goto(app.url)
-  await p.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(p)
   return p
 }
 const typeAtEnd = async (p, text) => {

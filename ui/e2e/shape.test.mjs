@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { execFileSync, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, restartOnAnotherPort, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, pastTheSplash, restartOnAnotherPort, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
 let session, home, app, page
@@ -211,7 +211,7 @@ test('typing that a page could not save as it reloaded is kept in a named copy',
   page.on('dialog', leave)
   await page.goto(app.url)
   page.off('dialog', leave)
-  await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(page)
   await page.keyboard.press('Control+o')
   await answerDialog(app, 'plugin:dialog|open', file)
   await page.getByTestId('editor-screen').waitFor()
@@ -219,7 +219,7 @@ test('typing that a page could not save as it reloaded is kept in a named copy',
   // Tab B saves the same file.
   const other = await session.browser.newPage()
   await other.goto(app.url)
-  await other.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(other)
   await other.keyboard.press('Control+o')
   await answerDialog(app, 'plugin:dialog|open', file)
   await other.getByTestId('editor-screen').waitFor()
@@ -238,7 +238,7 @@ test('typing that a page could not save as it reloaded is kept in a named copy',
   page.on('dialog', accept)
   await page.reload()
   page.off('dialog', accept)
-  await page.getByTestId('splash').waitFor({ state: 'detached', timeout: 10000 })
+  await pastTheSplash(page)
   const toast = page.getByTestId('toast')
   await toast.waitFor({ timeout: 15000 })
   const told = await toast.innerText()
