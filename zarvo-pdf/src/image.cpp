@@ -346,6 +346,7 @@ void write_images(PdfContext& ctx) {
   ImageResources& images = *ctx.images;
   const WorkAccount* account = current_work_account();
   for (std::size_t i = 0; i < images.map.size(); ++i) {
+    check_writing_limits();
     auto it = images.deferred.find(i);
     if (it == images.deferred.end()) throw std::logic_error("no entry found for key");
     const Image& image = images.map.items()[i].image;
