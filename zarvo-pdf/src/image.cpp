@@ -342,29 +342,64 @@ std::optional<PictureOutOfMemory> picture_being_encoded(const ImageResources& im
   return std::nullopt;
 }
 
+namespace {
+
+// The bytes of an encoded picture's streams.
+std::size_t stream_bytes(const EncodedImage& enc) {
+  if (const auto* raster = std::get_if<EncodedRaster>(&enc.v))
+    return raster->data.size() + (raster->alpha ? raster->alpha->size() : 0) + (raster->icc ? raster->icc->size() : 0);
+  std::size_t bytes = 0;
+  for (const ChunkObject& o : std::get<EncodedForm>(enc.v).objects) bytes += o.text.size() + (o.stream ? o.stream->size() : 0);
+  return bytes;
+}
+
+}  // namespace
+
 void write_images(PdfContext& ctx) {
   ImageResources& images = *ctx.images;
   const WorkAccount* account = current_work_account();
-  for (std::size_t i = 0; i < images.map.size(); ++i) {
-    check_writing_limits();
+  const auto span_of = [&](std::size_t i) {
+    const auto found = images.spans.find(i);
+    return found == images.spans.end() ? Span::detached() : found->second;
+  };
+  // The picture whose encoding or writing the memory ran out in is named in the error.
+  const auto out_of_memory = [&](std::size_t i) {
+    return PictureOutOfMemory{span_of(i), std::string(images.map.items()[i].image.file())};
+  };
+  const auto encoded = [&](std::size_t i) -> const EncodedImage& {
     auto it = images.deferred.find(i);
     if (it == images.deferred.end()) throw std::logic_error("no entry found for key");
-    const Image& image = images.map.items()[i].image;
-    const auto found = images.spans.find(i);
-    const Span span = found == images.spans.end() ? Span::detached() : found->second;
-    // The picture whose encoding or writing the memory ran out in is named in the error.
-    const auto out_of_memory = [&] { return PictureOutOfMemory{span, std::string(image.file())}; };
     try {
-      const std::shared_ptr<const EncodedImage>& enc = it->second.wait();
-      if (const auto* raster = std::get_if<EncodedRaster>(&enc->v)) {
+      return *it->second.wait();
+    } catch (const std::bad_alloc&) {
+      throw out_of_memory(i);
+    }
+  };
+  // In a file that holds pictures they are most of its bytes: room is made for all of them at
+  // once, so that the file does not grow by doubling (and copying) everything before them.
+  std::size_t streams = 0;
+  for (std::size_t i = 0; i < images.map.size(); ++i) streams += stream_bytes(encoded(i));
+  std::string& file = ctx.pdf.buffer();
+  if (streams > (std::size_t{4} << 20)) {
+    try {
+      file.reserve(file.size() + streams + streams / 16 + (std::size_t{1} << 20));
+    } catch (const std::bad_alloc&) {
+      // (then it grows as it is written, and stops at the picture that does not fit)
+    }
+  }
+  for (std::size_t i = 0; i < images.map.size(); ++i) {
+    try {
+      check_writing_limits();
+      const EncodedImage& enc = encoded(i);
+      if (const auto* raster = std::get_if<EncodedRaster>(&enc.v)) {
         write_raster(ctx, *raster);
       } else {
-        write_form(ctx, std::get<EncodedForm>(enc->v), span);
+        write_form(ctx, std::get<EncodedForm>(enc.v), span_of(i));
       }
     } catch (const std::bad_alloc&) {
-      throw out_of_memory();
+      throw out_of_memory(i);
     }
-    if (account && account->spent()) throw out_of_memory();
+    if (account && account->spent()) throw out_of_memory(i);
   }
 }
 
