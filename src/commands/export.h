@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct PdfExportRequest {
   std::string interior_color;  // "bwWhite", "bwCream", "stdColor" or "premiumColor"
   std::optional<std::string> export_target;
   std::optional<bool> include_front_matter;
+  // When the export must have ended; unset, the print export's time limit from its start.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 // The arguments of export_epub, already read and checked by the dispatcher.

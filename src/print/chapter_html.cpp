@@ -520,6 +520,7 @@ class Converter {
       return std::nullopt;
     const std::string number = std::to_string(n);
     emit_markup("#link(" + note_label(n) + ")[#super[" + number + "]]");
+    after_call_ = true;
     return k + kClose.size();
   }
 

@@ -5,6 +5,8 @@
 
 #include "print/chapter_html.h"
 #include "print/unicode_text.h"
+#include "zarvo/syntax/ast.h"
+#include "zarvo/syntax/parser.h"
 
 namespace folivra {
 namespace {
@@ -202,8 +204,16 @@ TEST(PrintChapterHtml, NotesOfTheChapter) {
        "\n=== Notes\n\n\n+ #metadata(none)<folivra-note-1>By the compass.\n\n\n+ #metadata(none)<folivra-note-2>Always.\n\n\n"},
       {"<p>a<sup>1</sup></p>" + notes + "<p>After.</p>",
        "a#super[1]\n\n\n=== Notes\n\n\n+ By the compass.\n\n\n+ Always.\n\n\nAfter.\n\n"},
+      // Text right after a marker that would continue its call (a fuzz find).
+      {"<p>North<sup>1</sup>(road, fog<sup>2</sup>[sic].</p>" + notes,
+       "North#link(<folivra-note-1>)[#super[1]]\\(road, fog#link(<folivra-note-2>)[#super[2]]\\[sic\\].\n\n"
+       "\n=== Notes\n\n\n+ #metadata(none)<folivra-note-1>By the compass.\n\n\n+ #metadata(none)<folivra-note-2>Always.\n\n\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(convert(c.html), c.markup) << c.html;
+  for (const Case& c : cases) {
+    const std::string markup = convert(c.html);
+    EXPECT_EQ(markup, c.markup) << c.html;
+    EXPECT_FALSE(zarvo::syntax::parse_markup(markup).erroneous()) << markup;
+  }
 }
 
 }  // namespace

@@ -261,6 +261,7 @@ TEST(PrintPdfx, ShippedConversion) {
 
 #include "commands/export.h"
 #include "commands/pdf/embedded_fonts.h"
+#include "commands/pdf/pdf_compile.h"
 #include "lib/dispatcher.h"
 #include "print_font_data.h"
 #include "zarvo/text/font.h"
@@ -426,6 +427,49 @@ TEST(PrintExport, APathThatNamesAFolderIsRefused) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The export path names a folder, not a file: " + path);
   EXPECT_FALSE(std::filesystem::exists(dir / "books"));
+}
+
+// The whole export ends by its deadline, with the time error, and leaves the file that was
+// at the path: a deadline already past stops it before the book is typeset, and one of a few
+// milliseconds stops the typesetting, the writing or the reading back of a long paperback
+// (typeset twice when its pages ask for another inside margin) wherever it has got to.
+TEST(PrintExport, TheExportEndsByItsDeadline) {
+  test::TempDir dir;
+  const auto target = dir / "late.pdf";
+  std::ofstream(target) << "the earlier file";
+  std::string chapters = "[";
+  for (int c = 0; c < 40; ++c) {
+    std::string body;
+    for (int p = 0; p < 120; ++p)
+      body += "<p>The harbour lay quiet under the fog, and the gulls were still. She walked on past the chandlery, "
+              "counting the boats that had not come back.</p>";
+    chapters += std::string(c ? "," : "") + R"({"id":"c)" + std::to_string(c) + R"(","title":"Chapter )" +
+                std::to_string(c + 1) + R"(","type":"body","content":")" + body + "\"}";
+  }
+  chapters += "]";
+  struct Case {
+    const char* target;
+    std::chrono::steady_clock::duration left;
+  } cases[] = {
+      {"digital-pdf", -std::chrono::seconds(1)},
+      {"kdp-paperback", -std::chrono::seconds(1)},
+      {"kdp-paperback", std::chrono::milliseconds(5)},
+      {"digital-pdf", std::chrono::milliseconds(5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + ", " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(c.left).count()) + " ms");
+    PdfExportRequest request = small_book(target, c.target);
+    request.chapters = chapters;
+    request.deadline = std::chrono::steady_clock::now() + c.left;
+    auto late = export_pdf(request);
+    ASSERT_FALSE(late);
+    if (c.left < std::chrono::steady_clock::duration::zero()) {
+      EXPECT_EQ(late.error(), kExportTookTooLong);
+    } else {
+      EXPECT_NE(late.error().find("took too long"), std::string::npos) << late.error();
+    }
+    EXPECT_EQ(test::read_file(target), "the earlier file");
+  }
 }
 
 // A book of 230,000 words is refused by its estimate (920 pages), not typeset first.

@@ -160,10 +160,11 @@ struct PdfContext {
 // Thrown between pages when the writing's account is past its deadline (past its limit, the
 // writing stops with WorkAccountSpent).
 struct WritingTimeUp {};
-// Thrown when the encoding of a picture ran out of the writing's memory, with the span where the
-// picture was first placed.
+// Thrown when the encoding or the writing of a picture ran out of the writing's memory, with the
+// span where the picture was first placed and the path it was loaded from (empty for data).
 struct PictureOutOfMemory {
   Span span;
+  std::string file;
 };
 // Stops the writing when its account says so (none: never).
 void check_writing_limits();

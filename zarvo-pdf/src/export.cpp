@@ -138,8 +138,14 @@ PdfOutput document_to_pdf(const PdfDocument& document, const PdfOptions& options
   (void)take_writing_failed();  // (what an earlier writing on this thread left)
   PdfContext ctx(document, options);
   if (document.introspection) ctx.headings = document.introspection->headings();
-  construct_pages(ctx);
-  write_fonts(ctx);
+  try {
+    construct_pages(ctx);
+    write_fonts(ctx);
+  } catch (const std::bad_alloc&) {
+    // The pictures placed so far are encoded meanwhile, and hold the most memory.
+    if (auto picture = picture_being_encoded(*ctx.images)) throw *picture;
+    throw;
+  }
   write_images(ctx);
   write_gradients(ctx);
   write_ext_gstates(ctx);
@@ -177,10 +183,14 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
     diags.push_back(diagnostic_error_from_string(Span::detached(), std::string("internal error while writing the PDF: ") + e.what()));
     return std::unexpected(std::move(diags));
   };
-  const auto out_of_memory = [&](Span span = Span::detached()) {
-    return stopped("writing the PDF needs more memory than the " + std::to_string(account->limit() >> 20) +
-                       " MiB it may hold",
-                   "the compilation and the writing of its PDF share one memory budget", span);
+  const auto out_of_memory = [&](Span span = Span::detached(), std::string_view file = {}) {
+    auto error = stopped("writing the PDF needs more memory than the " + std::to_string(account->limit() >> 20) +
+                             " MiB it may hold",
+                         "the compilation and the writing of its PDF share one memory budget", span);
+    if (!file.empty())
+      error.error().at_mut(0) = diagnostic_with_hint(std::move(error.error().at_mut(0)),
+                                                     "it was reached while writing the picture \"" + std::string(file) + '"');
+    return error;
   };
   try {
     std::optional<WorkAccountScope> counted;
@@ -195,7 +205,7 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
     if (account) return out_of_memory();
     return internal(e);
   } catch (const pdf::PictureOutOfMemory& picture) {
-    if (account) return out_of_memory(picture.span);
+    if (account) return out_of_memory(picture.span, picture.file);
     return internal(std::bad_alloc());
   } catch (const pdf::WritingTimeUp&) {
     return stopped("writing the PDF took too long", "the export was stopped at its time limit");

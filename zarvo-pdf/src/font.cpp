@@ -272,6 +272,7 @@ void write_fonts(PdfContext& ctx) {
         [font = fonts.map.items()[i].font, ids = std::move(ids)] { return subset_font(font, ids); }));
   }
   for (std::size_t i = 0; i < fonts.map.size(); ++i) {
+    check_writing_limits();
     const Font& font = fonts.map.items()[i].font;
     const Ref type0 = ctx.next_ref(), cid = ctx.next_ref(), descriptor = ctx.next_ref(), cmap = ctx.next_ref(),
               data = ctx.next_ref();

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "page.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo::pdf {
 
@@ -157,13 +158,6 @@ EncodingTable& encodings() {
   return table;
 }
 
-// Forgets an encoding that ran out of memory, so that work with more memory makes it again.
-void forget_encoding(const Image& image) {
-  EncodingTable& t = encodings();
-  std::unique_lock lock(t.mutex);
-  t.cells.erase(image.hash());
-}
-
 }  // namespace
 
 DeferredImage deferred_image(const Image& image) {
@@ -171,15 +165,21 @@ DeferredImage deferred_image(const Image& image) {
   std::shared_mutex& mutex = table.mutex;
   auto& cache = table.cells;
   const Hash128 key = image.hash();
+  // An encoding that ran out of memory says nothing about the picture: it is made again.
   {
     std::shared_lock lock(mutex);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto it = cache.find(key); it != cache.end() && !it->second.failed()) return it->second;
   }
   std::unique_lock lock(mutex);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (auto it = cache.find(key); it != cache.end()) {
+    if (!it->second.failed()) return it->second;
+    cache.erase(it);
+  }
   // The table keeps handles to encodings for the process; past its bound it starts afresh.
   if (cache.size() > 512) cache.clear();
   DeferredImage d = DeferredImage::spawn([image]() -> std::shared_ptr<const EncodedImage> {
+    const WorkAccount* account = current_work_account();
+    const bool had_room = !account || !account->spent();
     auto out = std::make_shared<EncodedImage>();
     try {
       if (image.kind() == ImageKind::Raster) {
@@ -195,6 +195,8 @@ DeferredImage deferred_image(const Image& image) {
       form.error = e.what();
       out->v = std::move(form);
     }
+    // The encoding that took the writing past its memory is the one the writing's error names.
+    if (account && had_room && account->spent()) throw WorkAccountSpent();
     return out;
   });
   cache.emplace(key, d);
@@ -327,26 +329,77 @@ void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
 
 }  // namespace
 
+std::optional<PictureOutOfMemory> picture_being_encoded(const ImageResources& images) {
+  // The encodings that ran out first, then those still running.
+  for (const bool failed : {true, false}) {
+    for (auto it = images.deferred.rbegin(); it != images.deferred.rend(); ++it) {
+      if (failed ? !it->second.failed() : it->second.done()) continue;
+      const auto span = images.spans.find(it->first);
+      return PictureOutOfMemory{span == images.spans.end() ? Span::detached() : span->second,
+                                std::string(images.map.items()[it->first].image.file())};
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The bytes of an encoded picture's streams.
+std::size_t stream_bytes(const EncodedImage& enc) {
+  if (const auto* raster = std::get_if<EncodedRaster>(&enc.v))
+    return raster->data.size() + (raster->alpha ? raster->alpha->size() : 0) + (raster->icc ? raster->icc->size() : 0);
+  std::size_t bytes = 0;
+  for (const ChunkObject& o : std::get<EncodedForm>(enc.v).objects) bytes += o.text.size() + (o.stream ? o.stream->size() : 0);
+  return bytes;
+}
+
+}  // namespace
+
 void write_images(PdfContext& ctx) {
   ImageResources& images = *ctx.images;
-  for (std::size_t i = 0; i < images.map.size(); ++i) {
+  const WorkAccount* account = current_work_account();
+  const auto span_of = [&](std::size_t i) {
+    const auto found = images.spans.find(i);
+    return found == images.spans.end() ? Span::detached() : found->second;
+  };
+  // The picture whose encoding or writing the memory ran out in is named in the error.
+  const auto out_of_memory = [&](std::size_t i) {
+    return PictureOutOfMemory{span_of(i), std::string(images.map.items()[i].image.file())};
+  };
+  const auto encoded = [&](std::size_t i) -> const EncodedImage& {
     auto it = images.deferred.find(i);
     if (it == images.deferred.end()) throw std::logic_error("no entry found for key");
-    const std::shared_ptr<const EncodedImage>* waited = nullptr;
     try {
-      waited = &it->second.wait();
+      return *it->second.wait();
     } catch (const std::bad_alloc&) {
-      forget_encoding(images.map.items()[i].image);
-      const auto span = images.spans.find(i);
-      throw PictureOutOfMemory{span == images.spans.end() ? Span::detached() : span->second};
+      throw out_of_memory(i);
     }
-    const std::shared_ptr<const EncodedImage>& enc = *waited;
-    if (const auto* raster = std::get_if<EncodedRaster>(&enc->v)) {
-      write_raster(ctx, *raster);
-    } else {
-      const auto span = images.spans.find(i);
-      write_form(ctx, std::get<EncodedForm>(enc->v), span == images.spans.end() ? Span::detached() : span->second);
+  };
+  // In a file that holds pictures they are most of its bytes: room is made for all of them at
+  // once, so that the file does not grow by doubling (and copying) everything before them.
+  std::size_t streams = 0;
+  for (std::size_t i = 0; i < images.map.size(); ++i) streams += stream_bytes(encoded(i));
+  std::string& file = ctx.pdf.buffer();
+  if (streams > (std::size_t{4} << 20)) {
+    try {
+      file.reserve(file.size() + streams + streams / 16 + (std::size_t{1} << 20));
+    } catch (const std::bad_alloc&) {
+      // (then it grows as it is written, and stops at the picture that does not fit)
     }
+  }
+  for (std::size_t i = 0; i < images.map.size(); ++i) {
+    try {
+      check_writing_limits();
+      const EncodedImage& enc = encoded(i);
+      if (const auto* raster = std::get_if<EncodedRaster>(&enc.v)) {
+        write_raster(ctx, *raster);
+      } else {
+        write_form(ctx, std::get<EncodedForm>(enc.v), span_of(i));
+      }
+    } catch (const std::bad_alloc&) {
+      throw out_of_memory(i);
+    }
+    if (account && account->spent()) throw out_of_memory(i);
   }
 }
 

@@ -50,6 +50,11 @@ struct ImageResources {
   std::map<std::size_t, Span> spans;  // where each image was first placed, for its warnings
 };
 
+// When the writing's memory ran out while pictures were being encoded: the error naming the last
+// picture placed whose encoding ran out of memory, else the last one still being encoded.
+// Nothing when every one placed so far was encoded.
+std::optional<PictureOutOfMemory> picture_being_encoded(const ImageResources& images);
+
 // The encoding job (memoised per image content for the process).
 DeferredImage deferred_image(const Image& image);
 EncodedRaster encode_raster(const RasterImage& raster);

@@ -78,6 +78,15 @@ class Deferred {
   }
 
   bool valid() const noexcept { return state_ != nullptr; }
+  // Whether the job has ended, and whether it ended with a failure.
+  bool done() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->done;
+  }
+  bool failed() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->done && state_->error;
+  }
   const T& wait() const {
     State& s = *state_;
     for (;;) {

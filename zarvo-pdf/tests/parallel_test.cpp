@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "pdf_test_support.h"
@@ -278,10 +279,12 @@ TEST(PdfParallel, WritingHoldsToItsAccount) {
 }
 
 // Pictures whose bytes pass the account while they are copied into the file: at every limit the
-// export either writes the file or ends with its memory error, and an encoding that ran out of
-// memory is made again by an export that has room.
+// export either writes the file or ends with its memory error (naming, when a picture took the
+// writing past it, that picture where it was placed), and an encoding that ran out of memory is
+// made again by an export that has room.
 TEST(PdfParallel, PicturesPastTheAccountEndInTheMemoryError) {
   if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  const auto placed_at = [](int i) { return *Span::from_number(FileId{1}, 10 + static_cast<std::uint64_t>(i)); };
   std::vector<Frame> pages;
   std::uint32_t seed = 7;
   for (int i = 0; i < 6; ++i) {
@@ -292,9 +295,10 @@ TEST(PdfParallel, PicturesPastTheAccountEndInTheMemoryError) {
     const Image image = Image::raster(Rc<RasterImage>::make(std::move(px), std::nullopt, std::nullopt,
                                                             Bytes::adopt("noise" + std::to_string(i)), RasterFormat::Png,
                                                             std::nullopt),
-                                      std::nullopt);
+                                      std::nullopt)
+                            .from_file(Str("/noise" + std::to_string(i) + ".png"));
     Frame f = frame_new(Size::of(200, 200), FrameKind::Hard);
-    frame_push(f, Point::of(0, 0), image_item(image, Size::of(200, 200), Span::detached()));
+    frame_push(f, Point::of(0, 0), image_item(image, Size::of(200, 200), placed_at(i)));
     pages.push_back(std::move(f));
   }
   PdfDocument doc;
@@ -302,6 +306,25 @@ TEST(PdfParallel, PicturesPastTheAccountEndInTheMemoryError) {
   const auto unbounded = pdf_export(doc);
   ASSERT_TRUE(unbounded.has_value());
   clear_stream_cache();
+  const auto picture_named = [&](const DiagList& error) -> std::optional<int> {
+    for (int i = 0; i < 6; ++i)
+      for (const Str& hint : error[0].hints)
+        if (hint.view() == "it was reached while writing the picture \"/noise" + std::to_string(i) + ".png\"") {
+          EXPECT_EQ(error[0].span, placed_at(i));
+          return i;
+        }
+    return std::nullopt;
+  };
+  {
+    // One job at a time: the first picture's encoding is what passes a limit below its size.
+    const SerialPool serial;
+    WorkAccount account(std::uint64_t{2} << 20);
+    PdfOptions options;
+    options.memory_account = &account;
+    const auto out = pdf_export(doc, options);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(picture_named(out.error()), 0);
+  }
   int failed = 0;
   for (std::uint64_t mib = 2; mib <= 80; mib += 2) {
     WorkAccount account(mib << 20);
@@ -315,6 +338,7 @@ TEST(PdfParallel, PicturesPastTheAccountEndInTheMemoryError) {
     ++failed;
     EXPECT_EQ(out.error()[0].message.view(),
               "writing the PDF needs more memory than the " + std::to_string(mib) + " MiB it may hold");
+    (void)picture_named(out.error());
   }
   EXPECT_GT(failed, 0);
   WorkAccount roomy(std::uint64_t{1} << 40);

@@ -149,20 +149,21 @@ std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32
   return Typesetting{std::move(files), std::move(book.images), std::move(book.warnings)};
 }
 
-// Compiles a generated document; `write_pages` as for compile_sources_to_pdf.
-std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t,
+// Compiles a generated document by the deadline; `write_pages` as for compile_sources_to_pdf.
+std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, ExportDeadline deadline,
                                                             const std::function<bool(std::uint32_t)>& write_pages = {}) {
-  auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages);
+  if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
+  auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages, deadline);
   if (!compiled) return std::unexpected(compiled.error());
   compiled->warnings.insert(compiled->warnings.begin(), t.warnings.begin(), t.warnings.end());
   return compiled;
 }
 
-// Generates the document with the inside margin of `pages` and compiles it.
-std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages) {
+// Generates the document with the inside margin of `pages` and compiles it by the deadline.
+std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages, ExportDeadline deadline) {
   auto prepared = prepare(g, pages);
   if (!prepared) return std::unexpected(prepared.error());
-  return compile_typesetting(std::move(*prepared));
+  return compile_typesetting(std::move(*prepared), deadline);
 }
 
 // The page count of the last document whose typeset count asked for another inside margin,
@@ -218,13 +219,14 @@ std::future<void> load_fonts_ahead() {
   }
 }
 
-// The inspection of the compiled PDF on a thread of its own (here when none can start).
-std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
+// The inspection of the compiled PDF on a thread of its own (here when none can start), which
+// stops reading at the deadline.
+std::future<std::vector<std::string>> inspect_beside(const std::string& bytes, ExportDeadline deadline) {
   try {
-    return std::async(std::launch::async, [&bytes] { return inspect_compiled_pdf(bytes); });
+    return std::async(std::launch::async, [&bytes, deadline] { return inspect_compiled_pdf(bytes, deadline); });
   } catch (const std::system_error&) {
     std::promise<std::vector<std::string>> done;
-    done.set_value(inspect_compiled_pdf(bytes));
+    done.set_value(inspect_compiled_pdf(bytes, deadline));
     return done.get_future();
   }
 }
@@ -232,6 +234,9 @@ std::future<std::vector<std::string>> inspect_beside(const std::string& bytes) {
 }  // namespace
 
 std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRequest request) {
+  // One deadline for the whole export: each typesetting, the writing and the reading back end by
+  // it (the PDF/X conversion has a time limit of its own).
+  const ExportDeadline deadline = request.deadline.value_or(export_deadline_from_now());
   // A path that cannot be written is refused before the book is typeset.
   if (auto checked = check_file_target(fs::path(request.path)); !checked) return std::unexpected(checked.error());
   const std::future<void> fonts = load_fonts_ahead();
@@ -300,9 +305,9 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     if (!prepared) return std::unexpected(prepared.error());
     digest = RetypesetPages::digest(*prepared);
     pages_known = retypeset_pages().find(digest);
-    if (!pages_known) compiled = compile_typesetting(std::move(*prepared), margin_holds);
+    if (!pages_known) compiled = compile_typesetting(std::move(*prepared), deadline, margin_holds);
   } else {
-    compiled = typeset(generation, estimate);
+    compiled = typeset(generation, estimate, deadline);
   }
   if (!pages_known && !compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
@@ -311,7 +316,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     std::optional<std::uint32_t> pages = pages_known ? pages_known : compiled->pages;
     if (!margin_holds(*pages)) {
       if (!pages_known) retypeset_pages().remember(std::move(digest), *pages);
-      compiled = typeset(generation, *pages);
+      compiled = typeset(generation, *pages, deadline);
       if (!compiled) return std::unexpected(compiled.error());
       pages = compiled->pages;
     }
@@ -322,19 +327,22 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
       if (auto range = check_page_count_range(letter, *colour, *pages); !range) return std::unexpected(range.error());
     if (auto cap = check_compiled_page_cap(pages, letter, *colour, request.trim_size); !cap) return std::unexpected(cap.error());
     warnings = std::move(compiled->warnings);
-    // The file is read back while it is written: both only read the bytes.
-    inspection = inspect_beside(compiled->bytes);
+    // The file is read back while its size and page count are checked.
+    inspection = inspect_beside(compiled->bytes, deadline);
   } else {
     warnings = std::move(compiled->warnings);
   }
+  // Read back in full before the file is written: an export stopped at its deadline leaves the
+  // file that was there.
+  if (inspection.valid())
+    for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
+  if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
   if (target == "ingramspark") {
     auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks);
     if (!converted) return std::unexpected(converted.error());
     compiled->bytes = std::move(*converted);
   }
   if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
-  if (inspection.valid())
-    for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
   // The PDF/X conversion keeps every page, so the laid-out count is the file's.
   return PdfExportResult{std::move(warnings), compiled->pages};
 }

@@ -181,7 +181,8 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
 }
 
 std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images,
-                                                                const std::function<bool(std::uint32_t)>& write_pages) {
+                                                                const std::function<bool(std::uint32_t)>& write_pages,
+                                                                ExportDeadline deadline) {
   zarvo::install_engine();  // once per process
   // A process that exports once and ends: nothing of the last compilation serves a later one.
   const bool one_shot = !zarvo::pdf_keeping_for_next_export();
@@ -201,7 +202,7 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
 
   // A runaway document stops with "evaluation/layout took too long" instead of freezing the export.
   zarvo::CompileOptions options;
-  options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  options.deadline = deadline;
   // The compilation and the writing of its pages hold their memory within one budget and end at
   // one deadline.
   zarvo::WorkAccount account(options.max_memory_bytes, options.deadline);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,17 @@ struct CompiledPdf {
   std::uint32_t pages = 0;  // as laid out: the PDF has one page for each
 };
 
+// When a print export must have ended: the book typeset (once or twice), its PDF written and
+// read back. A runaway document, or a machine too busy to finish, stops there with the time
+// error instead of holding the export.
+using ExportDeadline = std::chrono::steady_clock::time_point;
+inline constexpr std::chrono::seconds kPrintExportTimeLimit{120};
+inline ExportDeadline export_deadline_from_now() { return std::chrono::steady_clock::now() + kPrintExportTimeLimit; }
+inline bool export_deadline_passed(ExportDeadline deadline) { return std::chrono::steady_clock::now() > deadline; }
+// The message of an export stopped between its steps at its deadline.
+inline constexpr std::string_view kExportTookTooLong =
+    "The export took too long and was stopped at its time limit. Try again when the computer is less busy, or split the book.";
+
 // Compiles the generated markup as "/main.zvo" with the given pictures and the embedded font
 // set, all in memory; touches no file. A failure is the diagnostics as text, one
 // "[Zarvo] Error: …" line per diagnostic with its "  hint: …" lines.
@@ -27,9 +40,11 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
 // The same with the document as several source files (path and text), "/main.zvo" among them.
 // With `write_pages`, the PDF is written only when it answers true for the laid-out page
 // count; otherwise the result has the count and the warnings, and no bytes (a book whose
-// page count asks for another layout is not written for nothing).
+// page count asks for another layout is not written for nothing). The compilation and the
+// writing end at `deadline`.
 using SourceFiles = std::vector<std::pair<std::string, std::string>>;
 std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images,
-                                                                const std::function<bool(std::uint32_t)>& write_pages = {});
+                                                                const std::function<bool(std::uint32_t)>& write_pages = {},
+                                                                ExportDeadline deadline = export_deadline_from_now());
 
 }  // namespace folivra

@@ -122,7 +122,9 @@ std::optional<std::uint32_t> count_pdf_pages(std::string_view pdf) {
   }
 }
 
-std::vector<std::string> inspect_compiled_pdf(std::string_view pdf) {
+std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
+                                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+  const auto late = [&] { return deadline && std::chrono::steady_clock::now() > *deadline; };
   auto loaded = load(pdf);
   if (!loaded)
     return {"Folivra could not re-parse the produced PDF for the post-compile inspection (" + loaded.error() +
@@ -143,6 +145,7 @@ std::vector<std::string> inspect_compiled_pdf(std::string_view pdf) {
     return !value.isIndirect() || examined.insert(value.getObjGen()).second;
   };
   for (QPDFObjectHandle& page : pages) {
+    if (late()) return warnings;
     try {
       if (!page.isDictionary()) continue;
       QPDFObjectHandle fonts = lookup(document, lookup(document, page, "/Resources"), "/Font");
@@ -163,6 +166,7 @@ std::vector<std::string> inspect_compiled_pdf(std::string_view pdf) {
   }
   examined.clear();
   for (QPDFObjectHandle& page : pages) {
+    if (late()) return warnings;
     try {
       if (!page.isDictionary()) continue;
       QPDFObjectHandle states = lookup(document, lookup(document, page, "/Resources"), "/ExtGState");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -16,7 +17,9 @@ std::expected<void, std::string> check_pdf_loads(std::string_view pdf);
 // The number of pages; nothing when the bytes cannot be loaded.
 std::optional<std::uint32_t> count_pdf_pages(std::string_view pdf);
 // The warnings about fonts without an embedded program and about constant alpha below 1;
-// a PDF that cannot be loaded gives one warning saying so. Never fails.
-std::vector<std::string> inspect_compiled_pdf(std::string_view pdf);
+// a PDF that cannot be loaded gives one warning saying so. Never fails. Past `deadline` it
+// stops reading with what it found so far (the caller, at its deadline, ends anyway).
+std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
+                                              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 }  // namespace folivra

@@ -15,10 +15,11 @@ struct ImageRecord;
 Hash128 image_record_hash(const ImageRecord& rec);
 
 struct ImageRecord final : Record {
-  ImageRecord(ImageKind kind, Rc<Record> data, std::optional<Str> alt);
+  ImageRecord(ImageKind kind, Rc<Record> data, std::optional<Str> alt, Str file = {});
   ImageKind kind;
   Rc<Record> data;  // a RasterImage or an SvgImage
   std::optional<Str> alt;
+  Str file;  // the path it was loaded from, for messages (no part of its identity)
   mutable HashCell hash;
 };
 
@@ -88,8 +89,8 @@ std::string lower_extension(std::string_view path) {
 
 }  // namespace
 
-ImageRecord::ImageRecord(ImageKind k, Rc<Record> d, std::optional<Str> a)
-    : Record(&kImageOps), kind(k), data(std::move(d)), alt(std::move(a)) {}
+ImageRecord::ImageRecord(ImageKind k, Rc<Record> d, std::optional<Str> a, Str f)
+    : Record(&kImageOps), kind(k), data(std::move(d)), alt(std::move(a)), file(std::move(f)) {}
 
 // ---- pixels ---------------------------------------------------------------------------------
 
@@ -164,6 +165,12 @@ ImageKind Image::kind() const noexcept { return rec_->kind; }
 const RasterImage& Image::as_raster() const noexcept { return static_cast<const RasterImage&>(*rec_->data); }
 const SvgImage& Image::as_svg() const noexcept { return static_cast<const SvgImage&>(*rec_->data); }
 const std::optional<Str>& Image::alt() const noexcept { return rec_->alt; }
+std::string_view Image::file() const noexcept { return rec_->file.view(); }
+
+Image Image::from_file(Str path) const {
+  if (rec_->file == path) return *this;
+  return Image(Rc<ImageRecord>::make(rec_->kind, rec_->data, rec_->alt, std::move(path)));
+}
 
 double Image::width() const noexcept {
   return kind() == ImageKind::Raster ? static_cast<double>(as_raster().width()) : as_svg().width();

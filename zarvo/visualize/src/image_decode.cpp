@@ -99,20 +99,7 @@ StrResult<Rc<RasterImage>> decode_raster_image(const Bytes& data, RasterFormat f
   Hasher h;
   h.write_u128(data.digest());
   h.write_u8(static_cast<std::uint8_t>(format));
-  // A decode that the work's limits stopped leaves the cache as it was: the body's way out
-  // without a result is an exception, which the cache does not store.
-  struct Stopped {
-    Str message;
-  };
-  try {
-    return cache.call(h.finish(), [&] {
-      RasterResult r = decode_uncached(data, format);
-      if (!r && r.error().view() == raster::kDecodeStopped) throw Stopped{r.error()};
-      return r;
-    });
-  } catch (Stopped& stopped) {
-    return std::unexpected(std::move(stopped.message));
-  }
+  return raster::decode_unless_stopped(cache, h.finish(), [&] { return decode_uncached(data, format); });
 }
 
 StrResult<Image> image_from_data(const Bytes& data, ImageFormat format, std::optional<Str> alt,

@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "image_fixtures.h"
@@ -226,6 +228,30 @@ TEST(Svg, FiltersAreDrawnWithinBounds) {
   const WorkAccountScope scope(&account);
   EXPECT_THROW((void)svg_render_pdf(**small), WorkAccountSpent);
   EXPECT_TRUE(account.spent());
+}
+
+// The parser checks no limit of the work's: a parse that ends past the deadline or with the
+// memory spent says that the decoding stopped, and leaves no answer kept for the picture.
+TEST(Svg, ParsesPastTheWorksLimitsStopAndAreNotKept) {
+  for (const bool late : {true, false}) {
+    SCOPED_TRACE(late ? "past the deadline" : "memory spent");
+    // (a picture of its own for each case: the one parsed after a case is kept)
+    const double width = late ? 20 : 21;
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(static_cast<int>(width)) +
+                             "\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg>";
+    {
+      WorkAccount account(std::uint64_t{1} << 30, late ? std::optional(std::chrono::steady_clock::now() - std::chrono::seconds(1))
+                                                       : std::nullopt);
+      if (!late) account.mark_spent();
+      const WorkAccountScope scope(&account);
+      auto stopped = parse(text);
+      ASSERT_FALSE(stopped);
+      EXPECT_EQ(stopped.error().view(), kImageDecodeStopped);
+    }
+    auto parsed = parse(text);
+    ASSERT_TRUE(parsed) << parsed.error().view();
+    EXPECT_EQ((*parsed)->width(), width);
+  }
 }
 
 // The families an SVG names choose which of the compile's fonts its text may use.

@@ -14,6 +14,7 @@
 #include "zarvo/visualize/elements/image_elem.h"
 #include "zarvo/visualize/engine/image_layout.h"
 #include "zarvo/visualize/image_memory.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 
@@ -101,7 +102,12 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
   StrResult<Image>& loaded = *decoded;
   if (!loaded && loaded.error().view() == kImageDecodeStopped) return stopped(false);
   if (!loaded) return std::unexpected(message_at_span(span, loaded.error().view()));
+  // A decoder that runs without meeting a check (a parse in a library of its own) may have
+  // taken the time or the memory that was left: the picture is what reached the limit.
+  if (engine ? deadline_passed(*engine) : work_must_stop()) return stopped(false);
   if (budget && !budget->charge_image(decoded_image_id(*loaded), decoded_image_bytes(*loaded))) return over_budget();
+  // The picture keeps its path, so that the writing of the PDF can name it too.
+  if (!elem.path.view().empty()) *loaded = loaded->from_file(elem.path);
 
   // 6. The region, and the axes that are fixed.
   const Size base = regions.base();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zarvo/utils/memo.h"
 #include "zarvo/visualize/image.h"
 
 namespace zarvo::raster {
@@ -27,6 +28,24 @@ inline constexpr std::string_view kTooLarge = "file is too large";
 // A decoder stopped because the work's time or memory ran out (work_must_stop): no answer about
 // the picture, so it is never kept.
 inline constexpr std::string_view kDecodeStopped = kImageDecodeStopped;
+
+// A memoised decode whose stopped answer (kDecodeStopped) leaves the cache as it was: the
+// body's way out without a result is an exception, which the cache does not store.
+template <class T, class Body>
+StrResult<T> decode_unless_stopped(Memo<StrResult<T>>& cache, Hash128 key, Body&& body) {
+  struct Stopped {
+    Str message;
+  };
+  try {
+    return cache.call(key, [&] {
+      StrResult<T> r = body();
+      if (!r && r.error().view() == kDecodeStopped) throw Stopped{r.error()};
+      return r;
+    });
+  } catch (Stopped& stopped) {
+    return std::unexpected(std::move(stopped.message));
+  }
+}
 
 // Whether width x height pixels of `bytes_per_pixel` fit the budgets (and are not empty).
 bool within_budget(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;

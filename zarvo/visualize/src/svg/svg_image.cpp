@@ -82,6 +82,9 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, cons
   auto tree = std::make_shared<SvgTree>(lib);
   GErrorHolder err(lib);
   tree->handle = lib.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(view.data()), view.size(), &err.error);
+  // The parser checks no limit of ours: a parse that outlasted the work's time or memory says
+  // nothing about the picture, whatever it gave.
+  if (work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
   if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
   lib.rsvg_handle_set_dpi(tree->handle, 72.0);
   tree->filters = svg::filter_load(view);
@@ -145,7 +148,7 @@ StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str>
   h.write_u128(fonts ? fonts->key : Hash128{});
   h.write_size(families.size());
   for (const Str& f : families) h.write_str(f.view());
-  return cache.call(h.finish(), [&] { return decode_uncached(data, families, fonts); });
+  return raster::decode_unless_stopped(cache, h.finish(), [&] { return decode_uncached(data, families, fonts); });
 }
 
 StrResult<std::string> svg_render_pdf(const SvgImage& image) {

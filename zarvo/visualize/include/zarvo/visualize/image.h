@@ -125,6 +125,11 @@ class Image {
   const RasterImage& as_raster() const noexcept;
   const SvgImage& as_svg() const noexcept;
   const std::optional<Str>& alt() const noexcept;
+  // The path the image was loaded from (empty when it came from data), for messages; it is
+  // no part of the image's identity.
+  std::string_view file() const noexcept;
+  // The same image, known as loaded from `path`.
+  Image from_file(Str path) const;
   // Intrinsic size: pixels for raster images, user units for SVG.
   double width() const noexcept;
   double height() const noexcept;
