@@ -12,6 +12,7 @@
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/document_layout.h"
 #include "zarvo/layout/frame_dump.h"
+#include "zarvo/visualize/image.h"
 
 namespace zarvo {
 namespace {
@@ -126,6 +127,34 @@ TEST(Compile, RawTextIsHighlightedLineByLine) {
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error()[0].message.view().starts_with("failed to parse theme file `t.tmTheme` ("))
       << failed.error()[0].message.view();
+}
+
+// The first image of a frame, groups searched depth first.
+const Image* first_image(const Frame& frame) {
+  for (const FrameEntry& e : frame.items()) {
+    if (const Image* image = frame_item_image(e.item)) return image;
+    if (e.item.kind() == FrameItemKind::Group)
+      if (const Image* inner = first_image(e.item.as_group().frame)) return inner;
+  }
+  return nullptr;
+}
+
+// Text in an SVG picture in a script that neither its family nor the document's font has is
+// set in the font the book picks for it; the rest keeps the document's font.
+TEST(CompileText, PictureTextIsSetInAFontThatCoversIt) {
+  Outcome out;
+  run(out, "#image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='120' height='40'>"
+           "<text x='10' y='30' font-family='NoSuchFamily'>\\u{645}\\u{631}\\u{62D}\\u{628}\\u{627}</text>"
+           "<text x='70' y='30' font-family='NoSuchFamily'>Hi</text></svg>\")");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<Frame> pages = document_frames(out.result->paged);
+  ASSERT_FALSE(pages.empty());
+  const Image* image = first_image(pages.front());
+  ASSERT_TRUE(image && image->kind() == ImageKind::Svg);
+  auto pdf = svg_render_pdf(image->as_svg());
+  ASSERT_TRUE(pdf) << pdf.error().view();
+  EXPECT_NE(pdf->find("DejaVuSans"), std::string::npos);
+  EXPECT_NE(pdf->find("LinLibertine"), std::string::npos);
 }
 
 }  // namespace
