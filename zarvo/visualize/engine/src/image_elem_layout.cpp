@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <unicode/utf8.h>
@@ -45,14 +46,17 @@ std::vector<Bytes> world_font_files(const void* context, std::span<const Str> fa
   return files;
 }
 
-// Whether the coverage holds every character of the text, white space included.
-bool covers(const Coverage& coverage, std::string_view text) {
+// The distinct characters of a text, ascending (a broken sequence counts as U+FFFD).
+std::vector<std::uint32_t> distinct_chars(std::string_view text) {
+  std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < text.size();) {
     UChar32 c;
     U8_NEXT(text.data(), i, text.size(), c);
-    if (c < 0 || !coverage_contains(coverage, static_cast<std::uint32_t>(c))) return false;
+    out.push_back(c < 0 ? 0xFFFD : static_cast<std::uint32_t>(c));
   }
-  return true;
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 // The font a span of SVG text is set in: the first of the span's families and then the
@@ -62,12 +66,13 @@ std::optional<std::size_t> span_font(const FontBook& book, const SvgTextSpan& sp
   const FontVariant variant{static_cast<FontStyle>(std::min<std::uint8_t>(span.style, 2)),
                             std::clamp<std::uint16_t>(span.weight, 100, 900), span.stretch};
   const FontInfo* model = nullptr;
+  const std::vector<std::uint32_t> chars = distinct_chars(span.text);
   const auto covering = [&](std::string_view family) -> std::optional<std::size_t> {
     const std::optional<std::size_t> index = book.select(font_family_key(family), variant);
     const FontInfo* info = index ? book.info(*index) : nullptr;
     if (!info) return std::nullopt;
     if (!model) model = info;
-    if (!covers(info->coverage, span.text)) return std::nullopt;
+    if (!coverage_contains_all(info->coverage, chars)) return std::nullopt;
     return index;
   };
   for (const Str& f : span.families)

@@ -10,9 +10,11 @@ namespace zarvo::svg {
 
 namespace {
 
-// Enough for any real picture; text beyond is drawn, only not asked about.
-constexpr std::size_t kMaxSpans = 1024;
+// Enough for any real picture (runs of one style merge); text beyond is drawn, only not asked
+// about, and a span's families beyond the first few are not tried.
+constexpr std::size_t kMaxSpans = 256;
 constexpr std::size_t kMaxSpanBytes = 4096;
+constexpr std::size_t kMaxSpanFamilies = 16;
 constexpr std::size_t kMaxDepth = 256;
 
 // The font settings an element passes to its children.
@@ -67,7 +69,8 @@ void apply(FontState& state, std::string_view name, std::string_view value) {
   if (value.empty() || value == "inherit") return;
   if (name == "font-family") {
     state.families.clear();
-    for (std::string_view f : split_font_families(value)) state.families.emplace_back(f);
+    for (std::string_view f : split_font_families(value))
+      if (state.families.size() < kMaxSpanFamilies) state.families.emplace_back(f);
   } else if (name == "font-style") {
     if (value == "normal") state.style = 0;
     if (value == "italic") state.style = 1;
