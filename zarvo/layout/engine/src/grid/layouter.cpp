@@ -103,7 +103,8 @@ SourceResult<Fragment> GridLayouter::measure_cell(Engine& engine, const Resolved
 SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const ResolvedCell& cell, const Regions& r) const {
   const Sides<RelAbs> inset = cell.inset.map([&](const Rel& side) { return layout_engine::resolve(side, styles); });
   if (inset == Sides<RelAbs>{}) return layout_fragment(engine, cell.body, styles, r);
-  return layout_engine::layout_padded(engine, cell.body, styles, r, inset, span);
+  const Span at = cell.body.span().is_detached() ? span : cell.body.span();
+  return layout_engine::layout_padded(engine, cell.body, styles, r, inset, at);
 }
 
 std::optional<Frame> GridLayouter::take_measured(std::size_t x, std::size_t y, Abs width, Abs full, Abs height) {
