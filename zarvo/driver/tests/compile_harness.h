@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
@@ -67,5 +69,47 @@ inline void run_dump_cases(std::span<const DumpCase> cases) {
     for (const Diagnostic& w : out.tracer.warnings()) ADD_FAILURE() << w.message.view();
   }
 }
+
+// Texts read from an outcome's frames. A namespace of their own keeps them out of the lookup
+// by argument type, beside a file's own helpers of the same names.
+namespace dumps {
+
+// The text of one page of the outcome.
+inline std::string page_dump(const Outcome& out, std::size_t page) {
+  const std::vector<Frame> frames = document_frames(out.result->paged);
+  return page < frames.size() ? pages_dump(std::span<const Frame>(&frames[page], 1)) : "";
+}
+
+// The texts of the dump's text items, in order.
+inline std::vector<std::string> dump_texts(const std::string& dump) {
+  std::vector<std::string> out;
+  for (std::size_t at = dump.find("text \""); at != std::string::npos; at = dump.find("text \"", at + 1)) {
+    const std::size_t start = at + 6;
+    const std::size_t end = dump.find('"', start);
+    if (end == std::string::npos) break;
+    out.push_back(dump.substr(start, end - start));
+  }
+  return out;
+}
+
+// The texts of one page, trimmed, without fill dots.
+inline std::vector<std::string> page_texts(const Outcome& out, std::size_t page) {
+  std::vector<std::string> texts;
+  for (std::string t : dump_texts(page_dump(out, page))) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.find_first_not_of('.') == std::string::npos) continue;
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+inline std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+}  // namespace dumps
 
 }  // namespace zarvo::compile_test

@@ -43,6 +43,21 @@ bool coverage_contains(const Coverage& coverage, std::uint32_t c) {
   return false;
 }
 
+bool coverage_contains_all(const Coverage& coverage, std::span<const std::uint32_t> chars) {
+  // One walk over the runs and the characters together.
+  std::uint64_t start = 0;
+  bool present = false;
+  auto c = chars.begin();
+  for (const std::uint32_t n : coverage) {
+    const std::uint64_t end = start + n;
+    for (; c != chars.end() && *c < end; ++c)
+      if (!present) return false;
+    present = !present;
+    start = end;
+  }
+  return c == chars.end();
+}
+
 std::string font_family_key(std::string_view family) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(family.data(), static_cast<std::int32_t>(family.size())));

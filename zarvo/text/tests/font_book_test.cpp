@@ -89,6 +89,12 @@ TEST(Coverage, RunsAndMembership) {
   for (std::uint32_t cp : {65u, 67u, 70u, 0x10FFFFu}) EXPECT_TRUE(coverage_contains(c, cp)) << cp;
   for (std::uint32_t cp : {0u, 64u, 68u, 71u}) EXPECT_FALSE(coverage_contains(c, cp)) << cp;
   EXPECT_FALSE(coverage_contains({}, 0));
+  // Several characters at once, as one membership test each would answer.
+  using Chars = std::vector<std::uint32_t>;
+  EXPECT_TRUE(coverage_contains_all(c, Chars{65, 66, 70, 0x10FFFF}));
+  EXPECT_TRUE(coverage_contains_all(c, Chars{}));
+  for (const Chars& chars : {Chars{64, 65}, Chars{65, 68}, Chars{70, 71}, Chars{0x110000}})
+    EXPECT_FALSE(coverage_contains_all(c, chars)) << chars.back();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "image_fixtures.h"
 #include "src/svg/svg_filter_load.h"
 #include "src/svg/svg_fonts.h"
+#include "src/svg/svg_text_spans.h"
 #include "zarvo/utils/work_account.h"
 #include "zarvo/visualize/image.h"
 
@@ -270,6 +271,37 @@ TEST(Svg, FamiliesNamedByTheDocument) {
     std::vector<std::string> got;
     for (const Str& f : svg::svg_font_families(c.svg)) got.emplace_back(f.view());
     EXPECT_EQ(got, c.families) << c.svg;
+  }
+}
+
+// The runs of text the font book is asked about: each with the families and variant it
+// inherits, attributes first and the style attribute over them, only text inside text
+// elements, line ends dropped and tabs read as spaces.
+TEST(Svg, TextSpansCarryTheirInheritedFontSettings) {
+  struct Case {
+    const char* svg;
+    std::vector<std::string> spans;  // "text|family,family|style weight stretch"
+  };
+  const Case cases[] = {
+      {R"(<svg><text x="1" font-family="'No Such', serif">a<tspan font-weight="bold">b</tspan></text></svg>)",
+       {"a|No Such,serif|0 400 1000", "b|No Such,serif|0 700 1000"}},
+      {R"(<svg><g font-style="italic" style="font-family: A; font-stretch: condensed"><text>x)"
+       "\n\ty</text></g><title>not drawn</title></svg>",
+       {"x y|A|1 400 750"}},
+      {R"(<svg><text font-weight="bold">a<tspan font-weight="bolder">b</tspan><tspan font-weight="250">c</tspan>)"
+       R"(<tspan font-weight="bold">d</tspan></text></svg>)",
+       {"a||0 700 1000", "b||0 900 1000", "c||0 250 1000", "d||0 700 1000"}},
+      {R"(<svg><text>unclosed)", {"unclosed||0 400 1000"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const SvgTextSpan& span : svg::svg_text_spans(c.svg)) {
+      std::string families;
+      for (const Str& f : span.families) families += (families.empty() ? "" : ",") + std::string(f.view());
+      got.push_back(span.text + "|" + families + "|" + std::to_string(span.style) + " " + std::to_string(span.weight) +
+                    " " + std::to_string(span.stretch));
+    }
+    EXPECT_EQ(got, c.spans) << c.svg;
   }
 }
 

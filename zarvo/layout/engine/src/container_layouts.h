@@ -6,11 +6,17 @@
 #include "zarvo/foundations/content.h"
 #include "zarvo/layout/frame.h"
 #include "zarvo/layout/regions.h"
+#include "zarvo/layout/sides.h"
 #include "zarvo/visualize/pattern.h"
 
 namespace zarvo::layout_engine {
 
 SourceResult<Fragment> pad_layout(Engine& engine, const Content& pad, const StyleChain& styles, const Regions& regions);
+// The body laid out in the regions less the padding (ratios taken of the padded extent), each
+// frame grown back by it with the body moved in; a padding of 100% or more on an axis is warned
+// of at `span`. Pads and grid cells share it.
+SourceResult<Fragment> layout_padded(Engine& engine, const Content& body, const StyleChain& styles,
+                                     const Regions& regions, const Sides<RelAbs>& padding, Span span);
 SourceResult<Fragment> stack_layout(Engine& engine, const Content& stack, const StyleChain& styles,
                                     const Regions& regions);
 SourceResult<Fragment> columns_layout(Engine& engine, const Content& columns, const StyleChain& styles,

@@ -35,18 +35,15 @@ Abs grow(Abs extent, RelAbs a, RelAbs b, bool& impossible) noexcept {
 
 }  // namespace
 
-SourceResult<Fragment> pad_layout(Engine& engine, const Content& content, const StyleChain& styles,
-                                  const Regions& regions) {
-  const PadElem& elem = *content_to<PadElem>(content);
-  const RelAbs left = resolve(pad::left.get(elem, styles), styles), top = resolve(pad::top.get(elem, styles), styles);
-  const RelAbs right = resolve(pad::right.get(elem, styles), styles),
-               bottom = resolve(pad::bottom.get(elem, styles), styles);
+SourceResult<Fragment> layout_padded(Engine& engine, const Content& body, const StyleChain& styles,
+                                     const Regions& regions, const Sides<RelAbs>& padding, Span span) {
+  const RelAbs left = padding.left, top = padding.top, right = padding.right, bottom = padding.bottom;
   // Padding taken in part of the height depends on it.
   if (!top.ratio.is_zero() || !bottom.ratio.is_zero()) mark_height_read();
   std::vector<Abs> heights;
   Regions pod = regions.map(heights, [&](Size s) { return Size{{shrink(s.x, left, right), shrink(s.y, top, bottom)}}; });
   pod.root = false;
-  ZARVO_TRY(fragment, layout_fragment(engine, pad::body.get(elem), styles, pod));
+  ZARVO_TRY(fragment, layout_fragment(engine, body, styles, pod));
   bool impossible = false;
   for (Frame& frame : fragment) {
     const Size grown{{grow(frame.width(), left, right, impossible), grow(frame.height(), top, bottom, impossible)}};
@@ -56,9 +53,18 @@ SourceResult<Fragment> pad_layout(Engine& engine, const Content& content, const 
   }
   if (impossible && engine.tracer) {
     tracer_warn_tracked(*engine.tracer,
-                        warning_at(content.span(), "padding of 100% or more on one axis leaves no room for the content"));
+                        warning_at(span, "padding of 100% or more on one axis leaves no room for the content"));
   }
   return fragment;
+}
+
+SourceResult<Fragment> pad_layout(Engine& engine, const Content& content, const StyleChain& styles,
+                                  const Regions& regions) {
+  const PadElem& elem = *content_to<PadElem>(content);
+  const Sides<RelAbs> padding{resolve(pad::left.get(elem, styles), styles), resolve(pad::top.get(elem, styles), styles),
+                              resolve(pad::right.get(elem, styles), styles),
+                              resolve(pad::bottom.get(elem, styles), styles)};
+  return layout_padded(engine, pad::body.get(elem), styles, regions, padding, content.span());
 }
 
 }  // namespace zarvo::layout_engine

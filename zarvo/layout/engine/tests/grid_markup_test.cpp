@@ -350,6 +350,31 @@ TEST(GridFlowTest, MeasuredCellsKeepTheirPlaceInTheRow) {
             "L 10,10 5 | L 25,10 25 | L 10,24 15 | L 25,24 5\n");
 }
 
+// A cell's inset is the grid's to give, as a block gives its own: the padded content is laid
+// out at the row's height less the inset, so aligned and placed content reaches the bottom of
+// the row (5pt above its rule), with a padded grid as with a table and in a rowspan too.
+TEST(GridFlowTest, PaddedCellsFillTheirRow) {
+  struct Case {
+    const char* grid;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"#table(columns: 2, block(height: 40pt), align(bottom)[C])", "L 25,41 5\n"},
+      {"#table(columns: 2, block(height: 40pt), align(horizon)[C])", "L 25,28 5\n"},
+      {"#table(columns: (auto, 20pt), block(height: 40pt), place(bottom)[P])", "L 25,41 5\n"},
+      {"#grid(columns: 2, inset: 5pt, block(height: 40pt), align(bottom)[C])", "L 25,41 5\n"},
+      {"#table(columns: 2, table.cell(rowspan: 2, align(bottom)[C]), block(height: 15pt), block(height: 15pt))",
+       "L 15,41 5\n"},
+      // The cell's own alignment and the default top stay as they were.
+      {"#table(columns: 2, block(height: 40pt), table.cell(align: bottom)[C])", "L 25,41 5\n"},
+      {"#table(columns: 2, block(height: 40pt), [C])", "L 25,15 5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    EXPECT_EQ(page_items(std::string(kPage) + c.grid, false), c.expected);
+  }
+}
+
 TEST(GridFlowTest, ResolutionErrorsStopTheDocument) {
   EXPECT_EQ(page_items("#grid(columns: 2, grid.cell(x: 5)[a])"), "error: cell could not be placed at invalid column 5");
 }

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
+
+#include <unicode/utf8.h>
 
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
@@ -44,6 +47,62 @@ std::vector<Bytes> world_font_files(const void* context, std::span<const Str> fa
   return files;
 }
 
+// The distinct characters of a text, ascending (a broken sequence counts as U+FFFD).
+std::vector<std::uint32_t> distinct_chars(std::string_view text) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, text.size(), c);
+    out.push_back(c < 0 ? 0xFFFD : static_cast<std::uint32_t>(c));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// The font a span of SVG text is set in: the first of the span's families and then the
+// document's whose font covers all of its text; else the fallback for the text, like the first
+// font found.
+std::optional<std::size_t> span_font(const FontBook& book, const SvgTextSpan& span, std::span<const Str> families) {
+  const FontVariant variant{static_cast<FontStyle>(std::min<std::uint8_t>(span.style, 2)),
+                            std::clamp<std::uint16_t>(span.weight, 100, 900), span.stretch};
+  const FontInfo* model = nullptr;
+  const std::vector<std::uint32_t> chars = distinct_chars(span.text);
+  const auto covering = [&](std::string_view family) -> std::optional<std::size_t> {
+    const std::optional<std::size_t> index = book.select(font_family_key(family), variant);
+    const FontInfo* info = index ? book.info(*index) : nullptr;
+    if (!info) return std::nullopt;
+    if (!model) model = info;
+    if (!coverage_contains_all(info->coverage, chars)) return std::nullopt;
+    return index;
+  };
+  for (const Str& f : span.families)
+    if (const auto index = covering(f.view())) return index;
+  for (const Str& f : families)
+    if (const auto index = covering(f.view())) return index;
+  return book.select_fallback(model, variant, span.text);
+}
+
+// The document's families under the names of the book's fonts (one the book does not know as
+// given), then the families of the fonts chosen for the spans, each once.
+std::vector<Str> world_svg_backups(const void* context, std::span<const SvgTextSpan> spans,
+                                   std::span<const Str> families) {
+  const FontBook& book = static_cast<const World*>(context)->book();
+  std::vector<Str> out;
+  const auto add = [&](Str family) {
+    if (std::find(out.begin(), out.end(), family) == out.end()) out.push_back(std::move(family));
+  };
+  for (const Str& f : families) {
+    const std::optional<std::size_t> index = book.select(f.view(), FontVariant{});
+    const FontInfo* info = index ? book.info(*index) : nullptr;
+    add(info ? Str(font_family_key(info->family)) : f);
+  }
+  for (const SvgTextSpan& span : spans)
+    if (const std::optional<std::size_t> index = span_font(book, span, families))
+      if (const FontInfo* info = book.info(*index)) add(Str(font_family_key(info->family)));
+  return out;
+}
+
 }  // namespace
 
 SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& styles, const Regions& regions,
@@ -78,7 +137,7 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
   if (format == ImageFormat::Svg && engine && engine->world) {
     (void)world_book_tracked(*engine->world);
     fonts.emplace(SvgFontSource{engine->world->untracked().book_hash(), &world_font_files,
-                                &engine->world->untracked()});
+                                &engine->world->untracked(), &world_svg_backups});
   }
   // A decode that the compilation's time or memory stopped ends the layout with that limit's
   // error, here, where the picture is named.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "svg/svg_libs.h"
+#include "svg/svg_text_spans.h"
 #include "zarvo/utils/hash.h"
 #include "zarvo/visualize/image.h"
 
@@ -157,9 +158,7 @@ std::vector<Str> svg_font_families(std::string_view svg) {
   constexpr std::size_t kMaxFamilies = 64;
   std::vector<Str> out;
   const auto add = [&](std::string_view name) {
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\'' || name.front() == '"')) name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\'' || name.back() == '"')) name.remove_suffix(1);
-    if (name.empty() || out.size() >= kMaxFamilies) return;
+    if (out.size() >= kMaxFamilies) return;
     std::string lower(name);
     for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     if (std::find_if(out.begin(), out.end(), [&](const Str& s) { return s.view() == lower; }) == out.end())
@@ -176,10 +175,7 @@ std::vector<Str> svg_font_families(std::string_view svg) {
     while (end < svg.size() && svg[end] != quote && svg[end] != ';' && svg[end] != '}' && svg[end] != '>' &&
            svg[end] != '\n' && (quote || svg[end] != '"'))
       ++end;
-    std::string_view list = svg.substr(i, end - i);
-    for (std::size_t comma; (comma = list.find(',')) != std::string_view::npos; list.remove_prefix(comma + 1))
-      add(list.substr(0, comma));
-    add(list);
+    for (std::string_view name : split_font_families(svg.substr(i, end - i))) add(name);
   }
   return out;
 }

@@ -20,9 +20,9 @@ namespace zarvo::svg {
 
 struct SvgLibs;
 
-// A font map of the source's fonts of the families an SVG names and of the document's
-// `families`, which back up every other family (shared; the caller owns one reference);
-// without a source it holds no fonts at all. Null only when fontconfig fails.
+// A font map of the source's fonts of the families an SVG names and of the `families` that
+// back up every other family, in order (shared; the caller owns one reference); without a
+// source it holds no fonts at all. Null only when fontconfig fails.
 PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, std::span<const Str> named,
                            const SvgFontSource* source);
 

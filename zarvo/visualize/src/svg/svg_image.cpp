@@ -12,6 +12,7 @@
 #include "svg/svg_fonts.h"
 #include "svg/svg_libs.h"
 #include "svg/svg_limits.h"
+#include "svg/svg_text_spans.h"
 #include "zarvo/utils/memo.h"
 #include "zarvo/utils/work_account.h"
 #include "zarvo/foundations/str.h"
@@ -103,11 +104,16 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, cons
 
   Hash128 font_hash{};
   if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
-    tree->fonts = svg::font_map_for(lib, families, svg::svg_font_families(view), fonts);
+    // The families the document's names stand for, and the fonts that cover text neither the
+    // SVG's families nor the document's have, back up every family.
+    const std::vector<Str> backups =
+        fonts && fonts->backups ? fonts->backups(fonts->context, svg::svg_text_spans(view), families)
+                                : std::vector<Str>(families.begin(), families.end());
+    tree->fonts = svg::font_map_for(lib, backups, svg::svg_font_families(view), fonts);
     Hasher h;
     h.write_str("svg fonts");
     h.write_u128(fonts ? fonts->key : Hash128{});
-    for (const Str& f : families) h.write_str(f.view());
+    for (const Str& f : backups) h.write_str(f.view());
     font_hash = h.finish();
   }
   const float w32 = static_cast<float>(width), h32 = static_cast<float>(height);

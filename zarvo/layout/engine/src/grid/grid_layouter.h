@@ -204,7 +204,9 @@ class GridLayouter {
   // below 0; a last height left without room is dropped, so that content measured there ends
   // in the last region of the backlog (overflowing) instead of asking for more regions.
   void regions_minus_header_footer(OwnedRegions& out) const;
-  // Lays a cell's body out without claiming element locations.
+  // Lays a cell's body out inside its inset, the frames taking the regions' expansion.
+  SourceResult<Fragment> layout_cell(Engine& engine, const ResolvedCell& cell, const Regions& regions) const;
+  // Lays a cell out without claiming element locations.
   SourceResult<Fragment> measure_cell(Engine& engine, const ResolvedCell& cell, const Regions& regions) const;
   // The frame measured for the cell at column x of row y, if it can stand for the cell's layout
   // at this width and full height in a region of the given height (taken once).

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "container_layouts.h"
 #include "grid/grid_layouter.h"
+#include "style_reads.h"
 #include "zarvo/introspection/locator.h"
 #include "zarvo/layout/grid_layout.h"
 #include "zarvo/layout/layout_content.h"
@@ -95,7 +97,14 @@ SourceResult<Fragment> GridLayouter::measure_cell(Engine& engine, const Resolved
     chained.emplace(engine.locator->track());
     inner.locator = &*chained;
   }
-  return layout_fragment(inner, cell.body, styles, measure);
+  return layout_cell(inner, cell, measure);
+}
+
+SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const ResolvedCell& cell, const Regions& r) const {
+  const Sides<RelAbs> inset = cell.inset.map([&](const Rel& side) { return layout_engine::resolve(side, styles); });
+  if (inset == Sides<RelAbs>{}) return layout_fragment(engine, cell.body, styles, r);
+  const Span at = cell.body.span().is_detached() ? span : cell.body.span();
+  return layout_engine::layout_padded(engine, cell.body, styles, r, inset, at);
 }
 
 std::optional<Frame> GridLayouter::take_measured(std::size_t x, std::size_t y, Abs width, Abs full, Abs height) {
@@ -265,7 +274,7 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_row_pieces(Engine& engine,
         Regions r = Regions::one(Size{{cell_width, heights.front()}}, Axes<bool>{true, true});
         r.backlog = heights.subspan(1);
         r.full = full;
-        ZARVO_TRY(laid, layout_fragment(engine, cell->body, styles, r));
+        ZARVO_TRY(laid, layout_cell(engine, *cell, r));
         fragment = std::move(laid);
       }
       // A colspan of a right-to-left grid extends leftwards from its first column.

@@ -78,7 +78,7 @@ SourceResult<void> GridLayouter::place_rowspan(Engine& engine, const PendingRows
   bool spans_auto = false;
   for (std::size_t row = rowspan.y; row < end; ++row) spans_auto = spans_auto || view.row_is_auto(row);
   if (!rowspan.unbreakable && spans_auto) r.full = rowspan.region_full;
-  ZARVO_TRY(fragment, layout_fragment(engine, cell->body, styles, r));
+  ZARVO_TRY(fragment, layout_cell(engine, *cell, r));
 
   const std::optional<HeaderRows>& header = view.header();
   for (std::size_t i = 0; i < fragment.size(); ++i) {

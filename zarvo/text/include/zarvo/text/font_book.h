@@ -30,6 +30,8 @@ inline constexpr std::uint32_t kFontSerif = 1u << 1;
 using Coverage = std::vector<std::uint32_t>;
 Coverage coverage_from_codepoints(std::vector<std::uint32_t> codepoints);
 bool coverage_contains(const Coverage& coverage, std::uint32_t c);
+// Whether the coverage holds every one of the characters, given in ascending order.
+bool coverage_contains_all(const Coverage& coverage, std::span<const std::uint32_t> chars);
 
 struct FontInfo {
   std::string family;  // letter case as found in the font

@@ -168,13 +168,29 @@ std::optional<RasterFormat> detect_raster_format(std::string_view data) noexcept
 // Decodes raster bytes (cached by content, with a byte bound): pixels upright by EXIF
 // orientation, with resolution and ICC profile.
 StrResult<Rc<RasterImage>> decode_raster_image(const Bytes& data, RasterFormat format);
+// A run of an SVG's text in one style: the families written for it (in order, as written),
+// its variant and its characters.
+struct SvgTextSpan {
+  std::vector<Str> families;
+  std::uint8_t style = 0;  // 0 normal, 1 italic, 2 oblique
+  std::uint16_t weight = 400;
+  std::uint16_t stretch = 1000;  // thousandths of the normal width
+  std::string text;
+};
+
 // The fonts SVG text is drawn with: the compile's own. `key` names the set (equal keys, equal
 // fonts); `faces(context, families)` gives the data of the font files of those families
 // (lower-case names; all files when none of them is known), read only for an SVG with text.
+// `backups(context, spans, families)`, when given, lists the families that back up every family
+// the SVG asks for, lower case and as the fonts name themselves: the document's `families` as
+// the source knows them, then the families of the fonts chosen for spans whose text neither
+// the span's own families nor the document's cover.
 struct SvgFontSource {
   Hash128 key{};
   std::vector<Bytes> (*faces)(const void* context, std::span<const Str> families) = nullptr;
   const void* context = nullptr;
+  std::vector<Str> (*backups)(const void* context, std::span<const SvgTextSpan> spans,
+                              std::span<const Str> families) = nullptr;
 };
 
 // Parses an SVG document (plain or gzip-compressed) with the given font families for its

@@ -57,6 +57,9 @@ struct ResolvedCell {
   Sides<bool> stroke_overridden;
   // Whether the rows the cell spans may be placed in different regions.
   bool breakable = true;
+  // The final inset: the grid lays the body out this far inside the cell's frame (unset sides
+  // are zero).
+  Sides<Rel> inset;
 };
 
 // A slot covered by a cell that starts elsewhere: `parent` is the entry index of that cell,

@@ -218,18 +218,10 @@ SourceResult<Content> construct_group(Engine* engine, Arguments& args) {
 
 // ---- showing a cell ----
 
-// The body padded by the inset (unset sides zero; nothing when all are zero or the inset is
-// automatic), then aligned unless the alignment is automatic.
-inline Content cell_inset_and_align(Content body, const AutoOr<ShapeSides>& inset, const AutoOr<Alignment>& align) {
-  if (inset.is_custom()) {
-    const RelSides& s = inset.get().v;
-    const Rel l = s.left.value_or(Rel{});
-    const Rel t = s.top.value_or(Rel{});
-    const Rel r = s.right.value_or(Rel{});
-    const Rel b = s.bottom.value_or(Rel{});
-    const Rel zero{};
-    if (!(l == zero && t == zero && r == zero && b == zero)) body = pack_pad(std::move(body), l, t, r, b);
-  }
+// The body aligned unless the alignment is automatic. The cell's inset is not part of its show:
+// the grid pads the cell inside the frame that fills its row, as a block pads its body, so
+// that content aligned or placed in the cell reaches the row's bottom.
+inline Content cell_aligned(Content body, const AutoOr<Alignment>& align) {
   if (align.is_custom()) {
     AlignElem a;
     a.alignment.set(align.get());
@@ -242,7 +234,7 @@ inline Content cell_inset_and_align(Content body, const AutoOr<ShapeSides>& inse
 template <class F>
 SourceResult<Content> cell_show(Engine*, const Content& element, const StyleChain& styles) {
   const GridCellT<F>* cell = content_to<GridCellT<F>>(element);
-  return cell_inset_and_align(cell->body, gf::cell_inset<F>.get(*cell, styles), gf::cell_align<F>.get(*cell, styles));
+  return cell_aligned(cell->body, gf::cell_align<F>.get(*cell, styles));
 }
 
 template <class F>
@@ -374,6 +366,7 @@ Content resolve_cell(Content content, std::size_t x, std::size_t y, const std::o
   const ShapeSides inset =
       own_inset.is_auto() ? ShapeSides{grid_inset} : fold_side_insets(own_inset.get(), ShapeSides{grid_inset});
   cell.inset.set(AutoOr<ShapeSides>::custom(inset));
+  out.inset = inset.v.map([](const std::optional<Rel>& side) { return side.value_or(Rel{}); });
   // 9. The final strokes, every side set.
   cell.stroke.set(RectStroke{out.stroke.map([](const FinalStroke& s) -> SideStroke {
     if (!s) return std::optional<Stroke>();

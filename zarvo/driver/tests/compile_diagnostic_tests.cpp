@@ -1,0 +1,141 @@
+// Where a compilation's errors and warnings point: into the source at the argument or element
+// that caused them, with a trace only where the error arose elsewhere.
+
+#include "zarvo/driver/compile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compile_harness.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/driver/memory_world.h"
+
+namespace zarvo {
+namespace {
+
+using compile_test::Outcome;
+using compile_test::run;
+using compile_test::test_fonts;
+
+// Layout errors and overflow warnings point into the source, also when the frames or the
+// flow that failed hold no position of their own.
+TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"#block(width: calc.inf * 1pt, height: 1pt)", "cannot lay out content of infinite size"},
+      {"#set page(height: 100pt)\n#block(height: 300pt, breakable: false)[x]",
+       "content is taller than the region and overflows it"},
+      {"#set page(height: auto)\n#block(height: 100%)[x]", "content is taller than the region and overflows it"},
+      {"#set page(height: 50pt)\n#rect(height: 200pt)", "content is taller than the region and overflows it"},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    run(out, c.source);
+    std::vector<Diagnostic> all(out.tracer.warnings().begin(), out.tracer.warnings().end());
+    if (!out.result) all.insert(all.end(), out.result.error().begin(), out.result.error().end());
+    bool found = false;
+    for (const Diagnostic& d : all) {
+      EXPECT_FALSE(d.span.is_detached()) << c.source << ": " << d.message.view();
+      found = found || d.message.view() == c.message;
+    }
+    EXPECT_TRUE(found) << c.source << "\n" << diagnostics_text(all);
+  }
+}
+
+// An infinite size is refused where the document gives it, whichever argument or set rule
+// it reaches and whatever its unit, before any layout could meet it.
+TEST(Compile, InfiniteSizesAreRefusedAtTheirArgument) {
+  const char* const inf = "calc.inf * 1pt";
+  const char* const sources[] = {
+      "#box(baseline: @)[a]", "#text(top-edge: @)[a]", "#set text(top-edge: @)\na", "#text(bottom-edge: @)[a]",
+      "#page(margin: @)[a]", "#set page(margin: @)\na", "#table(inset: @)[a]", "#set table(inset: @)\n#table[a]",
+      "#grid(inset: @)[a]", "#set grid(inset: @)\n#grid[a]", "#table(table.cell(inset: @)[a])",
+      "#set table.cell(inset: @)\n#table[a]", "#grid(grid.cell(inset: @)[a])", "#set grid.cell(inset: @)\n#grid[a]",
+      "#terms(indent: @)[/ a: b]", "#set terms(indent: @)\n/ a: b", "#terms(hanging-indent: @)[/ a: b]",
+      "#set terms(hanging-indent: @)\n/ a: b", "#block(width: @)[a]", "#h(@)",
+  };
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const char* source : sources) {
+    std::string text(source);
+    text.replace(text.find('@'), 1, inf);
+    cases.emplace_back(std::move(text), inf);
+  }
+  cases.emplace_back("#box(baseline: 1e308pt * 10)[a]", "1e308pt * 10");
+  cases.emplace_back("#box(baseline: calc.inf * 1em)[a]", "calc.inf * 1em");
+  cases.emplace_back("#box(baseline: calc.inf * 1%)[a]", "calc.inf * 1%");
+  for (const auto& [source, given] : cases) {
+    SCOPED_TRACE(source);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(source));
+    world.set_fonts(test_fonts());
+    Tracer tracer;
+    const SourceResult<Document> result = compile(world, tracer, {});
+    ASSERT_FALSE(result);
+    const Diagnostic& d = result.error().front();
+    EXPECT_EQ(d.message.view(), "cannot lay out content of infinite size");
+    const auto file = world.source(world.main());
+    ASSERT_TRUE(file);
+    const auto range = file->range(d.span);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(source.substr(range->start, range->end - range->start), given);
+  }
+}
+
+// An error a show rule's function raises inside the matched element's own text needs no trace
+// point naming the element; one raised elsewhere gets one.
+TEST(Compile, ShowTraceOnlyForErrorsOutsideTheElement) {
+  struct Case {
+    const char* source;
+    bool traced;
+  };
+  const Case cases[] = {
+      {"#show metadata: it => (it.value)()\n#metadata(() => 1 + \"a\")", false},
+      {"#let f = () => 1 + \"a\"\n#show metadata: it => (it.value)()\n#metadata(f)", true},
+      {"#show metadata: it => 1 + \"a\"\n#metadata(1)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome out;
+    run(out, c.source);
+    ASSERT_FALSE(out.result);
+    const Diagnostic& d = out.result.error()[0];
+    EXPECT_EQ(d.message.view(), "cannot add integer and string");
+    bool traced = false;
+    for (const TracePoint& t : d.trace) traced = traced || t.what.view() == "show metadata";
+    EXPECT_EQ(traced, c.traced);
+  }
+}
+
+// Track lists of grids and tables: a count that no grid could hold is refused at its argument
+// before anything is allocated, as are the other values the track cast does not take.
+TEST(Compile, TrackArgumentsAreCheckedAtTheirArgument) {
+  struct Case {
+    const char* columns;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"100000000000", "too many tracks were specified"},
+      {"0", "number must be positive"},
+      {"-2", "number must be positive"},
+      {"(1fr, \"a\")", "expected auto, relative length, or fraction, found string"},
+      {"1.5", "expected auto, relative length, fraction, integer, or array, found float"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Outcome out;
+    run(out, std::string("#grid(columns: ") + c.columns + ")[a]");
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error()[0].message.view(), c.message);
+  }
+  Outcome three;
+  run(three, "#grid(columns: 3)[a][b][c]");
+  ASSERT_TRUE(three.result) << diagnostics_text(three.result.error());
+}
+
+}  // namespace
+}  // namespace zarvo

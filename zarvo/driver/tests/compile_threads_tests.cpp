@@ -1,0 +1,254 @@
+// Where a compilation's work runs: ahead on other threads (included files, paragraphs, later
+// pages) without changing the document, on the compile thread with its large stack, and what
+// the caches keep between compilations.
+
+#include "zarvo/driver/compile.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compile_harness.h"
+#include "compile_loop.h"
+#include "zarvo/driver/diagnostics.h"
+#include "zarvo/driver/engine_setup.h"
+#include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/layout/par_hook.h"
+#include "zarvo/text/par_layout.h"
+#include "zarvo/utils/memo.h"
+
+namespace zarvo {
+namespace {
+
+using compile_test::Outcome;
+using compile_test::run;
+using compile_test::test_fonts;
+
+std::uint64_t memo_hits(std::string_view cache) {
+  for (const MemoStats& s : memo_stats())
+    if (s.name == cache) return s.hits;
+  return 0;
+}
+
+// Files the main file includes, evaluated ahead side by side: the includes reuse them, and the
+// document (or its error) is the one compiled without.
+TEST(Compile, IncludedFilesEvaluatedAhead) {
+  struct Case {
+    const char* name;
+    const char* b;  // the second included file
+    bool ok;
+  };
+  for (const Case& c : {Case{"two files", "Text of bryony.", true}, Case{"an error", "Text of #bryony.", false}}) {
+    auto compile_with = [&](Outcome& out, std::span<const FileId> ahead) {
+      MemoryWorld world;
+      world.add_file("/main.zvo", Bytes::copy_of(std::string_view("#include \"/a.zvo\"\n#include \"/b.zvo\"\n")));
+      world.add_file("/a.zvo", Bytes::copy_of(std::string_view("= Agrimony\nText of agrimony.")));
+      world.add_file("/b.zvo", Bytes::copy_of(std::string_view(c.b)));
+      world.add_file("/c.zvo", Bytes::copy_of(std::string_view("Never included.")));
+      world.set_fonts(test_fonts());
+      CompileOptions options;
+      options.evaluate_ahead = ahead;
+      out.result = compile(world, out.tracer, options);
+    };
+    const FileId files[] = {MemoryWorld::file_id("/a.zvo"), MemoryWorld::file_id("b.zvo"), MemoryWorld::file_id("/c.zvo")};
+    const std::uint64_t hits = memo_hits("eval_source");
+    Outcome ahead, plain;
+    compile_with(ahead, files);
+    if (c.ok) {
+      EXPECT_GE(memo_hits("eval_source") - hits, 2u) << c.name;
+    }
+    compile_with(plain, {});
+    ASSERT_EQ(ahead.result.has_value(), c.ok) << c.name;
+    ASSERT_EQ(plain.result.has_value(), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(ahead.dump(), plain.dump()) << c.name;
+      EXPECT_NE(ahead.dump().find("agrimony"), std::string::npos);
+    } else {
+      EXPECT_EQ(diagnostics_text(ahead.result.error()), diagnostics_text(plain.result.error())) << c.name;
+    }
+  }
+}
+
+// A compile with every cache emptied first, and `work_ahead(on)` switching the work done ahead
+// on other threads for its length (all of it is on again after): the frames, the warnings and
+// the hits and misses of cache `cache`.
+struct FreshCompile {
+  std::string dump;
+  std::vector<std::string> warnings;
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+};
+
+FreshCompile compile_fresh(const std::string& source, std::string_view cache, void (*work_ahead)(bool), bool on) {
+  const auto counts = [cache] {
+    for (const MemoStats& m : memo_stats())
+      if (m.name == cache) return std::pair{m.hits, m.misses};
+    return std::pair{std::uint64_t{0}, std::uint64_t{0}};
+  };
+  install_engine();
+  memo_evict(0);
+  forget_paragraphs_laid_out_ahead();
+  work_ahead(on);
+  const auto before = counts();
+  Outcome out;
+  run(out, source);
+  const auto after = counts();
+  FreshCompile fresh{out.dump(), {}, after.first - before.first, after.second - before.second};
+  lay_out_ahead(true);
+  register_par_prefetch(&prefetch_paragraphs);
+  EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
+  for (const Diagnostic& d : out.tracer.warnings()) fresh.warnings.emplace_back(d.message.view());
+  return fresh;
+}
+
+// The paragraphs of a flow are laid out ahead on other threads into the paragraph memo. The
+// document must come out exactly as when every paragraph is laid out by the flow itself, its
+// warnings (glyphs no font has) included.
+TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
+  std::string source =
+      "#set page(width: 4in, height: 3in)\n#set par(justify: true)\n#set text(lang: \"en\")\n"
+      "#set math.equation(numbering: \"(1)\")\n= Heading\n";
+  // Enough paragraphs that the pool's workers, taking them in the flow's order, are well ahead
+  // of the flow, which waits for those they are laying out. Inline and numbered block
+  // equations are laid out ahead with them.
+  constexpr int kParagraphs = 160;
+  for (int p = 0; p < kParagraphs; ++p) {
+    source += "Paragraph " + std::to_string(p) +
+              " of the unchanging and considerably hyphenatable demonstration text, whose lines the "
+              "optimising breaker balances";
+    if (p % 7 == 3) source += " with a glyph nobody has: \\u{10FFFD}";
+    if (p % 5 == 1) source += " #emph[and some emphasis] for another style";
+    if (p % 4 == 2) source += " with $a^2 + b_k = (n (n+1)) / 2$ inline";
+    source += ".\n\n";
+    if (p % 6 == 5) source += "$ sum_(k=1)^n k^2 = (n (n+1) (2n+1)) / 6 $ <eq" + std::to_string(p) + ">\n\n";
+    if (p % 12 == 11) source += "See @eq" + std::to_string(p - 6) + ".\n\n";
+  }
+  const auto prefetch = [](bool on) { register_par_prefetch(on ? &prefetch_paragraphs : nullptr); };
+  const FreshCompile alone = compile_fresh(source, "layout_par", prefetch, false);
+  const FreshCompile ahead = compile_fresh(source, "layout_par", prefetch, true);
+  // Each paragraph is laid out once, by a worker or by the flow, never by both.
+  EXPECT_EQ(ahead.misses, alone.misses);
+  ASSERT_FALSE(alone.dump.empty());
+  EXPECT_GT(alone.dump.find("Paragraph 159"), alone.dump.find("Paragraph 0"));
+  EXPECT_EQ(ahead.dump, alone.dump);
+  EXPECT_EQ(ahead.warnings, alone.warnings);
+  EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
+}
+
+// The layout works ahead on other threads: the headers and footers of a run's later pages,
+// with the locations foreseen from the first page's, and in a first layout the paragraphs of
+// later runs. The document must come out exactly as when each page and each flow lays out its
+// own: page numbers, queries of the marginals' own located elements, the warnings they give,
+// and marginals that locate more on some pages than the first one did (foreseen wrong, and
+// laid out again by their page).
+TEST(Compile, WorkAheadGivesTheSameDocument) {
+  std::string source =
+      "#set page(width: 3in, height: 2in, numbering: \"1\",\n"
+      "  header: context { let n = here().page(); [p#n of #counter(page).final().first() "
+      "#metadata(\"head\") <head>]; if calc.rem(n, 5) == 0 [#metadata(\"extra\") <extra>] },\n"
+      "  footer: context [#query(<head>).filter(h => h.location().page() < here().page()).len() "
+      "\\u{10FFFD} #counter(heading).get().first()])\n";
+  // Each chapter a run of pages of its own.
+  for (int c = 0; c < 5; ++c) {
+    source += "#page[\n= Chapter " + std::to_string(c) + "\n";
+    for (int p = 0; p < 40; ++p)
+      source += "Paragraph " + std::to_string(p) + " of chapter " + std::to_string(c) + ", some words to fill.\n\n";
+    source += "#context [extras: #query(<extra>).len()]\n]\n";
+  }
+  // The flows' own work ahead is left out, so that the paragraphs found come from the runs'.
+  const auto later_runs_only = [](bool on) {
+    lay_out_ahead(on);
+    register_par_prefetch(nullptr);
+  };
+  const FreshCompile alone = compile_fresh(source, "layout_content", &lay_out_ahead, false);
+  const FreshCompile ahead = compile_fresh(source, "layout_content", &lay_out_ahead, true);
+  const FreshCompile runs = compile_fresh(source, "layout_par", later_runs_only, true);
+  EXPECT_EQ(runs.dump, alone.dump);
+  EXPECT_EQ(runs.warnings, alone.warnings);
+  ASSERT_FALSE(alone.dump.empty());
+  EXPECT_NE(alone.dump.find("\"p12 of "), std::string::npos);
+  EXPECT_NE(alone.dump.find("extras: "), std::string::npos);
+  EXPECT_EQ(ahead.dump, alone.dump);
+  EXPECT_EQ(ahead.warnings, alone.warnings);
+  EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
+}
+
+TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {
+  // Blocks nested through calls and a show rule; beyond the layout bound an error, not a crash.
+  const std::string nest =
+      "#show block: it => it\n"
+      "#let nest(n) = if n == 0 { [deep] } else { block(nest(n - 1)) }\n";
+  Outcome within;
+  run(within, nest + "#nest(12)");
+  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
+  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
+
+  Outcome beyond;
+  run(beyond, nest + "#nest(80)");
+  ASSERT_FALSE(beyond.result);  // an error, not a crash
+}
+
+// Work given to the compilation's thread runs there (a thread with the compilation's large
+// stack, the same for one call after another) and what it throws reaches the caller.
+TEST(Compile, WorkRunsOnTheCompileThread) {
+  std::thread::id first, second;
+  run_on_compile_thread([&] { first = std::this_thread::get_id(); });
+  run_on_compile_thread([&] { second = std::this_thread::get_id(); });
+  EXPECT_NE(first, std::this_thread::get_id());
+  EXPECT_EQ(first, second);
+  EXPECT_THROW(run_on_compile_thread([] { throw std::runtime_error("from the compile thread"); }), std::runtime_error);
+  std::thread::id after;
+  run_on_compile_thread([&] { after = std::this_thread::get_id(); });
+  EXPECT_EQ(after, first);
+}
+
+// Each compilation drops what the last few did not use, so the caches of a host that compiles
+// again and again stay bounded; what is used again stays.
+TEST(Compile, CachesDropWhatFewCompilationsUsed) {
+  static Memo<int> unused("compile_test_unused");
+  static Memo<int> used("compile_test_used");
+  const Hash128 key = hash_of(std::string_view("entry"));
+  (void)unused.call(key, [] { return 1; });
+  (void)used.call(key, [] { return 2; });
+  for (std::uint64_t i = 0; i <= kMemoMaxAge; ++i) {
+    EXPECT_EQ(unused.stats().entries, 1u) << i;
+    Outcome out;
+    run(out, "Compilation " + std::to_string(i));
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_EQ(used.call(key, [] { return 3; }), 2);  // still there, and used once more
+  }
+  EXPECT_EQ(unused.stats().entries, 0u);
+  EXPECT_EQ(used.stats().entries, 1u);
+}
+
+TEST(Compile, NestedContainersLayOutOnceEachUpToTheDepthBound) {
+  // Containers nested by a loop (no call or markup nesting): the page body, the flow's child
+  // and 70 block bodies are 72 nested layouts, the bound; one more block is the depth error.
+  // Each level is laid out a bounded number of times (an auto-width block measures its body
+  // and then places it, and both meet the same inner layouts), so this finishes at once.
+  auto nest = [](int depth, std::string_view wrap) {
+    return "#let wrap(i, c) = " + std::string(wrap) + "\n#let c = [deep]\n#for i in range(" + std::to_string(depth) +
+           ") { c = wrap(i, c) }\n#c";
+  };
+  Outcome within;
+  run(within, nest(70, "block(c)"));
+  ASSERT_TRUE(within.result) << diagnostics_text(within.result.error());
+  EXPECT_NE(within.dump().find("\"deep\""), std::string::npos);
+  Outcome beyond;
+  run(beyond, nest(71, "block(c)"));
+  ASSERT_FALSE(beyond.result);
+  EXPECT_EQ(beyond.result.error()[0].message.view(), "maximum layout depth exceeded");
+  // Boxes and blocks in turn, under a show rule.
+  Outcome mixed;
+  run(mixed, "#show block: it => it\n" + nest(30, "if calc.rem(i, 2) == 0 { block(c) } else { box(c) }"));
+  ASSERT_TRUE(mixed.result) << diagnostics_text(mixed.result.error());
+  EXPECT_NE(mixed.dump().find("\"deep\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo
