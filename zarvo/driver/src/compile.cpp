@@ -54,7 +54,7 @@ void run_budgeted(Job& job, CompileBudget& budget) {
   // the compile failed for want of memory. The memory's own error, given where the work met it
   // (with the file being loaded then, say), is kept as it was given.
   if (budget.memory().spent()) {
-    DiagList memory = memory_budget_error(Span::detached(), budget.memory().limit());
+    DiagList memory = memory_budget_error(Span::detached(), budget);
     const bool own = !out && !out.error().empty() && out.error()[0].message.view() == memory[0].message.view();
     if (!own) out = std::unexpected(std::move(memory));
   }
@@ -79,7 +79,7 @@ void run(void* data) {
   } catch (const std::bad_alloc&) {
     // An allocation past the budget's hard limit, or one the system refused: what the compile
     // held is given back as the stack unwinds, and the host goes on.
-    job.result.emplace(std::unexpected(memory_budget_error(Span::detached(), budget.memory().limit())));
+    job.result.emplace(std::unexpected(memory_budget_error(Span::detached(), budget)));
   } catch (const std::exception& e) {
     job.result.emplace(std::unexpected(message_at_span(Span::detached(), std::string("internal error: ") + e.what())));
   }

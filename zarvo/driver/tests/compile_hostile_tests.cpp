@@ -187,5 +187,31 @@ TEST(CompileHostile, TheNextCompileHasItsWholeBudget) {
   EXPECT_NE(fine.dump().find("Done."), std::string::npos);
 }
 
+// A bibliography too large for the memory budget: whether the memory runs out while its works
+// are formatted or while they are laid out, the error stands at the bibliography, not nowhere.
+TEST(CompileHostile, ABibliographyBeyondTheBudgetIsNamed) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  std::string refs;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    refs += "@book{k" + n + ", author={Author" + n + ", Given and Other" + n + ", Name}, title={A title of the work number " +
+            n + "}, publisher={Pub " + n + "}, year={" + std::to_string(1900 + i % 120) + "}}\n";
+  }
+  for (const std::uint64_t mib : {96, 160}) {
+    SCOPED_TRACE(mib);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(std::string("#bibliography(\"/refs.bib\", full: true)\n")));
+    world.add_file("/refs.bib", Bytes::copy_of(refs));
+    world.set_fonts(test_fonts());
+    CompileOptions options;
+    options.max_memory_bytes = mib << 20;
+    Tracer tracer;
+    const auto out = compile(world, tracer, options);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error()[0].message.view(), "the document needs more memory than " + std::to_string(mib) + " MiB");
+    EXPECT_FALSE(out.error()[0].span.is_detached());
+  }
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -80,9 +80,27 @@ bool compile_memory_spent() noexcept {
   return budget && budget->memory().spent();
 }
 
+void CompileBudget::note_memory_reached(std::string hint) {
+  const std::lock_guard lock(mutex_);
+  if (!memory_reached_) memory_reached_ = std::move(hint);
+}
+
+std::optional<std::string> CompileBudget::memory_reached() const {
+  const std::lock_guard lock(mutex_);
+  return memory_reached_;
+}
+
+DiagList memory_budget_error(Span span, const CompileBudget& budget) {
+  DiagList diags = memory_budget_error(span, budget.memory().limit());
+  if (std::optional<std::string> reached = budget.memory_reached()) {
+    diags.at_mut(0) = diagnostic_with_hint(std::move(diags.at_mut(0)), *reached);
+  }
+  return diags;
+}
+
 DiagList compile_memory_error(Span span) {
   const CompileBudget* budget = current_compile_budget();
-  return memory_budget_error(span, budget ? budget->memory().limit() : 0);
+  return budget ? memory_budget_error(span, *budget) : memory_budget_error(span, 0);
 }
 
 SourceResult<void> check_paragraph_text(const Engine& engine, std::uint64_t bytes, Span span) {

@@ -3,9 +3,11 @@
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/foundations/stop_check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace zarvo {
 
@@ -30,21 +32,35 @@ DiagList layout_deadline_error(Span span) {
                                                      "look for content that grows without end")};
 }
 
+namespace {
+
+std::string reached_while_loading(std::string_view what, std::string_view file) {
+  std::string hint = "it was reached while loading the ";
+  hint += what;
+  hint += " \"";
+  hint += file;
+  hint += '"';
+  return hint;
+}
+
+}  // namespace
+
 DiagList file_stopped_error(Span span, std::string_view what, std::string_view file, StoppedIn in) {
   DiagList diags = in == StoppedIn::Layout ? layout_deadline_error(span) : eval_deadline_error(span);
-  if (!diags.empty() && !file.empty()) {
-    std::string hint = "it was reached while loading the ";
-    hint += what;
-    hint += " \"";
-    hint += file;
-    hint += '"';
+  if (diags.empty() || file.empty()) return diags;
+  std::string hint = reached_while_loading(what, file);
+  const auto& hints = diags[0].hints;
+  if (std::none_of(hints.begin(), hints.end(), [&](const Str& h) { return h.view() == hint; })) {
     diags.at_mut(0) = diagnostic_with_hint(std::move(diags.at_mut(0)), hint);
   }
   return diags;
 }
 
 DiagList file_out_of_memory_error(Span span, std::string_view what, std::string_view file, StoppedIn in) {
-  if (CompileBudget* budget = current_compile_budget()) budget->memory().mark_spent();
+  if (CompileBudget* budget = current_compile_budget()) {
+    budget->memory().mark_spent();
+    if (!file.empty()) budget->note_memory_reached(reached_while_loading(what, file));
+  }
   return file_stopped_error(span, what, file, in);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "block_layout.h"
@@ -11,6 +12,7 @@
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "flow_layout.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/introspection/introspector.h"
@@ -85,10 +87,19 @@ SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& c
                                                 const Regions& regions);
 
 // Errors of the layout that carry no position of their own (an empty body, a realized flow)
-// point at the content whose layout failed.
+// point at the content whose layout failed. So does an allocation refused on the way (by the
+// compile's memory budget or by the system): the compile's memory is spent, and its error
+// stands where the content that met it is, not nowhere.
 SourceResult<Fragment> layout_fragment_fresh(Engine& engine, const Content& content, const StyleChain& styles,
                                              const Regions& regions) {
-  SourceResult<Fragment> result = layout_fragment_unplaced(engine, content, styles, regions);
+  SourceResult<Fragment> result = [&]() -> SourceResult<Fragment> {
+    try {
+      return layout_fragment_unplaced(engine, content, styles, regions);
+    } catch (const std::bad_alloc&) {
+      if (CompileBudget* budget = current_compile_budget()) budget->memory().mark_spent();
+      return std::unexpected(compile_memory_error(Span::detached()));
+    }
+  }();
   if (!result && !content.span().is_detached()) {
     for (std::size_t i = 0; i < result.error().size(); ++i)
       if (result.error()[i].span.is_detached()) result.error().at_mut(i).span = content.span();

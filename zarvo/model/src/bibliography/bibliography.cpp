@@ -219,6 +219,15 @@ SourceResult<Settings> read_settings(Engine* engine, Arguments& args) {
 }  // namespace
 
 bool Bibliography::has(InternedStr key) const { return entries && !entries->cited(key).empty(); }
+std::string bibliography_files_text(std::span<const Str> paths) {
+  std::string names;
+  for (const Str& path : paths) {
+    if (!names.empty()) names += "\", \"";
+    names += path.view();
+  }
+  return names;
+}
+
 std::size_t Bibliography::size() const { return entries ? entries->keys.size() : 0; }
 
 CslStyle bibliography::default_style() {
@@ -265,14 +274,7 @@ SourceResult<Content> BibliographyElem::construct(Engine* engine, Arguments& arg
   // 3, 4. Decoding.
   // Stopped at the compilation's time or memory limit, or refused an allocation: that limit's
   // own error, naming the files.
-  const auto files = [&] {
-    std::string names;
-    for (const Str& path : paths.v) {
-      if (!names.empty()) names += "\", \"";
-      names += path.view();
-    }
-    return names;
-  };
+  const auto files = [&] { return bibliography_files_text(std::span<const Str>(paths.v.begin(), paths.v.end())); };
   std::optional<StrResult<Bibliography>> read = [&]() -> std::optional<StrResult<Bibliography>> {
     try {
       return decode_bibliography(std::span<const Str>(paths.v.begin(), paths.v.end()), contents);

@@ -1,8 +1,12 @@
 // The bibliography's show: its title heading and the formatted references of the document.
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <utility>
 
+#include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/foundations/elements/flow.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/layout/grid/grid_elems.h"
@@ -84,7 +88,18 @@ SourceResult<Content> show_bibliography(Engine* engine, const Content& element, 
     seq.push_back(std::move(h));
   }
   // 3, 4. The works.
-  const WorksResult works = works_of_document(engine);
+  // The works are formatted here, for the whole document: a compile whose memory runs out
+  // while they are says it was the bibliography's.
+  std::optional<WorksResult> formatted;
+  try {
+    formatted.emplace(works_of_document(engine));
+  } catch (const std::bad_alloc&) {
+  }
+  if (!formatted || (!*formatted && compile_memory_spent())) {
+    return std::unexpected(file_out_of_memory_error(span, "bibliography", bibliography_files_text(b.path.as_span()),
+                                                    StoppedIn::Layout));
+  }
+  const WorksResult& works = *formatted;
   if (!works) return error_at(span, works.error().view());
   if (!(*works)->references) return error_at(span, "CSL style is not suitable for bibliographies");
   const std::vector<WorksReference>& references = *(*works)->references;

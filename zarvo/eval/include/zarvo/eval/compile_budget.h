@@ -76,6 +76,11 @@ class CompileBudget {
   const WorkAccount& memory() const noexcept { return memory_; }
   // The compilation's deadline, for work that runs without the engine that carries it.
   const std::optional<std::chrono::steady_clock::time_point>& deadline() const noexcept { return memory_.deadline(); }
+  // What the memory ran out on, where a file was being loaded or formatted then ("it was
+  // reached while loading the picture "a.png""): the first one noted stays, and every memory
+  // error of the compilation carries it.
+  void note_memory_reached(std::string hint);
+  std::optional<std::string> memory_reached() const;
 
  private:
   const std::uint64_t image_limit_;
@@ -88,6 +93,7 @@ class CompileBudget {
   std::uint64_t image_total_ = 0;
   WorkAccount own_memory_;
   WorkAccount& memory_;
+  std::optional<std::string> memory_reached_;
 };
 
 // The budget of the compilation running on this thread; null outside one.
@@ -108,6 +114,8 @@ class CompileBudgetScope {
 
 // "the document needs more memory than {N} MiB", with a hint.
 DiagList memory_budget_error(Span span, std::uint64_t limit);
+// The same for a compilation's budget, with what its memory ran out on when that is known.
+DiagList memory_budget_error(Span span, const CompileBudget& budget);
 // Whether the current compilation's memory is spent.
 bool compile_memory_spent() noexcept;
 // The memory error of the current compilation (for a limit of 0 without one).

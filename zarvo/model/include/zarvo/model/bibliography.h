@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "zarvo/foundations/csl_style.h"
@@ -53,6 +54,9 @@ struct BibliographyElem {
   Settable<Str> lang;
   Settable<std::optional<Str>> region;
 };
+
+// The paths of a bibliography as an error names them: a", "b.
+std::string bibliography_files_text(std::span<const Str> paths);
 
 namespace bibliography {
 // The built-in style `ieee`.
