@@ -23,6 +23,10 @@ namespace {
 
 // ---- Output nodes ------------------------------------------------------------------------------
 
+// What a leaf was written as: a value or term, an element's prefix or suffix, or a delimiter
+// between the outputs of a delimiting element. Punctuation merges by it where pieces meet.
+enum class Piece : unsigned char { Text, Prefix, Suffix, Delimiter };
+
 struct Out {
   std::string text;  // a leaf when `kids` is empty
   std::vector<Out> kids;
@@ -36,6 +40,7 @@ struct Out {
   bool close_quote = false;
   bool term = false;  // the text of a locale term
   bool as_typed = false;  // a cite's prefix or suffix: its punctuation stays as written
+  Piece piece = Piece::Text;
   std::string link;     // the text is a link to this address (URLs and DOIs)
   bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
   Display display = Display::None;
@@ -50,9 +55,10 @@ bool empty(const Out& o) {
   return std::all_of(o.kids.begin(), o.kids.end(), [](const Out& k) { return empty(k); });
 }
 
-Out leaf(std::string text) {
+Out leaf(std::string text, Piece piece = Piece::Text) {
   Out o;
   o.text = std::move(text);
+  o.piece = piece;
   return o;
 }
 
@@ -1154,7 +1160,7 @@ struct Renderer {
     Out o;
     o.kids.reserve(delimiter.empty() ? parts.size() : 2 * parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i && !delimiter.empty()) o.kids.push_back(leaf(std::string(delimiter)));
+      if (i && !delimiter.empty()) o.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
       o.kids.push_back(std::move(parts[i]));
     }
     return o;
@@ -1189,9 +1195,9 @@ struct Renderer {
     if (prefix.empty() && suffix.empty() && !display) return body;
     Out wrapped;
     wrapped.kids.reserve(3);
-    if (!prefix.empty()) wrapped.kids.push_back(leaf(std::string(prefix)));
+    if (!prefix.empty()) wrapped.kids.push_back(leaf(std::string(prefix), Piece::Prefix));
     wrapped.kids.push_back(std::move(body));
-    if (!suffix.empty()) wrapped.kids.push_back(leaf(std::string(suffix)));
+    if (!suffix.empty()) wrapped.kids.push_back(leaf(std::string(suffix), Piece::Suffix));
     if (const std::string* v = display) {
       wrapped.display = *v == "block" ? Display::Block : *v == "left-margin" ? Display::LeftMargin
                       : *v == "right-inline" ? Display::RightInline : *v == "indent" ? Display::Indent : Display::None;
@@ -1575,11 +1581,11 @@ struct Renderer {
       } else if (i > 0) {
         bool last = i + 1 == parts.size() && !etal;
         if (last && !and_text.empty()) {
-          if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter)));
+          if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
           else if (!unspaced_edge(and_text, true)) out.kids.push_back(leaf(" "));
           out.kids.push_back(leaf(unspaced_edge(and_text, false) ? and_text : and_text + " "));
         } else {
-          out.kids.push_back(leaf(std::string(delimiter)));
+          out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
         }
       }
       out.kids.push_back(std::move(parts[i]));
@@ -1591,7 +1597,7 @@ struct Renderer {
       std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
       Out t = leaf(loc.text(term));
       if (!empty(t)) {
-        if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter)));
+        if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
         else if (!unspaced_edge(plain(t), true)) out.kids.push_back(leaf(" "));
         out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
       }
@@ -2254,6 +2260,33 @@ Meet punctuation_meet(char p, char c) {
 
 bool is_mark(char c) { return c && std::strchr(".,;:!?", c); }
 
+// A separator (a delimiter or affix that opens with a mark and a space) after a suffix that ends
+// in a space: the suffix's spaces give way where the separator's mark would otherwise repeat the
+// mark before them (". " and ". " give ". "), and where it is a comma or period that belongs
+// after the word itself ("editor " and ", " give "editor, "). Returns whether the spaces went,
+// so that the marks now meet as touching pieces do. Text typed as a cite's affix is left as is,
+// and so is a delimiter followed by a prefix: both are written for the place they stand in.
+template <typename Before>
+bool separator_after_space(std::vector<Out*>& leaves, const std::vector<char>& typed, std::ptrdiff_t pi,
+                           std::size_t i, const Before& before) {
+  const Out& next = *leaves[i];
+  if (next.piece == Piece::Text || leaves[pi]->piece != Piece::Suffix || typed[i]) return false;
+  if (next.text.size() < 2 || next.text[1] != ' ' || !is_mark(next.text[0])) return false;
+  std::ptrdiff_t wi = pi;
+  while (wi >= 0 && leaves[wi]->text.find_first_not_of(' ') == std::string::npos) {
+    if (typed[wi]) return false;
+    wi = before(static_cast<std::size_t>(wi));
+  }
+  if (wi < 0 || typed[wi]) return false;
+  std::string& word = leaves[wi]->text;
+  const std::size_t end = word.find_last_not_of(' ');
+  const char last = word[end], c = next.text[0];
+  if (!(is_mark(last) && punctuation_meet(last, c) == Meet::KeepFirst) && c != ',' && c != '.') return false;
+  word.erase(end + 1);
+  for (std::size_t k = static_cast<std::size_t>(wi) + 1; k < i; ++k) leaves[k]->text.clear();
+  return true;
+}
+
 // Punctuation where two pieces meet: marks merge (a doubled mark is dropped, "!" takes the place
 // of ":"), and with the locale's option the periods, commas, exclamation and question marks at
 // the end of a quotation stand inside its closing quote, colons and semicolons outside. Text
@@ -2309,6 +2342,10 @@ void fix_punctuation(Out& root, bool in_quote) {
     }
     if (typed[pi] && typed[i]) continue;
     char p = prev->text.back();
+    if (p == ' ') {
+      if (separator_after_space(leaves, typed, pi, i, before)) --i;  // meet again without the space
+      continue;
+    }
     if (!is_mark(p)) continue;
     Meet m = punctuation_meet(p, c);
     if (m == Meet::KeepFirst) next.text.erase(0, 1);
@@ -3038,7 +3075,7 @@ std::expected<Output, std::string> render(const Request& request) {
       for (std::size_t i = 0; i < cites.size();) {
         std::size_t j = i;
         while (j + 1 < cites.size() && cite_numbers[i] > 0 && cite_numbers[j + 1] == cite_numbers[j] + 1) ++j;
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after_range ? after : delim)));
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after_range ? after : delim), Piece::Delimiter));
         after_range = j >= i + 2;
         if (j >= i + 2) {
           all.kids.push_back(std::move(cites[i]));
@@ -3046,7 +3083,7 @@ std::expected<Output, std::string> render(const Request& request) {
           all.kids.push_back(std::move(cites[j]));
         } else {
           for (std::size_t k = i; k <= j; ++k) {
-            if (k > i) all.kids.push_back(leaf(std::string(delim)));
+            if (k > i) all.kids.push_back(leaf(std::string(delim), Piece::Delimiter));
             all.kids.push_back(std::move(cites[k]));
           }
         }
@@ -3067,7 +3104,7 @@ std::expected<Output, std::string> render(const Request& request) {
         if (used[i]) continue;
         // The after-collapse delimiter follows a gathering that collapsed; where the years
         // collapse, it stands between all gatherings.
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after && (last_collapsed || collapse == "year") ? after_delim : delim)));
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after && (last_collapsed || collapse == "year") ? after_delim : delim), Piece::Delimiter));
         last_collapsed = false;
         used[i] = true;
         std::vector<std::size_t> members{i};
@@ -3081,7 +3118,7 @@ std::expected<Output, std::string> render(const Request& request) {
           while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
           // After a cite with a locator, or a run of suffixes, the gathering goes on as after a
           // collapse.
-          if (m > 0) all.kids.push_back(leaf(std::string(has_locator[members[m - 1]] || after_run ? after_delim : group_delim)));
+          if (m > 0) all.kids.push_back(leaf(std::string(has_locator[members[m - 1]] || after_run ? after_delim : group_delim), Piece::Delimiter));
           after_run = e > m + 1;
           all.kids.push_back(std::move(m == 0 || grouping_only ? cites[members[m]] : short_forms[members[m]]));
           for (std::size_t k = m + 1; k < e;) {
@@ -3112,7 +3149,7 @@ std::expected<Output, std::string> render(const Request& request) {
       // A cite whose prefix opens with punctuation takes the place of the delimiter before it.
       std::string_view delim = layout->get("delimiter");
       for (std::size_t i = 0; i < cites.size(); ++i) {
-        if (i && !punct_prefix[i] && !delim.empty()) all.kids.push_back(leaf(std::string(delim)));
+        if (i && !punct_prefix[i] && !delim.empty()) all.kids.push_back(leaf(std::string(delim), Piece::Delimiter));
         all.kids.push_back(std::move(cites[i]));
       }
       if (all.kids.size() == 1) all = Out(std::move(all.kids.front()));
