@@ -1511,7 +1511,7 @@ struct Renderer {
         out.kids.push_back(std::move(g));
         out.kids.push_back(leaf(" "));
       }
-      Out f = group(fam_aff, {{nullptr, nm.dropping_particle}, {&fam_fmt, nm.non_dropping_particle}, {&fam_fmt, nm.family}});
+      Out f = group(fam_aff, {{&giv_fmt, nm.dropping_particle}, {&fam_fmt, nm.non_dropping_particle}, {&fam_fmt, nm.family}});
       if (!nm.suffix.empty()) {
         // The suffix stands inside the family part's affixes.
         Out& inner = fam_aff.get("prefix").empty() && fam_aff.get("suffix").empty() ? f : f.kids[fam_aff.get("prefix").empty() ? 0 : 1];

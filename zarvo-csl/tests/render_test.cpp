@@ -354,6 +354,13 @@ TEST(CslRender, NamePartsParticlesAndInitials) {
       // Formatting reaches the particle that stands with the family name, not the dropping one.
       {Name{.family = "Meer", .given = "Gerard", .non_dropping_particle = "der", .dropping_particle = "van"},
        "<name><name-part name=\"family\" text-case=\"uppercase\"/></name>", "Gerard van DER MEER"},
+      // The given part's formatting reaches the dropping particle; its affixes stay around the given name.
+      {Name{.family = "Humboldt", .given = "Alexander", .dropping_particle = "von"},
+       "<name><name-part name=\"given\" text-case=\"uppercase\" prefix=\"[\" suffix=\"]\"/></name>",
+       "[ALEXANDER] VON Humboldt"},
+      {Name{.family = "Humboldt", .given = "Alexander", .dropping_particle = "von"},
+       "<name name-as-sort-order=\"all\"><name-part name=\"given\" font-style=\"italic\"/></name>",
+       "Humboldt, <i>Alexander</i> <i>von</i>"},
       {Name{.family = "Jones", .given = "John", .non_dropping_particle = "d'"}, "<name/>", "John d\u2019Jones"},
       // Abbreviations keep their letters; a capital digraph opens its initial.
       {Name{.family = "Hudson", .given = "Ph.M.E."}, "<name initialize-with=\". \" initialize=\"false\"/>", "Ph. M. E. Hudson"},
