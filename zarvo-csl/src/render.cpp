@@ -230,31 +230,6 @@ void title_case(Out& o) {
   }
 }
 
-// Sentence case below the first word: words capitalised as in a title ("Pen") go down; words
-// with capitals of their own ("NASA", "iPhone") stay.
-std::string sentence_words(const std::string& text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = text.find(' ', i);
-    if (j == std::string::npos) j = text.size();
-    std::string word = text.substr(i, j - i);
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(word);
-    int uppers = 0;
-    bool first_upper = false;
-    for (int32_t k = 0; k < u.length(); k = u.moveIndex32(k, 1)) {
-      if (u_isupper(u.char32At(k))) {
-        if (uppers == 0 && k == 0) first_upper = true;
-        ++uppers;
-      }
-    }
-    out += uppers == 1 && first_upper ? lower(word) : word;
-    if (j < text.size()) out += ' ';
-    i = j + 1;
-  }
-  return out;
-}
-
 // Applies a text-case to the leaves in order, so words that span leaves are seen once.
 void apply_case(Out& o, std::string_view tcase, bool english) {
   if (tcase.empty()) return;
@@ -277,7 +252,9 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
     } else if (tcase == "uppercase") {
       l.text = upper(l.text);
     } else if (tcase == "capitalize-first" || tcase == "sentence") {
-      if (tcase == "sentence") l.text = all_upper ? lower(l.text) : sentence_words(l.text);
+      // Sentence case brings a text all in capitals down; any other text keeps the case of its
+      // words, as capitalize-first does.
+      if (tcase == "sentence" && all_upper) l.text = lower(l.text);
       // Only a first word in lower case is capitalised ("iPhone" stays); a no-break space ends
       // a word too ("o.\u00a0A.").
       if (at_start) {

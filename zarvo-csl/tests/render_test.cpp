@@ -658,7 +658,10 @@ TEST(CslRender, TitleAndSentenceCase) {
       {"title", "saline solution of \u03b2-carotine", "Saline Solution of \u03b2-Carotine"},  // a letter as a symbol
       {"title", "07-x test", "07-x Test"},
       {"title", "my <sc>small caps</sc> in a title", "My <span style=\"font-variant:small-caps;\">small caps</span> in a Title"},
-      {"sentence", "This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil", "This is a pen that is a Smith pencil"},
+      // Sentence case keeps the words of a text in mixed case as written, raising only a first
+      // word in lower case; a text all in capitals comes down.
+      {"sentence", "This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil", "This is a Pen that is a Smith Pencil"},
+      {"sentence", "the Quick brown fox", "The Quick brown fox"},
       {"sentence", "Data from NASA and the iPhone", "Data from NASA and the iPhone"},
       {"sentence", "ALL IN CAPITALS", "All in capitals"},
   };
