@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "rules_support.h"
 #include "zarvo/csl/csl.h"
 #include "zarvo/csl/json.h"
 #include "zarvo/utils/work_account.h"
@@ -12,32 +13,7 @@
 namespace {
 
 using namespace zarvo::csl;
-
-std::string style_xml(std::string_view body) {
-  return "<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"in-text\">" + std::string(body) +
-         "</style>";
-}
-
-struct Case {
-  const char* what;
-  const char* style;  // the style's children
-  const char* items;  // CSL-JSON
-  bool bibliography;
-  const char* want;  // one line per citation, or the bibliography's entries as HTML
-};
-
-std::string entries(std::initializer_list<std::string_view> texts) {
-  std::string out = "<div class=\"csl-bib-body\">\n";
-  for (std::string_view t : texts) out += "  <div class=\"csl-entry\">" + std::string(t) + "</div>\n";
-  return out + "</div>";
-}
-
-void run(const Case& c, std::string_view want) {
-  SCOPED_TRACE(c.what);
-  auto out = render_json(style_xml(c.style), c.items, nullptr, c.bibliography);
-  ASSERT_TRUE(out.has_value()) << out.error();
-  EXPECT_EQ(*out, want);
-}
+using namespace csl_rules;
 
 // How output comes together: delimiters through conditions, what a substitute uses up, and the
 // affixes of a date range.
