@@ -211,9 +211,9 @@ void title_case(Out& o) {
     if (!any_lower) word = lower(word);
     bool edge = k == 0 || k + 1 == words.size() || after_colon;
     std::string key = lower(bare(word));
-    // A colon, or a mark that ends a sentence, opens a new start.
+    // A colon opens a new start: the stop word after it stays up.
     char lastc = word.empty() ? ' ' : word.back();
-    after_colon = lastc == ':' || lastc == '?' || lastc == '!';
+    after_colon = lastc == ':';
     std::string out;
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
     bool hyphened = (w.begin > 0 && w.leaf->text[w.begin - 1] == '-') || (w.end < w.leaf->text.size() && w.leaf->text[w.end] == '-');

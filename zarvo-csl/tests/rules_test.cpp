@@ -213,6 +213,7 @@ TEST(CslRules, TextCase) {
       {"title", "the iPhone and the NASA story", "The iPhone and the NASA Story"},
       {"title", "what it is made of", "What It Is Made Of"},
       {"title", "war: and peace", "War: And Peace"},
+      {"title", "why war? and a peace", "Why War? and a Peace"},  // only a colon opens a new start
       {"title", "two-thirds of it", "Two-Thirds of It"},
   };
   for (const TextCase& c : cases) {
