@@ -154,9 +154,22 @@ bool has_upper(std::string_view s) {
   return false;
 }
 
+// The words title case keeps in lower case inside a title: the style language's list of
+// articles, conjunctions and prepositions, phrases of two words among them (looked up without
+// the marks around a word: "vs." as "vs").
 const std::set<std::string, std::less<>> kStopWords = {
-    "a", "an", "and", "as", "at", "but", "by", "down", "for", "from", "in", "into", "nor", "of",
-    "on", "onto", "or", "over", "so", "the", "till", "to", "up", "via", "with", "yet"};
+    "a", "according to", "across", "afore", "after", "against", "ahead of", "along", "alongside", "amid",
+    "amidst", "among", "amongst", "an", "and", "anenst", "apart from", "apropos", "apud", "around", "as",
+    "as regards", "aside from", "astride", "at", "athwart", "atop", "barring", "because of", "before",
+    "behind", "below", "beneath", "beside", "besides", "between", "beyond", "but", "by", "circa",
+    "close to", "despite", "down", "due to", "during", "et", "except", "except for", "excepting",
+    "excluding", "failing", "following", "for", "from", "given", "in", "including", "inside",
+    "instead of", "into", "less", "like", "mid", "midst", "minus", "near", "next", "nor",
+    "notwithstanding", "of", "off", "on", "onto", "opposite", "or", "out", "outside", "over", "past",
+    "pending", "per", "plus", "regarding", "respecting", "round", "save", "saving", "since", "so", "than",
+    "the", "through", "thru", "throughout", "till", "times", "to", "toward", "towards", "under",
+    "underneath", "unlike", "until", "unto", "up", "upon", "versus", "via", "vs", "when", "with",
+    "within", "without", "worth", "yet"};
 
 // Title case: the first letter of each lower-case word up, stop words down (unless first, last or
 // after a colon), words with capitals of their own kept; a text all in capitals is first brought
@@ -198,6 +211,15 @@ void title_case(Out& o) {
     while (b > a && !std::isalnum(static_cast<unsigned char>(w[b - 1])) && static_cast<unsigned char>(w[b - 1]) < 0x80) --b;
     return std::string(w.substr(a, b - a));
   };
+  auto key_of = [&](const Word& w) { return w.leaf ? lower(bare(std::string_view(w.leaf->text).substr(w.begin, w.end - w.begin))) : std::string(); };
+  // Two words a space apart that make a stop phrase ("according to") are both stop words.
+  std::vector<char> in_phrase(words.size(), 0);
+  for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+    const Word& a = words[k];
+    const Word& b = words[k + 1];
+    if (!a.leaf || a.leaf != b.leaf || b.begin != a.end + 1 || a.leaf->text[a.end] != ' ') continue;
+    if (kStopWords.count(key_of(a) + ' ' + key_of(b))) in_phrase[k] = in_phrase[k + 1] = 1;
+  }
   // The new words, written back from the end so earlier offsets stay valid.
   std::vector<std::string> edits(words.size());
   bool after_colon = false;
@@ -218,7 +240,7 @@ void title_case(Out& o) {
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
     bool hyphened = (w.begin > 0 && w.leaf->text[w.begin - 1] == '-') || (w.end < w.leaf->text.size() && w.leaf->text[w.end] == '-');
     bool one_letter = icu::UnicodeString::fromUTF8(word).countChar32() == 1;
-    if (!edge && kStopWords.count(key)) out = lower(word);
+    if (!edge && (in_phrase[k] || kStopWords.count(key))) out = lower(word);
     else if (has_upper(word) || (hyphened && one_letter)) out = word;
     else out = cap_first(word);
     edits[k] = std::move(out);
@@ -405,21 +427,35 @@ class MarkupReader {
   }
 
   // The first closing mark of a kind at or after `from`; a closing single mark is one that no
-  // letter follows. The scans only move forward, so a value is read in linear time.
+  // letter follows, and a straight mark after a space closes nothing. A straight double mark
+  // that opens another quotation comes first, the one before is left unpaired. The scans only
+  // move forward, so a value is read in linear time.
   std::size_t next_close(int kind, std::size_t from) {
     Cache& c = cache_[kind];
-    if (c.valid && c.from <= from && (c.pos == std::string_view::npos || c.pos >= from)) return c.pos;
-    std::string_view mark = kMarks[kind];
-    bool single = kind >= 2;
-    std::size_t at = s_.find(mark, from);
-    while (at != std::string_view::npos && single && at + mark.size() < s_.size() && letter(s_[at + mark.size()]))
-      at = s_.find(mark, at + 1);
-    c = {true, from, at};
-    return at;
+    if (!c.valid || c.from > from || (c.pos != std::string_view::npos && c.pos < from)) {
+      std::string_view mark = kMarks[kind];
+      const bool single = kind >= 2, straight = kind == 0 || kind == 2;
+      std::size_t at = s_.find(mark, from);
+      bool opens = false;
+      for (; at != std::string_view::npos; at = s_.find(mark, at + 1)) {
+        if (single && at + mark.size() < s_.size() && letter(s_[at + mark.size()])) continue;
+        if (straight && at > 0 && s_[at - 1] == ' ') {
+          if (kind == 0 && opening(at, 1)) {
+            opens = true;
+            break;
+          }
+          continue;
+        }
+        break;
+      }
+      c = {true, opens, from, at};
+    }
+    return c.opens ? std::string_view::npos : c.pos;
   }
 
   struct Cache {
     bool valid = false;
+    bool opens = false;  // the mark at `pos` opens a quotation rather than closing one
     std::size_t from = 0, pos = 0;
   };
   std::string_view s_;

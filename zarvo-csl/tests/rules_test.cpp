@@ -214,6 +214,9 @@ TEST(CslRules, TextCase) {
       {"title", "what it is made of", "What It Is Made Of"},
       {"title", "war: and peace", "War: And Peace"},
       {"title", "why war? and a peace", "Why War? and a Peace"},  // only a colon opens a new start
+      {"title", "life under the sea", "Life under the Sea"},      // the style language's stop words
+      {"title", "a study according to plan", "A Study according to Plan"},  // and its stop phrases
+      {"title", "the case for according status", "The Case for According Status"},
       {"title", "two-thirds of it", "Two-Thirds of It"},
   };
   for (const TextCase& c : cases) {
@@ -236,6 +239,25 @@ TEST(CslRules, TextCase) {
       items, nullptr, false);
   ASSERT_TRUE(german.has_value()) << german.error();
   EXPECT_EQ(*german, "der krieg; The War; la guerre");
+}
+
+// Straight quotation marks in a value pair up into quotations; a mark after a space closes
+// nothing, and one that opens a later quotation leaves the one before it unpaired, as typed.
+TEST(CslRules, QuotationMarksInValues) {
+  const struct {
+    const char* title;
+    const char* want;
+  } cases[] = {
+      {R"(a \"b\" and \"c\")", "a “b” and “c”"},
+      {R"(of \"Positive Obligations \" of State)", "of \"Positive Obligations \" of State"},
+      {R"(of \"Positive \" of \"Real\" x)", "of \"Positive \" of “Real” x"},
+      {R"(an \"orphan)", "an \"orphan"},
+  };
+  for (const auto& c : cases) {
+    const std::string items = std::string(R"([{"id": "a", "type": "book", "title": ")") + c.title + "\"}]";
+    run(Case{c.title, "<citation><layout><text variable=\"title\"/></layout></citation>", items.c_str(), false, nullptr},
+        c.want);
+  }
 }
 
 // A request past its deadline, its own or that of the compilation it runs in, ends with the
