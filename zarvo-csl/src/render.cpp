@@ -1465,7 +1465,12 @@ struct Renderer {
     }
     std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
     if (given_level > 0 && form == "short") form = "long";
-    if (form == "short") return fam(cat({nm.non_dropping_particle, nm.family}));
+    if (form == "short") {
+      // A sort key of a demoted particle puts the family name first, as the long form's does.
+      if (sort_key && !nm.non_dropping_particle.empty() && o.get("demote-non-dropping-particle", "display-and-sort") != "never")
+        return fam(cat({nm.family, nm.non_dropping_particle}, o.get("sort-separator", ", ")));
+      return fam(cat({nm.non_dropping_particle, nm.family}));
+    }
     bool cjk = false;
     for (unsigned char c : nm.family)
       if (c >= 0xE3) cjk = true;

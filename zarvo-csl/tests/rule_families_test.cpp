@@ -111,6 +111,9 @@ TEST(CslRules, NameListDelimiters) {
 TEST(CslRules, NameSortKeys) {
   const std::string sorted = "<citation><sort><key variable=\"author\"/></sort><layout delimiter=\"; \">"
                              "<text variable=\"title\"/></layout></citation>";
+  const std::string by_short_name = "<macro name=\"au\"><names variable=\"author\"><name form=\"short\"/></names></macro>"
+                                    "<citation><sort><key macro=\"au\"/></sort><layout delimiter=\"; \">"
+                                    "<text variable=\"title\"/></layout></citation>";
   const std::string painters = R"([
       {"id": "a", "type": "book", "title": "vg", "author": [{"family": "Gogh", "given": "V", "non-dropping-particle": "van"}]},
       {"id": "b", "type": "book", "title": "mi", "author": [{"family": "Miller", "given": "A"}]},
@@ -119,6 +122,10 @@ TEST(CslRules, NameSortKeys) {
   run_rows({
       {"never demoted: by particle and family", sorted, painters, "ga; hu; mi; vg", " demote-non-dropping-particle=\"never\""},
       {"demoted for sorting: by family", sorted, painters, "ga; vg; hu; mi", " demote-non-dropping-particle=\"sort-only\""},
+      {"a short name in a macro too", by_short_name, painters, "ga; vg; hu; mi",
+       " demote-non-dropping-particle=\"sort-only\""},
+      {"a short name in a macro, never demoted", by_short_name, painters, "ga; hu; mi; vg",
+       " demote-non-dropping-particle=\"never\""},
       {"given names, then suffixes", sorted, R"([
           {"id": "a", "type": "book", "title": "jr", "author": [{"family": "Doe", "given": "John", "suffix": "Jr."}]},
           {"id": "b", "type": "book", "title": "john", "author": [{"family": "Doe", "given": "John"}]},
