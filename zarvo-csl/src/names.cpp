@@ -305,7 +305,8 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     any = true;
     used.push_back(var);
     // What a substitute shows is used up at once: the same names later in it stay away.
-    if (substitute_depth > 0) suppressed.insert(var == "editortranslator" ? std::string("editor") : var);
+    if (substitute_depth > 0) use_up(var == "editortranslator" ? std::string("editor") : var);
+    else shown_before.insert(var == "editortranslator" ? std::string("editor") : var);
     std::size_t cnt = 0;
     if (!first_names_done && !first_list) {
       first_list = &it->second;
@@ -361,7 +362,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
         // tested, or that stand in branches not taken, stay available.
         for (std::string& var : shown) {
           if (outer_shown) outer_shown->push_back(var);
-          suppressed.insert(std::move(var));
+          use_up(std::move(var));
         }
         return first_done(decorate(std::move(o2), n));
       }

@@ -25,6 +25,9 @@ struct Renderer {
   const Cite& cite;
   Inherit base;  // style and citation/bibliography level name options
   std::set<std::string, std::less<>> suppressed;  // variables a substitution already used
+  // Variables shown outside substitutes so far: a substitute that shows one again leaves it
+  // available to the rest of the cite.
+  std::set<std::string, std::less<>> shown_before;
   bool author_suppressed = false;  // suppress-author: the first names element shows nothing
   bool first_names_done = false;
   bool english = true;
@@ -194,6 +197,13 @@ struct Renderer {
   void note_var(std::string_view var, bool rendered) {
     note_call(rendered);
     if (rendered && substitute_shown) substitute_shown->emplace_back(var);
+    if (rendered && substitute_depth == 0 && !shown_before.count(var)) shown_before.emplace(var);
+  }
+
+  // A variable a substitute showed is used up for the rest of the cite, unless it was shown
+  // before the substitute.
+  void use_up(std::string var) {
+    if (!shown_before.count(var)) suppressed.insert(std::move(var));
   }
 
   // Page ranges joined by the locale's delimiter and, for the page variable, shortened or

@@ -42,6 +42,10 @@ TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
        "<citation><layout><group delimiter=\". \"><names variable=\"author\"><substitute><text macro=\"m\"/>"
        "</substitute></names><text variable=\"publisher\"/></group></layout></citation>",
        R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])", false, "T. P"},
+      {"a variable shown before the substitute stays available after it",
+       "<citation><layout><group delimiter=\" \"><text variable=\"title\"/><names variable=\"author\"><substitute>"
+       "<text variable=\"title\"/></substitute></names><text variable=\"title\"/></group></layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "T"}])", false, "T T T"},
       {"affixes around a date part stand once around its range",
        "<citation><layout><date variable=\"issued\"><date-part name=\"year\" prefix=\"(\" suffix=\")\"/></date>"
        "</layout></citation>",
