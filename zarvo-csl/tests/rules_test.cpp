@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "rules_support.h"
 #include "zarvo/csl/csl.h"
 #include "zarvo/csl/json.h"
 #include "zarvo/utils/work_account.h"
@@ -12,35 +13,10 @@
 namespace {
 
 using namespace zarvo::csl;
+using namespace csl_rules;
 
-std::string style_xml(std::string_view body) {
-  return "<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\" class=\"in-text\">" + std::string(body) +
-         "</style>";
-}
-
-struct Case {
-  const char* what;
-  const char* style;  // the style's children
-  const char* items;  // CSL-JSON
-  bool bibliography;
-  const char* want;  // one line per citation, or the bibliography's entries as HTML
-};
-
-std::string entries(std::initializer_list<std::string_view> texts) {
-  std::string out = "<div class=\"csl-bib-body\">\n";
-  for (std::string_view t : texts) out += "  <div class=\"csl-entry\">" + std::string(t) + "</div>\n";
-  return out + "</div>";
-}
-
-void run(const Case& c, std::string_view want) {
-  SCOPED_TRACE(c.what);
-  auto out = render_json(style_xml(c.style), c.items, nullptr, c.bibliography);
-  ASSERT_TRUE(out.has_value()) << out.error();
-  EXPECT_EQ(*out, want);
-}
-
-// How output comes together: delimiters through conditions, what a substitute uses up, the
-// affixes of a date range, and affixes that meet standing as written.
+// How output comes together: delimiters through conditions, what a substitute uses up, and the
+// affixes of a date range.
 TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
   const Case cases[] = {
       {"a group's delimiter stands between the children of a chosen branch",
@@ -66,6 +42,10 @@ TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
        "<citation><layout><group delimiter=\". \"><names variable=\"author\"><substitute><text macro=\"m\"/>"
        "</substitute></names><text variable=\"publisher\"/></group></layout></citation>",
        R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])", false, "T. P"},
+      {"a variable shown before the substitute stays available after it",
+       "<citation><layout><group delimiter=\" \"><text variable=\"title\"/><names variable=\"author\"><substitute>"
+       "<text variable=\"title\"/></substitute></names><text variable=\"title\"/></group></layout></citation>",
+       R"([{"id": "a", "type": "book", "title": "T"}])", false, "T T T"},
       {"affixes around a date part stand once around its range",
        "<citation><layout><date variable=\"issued\"><date-part name=\"year\" prefix=\"(\" suffix=\")\"/></date>"
        "</layout></citation>",
@@ -74,16 +54,54 @@ TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
        "<citation><layout><date variable=\"issued\"><date-part name=\"year\" form=\"short\" prefix=\"'\"/>"
        "</date></layout></citation>",
        R"([{"id": "a", "type": "book", "issued": {"date-parts": [[1999], [2002]]}}])", false, "'99–'02"},
-      {"affixes stand as written where they meet: a repeated period stays",
-       "<macro name=\"m\"><text variable=\"title\" suffix=\". \"/></macro>"
-       "<citation><layout><text macro=\"m\" suffix=\". \"/><text variable=\"publisher\"/></layout></citation>",
-       R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])", false, "T. . P"},
-      {"and a delimiter's comma follows the space before it",
-       "<citation><layout><group delimiter=\", \"><text value=\"editor\" suffix=\" \"/>"
-       "<text variable=\"title\" font-style=\"italic\"/></group></layout></citation>",
-       R"([{"id": "a", "type": "book", "title": "Alternative"}])", false, "editor , <i>Alternative</i>"},
   };
   for (const Case& c : cases) run(c, c.want);
+}
+
+// Punctuation where affixes and delimiters meet: marks that touch merge; a separator (a mark and a
+// space) after a suffix that ends in a space takes the space's place when it is a comma or period
+// or repeats the mark before it; a delimiter's own text, an end mark and typed affixes stand.
+TEST(CslRules, PunctuationWhereAffixesMeet) {
+  const char* item = R"([{"id": "a", "type": "book", "title": "T", "publisher": "P"}])";
+  const char* question = R"([{"id": "a", "type": "book", "title": "Why?", "publisher": "P"}])";
+  auto in_macro = [](std::string inner_suffix, std::string outer_suffix) {
+    return "<macro name=\"m\"><text variable=\"title\" suffix=\"" + inner_suffix + "\"/></macro><citation><layout>"
+           "<text macro=\"m\" suffix=\"" + outer_suffix + "\"/><text variable=\"publisher\"/></layout></citation>";
+  };
+  auto before_delimiter = [](std::string suffix, std::string delimiter) {
+    return "<citation><layout><group delimiter=\"" + delimiter + "\"><text variable=\"title\" suffix=\"" + suffix +
+           "\"/><text variable=\"publisher\" font-style=\"italic\"/></group></layout></citation>";
+  };
+  struct Row {
+    const char* what;
+    std::string style;
+    const char* items;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"a suffix's period and space inside a macro's give one", in_macro(". ", ". "), item, "T. P"},
+      {"a question mark takes the place of the period after it", in_macro(". ", ". "), question, "Why? P"},
+      {"touching marks merge", in_macro(".", ". "), item, "T. P"},
+      {"a colon and a period after it keep the colon", in_macro(": ", ". "), item, "T: P"},
+      {"a comma and a period after it both stand, touching", in_macro(", ", ". "), item, "T,. P"},
+      {"a delimiter's comma takes the place of a suffix's space", before_delimiter(" ", ", "), item, "T, <i>P</i>"},
+      {"after a period too, as touching marks would", before_delimiter(". ", ", "), item, "T., <i>P</i>"},
+      {"a repeated comma goes", before_delimiter(", ", ", "), item, "T, <i>P</i>"},
+      {"a colon keeps the space before it", before_delimiter(" ", ": "), item, "T : <i>P</i>"},
+      {"a delimiter followed by a prefix stands as written",
+       "<citation><layout><group delimiter=\", \"><text variable=\"title\"/><text variable=\"publisher\" "
+       "prefix=\", \"/></group></layout></citation>",
+       item, "T, , P"},
+      {"an end mark after a suffix's space is no separator and stands",
+       "<citation><layout suffix=\".\"><text variable=\"title\" suffix=\". \"/></layout></citation>", item, "T. ."},
+  };
+  for (const Row& r : rows) run({r.what, r.style.c_str(), r.items, false, nullptr}, r.want);
+  // A cite's own suffix is typed text: its punctuation stays as written.
+  const std::string cites = R"([{"note": 0, "items": [{"id": "a", "suffix": ". p"}]}])";
+  auto typed = render_json(style_xml("<citation><layout><text variable=\"title\" suffix=\". \"/></layout></citation>"),
+                           item, &cites, false);
+  ASSERT_TRUE(typed.has_value()) << typed.error();
+  EXPECT_EQ(*typed, "T. . p");
 }
 
 // Numbers as they are written, ordinals of an older locale, and title case around a no-break
@@ -199,6 +217,10 @@ TEST(CslRules, TextCase) {
       {"title", "the iPhone and the NASA story", "The iPhone and the NASA Story"},
       {"title", "what it is made of", "What It Is Made Of"},
       {"title", "war: and peace", "War: And Peace"},
+      {"title", "why war? and a peace", "Why War? and a Peace"},  // only a colon opens a new start
+      {"title", "life under the sea", "Life under the Sea"},      // the style language's stop words
+      {"title", "a study according to plan", "A Study according to Plan"},  // and its stop phrases
+      {"title", "the case for according status", "The Case for According Status"},
       {"title", "two-thirds of it", "Two-Thirds of It"},
   };
   for (const TextCase& c : cases) {
@@ -221,6 +243,25 @@ TEST(CslRules, TextCase) {
       items, nullptr, false);
   ASSERT_TRUE(german.has_value()) << german.error();
   EXPECT_EQ(*german, "der krieg; The War; la guerre");
+}
+
+// Straight quotation marks in a value pair up into quotations; a mark after a space closes
+// nothing, and one that opens a later quotation leaves the one before it unpaired, as typed.
+TEST(CslRules, QuotationMarksInValues) {
+  const struct {
+    const char* title;
+    const char* want;
+  } cases[] = {
+      {R"(a \"b\" and \"c\")", "a “b” and “c”"},
+      {R"(of \"Positive Obligations \" of State)", "of \"Positive Obligations \" of State"},
+      {R"(of \"Positive \" of \"Real\" x)", "of \"Positive \" of “Real” x"},
+      {R"(an \"orphan)", "an \"orphan"},
+  };
+  for (const auto& c : cases) {
+    const std::string items = std::string(R"([{"id": "a", "type": "book", "title": ")") + c.title + "\"}]";
+    run(Case{c.title, "<citation><layout><text variable=\"title\"/></layout></citation>", items.c_str(), false, nullptr},
+        c.want);
+  }
 }
 
 // A request past its deadline, its own or that of the compilation it runs in, ends with the

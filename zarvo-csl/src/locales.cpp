@@ -1,0 +1,47 @@
+// The chain of locales a style's terms, dates and options are looked up in.
+
+#include "locales.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/sortkey.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zarvo::csl::detail {
+
+Locales locales_for(const Style& style, std::string code) {
+  if (code.empty()) code = style.default_locale;
+  if (code.empty()) code = "en-US";
+  std::string lang = code.substr(0, code.find('-'));
+  Locales out;
+  auto add = [&](const Locale* l) {
+    if (l && std::find(out.chain.begin(), out.chain.end(), l) == out.chain.end()) out.chain.push_back(l);
+  };
+  for (const Locale& l : style.locales)
+    if (l.lang == code) add(&l);
+  for (const Locale& l : style.locales)
+    if (l.lang == lang) add(&l);
+  for (const Locale& l : style.locales)
+    if (l.lang.empty()) add(&l);
+  add(builtin_locale(code));
+  add(builtin_primary_dialect(lang));
+  add(builtin_locale("en-US"));
+  return out;
+}
+
+}  // namespace zarvo::csl::detail

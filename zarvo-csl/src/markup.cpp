@@ -1,0 +1,198 @@
+// Values with inline markup: the few tags a value may carry and its quotation marks, read into
+// output nodes.
+
+#include "markup.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/sortkey.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text_case.h"
+
+namespace zarvo::csl::detail {
+
+// Markup is read to this depth, and in values up to this size; deeper or longer, the rest is
+// plain text (the scan for closing marks would otherwise grow with the square of the length).
+constexpr int kMaxMarkupDepth = 16;
+
+constexpr std::size_t kMaxMarkupValue = 64u << 10;
+
+class MarkupReader {
+ public:
+  // With `keep_curly`, typographic quotation marks stay the marks they are; straight ones still
+  // pair up into quoted parts.
+  explicit MarkupReader(std::string_view s, bool keep_curly = false) : s_(s), keep_curly_(keep_curly) { pair_tags(); }
+
+  Out read(std::size_t b, std::size_t e, int depth) {
+    if (depth > kMaxMarkupDepth) return leaf(std::string(s_.substr(b, e - b)));
+    Out root;
+    std::string cur;
+    auto flush = [&] {
+      if (!cur.empty()) root.kids.push_back(leaf(std::move(cur))), cur.clear();
+    };
+    std::size_t i = b;
+    while (i < e) {
+      if (s_[i] == '<') {
+        auto it = close_of_.find(i);
+        if (it != close_of_.end() && it->second.first + kTags[it->second.second].close.size() <= e) {
+          const Tag& t = kTags[it->second.second];
+          flush();
+          Out inner = read(i + t.open.size(), it->second.first, depth + 1);
+          switch (t.kind) {
+            case 0: inner.font_style = FontStyle::Italic, inner.flip = true; break;
+            case 1: inner.font_weight = FontWeight::Bold, inner.flip = true; break;
+            // Superscripts, subscripts and small capitals keep their case.
+            case 2: inner.vertical_align = VerticalAlign::Superscript, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            case 3: inner.vertical_align = VerticalAlign::Subscript, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            case 4: inner.font_variant = FontVariant::SmallCaps, inner.flip = true, for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            case 5: for_leaves(inner, [](Out& l) { l.nocase = true; }); break;
+            // Text set off from the formatting around it: "<i>Lessard <nodecor>v.</nodecor> Schmidt</i>".
+            case 6:
+              inner.font_style = FontStyle::Normal, inner.font_weight = FontWeight::Normal;
+              inner.font_variant = FontVariant::Normal;
+              break;
+          }
+          root.kids.push_back(std::move(inner));
+          i = it->second.first + t.close.size();
+          continue;
+        }
+      }
+      // Quotation marks pair up into quoted parts; an apostrophe becomes a typographic one.
+      int kind = -1;
+      std::size_t open_len = 1;
+      if (s_[i] == '"' && opening(i, 1)) kind = 0;
+      else if (!keep_curly_ && s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
+      else if (s_[i] == '\'' && opening(i, 1) && !(i > 0 && letter(s_[i - 1]))) kind = 2;
+      else if (!keep_curly_ && s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
+      std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
+      if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
+        flush();
+        Out q;
+        q.quoted = true;
+        q.kids.push_back(read(i + open_len, close, depth + 1));
+        root.kids.push_back(std::move(q));
+        i = close + kMarks[kind].size();
+      } else if (s_[i] == '\'') {
+        cur += "\u2019";
+        ++i;
+      } else {
+        cur += s_[i++];
+      }
+    }
+    if (root.kids.empty()) return leaf(std::move(cur));
+    flush();
+    return root;
+  }
+
+ private:
+  struct Tag {
+    std::string_view open, close;
+    int kind;
+  };
+  static constexpr Tag kTags[] = {{"<i>", "</i>", 0},
+                                  {"<b>", "</b>", 1},
+                                  {"<sup>", "</sup>", 2},
+                                  {"<sub>", "</sub>", 3},
+                                  {"<sc>", "</sc>", 4},
+                                  {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
+                                  {"<span class=\"nocase\">", "</span>", 5},
+                                  {"<span class=\"nodecor\">", "</span>", 6}};
+  static constexpr std::string_view kMarks[] = {"\"", "\u201d", "'", "\u2019"};
+
+  static bool letter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
+
+  bool opening(std::size_t i, std::size_t len) const {
+    bool before = i == 0 || std::strchr(" ([{-/>", s_[i - 1]) != nullptr;
+    return before && i + len < s_.size() && s_[i + len] != ' ';
+  }
+
+  // Pairs every opening tag with its closing one, nested tags of a kind included, in one pass.
+  void pair_tags() {
+    if (s_.find('<') == std::string_view::npos) return;
+    std::map<std::string_view, std::vector<std::pair<std::size_t, int>>> open;  // by closing tag
+    for (std::size_t i = s_.find('<'); i != std::string_view::npos; i = s_.find('<', i + 1)) {
+      std::string_view rest = s_.substr(i);
+      bool done = false;
+      for (int k = 0; k < static_cast<int>(std::size(kTags)) && !done; ++k) {
+        if (rest.starts_with(kTags[k].open)) open[kTags[k].close].emplace_back(i, k), done = true;
+        else if (rest.starts_with(kTags[k].close)) {
+          auto& stack = open[kTags[k].close];
+          if (!stack.empty()) {
+            if (stack.back().second >= 0) close_of_[stack.back().first] = {i, stack.back().second};
+            stack.pop_back();
+          }
+          done = true;
+        }
+      }
+      // A span of another kind still takes its closing tag.
+      if (!done && rest.starts_with("<span")) open["</span>"].emplace_back(i, -1);
+    }
+  }
+
+  // The first closing mark of a kind at or after `from`; a closing single mark is one that no
+  // letter follows, and a straight mark after a space closes nothing. A straight double mark
+  // that opens another quotation comes first, the one before is left unpaired. The scans only
+  // move forward, so a value is read in linear time.
+  std::size_t next_close(int kind, std::size_t from) {
+    Cache& c = cache_[kind];
+    if (!c.valid || c.from > from || (c.pos != std::string_view::npos && c.pos < from)) {
+      std::string_view mark = kMarks[kind];
+      const bool single = kind >= 2, straight = kind == 0 || kind == 2;
+      std::size_t at = s_.find(mark, from);
+      bool opens = false;
+      for (; at != std::string_view::npos; at = s_.find(mark, at + 1)) {
+        if (single && at + mark.size() < s_.size() && letter(s_[at + mark.size()])) continue;
+        if (straight && at > 0 && s_[at - 1] == ' ') {
+          if (kind == 0 && opening(at, 1)) {
+            opens = true;
+            break;
+          }
+          continue;
+        }
+        break;
+      }
+      c = {true, opens, from, at};
+    }
+    return c.opens ? std::string_view::npos : c.pos;
+  }
+
+  struct Cache {
+    bool valid = false;
+    bool opens = false;  // the mark at `pos` opens a quotation rather than closing one
+    std::size_t from = 0, pos = 0;
+  };
+  std::string_view s_;
+  bool keep_curly_ = false;
+  std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
+  Cache cache_[4];
+};
+
+Out rich(std::string_view s, bool keep_curly) {
+  if (s.size() > kMaxMarkupValue || s.find_first_of("<\"'\xe2") == std::string_view::npos) return leaf(std::string(s));
+  MarkupReader reader(s, keep_curly);
+  return reader.read(0, s.size(), 0);
+}
+
+Out as_typed(std::string_view s) {
+  Out o = rich(s, true);
+  o.as_typed = true;
+  return o;
+}
+
+}  // namespace zarvo::csl::detail

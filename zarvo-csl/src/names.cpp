@@ -1,0 +1,376 @@
+// Names: a name's parts in the order and form of the style, lists of names with their delimiters
+// and "et al.", the names element with its labels and substitutes.
+
+#include "renderer.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/sortkey.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zarvo::csl::detail {
+
+Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order, int given_level) {
+  const XNode* family_part = nullptr;
+  const XNode* given_part = nullptr;
+  if (name_el)
+    for (const XNode& c : name_el->children)
+      if (c.name == "name-part") (c.get("name") == "family" ? family_part : given_part) = &c;
+  if (!nm.literal.empty() && nm.family.empty()) {
+    Out l = rich(nm.literal);
+    return family_part ? decorate(std::move(l), *family_part) : l;
+  }
+  std::string given = nm.given;
+  if (o.opts.count("initialize-with") && given_level < 2)
+    given = initialize(given, o.get("initialize-with"), o.get("initialize", "true") != "false",
+                       o.get("initialize-with-hyphen", "true") != "false");
+  auto fam = [&](std::string s) {
+    Out f = name_text(s);
+    return family_part ? decorate(std::move(f), *family_part) : f;
+  };
+  auto giv = [&](std::string s) {
+    Out g = name_text(s);
+    return given_part ? decorate(std::move(g), *given_part) : g;
+  };
+  auto cat = [](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
+    std::string s;
+    for (std::string_view p : parts) {
+      if (p.empty()) continue;
+      if (!s.empty() && !s.ends_with('\'') && !s.ends_with("\u2019") && !s.ends_with('-')) s += sep;
+      s += p;
+    }
+    return s;
+  };
+  if (nm.family.empty() && nm.non_dropping_particle.empty()) {
+    // A person known by one name ("Prince") shows it in every form.
+    std::string one = cat({nm.given.empty() ? given : nm.given, nm.suffix});
+    return giv(one);
+  }
+  std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
+  if (given_level > 0 && form == "short") form = "long";
+  if (form == "short") {
+    // A sort key of a demoted particle puts the family name first, as the long form's does.
+    if (sort_key && !nm.non_dropping_particle.empty() && o.get("demote-non-dropping-particle", "display-and-sort") != "never")
+      return fam(cat({nm.family, nm.non_dropping_particle}, o.get("sort-separator", ", ")));
+    return fam(cat({nm.non_dropping_particle, nm.family}));
+  }
+  bool cjk = false;
+  for (unsigned char c : nm.family)
+    if (c >= 0xE3) cjk = true;
+  if (cjk || nm.static_ordering) {
+    Out out;
+    out.kids.push_back(fam(nm.family));
+    out.kids.push_back(giv(cjk ? nm.given : given));  // CJK given names are never initialized
+    if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
+    return out;
+  }
+  // Each piece of a name takes the formatting of its part (particles that of the part they
+  // stand with); the part's affixes go around all of its pieces.
+  auto split_part = [](const XNode* part, bool affixes) {
+    XNode x;
+    if (!part) return x;
+    x.name = part->name;
+    for (const auto& [k, v] : part->attrs)
+      if ((k == "prefix" || k == "suffix") == affixes) x.attrs.emplace_back(k, v);
+    return x;
+  };
+  const XNode fam_fmt = split_part(family_part, false), fam_aff = split_part(family_part, true);
+  const XNode giv_fmt = split_part(given_part, false), giv_aff = split_part(given_part, true);
+  auto piece = [&](const XNode* fmt, const std::string& text) {
+    Out l = name_text(text);
+    return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
+  };
+  // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.
+  auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
+    Out g;
+    std::string last;
+    for (auto& [fmt, text] : pieces) {
+      if (text.empty()) continue;
+      if (!last.empty() && !last.ends_with('\'') && !last.ends_with("\u2019") && !last.ends_with('-')) g.kids.push_back(leaf(" "));
+      last = text;
+      g.kids.push_back(piece(fmt, text));
+    }
+    if (g.kids.empty()) return g;
+    return aff.attrs.empty() ? g : decorate(std::move(g), aff);
+  };
+  Out out;
+  if (sort_order) {
+    std::string_view sep = o.get("sort-separator", ", ");
+    std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
+    bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
+    out.kids.push_back(group(fam_aff, {{&fam_fmt, demoted ? std::string() : nm.non_dropping_particle}, {&fam_fmt, nm.family}}));
+    Out g = group(giv_aff, {{&giv_fmt, given}, {&giv_fmt, nm.dropping_particle},
+                            {&giv_fmt, demoted ? nm.non_dropping_particle : std::string()}});
+    if (!empty(g)) {
+      out.kids.push_back(leaf(std::string(sep)));
+      out.kids.push_back(std::move(g));
+    }
+    if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep) + nm.suffix));
+  } else {
+    Out g = group(giv_aff, {{&giv_fmt, given}});
+    if (!empty(g)) {
+      out.kids.push_back(std::move(g));
+      out.kids.push_back(leaf(" "));
+    }
+    Out f = group(fam_aff, {{&giv_fmt, nm.dropping_particle}, {&fam_fmt, nm.non_dropping_particle}, {&fam_fmt, nm.family}});
+    if (!nm.suffix.empty()) {
+      // The suffix stands inside the family part's affixes.
+      Out& inner = fam_aff.get("prefix").empty() && fam_aff.get("suffix").empty() ? f : f.kids[fam_aff.get("prefix").empty() ? 0 : 1];
+      if (nm.comma_suffix) inner.kids.push_back(leaf(","));
+      inner.kids.push_back(leaf(" "));
+      inner.kids.push_back(leaf(nm.suffix));
+    }
+    out.kids.push_back(std::move(f));
+  }
+  return out;
+}
+
+void Renderer::repeated_names_from(const std::vector<Name>& list) {
+  if (repeated->rule == "complete-all") return;
+  const std::vector<Name>& before = repeated->previous_list;
+  std::size_t same = 0;
+  while (same < list.size() && same < before.size() && name_key(list[same]) == name_key(before[same])) ++same;
+  if (repeated->rule == "complete-each") same = same == list.size() && list.size() == before.size() ? same : 0;
+  else if (repeated->rule == "partial-first") same = std::min<std::size_t>(same, 1);
+  if (same) name_substitute = repeated->substitute, name_substitute_count = same;
+}
+
+Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o, const XNode* name_el,
+                               const XNode* et_al_el, bool count_only, std::size_t* count) {
+  std::size_t n = names.size();
+  long min = to_long(o.get("et-al-min", "0"));
+  long first = to_long(o.get("et-al-use-first", "0"));
+  if (cite.ci && cite.position != "first" && cite.position.size()) {
+    if (o.opts.count("et-al-subsequent-min")) min = to_long(o.get("et-al-subsequent-min"));
+    if (o.opts.count("et-al-subsequent-use-first")) first = to_long(o.get("et-al-subsequent-use-first"));
+  }
+  if (cite.add_names && !sort_key) first += cite.add_names;
+  bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
+  std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
+  bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;
+  if (count) *count = shown;
+  if (count_only) return {};
+  std::string_view delimiter = o.get("name-delimiter", o.get("delimiter", ", "));
+  std::string_view sort_mode = o.get("name-as-sort-order");
+  std::string and_text;
+  if (o.get("and") == "text") and_text = loc.text("and");
+  else if (o.get("and") == "symbol") and_text = "&";
+  std::vector<Out> parts;
+  auto level = [&](const Name& nm) {
+    if (!cite.given_levels || sort_key) return 0;
+    auto it = cite.given_levels->find(name_key(nm));
+    return it == cite.given_levels->end() ? 0 : it->second;
+  };
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (substituting && i < name_substitute_count) parts.push_back(leaf(*name_substitute));
+    else parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
+  }
+  auto inverted = [&](std::size_t i) { return sort_mode == "all" || (sort_mode == "first" && i == 0); };
+  auto precedes = [&](std::string_view rule, std::size_t count_before) {
+    if (rule == "always") return true;
+    if (rule == "never") return false;
+    if (rule == "after-inverted-name") return inverted(count_before - 1);
+    return count_before > 1;  // contextual
+  };
+  Out out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0 && sort_key) {
+      // Sort keys compare name by name: "Doe and Roe" comes before "Doe, Poe, and Roe".
+      out.kids.push_back(leaf(std::string(kNameSortSeparator)));
+    } else if (i > 0) {
+      bool last = i + 1 == parts.size() && !etal;
+      if (last && !and_text.empty()) {
+        if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
+        else if (!unspaced_edge(and_text, true)) out.kids.push_back(leaf(" "));
+        out.kids.push_back(leaf(unspaced_edge(and_text, false) ? and_text : and_text + " "));
+      } else {
+        out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
+      }
+    }
+    out.kids.push_back(std::move(parts[i]));
+  }
+  if (use_last) {
+    out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
+    out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back())));
+  } else if (etal && !sort_key) {
+    std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
+    Out t = leaf(loc.text(term));
+    if (!empty(t)) {
+      if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
+      else if (!unspaced_edge(plain(t), true)) out.kids.push_back(leaf(" "));
+      out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
+    }
+  }
+  return out;
+}
+
+Out Renderer::render_names(const XNode& n, const XNode* outer) {
+  const XNode* name_el = n.child("name");
+  const XNode* et_al_el = n.child("et-al");
+  const XNode* label_el = n.child("label");
+  const XNode* substitute = n.child("substitute");
+  if (outer) {  // a names element inside substitute takes what it lacks from the outer one
+    if (!name_el) name_el = outer->child("name");
+    if (!et_al_el) et_al_el = outer->child("et-al");
+    if (!label_el) label_el = outer->child("label");
+  }
+  Inherit o = base;
+  if (name_el) {
+    for (const auto& [k, v] : name_el->attrs) {
+      if (k == "delimiter") o.opts["name-delimiter"] = v;
+      else if (k == "form") o.opts["name-form"] = v;
+      else o.opts[k] = v;
+    }
+  }
+  if (sort_key) {  // a sort key's name counts win over the style's, and it holds no label
+    label_el = nullptr;
+    o.opts["name-as-sort-order"] = "all";
+    if (auto v = sort_key->attr("names-min")) o.opts["et-al-min"] = *v;
+    if (auto v = sort_key->attr("names-use-first")) o.opts["et-al-use-first"] = *v;
+    if (auto v = sort_key->attr("names-use-last")) o.opts["et-al-use-last"] = *v;
+  }
+  if (short_names) {
+    o.opts["name-form"] = "short";
+    o.opts.erase("name-as-sort-order");
+    label_el = nullptr;
+  }
+  bool count_only = name_el && name_el->get("form") == "count";
+  std::string_view vars = n.get("variable");
+  std::vector<Out> parts;
+  std::size_t total = 0;
+  bool any = false;
+  bool outermost = substitute_depth == 0;
+  bool suppress = outermost && author_suppressed && !first_names_done;
+  // The first names element to show something stands for the work's authors: its output is
+  // kept for the forms and then shown or suppressed, and in the bibliography it gives way to
+  // the substitute when it repeats the previous entry's.
+  auto first_done = [&](Out result) {
+    if (!outermost || first_names_done) return result;
+    first_names_done = true;
+    if (repeated) {
+      repeated->text = plain(result);
+      if (first_list) repeated->list = *first_list;
+      // Names repeat when they name the same persons, however they are shown ("Doe" and
+      // "Doe, trans."), or read the same; what stands in for names (a title) repeats when it
+      // reads the same, and is replaced whole under any rule.
+      const bool by_names = !repeated->list.empty() && !repeated->previous_list.empty() &&
+                            same_names(repeated->list, repeated->previous_list);
+      const bool same = by_names || (!repeated->text.empty() && repeated->text == repeated->previous_text);
+      bool whole = repeated->rule == "complete-all" || repeated->list.empty();
+      if (whole && same)
+        return repeated->substitute->empty() ? Out{} : decorate(leaf(*repeated->substitute), n);
+    }
+    if (author_capture) *author_capture = result;
+    if (suppress) return Out{};
+    return result;
+  };
+  std::string_view s = vars;
+  std::vector<std::string> used;
+  std::vector<std::string> var_list;
+  while (!s.empty()) {
+    std::size_t sp = s.find(' ');
+    std::string var(s.substr(0, sp));
+    s = sp == std::string_view::npos ? std::string_view() : s.substr(sp + 1);
+    if (!var.empty()) var_list.push_back(std::move(var));
+  }
+  // An editor who is also the translator shows once, under the combined term.
+  auto ed = cite.item->names.find("editor");
+  auto tr = cite.item->names.find("translator");
+  bool combined = ed != cite.item->names.end() && tr != cite.item->names.end() && !ed->second.empty() &&
+                  same_names(ed->second, tr->second) && !suppressed.count("editor") && !suppressed.count("translator") &&
+                  std::count(var_list.begin(), var_list.end(), "editor") && std::count(var_list.begin(), var_list.end(), "translator");
+  if (combined) {
+    std::erase(var_list, std::string("translator"));
+    std::replace(var_list.begin(), var_list.end(), std::string("editor"), std::string("editortranslator"));
+  }
+  for (const std::string& var : var_list) {
+    if (suppressed.count(var)) continue;
+    auto it = cite.item->names.find(var == "editortranslator" && combined ? std::string_view("editor") : std::string_view(var));
+    if (it == cite.item->names.end() || it->second.empty()) continue;
+    any = true;
+    used.push_back(var);
+    // What a substitute shows is used up at once: the same names later in it stay away.
+    if (substitute_depth > 0) use_up(var == "editortranslator" ? std::string("editor") : var);
+    else shown_before.insert(var == "editortranslator" ? std::string("editor") : var);
+    std::size_t cnt = 0;
+    if (!first_names_done && !first_list) {
+      first_list = &it->second;
+      if (repeated) repeated_names_from(*first_list);
+    }
+    substituting = name_substitute && !first_names_done && parts.empty();
+    Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
+    substituting = false;
+    total += cnt;
+    if (count_only) continue;
+    if (name_el) list = decorate(std::move(list), *name_el);
+    if (label_el) {
+      std::string_view rule = label_el->get("plural", "contextual");
+      bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
+      Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
+      bool before = false;
+      for (const XNode& c : n.children) {
+        if (&c == label_el) { before = true; break; }
+        if (c.name == "name") break;
+      }
+      Out both;
+      if (before) both.kids.push_back(std::move(label)), both.kids.push_back(std::move(list));
+      else both.kids.push_back(std::move(list)), both.kids.push_back(std::move(label));
+      list = std::move(both);
+    }
+    parts.push_back(std::move(list));
+  }
+  if (any) {
+    note_call(true);
+    if (count_only) return first_done(decorate(leaf(std::to_string(total)), n));
+    return first_done(decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n));
+  }
+  if (substitute) {
+    for (const XNode& c : substitute->children) {
+      Calls saved = calls;
+      calls = {};
+      ++substitute_depth;
+      std::vector<std::string> shown;
+      std::vector<std::string>* outer_shown = std::exchange(substitute_shown, &shown);
+      Out o2 = c.name == "names" ? render_names(c, &n) : render(c);
+      substitute_shown = outer_shown;
+      --substitute_depth;
+      Calls mine = calls;
+      calls = saved;
+      // A term stands in by itself, even one the locale leaves empty: the substitution ends there.
+      if (empty(o2) && c.name == "text" && c.attr("term")) {
+        note_call(true);
+        return {};
+      }
+      if (!empty(o2)) {
+        note_call(true);
+        // The variables the substitute showed are now used up for this cite; those it only
+        // tested, or that stand in branches not taken, stay available.
+        for (std::string& var : shown) {
+          if (outer_shown) outer_shown->push_back(var);
+          use_up(std::move(var));
+        }
+        return first_done(decorate(std::move(o2), n));
+      }
+      calls.called |= mine.called;
+    }
+  }
+  note_call(false);
+  return {};
+}
+
+}  // namespace zarvo::csl::detail
