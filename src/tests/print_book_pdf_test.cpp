@@ -23,6 +23,7 @@
 #include "commands/pdf/pdf_inspect.h"
 #include "print/book_markup.h"
 #include "print/kdp_rules.h"
+#include "print/page_estimate.h"
 #include "print/payload.h"
 #include "test_support.h"
 #include "zarvo/driver/compile.h"
@@ -345,6 +346,53 @@ TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
   ASSERT_FALSE(crowded);
   EXPECT_EQ(crowded.error(), "The book has too many chapters to print: 10001 (at most 10000).");
   EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "wall.pdf") || fs::exists(dir / "many.pdf"));
+}
+
+// The first layout of a printed book takes the margin of the page count it is expected to
+// typeset to: that count follows the typeset one for prose on small and large trims, with long
+// and short paragraphs, whichever side the chapters start on.
+TEST(PrintExport, ExpectedPagesFollowTheTypesetCount) {
+  std::vector<PdfChapter> chapters;
+  for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
+    PdfChapter page;
+    page.title = id;
+    page.type = "front";
+    page.template_id = id;
+    chapters.push_back(page);
+  }
+  // Entities and inline tags, as the editor writes them, take no more room than their letters.
+  const std::string sentence =
+      "The fog lay thick over the <em>harbour</em> &mdash; the gulls were &ldquo;quiet,&rdquo; as her father said. ";
+  const std::pair<int, int> shapes[] = {{30, 4}, {90, 1}, {12, 9}, {45, 3}, {60, 2}};  // paragraphs, sentences each
+  for (const auto& [paragraphs, sentences] : shapes) {
+    PdfChapter chapter;
+    chapter.title = "Harbour";
+    chapter.type = "body";
+    for (int p = 0; p < paragraphs; ++p) {
+      chapter.content += "<p>";
+      for (int k = 0; k < sentences; ++k) chapter.content += sentence;
+      chapter.content += "</p>";
+    }
+    chapters.push_back(chapter);
+  }
+  PdfMetadata metadata;
+  metadata.title = "The Long Road";
+  metadata.author = "Ann Lee";
+  const PdfTheme theme = *read_pdf_theme(R"({"runningHeader": true})");
+  for (const char* trim_id : {"5x8", "6x9", "8.5x11"}) {
+    for (std::string_view start : {"recto", "any"}) {
+      SCOPED_TRACE(std::string(trim_id) + " " + std::string(start));
+      const TrimEntry trim = *find_trim(trim_id);
+      const BookMarkupRequest request{chapters, metadata, theme, trim, start, 0.75, "kdp-paperback", FrontMatter::Include};
+      const GeneratedBook book = generate_book_markup(request, project_image_helpers());
+      auto document = compile_book(book);
+      ASSERT_TRUE(document);
+      const double typeset = static_cast<double>(zarvo::document_frames(document->paged).size());
+      const double expected = expected_typeset_pages(chapters, FrontMatter::Include, body_text_block(trim, theme, 0.75),
+                                                     start == "recto");
+      EXPECT_NEAR(expected, typeset, std::max(2.0, typeset * 0.06)) << "typeset " << typeset;
+    }
+  }
 }
 
 // A picture book has few words and many pages: KDP judges the typeset pages, not the words.

@@ -26,6 +26,7 @@
 #include "print/markup_text.h"
 #include "print/page_estimate.h"
 #include "print/payload.h"
+#include "print/theme_check.h"
 #include "zarvo/driver/memory_world.h"  // the size bound of a source file
 
 namespace folivra {
@@ -147,6 +148,23 @@ std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32
   SourceFiles files = book_source_files(book);
   if (auto refused = oversized_chapter(files, book, g.chapters)) return std::unexpected(std::move(*refused));
   return Typesetting{std::move(files), std::move(book.images), std::move(book.warnings)};
+}
+
+// The page count the book is expected to typeset to, with the inside margin its pages would get
+// for that count.
+std::uint32_t expected_pages(const Generation& g, std::string_view target) {
+  const PdfTheme theme = check_pdf_theme(g.theme).theme;
+  const bool one_side = g.request.chapter_start == "recto" || g.request.chapter_start == "verso";
+  const auto pages_with = [&](double inside) {
+    return expected_typeset_pages(g.chapters, g.front_matter, body_text_block(g.trim, theme, inside), one_side);
+  };
+  const double narrowest = page_inside_margin(0, target);
+  std::uint32_t pages = pages_with(narrowest);
+  // A count whose band widens the margin narrows the text, which takes more pages.
+  if (auto band = inside_margin_for_page_count(clamp_for_margin_lookup(pages))) {
+    if (const double inside = page_inside_margin(*band, target); inside != narrowest) pages = pages_with(inside);
+  }
+  return pages;
 }
 
 // Compiles a generated document; `write_pages` as for compile_sources_to_pdf.
@@ -281,13 +299,15 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   const Inks inks = inks_of(*colour);
   const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
   // The estimate only guesses the page count from the words: for KDP the typeset count decides
-  // the page-count band and the inside margin. A book whose margin band differs from the guess
-  // is typeset once more with the right gutter, and the first layout is not written.
+  // the page-count band and the inside margin. The first layout takes the margin of the count
+  // the book is expected to typeset to; a book whose margin band differs from that guess is
+  // typeset once more with the right gutter, and the first layout is not written.
   // The page count comes from the layout itself: the PDF holds one page for each laid-out page,
   // so it need not be read back.
   // Bands whose pages get the same margin give the same document: only a margin that differs
   // asks for the book to be typeset again.
-  const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
+  const std::uint32_t first_guess = kdp ? expected_pages(generation, target) : estimate;
+  const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(first_guess));
   const auto margin_holds = [&](std::uint32_t pages) {
     const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
     return !(guessed && actual && page_inside_margin(*guessed, target) != page_inside_margin(*actual, target));
@@ -296,7 +316,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   std::string digest;
   std::expected<CompiledPdf, std::string> compiled = std::unexpected(std::string());
   if (kdp) {
-    auto prepared = prepare(generation, estimate);
+    auto prepared = prepare(generation, first_guess);
     if (!prepared) return std::unexpected(prepared.error());
     digest = RetypesetPages::digest(*prepared);
     pages_known = retypeset_pages().find(digest);
