@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "work_ahead_switches.h"
 #include "epub_novel.h"
 #include "lib/dispatcher.h"
 #include "context.h"  // the PDF writer's process-wide tables
@@ -163,6 +164,7 @@ std::string tex_book(int body_chapters) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  work_ahead_switches::apply();
   int body_chapters = 43;
   if (argc >= 3 && std::strcmp(argv[1], "--chapters") == 0) {
     body_chapters = std::atoi(argv[2]);
