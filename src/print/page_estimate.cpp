@@ -66,40 +66,57 @@ std::uint64_t count_words(std::string_view html) {
 constexpr double kCharEm = 0.43;
 
 // The characters of the HTML's text with tags taken out, an entity counting as one character
-// and a run of white space as one.
+// and a run of white space as one. Letters and spaces, most of a book, are counted by a table;
+// a tag, an entity or a byte of a longer sequence is looked at closely.
 constexpr std::size_t kLongestEntity = 32;
+constexpr std::array<std::uint8_t, 256> kCharacterKinds = [] {
+  std::array<std::uint8_t, 256> kinds = kByteKinds;
+  kinds['&'] = kOtherByte;
+  kinds['>'] = kWordByte;
+  return kinds;
+}();
+
+bool entity_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (!(c == '#' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
 std::uint64_t count_characters(std::string_view html) {
   std::uint64_t characters = 0;
   bool space = true;
-  for (std::size_t at = 0; at < html.size(); ++at) {
+  const std::size_t n = html.size();
+  for (std::size_t at = 0; at < n; ++at) {
     const auto b = static_cast<unsigned char>(html[at]);
+    const std::uint8_t kind = kCharacterKinds[b];
+    if (kind != kOtherByte) {
+      const bool white = kind == kSpaceByte;
+      characters += static_cast<std::uint64_t>(!(white && space));
+      space = white;
+      continue;
+    }
     if (b == '<') {
       const std::size_t close = html.find('>', at);
       if (close == std::string_view::npos) break;
       at = close;
       continue;
     }
-    if ((b & 0xC0) == 0x80) continue;  // within a longer sequence
     if (b == '&') {
-      // An entity is one character.
-      const std::size_t semicolon = html.find(';', at);
-      if (semicolon != std::string_view::npos && semicolon - at <= kLongestEntity) {
-        const std::string_view name = html.substr(at + 1, semicolon - at - 1);
-        if (!name.empty() && name.find_first_not_of("#0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
-                                 std::string_view::npos) {
-          at = semicolon;
-          ++characters;
-          space = false;
-          continue;
-        }
-      }
+      // An entity is one character; the search for its end looks no further than the longest.
+      const std::size_t semicolon = html.substr(at, kLongestEntity + 1).find(';');
+      if (semicolon != std::string_view::npos && entity_name(html.substr(at + 1, semicolon - 1))) at += semicolon;
+      ++characters;
+      space = false;
+      continue;
     }
-    const bool white = kByteKinds[b] == kSpaceByte;
-    characters += static_cast<std::uint64_t>(!(white && space));
-    space = white;
+    if ((b & 0xC0) == 0x80) continue;  // within a longer sequence
+    ++characters;
+    space = false;
   }
   return characters;
 }
+
 // A chapter's opening: the sink above its heading (in points) and the heading's own lines.
 constexpr double kOpeningSinkPt = 1.8 * 72;
 constexpr double kHeadingLines = 3;

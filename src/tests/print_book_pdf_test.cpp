@@ -395,6 +395,39 @@ TEST(PrintExport, ExpectedPagesFollowTheTypesetCount) {
   }
 }
 
+// A book exported again as it was gives the same file and the same warnings, on every target;
+// once a word of it changed, the file follows the change, and back again.
+TEST(PrintExport, ExportingAgainGivesTheSameBookAndFollowsAChange) {
+  test::TempDir dir;
+  const auto chapters = [](const std::string& word) {
+    std::string list = "[";
+    for (int k = 0; k < 16; ++k)
+      list += std::string(k ? "," : "") + R"({"title":"Page )" + std::to_string(k) + R"(","type":"body","content":"<p>)" +
+              (k == 3 ? word : std::string("Look")) + R"(!</p>"})";
+    return list + "]";
+  };
+  const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
+  for (const char* target : {"digital-pdf", "kdp-paperback"}) {
+    SCOPED_TRACE(target);
+    std::vector<std::string> files, warnings;
+    for (const char* word : {"Look", "Look", "Listen", "Look"}) {
+      const fs::path path = dir / (std::to_string(files.size()) + ".pdf");
+      auto said = export_print_pdf(request_for(path, chapters(word), theme, target));
+      ASSERT_TRUE(said) << said.error();
+      std::string joined;
+      for (const std::string& w : *said) joined += w + "\n";
+      warnings.push_back(joined);
+      files.push_back(test::read_file(path));
+    }
+    EXPECT_NE(warnings[0].find("unknown font family: nowhere sans"), std::string::npos);
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(warnings[1], warnings[0]);
+    EXPECT_NE(files[2], files[0]);
+    EXPECT_EQ(files[3], files[0]);
+    EXPECT_EQ(warnings[3], warnings[0]);
+  }
+}
+
 // A picture book has few words and many pages: KDP judges the typeset pages, not the words.
 TEST(PrintExport, FewWordsOnManyPagesPassKdp) {
   test::TempDir dir;

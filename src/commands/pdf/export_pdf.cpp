@@ -1,5 +1,6 @@
 // The export_pdf command: payload in, print-interior PDF out, through a temporary sibling file.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -167,20 +168,83 @@ std::uint32_t expected_pages(const Generation& g, std::string_view target) {
   return pages;
 }
 
-// Compiles a generated document; `write_pages` as for compile_sources_to_pdf.
-std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t,
+// What a compilation of the generated document depends on, as one digest: its source files,
+// its pictures and the day, which a document may print (the fonts are built in).
+std::string typesetting_digest(const Typesetting& t) {
+  std::string all;
+  for (const auto& [path, text] : t.files) all += sha256_hex(path) + sha256_hex(text);
+  for (const auto& [path, bytes] : t.images)
+    all += sha256_hex(path) + sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const auto day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  all += std::to_string(day.time_since_epoch().count());
+  return sha256_hex(all);
+}
+
+// The last book compiled and written, by its digest: exporting the same book again (the author
+// exports once more, or to another place) writes the same bytes with the same warnings without
+// compiling it again, since the same sources, pictures and day compile alike. A large PDF is
+// not kept.
+class LastCompiled {
+ public:
+  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+  std::optional<CompiledPdf> find(const std::string& digest) const {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->digest == digest) return last_->compiled;
+    return std::nullopt;
+  }
+  void remember(const std::string& digest, const CompiledPdf& compiled) {
+    const std::lock_guard lock(mutex_);
+    last_.reset();
+    if (compiled.bytes.empty() || compiled.bytes.size() > kMaxBytes) return;
+    last_.emplace(Entry{digest, compiled, std::nullopt});
+  }
+  // What reading these bytes back said, when they are the kept book's and were read.
+  std::optional<std::vector<std::string>> inspection(const std::string& bytes) const {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->compiled.bytes == bytes) return last_->inspection;
+    return std::nullopt;
+  }
+  void remember_inspection(const std::string& bytes, const std::vector<std::string>& warnings) {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->compiled.bytes == bytes) last_->inspection = warnings;
+  }
+
+ private:
+  struct Entry {
+    std::string digest;
+    CompiledPdf compiled;
+    std::optional<std::vector<std::string>> inspection;
+  };
+  mutable std::mutex mutex_;
+  std::optional<Entry> last_;
+};
+
+LastCompiled& last_compiled() {
+  static LastCompiled last;
+  return last;
+}
+
+// Compiles a generated document whose digest is `digest`; `write_pages` as for
+// compile_sources_to_pdf.
+std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, const std::string& digest,
                                                             const std::function<bool(std::uint32_t)>& write_pages = {}) {
-  auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages);
-  if (!compiled) return std::unexpected(compiled.error());
-  compiled->warnings.insert(compiled->warnings.begin(), t.warnings.begin(), t.warnings.end());
-  return compiled;
+  std::optional<CompiledPdf> kept = last_compiled().find(digest);
+  if (!kept) {
+    auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages);
+    if (!compiled) return std::unexpected(compiled.error());
+    last_compiled().remember(digest, *compiled);
+    kept = std::move(*compiled);
+  }
+  kept->warnings.insert(kept->warnings.begin(), t.warnings.begin(), t.warnings.end());
+  return std::move(*kept);
 }
 
 // Generates the document with the inside margin of `pages` and compiles it.
 std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages) {
   auto prepared = prepare(g, pages);
   if (!prepared) return std::unexpected(prepared.error());
-  return compile_typesetting(std::move(*prepared));
+  const std::string digest = typesetting_digest(*prepared);
+  return compile_typesetting(std::move(*prepared), digest);
 }
 
 // The page count of the last document whose typeset count asked for another inside margin,
@@ -188,13 +252,6 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
 // the margin its pages asked for, which the same sources give again.
 class RetypesetPages {
  public:
-  static std::string digest(const Typesetting& t) {
-    std::string all;
-    for (const auto& [path, text] : t.files) all += sha256_hex(path) + sha256_hex(text);
-    for (const auto& [path, bytes] : t.images)
-      all += sha256_hex(path) + sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return sha256_hex(all);
-  }
   std::optional<std::uint32_t> find(const std::string& digest) const {
     const std::lock_guard lock(mutex_);
     if (last_ && last_->first == digest) return last_->second;
@@ -318,15 +375,16 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   if (kdp) {
     auto prepared = prepare(generation, first_guess);
     if (!prepared) return std::unexpected(prepared.error());
-    digest = RetypesetPages::digest(*prepared);
+    digest = typesetting_digest(*prepared);
     pages_known = retypeset_pages().find(digest);
-    if (!pages_known) compiled = compile_typesetting(std::move(*prepared), margin_holds);
+    if (!pages_known) compiled = compile_typesetting(std::move(*prepared), digest, margin_holds);
   } else {
     compiled = typeset(generation, estimate);
   }
   if (!pages_known && !compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
   std::future<std::vector<std::string>> inspection;
+  bool inspected = false;  // read back here rather than known
   if (kdp) {
     std::optional<std::uint32_t> pages = pages_known ? pages_known : compiled->pages;
     if (!margin_holds(*pages)) {
@@ -342,8 +400,16 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
       if (auto range = check_page_count_range(letter, *colour, *pages); !range) return std::unexpected(range.error());
     if (auto cap = check_compiled_page_cap(pages, letter, *colour, request.trim_size); !cap) return std::unexpected(cap.error());
     warnings = std::move(compiled->warnings);
-    // The file is read back while it is written: both only read the bytes.
-    inspection = inspect_beside(compiled->bytes);
+    // The file is read back while it is written: both only read the bytes. The same bytes
+    // read back say the same.
+    if (auto known = last_compiled().inspection(compiled->bytes)) {
+      std::promise<std::vector<std::string>> done;
+      done.set_value(std::move(*known));
+      inspection = done.get_future();
+    } else {
+      inspection = inspect_beside(compiled->bytes);
+      inspected = true;
+    }
   } else {
     warnings = std::move(compiled->warnings);
   }
@@ -353,8 +419,11 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     compiled->bytes = std::move(*converted);
   }
   if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
-  if (inspection.valid())
-    for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
+  if (inspection.valid()) {
+    std::vector<std::string> read_back = inspection.get();
+    if (inspected) last_compiled().remember_inspection(compiled->bytes, read_back);
+    for (std::string& w : read_back) warnings.push_back(std::move(w));
+  }
   // The PDF/X conversion keeps every page, so the laid-out count is the file's.
   return PdfExportResult{std::move(warnings), compiled->pages};
 }
