@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "work_ahead_switches.h"
+#include "commands/export.h"
 #include "epub_novel.h"
 #include "lib/dispatcher.h"
 #include "context.h"  // the PDF writer's process-wide tables
@@ -97,6 +98,7 @@ void print_export_cold(benchmark::State& state) {
     zarvo::forget_paragraphs_laid_out_ahead();
     zarvo::pdf::clear_stream_cache();
     zarvo::pdf::clear_subset_cache();
+    forget_last_print_export();
     state.ResumeTiming();
     if (!run(state, args)) break;
   }

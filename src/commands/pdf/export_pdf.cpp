@@ -204,6 +204,10 @@ class LastCompiled {
     if (last_ && last_->compiled.bytes == bytes) return last_->inspection;
     return std::nullopt;
   }
+  void forget() {
+    const std::lock_guard lock(mutex_);
+    last_.reset();
+  }
   void remember_inspection(const std::string& bytes, const std::vector<std::string>& warnings) {
     const std::lock_guard lock(mutex_);
     if (last_ && last_->compiled.bytes == bytes) last_->inspection = warnings;
@@ -260,6 +264,10 @@ class RetypesetPages {
   void remember(std::string digest, std::uint32_t pages) {
     const std::lock_guard lock(mutex_);
     last_.emplace(std::move(digest), pages);
+  }
+  void forget() {
+    const std::lock_guard lock(mutex_);
+    last_.reset();
   }
 
  private:
@@ -426,6 +434,11 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   }
   // The PDF/X conversion keeps every page, so the laid-out count is the file's.
   return PdfExportResult{std::move(warnings), compiled->pages};
+}
+
+void forget_last_print_export() {
+  last_compiled().forget();
+  retypeset_pages().forget();
 }
 
 std::expected<std::vector<std::string>, std::string> export_print_pdf(PdfExportRequest request) {
