@@ -2,6 +2,8 @@
 
 #include "zarvo/utils/counted_heap.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -143,9 +145,7 @@ bool memory_counting_active() noexcept { return true; }
 
 // The replaceable global allocation functions, every form of them: a form left to the standard
 // library (or to a malloc that brings its own, as mimalloc does) would allocate past the count.
-// Every block starts with a header of its own, which carries the account it was counted on and
-// what it was counted as (its size and the header's), so that freeing it asks malloc nothing;
-// malloc's own rounding is not counted.
+// Blocks are counted by their usable size, whichever form frees them.
 
 namespace zarvo {
 namespace {
@@ -154,40 +154,20 @@ namespace {
 // costs one atomic operation per batch rather than one per block.
 constexpr std::int64_t kStep = kAccountBatch;
 
-// Before each block: its account's tag, then the bytes counted for it (the low 56 bits) and the
-// base two logarithm of the distance from malloc's block to the caller's (the high 8).
-struct BlockHeader {
-  std::uint64_t tag;
-  std::uint64_t counted_and_shift;
-};
-constexpr std::size_t kPlain = alignof(std::max_align_t);
-static_assert(sizeof(BlockHeader) == kPlain, "the header keeps the caller's block aligned as malloc's");
-constexpr unsigned kPlainShift = 4;
-static_assert(std::size_t{1} << kPlainShift == kPlain);
-constexpr unsigned kShiftAt = 56;
-constexpr std::uint64_t kCountedMask = (std::uint64_t{1} << kShiftAt) - 1;
-
-BlockHeader* header_of(void* block) noexcept { return static_cast<BlockHeader*>(block) - 1; }
-
-unsigned shift_of(std::size_t align) noexcept {
-  unsigned shift = kPlainShift;
-  while ((std::size_t{1} << shift) < align) ++shift;
-  return shift;
-}
-
-// malloc's block for one of `size` bytes aligned to `align`, with room for the header before it;
-// the caller's block starts `1 << shift` bytes in.
-void* base_block(std::size_t size, unsigned shift) noexcept {
-  if (shift == kPlainShift) return std::malloc(size + kPlain);
+void* aligned_block(std::size_t size, std::size_t align) noexcept {
+  if (align <= alignof(std::max_align_t)) return std::malloc(size);
   void* block = nullptr;
-  const std::size_t align = std::size_t{1} << shift;
-  return posix_memalign(&block, align, size + align) == 0 ? block : nullptr;
+  return posix_memalign(&block, align, size) == 0 ? block : nullptr;
 }
 
-void* caller_block(void* base, std::uint64_t tag, std::uint64_t counted, unsigned shift) noexcept {
-  void* block = static_cast<char*>(base) + (std::size_t{1} << shift);
-  *header_of(block) = BlockHeader{tag, counted | (std::uint64_t{shift} << kShiftAt)};
-  return block;
+// A block's tag sits in its last bytes (of its usable size, which malloc knows again when the
+// block is freed); most blocks have that room anyway, malloc rounding up as it does.
+constexpr std::size_t kTagBytes = sizeof(std::uint64_t);
+
+std::uint64_t tag_in(void* block, std::size_t usable) noexcept {
+  std::uint64_t tag = 0;
+  std::memcpy(&tag, static_cast<char*>(block) + usable - kTagBytes, kTagBytes);
+  return tag;
 }
 
 // Takes `bytes` back from the account of `tag`, if it is still open.
@@ -204,10 +184,7 @@ void credit(std::uint64_t tag, std::int64_t bytes) noexcept {
 // the system has no memory.
 void* counted_new(std::size_t size, std::size_t align) {
   ThreadCount& t = t_count;
-  const unsigned shift = shift_of(align);
-  const std::size_t extra = std::size_t{1} << shift;
-  if (size > std::min<std::size_t>(std::numeric_limits<std::size_t>::max(), kCountedMask) - extra) throw std::bad_alloc();
-  const std::uint64_t counted = size + extra;
+  if (size > std::numeric_limits<std::size_t>::max() - kTagBytes) throw std::bad_alloc();
   if (t.account && size >= static_cast<std::size_t>(kStep)) {
     // A large block is weighed before it is taken.
     flush(t);
@@ -217,17 +194,19 @@ void* counted_new(std::size_t size, std::size_t align) {
     }
   }
   while (true) {
-    if (void* base = base_block(size, shift)) {
-      if (!t.account) return caller_block(base, 0, counted, shift);
-      void* block = caller_block(base, t.account->tag(), counted, shift);
-      t.pending += static_cast<std::int64_t>(counted);
+    if (void* block = aligned_block(size + kTagBytes, align)) {
+      const std::size_t usable = malloc_usable_size(block);
+      const std::uint64_t tag = t.account ? t.account->tag() : 0;
+      std::memcpy(static_cast<char*>(block) + usable - kTagBytes, &tag, kTagBytes);
+      if (!t.account) return block;
+      t.pending += static_cast<std::int64_t>(usable);
       if (t.pending < kStep) return block;
       const std::int64_t step = t.pending;
       t.pending = 0;
       if (t.account->add(step)) return block;
       // Past the hard limit: the block is given back and the work that asked for it ends.
       (void)t.account->add(-step);
-      std::free(base);
+      std::free(block);
       throw WorkAccountSpent();
     }
     if (std::new_handler handler = std::get_new_handler()) {
@@ -239,23 +218,6 @@ void* counted_new(std::size_t size, std::size_t align) {
   }
 }
 
-// The common case of counted_new, a small block of malloc's alignment that malloc gives at
-// once and that does not end this thread's batch, without the calls and checks of the others.
-inline void* counted_new_plain(std::size_t size) {
-  ThreadCount& t = t_count;
-  if (size < static_cast<std::size_t>(kStep)) [[likely]] {
-    const std::uint64_t counted = size + kPlain;
-    WorkAccount* const account = t.account;
-    if (!account || t.pending + static_cast<std::int64_t>(counted) < kStep) [[likely]] {
-      if (void* base = std::malloc(counted)) [[likely]] {
-        if (account) t.pending += static_cast<std::int64_t>(counted);
-        return caller_block(base, account ? account->tag() : 0, counted, kPlainShift);
-      }
-    }
-  }
-  return counted_new(size, kPlain);
-}
-
 void* counted_new_nothrow(std::size_t size, std::size_t align) noexcept {
   try {
     return counted_new(size, align);
@@ -265,13 +227,13 @@ void* counted_new_nothrow(std::size_t size, std::size_t align) noexcept {
 }
 
 // Gives the bytes of a block back to the account of its tag.
-void uncount_block(ThreadCount& t, std::uint64_t tag, std::int64_t counted) noexcept {
+void uncount_block(ThreadCount& t, std::uint64_t tag, std::int64_t usable) noexcept {
   if (tag == 0) return;
   if (t.account && t.account->tag() == tag) {
-    t.pending -= counted;
+    t.pending -= usable;
     if (t.pending <= -kStep) flush(t);
   } else {
-    credit(tag, counted);
+    credit(tag, usable);
   }
 }
 
@@ -279,15 +241,17 @@ void uncount_block(ThreadCount& t, std::uint64_t tag, std::int64_t counted) noex
 // account is open here, else straight to it.
 void counted_delete(void* block) noexcept {
   if (!block) return;
-  const BlockHeader header = *header_of(block);
-  uncount_block(t_count, header.tag, static_cast<std::int64_t>(header.counted_and_shift & kCountedMask));
-  std::free(static_cast<char*>(block) - (std::size_t{1} << (header.counted_and_shift >> kShiftAt)));
+  const std::size_t usable = malloc_usable_size(block);
+  uncount_block(t_count, tag_in(block, usable), static_cast<std::int64_t>(usable));
+  std::free(block);
 }
 
-// Counts a block of `counted` bytes on this thread's account.
-void count_block(ThreadCount& t, std::int64_t counted) noexcept {
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+
+// Counts a block of `usable` bytes on this thread's account.
+void count_block(ThreadCount& t, std::int64_t usable) noexcept {
   if (!t.account) return;
-  t.pending += counted;
+  t.pending += usable;
   if (t.pending >= kStep) flush(t);
 }
 
@@ -306,7 +270,7 @@ bool c_block_fits(ThreadCount& t, std::size_t bytes) noexcept {
 
 void* counted_malloc(std::size_t size) noexcept {
   ThreadCount& t = t_count;
-  if (size > kCountedMask - kPlain || !c_block_fits(t, size)) return nullptr;
+  if (size > std::numeric_limits<std::size_t>::max() - kTagBytes || !c_block_fits(t, size)) return nullptr;
   return counted_new_nothrow(size == 0 ? 1 : size, kPlain);
 }
 
@@ -314,29 +278,30 @@ void* counted_realloc(void* block, std::size_t size) noexcept {
   if (!block) return counted_malloc(size);
   ThreadCount& t = t_count;
   if (size == 0) size = 1;
-  if (size > kCountedMask - kPlain) return nullptr;
-  const BlockHeader old = *header_of(block);
-  const std::uint64_t old_counted = old.counted_and_shift & kCountedMask;
-  const std::uint64_t counted = size + kPlain;
-  if (counted > old_counted && !c_block_fits(t, counted - old_counted)) return nullptr;
-  // realloc moves the bytes (or the pages) itself, the header with them; it is written again.
-  void* grown = std::realloc(header_of(block), counted);
+  const std::size_t old_usable = malloc_usable_size(block);
+  if (size > std::numeric_limits<std::size_t>::max() - kTagBytes) return nullptr;
+  if (size + kTagBytes > old_usable && !c_block_fits(t, size + kTagBytes - old_usable)) return nullptr;
+  const std::uint64_t old_tag = tag_in(block, old_usable);
+  // realloc moves the bytes (or the pages) itself; the tag is written again at the new end.
+  void* grown = std::realloc(block, size + kTagBytes);
   if (!grown) {
     if (t.account) t.account->mark_spent();
     return nullptr;
   }
-  void* moved = caller_block(grown, t.account ? t.account->tag() : 0, counted, kPlainShift);
-  uncount_block(t, old.tag, static_cast<std::int64_t>(old_counted));
-  count_block(t, static_cast<std::int64_t>(counted));
-  return moved;
+  const std::size_t usable = malloc_usable_size(grown);
+  const std::uint64_t tag = t.account ? t.account->tag() : 0;
+  std::memcpy(static_cast<char*>(grown) + usable - kTagBytes, &tag, kTagBytes);
+  uncount_block(t, old_tag, static_cast<std::int64_t>(old_usable));
+  count_block(t, static_cast<std::int64_t>(usable));
+  return grown;
 }
 
 void counted_free(void* block) noexcept { counted_delete(block); }
 
 }  // namespace zarvo
 
-void* operator new(std::size_t size) { return zarvo::counted_new_plain(size); }
-void* operator new[](std::size_t size) { return zarvo::counted_new_plain(size); }
+void* operator new(std::size_t size) { return zarvo::counted_new(size, zarvo::kPlain); }
+void* operator new[](std::size_t size) { return zarvo::counted_new(size, zarvo::kPlain); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return zarvo::counted_new_nothrow(size, zarvo::kPlain);
 }

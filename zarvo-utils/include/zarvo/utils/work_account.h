@@ -18,10 +18,10 @@
 // the work, after the work ended (then from nothing). Blocks made outside an account count on
 // none when they are freed.
 //
-// A block counts as the size asked for and its header; a thread adds what it allocates and
-// frees to the account in batches of 256 KiB (kAccountBatch), so the account may be passed by at
-// most one batch per thread that works on it before its limit is seen; a block of a batch's
-// size or more is weighed before it is taken.
+// A block counts as its usable size; a thread adds what it allocates and frees to the account
+// in batches of 256 KiB (kAccountBatch), so the account may be passed by at most one batch per
+// thread that works on it before its limit is seen; a block of a batch's size or more is
+// weighed before it is taken.
 
 #include <atomic>
 #include <chrono>
