@@ -124,17 +124,23 @@ std::vector<std::string> page_texts(const zarvo::Document& document) {
   return pages;
 }
 
+// The front matter of a book: half-title, title page, copyright and contents.
+std::vector<PdfChapter> front_matter_chapters() {
+  std::vector<PdfChapter> list;
+  for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
+    PdfChapter page;
+    page.title = id;
+    page.type = "front";
+    page.template_id = id;
+    list.push_back(page);
+  }
+  return list;
+}
+
 // A book with a contents page and chapters of very different lengths, starting on recto pages.
 GeneratedBook generated_book(std::string_view chapter_start, std::optional<std::string_view> target) {
   static const std::vector<PdfChapter> chapters = [] {
-    std::vector<PdfChapter> list;
-    for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
-      PdfChapter page;
-      page.title = id;
-      page.type = "front";
-      page.template_id = id;
-      list.push_back(page);
-    }
+    std::vector<PdfChapter> list = front_matter_chapters();
     const std::string paragraph =
         "<p>The fog lay thick over the harbour, and the gulls were quiet as her father would have said. She "
         "pulled her coat tighter and walked on past the shuttered shops and the old boatyard.</p>";
@@ -352,14 +358,7 @@ TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
 // typeset to: that count follows the typeset one for prose on small and large trims, with long
 // and short paragraphs, whichever side the chapters start on.
 TEST(PrintExport, ExpectedPagesFollowTheTypesetCount) {
-  std::vector<PdfChapter> chapters;
-  for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
-    PdfChapter page;
-    page.title = id;
-    page.type = "front";
-    page.template_id = id;
-    chapters.push_back(page);
-  }
+  std::vector<PdfChapter> chapters = front_matter_chapters();
   // Entities and inline tags, as the editor writes them, take no more room than their letters.
   const std::string sentence =
       "The fog lay thick over the <em>harbour</em> &mdash; the gulls were &ldquo;quiet,&rdquo; as her father said. ";
