@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "work_ahead_switches.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/engine_setup.h"
 #include "zarvo/driver/memory_world.h"
@@ -182,6 +183,7 @@ BENCHMARK(BM_SameWithoutEquations)->Unit(benchmark::kMillisecond)->Iterations(3)
 }  // namespace
 
 int main(int argc, char** argv) {
+  work_ahead_switches::apply();
   if (argc == 3 && std::strcmp(argv[1], "--write-markup") == 0) {
     std::ofstream(argv[2], std::ios::binary) << document(true);
     return 0;

@@ -3,14 +3,15 @@
 // generation, compilation with the embedded fonts, the KDP checks and the file written.
 //   cold       every cache emptied first: a first export in a fresh process;
 //   edited     one word of one chapter changed before each export: the memo serves the rest;
-//   unchanged  the same book exported again.
+//   unchanged  the same book exported again (the export writes the file it kept).
 //
 //   print_export_bench --write-request FILE TARGET [EXPORT_TARGET [WORD]]
 //       writes the command's argument object (exporting to TARGET) to FILE, for timing whole
 //       processes: build/bin/folivra invoke export_pdf - < FILE. With WORD, one word of body
 //       chapter 20 is WORD instead (an edited book, for bench/pdf_request.sh).
 //   print_export_bench --memo-stats
-//       one cold export, then the use of every memo cache.
+//       one cold export, then the use of every memo cache, and what the memo serves of an
+//       unchanged re-export once the file the export keeps is let go.
 //   print_export_bench --write-tex FILE
 //       writes the same book as a LaTeX document (chapters, contents, running heads, scene
 //       breaks at 6 x 9 in), the peer to time against: two pdflatex passes over FILE.
@@ -27,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "work_ahead_switches.h"
+#include "commands/export.h"
 #include "epub_novel.h"
 #include "lib/dispatcher.h"
 #include "context.h"  // the PDF writer's process-wide tables
@@ -96,6 +99,7 @@ void print_export_cold(benchmark::State& state) {
     zarvo::forget_paragraphs_laid_out_ahead();
     zarvo::pdf::clear_stream_cache();
     zarvo::pdf::clear_subset_cache();
+    forget_last_print_export();
     state.ResumeTiming();
     if (!run(state, args)) break;
   }
@@ -163,6 +167,7 @@ std::string tex_book(int body_chapters) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  work_ahead_switches::apply();
   int body_chapters = 43;
   if (argc >= 3 && std::strcmp(argv[1], "--chapters") == 0) {
     body_chapters = std::atoi(argv[2]);
@@ -195,8 +200,11 @@ int main(int argc, char** argv) {
     for (const zarvo::MemoStats& m : cold)
       std::printf("%-28s entries %7zu  bytes %10zu  hits %8llu  misses %8llu\n", m.name.c_str(), m.entries, m.bytes,
                   static_cast<unsigned long long>(m.hits), static_cast<unsigned long long>(m.misses));
+    // The export keeps the last file it wrote and would write it again untouched: let go of
+    // it, so that the memo's part in a re-export shows.
+    forget_last_print_export();
     const CommandAnswer again = invoke_command("export_pdf", args);
-    std::printf("unchanged re-export:\n");
+    std::printf("unchanged re-export (the kept file let go):\n");
     const std::vector<zarvo::MemoStats> warm = zarvo::memo_stats();
     for (std::size_t i = 0; i < warm.size() && i < cold.size(); ++i)
       std::printf("%-28s hits %8llu  misses %8llu\n", warm[i].name.c_str(),

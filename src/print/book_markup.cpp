@@ -41,6 +41,11 @@ std::string quoted_family(std::string_view css_list) {
 // height spans from the first line's cap height down to the last line's baseline. The cap height
 // is taken as two thirds of the size, near that of every theme face.
 constexpr double kCapHeight = 0.66;
+
+// The page's margins but the inside one, in inches, and the body text's size in points.
+constexpr double kTopMarginIn = 0.75, kBottomMarginIn = 0.75, kOutsideMarginIn = 0.625;
+constexpr double kBodySizePt = 11;
+
 double drop_cap_em(double lines, double leading_em) {
   return ((std::max(lines, 1.0) - 1) * (kCapHeight + leading_em) + kCapHeight) / kCapHeight;
 }
@@ -54,7 +59,17 @@ bool zero_length(std::string_view length) {
   return length.substr(0, unit).find_first_not_of("0.") == std::string_view::npos;
 }
 
+// The body's leading in ems, in 32-bit floating point as the theme holds its values.
+float body_leading_em(const PdfTheme& theme) { return theme.body_line_height * 0.65f; }
+
 }  // namespace
+
+BodyTextBlock body_text_block(const TrimEntry& trim, const PdfTheme& theme, double inside_in) {
+  constexpr double kPt = 72;
+  return BodyTextBlock{(trim.width_in - kOutsideMarginIn - inside_in) * kPt,
+                       (trim.height_in - kTopMarginIn - kBottomMarginIn) * kPt,
+                       (kCapHeight + body_leading_em(theme)) * kBodySizePt, kCapHeight * kBodySizePt, kBodySizePt};
+}
 
 double page_inside_margin(double band_margin, std::optional<std::string_view> export_target) {
   return export_target == "digital-pdf" ? 0.625 : std::max(band_margin, 0.75);
@@ -76,7 +91,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // Products in 32-bit floating point, as the theme holds its values.
   const float chapter_size = theme.heading_size * 0.75f;
   const float part_size = theme.heading_size * 0.6f;
-  const float leading = theme.body_line_height * 0.65f;
+  const float leading = body_leading_em(theme);
   const std::string size = fixed(chapter_size, 1);
   const std::string weight = std::to_string(theme.heading_weight);
   std::string align = "align(center)";
@@ -147,7 +162,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "#set page(");
   line(out, "  width: " + shortest(request.trim.width_in) + "in,");
   line(out, "  height: " + shortest(request.trim.height_in) + "in,");
-  line(out, "  margin: (top: 0.75in, bottom: 0.75in, outside: 0.625in, inside: " + inside + "in),");
+  line(out, "  margin: (top: " + shortest(kTopMarginIn) + "in, bottom: " + shortest(kBottomMarginIn) +
+                "in, outside: " + shortest(kOutsideMarginIn) + "in, inside: " + inside + "in),");
   // The front matter is numbered in roman numbers and has no running header; the footer and
   // header of the chapters are set where the arabic numbers start.
   line(out, "  footer: context {");
@@ -160,7 +176,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // 3. Text and paragraph settings.
   line(out, ")");
   line(out);
-  line(out, "#set text(font: \"" + quoted_family(theme.body_family) + "\", size: 11pt, lang: \"en\")");
+  line(out, "#set text(font: \"" + quoted_family(theme.body_family) + "\", size: " + shortest(kBodySizePt) + "pt, lang: \"en\")");
   line(out, "#set par(leading: " + fixed(leading, 2) + "em, first-line-indent: " + theme.paragraph_indent +
                 ", justify: " + (ingramspark ? "true" : "false") + ")");
   // Paragraphs without an indent are told apart by the theme's space between them; indented

@@ -60,6 +60,18 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
 // are typeset alike.
 double page_inside_margin(double band_margin, std::optional<std::string_view> export_target);
 
+// The body text's block on a page of `trim` whose inside margin is `inside_in` inches, in points:
+// the width and height within the margins, the distance from one line's baseline to the next
+// at the theme's line height, the height of a line's first (its cap height) and the text's size.
+struct BodyTextBlock {
+  double width_pt = 0;
+  double height_pt = 0;
+  double line_pitch_pt = 0;
+  double first_line_pt = 0;
+  double size_pt = 0;
+};
+BodyTextBlock body_text_block(const TrimEntry& trim, const PdfTheme& theme, double inside_in);
+
 // The title the file's metadata carries: the book's title, and its subtitle after a colon.
 std::string document_title(const PdfMetadata& metadata);
 

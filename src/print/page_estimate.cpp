@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "print/unicode_text.h"
@@ -60,7 +61,113 @@ std::uint64_t count_words(std::string_view html) {
   return words;
 }
 
+// What a character of set prose takes of a line on average, spaces included, in ems of the
+// body text.
+constexpr double kCharEm = 0.43;
+
+// The characters of the HTML's text with tags taken out, an entity counting as one character
+// and a run of white space as one. Letters and spaces, most of a book, are counted by a table;
+// a tag, an entity or a byte of a longer sequence is looked at closely.
+constexpr std::size_t kLongestEntity = 32;
+constexpr std::array<std::uint8_t, 256> kCharacterKinds = [] {
+  std::array<std::uint8_t, 256> kinds = kByteKinds;
+  kinds['&'] = kOtherByte;
+  kinds['>'] = kWordByte;
+  return kinds;
+}();
+
+bool entity_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (!(c == '#' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+std::uint64_t count_characters(std::string_view html) {
+  std::uint64_t characters = 0;
+  bool space = true;
+  const std::size_t n = html.size();
+  for (std::size_t at = 0; at < n; ++at) {
+    const auto b = static_cast<unsigned char>(html[at]);
+    const std::uint8_t kind = kCharacterKinds[b];
+    if (kind != kOtherByte) {
+      const bool white = kind == kSpaceByte;
+      characters += static_cast<std::uint64_t>(!(white && space));
+      space = white;
+      continue;
+    }
+    if (b == '<') {
+      const std::size_t close = html.find('>', at);
+      if (close == std::string_view::npos) break;
+      at = close;
+      continue;
+    }
+    if (b == '&') {
+      // An entity is one character; the search for its end looks no further than the longest.
+      const std::size_t semicolon = html.substr(at, kLongestEntity + 1).find(';');
+      if (semicolon != std::string_view::npos && entity_name(html.substr(at + 1, semicolon - 1))) at += semicolon;
+      ++characters;
+      space = false;
+      continue;
+    }
+    if ((b & 0xC0) == 0x80) continue;  // within a longer sequence
+    ++characters;
+    space = false;
+  }
+  return characters;
+}
+
+// A chapter's opening: the sink above its heading (in points) and the heading's own lines.
+constexpr double kOpeningSinkPt = 1.8 * 72;
+constexpr double kHeadingLines = 3;
+
+std::uint32_t to_pages(double pages) {
+  constexpr double kMax = std::numeric_limits<std::uint32_t>::max();
+  return pages >= kMax ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(pages);
+}
+
 }  // namespace
+
+std::uint32_t expected_typeset_pages(const std::vector<PdfChapter>& chapters, FrontMatter front_matter,
+                                     const BodyTextBlock& block, bool chapters_on_one_side) {
+  if (!(block.width_pt > 0 && block.height_pt > 0 && block.line_pitch_pt > 0)) {
+    return estimate_page_count(chapters, front_matter);
+  }
+  const double page_lines =
+      std::max(1.0, std::floor(std::max(0.0, block.height_pt - block.first_line_pt) / block.line_pitch_pt) + 1);
+  const double characters_per_line = std::max(1.0, block.width_pt / (kCharEm * block.size_pt));
+  const double opening_lines = kOpeningSinkPt / block.line_pitch_pt + kHeadingLines;
+  // A chapter that starts on a given side leaves the page before it blank when it would not.
+  const auto to_side = [&](double pages) { return chapters_on_one_side ? 2 * std::ceil(pages / 2) : pages; };
+  double front = 0, body = 0, last = 0, entries = 0;
+  bool contents = false;
+  for (const PdfChapter& chapter : chapters) {
+    if (chapter.type == "front") {
+      if (front_matter == FrontMatter::Exclude) continue;
+      if (chapter.template_id == "toc") {
+        contents = true;
+      } else {
+        front += 1;
+      }
+      continue;
+    }
+    ++entries;
+    // Each paragraph starts a line of its own and fills its last one only in part.
+    double lines = opening_lines;
+    const std::string_view html = chapter.content;
+    for (std::size_t at = 0; at < html.size();) {
+      std::size_t end = html.find("</p>", at);
+      end = end == std::string_view::npos ? html.size() : end + 4;
+      lines += std::ceil(static_cast<double>(count_characters(html.substr(at, end - at))) / characters_per_line);
+      at = end;
+    }
+    body += to_side(last);
+    last = std::max(1.0, std::ceil(lines / page_lines));
+  }
+  body += last;
+  if (contents) front += std::ceil((entries + kHeadingLines) / page_lines);
+  return to_pages(std::max(1.0, (body > 0 ? to_side(front) : front) + body));
+}
 
 std::uint32_t estimate_page_count(const std::vector<PdfChapter>& chapters, FrontMatter front_matter) {
   std::uint64_t words = 0;
@@ -68,9 +175,7 @@ std::uint32_t estimate_page_count(const std::vector<PdfChapter>& chapters, Front
     if (front_matter == FrontMatter::Exclude && chapter.type == "front") continue;
     words += count_words(chapter.content);
   }
-  const double pages = std::max(1.0, std::ceil(static_cast<double>(words) / kWordsPerPage));
-  constexpr double kMax = std::numeric_limits<std::uint32_t>::max();
-  return pages >= kMax ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(pages);
+  return to_pages(std::max(1.0, std::ceil(static_cast<double>(words) / kWordsPerPage)));
 }
 
 }  // namespace folivra

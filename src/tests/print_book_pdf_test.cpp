@@ -23,6 +23,7 @@
 #include "commands/pdf/pdf_inspect.h"
 #include "print/book_markup.h"
 #include "print/kdp_rules.h"
+#include "print/page_estimate.h"
 #include "print/payload.h"
 #include "test_support.h"
 #include "zarvo/driver/compile.h"
@@ -123,17 +124,23 @@ std::vector<std::string> page_texts(const zarvo::Document& document) {
   return pages;
 }
 
+// The front matter of a book: half-title, title page, copyright and contents.
+std::vector<PdfChapter> front_matter_chapters() {
+  std::vector<PdfChapter> list;
+  for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
+    PdfChapter page;
+    page.title = id;
+    page.type = "front";
+    page.template_id = id;
+    list.push_back(page);
+  }
+  return list;
+}
+
 // A book with a contents page and chapters of very different lengths, starting on recto pages.
 GeneratedBook generated_book(std::string_view chapter_start, std::optional<std::string_view> target) {
   static const std::vector<PdfChapter> chapters = [] {
-    std::vector<PdfChapter> list;
-    for (const char* id : {"half-title", "title-page", "copyright", "toc"}) {
-      PdfChapter page;
-      page.title = id;
-      page.type = "front";
-      page.template_id = id;
-      list.push_back(page);
-    }
+    std::vector<PdfChapter> list = front_matter_chapters();
     const std::string paragraph =
         "<p>The fog lay thick over the harbour, and the gulls were quiet as her father would have said. She "
         "pulled her coat tighter and walked on past the shuttered shops and the old boatyard.</p>";
@@ -345,6 +352,79 @@ TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
   ASSERT_FALSE(crowded);
   EXPECT_EQ(crowded.error(), "The book has too many chapters to print: 10001 (at most 10000).");
   EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "wall.pdf") || fs::exists(dir / "many.pdf"));
+}
+
+// The first layout of a printed book takes the margin of the page count it is expected to
+// typeset to: that count follows the typeset one for prose on small and large trims, with long
+// and short paragraphs, whichever side the chapters start on.
+TEST(PrintExport, ExpectedPagesFollowTheTypesetCount) {
+  std::vector<PdfChapter> chapters = front_matter_chapters();
+  // Entities and inline tags, as the editor writes them, take no more room than their letters.
+  const std::string sentence =
+      "The fog lay thick over the <em>harbour</em> &mdash; the gulls were &ldquo;quiet,&rdquo; as her father said. ";
+  const std::pair<int, int> shapes[] = {{30, 4}, {90, 1}, {12, 9}, {45, 3}, {60, 2}};  // paragraphs, sentences each
+  for (const auto& [paragraphs, sentences] : shapes) {
+    PdfChapter chapter;
+    chapter.title = "Harbour";
+    chapter.type = "body";
+    for (int p = 0; p < paragraphs; ++p) {
+      chapter.content += "<p>";
+      for (int k = 0; k < sentences; ++k) chapter.content += sentence;
+      chapter.content += "</p>";
+    }
+    chapters.push_back(chapter);
+  }
+  PdfMetadata metadata;
+  metadata.title = "The Long Road";
+  metadata.author = "Ann Lee";
+  const PdfTheme theme = *read_pdf_theme(R"({"runningHeader": true})");
+  for (const char* trim_id : {"5x8", "6x9", "8.5x11"}) {
+    for (std::string_view start : {"recto", "any"}) {
+      SCOPED_TRACE(std::string(trim_id) + " " + std::string(start));
+      const TrimEntry trim = *find_trim(trim_id);
+      const BookMarkupRequest request{chapters, metadata, theme, trim, start, 0.75, "kdp-paperback", FrontMatter::Include};
+      const GeneratedBook book = generate_book_markup(request, project_image_helpers());
+      auto document = compile_book(book);
+      ASSERT_TRUE(document);
+      const double typeset = static_cast<double>(zarvo::document_frames(document->paged).size());
+      const double expected = expected_typeset_pages(chapters, FrontMatter::Include, body_text_block(trim, theme, 0.75),
+                                                     start == "recto");
+      EXPECT_NEAR(expected, typeset, std::max(2.0, typeset * 0.06)) << "typeset " << typeset;
+    }
+  }
+}
+
+// A book exported again as it was gives the same file and the same warnings, on every target;
+// once a word of it changed, the file follows the change, and back again.
+TEST(PrintExport, ExportingAgainGivesTheSameBookAndFollowsAChange) {
+  test::TempDir dir;
+  const auto chapters = [](const std::string& word) {
+    std::string list = "[";
+    for (int k = 0; k < 16; ++k)
+      list += std::string(k ? "," : "") + R"({"title":"Page )" + std::to_string(k) + R"(","type":"body","content":"<p>)" +
+              (k == 3 ? word : std::string("Look")) + R"(!</p>"})";
+    return list + "]";
+  };
+  const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
+  for (const char* target : {"digital-pdf", "kdp-paperback"}) {
+    SCOPED_TRACE(target);
+    std::vector<std::string> files, warnings;
+    for (const char* word : {"Look", "Look", "Listen", "Look"}) {
+      const fs::path path = dir / (std::to_string(files.size()) + ".pdf");
+      auto said = export_print_pdf(request_for(path, chapters(word), theme, target));
+      ASSERT_TRUE(said) << said.error();
+      std::string joined;
+      for (const std::string& w : *said) joined += w + "\n";
+      warnings.push_back(joined);
+      files.push_back(test::read_file(path));
+    }
+    EXPECT_NE(warnings[0].find("unknown font family: nowhere sans"), std::string::npos);
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(warnings[1], warnings[0]);
+    EXPECT_NE(files[2], files[0]);
+    EXPECT_EQ(files[3], files[0]);
+    EXPECT_EQ(warnings[3], warnings[0]);
+  }
 }
 
 // A picture book has few words and many pages: KDP judges the typeset pages, not the words.

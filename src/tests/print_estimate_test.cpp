@@ -47,6 +47,47 @@ TEST(PrintEstimate, PageCount) {
   EXPECT_EQ(estimate_page_count(book, FrontMatter::Exclude), 8u);
 }
 
+// A 6 x 9 in text block at 11 pt: 70 characters a line, 27 lines a page.
+constexpr BodyTextBlock kBlock{333, 540, 20.13, 7.26, 11};
+
+std::vector<PdfChapter> one_chapter(const std::string& paragraph, int paragraphs) {
+  std::string html;
+  for (int i = 0; i < paragraphs; ++i) html += "<p>" + paragraph + "</p>";
+  return {chapter("body", html)};
+}
+
+TEST(PrintEstimate, ExpectedPagesCountCharactersOfTheText) {
+  const auto pages = [](const std::string& paragraph, int paragraphs = 40) {
+    return expected_typeset_pages(one_chapter(paragraph, paragraphs), FrontMatter::Include, kBlock, true);
+  };
+  std::string dashes, entities, tagged;
+  for (int i = 0; i < 60; ++i) {
+    dashes += "\u2014";
+    entities += "&mdash;";
+    tagged += "<em>a</em>";
+  }
+  // Forty one-line paragraphs after the opening fill two pages; entities and tags take the room
+  // of their characters only.
+  EXPECT_EQ(pages(dashes), 2u);
+  EXPECT_EQ(pages(entities), 2u);
+  EXPECT_EQ(pages(tagged), 2u);
+  // A paragraph of two lines and a half takes three; a chapter that starts on a recto page
+  // leaves a blank page before it after an odd count.
+  EXPECT_EQ(pages(std::string(170, 'a'), 40), 5u);
+  std::vector<PdfChapter> two = one_chapter(std::string(170, 'a'), 40);
+  two.push_back(two.front());
+  EXPECT_EQ(expected_typeset_pages(two, FrontMatter::Include, kBlock, true), 11u);
+  EXPECT_EQ(expected_typeset_pages(two, FrontMatter::Include, kBlock, false), 10u);
+  // An ampersand that starts no entity is a character; text that never closes its tag or its
+  // entity is counted in one pass.
+  EXPECT_EQ(pages("AT&T and R&D"), 2u);
+  EXPECT_GE(pages(std::string(4u << 20, '&'), 1), 1000u);
+  EXPECT_EQ(pages("text <" + std::string(4u << 20, 'x'), 1), 1u);
+  // No text block to measure by: the words' estimate.
+  EXPECT_EQ(expected_typeset_pages(one_chapter(std::string(170, 'a'), 300), FrontMatter::Include, BodyTextBlock{}, true),
+            estimate_page_count(one_chapter(std::string(170, 'a'), 300), FrontMatter::Include));
+}
+
 TEST(PrintEstimate, ExportReply) {
   EXPECT_EQ(write_export_result({}), R"({"warnings":[]})");
   EXPECT_EQ(write_export_result({{"Transparency detected"}}), R"({"warnings":["Transparency detected"]})");

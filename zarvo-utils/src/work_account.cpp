@@ -150,9 +150,9 @@ bool memory_counting_active() noexcept { return true; }
 namespace zarvo {
 namespace {
 
-// A thread adds its allocations to the shared count in steps of this much, so that the count
-// costs one atomic operation per step rather than one per block.
-constexpr std::int64_t kStep = std::int64_t{256} << 10;
+// A thread adds its allocations to the shared count in steps of a batch, so that the count
+// costs one atomic operation per batch rather than one per block.
+constexpr std::int64_t kStep = kAccountBatch;
 
 void* aligned_block(std::size_t size, std::size_t align) noexcept {
   if (align <= alignof(std::max_align_t)) return std::malloc(size);

@@ -128,5 +128,36 @@ TEST(WorkAccount, CountedHeapStaysOnTheAccount) {
   EXPECT_LT(account.held(), kSlack);
 }
 
+// Blocks of every alignment are the caller's to fill whole, are counted at least at their size
+// and are given back in full, freed by the aligned forms on another thread.
+TEST(WorkAccount, AlignedBlocksAreCountedAndGivenBack) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  WorkAccount account(std::uint64_t{1} << 40);
+  struct Block {
+    void* at;
+    std::size_t align;
+  };
+  std::vector<Block> blocks;
+  constexpr std::size_t kSize = 3000;
+  const std::size_t aligns[] = {8, 16, 32, 64, 4096, 65536};
+  {
+    const WorkAccountScope scope(&account);
+    for (int round = 0; round < 200; ++round) {
+      for (const std::size_t align : aligns) {
+        void* at = ::operator new(kSize, std::align_val_t{align});
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % align, 0u) << align;
+        std::memset(at, 0xA5, kSize);
+        blocks.push_back({at, align});
+      }
+    }
+    EXPECT_GE(account.held() + kSlack, static_cast<std::int64_t>(blocks.size() * kSize));
+  }
+  std::thread([&] {
+    for (const Block& b : blocks) ::operator delete(b.at, std::align_val_t{b.align});
+  }).join();
+  EXPECT_LT(account.held(), kSlack);
+  EXPECT_GT(account.held(), -kSlack);
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -1,5 +1,6 @@
 // The export_pdf command: payload in, print-interior PDF out, through a temporary sibling file.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -26,6 +27,7 @@
 #include "print/markup_text.h"
 #include "print/page_estimate.h"
 #include "print/payload.h"
+#include "print/theme_check.h"
 #include "zarvo/driver/memory_world.h"  // the size bound of a source file
 
 namespace folivra {
@@ -149,21 +151,105 @@ std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32
   return Typesetting{std::move(files), std::move(book.images), std::move(book.warnings)};
 }
 
-// Compiles a generated document by the deadline; `write_pages` as for compile_sources_to_pdf.
-std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, ExportDeadline deadline,
+// The page count the book is expected to typeset to, with the inside margin its pages would get
+// for that count.
+std::uint32_t expected_pages(const Generation& g, std::string_view target) {
+  const PdfTheme theme = check_pdf_theme(g.theme).theme;
+  const bool one_side = g.request.chapter_start == "recto" || g.request.chapter_start == "verso";
+  const auto pages_with = [&](double inside) {
+    return expected_typeset_pages(g.chapters, g.front_matter, body_text_block(g.trim, theme, inside), one_side);
+  };
+  const double narrowest = page_inside_margin(0, target);
+  std::uint32_t pages = pages_with(narrowest);
+  // A count whose band widens the margin narrows the text, which takes more pages.
+  if (auto band = inside_margin_for_page_count(clamp_for_margin_lookup(pages))) {
+    if (const double inside = page_inside_margin(*band, target); inside != narrowest) pages = pages_with(inside);
+  }
+  return pages;
+}
+
+// What a compilation of the generated document depends on, as one digest: its source files,
+// its pictures and the day, which a document may print (the fonts are built in).
+std::string typesetting_digest(const Typesetting& t) {
+  std::string all;
+  for (const auto& [path, text] : t.files) all += sha256_hex(path) + sha256_hex(text);
+  for (const auto& [path, bytes] : t.images)
+    all += sha256_hex(path) + sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const auto day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  all += std::to_string(day.time_since_epoch().count());
+  return sha256_hex(all);
+}
+
+// The last book compiled and written, by its digest: exporting the same book again (the author
+// exports once more, or to another place) writes the same bytes with the same warnings without
+// compiling it again, since the same sources, pictures and day compile alike. A large PDF is
+// not kept.
+class LastCompiled {
+ public:
+  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+  std::optional<CompiledPdf> find(const std::string& digest) const {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->digest == digest) return last_->compiled;
+    return std::nullopt;
+  }
+  void remember(const std::string& digest, const CompiledPdf& compiled) {
+    const std::lock_guard lock(mutex_);
+    last_.reset();
+    if (compiled.bytes.empty() || compiled.bytes.size() > kMaxBytes) return;
+    last_.emplace(Entry{digest, compiled, std::nullopt});
+  }
+  // What reading these bytes back said, when they are the kept book's and were read.
+  std::optional<std::vector<std::string>> inspection(const std::string& bytes) const {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->compiled.bytes == bytes) return last_->inspection;
+    return std::nullopt;
+  }
+  void forget() {
+    const std::lock_guard lock(mutex_);
+    last_.reset();
+  }
+  void remember_inspection(const std::string& bytes, const std::vector<std::string>& warnings) {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->compiled.bytes == bytes) last_->inspection = warnings;
+  }
+
+ private:
+  struct Entry {
+    std::string digest;
+    CompiledPdf compiled;
+    std::optional<std::vector<std::string>> inspection;
+  };
+  mutable std::mutex mutex_;
+  std::optional<Entry> last_;
+};
+
+LastCompiled& last_compiled() {
+  static LastCompiled last;
+  return last;
+}
+
+// Compiles a generated document whose digest is `digest` by the deadline; `write_pages` as for
+// compile_sources_to_pdf.
+std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, const std::string& digest, ExportDeadline deadline,
                                                             const std::function<bool(std::uint32_t)>& write_pages = {}) {
   if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
-  auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages, deadline);
-  if (!compiled) return std::unexpected(compiled.error());
-  compiled->warnings.insert(compiled->warnings.begin(), t.warnings.begin(), t.warnings.end());
-  return compiled;
+  std::optional<CompiledPdf> kept = last_compiled().find(digest);
+  if (!kept) {
+    auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages, deadline);
+    if (!compiled) return std::unexpected(compiled.error());
+    last_compiled().remember(digest, *compiled);
+    kept = std::move(*compiled);
+  }
+  kept->warnings.insert(kept->warnings.begin(), t.warnings.begin(), t.warnings.end());
+  return std::move(*kept);
 }
 
 // Generates the document with the inside margin of `pages` and compiles it by the deadline.
 std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages, ExportDeadline deadline) {
   auto prepared = prepare(g, pages);
   if (!prepared) return std::unexpected(prepared.error());
-  return compile_typesetting(std::move(*prepared), deadline);
+  const std::string digest = typesetting_digest(*prepared);
+  return compile_typesetting(std::move(*prepared), digest, deadline);
 }
 
 // The page count of the last document whose typeset count asked for another inside margin,
@@ -171,13 +257,6 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
 // the margin its pages asked for, which the same sources give again.
 class RetypesetPages {
  public:
-  static std::string digest(const Typesetting& t) {
-    std::string all;
-    for (const auto& [path, text] : t.files) all += sha256_hex(path) + sha256_hex(text);
-    for (const auto& [path, bytes] : t.images)
-      all += sha256_hex(path) + sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return sha256_hex(all);
-  }
   std::optional<std::uint32_t> find(const std::string& digest) const {
     const std::lock_guard lock(mutex_);
     if (last_ && last_->first == digest) return last_->second;
@@ -186,6 +265,10 @@ class RetypesetPages {
   void remember(std::string digest, std::uint32_t pages) {
     const std::lock_guard lock(mutex_);
     last_.emplace(std::move(digest), pages);
+  }
+  void forget() {
+    const std::lock_guard lock(mutex_);
+    last_.reset();
   }
 
  private:
@@ -286,13 +369,15 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   const Inks inks = inks_of(*colour);
   const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
   // The estimate only guesses the page count from the words: for KDP the typeset count decides
-  // the page-count band and the inside margin. A book whose margin band differs from the guess
-  // is typeset once more with the right gutter, and the first layout is not written.
+  // the page-count band and the inside margin. The first layout takes the margin of the count
+  // the book is expected to typeset to; a book whose margin band differs from that guess is
+  // typeset once more with the right gutter, and the first layout is not written.
   // The page count comes from the layout itself: the PDF holds one page for each laid-out page,
   // so it need not be read back.
   // Bands whose pages get the same margin give the same document: only a margin that differs
   // asks for the book to be typeset again.
-  const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(estimate));
+  const std::uint32_t first_guess = kdp ? expected_pages(generation, target) : estimate;
+  const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(first_guess));
   const auto margin_holds = [&](std::uint32_t pages) {
     const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
     return !(guessed && actual && page_inside_margin(*guessed, target) != page_inside_margin(*actual, target));
@@ -301,17 +386,18 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   std::string digest;
   std::expected<CompiledPdf, std::string> compiled = std::unexpected(std::string());
   if (kdp) {
-    auto prepared = prepare(generation, estimate);
+    auto prepared = prepare(generation, first_guess);
     if (!prepared) return std::unexpected(prepared.error());
-    digest = RetypesetPages::digest(*prepared);
+    digest = typesetting_digest(*prepared);
     pages_known = retypeset_pages().find(digest);
-    if (!pages_known) compiled = compile_typesetting(std::move(*prepared), deadline, margin_holds);
+    if (!pages_known) compiled = compile_typesetting(std::move(*prepared), digest, deadline, margin_holds);
   } else {
     compiled = typeset(generation, estimate, deadline);
   }
   if (!pages_known && !compiled) return std::unexpected(compiled.error());
   std::vector<std::string> warnings;
   std::future<std::vector<std::string>> inspection;
+  bool inspected = false;  // read back here rather than known
   if (kdp) {
     std::optional<std::uint32_t> pages = pages_known ? pages_known : compiled->pages;
     if (!margin_holds(*pages)) {
@@ -327,15 +413,26 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
       if (auto range = check_page_count_range(letter, *colour, *pages); !range) return std::unexpected(range.error());
     if (auto cap = check_compiled_page_cap(pages, letter, *colour, request.trim_size); !cap) return std::unexpected(cap.error());
     warnings = std::move(compiled->warnings);
-    // The file is read back while its size and page count are checked.
-    inspection = inspect_beside(compiled->bytes, deadline);
+    // The file is read back while its size and page count are checked; the same bytes read back
+    // say the same.
+    if (auto known = last_compiled().inspection(compiled->bytes)) {
+      std::promise<std::vector<std::string>> done;
+      done.set_value(std::move(*known));
+      inspection = done.get_future();
+    } else {
+      inspection = inspect_beside(compiled->bytes, deadline);
+      inspected = true;
+    }
   } else {
     warnings = std::move(compiled->warnings);
   }
   // Read back in full before the file is written: an export stopped at its deadline leaves the
   // file that was there.
-  if (inspection.valid())
-    for (std::string& w : inspection.get()) warnings.push_back(std::move(w));
+  if (inspection.valid()) {
+    std::vector<std::string> read_back = inspection.get();
+    if (inspected && !export_deadline_passed(deadline)) last_compiled().remember_inspection(compiled->bytes, read_back);
+    for (std::string& w : read_back) warnings.push_back(std::move(w));
+  }
   if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
   if (target == "ingramspark") {
     auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks);
@@ -345,6 +442,11 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   if (auto written = write_result(fs::path(request.path), compiled->bytes); !written) return std::unexpected(written.error());
   // The PDF/X conversion keeps every page, so the laid-out count is the file's.
   return PdfExportResult{std::move(warnings), compiled->pages};
+}
+
+void forget_last_print_export() {
+  last_compiled().forget();
+  retypeset_pages().forget();
 }
 
 std::expected<std::vector<std::string>, std::string> export_print_pdf(PdfExportRequest request) {

@@ -17,6 +17,11 @@
 // wherever it is freed: on a thread of another compilation, on one that lets caches go behind
 // the work, after the work ended (then from nothing). Blocks made outside an account count on
 // none when they are freed.
+//
+// A block counts as its usable size; a thread adds what it allocates and frees to the account
+// in batches of 256 KiB (kAccountBatch), so the account may be passed by at most one batch per
+// thread that works on it before its limit is seen; a block of a batch's size or more is
+// weighed before it is taken.
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +30,9 @@
 #include <optional>
 
 namespace zarvo {
+
+// What a thread counts before it adds to its account.
+inline constexpr std::int64_t kAccountBatch = std::int64_t{256} << 10;
 
 class WorkAccountSpent : public std::bad_alloc {
  public:
@@ -43,8 +51,8 @@ class WorkAccount {
   WorkAccount& operator=(const WorkAccount&) = delete;
 
   std::uint64_t limit() const noexcept { return limit_; }
-  // Bytes held now (of the counts flushed from the threads; each thread keeps back at most a
-  // few hundred kilobytes).
+  // Bytes held now (of the counts flushed from the threads; each thread keeps back less than
+  // one batch).
   std::int64_t held() const noexcept;
   // Whether the held bytes went past the limit at some point (it stays so).
   bool spent() const noexcept { return spent_.load(std::memory_order_relaxed); }

@@ -112,7 +112,9 @@ class CompileBudgetScope {
   WorkAccountScope memory_;
 };
 
-// "the document needs more memory than {N} MiB", with a hint.
+// "the document needs more memory than {N} MiB", with a hint. The memory is counted in batches
+// per thread (work_account.h): the compilation may hold up to one batch (256 KiB) per thread it
+// runs on beyond the N MiB before it is stopped.
 DiagList memory_budget_error(Span span, std::uint64_t limit);
 // The same for a compilation's budget, with what its memory ran out on when that is known.
 DiagList memory_budget_error(Span span, const CompileBudget& budget);
