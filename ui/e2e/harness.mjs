@@ -109,6 +109,12 @@ export async function pastTheSplash(page) {
 export async function startSession(options) {
   const session = { home: freshHome(), pageErrors: [] }
   session.app = await startApp(session.home, options)
+  await openFirstPage(session)
+  return session
+}
+
+// A browser on the session's home and its first page on the application, past the splash.
+async function openFirstPage(session) {
   session.browser = await startBrowser(session.home)
   session.page = await session.browser.newPage()
   // A wait ends with a failure only when what it waits for never comes: a loaded machine or two
@@ -117,7 +123,6 @@ export async function startSession(options) {
   session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
   await session.page.goto(session.app.url)
   await pastTheSplash(session.page)
-  return session
 }
 
 // The session's application ends and a new run starts on another port, with a browser whose
@@ -130,12 +135,7 @@ export async function restartOnAnotherPort(session) {
   session.app = await startApp(session.home)
   fs.rmSync(path.join(session.home, 'profile'), { recursive: true, force: true })
   fs.mkdirSync(path.join(session.home, 'profile'))
-  session.browser = await startBrowser(session.home)
-  session.page = await session.browser.newPage()
-  session.page.setDefaultTimeout(120000)
-  session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
-  await session.page.goto(session.app.url)
-  await pastTheSplash(session.page)
+  await openFirstPage(session)
   return session.page
 }
 
