@@ -366,9 +366,8 @@ std::expected<Output, std::string> render(const Request& request) {
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
-        // The after-collapse delimiter follows a gathering that collapsed; where the years
-        // collapse, it stands between all gatherings.
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after && (last_collapsed || collapse == "year") ? after_delim : delim), Piece::Delimiter));
+        // The after-collapse delimiter follows only a gathering that collapsed.
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed ? after_delim : delim), Piece::Delimiter));
         last_collapsed = false;
         used[i] = true;
         std::vector<std::size_t> members{i};
