@@ -360,7 +360,7 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       const std::string* after = grouping_only ? nullptr : cstyle.citation->attr("after-collapse-delimiter");
       std::string_view after_delim = after ? std::string_view(*after) : delim;
-      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", cstyle.citation->get("cite-group-delimiter", delim));
+      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
       bool last_collapsed = false;
