@@ -360,15 +360,14 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       const std::string* after = grouping_only ? nullptr : cstyle.citation->attr("after-collapse-delimiter");
       std::string_view after_delim = after ? std::string_view(*after) : delim;
-      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", cstyle.citation->get("cite-group-delimiter", delim));
+      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
-        // The after-collapse delimiter follows a gathering that collapsed; where the years
-        // collapse, it stands between all gatherings.
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(after && (last_collapsed || collapse == "year") ? after_delim : delim), Piece::Delimiter));
+        // The after-collapse delimiter follows only a gathering that collapsed.
+        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed ? after_delim : delim), Piece::Delimiter));
         last_collapsed = false;
         used[i] = true;
         std::vector<std::size_t> members{i};

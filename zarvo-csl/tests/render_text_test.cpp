@@ -24,8 +24,8 @@ TEST(CslRender, CollapsingDelimitersAndLayoutFormatting) {
     std::vector<std::size_t> cited;
     std::string_view want;
   } cases[] = {
-      // The suffixes take the cite-group delimiter when the style names no delimiter of their own.
-      {"collapse=\"year-suffix\" cite-group-delimiter=\",\" disambiguate-add-year-suffix=\"true\"", {0, 1, 2}, "(Aalto 2015a,b; Bartleby 2010)"},
+      // The suffixes take the layout's delimiter when the style names no delimiter of their own.
+      {"collapse=\"year-suffix\" cite-group-delimiter=\",\" disambiguate-add-year-suffix=\"true\"", {0, 1, 2}, "(Aalto 2015a; b; Bartleby 2010)"},
       {"collapse=\"year-suffix\" year-suffix-delimiter=\"/\" disambiguate-add-year-suffix=\"true\"", {0, 1}, "(Aalto 2015a/b)"},
       // A cite without a year heads its gathering.
       {"collapse=\"year\"", {3, 4}, "(Smith, 1900)"},

@@ -282,6 +282,8 @@ TEST(CslRules, CiteGroupingAndCollapsing) {
       {"id": "d99", "type": "book", "author": [{"family": "Doe"}], "issued": {"date-parts": [[1999]]}},
       {"id": "s02", "type": "book", "author": [{"family": "Smith"}], "issued": {"date-parts": [[2002]]}},
       {"id": "d06", "type": "book", "author": [{"family": "Doe"}], "issued": {"date-parts": [[2006]]}},
+      {"id": "j00", "type": "book", "author": [{"family": "Jones"}], "issued": {"date-parts": [[2000]]}},
+      {"id": "b01", "type": "book", "author": [{"family": "Brown"}], "issued": {"date-parts": [[2001]]}},
       {"id": "a", "type": "book", "title": "A", "author": [{"family": "Roe"}], "issued": {"date-parts": [[2000]]}},
       {"id": "b", "type": "book", "title": "B", "author": [{"family": "Roe"}], "issued": {"date-parts": [[2000]]}},
       {"id": "c", "type": "book", "title": "C", "author": [{"family": "Roe"}], "issued": {"date-parts": [[2000]]}},
@@ -289,6 +291,7 @@ TEST(CslRules, CiteGroupingAndCollapsing) {
       {"id": "e", "type": "book", "title": "E", "author": [{"family": "Roe"}], "issued": {"date-parts": [[2000]]}}])";
   const std::string grouped = one_citation({"d99", "s02", "d06"});
   const std::string five = one_citation({"a", "b", "c", "d", "e"});
+  const std::string four_authors = one_citation({"d99", "d06", "j00", "b01"});
   const std::string ys = "disambiguate-add-year-suffix=\"true\" ";
   const std::string skipping_d = R"([{"note": 0, "items": [{"id": "a"}, {"id": "b"}, {"id": "c"}, {"id": "e"}]},
                                      {"note": 0, "items": [{"id": "d"}]}])";
@@ -301,9 +304,21 @@ TEST(CslRules, CiteGroupingAndCollapsing) {
        grouped.c_str()},
       {"the cite-group delimiter between the years", author_year("collapse=\"year\" cite-group-delimiter=\",\""),
        works, "(Doe 1999,2006; Smith 2002)", "", grouped.c_str()},
+      {"the after-collapse delimiter follows a collapsed group only",
+       author_year("collapse=\"year\" after-collapse-delimiter=\"; \"", "form=\"short\"", ", "), works,
+       "(Doe 1999, 2006; Jones 2000, Brown 2001)", "", four_authors.c_str()},
+      {"without an after-collapse delimiter, the layout's delimiter follows a collapsed group",
+       author_year("collapse=\"year\"", "form=\"short\"", ", "), works, "(Doe 1999, 2006, Jones 2000, Brown 2001)", "",
+       four_authors.c_str()},
       {"collapsing by year suffix, the suffix delimiter set",
        author_year(ys + "collapse=\"year-suffix\" year-suffix-delimiter=\",\""), works, "(Roe 2000a,b,c,d,e)", "",
        five.c_str()},
+      {"the suffix delimiter set, the layout's delimiter after the group",
+       author_year(ys + "collapse=\"year-suffix\" year-suffix-delimiter=\",\""), works, "(Roe 2000a,b; Jones 2000)", "",
+       one_citation({"a", "b", "j00"}).c_str()},
+      {"without a suffix delimiter, the layout's delimiter, not the cite-group one, joins the suffixes",
+       author_year(ys + "collapse=\"year-suffix\" cite-group-delimiter=\",\"", "form=\"short\"", ", "), works,
+       "(Roe 2000a, b, Jones 2000)", "", one_citation({"a", "b", "j00"}).c_str()},
       {"year suffixes in a range, lettered in the bibliography's order",
        author_year(ys + "collapse=\"year-suffix-ranged\"", "form=\"short\"", ",") + by_title, works,
        "(Roe 2000a–c,e)\n(Roe 2000d)", "", skipping_d.c_str()},
