@@ -358,8 +358,7 @@ std::expected<Output, std::string> render(const Request& request) {
       // the names, joined by the cite-group delimiter.
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
-      const std::string* after = grouping_only ? nullptr : cstyle.citation->attr("after-collapse-delimiter");
-      std::string_view after_delim = after ? std::string_view(*after) : delim;
+      std::string_view after_delim = grouping_only ? delim : cstyle.citation->get("after-collapse-delimiter", delim);
       std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
@@ -368,7 +367,6 @@ std::expected<Output, std::string> render(const Request& request) {
         if (used[i]) continue;
         // The after-collapse delimiter follows only a gathering that collapsed.
         if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed ? after_delim : delim), Piece::Delimiter));
-        last_collapsed = false;
         used[i] = true;
         std::vector<std::size_t> members{i};
         bool after_run = false;
@@ -406,7 +404,7 @@ std::expected<Output, std::string> render(const Request& request) {
           }
           m = e;
         }
-        if (members.size() > 1) last_collapsed = true;
+        last_collapsed = members.size() > 1;
       }
     } else {
       // A cite whose prefix opens with punctuation takes the place of the delimiter before it.
