@@ -304,9 +304,11 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     if (it == cite.item->names.end() || it->second.empty()) continue;
     any = true;
     used.push_back(var);
-    // What a substitute shows is used up at once: the same names later in it stay away.
-    if (substitute_depth > 0) use_up(var == "editortranslator" ? std::string("editor") : var);
-    else shown_before.insert(var == "editortranslator" ? std::string("editor") : var);
+    // What a substitute shows is used up at once: the same names later in it stay away. Names
+    // shown outside a substitute are noted, so that a substitute repeating them leaves them be.
+    std::string shown_var = var == "editortranslator" ? std::string("editor") : var;
+    if (substitute_depth > 0) use_up(std::move(shown_var));
+    else shown_before.insert(std::move(shown_var));
     std::size_t cnt = 0;
     if (!first_names_done && !first_list) {
       first_list = &it->second;
