@@ -134,14 +134,17 @@ void title_case(Out& o) {
     while (b > a && !std::isalnum(static_cast<unsigned char>(w[b - 1])) && static_cast<unsigned char>(w[b - 1]) < 0x80) --b;
     return std::string(w.substr(a, b - a));
   };
-  auto key_of = [&](const Word& w) { return w.leaf ? lower(bare(std::string_view(w.leaf->text).substr(w.begin, w.end - w.begin))) : std::string(); };
+  // Each word as the stop words are looked up: in lower case, without the marks around it.
+  std::vector<std::string> keys(words.size());
+  for (std::size_t k = 0; k < words.size(); ++k)
+    if (const Word& w = words[k]; w.leaf) keys[k] = lower(bare(std::string_view(w.leaf->text).substr(w.begin, w.end - w.begin)));
   // Two words a space apart that make a stop phrase ("according to") are both stop words.
   std::vector<char> in_phrase(words.size(), 0);
   for (std::size_t k = 0; k + 1 < words.size(); ++k) {
     const Word& a = words[k];
     const Word& b = words[k + 1];
     if (!a.leaf || a.leaf != b.leaf || b.begin != a.end + 1 || a.leaf->text[a.end] != ' ') continue;
-    if (kStopWords.count(key_of(a) + ' ' + key_of(b))) in_phrase[k] = in_phrase[k + 1] = 1;
+    if (kStopWords.count(keys[k] + ' ' + keys[k + 1])) in_phrase[k] = in_phrase[k + 1] = 1;
   }
   // The new words, written back from the end so earlier offsets stay valid.
   std::vector<std::string> edits(words.size());
@@ -155,7 +158,6 @@ void title_case(Out& o) {
     std::string word = w.leaf->text.substr(w.begin, w.end - w.begin);
     if (!any_lower) word = lower(word);
     bool edge = k == 0 || k + 1 == words.size() || after_colon;
-    std::string key = lower(bare(word));
     // A colon opens a new start: the stop word after it stays up.
     char lastc = word.empty() ? ' ' : word.back();
     after_colon = lastc == ':';
@@ -163,7 +165,7 @@ void title_case(Out& o) {
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
     bool hyphened = (w.begin > 0 && w.leaf->text[w.begin - 1] == '-') || (w.end < w.leaf->text.size() && w.leaf->text[w.end] == '-');
     bool one_letter = icu::UnicodeString::fromUTF8(word).countChar32() == 1;
-    if (!edge && (in_phrase[k] || kStopWords.count(key))) out = lower(word);
+    if (!edge && (in_phrase[k] || kStopWords.count(keys[k]))) out = lower(word);
     else if (has_upper(word) || (hyphened && one_letter)) out = word;
     else out = cap_first(word);
     edits[k] = std::move(out);
