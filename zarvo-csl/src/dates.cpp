@@ -125,31 +125,34 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
     std::string range = "\u2013";
     for (const XNode& p : parts)
       if (rank(p.get("name")) == differ && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
-    std::vector<Out> first_run, second_run;
+    // Whether a part shows something for one end; asking leaves the year suffix unclaimed.
+    auto shows = [&](const XNode& p, const DateParts& d) {
+      const bool claimed = year_suffix_done;
+      const bool any = !date_part(p, d, date.season).empty();
+      year_suffix_done = claimed;
+      return any;
+    };
+    // The ranging parts of one end, the part at `bare` without the named affix.
+    auto run = [&](const DateParts& d, std::size_t bare, std::string_view affix) {
+      std::vector<Out> out;
+      for (std::size_t i = lo; i <= hi; ++i) {
+        XNode p = parts[i];
+        if (i == bare) std::erase_if(p.attrs, [&](const auto& kv) { return kv.first == affix; });
+        Out o = one(p, d);
+        if (!empty(o)) out.push_back(std::move(o));
+      }
+      return out;
+    };
     std::size_t last = hi;  // the last part that shows something: its suffix gives way to the range
-    bool suffix_state = year_suffix_done;
-    while (last > lo && date_part(parts[last], a, date.season).empty()) --last;
-    year_suffix_done = suffix_state;
-    for (std::size_t i = lo; i <= hi; ++i) {
-      XNode p = parts[i];
-      if (i == last) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "suffix"; });
-      Out o = one(p, a);
-      if (!empty(o)) first_run.push_back(std::move(o));
-    }
+    while (last > lo && !shows(parts[last], a)) --last;
+    std::vector<Out> first_run = run(a, last, "suffix");
     // Where the start's suffix gave way, so does the prefix of the first part of the end that
     // shows something: affixes that enclose a part stand once around the whole range
     // ("(1984–1986)"), while a prefix alone still marks each end ("'99–'02").
     const bool enclosed = !parts[last].get("suffix").empty();
     std::size_t first_shown = enclosed ? lo : hi + 1;
-    suffix_state = year_suffix_done;
-    while (first_shown < hi && date_part(parts[first_shown], b, date.season).empty()) ++first_shown;
-    year_suffix_done = suffix_state;
-    for (std::size_t i = lo; i <= hi; ++i) {
-      XNode p = parts[i];
-      if (i == first_shown) std::erase_if(p.attrs, [](auto& kv) { return kv.first == "prefix"; });
-      Out o = one(p, b);
-      if (!empty(o)) second_run.push_back(std::move(o));
-    }
+    while (first_shown < hi && !shows(parts[first_shown], b)) ++first_shown;
+    std::vector<Out> second_run = run(b, first_shown, "prefix");
     Out r;
     r.kids.push_back(join(std::move(first_run), delimiter));
     r.kids.push_back(leaf(range));
