@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "bib_internal.h"

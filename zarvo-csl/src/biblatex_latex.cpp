@@ -3,7 +3,6 @@
 #include "biblatex_latex.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "bib_internal.h"

@@ -3,7 +3,6 @@
 #include "biblatex_syntax.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 #include "bib_internal.h"

@@ -2,18 +2,8 @@
 // (disambiguated), grouped and collapsed, each rendered through its layout into an output tree
 // that becomes the caller's `Child` tree and HTML; the bibliography sorted and rendered likewise.
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/sortkey.h>
-#include <unicode/uscript.h>
-
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <set>
 #include <unordered_map>
 
 #include "model.h"

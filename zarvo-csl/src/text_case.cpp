@@ -3,24 +3,18 @@
 
 #include "text_case.h"
 
-#include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-#include <unicode/sortkey.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zarvo::csl::detail {
