@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -163,9 +166,27 @@ TEST_F(GatedServerTest, LargeBodiesShareOneBudgetAndChecksComeBeforeTheBody) {
   ConnectionLimits limits;
   limits.small_body_bytes = 1000;
   limits.large_bodies_bytes = 200'000;
-  start(limits, [](GatedServer& server) {
-    server.set_head_check([](const httplib::Request& head) -> std::optional<BodyRefusal> {
+  // The gate takes in a head, checks it and counts its body against the budget in one step of
+  // its poll loop: once a head has been checked, the next head is taken in after that step.
+  // Shared with the check, which the server may still hold after the test's end.
+  struct Checked {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int keyed_heads = 0;
+  };
+  const auto checked = std::make_shared<Checked>();
+  const auto wait_for_keyed_heads = [checked](int n) {
+    std::unique_lock lock(checked->mutex);
+    return checked->changed.wait_for(lock, 30s, [&] { return checked->keyed_heads >= n; });
+  };
+  start(limits, [checked](GatedServer& server) {
+    server.set_head_check([checked](const httplib::Request& head) -> std::optional<BodyRefusal> {
       if (head.get_header_value("X-Key") != "yes") return BodyRefusal{403, "Forbidden: \"no key\""};
+      {
+        const std::lock_guard lock(checked->mutex);
+        ++checked->keyed_heads;
+      }
+      checked->changed.notify_all();
       return std::nullopt;
     });
     server.set_body_start_check([](std::string_view, std::string_view start, bool) {
@@ -189,9 +210,7 @@ TEST_F(GatedServerTest, LargeBodiesShareOneBudgetAndChecksComeBeforeTheBody) {
   // A slow large body holds its share; the next one that would go beyond the budget is refused.
   RawConnection slow(port_);
   ASSERT_TRUE(slow.send(post(150'000, true) + "x"));
-  // Its head is taken in by the gate's poll loop; a generous pause lets that happen on a
-  // loaded machine too.
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_for_keyed_heads(1)) << "the slow body's head was never checked";
   RawConnection second(port_);
   ASSERT_TRUE(second.send(post(100'000, true)));
   answer = second.read_answer(5s);

@@ -180,47 +180,68 @@ std::string typesetting_digest(const Typesetting& t) {
   return sha256_hex(all);
 }
 
-// The last book compiled and written, by its digest: exporting the same book again (the author
-// exports once more, or to another place) writes the same bytes with the same warnings without
-// compiling it again, since the same sources, pictures and day compile alike. A large PDF is
-// not kept.
-class LastCompiled {
+// The value kept for the digest last remembered, shared by the exports of every thread.
+template <class T>
+class LastByDigest {
  public:
-  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
-  std::optional<CompiledPdf> find(const std::string& digest) const {
+  std::optional<T> find(const std::string& digest) const {
     const std::lock_guard lock(mutex_);
-    if (last_ && last_->digest == digest) return last_->compiled;
+    if (last_ && last_->first == digest) return last_->second;
     return std::nullopt;
   }
-  void remember(const std::string& digest, const CompiledPdf& compiled) {
+  void remember(std::string digest, T value) {
     const std::lock_guard lock(mutex_);
-    last_.reset();
-    if (compiled.bytes.empty() || compiled.bytes.size() > kMaxBytes) return;
-    last_.emplace(Entry{digest, compiled, std::nullopt});
-  }
-  // What reading these bytes back said, when they are the kept book's and were read.
-  std::optional<std::vector<std::string>> inspection(const std::string& bytes) const {
-    const std::lock_guard lock(mutex_);
-    if (last_ && last_->compiled.bytes == bytes) return last_->inspection;
-    return std::nullopt;
+    last_.emplace(std::move(digest), std::move(value));
   }
   void forget() {
     const std::lock_guard lock(mutex_);
     last_.reset();
   }
-  void remember_inspection(const std::string& bytes, const std::vector<std::string>& warnings) {
+
+ protected:
+  // Runs `f` on the kept value, null when there is none, under the lock.
+  template <class F>
+  auto with_kept(F&& f) {
     const std::lock_guard lock(mutex_);
-    if (last_ && last_->compiled.bytes == bytes) last_->inspection = warnings;
+    return f(last_ ? &last_->second : nullptr);
   }
 
  private:
-  struct Entry {
-    std::string digest;
-    CompiledPdf compiled;
-    std::optional<std::vector<std::string>> inspection;
-  };
   mutable std::mutex mutex_;
-  std::optional<Entry> last_;
+  std::optional<std::pair<std::string, T>> last_;
+};
+
+// A compiled book, and what reading its bytes back said once they were read.
+struct KeptBook {
+  CompiledPdf compiled;
+  std::optional<std::vector<std::string>> inspection;
+};
+
+// The last book compiled and written, by its digest: exporting the same book again (the author
+// exports once more, or to another place) writes the same bytes with the same warnings without
+// compiling it again, since the same sources, pictures and day compile alike. A large PDF is
+// not kept.
+class LastCompiled : public LastByDigest<KeptBook> {
+ public:
+  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+  void keep(const std::string& digest, const CompiledPdf& compiled) {
+    if (compiled.bytes.empty() || compiled.bytes.size() > kMaxBytes) {
+      forget();
+      return;
+    }
+    remember(digest, KeptBook{compiled, std::nullopt});
+  }
+  // What reading these bytes back said, when they are the kept book's and were read.
+  std::optional<std::vector<std::string>> inspection(const std::string& bytes) {
+    return with_kept([&](const KeptBook* kept) {
+      return kept && kept->compiled.bytes == bytes ? kept->inspection : std::nullopt;
+    });
+  }
+  void remember_inspection(const std::string& bytes, const std::vector<std::string>& warnings) {
+    with_kept([&](KeptBook* kept) {
+      if (kept && kept->compiled.bytes == bytes) kept->inspection = warnings;
+    });
+  }
 };
 
 LastCompiled& last_compiled() {
@@ -233,11 +254,12 @@ LastCompiled& last_compiled() {
 std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, const std::string& digest, ExportDeadline deadline,
                                                             const std::function<bool(std::uint32_t)>& write_pages = {}) {
   if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
-  std::optional<CompiledPdf> kept = last_compiled().find(digest);
+  std::optional<CompiledPdf> kept;
+  if (auto book = last_compiled().find(digest)) kept = std::move(book->compiled);
   if (!kept) {
     auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages, deadline);
     if (!compiled) return std::unexpected(compiled.error());
-    last_compiled().remember(digest, *compiled);
+    last_compiled().keep(digest, *compiled);
     kept = std::move(*compiled);
   }
   kept->warnings.insert(kept->warnings.begin(), t.warnings.begin(), t.warnings.end());
@@ -255,26 +277,7 @@ std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32
 // The page count of the last document whose typeset count asked for another inside margin,
 // by the digest of its sources and pictures: exporting the same book again goes straight to
 // the margin its pages asked for, which the same sources give again.
-class RetypesetPages {
- public:
-  std::optional<std::uint32_t> find(const std::string& digest) const {
-    const std::lock_guard lock(mutex_);
-    if (last_ && last_->first == digest) return last_->second;
-    return std::nullopt;
-  }
-  void remember(std::string digest, std::uint32_t pages) {
-    const std::lock_guard lock(mutex_);
-    last_.emplace(std::move(digest), pages);
-  }
-  void forget() {
-    const std::lock_guard lock(mutex_);
-    last_.reset();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::optional<std::pair<std::string, std::uint32_t>> last_;
-};
+using RetypesetPages = LastByDigest<std::uint32_t>;
 
 RetypesetPages& retypeset_pages() {
   static RetypesetPages pages;

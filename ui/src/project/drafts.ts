@@ -6,6 +6,7 @@
 // - made on a version that another save has since replaced: unless the file holds it already,
 //   it is kept as a copy beside the file, and the author told where and what it holds.
 import { invoke } from '../bridge'
+import { fileNameOf } from '../export/formats'
 import { flushEditorContent } from '../editor/pendingContent'
 import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
@@ -143,7 +144,6 @@ export interface LeftDraft {
 export const timeText = (ms: number): string =>
   new Date(ms).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'medium' })
 
-const fileNameOf = (path: string): string => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
 const titleOf = (d: LeftDraft): string => d.title || (d.path ? fileNameOf(d.path).replace(/\.bookproject$/i, '') : 'Untitled')
 
 // Newer than the file: made on the very version still on disk (or no file to compare with),

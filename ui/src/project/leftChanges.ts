@@ -5,6 +5,7 @@
 // the page's draft, drafts.ts.) Earlier versions kept the document in the page's storage as the
 // page went; such a draft whose save never arrived is written as a copy too.
 import { invoke } from '../bridge'
+import { fileNameOf } from '../export/formats'
 import { useUiStore } from '../stores/uiStore'
 import { keepText } from '../settings/keptState'
 import { fileHolds } from './drafts'
@@ -36,8 +37,6 @@ function readJson<T>(key: string): T | null {
     return null
   }
 }
-
-const fileNameOf = (path: string): string => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
 
 export function leftChangesMessage(title: string, copy: string): string {
   return (

@@ -11,6 +11,7 @@ import type {
   ProjectDocument,
   ProjectSettings,
 } from '../model/types'
+import { fileNameOf } from '../export/formats'
 import { newProjectFormats, newProjectMetadata, nowIso, sortChapters } from '../model/chapters'
 import { isThemeId, themeById } from '../model/themes'
 import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
@@ -90,8 +91,6 @@ function dialogFailed(prefix: string, log: string, error: unknown): void {
   console.error(`[project] ${log}`, error)
   useUiStore.getState().showToast(`${prefix}${messageOf(error)}`)
 }
-
-const fileNameOf = (path: string): string => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
 
 // Beside a damaged original, under a name of its own: "Book (recovered).bookproject".
 export function recoveredCopyPath(original: string): string {
