@@ -327,6 +327,17 @@ void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
   }
 }
 
+// Where picture `i` was first placed.
+Span picture_span(const ImageResources& images, std::size_t i) {
+  const auto found = images.spans.find(i);
+  return found == images.spans.end() ? Span::detached() : found->second;
+}
+
+// The memory error that names picture `i`.
+PictureOutOfMemory picture_out_of_memory(const ImageResources& images, std::size_t i) {
+  return PictureOutOfMemory{picture_span(images, i), std::string(images.map.items()[i].image.file())};
+}
+
 }  // namespace
 
 std::optional<PictureOutOfMemory> picture_being_encoded(const ImageResources& images) {
@@ -334,9 +345,7 @@ std::optional<PictureOutOfMemory> picture_being_encoded(const ImageResources& im
   for (const bool failed : {true, false}) {
     for (auto it = images.deferred.rbegin(); it != images.deferred.rend(); ++it) {
       if (failed ? !it->second.failed() : it->second.done()) continue;
-      const auto span = images.spans.find(it->first);
-      return PictureOutOfMemory{span == images.spans.end() ? Span::detached() : span->second,
-                                std::string(images.map.items()[it->first].image.file())};
+      return picture_out_of_memory(images, it->first);
     }
   }
   return std::nullopt;
@@ -358,21 +367,13 @@ std::size_t stream_bytes(const EncodedImage& enc) {
 void write_images(PdfContext& ctx) {
   ImageResources& images = *ctx.images;
   const WorkAccount* account = current_work_account();
-  const auto span_of = [&](std::size_t i) {
-    const auto found = images.spans.find(i);
-    return found == images.spans.end() ? Span::detached() : found->second;
-  };
-  // The picture whose encoding or writing the memory ran out in is named in the error.
-  const auto out_of_memory = [&](std::size_t i) {
-    return PictureOutOfMemory{span_of(i), std::string(images.map.items()[i].image.file())};
-  };
   const auto encoded = [&](std::size_t i) -> const EncodedImage& {
     auto it = images.deferred.find(i);
     if (it == images.deferred.end()) throw std::logic_error("no entry found for key");
     try {
       return *it->second.wait();
     } catch (const std::bad_alloc&) {
-      throw out_of_memory(i);
+      throw picture_out_of_memory(images, i);
     }
   };
   // In a file that holds pictures they are most of its bytes: room is made for all of them at
@@ -394,12 +395,12 @@ void write_images(PdfContext& ctx) {
       if (const auto* raster = std::get_if<EncodedRaster>(&enc.v)) {
         write_raster(ctx, *raster);
       } else {
-        write_form(ctx, std::get<EncodedForm>(enc.v), span_of(i));
+        write_form(ctx, std::get<EncodedForm>(enc.v), picture_span(images, i));
       }
     } catch (const std::bad_alloc&) {
-      throw out_of_memory(i);
+      throw picture_out_of_memory(images, i);
     }
-    if (account && account->spent()) throw out_of_memory(i);
+    if (account && account->spent()) throw picture_out_of_memory(images, i);
   }
 }
 

@@ -103,7 +103,9 @@ struct FontSet::State {
   mutable std::unique_ptr<std::atomic<bool>[]> loaded;
 
   // Files the faces of one source; returns the warnings.
-  std::vector<std::string> add_source(Source source, std::string_view data, std::string_view origin) {
+  std::vector<std::string> add_source(Source source) {
+    const std::string_view data = source.data.view();
+    const std::string_view origin = source.origin;
     std::vector<std::string> warnings;
     const std::size_t id = sources.size();
     const std::uint32_t count = font_face_count(data);
@@ -157,7 +159,7 @@ std::vector<std::string> FontSet::add_dir(const std::filesystem::path& dir) {
       warnings.push_back(file.string() + ": " + error);
       continue;
     }
-    auto w = state_->add_source({*data, std::nullopt, file.string()}, data->view(), file.string());
+    auto w = state_->add_source({*data, std::nullopt, file.string()});
     warnings.insert(warnings.end(), w.begin(), w.end());
   }
   state_->rebuild_book();
@@ -168,14 +170,13 @@ std::vector<std::string> FontSet::add_file(const std::filesystem::path& file) {
   std::string error;
   auto data = map_file(file, error);
   if (!data) return {file.string() + ": " + error};
-  auto warnings = state_->add_source({*data, std::nullopt, file.string()}, data->view(), file.string());
+  auto warnings = state_->add_source({*data, std::nullopt, file.string()});
   state_->rebuild_book();
   return warnings;
 }
 
 std::vector<std::string> FontSet::add_data(Bytes data, std::string_view origin) {
-  const std::string_view view = data.view();
-  auto warnings = state_->add_source({data, std::nullopt, std::string(origin)}, view, origin);
+  auto warnings = state_->add_source({std::move(data), std::nullopt, std::string(origin)});
   state_->rebuild_book();
   return warnings;
 }

@@ -3,19 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "zarvo/text/font.h"
 #include "zarvo/text/font_bytes.h"
 
 namespace zarvo::sfnt {
 namespace {
 
-constexpr std::uint32_t tag(const char (&t)[5]) {
-  return std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
-         std::uint32_t(std::uint8_t(t[2])) << 8 | std::uint32_t(std::uint8_t(t[3]));
-}
-
 std::optional<std::string> check_metrics(const Face& face, std::uint32_t glyphs) {
-  const auto hhea = face.table(tag("hhea"));
-  const auto hmtx = face.table(tag("hmtx"));
+  const auto hhea = face.table(font_tag("hhea"));
+  const auto hmtx = face.table(font_tag("hmtx"));
   if (!hhea || !hmtx) return std::nullopt;
   if (hhea->size() < 36) return "its hhea table is cut short";
   const std::uint32_t long_metrics = u16(*hhea, 34);
@@ -102,15 +98,15 @@ std::vector<std::uint32_t> loop_closers(const std::vector<std::vector<std::uint3
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> check_glyph_tables(const Face& face) {
-  const auto maxp = face.table(tag("maxp"));
+  const auto maxp = face.table(font_tag("maxp"));
   if (!maxp || maxp->size() < 6) return std::unexpected("it has no usable maxp table");
   const std::uint32_t glyphs = u16(*maxp, 4);
   if (auto problem = check_metrics(face, glyphs)) return std::unexpected(*problem);
 
-  const auto glyf = face.table(tag("glyf"));
+  const auto glyf = face.table(font_tag("glyf"));
   if (!glyf) return std::nullopt;  // outlines of another kind
-  const auto loca = face.table(tag("loca"));
-  const auto head = face.table(tag("head"));
+  const auto loca = face.table(font_tag("loca"));
+  const auto head = face.table(font_tag("head"));
   if (!loca || !head) return std::unexpected("it has glyph outlines but no loca or head table");
   auto offsets = glyph_offsets(*head, *loca, *glyf, glyphs);
   if (!offsets) return std::unexpected(offsets.error());

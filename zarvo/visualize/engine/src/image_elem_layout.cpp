@@ -141,12 +141,9 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
   }
   // A decode that the compilation's time or memory stopped ends the layout with that limit's
   // error, here, where the picture is named.
+  // (A picture given as data has no path, and its error no hint.)
   const auto stopped = [&](bool refused) {
     if (engine) never_reuse_enclosing(*engine);
-    if (elem.path.view().empty()) {
-      if (refused) return std::unexpected(file_out_of_memory_error(span, {}, {}, StoppedIn::Layout));
-      return std::unexpected(layout_deadline_error(span));
-    }
     return std::unexpected(refused ? file_out_of_memory_error(span, "picture", elem.path.view(), StoppedIn::Layout)
                                    : file_stopped_error(span, "picture", elem.path.view(), StoppedIn::Layout));
   };

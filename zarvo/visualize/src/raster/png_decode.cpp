@@ -80,9 +80,7 @@ DecodeResult decode_png(std::string_view data) {
   // The stated size is checked before the codec sees the file: the header is always the first
   // chunk, width and height big-endian after its type.
   if (data.size() >= 24 && data.substr(12, 4) == "IHDR") {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-    const std::uint32_t w = (std::uint32_t{p[16]} << 24) | (std::uint32_t{p[17]} << 16) | (std::uint32_t{p[18]} << 8) | p[19];
-    const std::uint32_t h = (std::uint32_t{p[20]} << 24) | (std::uint32_t{p[21]} << 16) | (std::uint32_t{p[22]} << 8) | p[23];
+    const std::uint32_t w = be32_at(data, 16), h = be32_at(data, 20);
     if (w > 0 && h > 0 && !within_budget(w, h, 1)) return std::unexpected(Str(kTooLarge));
     if (!data_can_hold_pixels(data)) return std::unexpected(decode_error("Not enough image data"));
   }
