@@ -161,6 +161,7 @@ std::string list_drafts(const fs::path& data_dir) {
 
 std::expected<std::string, std::string> read_draft(const fs::path& data_dir, std::string_view page) {
   if (!valid_page_id(page)) return std::unexpected(std::string("Could not read the typing: the page's id is not allowed"));
+  if (data_dir.empty()) return std::unexpected(std::string("Could not read the typing: App data dir unavailable"));
   auto text = read_whole_file(draft_file(data_dir, page), kMaxDraftBytes);
   if (!text) return std::unexpected("Could not read the typing: " + text.error());
   const std::size_t end = text->find('\n');

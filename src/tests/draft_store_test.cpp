@@ -96,6 +96,13 @@ TEST_F(Drafts, RefusesOddPagesAndSkipsBrokenFiles) {
   test::write_file(data_dir() / "drafts/p1.draft", "no note line");
   test::write_file(data_dir() / "drafts/p2.draft", "[1]\n{}");
   EXPECT_EQ(run("list_drafts", Json::object()).size(), 62u);
+  // Without a data folder nothing is read from wherever the process happens to stand.
+  test::write_file(dir_ / "drafts/p3.draft", "{}\n{}");
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  const bool read = read_draft(std::filesystem::path(), "p3").has_value();
+  std::filesystem::current_path(was);
+  EXPECT_FALSE(read);
 }
 
 // The save a closing page sends carries its draft's name: once the typing is in a file (the
