@@ -215,6 +215,13 @@ int main(int argc, char** argv) {
                        "stop-color=\"#000\"/></linearGradient></defs><g transform=\"rotate(10)\">"
                        "<rect width=\"10\" height=\"10\" fill=\"url(#g)\"/></g>"
                        "<text x=\"1\" y=\"8\" font-size=\"5\">Ab</text></svg>"},
+      {"text_fonts.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><defs>"
+                         "<filter id=\"b\"><feGaussianBlur stdDeviation=\"1\"/></filter></defs>"
+                         "<g font-family=\"'Noto Serif', serif\" font-weight=\"bold\">"
+                         "<text x=\"1\" y=\"8\" font-size=\"6\" filter=\"url(#b)\">Ab"
+                         "<tspan font-family=\"monospace\" font-style=\"italic\">cd</tspan></text></g>"
+                         "<text x=\"1\" y=\"18\" style=\"font-family: sans-serif; font-stretch: condensed\">"
+                         "\xce\xb1\xce\xb2</text></svg>"},
   };
   for (const auto& [name, text] : svgs) {
     write_file(out / "compile_image" / name, std::string(1, '\0') + text);

@@ -26,6 +26,7 @@ ChapterNotes find_chapter_notes(std::string_view text) {
   if (at == npos || !starts_tag(text, at, "ol")) return notes;
   // The list's items at its own level, up to its end, which must end the text.
   int depth = 0;
+  int open = 0;  // items open at the list's level: an item met inside another nests in it
   std::vector<std::size_t> items;
   std::vector<std::size_t> ends;
   for (std::size_t p = at; p < text.size(); ++p) {
@@ -42,9 +43,10 @@ ChapterNotes find_chapter_notes(std::string_view text) {
       notes.item_ends = std::move(ends);
       return notes;
     } else if (depth == 1 && starts_tag(text, p, "li")) {
-      items.push_back(p + 3);
+      if (open++ == 0) items.push_back(p + 3);
     } else if (depth == 1 && text.compare(p, 5, "</li>") == 0) {
-      ends.push_back(p);
+      if (open == 0) return notes;
+      if (--open == 0) ends.push_back(p);
     }
   }
   return notes;

@@ -309,6 +309,18 @@ TEST(EpubMarkup, ChapterNotesAreLinkedBothWays) {
             "<p>a<a epub:type=\"noteref\" href=\"#note-1\" id=\"note-ref-1\"><sup>1</sup></a></p>"
             "<section epub:type=\"endnotes\"><h3>Notes</h3><ol><li id=\"note-1\" epub:type=\"endnote\">x<ul><li>y</li></ul>"
             " <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a></li></ol></section> ");
+  // An item inside a note's paragraph (what a stray item in the editor's HTML becomes) is part
+  // of that note, not a note of its own (a fuzz find: the page came out cut and repeated).
+  EXPECT_EQ(link_chapter_notes("<p>a<sup>1</sup>b<sup>2</sup></p><h3>Notes</h3><ol><li><p>x<li><p>y</p></li></p></li>"
+                               "<li>z</li></ol>"),
+            "<p>a<a epub:type=\"noteref\" href=\"#note-1\" id=\"note-ref-1\"><sup>1</sup></a>b"
+            "<a epub:type=\"noteref\" href=\"#note-2\" id=\"note-ref-2\"><sup>2</sup></a></p>"
+            "<section epub:type=\"endnotes\"><h3>Notes</h3><ol><li id=\"note-1\" epub:type=\"endnote\"><p>x<li><p>y</p></li>"
+            " <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a></p></li>"
+            "<li id=\"note-2\" epub:type=\"endnote\">z <a href=\"#note-ref-2\" class=\"note-back\">\u21a9</a></li></ol></section>");
+  // A list closing an item it never opened is no notes list.
+  const std::string_view stray = "<p>a<sup>1</sup></p><h3>Notes</h3><ol><li>x</li></li><li>y</li></ol>";
+  EXPECT_EQ(link_chapter_notes(stray), stray);
 }
 
 }  // namespace
