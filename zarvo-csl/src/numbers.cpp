@@ -96,12 +96,15 @@ std::optional<RangeEnds> range_ends(std::string_view part) {
   return std::nullopt;
 }
 
+std::string unescape_hyphens(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] != '\\' || i + 1 >= s.size() || s[i + 1] != '-') out += s[i];
+  return out;
+}
+
 std::string plain_range_text(std::string_view part) {
-  std::string s;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    if (part[i] == '\\' && i + 1 < part.size() && part[i + 1] == '-') continue;
-    s += part[i];
-  }
+  std::string s = unescape_hyphens(part);
   for (std::string_view dash : {std::string_view("-"), std::string_view("\u2013")}) {
     std::size_t at = s.find(dash);
     if (at == std::string::npos) continue;

@@ -35,6 +35,9 @@ struct RangeEnds {
 
 std::optional<RangeEnds> range_ends(std::string_view part);
 
+// A value as written, an escaped hyphen ("3\\-B": no range) read as a plain one.
+std::string unescape_hyphens(std::string_view s);
+
 // A piece that is no range: escaped hyphens become plain ones and the spaces around a dash go.
 std::string plain_range_text(std::string_view part);
 

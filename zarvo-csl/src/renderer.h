@@ -210,6 +210,8 @@ struct Renderer {
   // expanded by the style's format (page locators are expanded, never shortened). Only true ranges change: two
   // numbers with the same letters before them, or two roman numerals; "110-N6" and
   // "Michaelson-Morely" keep their dash, and an escaped "\-" is a plain hyphen.
+  bool formats_page_ranges() const { return !style.root.get("page-range-format").empty(); }
+
   std::string page_range(std::string v, bool with_format = true) const {
     std::string_view fmt = with_format ? style.root.get("page-range-format") : std::string_view();
     std::string delim = loc.text("page-range-delimiter");
@@ -276,11 +278,15 @@ struct Renderer {
         return decorate(std::move(t), n);
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
-      if (name == "page") v = page_range(v);
+      // Only locators and, when the style formats page ranges, pages take the range delimiter;
+      // every other variable keeps its hyphens ("99-02").
+      if (name == "page" && formats_page_ranges()) v = page_range(v);
       else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page"))
         v = page_range(v, style.root.get("page-range-format") == "expanded");  // shortened, never
-      else if (kNumberVariables.count(name) && is_numeric(v))
-        v = page_range(v, false);  // "3-5" as a range
+      else if (name == "locator")
+        v = page_range(v, false);
+      else if (kNumberVariables.count(name))
+        v = unescape_hyphens(v);
       note_var(name, !v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" || name == "DOI") o.link = link_target(name, v);
@@ -414,7 +420,8 @@ struct Renderer {
     std::string_view form = n.get("form", "numeric");
     const Term* t = loc.find(var, "long");
     std::string gender = t ? t->gender : "";
-    const std::string_view dash = var == "page" || var == "locator" ? "\u2013" : "-";
+    if (var == "page" && formats_page_ranges() && form == "numeric") return decorate(leaf(page_range(v)), n);
+    const std::string_view dash = var == "locator" ? "\u2013" : "-";
     std::string out;
     std::size_t i = 0;
     while (i < v.size()) {
@@ -431,8 +438,8 @@ struct Renderer {
         else out += v.substr(i, j - i);
         i = j;
       } else if (v[i] == '-') {
-        // Numbers joined by a hyphen lose the spaces between them; only page ranges and
-        // locators take the en dash.
+        // Numbers joined by a hyphen lose the spaces between them; only locators take the en
+        // dash here.
         while (!out.empty() && out.back() == ' ') out.pop_back();
         out += dash;
         ++i;

@@ -188,13 +188,17 @@ TEST(CslRender, PageRangesAndPluralLabels) {
   struct Case {
     std::string_view format, page, want;
   } cases[] = {
-      {"", "12-19", "pages 12\u201319"},
-      {"", "iv - xii", "pages iv\u2013xii"},
+      // Without a page range format, pages stand as written; the label still counts the range.
+      {"", "12-19", "pages 12-19"},
+      {"", "iv - xii", "pages iv - xii"},
       {"", "7\\-C", "page 7-C"},  // an escaped hyphen is a hyphen
-      {"", "Smith-Jones", "page Smith-Jones"},
-      {"", "A20 - 24", "page A20-24"},  // letters on one end only
-      {"", "A20 - B24", "page A20-B24"},
-      {"", "A20 - A24", "pages A20\u2013A24"},
+      {"expanded", "12-19", "pages 12\u201319"},
+      {"expanded", "iv - xii", "pages iv\u2013xii"},
+      {"expanded", "7\\-C", "page 7-C"},
+      {"expanded", "Smith-Jones", "page Smith-Jones"},
+      {"expanded", "A20 - 24", "page A20-24"},  // letters on one end only
+      {"expanded", "A20 - B24", "page A20-B24"},
+      {"expanded", "A20 - A24", "pages A20\u2013A24"},
       {"expanded", "A20 - A4", "pages A20\u2013A24"},
       {"minimal", "x2345 - x2351", "pages x2345\u201351"},  // a shortened end drops its letters
       {"minimal", "x2345 - 2351", "page x2345-2351"},
@@ -217,13 +221,13 @@ TEST(CslRender, PageRangesAndPluralLabels) {
     ASSERT_TRUE(out.has_value()) << out.error();
     EXPECT_EQ(out->citations[0].html, c.want) << c.page;
   }
-  // A name label follows its plural rule; an issue written as a range takes the dash too.
+  // A name label follows its plural rule; an issue keeps the hyphen it was written with.
   Item edited = book("x", "X", "T");
   edited.names["editor"] = {Name{.family = "Ode", .given = "A."}};
   edited.variables["issue"] = "3-4";
   EXPECT_EQ(cite_with("<names variable=\"editor\"><name form=\"short\"/><label form=\"short\" plural=\"always\" prefix=\" \"/></names>"
                       "<text variable=\"issue\" prefix=\", \"/>", edited),
-            "Ode eds., 3\u20134");
+            "Ode eds., 3-4");
 }
 
 }  // namespace

@@ -328,4 +328,19 @@ TEST(CslRules, CiteGroupingAndCollapsing) {
   });
 }
 
+// Range delimiters: a locator's hyphen becomes the en dash whatever its label; a page's only when
+// the style formats page ranges; any other number stays as written.
+TEST(CslRules, RangeDelimiters) {
+  const std::string style = "<citation><layout delimiter=\"; \"><group delimiter=\" \"><text variable=\"page\"/>"
+                            "<text variable=\"locator\"/><text variable=\"volume\"/></group></layout></citation>";
+  const std::string items = R"([{"id": "a", "type": "book", "page": "5-7", "volume": "2-3"}])";
+  const char* cites = R"([{"note": 1, "items": [{"id": "a", "locator": "200-201", "label": "chapter"}]},
+                          {"note": 2, "items": [{"id": "a", "locator": "12-19"}]}])";
+  run_rows({
+      {"no page range format", style, items, "5-7 200\u2013201 2-3\n5-7 12\u201319 2-3", "", cites},
+      {"a page range format", style, items, "5\u20137 200\u2013201 2-3\n5\u20137 12\u201319 2-3",
+       " page-range-format=\"expanded\"", cites},
+  });
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ struct Case {
   const char* items;  // CSL-JSON
   bool bibliography;
   const char* want;  // one line per citation, or the bibliography's entries as HTML
+  const char* root = "";  // attributes of the style element, e.g. " page-range-format=\"minimal\""
 };
 
 inline std::string entries(std::initializer_list<std::string_view> texts) {
@@ -34,7 +35,7 @@ inline std::string entries(std::initializer_list<std::string_view> texts) {
 
 inline void run(const Case& c, std::string_view want) {
   SCOPED_TRACE(c.what);
-  auto out = zarvo::csl::render_json(style_xml(c.style), c.items, nullptr, c.bibliography);
+  auto out = zarvo::csl::render_json(style_xml(c.style, c.root), c.items, nullptr, c.bibliography);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(*out, want);
 }

@@ -22,7 +22,8 @@ TEST(CslRules, DelimitersSubstitutesRangesAndPunctuation) {
       {"a group's delimiter stands between the children of a chosen branch",
        "<citation><layout><group delimiter=\", \"><choose><if variable=\"title\"><text variable=\"title\"/>"
        "<text variable=\"page\"/></if></choose></group></layout></citation>",
-       R"([{"id": "a", "type": "book", "title": "T", "page": "1-163"}])", false, "T, 1–163"},
+       R"([{"id": "a", "type": "book", "title": "T", "page": "1-163"}])", false, "T, 1–163",
+       " page-range-format=\"expanded\""},
       {"through nested conditions too, but not into a macro",
        "<macro name=\"m\"><text value=\"x\"/><text value=\"y\"/></macro>"
        "<citation><layout><group delimiter=\"; \"><choose><if type=\"book\"><choose><if variable=\"title\">"
@@ -112,9 +113,15 @@ TEST(CslRules, NumbersOrdinalsAndTitleCase) {
        "<citation><layout delimiter=\"; \"><number variable=\"number\"/></layout></citation>",
        R"([{"id": "a", "type": "report", "number": "99-02"}, {"id": "b", "type": "report", "number": "2 - 4"}])",
        false, "99-02; 2-4"},
-      {"pages keep their range dash",
-       "<citation><layout><number variable=\"page\"/></layout></citation>",
-       R"([{"id": "a", "type": "book", "page": "5-7"}])", false, "5–7"},
+      {"a number variable shown as text keeps its hyphen, range or not",
+       "<citation><layout><group delimiter=\"; \"><text variable=\"number\"/><text variable=\"issue\"/></group></layout></citation>",
+       R"([{"id": "a", "type": "report", "number": "99-02", "issue": "3-4"}])", false, "99-02; 3-4"},
+      {"pages take the range delimiter only when the style formats page ranges",
+       "<citation><layout><group delimiter=\" \"><number variable=\"page\"/><text variable=\"page\"/></group></layout></citation>",
+       R"([{"id": "a", "type": "book", "page": "5-7"}])", false, "5-7 5-7"},
+      {"formatted page ranges, by number and by text",
+       "<citation><layout><group delimiter=\" \"><number variable=\"page\"/><text variable=\"page\"/></group></layout></citation>",
+       R"([{"id": "a", "type": "book", "page": "321-328"}])", false, "321–8 321–8", " page-range-format=\"minimal\""},
       {"ordinals given as ordinal-01 to ordinal-04 serve every number",
        "<locale><terms><term name=\"ordinal-01\">ère</term><term name=\"ordinal-02\">nd</term>"
        "<term name=\"ordinal-03\">rd</term><term name=\"ordinal-04\">e</term></terms></locale>"
