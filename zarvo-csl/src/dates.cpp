@@ -135,11 +135,14 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
     std::vector<Out> first_run = run(a, last, "suffix");
     // Where the start's suffix gave way, so does the prefix of the first part of the end that
     // shows something: affixes that enclose a part stand once around the whole range
-    // ("(1984–1986)"), while a prefix alone still marks each end ("'99–'02").
+    // ("(1984–1986)"), and so does a prefix that sets the part off from what comes before
+    // (", May 2–June 3"); a prefix glued to the part still marks each end ("'99–'02").
     const bool enclosed = !parts[last].get("suffix").empty();
-    std::size_t first_shown = enclosed ? lo : hi + 1;
+    std::size_t first_shown = lo;
     while (first_shown < hi && !shows(parts[first_shown], b)) ++first_shown;
-    std::vector<Out> second_run = run(b, first_shown, "prefix");
+    const std::string_view end_prefix = parts[first_shown].get("prefix");
+    const bool separates = !end_prefix.empty() && (end_prefix.back() == ' ' || end_prefix.back() == '\t');
+    std::vector<Out> second_run = run(b, enclosed || separates ? first_shown : hi + 1, "prefix");
     Out r;
     r.kids.push_back(join(std::move(first_run), delimiter));
     r.kids.push_back(leaf(range));

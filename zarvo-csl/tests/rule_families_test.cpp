@@ -166,6 +166,14 @@ TEST(CslRules, DateRangesAndParts) {
        R"([{"id": "a", "type": "book", "issued": {"date-parts": [[2005, 2, 1]]}},
            {"id": "b", "type": "book", "issued": {"date-parts": [[2005, 2, 2]]}}])",
        "1st; 2"},
+      {"affixes that set the parts off stand once around the range",
+       "<citation><layout><date variable=\"issued\" prefix=\"(\" suffix=\")\"><date-part name=\"month\" prefix=\", \"/>"
+       "<date-part name=\"day\" prefix=\" \"/></date></layout></citation>",
+       issued(R"({"date-parts": [[1984, 5, 2], [1986, 6, 3]]})"), "(, May 2–June 3)"},
+      {"a prefix glued to the part marks each end",
+       "<citation><layout><date variable=\"issued\"><date-part name=\"year\" form=\"short\" prefix=\"'\"/></date>"
+       "</layout></citation>",
+       issued(R"({"date-parts": [[1999], [2002]]})"), "'99–'02"},
   });
 }
 
