@@ -21,6 +21,8 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
   out.disambiguate.resize(request.items.size(), 0);
   out.add_names.resize(request.items.size(), 0);
   out.given_levels.resize(request.items.size());
+  out.entry_names.resize(request.items.size(), 0);
+  out.entry_given.resize(request.items.size(), 0);
   std::vector<std::string>& year_suffix = out.year_suffix;
   std::vector<char>& disambiguate = out.disambiguate;
   std::vector<int>& add_names = out.add_names;
@@ -34,12 +36,24 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
           if (uses(c, attr, value)) return true;
         return false;
       };
+  // Only a text element places the suffix; a condition that tests it places nothing. Macros are
+  // followed, each once.
+  std::function<bool(const XNode&, std::vector<const XNode*>&)> places_suffix = [&](const XNode& n, std::vector<const XNode*>& seen) {
+    if (n.name == "text" && n.get("variable") == "year-suffix") return true;
+    if (n.macro && std::find(seen.begin(), seen.end(), n.macro) == seen.end()) {
+      seen.push_back(n.macro);
+      if (places_suffix(*n.macro, seen)) return true;
+    }
+    return std::any_of(n.children.begin(), n.children.end(), [&](const XNode& c) { return places_suffix(c, seen); });
+  };
   bool has_condition = uses(style.root, "disambiguate", "true");
   bool add_names_step = style.citation->get("disambiguate-add-names") == "true";
   bool add_givenname_step = style.citation->get("disambiguate-add-givenname") == "true";
   std::string_view given_rule = style.citation->get("givenname-disambiguation-rule", "by-cite");
   if (add_suffix || has_condition || add_names_step || add_givenname_step) {
-    implicit_suffix = add_suffix && !uses(style.root, "variable", "year-suffix");
+    std::vector<const XNode*> seen;
+    implicit_suffix = add_suffix && !places_suffix(*style.citation, seen) &&
+                      !(style.bibliography && places_suffix(*style.bibliography, seen));
     std::vector<std::string> text(request.items.size());
     std::unordered_map<std::string, int> count;
     // A work's cite as compared with the others': its first, or a later one after a first cite in
@@ -68,6 +82,8 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
     };
     for (std::size_t i : bib_order) ++count[text[i] = render_one(i)];
     auto alike = [&](std::size_t i) { return count[text[i]] > 1; };
+    std::vector<char> was_alike(request.items.size(), 0);
+    for (std::size_t i : bib_order) was_alike[i] = alike(i);
     // The groups of works that read alike, in bibliography order.
     auto groups = [&] {
       std::unordered_map<std::string_view, std::size_t> at;
@@ -113,7 +129,14 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
     };
     bool with_initials = given_rule.ends_with("-with-initials");
     int max_level = with_initials ? 1 : 2;
-    if (add_givenname_step && given_rule != "by-cite") {
+    // The name options of the cite's first names element: a rule that shows initials only has
+    // nothing to show where the style does not initialize given names.
+    Inherit name_opts = base_options(style, style.citation);
+    if (const XNode* name_el = primary ? primary->child("name") : nullptr)
+      for (const auto& [k, v] : name_el->attrs) name_opts.opts[k] = v;
+    const bool initializes = name_opts.opts.count("initialize-with") && name_opts.get("initialize", "true") != "false";
+    const bool expand_given = add_givenname_step && (initializes || !with_initials);
+    if (expand_given && given_rule != "by-cite") {
       // Names alike in their short form but belonging to other persons show more of themselves
       // everywhere: initials where those differ, else the whole given name.
       bool primary_only = given_rule.starts_with("primary-name");
@@ -146,67 +169,8 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
             if (auto g = global.find(name_key((*names)[k])); g != global.end()) given_levels[i][g->first] = g->second;
       for (std::size_t i : bib_order) set_text(i);
     }
-    // How many names the works show before the rest of their lists are the same for all of
-    // them: names past those tell none of the works apart.
-    auto names_that_differ = [&](const std::vector<std::size_t>& works) -> std::size_t {
-      std::size_t most = 0;
-      for (std::size_t i : works)
-        if (const auto* names = cite_names(i)) most = std::max(most, names->size());
-      const auto name_at = [&](std::size_t i, std::size_t k) -> const Name* {
-        const auto* names = cite_names(i);
-        return names && k < names->size() ? &(*names)[k] : nullptr;
-      };
-      for (std::size_t k = most; k-- > 0;) {
-        const Name* first = name_at(works.front(), k);
-        for (std::size_t i : works) {
-          const Name* other = name_at(i, k);
-          if (!first != !other || (first && name_key(*first) != name_key(*other))) return k + 1;
-        }
-      }
-      return 0;
-    };
-    if (add_names_step) {
-      for (auto group : groups()) {
-        if (budget.must_stop()) break;
-        std::vector<std::size_t> left = group;
-        std::size_t differ = names_that_differ(left);
-        for (int extra = 1; extra <= static_cast<int>(differ) && !left.empty(); ++extra) {
-          std::vector<int> was;
-          for (std::size_t i : left) was.push_back(add_names[i]);
-          std::size_t k = 0;
-          bool helped = try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
-          // By cite, the name just added may tell the cites apart by its given name.
-          for (int lvl = 1; !helped && add_givenname_step && given_rule == "by-cite" && lvl <= max_level; ++lvl) {
-            std::vector<std::pair<std::string, int>> old;
-            for (std::size_t i : left) {
-              const auto* names = cite_names(i);
-              std::string key = names && static_cast<std::size_t>(extra) < names->size() ? name_key((*names)[extra]) : std::string();
-              old.emplace_back(key, key.empty() || !given_levels[i].count(key) ? 0 : given_levels[i][key]);
-            }
-            std::size_t a = 0, u = 0;
-            helped = try_step(
-                left,
-                [&](std::size_t i) {
-                  add_names[i] = extra;
-                  const auto& [key, lv] = old[a++];
-                  if (!key.empty() && lv < lvl) given_levels[i][key] = lvl;
-                },
-                [&](std::size_t i) {
-                  add_names[i] = was[u];
-                  const auto& [key, lv] = old[u++];
-                  if (key.empty()) return;
-                  if (lv) given_levels[i][key] = lv;
-                  else given_levels[i].erase(key);
-                });
-          }
-          const std::size_t before_erase = left.size();
-          std::erase_if(left, [&](std::size_t i) { return !alike(i); });
-          if (budget.must_stop()) break;
-          if (!left.empty() && left.size() < before_erase) differ = names_that_differ(left);
-        }
-      }
-    }
-    if (add_givenname_step && given_rule == "by-cite") {
+    // The names the cites show are made fuller first, one by one, before hidden names are added.
+    if (expand_given && given_rule == "by-cite") {
       for (auto group : groups()) {
         std::size_t most = 0;
         for (std::size_t i : group)
@@ -237,6 +201,73 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
           }
         }
       }
+    }
+    // How many names the works show before the rest of their lists are the same for all of
+    // them: names past those tell none of the works apart.
+    auto names_that_differ = [&](const std::vector<std::size_t>& works) -> std::size_t {
+      std::size_t most = 0;
+      for (std::size_t i : works)
+        if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+      const auto name_at = [&](std::size_t i, std::size_t k) -> const Name* {
+        const auto* names = cite_names(i);
+        return names && k < names->size() ? &(*names)[k] : nullptr;
+      };
+      for (std::size_t k = most; k-- > 0;) {
+        const Name* first = name_at(works.front(), k);
+        for (std::size_t i : works) {
+          const Name* other = name_at(i, k);
+          if (!first != !other || (first && name_key(*first) != name_key(*other))) return k + 1;
+        }
+      }
+      return 0;
+    };
+    if (add_names_step) {
+      for (auto group : groups()) {
+        if (budget.must_stop()) break;
+        std::vector<std::size_t> left = group;
+        std::size_t differ = names_that_differ(left);
+        for (int extra = 1; extra <= static_cast<int>(differ) && !left.empty(); ++extra) {
+          std::vector<int> was;
+          for (std::size_t i : left) was.push_back(add_names[i]);
+          std::size_t k = 0;
+          bool helped = try_step(left, [&](std::size_t i) { add_names[i] = extra; }, [&](std::size_t i) { add_names[i] = was[k++]; });
+          // By cite, the name just added may tell the cites apart by its given name.
+          for (int lvl = 1; !helped && expand_given && given_rule == "by-cite" && lvl <= max_level; ++lvl) {
+            std::vector<std::pair<std::string, int>> old;
+            for (std::size_t i : left) {
+              const auto* names = cite_names(i);
+              std::string key = names && static_cast<std::size_t>(extra) < names->size() ? name_key((*names)[extra]) : std::string();
+              old.emplace_back(key, key.empty() || !given_levels[i].count(key) ? 0 : given_levels[i][key]);
+            }
+            std::size_t a = 0, u = 0;
+            helped = try_step(
+                left,
+                [&](std::size_t i) {
+                  add_names[i] = extra;
+                  const auto& [key, lv] = old[a++];
+                  if (!key.empty() && lv < lvl) given_levels[i][key] = lvl;
+                },
+                [&](std::size_t i) {
+                  add_names[i] = was[u];
+                  const auto& [key, lv] = old[u++];
+                  if (key.empty()) return;
+                  if (lv) given_levels[i][key] = lv;
+                  else given_levels[i].erase(key);
+                });
+          }
+          const std::size_t before_erase = left.size();
+          std::erase_if(left, [&](std::size_t i) { return !alike(i); });
+          if (budget.must_stop()) break;
+          if (!left.empty() && left.size() < before_erase) differ = names_that_differ(left);
+        }
+      }
+    }
+    // The entries of works whose cites were alike show the names that set the cites apart.
+    const long use_first = to_long(name_opts.get("et-al-use-first", "0"));
+    for (std::size_t i : bib_order) {
+      if (!was_alike[i]) continue;
+      if (add_names[i] && use_first > 0) out.entry_names[i] = static_cast<int>(use_first) + add_names[i];
+      out.entry_given[i] = !given_levels[i].empty();
     }
     if (has_condition) {
       for (auto group : groups()) {

@@ -18,6 +18,10 @@ struct TellingApart {
   std::vector<char> disambiguate;        // the `disambiguate` condition holds
   std::vector<int> add_names;            // names shown beyond et-al-use-first
   std::vector<std::unordered_map<std::string, int>> given_levels;  // given names shown, by `name_key`
+  // What the cites needed to stand apart their entries show too: as many names, and the given
+  // names as full, when the entries would not show them anyway.
+  std::vector<int> entry_names;
+  std::vector<char> entry_given;  // the entry shows the given names as its cites do
   bool implicit_suffix = false;  // the style places no year-suffix: it follows the first year
 };
 

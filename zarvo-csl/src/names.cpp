@@ -147,6 +147,7 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     if (o.opts.count("et-al-subsequent-use-first")) first = to_long(o.get("et-al-subsequent-use-first"));
   }
   if (cite.add_names && !sort_key) first += cite.add_names;
+  if (cite.least_names > first && first > 0 && !sort_key) first = cite.least_names;
   bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
   std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
   bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;

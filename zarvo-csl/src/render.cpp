@@ -375,9 +375,12 @@ std::expected<Output, std::string> render(const Request& request) {
           for (std::size_t k = m + 1; k < e;) {
             std::size_t r = k;
             auto letter = [&](std::size_t x) { return suffixes[members[x]]; };
+            // The letter after "z" is "aa", after "az" "ba": letters count as digits.
             auto next_of = [](std::string a) {
-              if (a.size() == 1 && a[0] < 'z') a[0]++;
-              else a += '?';
+              std::size_t at = a.size();
+              while (at > 0 && a[at - 1] == 'z') a[--at] = 'a';
+              if (at == 0) a.insert(a.begin(), 'a');
+              else ++a[at - 1];
               return a;
             };
             if (ranged) {
@@ -441,6 +444,8 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.year_suffix = year_suffix[i];
       cite.disambiguate = disambiguate[i];
       cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
+      cite.least_names = told.entry_names[i];
+      if (told.entry_given[i]) cite.given_levels = &given_levels[i];
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
       r.english = english_item(*cite.item, loc);
       if (substitute) {

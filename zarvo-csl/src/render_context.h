@@ -32,6 +32,8 @@ struct Cite {
   // not which work it is, so it is left out and cites differing only by it read alike.
   bool telling_apart = false;
   int add_names = 0;          // names shown beyond et-al-use-first to tell the cite apart
+  // In the bibliography: the names an entry shows at least, as many as its cites needed.
+  int least_names = 0;
   // Names shown more fully to tell the cite apart, by `name_key`: 1 with the given name as the
   // style initializes it, 2 with the whole given name.
   const std::unordered_map<std::string, int>* given_levels = nullptr;
