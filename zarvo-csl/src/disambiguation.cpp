@@ -171,10 +171,17 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
     }
     // The names the cites show are made fuller first, one by one, before hidden names are added.
     if (expand_given && given_rule == "by-cite") {
+      // Names that "et al." hides cannot tell the cites apart yet.
+      const long et_al_min = to_long(name_opts.get("et-al-min", "0"));
+      const long et_al_first = to_long(name_opts.get("et-al-use-first", "0"));
       for (auto group : groups()) {
+        if (budget.must_stop()) break;
         std::size_t most = 0;
         for (std::size_t i : group)
-          if (const auto* names = cite_names(i)) most = std::max(most, names->size());
+          if (const auto* names = cite_names(i)) {
+            const long n = static_cast<long>(names->size());
+            most = std::max(most, static_cast<std::size_t>(et_al_min > 0 && et_al_first > 0 && n >= et_al_min && et_al_first < n ? et_al_first : n));
+          }
         std::vector<std::size_t> left = group;
         for (std::size_t pos = 0; pos < most && !left.empty(); ++pos) {
           for (int lvl = 1; lvl <= max_level && !left.empty(); ++lvl) {
