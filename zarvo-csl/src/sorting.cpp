@@ -17,6 +17,8 @@ Sorter::Sorter(const Style& style, const XNode* section, const Locales& loc) : s
   UErrorCode status = U_ZERO_ERROR;
   collator_.reset(icu::Collator::createInstance(icu::Locale(lang.c_str()), status));
   if (U_FAILURE(status)) collator_.reset();
+  // Case does not order works: "alpha" and "Alpha" tie and the next key decides. Accents still do.
+  else collator_->setStrength(icu::Collator::SECONDARY);
   for (const XNode& k : sort_->children) {
     if (k.name != "key") continue;
     keys_.push_back(&k);
