@@ -253,11 +253,12 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
       repeated->text = plain(result);
       if (first_list) repeated->list = *first_list;
       // Names repeat when they name the same persons, however they are shown ("Doe" and
-      // "Doe, trans."), or read the same; what stands in for names (a title) repeats when it
-      // reads the same, and is replaced whole under any rule.
-      const bool by_names = !repeated->list.empty() && !repeated->previous_list.empty() &&
-                            same_names(repeated->list, repeated->previous_list);
-      const bool same = by_names || (!repeated->text.empty() && repeated->text == repeated->previous_text);
+      // "Doe, trans."): a list cut short by "et al." repeats only when the whole list does. What
+      // stands in for names (a title) repeats when it reads the same, and is replaced whole under
+      // any rule.
+      const bool both_names = !repeated->list.empty() && !repeated->previous_list.empty();
+      const bool same = both_names ? same_names(repeated->list, repeated->previous_list)
+                                   : !repeated->text.empty() && repeated->text == repeated->previous_text;
       bool whole = repeated->rule == "complete-all" || repeated->list.empty();
       if (whole && same)
         return repeated->substitute->empty() ? Out{} : decorate(leaf(*repeated->substitute), n);
