@@ -128,4 +128,34 @@ TEST(CslSorting, NumberAndDateKeys) {
   });
 }
 
+// Sorting by the citation number, as a variable or through a macro, keeps the numbers the works
+// have from their first citation; any other key gives the works new numbers in the sorted order.
+TEST(CslSorting, CitationNumberKeys) {
+  const char* items = R"([{"id": "a", "type": "book", "title": "A"}, {"id": "b", "type": "book", "title": "B"},
+                          {"id": "c", "type": "book", "title": "C"}])";
+  const std::string cites = R"([{"note": 0, "items": [{"id": "b"}]}, {"note": 0, "items": [{"id": "c"}]},
+                                 {"note": 0, "items": [{"id": "a"}]}])";
+  struct {
+    const char* what;
+    const char* key;
+    const char* want[3];
+  } rows[] = {
+      {"by the variable, descending", "<key variable=\"citation-number\" sort=\"descending\"/>", {"3. A", "2. C", "1. B"}},
+      {"by a macro that shows it, descending", "<key macro=\"number\" sort=\"descending\"/>", {"3. A", "2. C", "1. B"}},
+      {"by the title: numbered anew", "<key variable=\"title\"/>", {"1. A", "2. B", "3. C"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string style =
+        "<macro name=\"number\"><group><text variable=\"citation-number\"/></group></macro>"
+        "<citation><layout><text variable=\"citation-number\"/></layout></citation><bibliography><sort>" +
+        std::string(r.key) +
+        "</sort><layout><text variable=\"citation-number\" suffix=\". \"/><text variable=\"title\"/></layout>"
+        "</bibliography>";
+    auto out = zarvo::csl::render_json(style_xml(style), items, &cites, true);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(*out, entries({r.want[0], r.want[1], r.want[2]}));
+  }
+}
+
 }  // namespace
