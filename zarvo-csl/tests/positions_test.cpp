@@ -93,4 +93,23 @@ TEST(CslPositions, SubstituteLabels) {
   }, items);
 }
 
+// A date without a year or a text is an empty variable: the variable condition fails on it and
+// a group that calls only it is left out.
+TEST(CslConditions, EmptyDates) {
+  const char* items = R"([{"id": "a", "type": "book", "title": "A", "issued": {"date-parts": [[]]}},
+                          {"id": "b", "type": "book", "title": "B", "issued": {}},
+                          {"id": "c", "type": "book", "title": "C", "issued": {"date-parts": [[1990]]}},
+                          {"id": "d", "type": "book", "title": "D", "issued": {"literal": "ancient"}}])";
+  const char* cites = R"([{"note": 0, "items": [{"id": "a"}, {"id": "b"}, {"id": "c"}, {"id": "d"}]}])";
+  run_cites({
+      {"the variable condition", "<citation><layout delimiter=\"; \"><text variable=\"title\"/><choose>"
+       "<if variable=\"issued\"><text value=\"+\"/></if></choose></layout></citation>",
+       cites, "A; B; C+; D+", "in-text"},
+      {"group suppression", "<citation><layout delimiter=\"; \"><text variable=\"title\"/><group prefix=\" \">"
+       "<text value=\"in\"/><date variable=\"issued\" prefix=\" \"><date-part name=\"year\"/></date></group>"
+       "</layout></citation>",
+       cites, "A; B; C in 1990; D in ancient", "in-text"},
+  }, items);
+}
+
 }  // namespace
