@@ -254,11 +254,12 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
       repeated->text = plain(result);
       if (first_list) repeated->list = *first_list;
       // Names repeat when they name the same persons, however they are shown ("Doe" and
-      // "Doe, trans."), or read the same; what stands in for names (a title) repeats when it
-      // reads the same, and is replaced whole under any rule.
-      const bool by_names = !repeated->list.empty() && !repeated->previous_list.empty() &&
-                            same_names(repeated->list, repeated->previous_list);
-      const bool same = by_names || (!repeated->text.empty() && repeated->text == repeated->previous_text);
+      // "Doe, trans."): a list cut short by "et al." repeats only when the whole list does. What
+      // stands in for names (a title) repeats when it reads the same, and is replaced whole under
+      // any rule.
+      const bool both_names = !repeated->list.empty() && !repeated->previous_list.empty();
+      const bool same = both_names ? same_names(repeated->list, repeated->previous_list)
+                                   : !repeated->text.empty() && repeated->text == repeated->previous_text;
       bool whole = repeated->rule == "complete-all" || repeated->list.empty();
       if (whole && same)
         return repeated->substitute->empty() ? Out{} : decorate(leaf(*repeated->substitute), n);
@@ -312,10 +313,13 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
       std::string_view rule = label_el->get("plural", "contextual");
       bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
       Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
-      bool before = false;
-      for (const XNode& c : n.children) {
-        if (&c == label_el) { before = true; break; }
-        if (c.name == "name") break;
+      // The label goes first only when it stands before a name element; without one of its
+      // own (a substitute's names taking the outer name) the name comes first.
+      bool before = false, label_seen = false;
+      const XNode& holder = outer && n.child("label") != label_el ? *outer : n;
+      for (const XNode& c : holder.children) {
+        if (&c == label_el) label_seen = true;
+        else if (c.name == "name") { before = label_seen; break; }
       }
       Out both;
       if (before) both.kids.push_back(std::move(label)), both.kids.push_back(std::move(list));
@@ -326,7 +330,8 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
   }
   if (any) {
     note_call(true);
-    if (count_only) return first_done(decorate(leaf(std::to_string(total)), n));
+    // A count sorts as the number it is: two names before ten.
+    if (count_only) return first_done(decorate(leaf(sort_key ? number_key(std::to_string(total)) : std::to_string(total)), n));
     return first_done(decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n));
   }
   if (substitute) {

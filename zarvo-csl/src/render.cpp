@@ -167,12 +167,18 @@ std::expected<Output, std::string> render(const Request& request) {
       } else {
         cite.position = "subsequent";
       }
-      cite.near_note = last_note[ci.item] >= 0 && c.note - last_note[ci.item] <= near_note_distance;
-      if (seen[ci.item]) cite.first_note = first_note[ci.item];
-      else first_note[ci.item] = c.note;
+      // Only notes count here: a cite in the running text is near no note, and an in-text style
+      // places no cite in a note.
+      const bool note_style = cstyle.cls == StyleClass::Note;
+      const bool in_note = note_style && c.note > 0;
+      cite.near_note = in_note && last_note[ci.item] > 0 && c.note - last_note[ci.item] <= near_note_distance;
+      if (note_style) cite.first_note = first_note[ci.item];
+      if (in_note) {
+        if (!first_note[ci.item]) first_note[ci.item] = c.note;
+        last_note[ci.item] = c.note;
+      }
       ++done_in_citation;
       seen[ci.item] = true;
-      last_note[ci.item] = c.note;
       prev = &ci;
       locators[k] = ci.locator.value_or("");
       if (ci.hidden) continue;

@@ -25,6 +25,10 @@ std::string name_key(const Name& n) {
   std::string given;
   for (char c : n.given)
     if (c != ' ' && c != '.') given += c;
+  // A name of one part is the same name whether it came as a literal or as a family name.
+  if (n.literal.empty() && given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty() &&
+      n.suffix.empty())
+    return n.family + "\x1f\x1f\x1f\x1f\x1f";
   return n.literal + '\x1f' + n.family + '\x1f' + given + '\x1f' + n.non_dropping_particle + '\x1f' +
          n.dropping_particle + '\x1f' + n.suffix;
 }

@@ -88,9 +88,11 @@ struct Renderer {
     if (suppressed.count(var)) return false;
     if (var == "locator") return cite.ci && cite.ci->locator && !cite.ci->locator->empty();
     if (cite.item->names.count(var)) return !cite.item->names.find(var)->second.empty();
-    if (cite.item->dates.count(var)) return true;
+    if (auto d = cite.item->dates.find(var); d != cite.item->dates.end()) return shows_date(d->second);
     return !value(var).empty();
   }
+  // A date with neither a year nor a text is as empty as a missing one.
+  static bool shows_date(const Date& d) { return (!d.parts.empty() && d.parts[0].year) || !d.literal.empty(); }
 
   Out render_children(const XNode& n, std::string_view delimiter = {}) {
     std::vector<Out> parts;

@@ -6,6 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <set>
+
 #include "render_context.h"
 
 namespace zarvo::csl::detail {
@@ -17,11 +19,28 @@ Sorter::Sorter(const Style& style, const XNode* section, const Locales& loc) : s
   UErrorCode status = U_ZERO_ERROR;
   collator_.reset(icu::Collator::createInstance(icu::Locale(lang.c_str()), status));
   if (U_FAILURE(status)) collator_.reset();
+  // Case does not order works: "alpha" and "Alpha" tie and the next key decides. Accents still do.
+  else collator_->setStrength(icu::Collator::SECONDARY);
   for (const XNode& k : sort_->children) {
     if (k.name != "key") continue;
     keys_.push_back(&k);
-    if (k.get("variable") == "citation-number") by_number_ = true;
+    if (k.get("variable") == "citation-number" || shows_citation_number(k)) by_number_ = true;
   }
+}
+
+// A key that shows the citation number, directly or through a macro, orders by the numbers the
+// works already have: sorting by it must not give them new ones. Each macro is looked into once.
+bool Sorter::shows_citation_number(const XNode& key) {
+  std::set<const XNode*> seen;
+  std::vector<const XNode*> todo{&key};
+  while (!todo.empty() && spend_step()) {
+    const XNode* n = todo.back();
+    todo.pop_back();
+    if ((n->name == "text" || n->name == "number") && n->get("variable") == "citation-number") return true;
+    if (n->macro && seen.insert(n->macro).second) todo.push_back(n->macro);
+    for (const XNode& c : n->children) todo.push_back(&c);
+  }
+  return false;
 }
 
 SortKeys Sorter::keys(const Cite& cite) const {
