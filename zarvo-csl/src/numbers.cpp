@@ -177,7 +177,11 @@ std::string ordinal(const Locales& loc, long n, std::string_view gender) {
     std::snprintf(buf, sizeof buf, "ordinal-%02ld", n % 10);
     t = pick(buf, "last-digit");
   }
-  if (!t) t = one.find("ordinal", "long", gender);
+  if (!t) {
+    // The general suffix, of this gender or neuter: another gender's is none of this one's.
+    t = one.find("ordinal", "long", gender);
+    if (t && !t->gender_form.empty() && t->gender_form != gender) t = nullptr;
+  }
   return std::to_string(n) + (t ? t->single : "");
 }
 

@@ -441,12 +441,12 @@ struct Renderer {
         else if (form == "roman") out += roman(num);
         else out += v.substr(i, j - i);
         i = j;
-      } else if (v[i] == '-') {
-        // Numbers joined by a hyphen lose the spaces between them; only locators take the en
-        // dash here.
+      } else if (v[i] == '-' || std::string_view(v).substr(i).starts_with("\u2013")) {
+        // Numbers joined by a hyphen or dash lose the spaces between them; only locators and
+        // formatted pages take the en dash for a hyphen.
         while (!out.empty() && out.back() == ' ') out.pop_back();
-        out += dash;
-        ++i;
+        out += v[i] == '-' ? dash : std::string_view("\u2013");
+        i += v[i] == '-' ? 1 : 3;
         while (i < v.size() && v[i] == ' ') ++i;
       } else if (v[i] == ',' || v[i] == '&') {
         while (!out.empty() && out.back() == ' ') out.pop_back();

@@ -122,6 +122,22 @@ TEST(CslNumbers, LabelsAndLocators) {
   });
 }
 
+// Ordinals agree with the gender of their noun, falling back to the neuter, never to another
+// gender; numbers joined by a dash lose the spaces around it as with a hyphen.
+TEST(CslNumbers, OrdinalsByGender) {
+  const char* masculine_only = "<locale><terms><term name=\"ordinal\" gender-form=\"masculine\">o</term>"
+                               "<term name=\"long-ordinal-01\" gender-form=\"feminine\">première</term></terms></locale>";
+  run_rows({
+      {"a neuter noun takes no masculine suffix",
+       citation("<number variable=\"volume\" form=\"ordinal\"/>", masculine_only), books("volume", {R"("2")"}), "2"},
+      {"a neuter long ordinal comes from the next locale that has one",
+       citation("<number variable=\"volume\" form=\"long-ordinal\"/>", masculine_only), books("volume", {R"("1")"}),
+       "first"},
+      {"a spaced en dash", citation("<number variable=\"edition\"/>"), books("edition", {R"("2 \u2013 4")"}),
+       "2\u20134"},
+  });
+}
+
 // Page ranges: the spaces before a comma or ampersand stay; a page number shown in another form
 // joins its range with the range delimiter too.
 TEST(CslNumbers, PageRangesInLists) {
