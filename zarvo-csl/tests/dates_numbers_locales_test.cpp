@@ -76,6 +76,18 @@ TEST(CslDates, RawDates) {
   });
 }
 
+// A range whose ends differ in detail: when one end has nothing in the parts that range, both
+// ends are shown whole; otherwise the shared parts stand once.
+TEST(CslDates, RangesOfUnequalDetail) {
+  const std::string text = citation("<date variable=\"issued\" form=\"text\"/>");
+  auto range = [](std::string_view parts) { return books("issued", {R"({"date-parts": )" + std::string(parts) + "}"}); };
+  run_rows({
+      {"the end has no day", text, range("[[2000, 5, 3], [2000, 5]]"), "May 3, 2000–May 2000"},
+      {"the start has no month", text, range("[[2000], [2000, 6]]"), "2000–June 2000"},
+      {"the start has no day: the months range", text, range("[[2000, 5], [2000, 6, 2]]"), "May–June 2, 2000"},
+  });
+}
+
 // Content is numeric when it is numbers, with letters around them at most, parted by commas,
 // hyphens or ampersands with or without spaces; a space alone parts no numbers.
 TEST(CslNumbers, NumericTest) {
