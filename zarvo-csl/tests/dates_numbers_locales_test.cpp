@@ -135,8 +135,9 @@ TEST(CslNumbers, LabelsAndLocators) {
 }
 
 // Ordinals agree with the gender of their noun, falling back to the neuter, never to another
-// gender; numbers joined by a dash lose the spaces around it as with a hyphen.
-TEST(CslNumbers, OrdinalsByGender) {
+// gender; a style's long ordinals leave the suffixes as they are; numbers joined by a dash lose
+// the spaces around it as with a hyphen.
+TEST(CslNumbers, OrdinalTerms) {
   const char* masculine_only = "<locale><terms><term name=\"ordinal\" gender-form=\"masculine\">o</term>"
                                "<term name=\"long-ordinal-01\" gender-form=\"feminine\">première</term></terms></locale>";
   run_rows({
@@ -145,6 +146,11 @@ TEST(CslNumbers, OrdinalsByGender) {
       {"a neuter long ordinal comes from the next locale that has one",
        citation("<number variable=\"volume\" form=\"long-ordinal\"/>", masculine_only), books("volume", {R"("1")"}),
        "first"},
+      {"long ordinals do not replace the suffixes",
+       citation("<number variable=\"edition\" form=\"ordinal\"/><number variable=\"volume\" form=\"long-ordinal\" "
+                "prefix=\" \"/>",
+                "<locale><terms><term name=\"long-ordinal-01\">PREMIER</term></terms></locale>"),
+       R"([{"id": "a", "type": "book", "edition": "2", "volume": "1"}])", "2nd PREMIER"},
       {"a spaced en dash", citation("<number variable=\"edition\"/>"), books("edition", {R"("2 \u2013 4")"}),
        "2\u20134"},
   });
