@@ -419,6 +419,7 @@ struct Renderer {
     if (v.empty()) return {};
     if (!is_numeric(v)) return decorate(rich(v), n);
     if (sort_key) return leaf(number_key(v));
+    v = trim_spaces(v);  // extracted numbers carry no spaces around them
     std::string_view form = n.get("form", "numeric");
     // Ordinals agree with the noun the number counts: a locator's is the term of its label.
     const Term* t = loc.find(var == "locator" ? locator_term() : var, "long");
@@ -447,6 +448,7 @@ struct Renderer {
         while (!out.empty() && out.back() == ' ') out.pop_back();
         out += v[i] == '-' ? dash : std::string_view("\u2013");
         i += v[i] == '-' ? 1 : 3;
+        while (i < v.size() && v[i] == '-') ++i;  // "1--3" is one range
         while (i < v.size() && v[i] == ' ') ++i;
       } else if (v[i] == ',' || v[i] == '&') {
         while (!out.empty() && out.back() == ' ') out.pop_back();

@@ -151,8 +151,9 @@ TEST(CslNumbers, OrdinalTerms) {
                 "prefix=\" \"/>",
                 "<locale><terms><term name=\"long-ordinal-01\">PREMIER</term></terms></locale>"),
        R"([{"id": "a", "type": "book", "edition": "2", "volume": "1"}])", "2nd PREMIER"},
-      {"a spaced en dash", citation("<number variable=\"edition\"/>"), books("edition", {R"("2 \u2013 4")"}),
-       "2\u20134"},
+      {"a spaced en dash, a doubled hyphen, spaces around",
+       citation("<number variable=\"edition\" prefix=\"[\" suffix=\"]\"/>"),
+       books("edition", {R"("2 \u2013 4")", R"("1--3")", R"(" 2 ")"}), "[2\u20134]; [1-3]; [2]"},
   });
 }
 
