@@ -192,7 +192,11 @@ Date date_from(const json& v) {
     }
     if (d.season < 0 || d.season > 4) d.season = 0;
   }
-  if (auto it = v.find("circa"); it != v.end()) d.circa = it->is_boolean() ? it->get<bool>() : !as_text(*it).empty();
+  if (auto it = v.find("circa"); it != v.end()) {
+    // A flag as a boolean, a number or a text: false, 0, "" and "false" leave the date certain.
+    const std::string flag = as_text(*it);
+    d.circa = it->is_boolean() ? it->get<bool>() : it->is_number() ? as_int(*it) != 0 : !flag.empty() && flag != "false" && flag != "0";
+  }
   if (auto it = v.find("literal"); it != v.end()) d.literal = as_text(*it);
   if (d.parts.empty() && d.literal.empty())
     if (auto it = v.find("raw"); it != v.end()) d = raw_date(as_text(*it));

@@ -73,6 +73,12 @@ TEST(CslDates, RawDates) {
        citation("<choose><if is-uncertain-date=\"issued\"><text value=\"~\"/></if></choose>"
                 "<date variable=\"issued\"><date-part name=\"year\"/></date>"),
        books("issued", {R"({"raw": "circa 1990"})", R"({"raw": "1990?"})", R"({"raw": "1990"})"}), "~1990; ~1990; 1990"},
+      {"the circa flag in its written forms",
+       citation("<choose><if is-uncertain-date=\"issued\"><text value=\"~\"/></if></choose>"
+                "<date variable=\"issued\"><date-part name=\"year\"/></date>"),
+       books("issued", {R"({"date-parts": [[1990]], "circa": 1})", R"({"date-parts": [[1990]], "circa": 0})",
+                        R"({"date-parts": [[1990]], "circa": "false"})", R"({"date-parts": [[1990]], "circa": true})"}),
+       "~1990; 1990; 1990; ~1990"},
   });
 }
 
