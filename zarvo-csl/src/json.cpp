@@ -199,7 +199,13 @@ Date date_from(const json& v) {
   }
   if (auto it = v.find("literal"); it != v.end()) d.literal = as_text(*it);
   if (d.parts.empty() && d.literal.empty())
-    if (auto it = v.find("raw"); it != v.end()) d = raw_date(as_text(*it));
+    if (auto it = v.find("raw"); it != v.end()) {
+      // The raw text gives the parts; the object's own season and circa flag still hold.
+      Date raw = raw_date(as_text(*it));
+      raw.circa |= d.circa;
+      if (!raw.season) raw.season = d.season;
+      d = std::move(raw);
+    }
   return d;
 }
 

@@ -77,8 +77,8 @@ TEST(CslDates, RawDates) {
        citation("<choose><if is-uncertain-date=\"issued\"><text value=\"~\"/></if></choose>"
                 "<date variable=\"issued\"><date-part name=\"year\"/></date>"),
        books("issued", {R"({"date-parts": [[1990]], "circa": 1})", R"({"date-parts": [[1990]], "circa": 0})",
-                        R"({"date-parts": [[1990]], "circa": "false"})", R"({"date-parts": [[1990]], "circa": true})"}),
-       "~1990; 1990; 1990; ~1990"},
+                        R"({"date-parts": [[1990]], "circa": "false"})", R"({"date-parts": [[1990]], "circa": true})", R"({"raw": "1990", "circa": true})"}),
+       "~1990; 1990; 1990; ~1990; ~1990"},
   });
 }
 
