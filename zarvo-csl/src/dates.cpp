@@ -168,7 +168,7 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
 Out Renderer::render_date(const XNode& n) {
   std::string_view var = n.get("variable");
   auto it = cite.item->dates.find(var);
-  if (it == cite.item->dates.end() || suppressed.count(var)) {
+  if (it == cite.item->dates.end() || suppressed.count(var) || !has_date(it->second)) {
     note_call(false);
     return {};
   }

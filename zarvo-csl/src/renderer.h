@@ -84,11 +84,13 @@ struct Renderer {
     if (var == "year-suffix") return cite.year_suffix;
     return {};
   }
+  // A date holds something when it has a year or is given as text.
+  static bool has_date(const Date& d) { return (!d.parts.empty() && d.parts[0].year != 0) || !d.literal.empty(); }
   bool has_var(std::string_view var) const {
     if (suppressed.count(var)) return false;
     if (var == "locator") return cite.ci && cite.ci->locator && !cite.ci->locator->empty();
     if (cite.item->names.count(var)) return !cite.item->names.find(var)->second.empty();
-    if (cite.item->dates.count(var)) return true;
+    if (auto d = cite.item->dates.find(var); d != cite.item->dates.end()) return has_date(d->second);
     return !value(var).empty();
   }
 

@@ -82,6 +82,21 @@ TEST(CslDates, RawDates) {
   });
 }
 
+// A date with no year and no text is an empty variable: a group around it goes, and a test for
+// the variable fails.
+TEST(CslDates, EmptyDates) {
+  const std::string style = citation(
+      "<text value=\"T\"/><group prefix=\" (\" suffix=\")\"><text value=\"on \"/><date variable=\"issued\">"
+      "<date-part name=\"year\"/></date></group><choose><if variable=\"issued\"><text value=\" dated\"/></if>"
+      "</choose>");
+  run_rows({
+      {"empty forms", style,
+       books("issued", {R"({"date-parts": [[]]})", R"({"date-parts": [[0]]})", R"({"literal": ""})", R"({})"}),
+       "T; T; T; T"},
+      {"a year", style, books("issued", {R"({"date-parts": [[2000]]})"}), "T (on 2000) dated"},
+  });
+}
+
 // A range whose ends differ in detail: when one end has nothing in the parts that range, both
 // ends are shown whole; otherwise the shared parts stand once.
 TEST(CslDates, RangesOfUnequalDetail) {
