@@ -139,6 +139,12 @@ Date raw_date(const std::string& raw) {
   for (std::string_view lead : {"circa ", "ca. ", "ca ", "c. ", "approx. "})
     if (s.size() > lead.size() && s.substr(0, lead.size()) == lead) s.remove_prefix(lead.size()), circa = true;
   s = trim(s);
+  // No date is longer than this; longer text is kept as written without trying each dash.
+  constexpr std::size_t kMaxRawDate = 80;
+  if (s.size() > kMaxRawDate) {
+    d.literal = raw;
+    return d;
+  }
   if (std::optional<DateParts> one = raw_point(s, false)) {
     d.parts.push_back(*one);
   } else {
