@@ -46,7 +46,7 @@ std::string Renderer::date_part(const XNode& p, const DateParts& d, int season) 
     return loc.text(buf, form == "short" ? "short" : "long");
   }
   if (name == "day") {
-    if (!d.day || !d.month) return {};
+    if (!d.day || !d.month || d.month > 12) return {};  // a day needs a month, and a season has none
     if (form == "numeric-leading-zeros") {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%02d", d.day);

@@ -97,15 +97,16 @@ TEST(CslDates, EmptyDates) {
   });
 }
 
-// A range whose ends differ in detail: when one end has nothing in the parts that range, both
-// ends are shown whole; otherwise the shared parts stand once.
-TEST(CslDates, RangesOfUnequalDetail) {
+// Dates of uneven detail: when one end of a range has nothing in the parts that range, both ends
+// are shown whole, otherwise the shared parts stand once; a day beside a season is not shown.
+TEST(CslDates, UnevenDetail) {
   const std::string text = citation("<date variable=\"issued\" form=\"text\"/>");
   auto range = [](std::string_view parts) { return books("issued", {R"({"date-parts": )" + std::string(parts) + "}"}); };
   run_rows({
       {"the end has no day", text, range("[[2000, 5, 3], [2000, 5]]"), "May 3, 2000–May 2000"},
       {"the start has no month", text, range("[[2000], [2000, 6]]"), "2000–June 2000"},
       {"the start has no day: the months range", text, range("[[2000, 5], [2000, 6, 2]]"), "May–June 2, 2000"},
+      {"a season has no days", text, range("[[2000, 14, 3]]"), "Summer 2000"},
   });
 }
 
