@@ -51,7 +51,7 @@ bool is_numeric(std::string_view s) {
       state = InNumber;
       last_dash = false;
       ++i;
-      // A token is a number with letters around it at most: it ends at the first non-letter.
+      // A token ends where its letters and digits do; without a digit it is a word.
       if (i >= s.size() || !std::isalnum(static_cast<unsigned char>(s[i])))
         if (!token_digit) return false;
     } else {

@@ -88,7 +88,7 @@ struct Renderer {
   static bool has_date(const Date& d) { return (!d.parts.empty() && d.parts[0].year != 0) || !d.literal.empty(); }
   bool has_var(std::string_view var) const {
     if (suppressed.count(var)) return false;
-    if (var == "locator") return cite.ci && cite.ci->locator && !cite.ci->locator->empty();
+    if (var == "locator") return !value(var).empty();  // a locator of spaces is none
     if (cite.item->names.count(var)) return !cite.item->names.find(var)->second.empty();
     if (auto d = cite.item->dates.find(var); d != cite.item->dates.end()) return has_date(d->second);
     return !value(var).empty();

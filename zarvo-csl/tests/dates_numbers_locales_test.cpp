@@ -141,8 +141,10 @@ TEST(CslNumbers, LabelsAndLocators) {
       {"the label of each locator", locator, books("title", {R"("A")"}), "chap. 5\npp. 5–7",
        "", R"([{"note": 1, "items": [{"id": "i0", "locator": "5", "label": "chapter"}]},
                {"note": 2, "items": [{"id": "i0", "locator": "5-7"}]}])"},
-      {"a locator of spaces has no label",
-       citation("<text value=\"T\"/><label variable=\"locator\" prefix=\" \"/>"), books("title", {R"("A")"}), "T",
+      {"a locator of spaces has no label and is no locator",
+       citation("<text value=\"T\"/><label variable=\"locator\" prefix=\" \"/><choose><if variable=\"locator\">"
+                "<text value=\"!\"/></if></choose>"),
+       books("title", {R"("A")"}), "T",
        "", R"([{"note": 1, "items": [{"id": "i0", "locator": " ", "label": "chapter"}]}])"},
       {"an ordinal locator agrees with its label's gender",
        citation("<number variable=\"locator\" form=\"ordinal\"/>", feminine_page), books("title", {R"("A")"}), "1re",
