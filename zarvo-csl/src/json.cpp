@@ -74,6 +74,12 @@ std::optional<DateParts> raw_point(std::string_view s, bool partial) {
       while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
       std::string word(s.substr(i, j - i));
       for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      // An ordinal day ("1st May 2001"): the suffix says nothing more.
+      const bool after_digit = i > 0 && std::isdigit(static_cast<unsigned char>(s[i - 1]));
+      if (after_digit && (word == "st" || word == "nd" || word == "rd" || word == "th")) {
+        i = j;
+        continue;
+      }
       if (named_month) return std::nullopt;
       for (int m = 0; m < 12 && !named_month; ++m)
         if (word.size() >= 3 && kMonths[m].starts_with(word)) named_month = m + 1;
@@ -138,6 +144,10 @@ Date raw_date(const std::string& raw) {
   while (!s.empty() && (s.back() == '?' || s.back() == '~' || s.back() == '%')) s.remove_suffix(1), circa = true;
   for (std::string_view lead : {"circa ", "ca. ", "ca ", "c. ", "approx. "})
     if (s.size() > lead.size() && s.substr(0, lead.size()) == lead) s.remove_prefix(lead.size()), circa = true;
+  // A time of day after an ISO date ("2001-03-04T10:00:00Z") is no part of the date.
+  if (std::size_t t = s.find('T'); t >= 8 && t != std::string_view::npos && std::isdigit(static_cast<unsigned char>(s[t - 1])) &&
+                                    s.substr(0, t).find_first_not_of("0123456789-") == std::string_view::npos)
+    s = s.substr(0, t);
   s = trim(s);
   // No date is longer than this; longer text is kept as written without trying each dash.
   constexpr std::size_t kMaxRawDate = 80;

@@ -59,6 +59,8 @@ TEST(CslDates, RawDates) {
       {"ISO order", citation(kMonthDayYear), raw("2005-12-15"), "December 15, 2005"},
       {"month named first", citation(kMonthDayYear), raw("December 15, 2005"), "December 15, 2005"},
       {"day first, abbreviated month", citation(kMonthDayYear), raw("15 Dec. 2005"), "December 15, 2005"},
+      {"an ordinal day", citation(kMonthDayYear), raw("1st May 2005"), "May 1, 2005"},
+      {"an ISO date with a time of day", citation(kMonthDayYear), raw("2005-12-15T10:30:00Z"), "December 15, 2005"},
       {"a season", citation(kMonthDayYear), raw("Spring 2005"), "Spring 2005"},
       {"a season as a month number", citation(kMonthDayYear), raw("2005-22"), "Summer 2005"},
       {"a range of years", citation(kMonthDayYear), raw("1999-2002"), "1999–2002"},
