@@ -46,7 +46,7 @@ std::string Renderer::date_part(const XNode& p, const DateParts& d, int season) 
     return loc.text(buf, form == "short" ? "short" : "long");
   }
   if (name == "day") {
-    if (!d.day || !d.month) return {};
+    if (!d.day || !d.month || d.month > 12) return {};  // a day needs a month, and a season has none
     if (form == "numeric-leading-zeros") {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%02d", d.day);
@@ -100,9 +100,28 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
     if (d) differ = std::max(differ, r);
   }
   if (!differ) return render_date_parts(parts, Date{{a}, date.season, date.circa, {}}, delimiter);
+  // Whether a part shows something for one end; asking leaves the year suffix unclaimed.
+  auto shows = [&](const XNode& p, const DateParts& d) {
+    const bool claimed = year_suffix_done;
+    const bool any = !date_part(p, d, date.season).empty();
+    year_suffix_done = claimed;
+    return any;
+  };
   std::size_t lo = parts.size(), hi = 0;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    if (rank(parts[i].get("name")) <= differ) lo = std::min(lo, i), hi = i;
+  auto span = [&] {
+    lo = parts.size(), hi = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      if (rank(parts[i].get("name")) <= differ) lo = std::min(lo, i), hi = i;
+  };
+  span();
+  // Ends of unequal detail ("May 3, 2000" to "May 2000"): when one end has nothing in the
+  // ranging parts, the range spans the whole dates.
+  auto ranges = [&](const DateParts& d) {
+    for (std::size_t i = lo; i <= hi && i < parts.size(); ++i)
+      if (shows(parts[i], d)) return true;
+    return false;
+  };
+  if (differ < 3 && lo < parts.size() && (!ranges(a) || !ranges(b))) differ = 3, span();
   std::vector<Out> outs;
   auto push = [&](Out o) {
     if (!empty(o)) outs.push_back(std::move(o));
@@ -112,13 +131,6 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
     std::string range = "\u2013";
     for (const XNode& p : parts)
       if (rank(p.get("name")) == differ && p.attr("range-delimiter")) range = *p.attr("range-delimiter");
-    // Whether a part shows something for one end; asking leaves the year suffix unclaimed.
-    auto shows = [&](const XNode& p, const DateParts& d) {
-      const bool claimed = year_suffix_done;
-      const bool any = !date_part(p, d, date.season).empty();
-      year_suffix_done = claimed;
-      return any;
-    };
     // The ranging parts of one end, the part at `bare` without the named affix.
     auto run = [&](const DateParts& d, std::size_t bare, std::string_view affix) {
       std::vector<Out> out;
@@ -156,7 +168,7 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
 Out Renderer::render_date(const XNode& n) {
   std::string_view var = n.get("variable");
   auto it = cite.item->dates.find(var);
-  if (it == cite.item->dates.end() || suppressed.count(var) || !shows_date(it->second)) {
+  if (it == cite.item->dates.end() || suppressed.count(var) || !has_date(it->second)) {
     note_call(false);
     return {};
   }

@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace zarvo::csl {
 namespace {
@@ -41,31 +44,149 @@ int as_int(const json& v) {
   return 0;
 }
 
-// A raw date: a leading year, month and day ("2001-03-04", "2001"); a range is written
-// "2001-03/2001-05". Text that holds no year stays literal.
+// One end of a raw date, in any of the ways people write one: "2001-03-04", "March 4, 2001",
+// "4 Mar. 2001", "Spring 2001", "3-4-2001" (a slash parts a range, never an end). A month number
+// past 12 is a season. The end of a range may lack its year or month ("May" of "May–June 2001"):
+// `partial` lets such an end through, with zeros where it is silent.
+std::optional<DateParts> raw_point(std::string_view s, bool partial) {
+  static constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                 "july",    "august",   "september", "october", "november", "december"};
+  static constexpr std::string_view kSeasons[] = {"spring", "summer", "autumn", "winter"};
+  std::vector<long> numbers;
+  std::vector<std::size_t> digits;
+  int named_month = 0;
+  bool year_first = false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == ' ' || c == ',' || c == '.' || c == '-') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    if (std::isdigit(c)) {
+      while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      if (j - i > 7) return std::nullopt;
+      if (numbers.empty() && !named_month && j - i >= 3) year_first = true;
+      numbers.push_back(std::stol(std::string(s.substr(i, j - i))));
+      digits.push_back(j - i);
+    } else if (std::isalpha(c)) {
+      while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+      std::string word(s.substr(i, j - i));
+      for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      // An ordinal day ("1st May 2001"): the suffix says nothing more.
+      const bool after_digit = i > 0 && std::isdigit(static_cast<unsigned char>(s[i - 1]));
+      if (after_digit && (word == "st" || word == "nd" || word == "rd" || word == "th")) {
+        i = j;
+        continue;
+      }
+      if (named_month) return std::nullopt;
+      for (int m = 0; m < 12 && !named_month; ++m)
+        if (word.size() >= 3 && kMonths[m].starts_with(word)) named_month = m + 1;
+      for (int q = 0; q < 4 && !named_month; ++q)
+        if (word == kSeasons[q] || (q == 2 && word == "fall")) named_month = 13 + q;
+      if (!named_month) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    i = j;
+  }
+  DateParts d;
+  std::size_t k = 0;
+  auto is_year = [&](std::size_t at) { return digits[at] >= 3 || numbers[at] > 31; };
+  if (year_first) {
+    d.year = static_cast<int>(numbers[k++]);
+    if (named_month) d.month = named_month;
+    else if (k < numbers.size()) d.month = static_cast<int>(numbers[k++]);
+    if (k < numbers.size()) d.day = static_cast<int>(numbers[k++]);
+  } else {
+    std::vector<long> small;
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+      if (is_year(n) && !d.year) d.year = static_cast<int>(numbers[n]);
+      else small.push_back(numbers[n]);
+    }
+    d.month = named_month;
+    if (named_month && small.size() == 1) d.day = static_cast<int>(small[0]);
+    else if (!named_month && small.size() == 2 && d.year) {
+      // Month before day when the first could be a month ("3-4-2001" is March 4), else day first.
+      const bool month_first = small[0] <= 12;
+      d.month = static_cast<int>(month_first ? small[0] : small[1]);
+      d.day = static_cast<int>(month_first ? small[1] : small[0]);
+    } else if (!named_month && small.size() == 1 && partial && !d.year) {
+      d.day = static_cast<int>(small[0]);
+    } else if (!small.empty()) {
+      return std::nullopt;
+    }
+    k = numbers.size();
+  }
+  if (k < numbers.size() || d.month < 0 || d.month > 24 || d.day < 0 || d.day > 31) return std::nullopt;
+  if (d.month > 12 && d.day) return std::nullopt;  // a season has no days
+  if (!d.year && !partial) return std::nullopt;
+  if (!d.year && !d.month && !d.day) return std::nullopt;
+  return d;
+}
+
+// A raw date: one date or a range of two, the ends parted by a slash, an en dash or a hyphen
+// that is not inside an ISO date ("2001-03/2001-05", "May–June 2001", "1999-2002"); an end left
+// empty leaves the range open ("2001/"). An end silent on its year or month takes the other's.
+// A question mark, tilde or "circa" in front marks the date as uncertain. Text that holds no
+// date stays literal.
 Date raw_date(const std::string& raw) {
   Date d;
-  std::size_t slash = raw.find('/');
-  for (const std::string& one : {raw.substr(0, slash), slash == std::string::npos ? std::string() : raw.substr(slash + 1)}) {
-    if (one.empty()) continue;
-    DateParts dp;
-    if (std::sscanf(one.c_str(), "%d-%d-%d", &dp.year, &dp.month, &dp.day) >= 1 && dp.year) {
-      dp.year = std::clamp(dp.year, -1000000, 1000000);
-      dp.month = std::clamp(dp.month, 0, 16);
-      dp.day = std::clamp(dp.day, 0, 31);
-      d.parts.push_back(dp);
+  std::string_view s = raw;
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+  };
+  s = trim(s);
+  bool circa = false;
+  while (!s.empty() && (s.back() == '?' || s.back() == '~' || s.back() == '%')) s.remove_suffix(1), circa = true;
+  for (std::string_view lead : {"circa ", "ca. ", "ca ", "c. ", "approx. "})
+    if (s.size() > lead.size() && s.substr(0, lead.size()) == lead) s.remove_prefix(lead.size()), circa = true;
+  // A time of day after an ISO date ("2001-03-04T10:00:00Z") is no part of the date.
+  if (std::size_t t = s.find('T'); t >= 8 && t != std::string_view::npos && std::isdigit(static_cast<unsigned char>(s[t - 1])) &&
+                                    s.substr(0, t).find_first_not_of("0123456789-") == std::string_view::npos)
+    s = s.substr(0, t);
+  s = trim(s);
+  // No date is longer than this; longer text is kept as written without trying each dash.
+  constexpr std::size_t kMaxRawDate = 80;
+  if (s.size() > kMaxRawDate) {
+    d.literal = raw;
+    return d;
+  }
+  if (std::optional<DateParts> one = raw_point(s, false)) {
+    d.parts.push_back(*one);
+  } else {
+    for (std::size_t at = 0; at < s.size() && d.parts.empty(); ++at) {
+      std::size_t len = s.substr(at).starts_with("\u2013") ? 3 : (s[at] == '/' || s[at] == '-') ? 1 : 0;
+      if (!len) continue;
+      std::string_view a = trim(s.substr(0, at)), b = trim(s.substr(at + len));
+      if (a.ends_with('?') || a.ends_with('~')) a.remove_suffix(1), circa = true;
+      if (b.empty() || b == "..") {
+        if (std::optional<DateParts> start = raw_point(a, false)) d.parts = {*start, DateParts{}};
+        continue;
+      }
+      std::optional<DateParts> end = raw_point(b, false);
+      std::optional<DateParts> start = end ? raw_point(a, true) : std::nullopt;
+      if (!start) continue;
+      if (!start->year) {
+        start->year = end->year;
+        if (!start->month) start->month = end->month;
+      }
+      if (start->day && !start->month) continue;
+      d.parts = {*start, *end};
     }
   }
+  for (DateParts& dp : d.parts) dp.year = std::clamp(dp.year, -1000000, 1000000);
   if (d.parts.empty()) d.literal = raw;
+  else d.circa = circa;
   return d;
 }
 
 Date date_from(const json& v) {
   Date d;
-  if (v.is_string()) {
-    d.literal = v.get<std::string>();
-    return d;
-  }
+  if (v.is_string()) return raw_date(v.get<std::string>());  // a date written out as text
   if (!v.is_object()) return d;
   if (auto it = v.find("date-parts"); it != v.end() && it->is_array()) {
     for (const json& p : *it) {
@@ -87,10 +208,20 @@ Date date_from(const json& v) {
     }
     if (d.season < 0 || d.season > 4) d.season = 0;
   }
-  if (auto it = v.find("circa"); it != v.end()) d.circa = it->is_boolean() ? it->get<bool>() : !as_text(*it).empty();
+  if (auto it = v.find("circa"); it != v.end()) {
+    // A flag as a boolean, a number or a text: false, 0, "" and "false" leave the date certain.
+    const std::string flag = as_text(*it);
+    d.circa = it->is_boolean() ? it->get<bool>() : it->is_number() ? as_int(*it) != 0 : !flag.empty() && flag != "false" && flag != "0";
+  }
   if (auto it = v.find("literal"); it != v.end()) d.literal = as_text(*it);
   if (d.parts.empty() && d.literal.empty())
-    if (auto it = v.find("raw"); it != v.end()) d = raw_date(as_text(*it));
+    if (auto it = v.find("raw"); it != v.end()) {
+      // The raw text gives the parts; the object's own season and circa flag still hold.
+      Date raw = raw_date(as_text(*it));
+      raw.circa |= d.circa;
+      if (!raw.season) raw.season = d.season;
+      d = std::move(raw);
+    }
   return d;
 }
 

@@ -19,6 +19,12 @@ Locales locales_for(const Style& style, std::string code) {
   auto add = [&](const Locale* l) {
     if (l && std::find(out.chain.begin(), out.chain.end(), l) == out.chain.end()) out.chain.push_back(l);
   };
+  // A bare language ("de") stands for its primary dialect ("de-DE"): the style's locale for that
+  // dialect comes first.
+  if (code == lang)
+    if (const Locale* primary = builtin_primary_dialect(lang); primary && !primary->lang.empty())
+      for (const Locale& l : style.locales)
+        if (l.lang == primary->lang) add(&l);
   for (const Locale& l : style.locales)
     if (l.lang == code) add(&l);
   for (const Locale& l : style.locales)

@@ -13,7 +13,10 @@ namespace zarvo::csl::detail {
 struct Locales {
   std::vector<const Locale*> chain;
 
+  // A term of the gender asked for, else its neuter variant; a locale that has the term only in
+  // other genders leaves it to the next, and only when none has it does another gender serve.
   const Term* find(std::string_view name, std::string_view form, std::string_view gender = {}) const {
+    const Term* other = nullptr;
     for (const Locale* l : chain) {
       auto it = l->terms.find(std::pair<std::string, std::string>(name, form));
       if (it == l->terms.end()) continue;
@@ -23,9 +26,9 @@ struct Locales {
         if (t.gender_form.empty()) neuter = &t;
       }
       if (neuter) return neuter;
-      if (!it->second.empty()) return &it->second.front();
+      if (!other && !it->second.empty()) other = &it->second.front();
     }
-    return nullptr;
+    return other;
   }
   // A term with the form fallbacks: symbol → short → long, verb-short → verb → long.
   const Term* term(std::string_view name, std::string_view form = "long") const {

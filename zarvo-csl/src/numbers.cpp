@@ -26,33 +26,39 @@ long to_long(std::string_view s) {
 }
 
 bool is_numeric(std::string_view s) {
-  if (s.empty()) return false;
-  bool digits = false;
-  bool in_token = false;
+  // Numbers alternate with separators; spaces may stand around a separator but never part two
+  // numbers on their own ("2 3" is no number), and a hyphen may be doubled ("2--4").
+  enum { Want, InNumber, AfterNumber } state = Want;
   bool token_digit = false;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    char c = i < s.size() ? s[i] : ',';
-    if (c == ',' || c == '&' || c == '-' || c == ' ') {
-      if (in_token && !token_digit) return false;
-      in_token = token_digit = false;
-      continue;
-    }
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      token_digit = digits = true;
-    } else if (!std::isalpha(static_cast<unsigned char>(c))) {
-      if (static_cast<unsigned char>(c) < 0x80) return false;
-      // An en dash separates too.
-      if (s.substr(i).starts_with("\u2013")) {
-        if (in_token && !token_digit) return false;
-        in_token = token_digit = false;
-        i += 2;
-        continue;
-      }
+  bool last_dash = false;  // the separator just read is a hyphen or dash
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t dash = c == '-' ? 1 : s.substr(i).starts_with("\u2013") ? 3 : 0;
+    if (c == ' ') {
+      if (state == InNumber) state = AfterNumber;
+      last_dash = false;
+      ++i;
+    } else if (c == ',' || c == '&' || dash) {
+      const bool doubled = dash && last_dash && state == Want && i > 0 && s[i - 1] != ' ';
+      if (state == Want && !doubled) return false;
+      state = Want;
+      last_dash = dash != 0;
+      i += dash ? dash : 1;
+    } else if (std::isalnum(c)) {
+      if (state == AfterNumber) return false;
+      if (state == Want) token_digit = false;
+      token_digit |= std::isdigit(c) != 0;
+      state = InNumber;
+      last_dash = false;
+      ++i;
+      // A token ends where its letters and digits do; without a digit it is a word.
+      if (i >= s.size() || !std::isalnum(static_cast<unsigned char>(s[i])))
+        if (!token_digit) return false;
+    } else {
       return false;
     }
-    in_token = true;
   }
-  return digits;
+  return state != Want;
 }
 
 std::string trim_spaces(std::string_view s) {
@@ -171,7 +177,11 @@ std::string ordinal(const Locales& loc, long n, std::string_view gender) {
     std::snprintf(buf, sizeof buf, "ordinal-%02ld", n % 10);
     t = pick(buf, "last-digit");
   }
-  if (!t) t = one.find("ordinal", "long", gender);
+  if (!t) {
+    // The general suffix, of this gender or neuter: another gender's is none of this one's.
+    t = one.find("ordinal", "long", gender);
+    if (t && !t->gender_form.empty() && t->gender_form != gender) t = nullptr;
+  }
   return std::to_string(n) + (t ? t->single : "");
 }
 

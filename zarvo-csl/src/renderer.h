@@ -84,15 +84,15 @@ struct Renderer {
     if (var == "year-suffix") return cite.year_suffix;
     return {};
   }
+  // A date holds something when it has a year or is given as text.
+  static bool has_date(const Date& d) { return (!d.parts.empty() && d.parts[0].year != 0) || !d.literal.empty(); }
   bool has_var(std::string_view var) const {
     if (suppressed.count(var)) return false;
-    if (var == "locator") return cite.ci && cite.ci->locator && !cite.ci->locator->empty();
+    if (var == "locator") return !value(var).empty();  // a locator of spaces is none
     if (cite.item->names.count(var)) return !cite.item->names.find(var)->second.empty();
-    if (auto d = cite.item->dates.find(var); d != cite.item->dates.end()) return shows_date(d->second);
+    if (auto d = cite.item->dates.find(var); d != cite.item->dates.end()) return has_date(d->second);
     return !value(var).empty();
   }
-  // A date with neither a year nor a text is as empty as a missing one.
-  static bool shows_date(const Date& d) { return (!d.parts.empty() && d.parts[0].year) || !d.literal.empty(); }
 
   Out render_children(const XNode& n, std::string_view delimiter = {}) {
     std::vector<Out> parts;
@@ -224,7 +224,9 @@ struct Renderer {
       std::size_t j = v.find_first_of(",&", i);
       std::string part = v.substr(i, j == std::string::npos ? std::string::npos : j - i);
       if (std::optional<RangeEnds> r = range_ends(part)) {
+        // The spaces around a range stay, as they part it from a comma or ampersand.
         std::string lead = part.substr(0, part.find_first_not_of(' '));
+        std::string trail = part.substr(part.find_last_not_of(' ') + 1);
         std::string b = r->b_digits;
         bool b_prefix = !r->b_prefix.empty();
         if (r->numeric && !fmt.empty()) {
@@ -247,7 +249,7 @@ struct Renderer {
           // A shortened end drops the letters it shares with the start: "n11564–8".
           b_prefix = b.size() >= a.size() && !r->a_prefix.empty();
         }
-        part = lead + r->a_prefix + r->a_digits + delim + (b_prefix ? r->a_prefix : std::string()) + b;
+        part = lead + r->a_prefix + r->a_digits + delim + (b_prefix ? r->a_prefix : std::string()) + b + trail;
       } else {
         part = plain_range_text(part);
       }
@@ -419,11 +421,14 @@ struct Renderer {
     if (v.empty()) return {};
     if (!is_numeric(v)) return decorate(rich(v), n);
     if (sort_key) return leaf(number_key(v));
+    v = trim_spaces(v);  // extracted numbers carry no spaces around them
     std::string_view form = n.get("form", "numeric");
-    const Term* t = loc.find(var, "long");
+    // Ordinals agree with the noun the number counts: a locator's is the term of its label.
+    const Term* t = loc.find(var == "locator" ? locator_term() : var, "long");
     std::string gender = t ? t->gender : "";
-    if (var == "page" && formats_page_ranges() && form == "numeric") return decorate(leaf(page_range(v)), n);
-    const std::string_view dash = var == "locator" ? "\u2013" : "-";
+    const bool page_ranges = var == "page" && formats_page_ranges();
+    if (page_ranges && form == "numeric") return decorate(leaf(page_range(v)), n);
+    const std::string_view dash = var == "locator" || page_ranges ? "\u2013" : "-";
     std::string out;
     std::size_t i = 0;
     while (i < v.size()) {
@@ -439,12 +444,13 @@ struct Renderer {
         else if (form == "roman") out += roman(num);
         else out += v.substr(i, j - i);
         i = j;
-      } else if (v[i] == '-') {
-        // Numbers joined by a hyphen lose the spaces between them; only locators take the en
-        // dash here.
+      } else if (v[i] == '-' || std::string_view(v).substr(i).starts_with("\u2013")) {
+        // Numbers joined by a hyphen or dash lose the spaces between them; only locators and
+        // formatted pages take the en dash for a hyphen.
         while (!out.empty() && out.back() == ' ') out.pop_back();
-        out += dash;
-        ++i;
+        out += v[i] == '-' ? dash : std::string_view("\u2013");
+        i += v[i] == '-' ? 1 : 3;
+        while (i < v.size() && v[i] == '-') ++i;  // "1--3" is one range
         while (i < v.size() && v[i] == ' ') ++i;
       } else if (v[i] == ',' || v[i] == '&') {
         while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -458,17 +464,18 @@ struct Renderer {
     return decorate(leaf(out), n);
   }
 
+  // The term a locator's label names, "page" when the cite gives none.
+  std::string locator_term() const {
+    return cite.ci && !cite.ci->label.empty() ? cite.ci->label : std::string("page");
+  }
+
   Out render_label(const XNode& n, std::string_view var) {
     std::string term(var);
     std::string v;
-    if (var == "locator") {
-      if (!cite.ci || !cite.ci->locator) return {};
-      term = cite.ci->label.empty() ? "page" : cite.ci->label;
-      v = *cite.ci->locator;
-    } else {
-      v = value(var);
-      if (v.empty()) return {};
-    }
+    // No term for an empty variable: a locator of only spaces is empty too.
+    v = value(var);
+    if (v.empty()) return {};
+    if (var == "locator") term = locator_term();
     std::string_view plural_rule = n.get("plural", "contextual");
     bool plural = plural_rule == "always";
     if (plural_rule == "contextual") {

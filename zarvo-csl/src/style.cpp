@@ -133,7 +133,8 @@ Locale locale_from_node(const XNode& node) {
         term.gender_form = std::string(t.get("gender-form"));
         term.match = std::string(t.get("match"));
         std::string name(t.get("name"));
-        if (name.starts_with("ordinal") || name.starts_with("long-ordinal")) loc.has_ordinals = true;
+        // The ordinal suffixes are replaced as a set; the long ordinals are terms like any other.
+        if (name == "ordinal" || name.starts_with("ordinal-")) loc.has_ordinals = true;
         auto& list = loc.terms[{name, std::string(t.get("form", "long"))}];
         // A later definition of the same term and gender form replaces the earlier one.
         std::erase_if(list, [&](const Term& x) { return x.gender_form == term.gender_form; });
