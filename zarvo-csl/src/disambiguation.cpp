@@ -289,9 +289,11 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
       if (tests_position(*style.citation)) {
         std::vector<int> first_note(request.items.size(), 0);
         std::vector<char> noted(request.items.size(), 0);
-        for (const Citation& c : request.citations)
-          for (const CitationItem& ci : c.items)
-            if (!noted[ci.item]) noted[ci.item] = 1, first_note[ci.item] = c.note;
+        // The first note that cites a work; cites in the running text are in no note.
+        if (style.cls == StyleClass::Note)
+          for (const Citation& c : request.citations)
+            for (const CitationItem& ci : c.items)
+              if (c.note > 0 && !noted[ci.item]) noted[ci.item] = 1, first_note[ci.item] = c.note;
         std::unordered_map<std::string, std::vector<std::size_t>> later;
         for (std::size_t i : bib_order)
           if (!disambiguate[i]) later[render_one(i, true, first_note[i])].push_back(i);
