@@ -146,12 +146,18 @@ void split_particles(Name& n) {
     }
   }
   if (n.suffix.empty()) {
-    if (auto comma = n.given.find(", "); comma != std::string::npos) {
+    // "John,! Jr." asks for the comma before the suffix in the name as shown ("John Doe, Jr.").
+    if (auto bang = n.given.find(",! "); bang != std::string::npos) {
+      n.suffix = n.given.substr(bang + 3);
+      n.given.resize(bang);
+      n.comma_suffix = true;
+    } else if (auto comma = n.given.find(", "); comma != std::string::npos) {
       n.suffix = n.given.substr(comma + 2);
       n.given.resize(comma);
     }
   }
-  if (n.dropping_particle.empty() && !n.given.empty()) {
+  // A given name all in lower case ("bell hooks") holds no particle: it is written so.
+  if (n.dropping_particle.empty() && !n.given.empty() && !lower_word(n.given.substr(0, n.given.find(' ')))) {
     std::string_view g = n.given;
     std::size_t end = g.size();
     while (true) {
@@ -204,7 +210,7 @@ const std::unordered_map<std::string_view, bool> kNameVars = {
     {"guest", true}, {"host", true}, {"illustrator", true}, {"interviewer", true}, {"narrator", true},
     {"organizer", true}, {"original-author", true}, {"performer", true}, {"producer", true},
     {"recipient", true}, {"reviewed-author", true}, {"script-writer", true}, {"series-creator", true},
-    {"translator", true}, {"editortranslator", true}};
+    {"translator", true}, {"editortranslator", true}, {"editor-translator", true}};
 
 // The text and number variables a note line may give.
 const std::unordered_map<std::string_view, bool> kNoteTextVars = {
@@ -296,7 +302,13 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
       else if (kDateVars.count(k)) item.dates[k] = date_from(v);
       else if (kNameVars.count(k) && v.is_array()) {
         auto& list = item.names[k];
-        for (const json& n : v) list.push_back(name_from(n));
+        for (const json& n : v) {
+          // A name with no part at all names no one: it would show as a stray delimiter.
+          Name name = name_from(n);
+          if (!name.family.empty() || !name.given.empty() || !name.literal.empty() || !name.non_dropping_particle.empty() ||
+              !name.dropping_particle.empty() || !name.suffix.empty())
+            list.push_back(std::move(name));
+        }
       } else if (v.is_string() || v.is_number()) {
         // Older CSL-JSON names for the short title and the journal abbreviation.
         std::string name = k == "shortTitle" ? "title-short" : k == "journalAbbreviation" ? "container-title-short" : k;

@@ -11,6 +11,23 @@
 #include <vector>
 
 namespace zarvo::csl::detail {
+namespace {
+
+// Names in scripts that write the family name first (Chinese, Japanese, Korean) keep that order
+// in every form and are never inverted.
+bool family_first_script(const Name& nm) {
+  for (unsigned char c : nm.family)
+    if (c >= 0xE3) return true;
+  return false;
+}
+
+// Whether name-as-sort-order turns the name around: only a person's name in a script that puts
+// the given name first, with a family name to put in front.
+bool invertible(const Name& nm) {
+  return (!nm.family.empty() || !nm.non_dropping_particle.empty()) && !nm.static_ordering && !family_first_script(nm);
+}
+
+}  // namespace
 
 Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order, int given_level) {
   const XNode* family_part = nullptr;
@@ -56,9 +73,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       return fam(cat({nm.family, nm.non_dropping_particle}, o.get("sort-separator", ", ")));
     return fam(cat({nm.non_dropping_particle, nm.family}));
   }
-  bool cjk = false;
-  for (unsigned char c : nm.family)
-    if (c >= 0xE3) cjk = true;
+  const bool cjk = family_first_script(nm);
   if (cjk || nm.static_ordering) {
     Out out;
     out.kids.push_back(fam(nm.family));
@@ -101,8 +116,10 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
     bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
     out.kids.push_back(group(fam_aff, {{&fam_fmt, demoted ? std::string() : nm.non_dropping_particle}, {&fam_fmt, nm.family}}));
+    // A demoted particle stands inside the given part's affixes but keeps the family part's
+    // formatting: it belongs to the family name wherever it is put.
     Out g = group(giv_aff, {{&giv_fmt, given}, {&giv_fmt, nm.dropping_particle},
-                            {&giv_fmt, demoted ? nm.non_dropping_particle : std::string()}});
+                            {&fam_fmt, demoted ? nm.non_dropping_particle : std::string()}});
     if (!empty(g)) {
       out.kids.push_back(leaf(std::string(sep)));
       out.kids.push_back(std::move(g));
@@ -167,7 +184,9 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     if (substituting && i < name_substitute_count) parts.push_back(leaf(*name_substitute));
     else parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
   }
-  auto inverted = [&](std::size_t i) { return sort_mode == "all" || (sort_mode == "first" && i == 0); };
+  auto inverted = [&](std::size_t i) {
+    return (sort_mode == "all" || (sort_mode == "first" && i == 0)) && invertible(names[i]);
+  };
   auto precedes = [&](std::string_view rule, std::size_t count_before) {
     if (rule == "always") return true;
     if (rule == "never") return false;
@@ -288,6 +307,9 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
   for (const std::string& var : var_list) {
     if (suppressed.count(var)) continue;
     auto it = cite.item->names.find(var == "editortranslator" && combined ? std::string_view("editor") : std::string_view(var));
+    // The combined editor and translator goes by two spellings; either finds the item's.
+    if (it == cite.item->names.end() && (var == "editortranslator" || var == "editor-translator"))
+      it = cite.item->names.find(var == "editortranslator" ? "editor-translator" : "editortranslator");
     if (it == cite.item->names.end() || it->second.empty()) continue;
     any = true;
     used.push_back(var);
@@ -310,11 +332,16 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     if (label_el) {
       std::string_view rule = label_el->get("plural", "contextual");
       bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
-      Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
+      Out label = decorate(leaf(loc.text(var == "editor-translator" ? "editortranslator" : var, label_el->get("form", "long"), many)),
+                           *label_el);
+      // The label goes before the names when it stands before a name element in the names
+      // element that holds it (the outer one for a label taken over in a substitute).
       bool before = false;
-      for (const XNode& c : n.children) {
-        if (&c == label_el) { before = true; break; }
-        if (c.name == "name") break;
+      const XNode& holder = outer && !n.child("label") ? *outer : n;
+      bool seen_label = false;
+      for (const XNode& c : holder.children) {
+        if (&c == label_el) seen_label = true;
+        else if (c.name == "name") { before = seen_label; break; }
       }
       Out both;
       if (before) both.kids.push_back(std::move(label)), both.kids.push_back(std::move(list));
