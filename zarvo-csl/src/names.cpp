@@ -3,6 +3,9 @@
 
 #include "renderer.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -25,6 +28,21 @@ bool family_first_script(const Name& nm) {
 // the given name first, with a family name to put in front.
 bool invertible(const Name& nm) {
   return (!nm.family.empty() || !nm.non_dropping_particle.empty()) && !nm.static_ordering && !family_first_script(nm);
+}
+
+// Whether a term needs no space of ours at its start (or end): one in a script written without
+// spaces, or one that brings its own space ("ו" and a thin space).
+bool joins_unspaced(std::string_view term, bool first) {
+  if (term.empty()) return false;
+  UChar32 c = 0;
+  if (first) {
+    int32_t i = 0;
+    U8_NEXT(term.data(), i, static_cast<int32_t>(term.size()), c);
+  } else {
+    int32_t i = static_cast<int32_t>(term.size());
+    U8_PREV(term.data(), 0, i, c);
+  }
+  return (c >= 0 && u_isUWhiteSpace(c)) || unspaced_edge(term, first);
 }
 
 }  // namespace
@@ -202,8 +220,8 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
       bool last = i + 1 == parts.size() && !etal;
       if (last && !and_text.empty()) {
         if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
-        else if (!unspaced_edge(and_text, true)) out.kids.push_back(leaf(" "));
-        out.kids.push_back(leaf(unspaced_edge(and_text, false) ? and_text : and_text + " "));
+        else if (!joins_unspaced(and_text, true)) out.kids.push_back(leaf(" "));
+        out.kids.push_back(leaf(joins_unspaced(and_text, false) ? and_text : and_text + " "));
       } else {
         out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
       }
@@ -218,7 +236,7 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     Out t = leaf(loc.text(term));
     if (!empty(t)) {
       if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
-      else if (!unspaced_edge(plain(t), true)) out.kids.push_back(leaf(" "));
+      else if (!joins_unspaced(plain(t), true)) out.kids.push_back(leaf(" "));
       out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
     }
   }

@@ -112,6 +112,25 @@ TEST(CslNames, DelimiterAfterInvertedName) {
   });
 }
 
+// The "and" and "et al." terms take a space on each side, except where the term brings its own
+// or is written in a script without spaces.
+TEST(CslNames, ListTermSpacing) {
+  const char* two = R"({"family": "Doe", "given": "John"}, {"family": "Roe", "given": "Jane"})";
+  run_rows({
+      {"a plain term", author_names("and=\"text\""), by(two), "John Doe and Jane Roe"},
+      {"an and term ending in a no-break space",
+       "<locale><terms><term name=\"and\">+&#160;</term></terms></locale>" + author_names("and=\"text\""), by(two),
+       "John Doe +\u00a0Jane Roe"},
+      {"an et-al term opening with a thin space",
+       "<locale><terms><term name=\"et-al\">&#8201;et al.</term></terms></locale>" +
+           author_names("et-al-min=\"2\" et-al-use-first=\"1\""),
+       by(two), "John Doe\u2009et al."},
+      {"a term in a script without spaces", author_names("and=\"text\""),
+       by(R"({"family": "山田", "given": "太郎"}, {"family": "鈴木", "given": "一郎"})"), "山田太郎と鈴木一郎",
+       " default-locale=\"ja-JP\""},
+  });
+}
+
 // CSL-JSON names as written by reference managers: suffixes after a comma in the given name
 // ("John,! Jr." asks for the comma in the name as shown), no particle split off a given name
 // all in lower case, and a name of no parts left out of its list.
