@@ -79,9 +79,16 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     return s;
   };
   if (nm.family.empty() && nm.non_dropping_particle.empty()) {
-    // A person known by one name ("Prince") shows it in every form.
-    std::string one = cat({nm.given.empty() ? given : nm.given, nm.suffix});
-    return giv(one);
+    // A person known by one name ("Prince") shows it in every form; the suffix stays outside
+    // the given part's formatting, as it always does.
+    Out one = giv(nm.given.empty() ? given : nm.given);
+    if (nm.suffix.empty()) return one;
+    if (empty(one)) return leaf(nm.suffix);
+    Out out;
+    out.kids.push_back(std::move(one));
+    out.kids.push_back(leaf(nm.comma_suffix ? ", " : " "));
+    out.kids.push_back(leaf(nm.suffix));
+    return out;
   }
   std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
   if (given_level > 0 && form == "short") form = "long";
@@ -185,7 +192,7 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
   bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
   std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
   bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;
-  if (count) *count = shown;
+  if (count) *count = shown + (use_last ? 1 : 0);  // the last name, shown after the ellipsis, counts
   if (count_only) return {};
   std::string_view delimiter = o.get("name-delimiter", o.get("delimiter", ", "));
   std::string_view sort_mode = o.get("name-as-sort-order");

@@ -75,6 +75,20 @@ TEST(CslNames, NamePartFormatting) {
   });
 }
 
+// The count form counts the names that would show, the last one after an ellipsis too; a person
+// known by one name keeps the suffix outside the given part's formatting.
+TEST(CslNames, CountAndOneNamePersons) {
+  const char* five = R"({"family": "A", "given": "a"}, {"family": "B", "given": "b"}, {"family": "C", "given": "c"},
+                        {"family": "D", "given": "d"}, {"family": "E", "given": "e"})";
+  run_rows({
+      {"count after et al.", author_names("form=\"count\" et-al-min=\"5\" et-al-use-first=\"3\""), by(five), "3"},
+      {"count with the last name", author_names("form=\"count\" et-al-min=\"5\" et-al-use-first=\"3\" et-al-use-last=\"true\""),
+       by(five), "4"},
+      {"one name and a suffix", author_names("", "<name-part name=\"given\" font-style=\"italic\"/>"),
+       by(R"({"given": "Prince", "suffix": "II"})"), "<i>Prince</i> II"},
+  });
+}
+
 // A label stands before the names only when it precedes a name element of the names element
 // that holds it; a substitute's shorthand names element keeps the outer element's order.
 TEST(CslNames, LabelPlacement) {
