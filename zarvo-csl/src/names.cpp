@@ -4,6 +4,7 @@
 #include "renderer.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -19,8 +20,18 @@ namespace {
 // Names in scripts that write the family name first (Chinese, Japanese, Korean) keep that order
 // in every form and are never inverted.
 bool family_first_script(const Name& nm) {
-  for (unsigned char c : nm.family)
-    if (c >= 0xE3) return true;
+  const char* s = nm.family.data();
+  const auto len = static_cast<int32_t>(nm.family.size());
+  for (int32_t i = 0; i < len;) {
+    UChar32 c = 0;
+    U8_NEXT(s, i, len, c);
+    if (c < 0x1100) continue;  // below the Hangul letters: no such script
+    UErrorCode err = U_ZERO_ERROR;
+    UScriptCode sc = uscript_getScript(c, &err);
+    if (U_SUCCESS(err) && (sc == USCRIPT_HAN || sc == USCRIPT_HIRAGANA || sc == USCRIPT_KATAKANA ||
+                           sc == USCRIPT_HANGUL || sc == USCRIPT_BOPOMOFO))
+      return true;
+  }
   return false;
 }
 

@@ -114,6 +114,19 @@ TEST(CslNames, LabelPlacement) {
   });
 }
 
+// Names in scripts that write the family name first keep that order without a space, inverted
+// or not; a Latin name with characters from far up the code space (a ligature) is still turned.
+TEST(CslNames, FamilyFirstScripts) {
+  const std::string inverted = author_names("name-as-sort-order=\"all\" initialize-with=\".\"");
+  run_rows({
+      {"Chinese", inverted, by(R"({"family": "毛", "given": "泽东"})"), "毛泽东"},
+      {"Japanese kana", inverted, by(R"({"family": "やまだ", "given": "たろう"})"), "やまだたろう"},
+      {"Korean", inverted, by(R"({"family": "김", "given": "민수"})"), "김민수"},
+      {"short form: the family name", author_names("form=\"short\""), by(R"({"family": "毛", "given": "泽东"})"), "毛"},
+      {"a ligature in a Latin name", inverted, by(R"({"family": "Gri\ufb03n", "given": "John"})"), "Gri\ufb03n, J."},
+  });
+}
+
 // "after-inverted-name" asks whether the name before was turned around: a literal name never is.
 TEST(CslNames, DelimiterAfterInvertedName) {
   const std::string style = author_names("name-as-sort-order=\"first\" and=\"text\" delimiter-precedes-last=\"after-inverted-name\"");
