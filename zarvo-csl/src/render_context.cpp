@@ -189,7 +189,12 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
       out += with_space;
     } else if (make_initial) {
       icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
-      int32_t len = U16_LENGTH(w.char32At(0));
+      // The initial is the first letter, with any marks before it ("ʿAbd" → "ʿA.", "'Amr" → "'A.").
+      int32_t at = 0;
+      while (at < w.length() && !(u_isalnum(w.char32At(at)) && u_charType(w.char32At(at)) != U_MODIFIER_LETTER))
+        at = w.moveIndex32(at, 1);
+      if (at >= w.length()) at = 0;
+      int32_t len = at + U16_LENGTH(w.char32At(at));
       icu::UnicodeString first(w, 0, len);
       first.toUpper(icu::Locale::getRoot());
       // A name that opens with a digraph in capitals ("TSerendorjiin") keeps it: "Ts."

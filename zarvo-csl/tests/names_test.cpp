@@ -43,7 +43,8 @@ std::string by(std::string_view people, std::string_view role = "author") {
 }
 
 // Given names become initials; a lower-case particle among them is no name and stays whole,
-// while a given name written all in lower case is still initialized.
+// while a given name written all in lower case is still initialized. An initial is a letter:
+// an apostrophe or a mark of transliteration before it stays in front.
 TEST(CslNames, Initials) {
   run_rows({
       {"particles among the given names", author_names("initialize-with=\". \""),
@@ -55,6 +56,8 @@ TEST(CslNames, Initials) {
        by(R"({"family": "Doe", "given": "john edward"})"), "J. E. Doe"},
       {"a lower-case name after a hyphen is initialized", author_names("initialize-with=\".\""),
        by(R"({"family": "Doe", "given": "Jean-luc Marie"})"), "J.-L.M. Doe"},
+      {"marks before the first letter stay with it", author_names("initialize-with=\". \""),
+       by(R"({"family": "Doe", "given": "\u02bfAbd 'Amr", "parse-names": false})"), "\u02bfA. \u2019A. Doe"},
       {"no-break spaces after initials end with the given name", author_names("initialize-with=\".&#160;\""),
        by(R"({"family": "Doe", "given": "John Edward"})"), "J.\u00a0E. Doe"},
   });
