@@ -174,12 +174,28 @@ void split_particles(Name& n) {
   }
 }
 
+// A name part as the reader means it: the spaces around it and doubled ones inside it are typing
+// slips ("John  Edward ") that would otherwise show.
+std::string tidy_name_part(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 Name name_from(const json& v) {
   Name n;
   if (!v.is_object()) return n;
   auto get = [&](const char* k) {
     auto it = v.find(k);
-    return it == v.end() ? std::string() : as_text(*it);
+    return it == v.end() ? std::string() : tidy_name_part(as_text(*it));
   };
   n.family = get("family");
   n.given = get("given");

@@ -163,7 +163,7 @@ TEST(CslNames, ListTermSpacing) {
 
 // CSL-JSON names as written by reference managers: suffixes after a comma in the given name
 // ("John,! Jr." asks for the comma in the name as shown), no particle split off a given name
-// all in lower case, and a name of no parts left out of its list.
+// all in lower case, stray spaces dropped, and a name of no parts left out of its list.
 TEST(CslNames, ReadingNames) {
   // The family part's affixes show which words the dropping particle took.
   const char* family_affixes = "<name-part name=\"family\" prefix=\"(\" suffix=\")\"/>";
@@ -176,6 +176,8 @@ TEST(CslNames, ReadingNames) {
        by(R"({"family": "hooks", "given": "bell belle"})"), "bell belle (hooks)"},
       {"a trailing particle of a capitalised given name", author_names("", family_affixes),
        by(R"({"family": "Humboldt", "given": "Alexander von"})"), "Alexander (von Humboldt)"},
+      {"stray spaces around and inside parts", author_names("name-as-sort-order=\"all\""),
+       by(R"({"family": " Doe ", "given": "John  Edward "})"), "Doe, John Edward"},
       {"an empty name is no one", author_names("and=\"text\""), by(R"({}, {"family": "Doe", "given": "John"})"), "John Doe"},
   });
 }
