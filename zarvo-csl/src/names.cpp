@@ -291,7 +291,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     o.opts.erase("name-as-sort-order");
     label_el = nullptr;
   }
-  bool count_only = name_el && name_el->get("form") == "count";
+  bool count_only = o.get("name-form") == "count";  // the form of the name element or the inherited one
   std::string_view vars = n.get("variable");
   std::vector<Out> parts;
   std::size_t total = 0;

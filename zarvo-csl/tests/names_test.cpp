@@ -87,6 +87,8 @@ TEST(CslNames, CountAndOneNamePersons) {
       {"count after et al.", author_names("form=\"count\" et-al-min=\"5\" et-al-use-first=\"3\""), by(five), "3"},
       {"count with the last name", author_names("form=\"count\" et-al-min=\"5\" et-al-use-first=\"3\" et-al-use-last=\"true\""),
        by(five), "4"},
+      {"count inherited as the name form",
+       "<citation name-form=\"count\"><layout><names variable=\"author\"/></layout></citation>", by(five), "5"},
       {"one name and a suffix", author_names("", "<name-part name=\"given\" font-style=\"italic\"/>"),
        by(R"({"given": "Prince", "suffix": "II"})"), "<i>Prince</i> II"},
   });
