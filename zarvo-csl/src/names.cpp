@@ -63,7 +63,8 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
   const XNode* given_part = nullptr;
   if (name_el)
     for (const XNode& c : name_el->children)
-      if (c.name == "name-part") (c.get("name") == "family" ? family_part : given_part) = &c;
+      if (c.name == "name-part" && c.get("name") == "family") family_part = &c;
+      else if (c.name == "name-part" && c.get("name") == "given") given_part = &c;
   if (!nm.literal.empty() && nm.family.empty()) {
     Out l = rich(nm.literal);
     return family_part ? decorate(std::move(l), *family_part) : l;

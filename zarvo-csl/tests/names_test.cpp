@@ -75,6 +75,8 @@ TEST(CslNames, NamePartFormatting) {
       {"not demoted: the particle leads the family name", author_names("name-as-sort-order=\"all\"", parts), by(fontaine),
        "LA FONTAINE, [Jean de], III", " demote-non-dropping-particle=\"never\""},
       {"not inverted", author_names("", parts), by(fontaine), "[Jean] de LA FONTAINE III"},
+      {"a name part naming no part formats nothing", author_names("", "<name-part text-case=\"uppercase\"/>"), by(fontaine),
+       "Jean de La Fontaine III"},
   });
 }
 
