@@ -371,14 +371,13 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
       bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
       Out label = decorate(leaf(loc.text(var == "editor-translator" ? "editortranslator" : var, label_el->get("form", "long"), many)),
                            *label_el);
-      // The label goes before the names when it stands before a name element in the names
-      // element that holds it (the outer one for a label taken over in a substitute).
+      // The label goes before the names unless a name element precedes it in the names element
+      // that holds it (the outer one for a label taken over in a substitute).
       bool before = false;
       const XNode& holder = outer && !n.child("label") ? *outer : n;
-      bool seen_label = false;
       for (const XNode& c : holder.children) {
-        if (&c == label_el) seen_label = true;
-        else if (c.name == "name") { before = seen_label; break; }
+        if (&c == label_el) { before = true; break; }
+        if (c.name == "name") break;
       }
       Out both;
       if (before) both.kids.push_back(std::move(label)), both.kids.push_back(std::move(list));

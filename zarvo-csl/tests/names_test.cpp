@@ -96,8 +96,8 @@ TEST(CslNames, CountAndOneNamePersons) {
   });
 }
 
-// A label stands before the names only when it precedes a name element of the names element
-// that holds it; a substitute's shorthand names element keeps the outer element's order.
+// A label stands after the names only when a name element precedes it in the names element that
+// holds it; a substitute's shorthand names element keeps the outer element's order.
 TEST(CslNames, LabelPlacement) {
   const char* doe = R"({"family": "Doe", "given": "John"})";
   auto names_with = [](std::string_view role, std::string_view children) {
@@ -105,7 +105,9 @@ TEST(CslNames, LabelPlacement) {
            "</names></layout></citation>";
   };
   run_rows({
-      {"no name element: the label follows", names_with("editor", "<label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor"),
+      {"no name element: the label leads", names_with("editor", "<label form=\"verb\" suffix=\" \"/>"), by(doe, "editor"),
+       "edited by John Doe"},
+      {"after the name element", names_with("editor", "<name/><label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor"),
        "John Doe (editor)"},
       {"before the name element", names_with("editor", "<label form=\"verb\" suffix=\" \"/><name/>"), by(doe, "editor"),
        "edited by John Doe"},
@@ -116,7 +118,7 @@ TEST(CslNames, LabelPlacement) {
        names_with("author", "<name/><label form=\"short\" prefix=\" \"/><substitute><names variable=\"editor\"/></substitute>"),
        by(doe, "editor"), "John Doe ed."},
       {"the combined editor and translator given as such",
-       names_with("editor-translator", "<label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor-translator"),
+       names_with("editor-translator", "<name/><label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor-translator"),
        "John Doe (editor &#38; translator)"},
   });
 }
