@@ -203,10 +203,18 @@ Name name_from(const json& v) {
   n.dropping_particle = get("dropping-particle");
   n.suffix = get("suffix");
   n.literal = get("literal");
-  if (auto it = v.find("comma-suffix"); it != v.end()) n.comma_suffix = it->is_boolean() ? it->get<bool>() : as_int(*it);
-  if (auto it = v.find("static-ordering"); it != v.end()) n.static_ordering = it->is_boolean() ? it->get<bool>() : as_int(*it);
-  bool parse = true;
-  if (auto it = v.find("parse-names"); it != v.end()) parse = it->is_boolean() ? it->get<bool>() : as_text(*it) != "false";
+  // A flag of a name: true, 1 or "true" (a reference manager may write any of them).
+  auto flag = [&](const char* k, bool fallback) {
+    auto it = v.find(k);
+    if (it == v.end() || it->is_null()) return fallback;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return as_int(*it) != 0;
+    std::string t = as_text(*it);
+    return t == "true" || t == "1" || (fallback && t != "false" && t != "0");
+  };
+  n.comma_suffix = flag("comma-suffix", false);
+  n.static_ordering = flag("static-ordering", false);
+  bool parse = flag("parse-names", true);
   if (parse && n.literal.empty()) split_particles(n);
   if (n.literal.empty() && n.given.empty() && !n.family.empty() && v.find("isInstitution") != v.end()) {
     n.literal = n.family;

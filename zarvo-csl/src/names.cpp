@@ -112,10 +112,16 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
   }
   const bool cjk = family_first_script(nm);
   if (cjk || nm.static_ordering) {
+    // Written family name first: Chinese, Japanese and Korean names without spaces and never
+    // initialized; other names kept in that order by the data with spaces, particle and suffix.
     Out out;
-    out.kids.push_back(fam(nm.family));
-    out.kids.push_back(giv(cjk ? nm.given : given));  // CJK given names are never initialized
-    if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
+    out.kids.push_back(fam(cjk ? nm.family : cat({nm.non_dropping_particle, nm.family})));
+    Out g = giv(cjk ? nm.given : cat({given, nm.dropping_particle}));
+    if (!empty(g)) {
+      if (!cjk) out.kids.push_back(leaf(" "));
+      out.kids.push_back(std::move(g));
+    }
+    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" " + nm.suffix));
     return out;
   }
   // Each piece of a name takes the formatting of its part (particles that of the part they
