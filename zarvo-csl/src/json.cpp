@@ -277,12 +277,18 @@ void split_particles(Name& n) {
     }
   }
   if (n.suffix.empty()) {
-    if (auto comma = n.given.find(", "); comma != std::string::npos) {
+    // "John,! Jr." asks for the comma before the suffix in the name as shown ("John Doe, Jr.").
+    if (auto bang = n.given.find(",! "); bang != std::string::npos) {
+      n.suffix = n.given.substr(bang + 3);
+      n.given.resize(bang);
+      n.comma_suffix = true;
+    } else if (auto comma = n.given.find(", "); comma != std::string::npos) {
       n.suffix = n.given.substr(comma + 2);
       n.given.resize(comma);
     }
   }
-  if (n.dropping_particle.empty() && !n.given.empty()) {
+  // A given name all in lower case ("bell hooks") holds no particle: it is written so.
+  if (n.dropping_particle.empty() && !n.given.empty() && !lower_word(n.given.substr(0, n.given.find(' ')))) {
     std::string_view g = n.given;
     std::size_t end = g.size();
     while (true) {
@@ -299,12 +305,28 @@ void split_particles(Name& n) {
   }
 }
 
+// A name part as the reader means it: the spaces around it and doubled ones inside it are typing
+// slips ("John  Edward ") that would otherwise show.
+std::string tidy_name_part(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 Name name_from(const json& v) {
   Name n;
   if (!v.is_object()) return n;
   auto get = [&](const char* k) {
     auto it = v.find(k);
-    return it == v.end() ? std::string() : as_text(*it);
+    return it == v.end() ? std::string() : tidy_name_part(as_text(*it));
   };
   n.family = get("family");
   n.given = get("given");
@@ -312,10 +334,18 @@ Name name_from(const json& v) {
   n.dropping_particle = get("dropping-particle");
   n.suffix = get("suffix");
   n.literal = get("literal");
-  if (auto it = v.find("comma-suffix"); it != v.end()) n.comma_suffix = it->is_boolean() ? it->get<bool>() : as_int(*it);
-  if (auto it = v.find("static-ordering"); it != v.end()) n.static_ordering = it->is_boolean() ? it->get<bool>() : as_int(*it);
-  bool parse = true;
-  if (auto it = v.find("parse-names"); it != v.end()) parse = it->is_boolean() ? it->get<bool>() : as_text(*it) != "false";
+  // A flag of a name: true, 1 or "true" (a reference manager may write any of them).
+  auto flag = [&](const char* k, bool fallback) {
+    auto it = v.find(k);
+    if (it == v.end() || it->is_null()) return fallback;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return as_int(*it) != 0;
+    std::string t = as_text(*it);
+    return t == "true" || t == "1" || (fallback && t != "false" && t != "0");
+  };
+  n.comma_suffix = flag("comma-suffix", false);
+  n.static_ordering = flag("static-ordering", false);
+  bool parse = flag("parse-names", true);
   if (parse && n.literal.empty()) split_particles(n);
   if (n.literal.empty() && n.given.empty() && !n.family.empty() && v.find("isInstitution") != v.end()) {
     n.literal = n.family;
@@ -335,7 +365,7 @@ const std::unordered_map<std::string_view, bool> kNameVars = {
     {"guest", true}, {"host", true}, {"illustrator", true}, {"interviewer", true}, {"narrator", true},
     {"organizer", true}, {"original-author", true}, {"performer", true}, {"producer", true},
     {"recipient", true}, {"reviewed-author", true}, {"script-writer", true}, {"series-creator", true},
-    {"translator", true}, {"editortranslator", true}};
+    {"translator", true}, {"editortranslator", true}, {"editor-translator", true}};
 
 // The text and number variables a note line may give.
 const std::unordered_map<std::string_view, bool> kNoteTextVars = {
@@ -427,7 +457,13 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
       else if (kDateVars.count(k)) item.dates[k] = date_from(v);
       else if (kNameVars.count(k) && v.is_array()) {
         auto& list = item.names[k];
-        for (const json& n : v) list.push_back(name_from(n));
+        for (const json& n : v) {
+          // A name with no part at all names no one: it would show as a stray delimiter.
+          Name name = name_from(n);
+          if (!name.family.empty() || !name.given.empty() || !name.literal.empty() || !name.non_dropping_particle.empty() ||
+              !name.dropping_particle.empty() || !name.suffix.empty())
+            list.push_back(std::move(name));
+        }
       } else if (v.is_string() || v.is_number()) {
         // Older CSL-JSON names for the short title and the journal abbreviation.
         std::string name = k == "shortTitle" ? "title-short" : k == "journalAbbreviation" ? "container-title-short" : k;

@@ -3,6 +3,10 @@
 
 #include "renderer.h"
 
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -11,13 +15,56 @@
 #include <vector>
 
 namespace zarvo::csl::detail {
+namespace {
+
+// Names in scripts that write the family name first (Chinese, Japanese, Korean) keep that order
+// in every form and are never inverted.
+bool family_first_script(const Name& nm) {
+  const char* s = nm.family.data();
+  const auto len = static_cast<int32_t>(nm.family.size());
+  for (int32_t i = 0; i < len;) {
+    UChar32 c = 0;
+    U8_NEXT(s, i, len, c);
+    if (c < 0x1100) continue;  // below the Hangul letters: no such script
+    UErrorCode err = U_ZERO_ERROR;
+    UScriptCode sc = uscript_getScript(c, &err);
+    if (U_SUCCESS(err) && (sc == USCRIPT_HAN || sc == USCRIPT_HIRAGANA || sc == USCRIPT_KATAKANA ||
+                           sc == USCRIPT_HANGUL || sc == USCRIPT_BOPOMOFO))
+      return true;
+  }
+  return false;
+}
+
+// Whether name-as-sort-order turns the name around: only a person's name in a script that puts
+// the given name first, with a family name to put in front.
+bool invertible(const Name& nm) {
+  return (!nm.family.empty() || !nm.non_dropping_particle.empty()) && !nm.static_ordering && !family_first_script(nm);
+}
+
+// Whether a term needs no space of ours at its start (or end): one in a script written without
+// spaces, or one that brings its own space ("ו" and a thin space).
+bool joins_unspaced(std::string_view term, bool first) {
+  if (term.empty()) return false;
+  UChar32 c = 0;
+  if (first) {
+    int32_t i = 0;
+    U8_NEXT(term.data(), i, static_cast<int32_t>(term.size()), c);
+  } else {
+    int32_t i = static_cast<int32_t>(term.size());
+    U8_PREV(term.data(), 0, i, c);
+  }
+  return (c >= 0 && u_isUWhiteSpace(c)) || unspaced_edge(term, first);
+}
+
+}  // namespace
 
 Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order, int given_level) {
   const XNode* family_part = nullptr;
   const XNode* given_part = nullptr;
   if (name_el)
     for (const XNode& c : name_el->children)
-      if (c.name == "name-part") (c.get("name") == "family" ? family_part : given_part) = &c;
+      if (c.name == "name-part" && c.get("name") == "family") family_part = &c;
+      else if (c.name == "name-part" && c.get("name") == "given") given_part = &c;
   if (!nm.literal.empty() && nm.family.empty()) {
     Out l = rich(nm.literal);
     return family_part ? decorate(std::move(l), *family_part) : l;
@@ -44,9 +91,16 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     return s;
   };
   if (nm.family.empty() && nm.non_dropping_particle.empty()) {
-    // A person known by one name ("Prince") shows it in every form.
-    std::string one = cat({nm.given.empty() ? given : nm.given, nm.suffix});
-    return giv(one);
+    // A person known by one name ("Prince") shows it in every form; the suffix stays outside
+    // the given part's formatting, as it always does.
+    Out one = giv(nm.given.empty() ? given : nm.given);
+    if (nm.suffix.empty()) return one;
+    if (empty(one)) return leaf(nm.suffix);
+    Out out;
+    out.kids.push_back(std::move(one));
+    out.kids.push_back(leaf(nm.comma_suffix ? ", " : " "));
+    out.kids.push_back(leaf(nm.suffix));
+    return out;
   }
   std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
   if (given_level > 0 && form == "short") form = "long";
@@ -56,14 +110,18 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       return fam(cat({nm.family, nm.non_dropping_particle}, o.get("sort-separator", ", ")));
     return fam(cat({nm.non_dropping_particle, nm.family}));
   }
-  bool cjk = false;
-  for (unsigned char c : nm.family)
-    if (c >= 0xE3) cjk = true;
+  const bool cjk = family_first_script(nm);
   if (cjk || nm.static_ordering) {
+    // Written family name first: Chinese, Japanese and Korean names without spaces and never
+    // initialized; other names kept in that order by the data with spaces, particle and suffix.
     Out out;
-    out.kids.push_back(fam(nm.family));
-    out.kids.push_back(giv(cjk ? nm.given : given));  // CJK given names are never initialized
-    if (!cjk) out.kids.insert(out.kids.begin() + 1, leaf(" "));
+    out.kids.push_back(fam(cjk ? nm.family : cat({nm.non_dropping_particle, nm.family})));
+    Out g = giv(cjk ? nm.given : cat({given, nm.dropping_particle}));
+    if (!empty(g)) {
+      if (!cjk) out.kids.push_back(leaf(" "));
+      out.kids.push_back(std::move(g));
+    }
+    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" " + nm.suffix));
     return out;
   }
   // Each piece of a name takes the formatting of its part (particles that of the part they
@@ -101,8 +159,10 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     std::string_view demote = o.get("demote-non-dropping-particle", "display-and-sort");
     bool demoted = sort_key ? demote != "never" : demote == "display-and-sort";
     out.kids.push_back(group(fam_aff, {{&fam_fmt, demoted ? std::string() : nm.non_dropping_particle}, {&fam_fmt, nm.family}}));
+    // A demoted particle stands inside the given part's affixes but keeps the family part's
+    // formatting: it belongs to the family name wherever it is put.
     Out g = group(giv_aff, {{&giv_fmt, given}, {&giv_fmt, nm.dropping_particle},
-                            {&giv_fmt, demoted ? nm.non_dropping_particle : std::string()}});
+                            {&fam_fmt, demoted ? nm.non_dropping_particle : std::string()}});
     if (!empty(g)) {
       out.kids.push_back(leaf(std::string(sep)));
       out.kids.push_back(std::move(g));
@@ -151,7 +211,7 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
   bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
   std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
   bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;
-  if (count) *count = shown;
+  if (count) *count = shown + (use_last ? 1 : 0);  // the last name, shown after the ellipsis, counts
   if (count_only) return {};
   std::string_view delimiter = o.get("name-delimiter", o.get("delimiter", ", "));
   std::string_view sort_mode = o.get("name-as-sort-order");
@@ -168,7 +228,9 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     if (substituting && i < name_substitute_count) parts.push_back(leaf(*name_substitute));
     else parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
   }
-  auto inverted = [&](std::size_t i) { return sort_mode == "all" || (sort_mode == "first" && i == 0); };
+  auto inverted = [&](std::size_t i) {
+    return (sort_mode == "all" || (sort_mode == "first" && i == 0)) && invertible(names[i]);
+  };
   auto precedes = [&](std::string_view rule, std::size_t count_before) {
     if (rule == "always") return true;
     if (rule == "never") return false;
@@ -184,8 +246,8 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
       bool last = i + 1 == parts.size() && !etal;
       if (last && !and_text.empty()) {
         if (precedes(o.get("delimiter-precedes-last", "contextual"), i)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
-        else if (!unspaced_edge(and_text, true)) out.kids.push_back(leaf(" "));
-        out.kids.push_back(leaf(unspaced_edge(and_text, false) ? and_text : and_text + " "));
+        else if (!joins_unspaced(and_text, true)) out.kids.push_back(leaf(" "));
+        out.kids.push_back(leaf(joins_unspaced(and_text, false) ? and_text : and_text + " "));
       } else {
         out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
       }
@@ -200,7 +262,7 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     Out t = leaf(loc.text(term));
     if (!empty(t)) {
       if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
-      else if (!unspaced_edge(plain(t), true)) out.kids.push_back(leaf(" "));
+      else if (!joins_unspaced(plain(t), true)) out.kids.push_back(leaf(" "));
       out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
     }
   }
@@ -237,7 +299,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     o.opts.erase("name-as-sort-order");
     label_el = nullptr;
   }
-  bool count_only = name_el && name_el->get("form") == "count";
+  bool count_only = o.get("name-form") == "count";  // the form of the name element or the inherited one
   std::string_view vars = n.get("variable");
   std::vector<Out> parts;
   std::size_t total = 0;
@@ -290,6 +352,9 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
   for (const std::string& var : var_list) {
     if (suppressed.count(var)) continue;
     auto it = cite.item->names.find(var == "editortranslator" && combined ? std::string_view("editor") : std::string_view(var));
+    // The combined editor and translator goes by two spellings; either finds the item's.
+    if (it == cite.item->names.end() && (var == "editortranslator" || var == "editor-translator"))
+      it = cite.item->names.find(var == "editortranslator" ? "editor-translator" : "editortranslator");
     if (it == cite.item->names.end() || it->second.empty()) continue;
     any = true;
     used.push_back(var);
@@ -312,7 +377,8 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     if (label_el) {
       std::string_view rule = label_el->get("plural", "contextual");
       bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
-      Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
+      Out label = decorate(leaf(loc.text(var == "editor-translator" ? "editortranslator" : var, label_el->get("form", "long"), many)),
+                           *label_el);
       // The label goes first only when it stands before a name element; without one of its
       // own (a substitute's names taking the outer name) the name comes first.
       bool before = false, label_seen = false;

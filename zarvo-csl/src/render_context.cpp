@@ -111,6 +111,8 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     bool initial;       // one letter, or letters ended by a period
     bool abbreviation;  // ended by a period: shown with its letters
     bool after_hyphen;  // joined to the part before by a hyphen
+    bool lower;         // opens with a lower-case letter
+    bool particle = false;  // a lower-case particle among the names: never an initial
     std::string open = {}, close = {};  // markup tags before and after the part
   };
   std::vector<Part> parts;
@@ -122,7 +124,8 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   auto flush = [&](bool period) {
     if (cur.isEmpty()) return;
     int32_t letters = cur.countChar32();
-    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next, std::move(open)});
+    parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next,
+                     u_islower(cur.char32At(0)) != 0, false, std::move(open)});
     open.clear();
     cur.remove();
     hyphen_next = false;
@@ -155,17 +158,28 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     }
   }
   flush(false);
+  // A lower-case word after the first ("de" in "Maria de los Angeles") is a particle, not a
+  // name: it stays whole among the initials, unless no part of the name is capitalised at all.
+  bool capitalised = std::any_of(parts.begin(), parts.end(), [](const Part& p) { return !p.lower; });
+  if (all && capitalised)
+    for (std::size_t k = 1; k < parts.size(); ++k)
+      if (!parts[k].after_hyphen && !parts[k].initial && parts[k].lower)
+        parts[k].particle = true;
   // The spaces of the initials' text stand outside the markup of the part they follow.
   std::string_view with_mark = with.substr(0, with.find_last_not_of(' ') + 1);
   std::string_view with_space = with.substr(with_mark.size());
   std::string out;
+  // Spaces, no-break ones too, of the initials' text where a hyphen or the name's end follows.
+  auto trim_spaces = [&out] {
+    while (!out.empty() && (out.back() == ' ' || out.ends_with("\u00A0"))) out.resize(out.size() - (out.back() == ' ' ? 1 : 2));
+  };
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const Part& p = parts[k];
-    bool make_initial = all || p.initial;
+    bool make_initial = (all && !p.particle) || p.initial;
     if (k > 0) {
-      bool prev_initial = all || parts[k - 1].initial;
+      bool prev_initial = (all && !parts[k - 1].particle) || parts[k - 1].initial;
       if (p.after_hyphen && (hyphen || !make_initial || !prev_initial)) {
-        while (!out.empty() && out.back() == ' ') out.pop_back();
+        trim_spaces();
         out += '-';
       } else if ((!make_initial || !prev_initial) && !out.empty() && out.back() != ' ') {
         out += ' ';  // a name kept whole stands apart from its neighbours
@@ -179,7 +193,12 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
       out += with_space;
     } else if (make_initial) {
       icu::UnicodeString w = icu::UnicodeString::fromUTF8(p.text);
-      int32_t len = U16_LENGTH(w.char32At(0));
+      // The initial is the first letter, with any marks before it ("ʿAbd" → "ʿA.", "'Amr" → "'A.").
+      int32_t at = 0;
+      while (at < w.length() && !(u_isalnum(w.char32At(at)) && u_charType(w.char32At(at)) != U_MODIFIER_LETTER))
+        at = w.moveIndex32(at, 1);
+      if (at >= w.length()) at = 0;
+      int32_t len = at + U16_LENGTH(w.char32At(at));
       icu::UnicodeString first(w, 0, len);
       first.toUpper(icu::Locale::getRoot());
       // A name that opens with a digraph in capitals ("TSerendorjiin") keeps it: "Ts."
@@ -198,7 +217,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     }
   }
   out += open;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  trim_spaces();  // the name's own spacing follows the last initial
   return out;
 }
 

@@ -123,7 +123,8 @@ std::string date_key(const Date& d);
 std::string number_key(std::string_view v);
 
 // Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
-// (with ". "). A part written as an abbreviation ("Ph.", "Me.") keeps its letters. With `all`
+// (with ". "). A part written as an abbreviation ("Ph.", "Me.") keeps its letters, and so does a
+// lower-case particle among capitalised names ("Maria de los Angeles" → "M. de los A."). With `all`
 // false only parts that already are initials or abbreviations take the text; the others stay
 // whole. Inline markup around a part stays around what it becomes: "<b>J</b> Q" → "<b>J.</b> Q.".
 std::string initialize(std::string_view given, std::string_view with, bool all, bool hyphen);

@@ -1,0 +1,195 @@
+// Personal and literal names as the style shows them: initials, the formatting of name parts,
+// the labels beside a names element, the delimiters of a list, and what CSL-JSON names read as.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "rules_support.h"
+#include "zarvo/csl/json.h"
+
+namespace {
+
+using namespace csl_rules;
+
+struct Row {
+  const char* what;
+  std::string style;      // the style's children
+  std::string items;      // CSL-JSON
+  const char* want;       // one line per citation
+  const char* root = "";  // attributes of the style element
+};
+
+void run_rows(std::initializer_list<Row> rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, nullptr, false);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(*out, r.want);
+  }
+}
+
+// A names element of the author with the name element's attributes and children.
+std::string author_names(std::string_view name_attrs, std::string_view inside = {}) {
+  return "<citation><layout><names variable=\"author\"><name " + std::string(name_attrs) + ">" + std::string(inside) +
+         "</name></names></layout></citation>";
+}
+
+// One book by the people given (CSL-JSON name objects), under the role given.
+std::string by(std::string_view people, std::string_view role = "author") {
+  return R"([{"id": "a", "type": "book", ")" + std::string(role) + R"(": [)" + std::string(people) + "]}]";
+}
+
+// Given names become initials; a lower-case particle among them is no name and stays whole,
+// while a given name written all in lower case is still initialized. An initial is a letter:
+// an apostrophe or a mark of transliteration before it stays in front.
+TEST(CslNames, Initials) {
+  run_rows({
+      {"particles among the given names", author_names("initialize-with=\". \""),
+       by(R"({"family": "Doe", "given": "Maria de los Angeles"})"), "M. de los A. Doe"},
+      {"a particle kept by the reader in the given name",
+       author_names("initialize-with=\".\" name-as-sort-order=\"all\""),
+       by(R"({"family": "Doe", "given": "Jean de", "parse-names": false})"), "Doe, J. de"},
+      {"a given name all in lower case", author_names("initialize-with=\". \""),
+       by(R"({"family": "Doe", "given": "john edward"})"), "J. E. Doe"},
+      {"a lower-case name after a hyphen is initialized", author_names("initialize-with=\".\""),
+       by(R"({"family": "Doe", "given": "Jean-luc Marie"})"), "J.-L.M. Doe"},
+      {"marks before the first letter stay with it", author_names("initialize-with=\". \""),
+       by(R"({"family": "Doe", "given": "\u02bfAbd 'Amr", "parse-names": false})"), "\u02bfA. \u2019A. Doe"},
+      {"no-break spaces after initials end with the given name", author_names("initialize-with=\".&#160;\""),
+       by(R"({"family": "Doe", "given": "John Edward"})"), "J.\u00a0E. Doe"},
+  });
+}
+
+// The family part's formatting reaches the non-dropping particle wherever it stands; demoted,
+// the particle stands inside the given part's affixes.
+TEST(CslNames, NamePartFormatting) {
+  const char* fontaine =
+      R"({"family": "Fontaine", "given": "Jean", "dropping-particle": "de", "non-dropping-particle": "La", "suffix": "III"})";
+  const char* parts = "<name-part name=\"family\" text-case=\"uppercase\"/><name-part name=\"given\" prefix=\"[\" suffix=\"]\"/>";
+  run_rows({
+      {"demoted: family formatting, given affixes", author_names("name-as-sort-order=\"all\"", parts), by(fontaine),
+       "FONTAINE, [Jean de LA], III"},
+      {"not demoted: the particle leads the family name", author_names("name-as-sort-order=\"all\"", parts), by(fontaine),
+       "LA FONTAINE, [Jean de], III", " demote-non-dropping-particle=\"never\""},
+      {"not inverted", author_names("", parts), by(fontaine), "[Jean] de LA FONTAINE III"},
+      {"a name part naming no part formats nothing", author_names("", "<name-part text-case=\"uppercase\"/>"), by(fontaine),
+       "Jean de La Fontaine III"},
+  });
+}
+
+// The count form counts the names that would show, the last one after an ellipsis too; a person
+// known by one name keeps the suffix outside the given part's formatting.
+TEST(CslNames, CountAndOneNamePersons) {
+  const char* five = R"({"family": "A", "given": "a"}, {"family": "B", "given": "b"}, {"family": "C", "given": "c"},
+                        {"family": "D", "given": "d"}, {"family": "E", "given": "e"})";
+  run_rows({
+      {"count after et al.", author_names("form=\"count\" et-al-min=\"5\" et-al-use-first=\"3\""), by(five), "3"},
+      {"count with the last name", author_names("form=\"count\" et-al-min=\"5\" et-al-use-first=\"3\" et-al-use-last=\"true\""),
+       by(five), "4"},
+      {"count inherited as the name form",
+       "<citation name-form=\"count\"><layout><names variable=\"author\"/></layout></citation>", by(five), "5"},
+      {"one name and a suffix", author_names("", "<name-part name=\"given\" font-style=\"italic\"/>"),
+       by(R"({"given": "Prince", "suffix": "II"})"), "<i>Prince</i> II"},
+  });
+}
+
+// A label stands after the names only when a name element precedes it in the names element that
+// holds it; a substitute's shorthand names element keeps the outer element's order.
+TEST(CslNames, LabelPlacement) {
+  const char* doe = R"({"family": "Doe", "given": "John"})";
+  auto names_with = [](std::string_view role, std::string_view children) {
+    return "<citation><layout><names variable=\"" + std::string(role) + "\">" + std::string(children) +
+           "</names></layout></citation>";
+  };
+  run_rows({
+      {"no name element: the label leads", names_with("editor", "<label form=\"verb\" suffix=\" \"/>"), by(doe, "editor"),
+       "edited by John Doe"},
+      {"after the name element", names_with("editor", "<name/><label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor"),
+       "John Doe (editor)"},
+      {"before the name element", names_with("editor", "<label form=\"verb\" suffix=\" \"/><name/>"), by(doe, "editor"),
+       "edited by John Doe"},
+      {"taken over by a substitute, before",
+       names_with("author", "<label form=\"verb\" suffix=\" \"/><name/><substitute><names variable=\"editor\"/></substitute>"),
+       by(doe, "editor"), "edited by John Doe"},
+      {"taken over by a substitute, after",
+       names_with("author", "<name/><label form=\"short\" prefix=\" \"/><substitute><names variable=\"editor\"/></substitute>"),
+       by(doe, "editor"), "John Doe ed."},
+      {"the combined editor and translator given as such",
+       names_with("editor-translator", "<name/><label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor-translator"),
+       "John Doe (editor &#38; translator)"},
+  });
+}
+
+// Names in scripts that write the family name first keep that order without a space, inverted
+// or not; a Latin name with characters from far up the code space (a ligature) is still turned.
+TEST(CslNames, FamilyFirstScripts) {
+  const std::string inverted = author_names("name-as-sort-order=\"all\" initialize-with=\".\"");
+  run_rows({
+      {"Chinese", inverted, by(R"({"family": "毛", "given": "泽东"})"), "毛泽东"},
+      {"Japanese kana", inverted, by(R"({"family": "やまだ", "given": "たろう"})"), "やまだたろう"},
+      {"Korean", inverted, by(R"({"family": "김", "given": "민수"})"), "김민수"},
+      {"short form: the family name", author_names("form=\"short\""), by(R"({"family": "毛", "given": "泽东"})"), "毛"},
+      {"a ligature in a Latin name", inverted, by(R"({"family": "Gri\ufb03n", "given": "John"})"), "Gri\ufb03n, J."},
+  });
+}
+
+// "after-inverted-name" asks whether the name before was turned around: a literal name never is.
+TEST(CslNames, DelimiterAfterInvertedName) {
+  const std::string style = author_names("name-as-sort-order=\"first\" and=\"text\" delimiter-precedes-last=\"after-inverted-name\"");
+  run_rows({
+      {"after an inverted person", style, by(R"({"family": "Roe", "given": "Jane"}, {"family": "Doe", "given": "John"})"),
+       "Roe, Jane, and John Doe"},
+      {"after a literal name", style, by(R"({"literal": "WHO"}, {"family": "Doe", "given": "John"})"), "WHO and John Doe"},
+      {"after a name in a family-first script", style, by(R"({"family": "毛", "given": "泽东"}, {"family": "Doe", "given": "John"})"),
+       "毛泽东 and John Doe"},
+  });
+}
+
+// The "and" and "et al." terms take a space on each side, except where the term brings its own
+// or is written in a script without spaces.
+TEST(CslNames, ListTermSpacing) {
+  const char* two = R"({"family": "Doe", "given": "John"}, {"family": "Roe", "given": "Jane"})";
+  run_rows({
+      {"a plain term", author_names("and=\"text\""), by(two), "John Doe and Jane Roe"},
+      {"an and term ending in a no-break space",
+       "<locale><terms><term name=\"and\">+&#160;</term></terms></locale>" + author_names("and=\"text\""), by(two),
+       "John Doe +\u00a0Jane Roe"},
+      {"an et-al term opening with a thin space",
+       "<locale><terms><term name=\"et-al\">&#8201;et al.</term></terms></locale>" +
+           author_names("et-al-min=\"2\" et-al-use-first=\"1\""),
+       by(two), "John Doe\u2009et al."},
+      {"a term in a script without spaces", author_names("and=\"text\""),
+       by(R"({"family": "山田", "given": "太郎"}, {"family": "鈴木", "given": "一郎"})"), "山田太郎と鈴木一郎",
+       " default-locale=\"ja-JP\""},
+  });
+}
+
+// CSL-JSON names as written by reference managers: suffixes after a comma in the given name
+// ("John,! Jr." asks for the comma in the name as shown), no particle split off a given name
+// all in lower case, stray spaces dropped, and a name of no parts left out of its list.
+TEST(CslNames, ReadingNames) {
+  // The family part's affixes show which words the dropping particle took.
+  const char* family_affixes = "<name-part name=\"family\" prefix=\"(\" suffix=\")\"/>";
+  run_rows({
+      {"a suffix after a comma", author_names(""), by(R"({"family": "Doe", "given": "John, Jr."})"), "John Doe Jr."},
+      {"a suffix shown after a comma", author_names(""), by(R"({"family": "Doe", "given": "John,! Jr."})"), "John Doe, Jr."},
+      {"a comma suffix inverted", author_names("name-as-sort-order=\"all\""), by(R"({"family": "Doe", "given": "John,! Jr."})"),
+       "Doe, John, Jr."},
+      {"a lower-case given name keeps its words", author_names("", family_affixes),
+       by(R"({"family": "hooks", "given": "bell belle"})"), "bell belle (hooks)"},
+      {"a trailing particle of a capitalised given name", author_names("", family_affixes),
+       by(R"({"family": "Humboldt", "given": "Alexander von"})"), "Alexander (von Humboldt)"},
+      {"flags written as numbers or text; a name kept family first keeps its suffix", author_names("name-as-sort-order=\"all\""),
+       by(R"({"family": "van Gogh", "given": "Vincent", "parse-names": 0},
+             {"family": "Doe", "given": "John", "suffix": "Jr.", "comma-suffix": "true", "static-ordering": 1})"),
+       "van Gogh, Vincent, Doe John Jr."},
+      {"stray spaces around and inside parts", author_names("name-as-sort-order=\"all\""),
+       by(R"({"family": " Doe ", "given": "John  Edward "})"), "Doe, John Edward"},
+      {"an empty name is no one", author_names("and=\"text\""), by(R"({}, {"family": "Doe", "given": "John"})"), "John Doe"},
+  });
+}
+
+}  // namespace
