@@ -61,10 +61,12 @@ bool joins_unspaced(std::string_view term, bool first) {
 Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el, bool sort_order, int given_level) {
   const XNode* family_part = nullptr;
   const XNode* given_part = nullptr;
-  if (name_el)
-    for (const XNode& c : name_el->children)
+  if (name_el) {
+    for (const XNode& c : name_el->children) {
       if (c.name == "name-part" && c.get("name") == "family") family_part = &c;
       else if (c.name == "name-part" && c.get("name") == "given") given_part = &c;
+    }
+  }
   if (!nm.literal.empty() && nm.family.empty()) {
     Out l = rich(nm.literal);
     return family_part ? decorate(std::move(l), *family_part) : l;

@@ -105,8 +105,8 @@ TEST(CslNames, LabelPlacement) {
            "</names></layout></citation>";
   };
   run_rows({
-      {"no name element: the label leads", names_with("editor", "<label form=\"verb\" suffix=\" \"/>"), by(doe, "editor"),
-       "edited by John Doe"},
+      {"no name element: the label follows", names_with("editor", "<label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor"),
+       "John Doe (editor)"},
       {"after the name element", names_with("editor", "<name/><label prefix=\" (\" suffix=\")\"/>"), by(doe, "editor"),
        "John Doe (editor)"},
       {"before the name element", names_with("editor", "<label form=\"verb\" suffix=\" \"/><name/>"), by(doe, "editor"),
