@@ -464,10 +464,11 @@ std::expected<Output, std::string> render(const Request& request) {
         parts.erase(parts.begin());
         has_first = true;
       }
-      Out body = Renderer::join(std::move(parts), layout->get("delimiter"));
       // The layout's affixes wrap the entry; with a first field, the prefix goes before it.
       XNode affixes;
       affixes.attrs = layout->attrs;
+      if (!has_first) affixes_into_blocks(parts, affixes);  // else the text beside it is the block
+      Out body = Renderer::join(std::move(parts), layout->get("delimiter"));
       if (has_first) {
         XNode pre;
         if (auto p = layout->attr("prefix")) pre.attrs.emplace_back("prefix", *p);
