@@ -71,10 +71,15 @@ TEST(CslCaseRules, WordsSpanFormatting) {
   });
 }
 
-// Where the bibliography's entries are laid out in blocks, the layout's affixes stand inside the
-// first and last blocks, so that no text is left outside them.
-TEST(CslCaseRules, LayoutAffixesGoInsideTheBlocks) {
+// The layout's affixes, unlike any other element's, stand inside its formatting; where the
+// bibliography's entries are laid out in blocks, they stand inside the first and last blocks, so
+// that no text is left outside them.
+TEST(CslCaseRules, LayoutAffixes) {
   run_rows({
+      {"a citation's layout formats its affixes", cited("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""),
+       titled("T"), "<i>(T)</i>"},
+      {"and so does a bibliography's", listed("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""),
+       titled("T"), "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\"><i>(T)</i></div>\n</div>", true},
       {"the suffix ends the last block",
        listed("<text variable=\"title\" display=\"block\"/><text variable=\"note\" display=\"indent\"/>",
               " prefix=\"&gt; \" suffix=\".\""),
