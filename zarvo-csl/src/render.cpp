@@ -467,7 +467,8 @@ std::expected<Output, std::string> render(const Request& request) {
       // The layout's affixes wrap the entry, inside its formatting; with a first field, the prefix
       // goes before it.
       XNode affixes, format;
-      for (const auto& kv : layout->attrs) (kv.first == "prefix" || kv.first == "suffix" ? affixes : format).attrs.push_back(kv);
+      for (const auto& kv : layout->attrs)
+        (kv.first == "prefix" || kv.first == "suffix" ? affixes : format).attrs.push_back(kv);
       if (!has_first) affixes_into_blocks(parts, affixes);  // else the text beside it is the block
       Out body = Renderer::join(std::move(parts), layout->get("delimiter"));
       if (has_first) {

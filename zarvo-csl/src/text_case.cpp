@@ -210,7 +210,9 @@ bool any_lower_letter(Out& o) {
 // The word as stop words are looked up: in lower case, without the marks around it ("vs." as "vs").
 std::string stop_key(std::string_view w) {
   std::size_t a = 0, b = w.size();
-  auto mark = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80; };
+  auto mark = [](char c) {
+    return !std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80;
+  };
   while (a < b && mark(w[a])) ++a;
   while (b > a && mark(w[b - 1])) --b;
   return lower(w.substr(a, b - a));

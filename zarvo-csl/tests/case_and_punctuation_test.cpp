@@ -76,10 +76,12 @@ TEST(CslCaseRules, WordsSpanFormatting) {
 // that no text is left outside them.
 TEST(CslCaseRules, LayoutAffixes) {
   run_rows({
-      {"a citation's layout formats its affixes", cited("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""),
-       titled("T"), "<i>(T)</i>"},
-      {"and so does a bibliography's", listed("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""),
-       titled("T"), "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\"><i>(T)</i></div>\n</div>", true},
+      {"a citation's layout formats its affixes",
+       cited("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""), titled("T"),
+       "<i>(T)</i>"},
+      {"and so does a bibliography's",
+       listed("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""), titled("T"),
+       "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\"><i>(T)</i></div>\n</div>", true},
       {"the suffix ends the last block",
        listed("<text variable=\"title\" display=\"block\"/><text variable=\"note\" display=\"indent\"/>",
               " prefix=\"&gt; \" suffix=\".\""),
@@ -107,14 +109,14 @@ TEST(CslCaseRules, LayoutAffixes) {
 // Outside the closing quotation mark, a delimiter's or suffix's mark that the quoted text's own
 // last mark already gives is dropped, as where two marks meet without quotes; other marks stand.
 TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
-  const std::string delimited = cited(
-      "<group delimiter=\". \"><text variable=\"title\" quotes=\"true\"/><text variable=\"publisher\"/></group>");
-  const std::string comma = cited(
-      "<group delimiter=\", \"><text variable=\"title\" quotes=\"true\"/><text variable=\"publisher\"/></group>");
+  const std::string delimited =
+      cited("<group delimiter=\". \"><text variable=\"title\" quotes=\"true\"/><text variable=\"publisher\"/></group>");
+  const std::string comma =
+      cited("<group delimiter=\", \"><text variable=\"title\" quotes=\"true\"/><text variable=\"publisher\"/></group>");
   const char* british = " default-locale=\"en-GB\"";
   run_rows({
-      {"a question mark takes the period's place", delimited, titled("Why?", R"(, "publisher": "P")"), "‘Why?’ P", false,
-       british},
+      {"a question mark takes the period's place", delimited, titled("Why?", R"(, "publisher": "P")"), "‘Why?’ P",
+       false, british},
       {"a period is not doubled", delimited, titled("Done.", R"(, "publisher": "P")"), "‘Done.’ P", false, british},
       {"a comma after a question mark stands", comma, titled("Why?", R"(, "publisher": "P")"), "‘Why?’, P", false,
        british},
