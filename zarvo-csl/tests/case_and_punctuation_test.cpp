@@ -128,4 +128,17 @@ TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
   });
 }
 
+// A straight single mark after a word, formatted or not, or before a year's last two digits is
+// an apostrophe; only the others pair up into quotations.
+TEST(CslCaseRules, ApostrophesAndSingleQuotes) {
+  const std::string plain = cited("<text variable=\"title\"/>");
+  run_rows({
+      {"after an italic word", plain, titled("<i>Book</i>'s and 'x' y"), "<i>Book</i>’s and “x” y"},
+      {"before a decade", plain, titled("the '90s and 'x' y"), "the ’90s and “x” y"},
+      {"a year in quotes", plain, titled("the '1990' x"), "the “1990” x"},
+      {"a quotation after a closing tag and a space", plain, titled("<b>a</b> 'y'"), "<b>a</b> “y”"},
+      {"a quotation inside markup", plain, titled("<i>'x'</i> z"), "<i>“x”</i> z"},
+  });
+}
+
 }  // namespace
