@@ -64,6 +64,13 @@ bool has_lower(std::string_view s) {
   return false;
 }
 
+bool has_alnum(std::string_view s) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+    if (u_isalnum(u.char32At(i))) return true;
+  return false;
+}
+
 bool has_upper(std::string_view s) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
@@ -85,7 +92,7 @@ const std::set<std::string, std::less<>> kStopWords = {
     "notwithstanding", "of", "off", "on", "onto", "opposite", "or", "out", "outside", "over", "past",
     "pending", "per", "plus", "regarding", "respecting", "round", "save", "saving", "since", "so", "than",
     "the", "through", "thru", "throughout", "till", "times", "to", "toward", "towards", "under",
-    "underneath", "unlike", "until", "unto", "up", "upon", "versus", "via", "vs", "when", "with",
+    "underneath", "unlike", "until", "unto", "up", "upon", "v", "versus", "via", "vs", "when", "with",
     "within", "without", "worth", "yet"};
 
 namespace {
@@ -256,11 +263,16 @@ void title_case(Out& o) {
 
 // Capitalize-first and sentence case change the first word only; capitalize-all every word.
 // Only a word in lower case takes a capital ("iPhone" stays).
+// Marks standing alone ("...", "(") are no word.
 void capitalize(Out& o, bool every_word) {
   Words ws(o);
   std::vector<Change> changes(ws.words.size(), Change::Keep);
-  for (std::size_t k = 0; k < ws.words.size() && (every_word || k == 0); ++k)
-    if (!has_upper(ws.words[k].text)) changes[k] = Change::CapFirst;
+  for (std::size_t k = 0; k < ws.words.size(); ++k) {
+    const Word& w = ws.words[k];
+    if (!w.nocase && !has_alnum(w.text)) continue;
+    if (!w.nocase && !has_upper(w.text)) changes[k] = Change::CapFirst;
+    if (!every_word) break;
+  }
   write_back(ws, changes);
 }
 
