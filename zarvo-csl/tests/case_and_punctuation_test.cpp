@@ -18,13 +18,15 @@ struct Row {
   std::string items;  // CSL-JSON
   const char* want;   // one line per citation, or the bibliography's entries as HTML
   bool bibliography = false;
-  const char* root = "";  // attributes of the style element
+  const char* root = "";        // attributes of the style element
+  const char* cites = nullptr;  // citations; without them each item is cited once
 };
 
 void run_rows(std::initializer_list<Row> rows) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, nullptr, r.bibliography);
+    const std::string cites = r.cites ? r.cites : "";
+    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, r.cites ? &cites : nullptr, r.bibliography);
     ASSERT_TRUE(out.has_value()) << out.error();
     EXPECT_EQ(*out, r.want);
   }
@@ -128,6 +130,8 @@ TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
        false, british},
       {"the layout's suffix after nested quotes", cited("<text variable=\"title\" quotes=\"true\"/>", " suffix=\".\""),
        titled(R"(A \"b.\")"), "‘A “b.”’", false, british},
+      {"a cite's typed suffix keeps its mark", cited("<text variable=\"title\" quotes=\"true\"/>"), titled("Why?"),
+       "‘Why?’. p", false, british, R"([{"note": 0, "items": [{"id": "a", "suffix": ". p"}]}])"},
       {"inside quotes the marks merge there", delimited, titled("Why?", R"(, "publisher": "P")"), "“Why?” P"},
   });
 }
