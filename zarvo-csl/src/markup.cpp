@@ -42,6 +42,10 @@ class MarkupReader {
         auto it = close_of_.find(i);
         if (it != close_of_.end() && it->second.first + kTags[it->second.second].close.size() <= e) {
           const Tag& t = kTags[it->second.second];
+          if (it->second.first == i + t.open.size()) {  // a tag around nothing shows nothing
+            i += t.open.size() + t.close.size();
+            continue;
+          }
           flush();
           Out inner = read(i + t.open.size(), it->second.first, depth + 1);
           switch (t.kind) {

@@ -137,8 +137,8 @@ TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
 }
 
 // A straight single mark after a word, formatted or not, or before a year's last two digits is
-// an apostrophe; only the others pair up into quotations.
-TEST(CslCaseRules, ApostrophesAndSingleQuotes) {
+// an apostrophe; only the others pair up into quotations. A tag around nothing shows nothing.
+TEST(CslCaseRules, MarkupInValues) {
   const std::string plain = cited("<text variable=\"title\"/>");
   run_rows({
       {"after an italic word", plain, titled("<i>Book</i>'s and 'x' y"), "<i>Book</i>’s and “x” y"},
@@ -146,6 +146,7 @@ TEST(CslCaseRules, ApostrophesAndSingleQuotes) {
       {"a year in quotes", plain, titled("the '1990' x"), "the “1990” x"},
       {"a quotation after a closing tag and a space", plain, titled("<b>a</b> 'y'"), "<b>a</b> “y”"},
       {"a quotation inside markup", plain, titled("<i>'x'</i> z"), "<i>“x”</i> z"},
+      {"empty tags", plain, titled("a<i></i>b <sc></sc>c"), "ab c"},
   });
 }
 
