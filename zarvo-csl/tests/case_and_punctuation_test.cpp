@@ -60,6 +60,8 @@ TEST(CslCaseRules, TextCaseFindsWords) {
       {"title case, a word with an italic ending", cased("title"), titled("fo<i>o</i> bar"), "Fo<i>o</i> Bar"},
       {"title case, a plural after an italic stem", cased("title"), titled("the <i>book</i>s of it"),
        "The <i>Book</i>s of It"},
+      {"title case, a possessive after an italic name", cased("title"), titled("<i>hamlet</i>'s ghost"),
+       "<i>Hamlet</i>’s Ghost"},
       {"title case, a text in capitals across markup", cased("title"), titled("HOW TO <i>KILL</i> A BIRD"),
        "How to <i>Kill</i> a Bird"},
       {"capitalize-all, a word with an italic ending", cased("capitalize-all"), titled("fo<i>o</i> bar"),
