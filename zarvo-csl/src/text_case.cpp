@@ -7,8 +7,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,11 +27,42 @@ std::string to_utf8(const icu::UnicodeString& u) {
   return s;
 }
 
+namespace {
+
+bool ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether a character of a UTF-8 text has the property, the text read in place.
+template <typename Pred>
+bool any_char(std::string_view s, Pred pred) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  for (int32_t i = 0, n = static_cast<int32_t>(s.size()); i < n;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, n, c);
+    if (c >= 0 && pred(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Most text is ASCII, whose case the root locale maps letter by letter.
 std::string lower(std::string_view s) {
+  if (ascii(s)) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  }
   return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toLower(icu::Locale::getRoot()));
 }
 
 std::string upper(std::string_view s) {
+  if (ascii(s)) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+  }
   return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toUpper(icu::Locale::getRoot()));
 }
 
@@ -58,24 +91,15 @@ std::string cap_first(std::string_view s) {
 }
 
 bool has_lower(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
-    if (u_islower(u.char32At(i))) return true;
-  return false;
+  return any_char(s, [](UChar32 c) { return u_islower(c) != 0; });
 }
 
 bool has_alnum(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
-    if (u_isalnum(u.char32At(i))) return true;
-  return false;
+  return any_char(s, [](UChar32 c) { return u_isalnum(c) != 0; });
 }
 
 bool has_upper(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
-    if (u_isupper(u.char32At(i))) return true;
-  return false;
+  return any_char(s, [](UChar32 c) { return u_isupper(c) != 0; });
 }
 
 // The words title case keeps in lower case inside a title: the style language's list of
@@ -173,16 +197,18 @@ class Words {
 // are passed over, a digit or other sign first leaves the word as it is.
 void cap_first_of(std::vector<std::string>& texts, std::size_t first, std::size_t count) {
   for (std::size_t k = first; k < first + count; ++k) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(texts[k]);
-    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
-      const UChar32 c = u.char32At(i);
-      if (u_isalpha(c)) {
-        icu::UnicodeString head(u, i, U16_LENGTH(c));
-        u.replace(i, U16_LENGTH(c), head.toUpper(icu::Locale::getRoot()));
-        texts[k] = to_utf8(u);
+    std::string& t = texts[k];
+    const auto* bytes = reinterpret_cast<const uint8_t*>(t.data());
+    for (int32_t i = 0, n = static_cast<int32_t>(t.size()); i < n;) {
+      const int32_t at = i;
+      UChar32 c;
+      U8_NEXT(bytes, i, n, c);
+      if (c >= 0 && u_isalpha(c)) {
+        t.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at),
+                  upper(std::string_view(t).substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at))));
         return;
       }
-      if (!u_isspace(c) && !u_ispunct(c)) return;
+      if (c < 0 || (!u_isspace(c) && !u_ispunct(c))) return;
     }
   }
 }
@@ -193,18 +219,22 @@ enum class Change : unsigned char { Keep, Lower, CapFirst, LowerThenCapFirst };
 // offsets of the spans before stay valid.
 void write_back(Words& ws, const std::vector<Change>& changes) {
   std::vector<std::string> texts(ws.spans.size());
-  for (std::size_t s = 0; s < ws.spans.size(); ++s) texts[s] = std::string(ws.text(ws.spans[s]));
+  std::vector<char> touched(ws.spans.size(), 0);
   for (std::size_t k = 0; k < ws.words.size(); ++k) {
     const Word& w = ws.words[k];
     const Change c = changes[k];
     if (c == Change::Keep || w.nocase) continue;
+    for (std::size_t s = w.first; s < w.first + w.count; ++s) {
+      texts[s] = std::string(ws.text(ws.spans[s]));
+      touched[s] = 1;
+    }
     if (c == Change::Lower || c == Change::LowerThenCapFirst)
       for (std::size_t s = w.first; s < w.first + w.count; ++s) texts[s] = lower(texts[s]);
     if (c == Change::CapFirst || c == Change::LowerThenCapFirst) cap_first_of(texts, w.first, w.count);
   }
   for (std::size_t s = ws.spans.size(); s-- > 0;) {
     Span& sp = ws.spans[s];
-    if (ws.text(sp) != texts[s]) sp.leaf->text.replace(sp.begin, sp.end - sp.begin, texts[s]);
+    if (touched[s] && ws.text(sp) != texts[s]) sp.leaf->text.replace(sp.begin, sp.end - sp.begin, texts[s]);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "rules_support.h"
 #include "zarvo/csl/json.h"
