@@ -271,6 +271,10 @@ void title_case(Out& o) {
     if (!words[k].nocase && !words[k + 1].nocase && words[k + 1].one_space_before &&
         kStopWords.count(keys[k] + ' ' + keys[k + 1]))
       in_phrase[k] = in_phrase[k + 1] = 1;
+  // The first and last words: marks standing alone (" : ", " & ") are no words.
+  std::size_t first = words.size(), last = 0;
+  for (std::size_t k = 0; k < words.size(); ++k)
+    if (words[k].nocase || has_alnum(words[k].text)) first = std::min(first, k), last = k;
   std::vector<Change> changes(words.size(), Change::Keep);
   bool after_colon = false;
   for (std::size_t k = 0; k < words.size(); ++k) {
@@ -279,7 +283,7 @@ void title_case(Out& o) {
       after_colon = false;
       continue;
     }
-    const bool edge = k == 0 || k + 1 == words.size() || after_colon;
+    const bool edge = k <= first || k >= last || after_colon;
     // A colon opens a new start: the stop word after it stays up.
     after_colon = w.text.ends_with(':');
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.

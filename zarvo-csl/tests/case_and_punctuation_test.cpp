@@ -52,12 +52,16 @@ std::string cased(std::string_view text_case) {
 
 // A word is a word however its letters are formatted: markup inside it does not start a new one,
 // so no capital lands in its middle, and a capital before the markup makes it a word with capitals.
-// Marks standing alone are no word; "v." between parties is a stop word as "vs." is.
+// Marks standing alone are no words, first or last; "v." between parties is a stop word as "vs." is.
 TEST(CslCaseRules, TextCaseFindsWords) {
   run_rows({
       {"capitalize-first passes over an ellipsis", cased("capitalize-first"), titled("... and then"), "... And then"},
       {"sentence case passes over a parenthesis", cased("sentence"), titled("( the end )"), "( The end )"},
       {"title case keeps v. down", cased("title"), titled("roe v. wade"), "Roe v. Wade"},
+      {"title case, a last word before a mark standing alone", cased("title"), titled("what it is made of :"),
+       "What It Is Made Of :"},
+      {"title case, a first word after a dash standing alone", cased("title"), titled("- of the end"),
+       "- Of the End"},
       {"title case, a word with an italic ending", cased("title"), titled("fo<i>o</i> bar"), "Fo<i>o</i> Bar"},
       {"title case, a plural after an italic stem", cased("title"), titled("the <i>book</i>s of it"),
        "The <i>Book</i>s of It"},
