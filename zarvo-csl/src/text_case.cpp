@@ -289,7 +289,7 @@ void title_case(Out& o) {
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
     const bool symbol = w.hyphen_joined && icu::UnicodeString::fromUTF8(w.text).countChar32() == 1;
     if (!edge && (in_phrase[k] || kStopWords.count(keys[k]))) changes[k] = Change::Lower;
-    else if (all_upper) changes[k] = symbol ? Change::Lower : Change::LowerThenCapFirst;
+    else if (all_upper) changes[k] = Change::LowerThenCapFirst;  // each word keeps its first capital
     else if (!has_upper(w.text) && !symbol) changes[k] = Change::CapFirst;
   }
   write_back(ws, changes);

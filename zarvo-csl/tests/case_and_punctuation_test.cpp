@@ -79,8 +79,10 @@ TEST(CslCaseRules, TextCaseFindsWords) {
        titled(R"(THE <span class=\"nocase\">NASA</span> STORY)"), "The NASA story"},
       {"title case, a stop phrase a space apart", cased("title"), titled("a study according to plan"),
        "A Study according to Plan"},
-      {"title case, a letter joined by a hyphen in a text in capitals", cased("title"), titled("07-X TEST"),
-       "07-x Test"},
+      {"title case, a text in capitals keeps the first capital of each word", cased("title"),
+       titled("07-X RAYS OF X-RAY TEST"), "07-X Rays of X-Ray Test"},
+      {"title case, a letter in lower case joined by a hyphen stays", cased("title"), titled("07-x rays"),
+       "07-x Rays"},
   });
 }
 
