@@ -42,6 +42,10 @@ class MarkupReader {
         auto it = close_of_.find(i);
         if (it != close_of_.end() && it->second.first + kTags[it->second.second].close.size() <= e) {
           const Tag& t = kTags[it->second.second];
+          if (it->second.first == i + t.open.size()) {  // a tag around nothing shows nothing
+            i += t.open.size() + t.close.size();
+            continue;
+          }
           flush();
           Out inner = read(i + t.open.size(), it->second.first, depth + 1);
           switch (t.kind) {
@@ -68,7 +72,7 @@ class MarkupReader {
       std::size_t open_len = 1;
       if (s_[i] == '"' && opening(i, 1)) kind = 0;
       else if (!keep_curly_ && s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
-      else if (s_[i] == '\'' && opening(i, 1) && !(i > 0 && letter(s_[i - 1]))) kind = 2;
+      else if (s_[i] == '\'' && opening(i, 1) && !after_word(i) && !elides_century(i)) kind = 2;
       else if (!keep_curly_ && s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
       std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
       if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
@@ -112,6 +116,23 @@ class MarkupReader {
     return before && i + len < s_.size() && s_[i + len] != ' ';
   }
 
+  // Whether a word ends right before `i`, closing tags between them passed over: a mark there is
+  // an apostrophe ("<i>Book</i>'s").
+  bool after_word(std::size_t i) const {
+    while (i > 0) {
+      auto tag = closing_tag_at_.find(i - 1);
+      if (tag == closing_tag_at_.end()) return letter(s_[i - 1]);
+      i = tag->second;
+    }
+    return false;
+  }
+
+  // A mark before two digits and no more stands for the century left out ("'90s", "ETFA '09").
+  bool elides_century(std::size_t i) const {
+    auto digit = [&](std::size_t k) { return k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k])); };
+    return digit(i + 1) && digit(i + 2) && !digit(i + 3);
+  }
+
   // Pairs every opening tag with its closing one, nested tags of a kind included, in one pass.
   void pair_tags() {
     if (s_.find('<') == std::string_view::npos) return;
@@ -124,7 +145,10 @@ class MarkupReader {
         else if (rest.starts_with(kTags[k].close)) {
           auto& stack = open[kTags[k].close];
           if (!stack.empty()) {
-            if (stack.back().second >= 0) close_of_[stack.back().first] = {i, stack.back().second};
+            if (stack.back().second >= 0) {
+              close_of_[stack.back().first] = {i, stack.back().second};
+              closing_tag_at_[i + kTags[k].close.size() - 1] = i;
+            }
             stack.pop_back();
           }
           done = true;
@@ -170,6 +194,7 @@ class MarkupReader {
   std::string_view s_;
   bool keep_curly_ = false;
   std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
+  std::unordered_map<std::size_t, std::size_t> closing_tag_at_;  // a paired closing tag's '>', to its '<'
   Cache cache_[4];
 };
 

@@ -136,6 +136,34 @@ done:
   if (is_elem) out.push_back(Child{std::move(elem)});
 }
 
+namespace {
+
+// The block that the text of a part opens (or ends) with, if it does with one.
+Out* edge_block(Out& o, bool at_end) {
+  for (Out* n = &o;;) {
+    if (n->display != Display::None) return n;
+    if (n->kids.empty() || n->transparent) return nullptr;
+    n = at_end ? &n->kids.back() : &n->kids.front();
+  }
+}
+
+}  // namespace
+
+void affixes_into_blocks(std::vector<Out>& parts, XNode& layout) {
+  if (parts.empty()) return;
+  for (const bool suffix : {false, true}) {
+    const std::string_view key = suffix ? "suffix" : "prefix";
+    auto it = std::find_if(layout.attrs.begin(), layout.attrs.end(), [&](const auto& kv) { return kv.first == key; });
+    if (it == layout.attrs.end() || it->second.empty()) continue;
+    Out* block = edge_block(suffix ? parts.back() : parts.front(), suffix);
+    if (!block || block->kids.empty()) continue;
+    Out affix = leaf(it->second, suffix ? Piece::Suffix : Piece::Prefix);
+    if (suffix) block->kids.push_back(std::move(affix));
+    else block->kids.insert(block->kids.begin(), std::move(affix));
+    layout.attrs.erase(it);
+  }
+}
+
 // Modifier letters that are superscripts without a decomposition of their own, with their bases.
 constexpr std::pair<UChar32, UChar32> kBareSuperscripts[] = {{0x02C0, 0x0294}, {0x02C1, 0x0295}, {0x06E5, 0x0648}, {0x06E6, 0x064A}};
 

@@ -14,6 +14,11 @@ void html_into(std::string& out, const Out& o, Formatting ctx, const std::vector
 
 void children_into(std::vector<Child>& out, const Out& o, Formatting ctx);
 
+// An entry laid out in blocks has all its text in them: the layout's prefix goes inside the block
+// that opens the entry, its suffix inside the one that ends it ("[1]" and "Title." rather than
+// "Title" and a period after the block). The affixes moved are taken off `layout`.
+void affixes_into_blocks(std::vector<Out>& parts, XNode& layout);
+
 // Superscript characters become their base letters set as superscript, one by one.
 void superscript_chars(Out& o);
 

@@ -107,6 +107,17 @@ void fix_punctuation(Out& root, bool in_quote) {
       continue;
     }
     if (typed[pi] && typed[i]) continue;
+    if (prev->close_quote) {
+      // Outside the quotes, a mark that the quoted text's own last mark already gives goes:
+      // "‘Why?’ The" rather than "‘Why?’. The". The quoted text itself is never changed, nor is
+      // text typed as a cite's affix.
+      if (typed[i]) continue;
+      std::ptrdiff_t qi = before(static_cast<std::size_t>(pi));
+      while (qi >= 0 && leaves[qi]->close_quote) qi = before(static_cast<std::size_t>(qi));
+      const char inside = qi >= 0 ? leaves[qi]->text.back() : 0;
+      if (is_mark(inside) && punctuation_meet(inside, c) == Meet::KeepFirst) next.text.erase(0, 1);
+      continue;
+    }
     char p = prev->text.back();
     if (p == ' ') {
       if (separator_after_space(leaves, typed, pi, i, before)) --i;  // meet again without the space

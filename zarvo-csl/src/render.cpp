@@ -475,17 +475,20 @@ std::expected<Output, std::string> render(const Request& request) {
         parts.erase(parts.begin());
         has_first = true;
       }
+      // The layout's affixes wrap the entry, inside its formatting; with a first field, the prefix
+      // goes before it.
+      XNode affixes, format;
+      for (const auto& kv : layout->attrs)
+        (kv.first == "prefix" || kv.first == "suffix" ? affixes : format).attrs.push_back(kv);
+      if (!has_first) affixes_into_blocks(parts, affixes);  // else the text beside it is the block
       Out body = Renderer::join(std::move(parts), layout->get("delimiter"));
-      // The layout's affixes wrap the entry; with a first field, the prefix goes before it.
-      XNode affixes;
-      affixes.attrs = layout->attrs;
       if (has_first) {
         XNode pre;
         if (auto p = layout->attr("prefix")) pre.attrs.emplace_back("prefix", *p);
         first = r.decorate(std::move(first), pre);
         std::erase_if(affixes.attrs, [](auto& kv) { return kv.first == "prefix"; });
       }
-      body = r.decorate(std::move(body), affixes, false);
+      body = r.decorate(r.decorate(std::move(body), affixes, false), format, false);
       Out whole;
       if (has_first) {
         first.display = Display::LeftMargin;

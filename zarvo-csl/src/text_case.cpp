@@ -7,8 +7,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,11 +27,42 @@ std::string to_utf8(const icu::UnicodeString& u) {
   return s;
 }
 
+namespace {
+
+bool ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether a character of a UTF-8 text has the property, the text read in place.
+template <typename Pred>
+bool any_char(std::string_view s, Pred pred) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  for (int32_t i = 0, n = static_cast<int32_t>(s.size()); i < n;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, n, c);
+    if (c >= 0 && pred(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Most text is ASCII, whose case the root locale maps letter by letter.
 std::string lower(std::string_view s) {
+  if (ascii(s)) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  }
   return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toLower(icu::Locale::getRoot()));
 }
 
 std::string upper(std::string_view s) {
+  if (ascii(s)) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+  }
   return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toUpper(icu::Locale::getRoot()));
 }
 
@@ -58,17 +91,15 @@ std::string cap_first(std::string_view s) {
 }
 
 bool has_lower(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
-    if (u_islower(u.char32At(i))) return true;
-  return false;
+  return any_char(s, [](UChar32 c) { return u_islower(c) != 0; });
+}
+
+bool has_alnum(std::string_view s) {
+  return any_char(s, [](UChar32 c) { return u_isalnum(c) != 0; });
 }
 
 bool has_upper(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
-    if (u_isupper(u.char32At(i))) return true;
-  return false;
+  return any_char(s, [](UChar32 c) { return u_isupper(c) != 0; });
 }
 
 // The words title case keeps in lower case inside a title: the style language's list of
@@ -85,140 +116,223 @@ const std::set<std::string, std::less<>> kStopWords = {
     "notwithstanding", "of", "off", "on", "onto", "opposite", "or", "out", "outside", "over", "past",
     "pending", "per", "plus", "regarding", "respecting", "round", "save", "saving", "since", "so", "than",
     "the", "through", "thru", "throughout", "till", "times", "to", "toward", "towards", "under",
-    "underneath", "unlike", "until", "unto", "up", "upon", "versus", "via", "vs", "when", "with",
+    "underneath", "unlike", "until", "unto", "up", "upon", "v", "versus", "via", "vs", "when", "with",
     "within", "without", "worth", "yet"};
+
+namespace {
+
+// A run of a word's text inside one leaf; a word can span leaves ("fo<i>o</i>").
+struct Span {
+  Out* leaf;
+  std::size_t begin, end;
+};
+
+struct Word {
+  std::size_t first = 0, count = 0;  // its spans
+  std::string text;                  // the word whole, across its spans
+  bool nocase = false;               // text that keeps its case: a word of its own, never changed
+  bool hyphen_joined = false;        // a hyphen stands right before or after it
+  bool one_space_before = false;     // only a single space parts it from the word before
+};
+
+// The words of a tree's text in reading order. Words part at spaces (no-break ones too), hyphens,
+// slashes and dashes, not where a leaf ends: formatting inside a word leaves it one word.
+class Words {
+ public:
+  explicit Words(Out& o) {
+    std::string gap;  // what stands between the last word and the next
+    bool open = false;
+    char last_sep = 0;
+    for_leaves(o, [&](Out& l) {
+      if (l.text.empty()) return;
+      if (l.nocase) {
+        open = false;
+        words.push_back(Word{spans.size(), 0, l.text, true, false, false});
+        gap = "\x01";
+        last_sep = 0;
+        return;
+      }
+      const std::string& t = l.text;
+      for (std::size_t i = 0; i < t.size();) {
+        if (const std::size_t n = separator(t, i)) {
+          if (open && t[i] == '-') words.back().hyphen_joined = true;
+          open = false;
+          gap.append(t, i, n);
+          last_sep = t[i];
+          i += n;
+          continue;
+        }
+        std::size_t j = i + 1;
+        while (j < t.size() && !separator(t, j)) ++j;
+        if (!open) {
+          words.push_back(Word{spans.size(), 0, {}, false, last_sep == '-', gap == " "});
+          gap.clear();
+          open = true;
+        }
+        Word& w = words.back();
+        spans.push_back({&l, i, j});
+        ++w.count;
+        w.text.append(t, i, j - i);
+        i = j;
+      }
+    });
+  }
+
+  std::vector<Word> words;
+  std::vector<Span> spans;
+
+  std::string_view text(const Span& s) const { return std::string_view(s.leaf->text).substr(s.begin, s.end - s.begin); }
+
+ private:
+  static std::size_t separator(const std::string& t, std::size_t at) {
+    const char c = t[at];
+    if (c == ' ' || c == '-' || c == '/' || c == '\t' || c == '\n') return 1;
+    const std::string_view rest = std::string_view(t).substr(at);
+    if (rest.starts_with("\u00a0")) return 2;
+    return rest.starts_with("\u2014") || rest.starts_with("\u2013") ? 3 : 0;
+  }
+};
+
+// Upper-cases the first letter of a word whose text may lie in several spans: marks before it
+// are passed over, a digit or other sign first leaves the word as it is.
+void cap_first_of(std::vector<std::string>& texts, std::size_t first, std::size_t count) {
+  for (std::size_t k = first; k < first + count; ++k) {
+    std::string& t = texts[k];
+    const auto* bytes = reinterpret_cast<const uint8_t*>(t.data());
+    for (int32_t i = 0, n = static_cast<int32_t>(t.size()); i < n;) {
+      const int32_t at = i;
+      UChar32 c;
+      U8_NEXT(bytes, i, n, c);
+      if (c >= 0 && u_isalpha(c)) {
+        t.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at),
+                  upper(std::string_view(t).substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at))));
+        return;
+      }
+      if (c < 0 || (!u_isspace(c) && !u_ispunct(c))) return;
+    }
+  }
+}
+
+enum class Change : unsigned char { Keep, Lower, CapFirst, LowerThenCapFirst };
+
+// Writes each word's change back into its leaves, from the last span to the first so that the
+// offsets of the spans before stay valid.
+void write_back(Words& ws, const std::vector<Change>& changes) {
+  std::vector<std::string> texts(ws.spans.size());
+  std::vector<char> touched(ws.spans.size(), 0);
+  for (std::size_t k = 0; k < ws.words.size(); ++k) {
+    const Word& w = ws.words[k];
+    const Change c = changes[k];
+    if (c == Change::Keep || w.nocase) continue;
+    for (std::size_t s = w.first; s < w.first + w.count; ++s) {
+      texts[s] = std::string(ws.text(ws.spans[s]));
+      touched[s] = 1;
+    }
+    if (c == Change::Lower || c == Change::LowerThenCapFirst)
+      for (std::size_t s = w.first; s < w.first + w.count; ++s) texts[s] = lower(texts[s]);
+    if (c == Change::CapFirst || c == Change::LowerThenCapFirst) cap_first_of(texts, w.first, w.count);
+  }
+  for (std::size_t s = ws.spans.size(); s-- > 0;) {
+    Span& sp = ws.spans[s];
+    if (touched[s] && ws.text(sp) != texts[s]) sp.leaf->text.replace(sp.begin, sp.end - sp.begin, texts[s]);
+  }
+}
+
+bool any_lower_letter(Out& o) {
+  bool any = false;
+  for_leaves(o, [&](Out& l) { any = any || (!l.nocase && has_lower(l.text)); });
+  return any;
+}
+
+// The word as stop words are looked up: in lower case, without the marks around it ("vs." as "vs").
+std::string stop_key(std::string_view w) {
+  std::size_t a = 0, b = w.size();
+  auto mark = [](char c) {
+    return !std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80;
+  };
+  while (a < b && mark(w[a])) ++a;
+  while (b > a && mark(w[b - 1])) --b;
+  return lower(w.substr(a, b - a));
+}
 
 // Title case: the first letter of each lower-case word up, stop words down (unless first, last or
 // after a colon), words with capitals of their own kept; a text all in capitals is first brought
 // down to its initials.
 void title_case(Out& o) {
-  struct Word {
-    Out* leaf;
-    std::size_t begin, end;
-  };
-  std::vector<Word> words;
-  std::vector<Out*> leaves;
-  bool any_lower = false;
-  for_leaves(o, [&](Out& l) {
-    if (l.text.empty()) return;
-    if (l.nocase) {
-      words.push_back({nullptr, 0, 0});  // counts as a word, never changed
-      return;
-    }
-    any_lower |= has_lower(l.text);
-    const std::string& t = l.text;
-    std::size_t i = 0;
-    // Words part at spaces, hyphens, slashes and dashes.
-    auto sep = [&](std::size_t at) -> std::size_t {
-      if (t[at] == ' ' || t[at] == '-' || t[at] == '/') return 1;
-      std::string_view rest = std::string_view(t).substr(at);
-      return rest.starts_with("\u2014") || rest.starts_with("\u2013") ? 3 : 0;
-    };
-    while (i < t.size()) {
-      while (i < t.size() && sep(i)) i += sep(i);
-      std::size_t j = i;
-      while (j < t.size() && !sep(j)) ++j;
-      if (j > i) words.push_back({&l, i, j});
-      i = j;
-    }
-  });
-  auto bare = [](std::string_view w) {
-    std::size_t a = 0, b = w.size();
-    while (a < b && !std::isalnum(static_cast<unsigned char>(w[a])) && static_cast<unsigned char>(w[a]) < 0x80) ++a;
-    while (b > a && !std::isalnum(static_cast<unsigned char>(w[b - 1])) && static_cast<unsigned char>(w[b - 1]) < 0x80) --b;
-    return std::string(w.substr(a, b - a));
-  };
-  // Each word as the stop words are looked up: in lower case, without the marks around it.
+  Words ws(o);
+  const std::vector<Word>& words = ws.words;
+  const bool all_upper = !any_lower_letter(o);
   std::vector<std::string> keys(words.size());
   for (std::size_t k = 0; k < words.size(); ++k)
-    if (const Word& w = words[k]; w.leaf) keys[k] = lower(bare(std::string_view(w.leaf->text).substr(w.begin, w.end - w.begin)));
+    if (!words[k].nocase) keys[k] = stop_key(words[k].text);
   // Two words a space apart that make a stop phrase ("according to") are both stop words.
   std::vector<char> in_phrase(words.size(), 0);
-  for (std::size_t k = 0; k + 1 < words.size(); ++k) {
-    const Word& a = words[k];
-    const Word& b = words[k + 1];
-    if (!a.leaf || a.leaf != b.leaf || b.begin != a.end + 1 || a.leaf->text[a.end] != ' ') continue;
-    if (kStopWords.count(keys[k] + ' ' + keys[k + 1])) in_phrase[k] = in_phrase[k + 1] = 1;
-  }
-  // The new words, written back from the end so earlier offsets stay valid.
-  std::vector<std::string> edits(words.size());
+  for (std::size_t k = 0; k + 1 < words.size(); ++k)
+    if (!words[k].nocase && !words[k + 1].nocase && words[k + 1].one_space_before &&
+        kStopWords.count(keys[k] + ' ' + keys[k + 1]))
+      in_phrase[k] = in_phrase[k + 1] = 1;
+  // The first and last words: marks standing alone (" : ", " & ") are no words.
+  std::size_t first = words.size(), last = 0;
+  for (std::size_t k = 0; k < words.size(); ++k)
+    if (words[k].nocase || has_alnum(words[k].text)) first = std::min(first, k), last = k;
+  std::vector<Change> changes(words.size(), Change::Keep);
   bool after_colon = false;
   for (std::size_t k = 0; k < words.size(); ++k) {
     const Word& w = words[k];
-    if (!w.leaf) {
+    if (w.nocase) {
       after_colon = false;
       continue;
     }
-    std::string word = w.leaf->text.substr(w.begin, w.end - w.begin);
-    if (!any_lower) word = lower(word);
-    bool edge = k == 0 || k + 1 == words.size() || after_colon;
+    const bool edge = k <= first || k >= last || after_colon;
     // A colon opens a new start: the stop word after it stays up.
-    char lastc = word.empty() ? ' ' : word.back();
-    after_colon = lastc == ':';
-    std::string out;
+    after_colon = w.text.ends_with(':');
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
-    bool hyphened = (w.begin > 0 && w.leaf->text[w.begin - 1] == '-') || (w.end < w.leaf->text.size() && w.leaf->text[w.end] == '-');
-    bool one_letter = icu::UnicodeString::fromUTF8(word).countChar32() == 1;
-    if (!edge && (in_phrase[k] || kStopWords.count(keys[k]))) out = lower(word);
-    else if (has_upper(word) || (hyphened && one_letter)) out = word;
-    else out = cap_first(word);
-    edits[k] = std::move(out);
+    const bool symbol = w.hyphen_joined && icu::UnicodeString::fromUTF8(w.text).countChar32() == 1;
+    if (!edge && (in_phrase[k] || kStopWords.count(keys[k]))) changes[k] = Change::Lower;
+    else if (all_upper) changes[k] = Change::LowerThenCapFirst;  // each word keeps its first capital
+    else if (!has_upper(w.text) && !symbol) changes[k] = Change::CapFirst;
   }
-  for (std::size_t k = words.size(); k-- > 0;) {
-    const Word& w = words[k];
-    if (!w.leaf) continue;
-    w.leaf->text.replace(w.begin, w.end - w.begin, edits[k]);
-  }
+  write_back(ws, changes);
 }
+
+// Capitalize-first and sentence case change the first word only; capitalize-all every word.
+// Only a word in lower case takes a capital ("iPhone" stays).
+// Marks standing alone ("...", "(") are no word.
+void capitalize(Out& o, bool every_word) {
+  Words ws(o);
+  std::vector<Change> changes(ws.words.size(), Change::Keep);
+  for (std::size_t k = 0; k < ws.words.size(); ++k) {
+    const Word& w = ws.words[k];
+    if (!w.nocase && !has_alnum(w.text)) continue;
+    if (!w.nocase && !has_upper(w.text)) changes[k] = Change::CapFirst;
+    if (!every_word) break;
+  }
+  write_back(ws, changes);
+}
+
+}  // namespace
 
 void apply_case(Out& o, std::string_view tcase, bool english) {
   if (tcase.empty()) return;
   if (tcase == "title") {
     if (english) title_case(o);
-    return;
+  } else if (tcase == "lowercase" || tcase == "uppercase") {
+    const bool up = tcase == "uppercase";
+    for_leaves(o, [&](Out& l) {
+      if (!l.nocase && !l.text.empty()) l.text = up ? upper(l.text) : lower(l.text);
+    });
+  } else if (tcase == "capitalize-first") {
+    capitalize(o, false);
+  } else if (tcase == "sentence") {
+    // A text all in capitals is brought down first; any other keeps the case of its words.
+    if (!any_lower_letter(o))
+      for_leaves(o, [&](Out& l) {
+        if (!l.nocase) l.text = lower(l.text);
+      });
+    capitalize(o, false);
+  } else if (tcase == "capitalize-all") {
+    capitalize(o, true);
   }
-  bool at_start = true;  // for capitalize-first / sentence
-  bool all_upper = true;
-  for_leaves(o, [&](Out& l) {
-    if (!l.nocase && has_lower(l.text)) all_upper = false;
-  });
-  for_leaves(o, [&](Out& l) {
-    if (l.nocase || l.text.empty()) {
-      if (!l.text.empty()) at_start = false;
-      return;
-    }
-    if (tcase == "lowercase") {
-      l.text = lower(l.text);
-    } else if (tcase == "uppercase") {
-      l.text = upper(l.text);
-    } else if (tcase == "capitalize-first" || tcase == "sentence") {
-      // Sentence case brings a text all in capitals down; any other text keeps the case of its
-      // words, as capitalize-first does.
-      if (tcase == "sentence" && all_upper) l.text = lower(l.text);
-      // Only a first word in lower case is capitalised ("iPhone" stays); a no-break space ends
-      // a word too ("o.\u00a0A.").
-      if (at_start) {
-        const std::string_view t = l.text;
-        const std::size_t from = t.find_first_not_of(' ');
-        const std::size_t to = from == std::string::npos ? from : std::min(t.find(' ', from), t.find("\u00a0", from));
-        if (from != std::string::npos && !has_upper(t.substr(from, to - from))) l.text = cap_first(l.text);
-      }
-    } else if (tcase == "capitalize-all") {
-      std::string out;
-      std::size_t i = 0;
-      const std::string& s = l.text;
-      while (i < s.size()) {
-        std::size_t j = i;
-        while (j < s.size() && s[j] != ' ' && s[j] != '-' && s[j] != '/') ++j;
-        const std::string_view word = std::string_view(s).substr(i, j - i);
-        out += has_upper(word) ? std::string(word) : cap_first(word);  // lower-case words only
-        if (j < s.size()) out += s[j];
-        i = j + 1;
-      }
-      l.text = out;
-    }
-    at_start = false;
-  });
 }
 
 void strip_periods(Out& o) {

@@ -1,0 +1,162 @@
+// Letter case, quotation marks, punctuation and display blocks: each rule a row of a minimal style.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "rules_support.h"
+#include "zarvo/csl/json.h"
+
+namespace {
+
+using namespace csl_rules;
+
+struct Row {
+  const char* what;
+  std::string style;  // the style's children
+  std::string items;  // CSL-JSON
+  const char* want;   // one line per citation, or the bibliography's entries as HTML
+  bool bibliography = false;
+  const char* root = "";        // attributes of the style element
+  const char* cites = nullptr;  // citations; without them each item is cited once
+};
+
+void run_rows(std::initializer_list<Row> rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string cites = r.cites ? r.cites : "";
+    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, r.cites ? &cites : nullptr, r.bibliography);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(*out, r.want);
+  }
+}
+
+// A citation layout of the given children, and the same as a bibliography's.
+std::string cited(std::string_view layout, std::string_view layout_attrs = {}) {
+  return "<citation><layout" + std::string(layout_attrs) + ">" + std::string(layout) + "</layout></citation>";
+}
+std::string listed(std::string_view layout, std::string_view layout_attrs = {}) {
+  return "<citation><layout><text value=\"x\"/></layout></citation><bibliography><layout" + std::string(layout_attrs) +
+         ">" + std::string(layout) + "</layout></bibliography>";
+}
+
+std::string titled(std::string_view title, std::string_view more = {}) {
+  return R"([{"id": "a", "type": "book", "title": ")" + std::string(title) + "\"" + std::string(more) + "}]";
+}
+
+std::string cased(std::string_view text_case) {
+  return cited("<text variable=\"title\" text-case=\"" + std::string(text_case) + "\"/>");
+}
+
+// A word is a word however its letters are formatted: markup inside it does not start a new one,
+// so no capital lands in its middle, and a capital before the markup makes it a word with capitals.
+// Marks standing alone are no words, first or last; "v." between parties is a stop word as "vs." is.
+TEST(CslCaseRules, TextCaseFindsWords) {
+  run_rows({
+      {"capitalize-first passes over an ellipsis", cased("capitalize-first"), titled("... and then"), "... And then"},
+      {"sentence case passes over a parenthesis", cased("sentence"), titled("( the end )"), "( The end )"},
+      {"title case keeps v. down", cased("title"), titled("roe v. wade"), "Roe v. Wade"},
+      {"title case, a last word before a mark standing alone", cased("title"), titled("what it is made of :"),
+       "What It Is Made Of :"},
+      {"title case, a first word after a dash standing alone", cased("title"), titled("- of the end"),
+       "- Of the End"},
+      {"title case, a word with an italic ending", cased("title"), titled("fo<i>o</i> bar"), "Fo<i>o</i> Bar"},
+      {"title case, a plural after an italic stem", cased("title"), titled("the <i>book</i>s of it"),
+       "The <i>Book</i>s of It"},
+      {"title case, a possessive after an italic name", cased("title"), titled("<i>hamlet</i>'s ghost"),
+       "<i>Hamlet</i>’s Ghost"},
+      {"title case, a text in capitals across markup", cased("title"), titled("HOW TO <i>KILL</i> A BIRD"),
+       "How to <i>Kill</i> a Bird"},
+      {"capitalize-all, a word with an italic ending", cased("capitalize-all"), titled("fo<i>o</i> bar"),
+       "Fo<i>o</i> Bar"},
+      {"capitalize-first, a first word with capitals after its markup", cased("capitalize-first"),
+       titled("<i>i</i>Phone review"), "<i>i</i>Phone review"},
+      {"capitalize-first, an italic first word in lower case", cased("capitalize-first"), titled("<i>this</i> is"),
+       "<i>This</i> is"},
+      {"sentence case, a text in capitals keeps what may not change", cased("sentence"),
+       titled(R"(THE <span class=\"nocase\">NASA</span> STORY)"), "The NASA story"},
+      {"title case, a stop phrase a space apart", cased("title"), titled("a study according to plan"),
+       "A Study according to Plan"},
+      {"title case, a text in capitals keeps the first capital of each word", cased("title"),
+       titled("07-X RAYS OF X-RAY TEST"), "07-X Rays of X-Ray Test"},
+      {"title case, a letter in lower case joined by a hyphen stays", cased("title"), titled("07-x rays"),
+       "07-x Rays"},
+  });
+}
+
+// The layout's affixes, unlike any other element's, stand inside its formatting; where the
+// bibliography's entries are laid out in blocks, they stand inside the first and last blocks, so
+// that no text is left outside them.
+TEST(CslCaseRules, LayoutAffixes) {
+  run_rows({
+      {"a citation's layout formats its affixes",
+       cited("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""), titled("T"),
+       "<i>(T)</i>"},
+      {"and so does a bibliography's",
+       listed("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""), titled("T"),
+       "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\"><i>(T)</i></div>\n</div>", true},
+      {"the suffix ends the last block",
+       listed("<text variable=\"title\" display=\"block\"/><text variable=\"note\" display=\"indent\"/>",
+              " prefix=\"&gt; \" suffix=\".\""),
+       titled("T", R"(, "note": "N")"),
+       "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">\n\n    <div class=\"csl-block\">&#62; T</div>\n"
+       "<div class=\"csl-indent\">N.</div>\n  </div>\n</div>",
+       true},
+      {"after a left margin, the right-inline block takes the suffix",
+       listed("<text variable=\"citation-number\" display=\"left-margin\" prefix=\"[\" suffix=\"]\"/>"
+              "<text variable=\"title\" display=\"right-inline\"/>",
+              " suffix=\".\""),
+       titled("T"),
+       "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">\n    <div class=\"csl-left-margin\">[1]</div>"
+       "<div class=\"csl-right-inline\">T.</div>\n  </div>\n</div>",
+       true},
+      {"text after the last block keeps the suffix",
+       listed("<text variable=\"title\" display=\"block\"/><text variable=\"note\" prefix=\"; \"/>", " suffix=\".\""),
+       titled("T", R"(, "note": "N")"),
+       "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">\n\n    <div class=\"csl-block\">T</div>\n; N.</div>\n"
+       "</div>",
+       true},
+  });
+}
+
+// Outside the closing quotation mark, a delimiter's or suffix's mark that the quoted text's own
+// last mark already gives is dropped, as where two marks meet without quotes; other marks stand.
+TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
+  const std::string delimited =
+      cited("<group delimiter=\". \"><text variable=\"title\" quotes=\"true\"/><text variable=\"publisher\"/></group>");
+  const std::string comma =
+      cited("<group delimiter=\", \"><text variable=\"title\" quotes=\"true\"/><text variable=\"publisher\"/></group>");
+  const char* british = " default-locale=\"en-GB\"";
+  run_rows({
+      {"a question mark takes the period's place", delimited, titled("Why?", R"(, "publisher": "P")"), "‘Why?’ P",
+       false, british},
+      {"a period is not doubled", delimited, titled("Done.", R"(, "publisher": "P")"), "‘Done.’ P", false, british},
+      {"a comma after a question mark stands", comma, titled("Why?", R"(, "publisher": "P")"), "‘Why?’, P", false,
+       british},
+      {"a title without a mark takes the delimiter's", delimited, titled("Done", R"(, "publisher": "P")"), "‘Done’. P",
+       false, british},
+      {"the layout's suffix after nested quotes", cited("<text variable=\"title\" quotes=\"true\"/>", " suffix=\".\""),
+       titled(R"(A \"b.\")"), "‘A “b.”’", false, british},
+      {"a cite's typed suffix keeps its mark", cited("<text variable=\"title\" quotes=\"true\"/>"), titled("Why?"),
+       "‘Why?’. p", false, british, R"([{"note": 0, "items": [{"id": "a", "suffix": ". p"}]}])"},
+      {"inside quotes the marks merge there", delimited, titled("Why?", R"(, "publisher": "P")"), "“Why?” P"},
+  });
+}
+
+// A straight single mark after a word, formatted or not, or before a year's last two digits is
+// an apostrophe; only the others pair up into quotations. A tag around nothing shows nothing.
+TEST(CslCaseRules, MarkupInValues) {
+  const std::string plain = cited("<text variable=\"title\"/>");
+  run_rows({
+      {"after an italic word", plain, titled("<i>Book</i>'s and 'x' y"), "<i>Book</i>’s and “x” y"},
+      {"before a decade", plain, titled("the '90s and 'x' y"), "the ’90s and “x” y"},
+      {"a year in quotes", plain, titled("the '1990' x"), "the “1990” x"},
+      {"a quotation after a closing tag and a space", plain, titled("<b>a</b> 'y'"), "<b>a</b> “y”"},
+      {"a quotation inside markup", plain, titled("<i>'x'</i> z"), "<i>“x”</i> z"},
+      {"empty tags", plain, titled("a<i></i>b <sc></sc>c"), "ab c"},
+  });
+}
+
+}  // namespace
