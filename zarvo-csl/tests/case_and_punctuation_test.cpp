@@ -13,26 +13,6 @@ namespace {
 
 using namespace csl_rules;
 
-struct Row {
-  const char* what;
-  std::string style;  // the style's children
-  std::string items;  // CSL-JSON
-  const char* want;   // one line per citation, or the bibliography's entries as HTML
-  bool bibliography = false;
-  const char* root = "";        // attributes of the style element
-  const char* cites = nullptr;  // citations; without them each item is cited once
-};
-
-void run_rows(std::initializer_list<Row> rows) {
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    const std::string cites = r.cites ? r.cites : "";
-    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, r.cites ? &cites : nullptr, r.bibliography);
-    ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(*out, r.want);
-  }
-}
-
 // A citation layout of the given children, and the same as a bibliography's.
 std::string cited(std::string_view layout, std::string_view layout_attrs = {}) {
   return "<citation><layout" + std::string(layout_attrs) + ">" + std::string(layout) + "</layout></citation>";
@@ -96,13 +76,13 @@ TEST(CslCaseRules, LayoutAffixes) {
        "<i>(T)</i>"},
       {"and so does a bibliography's",
        listed("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" font-style=\"italic\""), titled("T"),
-       "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\"><i>(T)</i></div>\n</div>", true},
+       "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\"><i>(T)</i></div>\n</div>", "", nullptr, true},
       {"the suffix ends the last block",
        listed("<text variable=\"title\" display=\"block\"/><text variable=\"note\" display=\"indent\"/>",
               " prefix=\"&gt; \" suffix=\".\""),
        titled("T", R"(, "note": "N")"),
        "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">\n\n    <div class=\"csl-block\">&#62; T</div>\n"
-       "<div class=\"csl-indent\">N.</div>\n  </div>\n</div>",
+       "<div class=\"csl-indent\">N.</div>\n  </div>\n</div>", "", nullptr,
        true},
       {"after a left margin, the right-inline block takes the suffix",
        listed("<text variable=\"citation-number\" display=\"left-margin\" prefix=\"[\" suffix=\"]\"/>"
@@ -110,13 +90,13 @@ TEST(CslCaseRules, LayoutAffixes) {
               " suffix=\".\""),
        titled("T"),
        "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">\n    <div class=\"csl-left-margin\">[1]</div>"
-       "<div class=\"csl-right-inline\">T.</div>\n  </div>\n</div>",
+       "<div class=\"csl-right-inline\">T.</div>\n  </div>\n</div>", "", nullptr,
        true},
       {"text after the last block keeps the suffix",
        listed("<text variable=\"title\" display=\"block\"/><text variable=\"note\" prefix=\"; \"/>", " suffix=\".\""),
        titled("T", R"(, "note": "N")"),
        "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">\n\n    <div class=\"csl-block\">T</div>\n; N.</div>\n"
-       "</div>",
+       "</div>", "", nullptr,
        true},
   });
 }
@@ -131,16 +111,15 @@ TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
   const char* british = " default-locale=\"en-GB\"";
   run_rows({
       {"a question mark takes the period's place", delimited, titled("Why?", R"(, "publisher": "P")"), "‘Why?’ P",
-       false, british},
-      {"a period is not doubled", delimited, titled("Done.", R"(, "publisher": "P")"), "‘Done.’ P", false, british},
-      {"a comma after a question mark stands", comma, titled("Why?", R"(, "publisher": "P")"), "‘Why?’, P", false,
        british},
+      {"a period is not doubled", delimited, titled("Done.", R"(, "publisher": "P")"), "‘Done.’ P", british},
+      {"a comma after a question mark stands", comma, titled("Why?", R"(, "publisher": "P")"), "‘Why?’, P", british},
       {"a title without a mark takes the delimiter's", delimited, titled("Done", R"(, "publisher": "P")"), "‘Done’. P",
-       false, british},
+       british},
       {"the layout's suffix after nested quotes", cited("<text variable=\"title\" quotes=\"true\"/>", " suffix=\".\""),
-       titled(R"(A \"b.\")"), "‘A “b.”’", false, british},
+       titled(R"(A \"b.\")"), "‘A “b.”’", british},
       {"a cite's typed suffix keeps its mark", cited("<text variable=\"title\" quotes=\"true\"/>"), titled("Why?"),
-       "‘Why?’. p", false, british, R"([{"note": 0, "items": [{"id": "a", "suffix": ". p"}]}])"},
+       "‘Why?’. p", british, R"([{"note": 0, "items": [{"id": "a", "suffix": ". p"}]}])"},
       {"inside quotes the marks merge there", delimited, titled("Why?", R"(, "publisher": "P")"), "“Why?” P"},
   });
 }

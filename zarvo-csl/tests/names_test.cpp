@@ -14,23 +14,6 @@ namespace {
 
 using namespace csl_rules;
 
-struct Row {
-  const char* what;
-  std::string style;      // the style's children
-  std::string items;      // CSL-JSON
-  const char* want;       // one line per citation
-  const char* root = "";  // attributes of the style element
-};
-
-void run_rows(std::initializer_list<Row> rows) {
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, nullptr, false);
-    ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(*out, r.want);
-  }
-}
-
 // A names element of the author with the name element's attributes and children.
 std::string author_names(std::string_view name_attrs, std::string_view inside = {}) {
   return "<citation><layout><names variable=\"author\"><name " + std::string(name_attrs) + ">" + std::string(inside) +

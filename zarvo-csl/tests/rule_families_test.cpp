@@ -12,25 +12,6 @@ namespace {
 
 using namespace csl_rules;
 
-struct Row {
-  const char* what;
-  std::string style;       // the style's children
-  std::string items;       // CSL-JSON
-  const char* want;        // one line per citation
-  const char* root = "";   // attributes of the style element
-  const char* cites = nullptr;  // citations; without them each item is cited once
-};
-
-void run_rows(std::initializer_list<Row> rows) {
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    const std::string cites = r.cites ? r.cites : "";
-    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, r.cites ? &cites : nullptr, false);
-    ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(*out, r.want);
-  }
-}
-
 std::string names_style(std::string_view name_attrs, std::string_view inside = {}) {
   return "<citation><layout><names variable=\"author\"><name " + std::string(name_attrs) + ">" + std::string(inside) +
          "</name></names></layout></citation>";

@@ -27,6 +27,27 @@ struct Case {
   const char* root = "";  // attributes of the style element, e.g. " page-range-format=\"minimal\""
 };
 
+// A row of a rule's table: a minimal style's children, its items and the text it must give.
+struct Row {
+  const char* what;
+  std::string style;            // the style's children
+  std::string items;            // CSL-JSON
+  const char* want;             // one line per citation, or the bibliography's entries as HTML
+  const char* root = "";        // attributes of the style element
+  const char* cites = nullptr;  // citations; without them each item is cited once
+  bool bibliography = false;
+};
+
+inline void run_rows(std::initializer_list<Row> rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string cites = r.cites ? r.cites : "";
+    auto out = zarvo::csl::render_json(style_xml(r.style, r.root), r.items, r.cites ? &cites : nullptr, r.bibliography);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(*out, r.want);
+  }
+}
+
 inline std::string entries(std::initializer_list<std::string_view> texts) {
   std::string out = "<div class=\"csl-bib-body\">\n";
   for (std::string_view t : texts) out += "  <div class=\"csl-entry\">" + std::string(t) + "</div>\n";

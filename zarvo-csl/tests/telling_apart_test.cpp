@@ -14,25 +14,6 @@ namespace {
 
 using namespace csl_rules;
 
-struct Row {
-  const char* what;
-  std::string style;  // the style's children
-  std::string items;  // CSL-JSON
-  const char* want;   // one line per citation, or the bibliography's entries as HTML
-  const char* cites = nullptr;  // citations; without them each item is cited once
-  bool bibliography = false;
-};
-
-void run_rows(std::initializer_list<Row> rows) {
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    const std::string cites = r.cites ? r.cites : "";
-    auto out = zarvo::csl::render_json(style_xml(r.style), r.items, r.cites ? &cites : nullptr, r.bibliography);
-    ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(*out, r.want);
-  }
-}
-
 // An author-year cite: the names with `name_attrs`, the year, and `extra` after them.
 std::string cite_style(std::string_view citation_attrs, std::string_view name_attrs = "form=\"short\"",
                        std::string_view extra = "") {
@@ -121,7 +102,7 @@ TEST(CslTellingApart, YearSuffixes) {
            {"id": "b", "author": [{"family": "Doe"}], "issued": {"date-parts": [[2000, 5]]}}])",
        "Doe May (2000a); Doe May (2000b)"},
       {"letters past z, ranged across it", cite_style(ys + " collapse=\"year-suffix-ranged\"") + by_title, many,
-       "(Roe 2000a–w)\n(Roe 2000x–ab)\n(Roe 2000z; aa)", x_to_ab},
+       "(Roe 2000a–w)\n(Roe 2000x–ab)\n(Roe 2000z; aa)", "", x_to_ab},
   });
 }
 
@@ -140,19 +121,19 @@ TEST(CslTellingApart, EntriesShowWhatSetTheirCitesApart) {
       {"the names added", cite_style("disambiguate-add-names=\"true\"", et_al) + bib_names, teams,
        "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">A. Doe, B. Roe, et al.</div>\n"
        "  <div class=\"csl-entry\">A. Doe, B. Moe, et al.</div>\n  <div class=\"csl-entry\">A. Zoe et al.</div>\n</div>",
-       nullptr, true},
+       "", nullptr, true},
       {"no names added: the bibliography's own count", cite_style("", et_al) + bib_names, teams,
        "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">A. Doe et al.</div>\n"
        "  <div class=\"csl-entry\">A. Doe et al.</div>\n  <div class=\"csl-entry\">A. Zoe et al.</div>\n</div>",
-       nullptr, true},
+       "", nullptr, true},
       {"the whole given names", cite_style("disambiguate-add-givenname=\"true\"", "initialize-with=\". \"") + bib_initials,
        does, "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">Jane Doe</div>\n  <div class=\"csl-entry\">John Doe</div>\n</div>",
-       nullptr, true},
+       "", nullptr, true},
       {"cites not alike: initials as the bibliography has them",
        cite_style("disambiguate-add-givenname=\"true\"", "initialize-with=\". \"") + bib_initials,
        list({work("ja", {"Doe/Jane"}), work("ro", {"Roe/John"})}),
        "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">J. Doe</div>\n  <div class=\"csl-entry\">J. Roe</div>\n</div>",
-       nullptr, true},
+       "", nullptr, true},
   });
 }
 
