@@ -36,24 +36,15 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
           if (uses(c, attr, value)) return true;
         return false;
       };
-  // Only a text element places the suffix; a condition that tests it places nothing. Macros are
-  // followed, each once.
-  std::function<bool(const XNode&, std::vector<const XNode*>&)> places_suffix = [&](const XNode& n, std::vector<const XNode*>& seen) {
-    if (n.name == "text" && n.get("variable") == "year-suffix") return true;
-    if (n.macro && std::find(seen.begin(), seen.end(), n.macro) == seen.end()) {
-      seen.push_back(n.macro);
-      if (places_suffix(*n.macro, seen)) return true;
-    }
-    return std::any_of(n.children.begin(), n.children.end(), [&](const XNode& c) { return places_suffix(c, seen); });
-  };
   bool has_condition = uses(style.root, "disambiguate", "true");
   bool add_names_step = style.citation->get("disambiguate-add-names") == "true";
   bool add_givenname_step = style.citation->get("disambiguate-add-givenname") == "true";
   std::string_view given_rule = style.citation->get("givenname-disambiguation-rule", "by-cite");
   if (add_suffix || has_condition || add_names_step || add_givenname_step) {
-    std::vector<const XNode*> seen;
-    implicit_suffix = add_suffix && !places_suffix(*style.citation, seen) &&
-                      !(style.bibliography && places_suffix(*style.bibliography, seen));
+    // Only a text element places the suffix; a condition that tests it places nothing.
+    auto places_suffix = [](const XNode& n) { return n.name == "text" && n.get("variable") == "year-suffix"; };
+    implicit_suffix = add_suffix && !reaches(*style.citation, places_suffix) &&
+                      !(style.bibliography && reaches(*style.bibliography, places_suffix));
     std::vector<std::string> text(request.items.size());
     std::unordered_map<std::string, int> count;
     // A work's cite as compared with the others': its first, or a later one after a first cite in

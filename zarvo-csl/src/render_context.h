@@ -108,6 +108,22 @@ inline constinit thread_local Budget* g_budget = nullptr;
 
 inline bool spend_step() { return g_budget && g_budget->spend(); }
 
+// Whether `pred` holds for `root` or for an element below it, the macros it calls followed, each
+// once. The walk spends steps of the request's budget: a budget run out ends it with false.
+template <typename Pred>
+bool reaches(const XNode& root, Pred pred) {
+  std::set<const XNode*> seen;
+  std::vector<const XNode*> todo{&root};
+  while (!todo.empty() && spend_step()) {
+    const XNode* n = todo.back();
+    todo.pop_back();
+    if (pred(*n)) return true;
+    if (n->macro && seen.insert(n->macro).second) todo.push_back(n->macro);
+    for (const XNode& c : n->children) todo.push_back(&c);
+  }
+  return false;
+}
+
 inline void mark_overrun() {
   if (g_budget) g_budget->overrun = true;
 }

@@ -6,8 +6,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <set>
-
 #include "render_context.h"
 
 namespace zarvo::csl::detail {
@@ -24,23 +22,13 @@ Sorter::Sorter(const Style& style, const XNode* section, const Locales& loc) : s
   for (const XNode& k : sort_->children) {
     if (k.name != "key") continue;
     keys_.push_back(&k);
-    if (k.get("variable") == "citation-number" || shows_citation_number(k)) by_number_ = true;
+    // A key that shows the citation number, directly or through a macro, orders by the numbers
+    // the works already have: sorting by it must not give them new ones.
+    if (k.get("variable") == "citation-number" || reaches(k, [](const XNode& n) {
+          return (n.name == "text" || n.name == "number") && n.get("variable") == "citation-number";
+        }))
+      by_number_ = true;
   }
-}
-
-// A key that shows the citation number, directly or through a macro, orders by the numbers the
-// works already have: sorting by it must not give them new ones. Each macro is looked into once.
-bool Sorter::shows_citation_number(const XNode& key) {
-  std::set<const XNode*> seen;
-  std::vector<const XNode*> todo{&key};
-  while (!todo.empty() && spend_step()) {
-    const XNode* n = todo.back();
-    todo.pop_back();
-    if ((n->name == "text" || n->name == "number") && n->get("variable") == "citation-number") return true;
-    if (n->macro && seen.insert(n->macro).second) todo.push_back(n->macro);
-    for (const XNode& c : n->children) todo.push_back(&c);
-  }
-  return false;
 }
 
 SortKeys Sorter::keys(const Cite& cite) const {

@@ -31,7 +31,6 @@ class Sorter {
 
  private:
   std::string value(const XNode& k, const Cite& cite) const;
-  static bool shows_citation_number(const XNode& key);
 
   // The collation key of a value; the names in it are keyed one by one, joined by a zero byte
   // that sorts below every collation weight, so a shorter list of the same names comes first.
