@@ -456,7 +456,8 @@ std::expected<std::vector<Item>, std::string> items_from_json(std::string_view t
       else if (k == "type") item.type = as_text(v);
       else if (kDateVars.count(k)) item.dates[k] = date_from(v);
       else if (kNameVars.count(k) && v.is_array()) {
-        auto& list = item.names[k];
+        // The combined editor and translator is filed under the one spelling the processor reads.
+        auto& list = item.names[k == "editor-translator" ? "editortranslator" : k];
         for (const json& n : v) {
           // A name with no part at all names no one: it would show as a stray delimiter.
           Name name = name_from(n);

@@ -354,9 +354,6 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
   for (const std::string& var : var_list) {
     if (suppressed.count(var)) continue;
     auto it = cite.item->names.find(var == "editortranslator" && combined ? std::string_view("editor") : std::string_view(var));
-    // The combined editor and translator goes by two spellings; either finds the item's.
-    if (it == cite.item->names.end() && (var == "editortranslator" || var == "editor-translator"))
-      it = cite.item->names.find(var == "editortranslator" ? "editor-translator" : "editortranslator");
     if (it == cite.item->names.end() || it->second.empty()) continue;
     any = true;
     used.push_back(var);
@@ -379,8 +376,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     if (label_el) {
       std::string_view rule = label_el->get("plural", "contextual");
       bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
-      Out label = decorate(leaf(loc.text(var == "editor-translator" ? "editortranslator" : var, label_el->get("form", "long"), many)),
-                           *label_el);
+      Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
       // The label goes first only when it stands before a name element; without one of its
       // own (a substitute's names taking the outer name) the name comes first.
       bool before = false, label_seen = false;

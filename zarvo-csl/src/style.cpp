@@ -24,6 +24,20 @@ struct Reader {
   int depth = 0;
 };
 
+// A list of variables as the processor reads them: the combined editor and translator goes by two
+// spellings, "editor-translator" and "editortranslator", and is read as the second.
+std::string read_variables(std::string_view list) {
+  std::string out;
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t end = std::min(list.find(' ', at), list.size());
+    std::string_view word = list.substr(at, end - at);
+    out += word == "editor-translator" ? std::string_view("editortranslator") : word;
+    if (end < list.size()) out += ' ';
+    at = end + 1;
+  }
+  return out;
+}
+
 void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
   auto* r = static_cast<Reader*>(data);
   if (++r->depth > kMaxDepth) {
@@ -48,7 +62,7 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
         continue;
       }
     }
-    node.attrs.emplace_back(std::string(k), atts[i + 1]);
+    node.attrs.emplace_back(std::string(k), k == "variable" ? read_variables(atts[i + 1]) : std::string(atts[i + 1]));
   }
   parent->children.push_back(std::move(node));
   r->stack.push_back(&parent->children.back());
