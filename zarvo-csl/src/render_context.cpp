@@ -170,7 +170,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
   std::string_view with_space = with.substr(with_mark.size());
   std::string out;
   // Spaces, no-break ones too, of the initials' text where a hyphen or the name's end follows.
-  auto trim_spaces = [&out] {
+  auto drop_trailing_spaces = [&out] {
     while (!out.empty() && (out.back() == ' ' || out.ends_with("\u00A0"))) out.resize(out.size() - (out.back() == ' ' ? 1 : 2));
   };
   for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -179,7 +179,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     if (k > 0) {
       bool prev_initial = (all && !parts[k - 1].particle) || parts[k - 1].initial;
       if (p.after_hyphen && (hyphen || !make_initial || !prev_initial)) {
-        trim_spaces();
+        drop_trailing_spaces();
         out += '-';
       } else if ((!make_initial || !prev_initial) && !out.empty() && out.back() != ' ') {
         out += ' ';  // a name kept whole stands apart from its neighbours
@@ -217,7 +217,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     }
   }
   out += open;
-  trim_spaces();  // the name's own spacing follows the last initial
+  drop_trailing_spaces();  // the name's own spacing follows the last initial
   return out;
 }
 
