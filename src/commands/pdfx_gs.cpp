@@ -64,22 +64,32 @@ std::optional<FileIdentity> identity_of(const fs::path& file) {
 
 // The version probe of an executable, run once for each file the process meets: asking the
 // shipped build its version starts the whole converter, which costs an export as much as a
-// fifth of its conversion.
+// tenth of its conversion. A probe under way is waited for, not run twice.
 std::expected<void, std::string> probe_ghostscript_version_once(const fs::path& executable) {
+  using Probe = std::expected<void, std::string>;
   static std::mutex mutex;
-  static std::map<FileIdentity, std::expected<void, std::string>> probed;
+  static std::map<FileIdentity, std::shared_future<Probe>> probed;
   const std::optional<FileIdentity> identity = identity_of(executable);
   if (!identity) return probe_ghostscript_version(executable);
+  std::promise<Probe> mine;
+  std::shared_future<Probe> known;
   {
     const std::lock_guard lock(mutex);
-    if (auto found = probed.find(*identity); found != probed.end()) return found->second;
+    auto [at, added] = probed.try_emplace(*identity);
+    if (added) {
+      at->second = mine.get_future().share();
+    } else {
+      known = at->second;
+    }
   }
-  auto result = probe_ghostscript_version(executable);
+  if (known.valid()) return known.get();
+  Probe result = probe_ghostscript_version(executable);
   // A probe that could not run says nothing about the file: it is asked again next time.
-  if (result || !result.error().starts_with("Could not probe")) {
+  if (!result && result.error().starts_with("Could not probe")) {
     const std::lock_guard lock(mutex);
-    probed.insert_or_assign(*identity, result);
+    probed.erase(*identity);
   }
+  mine.set_value(result);
   return result;
 }
 
@@ -149,6 +159,10 @@ std::expected<fs::path, std::string> resolve_ghostscript() {
   std::error_code ec;
   if (!fs::exists(*shipped, ec)) return std::unexpected(std::string("PDF/X conversion engine missing. Please reinstall Folivra."));
   return *shipped;
+}
+
+void probe_pdfx_converter() {
+  if (auto executable = resolve_ghostscript()) (void)probe_ghostscript_version_once(*executable);
 }
 
 std::expected<void, std::string> probe_ghostscript_version(const fs::path& executable) {
@@ -259,7 +273,8 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
   RemovalGuard guard{{input, driver}};
   guard.paths.insert(guard.paths.end(), outputs.begin(), outputs.end());
 
-  if (auto written = write_whole_file(input, pdf); !written) return std::unexpected("Could not write Ghostscript input: " + written.error());
+  if (auto written = write_whole_file(input, pdfx_input(pdf)); !written)
+    return std::unexpected("Could not write Ghostscript input: " + written.error());
   if (auto written = write_whole_file(driver, render_pdfx_def_ps(title, *profile, author)); !written)
     return std::unexpected("Could not write Ghostscript driver: " + written.error());
   const fs::path profile_dir = profile->parent_path();

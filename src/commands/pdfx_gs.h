@@ -22,6 +22,10 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
                                                         std::string_view author = {}, Inks inks = Inks::Colour,
                                                         std::size_t parts = 0);
 
+// Finds the converter and asks its version, as a conversion does first: the answer is kept for
+// the process (for each executable file), so the export asks it beside the typesetting.
+void probe_pdfx_converter();
+
 // Pages from `first` to `last`, counted from 1.
 struct PageRange {
   std::uint32_t first = 1;

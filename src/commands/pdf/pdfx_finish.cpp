@@ -64,12 +64,32 @@ void for_each_composite_font(QPDF& document, Visit visit) {
   });
 }
 
-// What identifies a font's character codes: its name and the encoding of its codes.
+// What identifies a font's character codes: its name and the encoding of its codes. A name that
+// ends in its encoding's ("NewCMMath-Regular-Identity-H", as a composite of a CFF font is
+// named) is the font's name with it: the converter leaves the ending out.
 std::string font_key(QPDFObjectHandle font) {
   QPDFObjectHandle name = font.getKey("/BaseFont");
   QPDFObjectHandle encoding = font.getKey("/Encoding");
   if (!name.isName() || !encoding.isName()) return {};
-  return without_subset_tag(name.getName()) + " " + encoding.getName();
+  std::string base = without_subset_tag(name.getName());
+  const std::string ending = "-" + encoding.getName().substr(1);
+  if (base.size() > ending.size() && base.ends_with(ending)) base.erase(base.size() - ending.size());
+  return base + " " + encoding.getName();
+}
+
+// The Unicode maps of the original's composite fonts, by font key; a key that two different
+// fonts share is no match and is left out.
+std::map<std::string, QPDFObjectHandle> unicode_maps(QPDF& original) {
+  std::map<std::string, QPDFObjectHandle> maps;
+  std::set<std::string> ambiguous;
+  for_each_composite_font(original, [&](QPDFObjectHandle font) {
+    const std::string key = font_key(font);
+    QPDFObjectHandle map = font.getKey("/ToUnicode");
+    if (key.empty() || !map.isStream()) return;
+    if (!maps.emplace(key, map).second) ambiguous.insert(key);
+  });
+  for (const std::string& key : ambiguous) maps.erase(key);
+  return maps;
 }
 
 // "D:20260101000000Z00'00'" as an XMP date ("2026-01-01T00:00:00Z"), or nothing.
@@ -184,6 +204,14 @@ void merge_identical_fonts(QPDF& joined) {
   });
 }
 
+// A number, name, string, boolean or null of another document as a direct value of this one
+// (an indirect one is followed); anything else gives null.
+QPDFObjectHandle scalar_copy(QPDFObjectHandle value) {
+  if (value.isNumber() || value.isName() || value.isString() || value.isBool() || value.isNull())
+    return QPDFObjectHandle::parse(value.unparseResolved());
+  return QPDFObjectHandle::newNull();
+}
+
 // Copies of the original's links between pages, made for the joined file: each run of the
 // conversion saw only its own pages and left out every outline entry and link that leads to a
 // page of another range. They are taken from the original again, pointing at the page of the
@@ -208,7 +236,7 @@ class PageMap {
     if (page.isNull()) return page;
     QPDFObjectHandle copy = QPDFObjectHandle::newArray();
     copy.appendItem(page);
-    for (int i = 1; i < dest.getArrayNItems(); ++i) copy.appendItem(dest.getArrayItem(i).shallowCopy());
+    for (int i = 1; i < dest.getArrayNItems(); ++i) copy.appendItem(scalar_copy(dest.getArrayItem(i)));
     return copy;
   }
 
@@ -232,8 +260,13 @@ void carry_outline(QPDF& original, QPDF& joined, const PageMap& map) {
       if (item.isIndirect() && !seen.insert(item.getObjGen()).second) break;
       --budget;
       QPDFObjectHandle copy = joined.makeIndirectObject(QPDFObjectHandle::newDictionary());
-      for (const char* key : {"/Title", "/Count", "/C", "/F"})
-        if (item.hasKey(key)) copy.replaceKey(key, item.getKey(key).shallowCopy());
+      for (const char* key : {"/Title", "/Count", "/F"})
+        if (item.hasKey(key)) copy.replaceKey(key, scalar_copy(item.getKey(key)));
+      if (QPDFObjectHandle colour = item.getKey("/C"); colour.isArray()) {
+        QPDFObjectHandle rgb = QPDFObjectHandle::newArray();
+        for (int i = 0; i < colour.getArrayNItems(); ++i) rgb.appendItem(scalar_copy(colour.getArrayItem(i)));
+        copy.replaceKey("/C", rgb);
+      }
       if (QPDFObjectHandle dest = map.destination(item.getKey("/Dest")); !dest.isNull()) copy.replaceKey("/Dest", dest);
       copy.replaceKey("/Parent", parent);
       if (previous.isNull()) {
@@ -249,12 +282,35 @@ void carry_outline(QPDF& original, QPDF& joined, const PageMap& map) {
   };
   QPDFObjectHandle top = joined.makeIndirectObject(QPDFObjectHandle::newDictionary());
   top.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-  if (outlines.hasKey("/Count")) top.replaceKey("/Count", outlines.getKey("/Count").shallowCopy());
+  if (outlines.hasKey("/Count")) top.replaceKey("/Count", scalar_copy(outlines.getKey("/Count")));
   level(level, outlines.getKey("/First"), top, 0);
   root.replaceKey("/Outlines", top);
 }
 
 }  // namespace
+
+std::string pdfx_input(std::string_view original) {
+  try {
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.processMemoryFile("original.pdf", original.data(), original.size());
+    const std::map<std::string, QPDFObjectHandle> maps = unicode_maps(document);
+    if (maps.empty()) return std::string(original);
+    for_each_composite_font(document, [&](QPDFObjectHandle font) {
+      if (maps.contains(font_key(font))) font.removeKey("/ToUnicode");
+    });
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    // The streams go through as they are: decoding and encoding them again costs more than
+    // the maps save.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+    std::shared_ptr<Buffer> bytes(writer.getBufferSharedPointer());
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  } catch (const std::exception&) {
+    return std::string(original);
+  }
+}
 
 std::expected<std::string, std::string> finish_converted_pdf(std::string_view original, const std::vector<std::string>& parts) {
   if (parts.empty()) return std::unexpected(std::string("nothing was converted"));
@@ -262,20 +318,8 @@ std::expected<std::string, std::string> finish_converted_pdf(std::string_view or
     QPDF source;
     source.setSuppressWarnings(true);
     source.processMemoryFile("original.pdf", original.data(), original.size());
-    // The maps of the original, by font; a name used by two different fonts is not a match.
     std::map<std::string, std::shared_ptr<Buffer>> maps;
-    std::set<std::string> ambiguous;
-    for_each_composite_font(source, [&](QPDFObjectHandle font) {
-      const std::string key = font_key(font);
-      QPDFObjectHandle map = font.getKey("/ToUnicode");
-      if (key.empty() || !map.isStream()) return;
-      if (maps.contains(key)) {
-        ambiguous.insert(key);
-        return;
-      }
-      maps[key] = map.getStreamData(qpdf_dl_generalized);
-    });
-    for (const std::string& key : ambiguous) maps.erase(key);
+    for (auto& [key, map] : unicode_maps(source)) maps[key] = map.getStreamData(qpdf_dl_generalized);
 
     QPDF result;
     result.setSuppressWarnings(true);

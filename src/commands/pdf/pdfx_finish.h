@@ -10,6 +10,12 @@
 // "fi" and "ffi" ligatures then extract as other letters), and it writes no XMP metadata.
 namespace folivra {
 
+// `original` as the converter is to read it: without the Unicode maps of the composite fonts
+// that finish_converted_pdf gives back from the original. Reading them costs the converter about
+// a third of its time on each page of text, and the maps it writes are replaced anyway. The
+// original as it is when it holds no such map or cannot be written again.
+std::string pdfx_input(std::string_view original);
+
 // The conversions of consecutive page ranges of `original` (`parts`, in order; one part when
 // the whole book was converted in one run) as one file: the pages of all parts, the original's
 // outline (each run kept only the entries that lead into its own pages), with (1) the Unicode map of each of its composite fonts taken from the font of
