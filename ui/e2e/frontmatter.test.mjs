@@ -33,10 +33,11 @@ const MARKDOWN = [
   PAGE_BREAK, '',
   ...TITLES.flatMap((title, i) => [
     `# Chapter ${i + 1}: ${title}`, '',
-    prose(i, 1), '', prose(i, 2), '',
+    // Some 330 words a chapter: a paperback has 24 pages at least.
+    ...[1, 2, 3, 4, 5, 6, 7, 8].flatMap((n) => [prose(i, n), '']),
     // A lone sign is a scene break; pandoc reads a bare "#" as a heading, hence the escape.
     '\\#', '',
-    prose(i, 3), '',
+    ...[9, 10, 11, 12, 13, 14, 15, 16].flatMap((n) => [prose(i, n), '']),
   ]),
 ].join('\n')
 
@@ -72,6 +73,7 @@ test('a typed copyright page, a dedication and "#" scene breaks make the book th
   await page.locator('[role="dialog"][data-step="preflight"]').waitFor()
   const checks = await page.locator('[role="dialog"][data-step="preflight"]').innerText()
   for (const name of ['Acknowledgments', 'About the Author']) assert.ok(checks.includes(`${name} is empty`), checks)
+  assert.ok(await page.getByRole('button', { name: /^Continue( Anyway)?$/ }).isEnabled(), checks)
   await page.getByRole('button', { name: /^Continue( Anyway)?$/ }).click()
   const pdf = path.join(home, 'Documents', 'salt-road.pdf')
   await answerDialog(app, 'plugin:dialog|save', pdf)
