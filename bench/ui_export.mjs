@@ -30,6 +30,12 @@ const titles = { 'kdp-paperback': 'KDP Paperback', ingramspark: 'IngramSpark', '
 // message appear, and the timing of each bridge request.
 function instrument() {
   window.__bench = { clicks: [], seen: {} }
+  // The export's arguments as the page sends them, for posting them again from outside.
+  const send = window.fetch
+  window.fetch = (input, init) => {
+    if (String(input).endsWith('/ipc/export_pdf')) window.__bench.sent = init?.body
+    return send(input, init)
+  }
   document.addEventListener(
     'click',
     (e) => {
@@ -38,6 +44,9 @@ function instrument() {
     },
     true,
   )
+  // Each time an element comes into the page (the dialog shows its last screen for a moment
+  // when it opens again, so an appearance is taken only after the request).
+  const present = {}
   new MutationObserver(() => {
     const seen = window.__bench.seen
     for (const [key, selector] of [
@@ -45,7 +54,9 @@ function instrument() {
       ['success', '[data-testid="export-success"]'],
       ['error', '[data-testid="export-error"]'],
     ]) {
-      if (!seen[key] && document.querySelector(selector)) seen[key] = performance.now()
+      const now = !!document.querySelector(selector)
+      if (now && !present[key]) (seen[key] ??= []).push(performance.now())
+      present[key] = now
     }
   }).observe(document.documentElement, { subtree: true, childList: true, attributes: true })
 }
@@ -67,7 +78,11 @@ try {
     if (!reply.ok) throw new Error(`${name}: ${reply.error}`)
     return (performance.now() - start) / 1000
   }
-  await post('save_project', { path: project, data: JSON.stringify(document), force: true })
+  // Saved by the back end as a command line does, outside the page's chosen files.
+  execFileSync(process.env.FOLIVRA_BIN, ['invoke', 'save_project', '-'], {
+    input: JSON.stringify({ path: project, data: JSON.stringify(document), force: true }),
+    env: { ...process.env, HOME: session.home, XDG_DATA_HOME: path.join(session.home, 'data'), XDG_CONFIG_HOME: path.join(session.home, 'config') },
+  })
   session.browser = await startBrowser(session.home)
   const page = await session.browser.newPage()
   page.setDefaultTimeout(300000)
@@ -78,15 +93,9 @@ try {
   await answerDialog(app, 'plugin:dialog|open', project)
   await page.getByTestId('editor-screen').waitFor()
   await page.evaluate(instrument)
-  // The page's export arguments, caught as they go out, for the back end's own timing.
-  let sent = null
-  await page.route('**/ipc/export_pdf', (route) => {
-    sent = route.request().postData()
-    return route.continue()
-  })
 
   for (const target of targets) {
-    const figures = { wait: [], preflight: [], afterChoice: [], request: [], backEnd: [] }
+    const figures = { wait: [], preflight: [], afterChoice: [], toRequest: [], request: [], afterReply: [], backEnd: [] }
     for (let i = 0; i < runs; i++) {
       await page.evaluate(() => {
         window.__bench.clicks = []
@@ -102,37 +111,48 @@ try {
       await dialog.getByRole('button', { name: /^Continue/ }).click()
       const file = path.join(session.home, 'Documents', `novel-${target}-${i}.pdf`)
       await answerDialog(app, 'plugin:dialog|save', file)
-      await page.locator('[data-testid="export-success"], [data-testid="export-error"]').first().waitFor()
+      const chosen = Date.now()  // the answer is given: the author has chosen the file
+      await page.waitForFunction(() => {
+        const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/ipc/export_pdf'))
+        return entry && entry.responseEnd > 0 && document.querySelector('[data-testid="export-success"], [data-testid="export-error"]')
+      })
       const t = await page.evaluate(() => {
         const b = window.__bench
         const exportClick = b.clicks.find((c) => c.text.startsWith('Export ') && c.text !== 'Export').at
-        const entries = performance.getEntriesByType('resource')
-        const chosen = entries.find((e) => e.name.includes('dialog%7Csave') || e.name.includes('dialog|save'))
-        const exported = entries.find((e) => e.name.endsWith('/ipc/export_pdf'))
+        const exported = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/ipc/export_pdf'))
+        const after = (key, at) => (b.seen[key] ?? []).find((t) => t > at)
+        const success = after('success', exported.startTime)
+        const done = success ?? after('error', exported.startTime)
+        // In the page's clock, and the done message in the machine's clock (milliseconds).
         return {
-          ok: !!b.seen.success,
-          preflight: b.seen.preflight - exportClick,
-          chosen: chosen.responseEnd,
+          ok: success !== undefined,
+          preflight: after('preflight', exportClick) - exportClick,
           requestStart: exported.startTime,
           requestEnd: exported.responseEnd,
-          done: b.seen.success ?? b.seen.error,
+          done,
+          doneAt: performance.timeOrigin + done,
+          requestStartAt: performance.timeOrigin + exported.startTime,
         }
       })
       if (!t.ok) throw new Error(`${target}: ${await page.getByTestId('export-error-text').innerText()}`)
       figures.preflight.push(t.preflight / 1000)
-      figures.afterChoice.push((t.done - t.chosen) / 1000)
-      figures.wait.push((t.preflight + t.done - t.chosen) / 1000)
+      figures.afterChoice.push((t.doneAt - chosen) / 1000)
+      figures.wait.push((t.preflight + t.doneAt - chosen) / 1000)
+      figures.toRequest.push((t.requestStartAt - chosen) / 1000)
       figures.request.push((t.requestEnd - t.requestStart) / 1000)
+      figures.afterReply.push((t.done - t.requestEnd) / 1000)
       await page.getByTestId('export-success').getByRole('button', { name: 'Close' }).click()
       await page.getByTestId('export-dialog').waitFor({ state: 'detached' })
       // The same arguments posted from here: the back end's time for the same book.
-      figures.backEnd.push(await post('export_pdf', JSON.parse(sent)))
+      figures.backEnd.push(await post('export_pdf', JSON.parse(await page.evaluate(() => window.__bench.sent))))
     }
     console.log(`${target} (${bodyChapters} body chapters):`)
     summary('  the wait (Export click to pre-flight, file chosen to done)', figures.wait)
     summary('    Export click to the pre-flight list', figures.preflight)
     summary('    file chosen to the done message', figures.afterChoice)
-    summary('    the export_pdf request, as the page sent it', figures.request)
+    summary('      file chosen to the request sent (the payload built)', figures.toRequest)
+    summary('      the export_pdf request, as the page sent it', figures.request)
+    summary('      the reply to the done message', figures.afterReply)
     summary('  the back end (the same request posted from outside the page)', figures.backEnd)
     console.log(`  wait / back end: ${(median(figures.wait) / median(figures.backEnd)).toFixed(2)}`)
   }
