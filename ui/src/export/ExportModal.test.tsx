@@ -112,6 +112,22 @@ describe('export dialog', () => {
     expect(card('digital-pdf')?.getAttribute('aria-pressed')).toBe('true')
   })
 
+  it('writes the PDF and its page count into the project file once the done message is up', async () => {
+    useProjectStore.setState({ filePath: '/books/My Book.bookproject', hasUnsavedChanges: false })
+    bridge.save.mockResolvedValue('/books/My Book-IS-6x9.pdf')
+    bridge.invoke.mockImplementation((name: string) => Promise.resolve(name === 'export_pdf' ? { pages: 212, warnings: [] } : null))
+    await open()
+    await click(card('ingramspark'))
+    await click(button('Export IngramSpark'))
+    await click(button('Continue'))
+    await settle()
+    expect(step()).toBe('success')
+    await act(() => vi.waitFor(() => expect(bridge.invoke.mock.calls.map((c) => c[0])).toContain('save_project')))
+    const saved = bridge.invoke.mock.calls.find((c) => c[0] === 'save_project')?.[1] as { path: string; data: string }
+    expect(saved.path).toBe('/books/My Book.bookproject')
+    expect(JSON.parse(saved.data).exportedFiles).toMatchObject({ pdf: { ingramspark: '/books/My Book-IS-6x9.pdf' }, pdfPages: { ingramspark: 212 } })
+  })
+
   it('counts PDF warnings and opens them on request', async () => {
     bridge.save.mockResolvedValue('/books/x.pdf')
     bridge.invoke.mockResolvedValue({ warnings: ['a', 'b', 'c'] })
