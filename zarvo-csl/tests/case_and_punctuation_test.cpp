@@ -66,6 +66,19 @@ TEST(CslCaseRules, TextCaseFindsWords) {
   });
 }
 
+// Letters change case by the rules of the item's language: Turkish has a dotted and a dotless i in
+// both cases, so "I" lowers to "ı" and "i" raises to "İ"; other languages keep the common rules.
+TEST(CslCaseRules, LettersFollowTheirLanguage) {
+  const std::string turkish = R"(, "language": "tr")";
+  run_rows({
+      {"Turkish, lower case", cased("lowercase"), titled("İstanbul ve Iğdır", turkish), "istanbul ve ığdır"},
+      {"Turkish, upper case", cased("uppercase"), titled("istanbul ve ığdır", turkish), "İSTANBUL VE IĞDIR"},
+      {"Turkish, capitalize-all", cased("capitalize-all"), titled("istanbul ve iki", turkish), "İstanbul Ve İki"},
+      {"the common rules elsewhere", cased("uppercase"), titled("istanbul", R"(, "language": "de")"), "ISTANBUL"},
+      {"and without a language", cased("lowercase"), titled("IĞDIR"), "iğdir"},
+  });
+}
+
 // The layout's affixes, unlike any other element's, stand inside its formatting; where the
 // bibliography's entries are laid out in blocks, they stand inside the first and last blocks, so
 // that no text is left outside them.
