@@ -37,9 +37,10 @@ const XNode* first_names(const XNode& n) {
 
 CaseLanguage item_case_language(const Item& item, const Locales& loc) {
   auto it = item.variables.find("language");
-  // Unmarked items are in the language of the locale.
-  return case_language(it != item.variables.end() && !it->second.empty() ? std::string_view(it->second)
-                                                                          : loc.language());
+  if (it != item.variables.end() && !it->second.empty()) return case_language(it->second);
+  // Unmarked items count as in the locale's language for title case; their letters (names from
+  // anywhere) keep the common case rules.
+  return CaseLanguage{case_language(loc.language()).english, nullptr};
 }
 
 Out render_layout(const Style& style, const XNode* section, const Locales& loc, const Cite& cite,
