@@ -25,6 +25,6 @@ EOF
   start=$(date +%s.%N)
   /usr/bin/time -f "%M" -o "$work/time" "$build/bin/folivra" invoke export_pdf - < "$work/request.json" > "$work/reply" 2>&1 || true
   end=$(date +%s.%N)
-  printf '%s chapters: %.2f s, %s MiB peak, %s\n' "$n" "$(echo "$end - $start" | bc)" "$(( $(cat "$work/time") / 1024 ))" \
+  printf '%s chapters: %.2f s, %s MiB peak, %s\n' "$n" "$(echo "$end - $start" | bc)" "$(( $(tail -n 1 "$work/time") / 1024 ))" \
     "$(head -c 160 "$work/reply")"
 done

@@ -514,7 +514,8 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
     ASSERT_EQ(opened["damagedEntries"].size(), 1u) << opened["damagedEntries"].dump();
     const Json& listed = opened["damagedEntries"][0];
     EXPECT_EQ(listed["entry"], c.entry);
-    EXPECT_TRUE(refused.error().starts_with(listed["name"].get<std::string>().substr(1))) << listed.dump();
+    // The copy names it as the refusal does (which begins with a capital).
+    EXPECT_TRUE(refused.error().substr(1).starts_with(listed["name"].get<std::string>().substr(1))) << listed.dump();
     EXPECT_FALSE(listed["cause"].get<std::string>().empty());
     // A copy keeps no reference to a picture it was opened without: its next save would carry one
     // that no file holds.
