@@ -259,20 +259,24 @@ struct EntryInfo {
 
 // Reads an entry whole, never beyond its declared size or the per-entry limit, so an
 // archive that lies about its sizes still cannot make the load hold more than the limit.
-std::expected<std::string, std::string> read_entry(zip_file_t* file, zip_uint64_t declared) {
+// What came out of an entry whose read failed is left in `partial`, when given: a checksum that
+// does not match is only found once all of its data has come.
+std::expected<std::string, std::string> read_entry(zip_file_t* file, zip_uint64_t declared, std::string* partial = nullptr) {
   std::string out;
   out.reserve(declared);
+  const auto failed = [&](std::string cause) {
+    if (partial) *partial = std::move(out);
+    return std::unexpected(std::move(cause));
+  };
   char chunk[65536];
   while (true) {
     const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
-    if (n < 0) return std::unexpected(std::string(zip_file_strerror(file)));
+    if (n < 0) return failed(zip_file_strerror(file));
     if (n == 0) break;
-    if (out.size() + static_cast<zip_uint64_t>(n) > declared) {
-      return std::unexpected(std::string("entry holds more data than its declared size"));
-    }
+    if (out.size() + static_cast<zip_uint64_t>(n) > declared) return failed("entry holds more data than its declared size");
     out.append(chunk, static_cast<std::size_t>(n));
   }
-  if (out.size() != declared) return std::unexpected(std::string("entry holds less data than its declared size"));
+  if (out.size() != declared) return failed("entry holds less data than its declared size");
   return out;
 }
 
@@ -431,10 +435,10 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     }
     entries.push_back(std::move(entry));
   }
-  const auto read_at = [&](std::size_t index) -> std::expected<std::string, std::string> {
+  const auto read_at = [&](std::size_t index, std::string* partial = nullptr) -> std::expected<std::string, std::string> {
     ZipFilePtr file(zip_fopen_index(zip.get(), index, 0));
     if (!file) return std::unexpected(std::string(zip_strerror(zip.get())));
-    return read_entry(file.get(), entries[index].size);
+    return read_entry(file.get(), entries[index].size, partial);
   };
   std::vector<DamagedEntry> found;
 
@@ -513,9 +517,17 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     const auto damage = [&](std::string cause, std::string id) {
       found.push_back({DamagedEntry::Kind::Chapter, name, std::move(id), std::move(cause)});
     };
-    auto text = read_at(i);
+    std::string partial;
+    auto text = read_at(i, &partial);
     if (text && !is_valid_utf8(*text)) text = std::unexpected(std::string("its text is not UTF-8"));
     if (!text) {
+      // A record that came out whole though its checksum does not match still tells what the
+      // author calls the chapter; it is not opened, since no part of it can be trusted.
+      if (partial.size() == entries[i].size && is_valid_utf8(partial)) {
+        if (auto record = parse_json(partial); record && record->is_object()) {
+          outline.readable.try_emplace(chapter_id_of_entry(name), chapter_facts(*record));
+        }
+      }
       damage(text.error(), chapter_id_of_entry(name));
       continue;
     }

@@ -470,7 +470,8 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
     std::size_t kept;     // chapters in the copy
   };
   const Case cases[] = {
-      {"CRC changed", crc, chapter2, "chapters/c2.json", 3},
+      // Its record came out whole, only its checksum differs: named by its title, not opened.
+      {"CRC changed", crc, harbour + "CRC error", "chapters/c2.json", 3},
       {"deflate byte flipped", deflate, chapter2, "chapters/c2.json", 3},
       {"wrong size", size, chapter2 + "entry holds more data than its declared size", "chapters/c2.json", 3},
       {"not UTF-8", f.with(3, "{\"id\":\"c2\",\"title\":\"\xff\"}"), chapter2 + "its text is not UTF-8", "chapters/c2.json", 3},
@@ -523,10 +524,7 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
   }
 
   // An unreadable chapter is named by the chapters around it where its number is unsure.
-  std::string first = f.book();
-  test::put32(first, entry(first, 1).central_offset + 16, 0);
-  test::put32(first, entry(first, 1).local_offset + 14, 0);
-  EXPECT_TRUE(decode_project_archive(first).error().starts_with(
+  EXPECT_TRUE(decode_project_archive(f.with(1, std::nullopt)).error().starts_with(
       "The chapter before \u201cThe Storm\u201d (number 1 of 4 in the book)" + std::string(kDamagedPhrase)));
   // Several damaged parts are all named, one line each.
   std::vector<test::ZipInput> short_of_two = f.entries();
