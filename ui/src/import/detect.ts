@@ -176,8 +176,13 @@ export function isPageBreakMarker(block: Element): boolean {
 // text on either side stays, each part a paragraph of its own, with the break between them as a
 // marker. A paragraph that holds nothing but its break is the marker itself.
 export function splitAtPageBreaks(blocks: readonly Element[]): Element[] {
+  return finish(splitSteps(blocks))
+}
+
+function* splitSteps(blocks: readonly Element[]): Steps<Element[]> {
   const out: Element[] = []
   for (const block of blocks) {
+    yield
     const lines = tagOf(block) === 'p' ? Array.from(block.childNodes).filter(isPageBreakLine) : []
     if (lines.length === 0 || Array.from(block.childNodes).every((n) => isPageBreakLine(n) || !(n.textContent ?? '').trim())) {
       out.push(block)
@@ -542,11 +547,20 @@ const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)\b[^<>]*?(\/?)>|<|>/g
 
 // Where the markup may be cut between two top-level elements, or null when it may not be cut.
 export function topLevelCuts(html: string, every = PIECE_CHARS): number[] | null {
+  return finish(topLevelCutSteps(html, every))
+}
+
+// The markup's tags are read a few thousand at a time.
+const TAGS_A_STEP = 4096
+
+function* topLevelCutSteps(html: string, every: number): Steps<number[] | null> {
   const open: string[] = []
   const cuts: number[] = []
   let last = 0
-  TAG.lastIndex = 0
-  for (let m = TAG.exec(html); m; m = TAG.exec(html)) {
+  let read = 0
+  const tags = new RegExp(TAG.source, 'g')
+  for (let m = tags.exec(html); m; m = tags.exec(html)) {
+    if (++read % TAGS_A_STEP === 0) yield
     if (m[0] === '<' || m[0] === '>') return null
     const name = m[2].toLowerCase()
     if (!PLAIN_ELEMENTS.has(name)) return null
@@ -565,10 +579,12 @@ export function topLevelCuts(html: string, every = PIECE_CHARS): number[] | null
   return open.length === 0 ? cuts : null
 }
 
-export function* parseInPieces(html: string, every = PIECE_CHARS): Steps<HTMLDivElement> {
-  const cuts = html.length > every ? topLevelCuts(html, every) : null
+// `text` maps the text before it is parsed, piece by piece: a change of characters that are no
+// part of any tag, which leaves the cuts where they are.
+export function* parseInPieces(html: string, every = PIECE_CHARS, text = (t: string) => t): Steps<HTMLDivElement> {
+  const cuts = html.length > every ? yield* topLevelCutSteps(html, every) : null
   if (!cuts || cuts.length === 0) {
-    const root = parseFragment(html)
+    const root = parseFragment(text(html))
     yield
     return root
   }
@@ -576,7 +592,7 @@ export function* parseInPieces(html: string, every = PIECE_CHARS): Steps<HTMLDiv
   let from = 0
   for (const to of [...cuts, html.length]) {
     yield
-    root.append(...Array.from(parseFragment(html.slice(from, to)).childNodes))
+    root.append(...Array.from(parseFragment(text(html.slice(from, to))).childNodes))
     from = to
   }
   yield
@@ -588,8 +604,8 @@ function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManus
     const chapters: DetectedChapter[] = [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
     return { chapters, title: '', subtitle: '', author: '' }
   }
-  const root = yield* parseInPieces(mapSeparatorControls(input))
-  const blocks = splitAtPageBreaks(Array.from(root.children))
+  const root = yield* parseInPieces(input, PIECE_CHARS, mapSeparatorControls)
+  const blocks = yield* splitSteps(Array.from(root.children))
   const lines = takeTitleLines(blocks)
   yield
   const notes = yield* takeNotes(blocks)
