@@ -122,9 +122,11 @@ test('a project with a damaged chapter is not opened without it, and its file is
     // Declined: nothing opens.
     await openInPage(page, file)
     const question = await answerDialog(app, 'plugin:dialog|message', false)
-    // Named as the sidebar names it: by its title where its record still tells it, else by its number.
-    const named = { crc: 'the chapter “The Storm”', deflate: 'Chapter 2' }[kind]
-    assert.ok(question.args.message.includes(`${named[0].toUpperCase()}${named.slice(1)} is damaged in this file`), `${kind}: ${question.args.message}`)
+    // Named as the sidebar names it: by its title where its record still came out whole (always
+    // under a changed checksum), else by its number; never by its internal id.
+    const names = kind === 'crc' ? ['the chapter “The Storm”'] : ['the chapter “The Storm”', 'Chapter 2']
+    const named = names.find((n) => question.args.message.includes(`${n[0].toUpperCase()}${n.slice(1)} is damaged in this file`))
+    assert.ok(named, `${kind}: ${question.args.message}`)
     await page.getByTestId('welcome-screen').waitFor()
 
     // Accepted: the rest opens as an unsaved copy that says what it lacks.
