@@ -261,6 +261,16 @@ Outcome leaving_save_outcome(const Args& args, const std::string& path, std::str
   return text;
 }
 
+// The interface's recent-projects list that a save brings (`recentProjects`) is kept once the
+// file is written: a browser that quits right after the save still finds it at the next start.
+void keep_recent_projects(const Args& args) {
+  const auto recent = args.optional_string("recentProjects");
+  if (!recent) return;
+  if (auto kept = store_ui_state(app_data_dir(), "folivra_recent_projects", *recent); !kept) {
+    log_message(LogLevel::Warning, "app_lib::commands::project", "the recent projects were not kept: " + kept.error());
+  }
+}
+
 // A save told the stamp of the file it replaces (`expectedStamp`, empty for no check) answers
 // the new file's stamp, {"stamp": …}; without it, null. A save with `leaving` answers its outcome.
 Outcome run_save_project(const Args& args) {
@@ -270,10 +280,12 @@ Outcome run_save_project(const Args& args) {
     const std::string path = args.string("path");
     const std::string data = args.string("data");
     auto stamp = save_project(path, data, args.boolean("force"), expected.value_or(""));
+    if (stamp) keep_recent_projects(args);
     return leaving_save_outcome(args, path, data, expected.value_or(""), stamp);
   }
   auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""));
   if (!stamp) return std::unexpected(std::move(stamp.error()));
+  keep_recent_projects(args);
   if (!expected) return json_null();
   return Json{{"stamp", *stamp}}.dump();
 }
@@ -436,7 +448,8 @@ constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::ScopedPath},
                                         {"leaving", ArgType::Boolean, Need::Optional},
                                         {"leaveId", ArgType::String, Need::Optional},
                                         {"draftPage", ArgType::String, Need::Optional},
-                                        {"title", ArgType::String, Need::Optional}};
+                                        {"title", ArgType::String, Need::Optional},
+                                        {"recentProjects", ArgType::String, Need::Optional}};
 constexpr ArgSpec kKeepDraftArgs[] = {{"page", ArgType::String},
                                       {"path", ArgType::ScopedPath, Need::Optional},
                                       {"title", ArgType::String},

@@ -18,7 +18,7 @@ import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
 import type { LoadedProject } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
-import { rememberRecentProject } from './recentProjects'
+import { recentProjectsWith, rememberRecentProject } from './recentProjects'
 import { flushEditorContent } from '../editor/pendingContent'
 import { draftPageId } from './drafts'
 
@@ -160,6 +160,12 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     // whether anything changed while the file was being written.
     const revision = useProjectStore.getState().revision
     const data = JSON.stringify(buildProjectDocument())
+    // The recent list goes with the save, so that a browser that quits right after it still
+    // finds the project on the welcome screen of the next start.
+    const saved = useProjectStore.getState()
+    const themeId = useThemeStore.getState().activeThemeId
+    const recent = recentEntry(path, saved.metadata, saved.chapters, themeById(themeId)?.name ?? themeId)
+    const recentProjects = recentProjectsWith(recent)
     useProjectStore.getState().setSaveStatus('saving')
     // A save as the page goes is answered to nobody: the back end keeps the document as a copy
     // where the file was saved elsewhere meanwhile, and as the page's draft where it failed.
@@ -169,7 +175,7 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     try {
       answer = await invoke<{ stamp?: unknown } | null>(
         'save_project',
-        { path, data, force, expectedStamp, ...leave },
+        { path, data, force, expectedStamp, recentProjects, ...leave },
         { outliveThePage: leaving },
       )
     } catch (error) {
@@ -183,10 +189,8 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
       return false
     }
     const stamp = answer && typeof answer.stamp === 'string' ? answer.stamp : null
-    const state = useProjectStore.getState()
-    const themeId = useThemeStore.getState().activeThemeId
-    rememberRecentProject(recentEntry(path, state.metadata, state.chapters, themeById(themeId)?.name ?? themeId))
-    state.markSaved(path, revision, stamp)
+    rememberRecentProject(recent, 'sent')
+    useProjectStore.getState().markSaved(path, revision, stamp)
     return true
   } finally {
     saveInProgress = false
