@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace folivra {
 struct CommandAnswer {
   bool ok = false;
   std::string body;  // JSON text when ok, the failure message otherwise
+  // Kept alive as long as the answer is (a share of the budget of large answers, say): whoever
+  // sends the answer keeps it until the body is sent.
+  std::shared_ptr<const void> hold;
 };
 
 using Responder = std::function<void(CommandAnswer)>;
