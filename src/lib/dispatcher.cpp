@@ -238,7 +238,7 @@ Outcome leaving_save_outcome(const Args& args, const std::string& path, std::str
   const auto keep_as_draft = [&] {
     if (!page) return;
     // Whatever the page kept before, this is the last it had.
-    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp), UINT64_MAX};
+    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp), UINT64_MAX, false, ""};
     if (auto kept = keep_draft(app_data_dir(), note, data, now_ms()); !kept) {
       log_message(LogLevel::Warning, "app_lib::commands::project", "a closing page's typing was not kept: " + kept.error());
     }

@@ -6,8 +6,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import zlib from 'node:zlib'
-import { answerDialog, endSession, projectDocument, startSession, until } from './harness.mjs'
+import { answerDialog, encodePng, endSession, projectDocument, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const env = () => ({ ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') })
@@ -15,28 +14,6 @@ const invoke = (name, args) => execFileSync(process.env.FOLIVRA_BIN, ['invoke', 
 
 // A photograph as far as its size goes: a PNG of noise, which no compression makes smaller.
 function noisePng(width, height, seed) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
-    return c >>> 0
-  })
-  const crc = (bytes) => {
-    let c = 0xffffffff
-    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8)
-    return (c ^ 0xffffffff) >>> 0
-  }
-  const chunk = (type, data) => {
-    const out = Buffer.alloc(12 + data.length)
-    out.writeUInt32BE(data.length, 0)
-    out.write(type, 4, 'ascii')
-    data.copy(out, 8)
-    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length)
-    return out
-  }
-  const header = Buffer.alloc(13)
-  header.writeUInt32BE(width, 0)
-  header.writeUInt32BE(height, 4)
-  header.set([8, 2, 0, 0, 0], 8)
   const rows = Buffer.alloc((width * 3 + 1) * height)
   let x = seed >>> 0 || 1
   for (let i = 0; i < rows.length; i++) {
@@ -45,12 +22,7 @@ function noisePng(width, height, seed) {
     x ^= x << 5
     rows[i] = i % (width * 3 + 1) === 0 ? 0 : x & 0xff
   }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(rows, { level: 1 })),
-    chunk('IEND', Buffer.alloc(0)),
-  ])
+  return encodePng(width, height, rows)
 }
 
 const prose = (n) => `<p>${'The tide came in over the grey stones while the lamps went out along the harbour wall. '.repeat(n)}</p>`
