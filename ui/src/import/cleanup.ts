@@ -26,6 +26,8 @@ export const sceneSeparatorPatterns: readonly RegExp[] = [
   /^•\s*•\s*•$/,
   /^·\s*·\s*·$/,
   /^#\s*#\s*#$/,
+  // The standard manuscript format marks a scene break with one sign on a line of its own.
+  /^[#*~]$/,
 ]
 
 // U+001C–U+001E are paragraph separators to the bidirectional algorithm; inside one paragraph of
@@ -75,7 +77,9 @@ const isParagraph = (e: Element): boolean => e.tagName === 'P'
 const holdsImage = (e: Element): boolean => e.querySelector('img') !== null
 const isBlankParagraph = (p: Element): boolean => !(p.textContent ?? '').replace(/\u00a0/g, ' ').trim() && !holdsImage(p)
 
+// The editor draws a scene break by itself: a centred separator keeps no alignment of its own.
 function makeSceneBreak(p: Element): void {
+  for (const name of p.getAttributeNames()) p.removeAttribute(name)
   p.className = 'scene-break'
   p.replaceChildren()
 }

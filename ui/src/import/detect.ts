@@ -157,15 +157,48 @@ export function isLinkBlock(block: Element): boolean {
   return linkText.length >= 0.6 * text.length
 }
 
+// The converter marks a page break with the class `page-break`; other HTML says it in a style.
+export const PAGE_BREAK_CLASS = 'page-break'
 const breaksPage = (e: Element): boolean => {
+  if (e.classList.contains(PAGE_BREAK_CLASS)) return true
   const style = (e.getAttribute('style') ?? '').toLowerCase()
   return style.includes('page-break-before') || style.includes('page-break-after')
 }
+const isPageBreakLine = (n: Node): boolean => n.nodeType === Node.ELEMENT_NODE && tagOf(n as Element) === 'br' && breaksPage(n as Element)
 
 export function isPageBreakMarker(block: Element): boolean {
   const tag = tagOf(block)
   if ((tag === 'br' || tag === 'hr' || tag === 'p') && breaksPage(block)) return true
-  return tag === 'p' && Array.from(block.children).some((c) => tagOf(c) === 'br' && breaksPage(c))
+  return tag === 'p' && Array.from(block.children).some(isPageBreakLine)
+}
+
+// A page break typed inside a paragraph ("the last line.", break, "For Anna") splits it: the
+// text on either side stays, each part a paragraph of its own, with the break between them as a
+// marker. A paragraph that holds nothing but its break is the marker itself.
+export function splitAtPageBreaks(blocks: readonly Element[]): Element[] {
+  const out: Element[] = []
+  for (const block of blocks) {
+    const lines = tagOf(block) === 'p' ? Array.from(block.childNodes).filter(isPageBreakLine) : []
+    if (lines.length === 0 || Array.from(block.childNodes).every((n) => isPageBreakLine(n) || !(n.textContent ?? '').trim())) {
+      out.push(block)
+      continue
+    }
+    let part = block.cloneNode(false) as Element
+    const keep = () => {
+      if ((part.textContent ?? '').trim() || part.querySelector('img, svg')) out.push(part)
+    }
+    for (const node of Array.from(block.childNodes)) {
+      if (!isPageBreakLine(node)) {
+        part.append(node)
+        continue
+      }
+      keep()
+      out.push(node as Element)
+      part = block.cloneNode(false) as Element
+    }
+    keep()
+  }
+  return out
 }
 
 const TOC_RUN_HEADINGS = 5
@@ -528,7 +561,7 @@ function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManus
     return { chapters, title: '', subtitle: '', author: '' }
   }
   const root = yield* parseInPieces(mapSeparatorControls(input))
-  const blocks = Array.from(root.children)
+  const blocks = splitAtPageBreaks(Array.from(root.children))
   const lines = takeTitleLines(blocks)
   yield
   const notes = yield* takeNotes(blocks)
@@ -578,7 +611,8 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
       continue
     }
     const start = chapterStartOf(block, afterPageBreak, level)
-    afterPageBreak = false
+    // Blank lines at the top of a page leave the next text at its top.
+    if (!(afterPageBreak && !start && tagOf(block) === 'p' && isBlankBlock(block))) afterPageBreak = false
     if (!start) {
       current.html += block.outerHTML
       continue
@@ -614,10 +648,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
       },
     ]
   }
-  if (pieces.length > 0 && !pieces[0].title) {
-    pieces[0].title = 'Opening'
-    pieces[0].confidence = Math.max(pieces[0].confidence, 0.6)
-  }
+  yield* takeLeadingFrontMatter(pieces)
 
   const asBody = pieces.map((p) => classifySection(p.title, 'body') === 'body')
   const firstBody = asBody.indexOf(true)
@@ -637,6 +668,71 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     detected.push(found)
   }
   return detected
+}
+
+// ---- Untitled text before the first chapter ---------------------------------------------------
+// Authors type their copyright page, dedication and epigraph without headings, before the first
+// chapter. That text is front matter, never a numbered chapter: a paragraph that begins
+// "Copyright" or "©" opens the copyright section (the rest of its page belongs to it); the text
+// of any other page is a dedication, or an epigraph when it ends with an attribution; a page of
+// several paragraphs of prose is the story's prologue, which numbers no chapter either.
+const COPYRIGHT_LINE = /^(?:copyright\b|\u00a9|\(c\)\s)/i
+const ATTRIBUTION = /^[\u2014\u2013\u2015~-]\s*\S/
+const PROSE_WORDS = 15
+const STORY_PARAGRAPHS = 3
+export const LEAD_TITLES = { copyright: 'Copyright', dedication: 'Dedication', epigraph: 'Epigraph', prologue: 'Prologue' } as const
+
+// What an untitled page before the first chapter holds, from its blocks.
+export function leadSectionTitle(blocks: readonly Element[]): string {
+  const lines = blocks.filter((b) => tagOf(b) === 'p' && textOf(b)).map(textOf)
+  if (lines.length > 0 && COPYRIGHT_LINE.test(lines[0])) return LEAD_TITLES.copyright
+  if (lines.filter((l) => countImportWords(l) >= PROSE_WORDS).length >= STORY_PARAGRAPHS) return LEAD_TITLES.prologue
+  if (lines.length > 1 && ATTRIBUTION.test(lines[lines.length - 1])) return LEAD_TITLES.epigraph
+  return LEAD_TITLES.dedication
+}
+
+const isCopyrightKey = (title: string): boolean => sectionKey(title) === sectionKey(LEAD_TITLES.copyright)
+
+// The pieces before the first chapter start (a heading or a chapter line) that no heading
+// titled: the untitled opening and the pages after page breaks. In a manuscript whose chapters
+// only page breaks start, the untitled opening alone.
+function leadingPieces(pieces: readonly Piece[]): number[] {
+  const lead: number[] = []
+  for (const [i, p] of pieces.entries()) {
+    if (p.typedContents) continue
+    if (p.source === 'heading' || (p.source === 'pattern' && p.title)) return lead
+    lead.push(i)
+  }
+  return pieces[0] && !pieces[0].title && !pieces[0].typedContents ? [0] : []
+}
+
+function* takeLeadingFrontMatter(pieces: Piece[]): Steps<void> {
+  const lead = leadingPieces(pieces)
+  for (const i of lead.reverse()) {
+    yield
+    const piece = pieces[i]
+    // A page that a line of its own already names as front or back matter keeps that name.
+    if (piece.title && classifySection(piece.title) !== 'body') continue
+    const blocks = Array.from(parseFragment(piece.html).children)
+    const at = blocks.findIndex((b) => tagOf(b) === 'p' && COPYRIGHT_LINE.test(textOf(b)))
+    const parts = at > 0 ? [blocks.slice(0, at), blocks.slice(at)] : [blocks]
+    const made: Piece[] = []
+    for (const part of parts) {
+      const html = part.map((b) => b.outerHTML).join('')
+      if (!holdsContent(html)) continue
+      const title = leadSectionTitle(part)
+      const confidence = title === LEAD_TITLES.copyright ? 0.9 : Math.max(piece.confidence, 0.6)
+      made.push({ title, html, confidence, source: piece.source })
+    }
+    pieces.splice(i, 1, ...made)
+  }
+  // A copyright section that the manuscript headed but left empty takes the typed text.
+  const typed = pieces.findIndex((p) => p.title === LEAD_TITLES.copyright && p.source !== 'heading')
+  const headed = pieces.findIndex((p) => p.source === 'heading' && isCopyrightKey(p.title) && !holdsContent(p.html))
+  if (typed >= 0 && headed >= 0) {
+    pieces[headed].html = pieces[typed].html
+    pieces.splice(typed, 1)
+  }
 }
 
 // ---- The reviewed pieces as chapters of the new project ------------------------------------

@@ -21,6 +21,8 @@ export const importStyleMap: readonly string[] = [
   "p[style-name='Chapter Heading'] => h1:fresh",
   "p[style-name='Subtitle'] => h2.book-subtitle:fresh",
   "p[style-name='Author'] => p.book-author:fresh",
+  // Page breaks are kept as marks: text after one starts a page of its own (a dedication, say).
+  "br[type='page'] => br.page-break",
 ]
 
 export interface DocxConverter {

@@ -69,6 +69,20 @@ describe('Word documents', () => {
     expect(chapter.html).toContain('After.')
   })
 
+  const pageBreak = '<w:p><w:r><w:br w:type="page"/></w:r></w:p>'
+  const startsPage = (text: string, val = '') => `<w:p><w:pPr><w:pageBreakBefore${val}/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`
+  it.each([
+    ['a page break of its own', paragraph('Copyright 2024 A. Writer') + pageBreak + paragraph('For Anna'), ['Copyright', 'Dedication']],
+    ['a page break at the end of a line', '<w:p><w:r><w:t>Copyright 2024 A. Writer</w:t><w:br w:type="page"/></w:r></w:p>' + paragraph('For Anna'), ['Copyright', 'Dedication']],
+    ['a paragraph set to start a page', paragraph('Copyright 2024 A. Writer') + startsPage('For Anna'), ['Copyright', 'Dedication']],
+    ['a paragraph whose page start is switched off', paragraph('Copyright 2024 A. Writer') + startsPage('For Anna', ' w:val="0"'), ['Copyright']],
+  ])('%s starts a page of front matter of its own', async (_case, lead, titles) => {
+    const { html } = await convertDocxBytes(await minimalDocx({ body: lead + paragraph('Chapter 1: The Harbour') + paragraph('Text.') }))
+    const found = detectChapters(html)
+    expect(found.map((c) => [c.title, c.type])).toEqual([...titles.map((t) => [t, 'front']), ['The Harbour', 'body']])
+    expect(found.map((c) => c.html).join('')).toContain('For Anna')
+  })
+
   it('the core properties give the title and the author', async () => {
     const withCore = await convertDocxBytes(
       await minimalDocx({ core: '<dc:title> The Salt &amp; the Sea </dc:title><dc:creator>Mara Quill</dc:creator>' }),
