@@ -157,7 +157,7 @@ describe('keeping the typing', () => {
     withTimers(async () => {
       const inFile = `data:image/jpeg;base64,${'A'.repeat(40000)}`
       const added = `data:image/png;base64,${'B'.repeat(30000)}`
-      const cover = { base64: 'C'.repeat(5000), mimeType: 'image/png' }
+      const cover = { base64: 'C'.repeat(5000), mimeType: 'image/png', width: 600, height: 900 }
       const chapters = [chapter('c1', { content: `<p>Harbour.</p><img src="${inFile}">` }), chapter('c2', { content: '<p>Storm.</p>' })]
       useProjectStore.setState({ chapters })
       useProjectStore.getState().updateMetadata({ cover })
