@@ -18,7 +18,8 @@ export function BackEndWarning() {
     setAnswering(backEndAnswering())
     return onBackEndAnswering(setAnswering)
   }, [])
-  const text = !answering ? BACK_END_GONE : notKept && unsaved ? `Your typing since the last save is not being kept: ${notKept} Save to keep it.` : null
+  const reason = notKept?.replace(/^Could not keep the typing: /, '')
+  const text = !answering ? BACK_END_GONE : reason && unsaved ? `Your typing since the last save is not being kept (${reason}). Save to keep it.` : null
   if (!text) return null
   return (
     <div
