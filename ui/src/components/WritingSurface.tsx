@@ -59,8 +59,8 @@ export function WritingSurface({ editor, writing = false }: { editor: Editor | n
               whiteSpace: 'pre-line',
             }}
           >
-            {/* An untitled chapter is known by its number: as the heading when no label shows it. */}
-            {showNumber ? chapter.title : shownChapterTitle(chapter, number)}
+            {/* An untitled chapter is known by its number, as the sidebar names it. */}
+            {shownChapterTitle(chapter, number)}
           </h1>
           {subtitle && subtitle.trim() !== '' && (
             <div

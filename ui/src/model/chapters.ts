@@ -107,9 +107,9 @@ export function shownChapterTitle(chapter: Pick<ChapterRecord, 'title' | 'type'>
   return chapter.type === 'body' && number ? `Chapter ${number}` : ''
 }
 
-// A new chapter's title is left empty until the author types one: a number written into it
-// now would stay when chapters before it are added, moved or trashed, and contradict the
-// number the chapter prints.
+// A new chapter's title (a new project's first one too) is left empty until the author types
+// one: a number written into it now would stay when chapters before it are added, moved or
+// trashed, and contradict the number the chapter prints.
 export function newBodyChapter(chapters: readonly ChapterRecord[], ms: number = Date.now()): ChapterRecord {
   return {
     id: newBodyChapterId(new Set(chapters.map((c) => c.id)), ms),
@@ -131,7 +131,7 @@ export function newBodyChapter(chapters: readonly ChapterRecord[], ms: number = 
 export function firstChapterOfNewProject(): ChapterRecord {
   return {
     id: 'ch-1',
-    title: 'Chapter 1',
+    title: '',
     type: 'body',
     settings: { ...BODY_SETTINGS },
     content: '<p></p>',

@@ -255,7 +255,7 @@ describe('project store: whole-project replacements', () => {
   it('a new empty project has one chapter, no file, and is unsaved', () => {
     store().newEmptyProject()
     const s = store()
-    expect(s.chapters.map((c) => [c.id, c.title, c.type])).toEqual([['ch-1', 'Chapter 1', 'body']])
+    expect(s.chapters.map((c) => [c.id, c.title, c.type])).toEqual([['ch-1', '', 'body']])
     expect(s.metadata.title).toBe('Untitled Book')
     expect('goodreadsTags' in s.metadata).toBe(false)
     expect(s.metadata.formats.paperback).toMatchObject({ trimSize: '6x9', interiorColor: 'bwWhite', isbn: '' })
