@@ -75,13 +75,18 @@ std::expected<Output, std::string> render(const Request& request) {
     if (sorter.active()) {
       std::vector<SortKeys> keys(request.items.size());
       for (std::size_t i : bib_order) {
+        if (budget.must_stop()) return stopped_error(budget);
         Cite cite;
         cite.item = &request.items[i];
         cite.citation_number = number[i];
         keys[i] = sorter.keys(cite);
       }
-      std::stable_sort(bib_order.begin(), bib_order.end(),
-                       [&](std::size_t a, std::size_t b) { return sorter.less(keys[a], keys[b]); });
+      try {
+        std::stable_sort(bib_order.begin(), bib_order.end(),
+                         [&](std::size_t a, std::size_t b) { return sorter.less(keys[a], keys[b]); });
+      } catch (const SortStopped&) {
+        return stopped_error(budget);
+      }
       if (!sorter.sorts_by_number()) {
         int k = 0;
         for (std::size_t i : bib_order) number[i] = ++k;
@@ -136,13 +141,18 @@ std::expected<Output, std::string> render(const Request& request) {
     if (csort.active() && order.size() > 1) {
       std::vector<SortKeys> keys;
       for (const CitationItem& ci : c.items) {
+        if (budget.must_stop()) return stopped_error(budget);
         Cite cite;
         cite.item = &request.items[ci.item];
         cite.ci = &ci;
         cite.citation_number = number[ci.item];
         keys.push_back(csort.keys(cite));
       }
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
+      try {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
+      } catch (const SortStopped&) {
+        return stopped_error(budget);
+      }
     }
     std::size_t done_in_citation = 0;
     bool bare_forms = false;  // a form other than the normal one: no layout affixes around it
@@ -355,14 +365,21 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       std::string_view after_delim = grouping_only ? delim : cstyle.citation->get("after-collapse-delimiter", delim);
-      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
+      // Year suffixes are cites of a group: without a delimiter of their own they take the
+      // group's, where the style sets one ("(Aalto 2015a, b)").
+      std::string_view suffix_delim =
+          cstyle.citation->get("year-suffix-delimiter", cstyle.citation->get("cite-group-delimiter", delim));
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
+      const bool by_year = collapse == "year";
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
-        // The after-collapse delimiter follows only a gathering that collapsed.
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed ? after_delim : delim), Piece::Delimiter));
+        // Where the names' cites collapse by year, each names' gathering is a cite group, collapsed
+        // or not: the after-collapse delimiter parts them all ("(Whittaker 1967; Wiens 1989b)").
+        // Where year suffixes collapse, it follows only a group that collapsed.
+        if (!all.kids.empty())
+          all.kids.push_back(leaf(std::string(by_year || last_collapsed ? after_delim : delim), Piece::Delimiter));
         used[i] = true;
         std::vector<std::size_t> members{i};
         bool after_run = false;

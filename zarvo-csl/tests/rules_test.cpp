@@ -109,16 +109,16 @@ TEST(CslRules, PunctuationWhereAffixesMeet) {
 // space.
 TEST(CslRules, NumbersOrdinalsAndTitleCase) {
   const Case cases[] = {
-      {"a hyphen between numbers stays a hyphen",
+      {"numbers joined by a hyphen are a range",
        "<citation><layout delimiter=\"; \"><number variable=\"number\"/></layout></citation>",
        R"([{"id": "a", "type": "report", "number": "99-02"}, {"id": "b", "type": "report", "number": "2 - 4"}])",
-       false, "99-02; 2-4"},
+       false, "99\u201302; 2\u20134"},
       {"a number variable shown as text keeps its hyphen, range or not",
        "<citation><layout><group delimiter=\"; \"><text variable=\"number\"/><text variable=\"issue\"/></group></layout></citation>",
        R"([{"id": "a", "type": "report", "number": "99-02", "issue": "3-4"}])", false, "99-02; 3-4"},
-      {"pages take the range delimiter only when the style formats page ranges",
+      {"pages take the range delimiter, also when the style formats no page ranges",
        "<citation><layout><group delimiter=\" \"><number variable=\"page\"/><text variable=\"page\"/></group></layout></citation>",
-       R"([{"id": "a", "type": "book", "page": "5-7"}])", false, "5-7 5-7"},
+       R"([{"id": "a", "type": "book", "page": "5-7"}])", false, "5\u20137 5\u20137"},
       {"formatted page ranges, by number and by text",
        "<citation><layout><group delimiter=\" \"><number variable=\"page\"/><text variable=\"page\"/></group></layout></citation>",
        R"([{"id": "a", "type": "book", "page": "321-328"}])", false, "321–8 321–8", " page-range-format=\"minimal\""},
@@ -220,13 +220,13 @@ TEST(CslRules, TextCase) {
       {"capitalize-first", "iPhone review", "iPhone review"},
       {"capitalize-first", "o.\u00a0A.", "O.\u00a0A."},
       {"capitalize-all", "an iPhone review", "An iPhone Review"},
-      {"title", "THE ART OF WAR", "The Art of War"},
+      {"title", "THE ART OF WAR", "THE ART OF WAR"},
       {"title", "the iPhone and the NASA story", "The iPhone and the NASA Story"},
       {"title", "what it is made of", "What It Is Made Of"},
       {"title", "war: and peace", "War: And Peace"},
-      {"title", "why war? and a peace", "Why War? and a Peace"},  // only a colon opens a new start
+      {"title", "why war? and a peace", "Why War? And a Peace"},  // so does a sentence's end
       {"title", "life under the sea", "Life under the Sea"},      // the style language's stop words
-      {"title", "a study according to plan", "A Study according to Plan"},  // and its stop phrases
+      {"title", "a study according to plan", "A Study According to Plan"},  // a phrase is its words
       {"title", "the case for according status", "The Case for According Status"},
       {"title", "two-thirds of it", "Two-Thirds of It"},
   };
@@ -306,6 +306,53 @@ TEST(CslRules, RenderingStopsAtTheDeadline) {
   auto done = render(req);
   ASSERT_TRUE(done.has_value()) << done.error();
   EXPECT_TRUE(done->citations[0].html.ends_with("Last0")) << done->citations[0].html;
+}
+
+// Work of few but long steps meets the deadline too: the sort keys of many long titles and the
+// initials of a name with a long initials' text stop there, rather than running on until the
+// compilation's memory refuses them.
+TEST(CslRules, LongSortsAndInitialsStopAtTheDeadline) {
+  const std::string long_text(100'000, 'x');
+  struct Case {
+    const char* what;
+    std::string style;
+    Request req;
+  };
+  std::vector<Case> cases;
+  {
+    Case sort{"sort keys", style_xml("<citation><layout><text variable=\"title\"/></layout></citation>"
+                                     "<bibliography><sort><key variable=\"title\"/></sort><layout>"
+                                     "<text variable=\"title\"/></layout></bibliography>"), {}};
+    for (int i = 0; i < 400; ++i) {
+      Item it{.id = "w" + std::to_string(i), .type = "book"};
+      it.variables["title"] = long_text + std::to_string(400 - i);
+      sort.req.items.push_back(std::move(it));
+    }
+    sort.req.all_items = true;
+    cases.push_back(std::move(sort));
+  }
+  {
+    Case initials{"initials", style_xml("<citation><layout><names variable=\"author\"><name initialize-with=\"" +
+                                        std::string(1 << 20, '.') + "\"/></names></layout></citation>"), {}};
+    Item it{.id = "w", .type = "book"};
+    std::string given;
+    for (int k = 0; k < 400; ++k) given += "Ab ";
+    it.names["author"] = {Name{.family = "Family", .given = given}};
+    initials.req.items.push_back(std::move(it));
+    initials.req.citations.push_back(Citation{.items = {CitationItem{.item = 0}}});
+    cases.push_back(std::move(initials));
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto style = parse_style(c.style);
+    ASSERT_TRUE(style.has_value()) << style.error();
+    c.req.style = *style;
+    zarvo::WorkAccount account(std::uint64_t{64} << 20, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const zarvo::WorkAccountScope scope(&account);
+    auto stopped = render(c.req);
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error(), kRenderTookTooLong);
+  }
 }
 
 }  // namespace

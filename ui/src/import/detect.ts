@@ -2,7 +2,7 @@
 // matter, each with a title, a type and how sure the detection is of it.
 import type { ChapterRecord, ChapterType } from '../model/types'
 import { sectionKey } from '../guide/guideData'
-import { cleanSteps, mapSeparatorControls, parseFragment } from './cleanup'
+import { cleanParsedSteps, mapSeparatorControls, parseFragment } from './cleanup'
 import { finish, finishInSlices } from './steps'
 import type { SliceOptions, Steps } from './steps'
 
@@ -176,8 +176,13 @@ export function isPageBreakMarker(block: Element): boolean {
 // text on either side stays, each part a paragraph of its own, with the break between them as a
 // marker. A paragraph that holds nothing but its break is the marker itself.
 export function splitAtPageBreaks(blocks: readonly Element[]): Element[] {
+  return finish(splitSteps(blocks))
+}
+
+function* splitSteps(blocks: readonly Element[]): Steps<Element[]> {
   const out: Element[] = []
   for (const block of blocks) {
+    yield
     const lines = tagOf(block) === 'p' ? Array.from(block.childNodes).filter(isPageBreakLine) : []
     if (lines.length === 0 || Array.from(block.childNodes).every((n) => isPageBreakLine(n) || !(n.textContent ?? '').trim())) {
       out.push(block)
@@ -376,9 +381,40 @@ export function countImportWords(html: string): number {
   return text ? text.split(' ').length : 0
 }
 
+// A piece's content as chapter HTML: its blocks moved out of the manuscript's tree into one of
+// their own, given their notes and cleaned, without being written out and parsed again.
+function* pieceRoot(blocks: readonly Element[], notes: ReadonlyMap<string, string>): Steps<HTMLDivElement> {
+  const root = parseFragment('')
+  for (const b of blocks) {
+    yield
+    root.append(b)
+  }
+  placeNotes(root, notes)
+  return root
+}
+
+// `countImportWords` of a long text, a slice at a time: tags and character references stand
+// for spaces, so a cut just before a tag counts the same words.
+const WORDS_SLICE = 256 * 1024
+function* countWordsSteps(html: string): Steps<number> {
+  let words = 0
+  for (let from = 0; from < html.length; ) {
+    yield
+    let to = Math.min(html.length, from + WORDS_SLICE)
+    if (to < html.length) {
+      const tag = html.indexOf('<', to)
+      to = tag < 0 ? html.length : tag
+    }
+    words += countImportWords(html.slice(from, to))
+    from = to
+  }
+  return words
+}
+
 interface Piece {
   title: string
-  html: string
+  // The top-level elements of the piece's content, as they stand in the parsed manuscript.
+  blocks: Element[]
   confidence: number
   source: DetectionSource
   typedContents?: true
@@ -388,11 +424,9 @@ export const TYPED_CONTENTS_TITLE = 'Contents'
 
 const EMPTY_CONTENT = '<p></p>'
 
-function holdsContent(html: string): boolean {
-  if (!html.trim()) return false
-  const root = parseFragment(html)
-  return (root.textContent ?? '').trim().length > 0 || root.querySelector('img, svg, hr') !== null
-}
+const SHOWN = 'img, svg, hr'
+const blockShows = (b: Element): boolean => textOf(b).length > 0 || b.matches(SHOWN) || b.querySelector(SHOWN) !== null
+const holdsContent = (blocks: readonly Element[]): boolean => blocks.some(blockShows)
 
 // ---- The book's own title lines ------------------------------------------------------------
 // The converter marks the paragraphs set in Word's Title, Subtitle and Author styles. A single
@@ -460,9 +494,8 @@ function* takeNotes(blocks: Element[]): Steps<Map<string, string>> {
   return notes
 }
 
-function placeNotes(html: string, notes: ReadonlyMap<string, string>): string {
-  if (notes.size === 0 || !html.includes('note-')) return html
-  const root = parseFragment(html)
+function placeNotes(root: HTMLElement, notes: ReadonlyMap<string, string>): void {
+  if (notes.size === 0) return
   const kept: string[] = []
   for (const link of Array.from(root.querySelectorAll('a[href^="#footnote-"], a[href^="#endnote-"]'))) {
     const note = notes.get((link.getAttribute('href') ?? '').slice(1))
@@ -473,9 +506,9 @@ function placeNotes(html: string, notes: ReadonlyMap<string, string>): string {
     if (sup) sup.replaceChildren(marker)
     else link.replaceWith(Object.assign(link.ownerDocument.createElement('sup'), { textContent: marker.textContent }))
   }
-  if (kept.length === 0) return html
+  if (kept.length === 0) return
   const items = kept.map((n) => `<li>${/^\s*<p[\s>]/i.test(n) ? n : `<p>${n}</p>`}</li>`).join('')
-  return `${root.innerHTML}<h3>${NOTES_HEADING}</h3><ol>${items}</ol>`
+  root.insertAdjacentHTML('beforeend', `<h3>${NOTES_HEADING}</h3><ol>${items}</ol>`)
 }
 
 export interface DetectedManuscript extends ManuscriptTitle {
@@ -514,11 +547,20 @@ const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)\b[^<>]*?(\/?)>|<|>/g
 
 // Where the markup may be cut between two top-level elements, or null when it may not be cut.
 export function topLevelCuts(html: string, every = PIECE_CHARS): number[] | null {
+  return finish(topLevelCutSteps(html, every))
+}
+
+// The markup's tags are read a few thousand at a time.
+const TAGS_A_STEP = 4096
+
+function* topLevelCutSteps(html: string, every: number): Steps<number[] | null> {
   const open: string[] = []
   const cuts: number[] = []
   let last = 0
-  TAG.lastIndex = 0
-  for (let m = TAG.exec(html); m; m = TAG.exec(html)) {
+  let read = 0
+  const tags = new RegExp(TAG.source, 'g')
+  for (let m = tags.exec(html); m; m = tags.exec(html)) {
+    if (++read % TAGS_A_STEP === 0) yield
     if (m[0] === '<' || m[0] === '>') return null
     const name = m[2].toLowerCase()
     if (!PLAIN_ELEMENTS.has(name)) return null
@@ -537,10 +579,12 @@ export function topLevelCuts(html: string, every = PIECE_CHARS): number[] | null
   return open.length === 0 ? cuts : null
 }
 
-export function* parseInPieces(html: string, every = PIECE_CHARS): Steps<HTMLDivElement> {
-  const cuts = html.length > every ? topLevelCuts(html, every) : null
+// `text` maps the text before it is parsed, piece by piece: a change of characters that are no
+// part of any tag, which leaves the cuts where they are.
+export function* parseInPieces(html: string, every = PIECE_CHARS, text = (t: string) => t): Steps<HTMLDivElement> {
+  const cuts = html.length > every ? yield* topLevelCutSteps(html, every) : null
   if (!cuts || cuts.length === 0) {
-    const root = parseFragment(html)
+    const root = parseFragment(text(html))
     yield
     return root
   }
@@ -548,7 +592,7 @@ export function* parseInPieces(html: string, every = PIECE_CHARS): Steps<HTMLDiv
   let from = 0
   for (const to of [...cuts, html.length]) {
     yield
-    root.append(...Array.from(parseFragment(html.slice(from, to)).childNodes))
+    root.append(...Array.from(parseFragment(text(html.slice(from, to))).childNodes))
     from = to
   }
   yield
@@ -560,8 +604,8 @@ function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManus
     const chapters: DetectedChapter[] = [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
     return { chapters, title: '', subtitle: '', author: '' }
   }
-  const root = yield* parseInPieces(mapSeparatorControls(input))
-  const blocks = splitAtPageBreaks(Array.from(root.children))
+  const root = yield* parseInPieces(input, PIECE_CHARS, mapSeparatorControls)
+  const blocks = yield* splitSteps(Array.from(root.children))
   const lines = takeTitleLines(blocks)
   yield
   const notes = yield* takeNotes(blocks)
@@ -574,7 +618,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
   const lists = new Map((yield* typedContentsSteps(blocks, level, skipped)).map((l) => [l.first, l]))
 
   const pieces: Piece[] = []
-  let current: Piece = { title: '', html: '', confidence: 0, source: 'pattern' }
+  let current: Piece = { title: '', blocks: [], confidence: 0, source: 'pattern' }
   let found = false
   let afterPageBreak = false
   // A piece is kept for its title or for what a reader would see in it: the bookmarks that
@@ -582,7 +626,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
   // A typed contents list follows the piece it stands in.
   let lifted: Piece[] = []
   const close = () => {
-    if (current.title || holdsContent(current.html)) pieces.push(current)
+    if (current.title || holdsContent(current.blocks)) pieces.push(current)
     pieces.push(...lifted)
     lifted = []
   }
@@ -597,11 +641,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     if (list) {
       // The list stands as a section of its own; the text after it goes on with the piece
       // before it.
-      const html = blocks
-        .slice(list.linesFrom, list.last + 1)
-        .map((b) => b.outerHTML)
-        .join('')
-      lifted.push({ title: TYPED_CONTENTS_TITLE, html, confidence: 0.9, source: 'pattern', typedContents: true })
+      lifted.push({ title: TYPED_CONTENTS_TITLE, blocks: blocks.slice(list.linesFrom, list.last + 1), confidence: 0.9, source: 'pattern', typedContents: true })
       afterPageBreak = false
       i = list.last
       continue
@@ -614,39 +654,32 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     // Blank lines at the top of a page leave the next text at its top.
     if (!(afterPageBreak && !start && tagOf(block) === 'p' && isBlankBlock(block))) afterPageBreak = false
     if (!start) {
-      current.html += block.outerHTML
+      current.blocks.push(block)
       continue
     }
     close()
     found = true
     current = {
       title: start.title,
-      html: start.includeInContent ? block.outerHTML : '',
+      blocks: start.includeInContent ? [block] : [],
       confidence: start.confidence,
       source: start.source,
     }
   }
   close()
-  for (const piece of pieces) {
-    yield
-    piece.html = placeNotes(piece.html, notes)
-  }
 
   if (!found) {
-    const joined = pieces
-      .filter((p) => !p.typedContents)
-      .map((p) => p.html)
-      .join('')
-    return [
-      {
-        title: 'Chapter 1',
-        type: 'body',
-        html: (yield* cleanSteps(joined)) || EMPTY_CONTENT,
-        words: countImportWords(joined),
-        confidence: 0.7,
-        source: 'pattern',
-      },
-    ]
+    const root = yield* pieceRoot(
+      pieces.filter((p) => !p.typedContents).flatMap((p) => p.blocks),
+      notes,
+    )
+    // The words of the content as it came, before the clean-up.
+    let words = 0
+    for (const node of Array.from(root.children)) {
+      yield
+      words += countImportWords(node.outerHTML)
+    }
+    return [{ title: 'Chapter 1', type: 'body', html: (yield* cleanParsedSteps(root)) || EMPTY_CONTENT, words, confidence: 0.7, source: 'pattern' }]
   }
   yield* takeLeadingFrontMatter(pieces)
 
@@ -659,10 +692,10 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     const position: SectionPosition = firstBody < 0 ? 'body' : i < firstBody ? 'pre-body' : i > lastBody ? 'post-body' : 'body'
     const type = classifySection(p.title, position)
     const confidence = type !== 'body' && p.source !== 'heading' ? Math.min(p.confidence, 0.9) : p.confidence
-    const html = (yield* cleanSteps(p.html)) || EMPTY_CONTENT
+    const html = (yield* cleanParsedSteps(yield* pieceRoot(p.blocks, notes))) || EMPTY_CONTENT
     const line = p.title.replace(/\s*\n\s*/g, ' ')
     const title = (type === 'body' && p.source !== 'pagebreak' ? titleAfterChapterLabel(p.title) : null) ?? line
-    const found: DetectedChapter = { title, type, html, words: countImportWords(html), confidence, source: p.source }
+    const found: DetectedChapter = { title, type, html, words: yield* countWordsSteps(html), confidence, source: p.source }
     if (title !== line) found.heading = line
     if (p.typedContents) found.typedContents = true
     detected.push(found)
@@ -713,24 +746,23 @@ function* takeLeadingFrontMatter(pieces: Piece[]): Steps<void> {
     const piece = pieces[i]
     // A page that a line of its own already names as front or back matter keeps that name.
     if (piece.title && classifySection(piece.title) !== 'body') continue
-    const blocks = Array.from(parseFragment(piece.html).children)
+    const blocks = piece.blocks
     const at = blocks.findIndex((b) => tagOf(b) === 'p' && COPYRIGHT_LINE.test(textOf(b)))
     const parts = at > 0 ? [blocks.slice(0, at), blocks.slice(at)] : [blocks]
     const made: Piece[] = []
     for (const part of parts) {
-      const html = part.map((b) => b.outerHTML).join('')
-      if (!holdsContent(html)) continue
+      if (!holdsContent(part)) continue
       const title = leadSectionTitle(part)
       const confidence = title === LEAD_TITLES.copyright ? 0.9 : Math.max(piece.confidence, 0.6)
-      made.push({ title, html, confidence, source: piece.source })
+      made.push({ title, blocks: part, confidence, source: piece.source })
     }
     pieces.splice(i, 1, ...made)
   }
   // A copyright section that the manuscript headed but left empty takes the typed text.
   const typed = pieces.findIndex((p) => p.title === LEAD_TITLES.copyright && p.source !== 'heading')
-  const headed = pieces.findIndex((p) => p.source === 'heading' && isCopyrightKey(p.title) && !holdsContent(p.html))
+  const headed = pieces.findIndex((p) => p.source === 'heading' && isCopyrightKey(p.title) && !holdsContent(p.blocks))
   if (typed >= 0 && headed >= 0) {
-    pieces[headed].html = pieces[typed].html
+    pieces[headed].blocks = pieces[typed].blocks
     pieces.splice(typed, 1)
   }
 }
