@@ -63,7 +63,8 @@ test('typing in a book of large pictures keeps drafts without pictures', async (
   // main thread. The typing runs past the longest wait for a draft, so drafts go meanwhile.
   const latencies = []
   const started = Date.now()
-  while (Date.now() - started < 8000 || drafts.length < 2) {
+  const typing = () => Date.now() - started
+  while ((typing() < 8000 || drafts.length < 2) && typing() < 90000) {
     const t0 = performance.now()
     await page.keyboard.press('k')
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)))
