@@ -197,6 +197,14 @@ TEST_F(Drafts, ADraftOfChangesIsReadBackWhole) {
   EXPECT_EQ(contents[2], "<p>two, as saved</p>");
   EXPECT_EQ(reserved_answer_bytes(), 0u) << "the answer's share of the budget went with it";
 
+  // A project never saved: the draft is all there is, its pictures the ones the page sent.
+  const Json alone{{"chapterOrder", {"c1"}},
+                   {"chapters", {{{"id", "c1"}, {"content", "<img src=\"" + marker + "page/n1\"><p>alone</p>"}}}}};
+  ASSERT_TRUE(invoke_command("keep_draft", Json{{"page", "p2"}, {"title", ""}, {"data", alone.dump()}, {"changes", true},
+                                               {"marker", marker}, {"pictures", Json{{"n1", sent}}.dump()}}.dump()).ok);
+  const Json unsaved = Json::parse(run("read_draft", {{"page", "p2"}}).get<std::string>());
+  EXPECT_EQ(unsaved["chapters"][0]["content"], "<img src=\"" + sent + "\"><p>alone</p>");
+
   run("discard_draft", {{"page", "p1"}});
   EXPECT_FALSE(fs::exists(data_dir() / "drafts/p1.pictures"));
   EXPECT_EQ(keep(Json()).body, kDraftPictureMissing) << "the pictures went with the draft";
