@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "epub/picture_check.h"
 #include "lib/base64.h"
 #include "lib/sha256.h"
 
@@ -326,7 +327,17 @@ ImageHelpers project_image_helpers() {
     return DataUrlImage{std::string(parsed->mime), ImageBytes(parsed->bytes.begin(), parsed->bytes.end())};
   };
   helpers.flatten = [](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
-    auto flat = image_flatten(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
+    std::string_view picture(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // The typesetter reads PNG, JPEG and GIF pictures: a WebP one is printed as PNG.
+    std::string png;
+    if (mime == "image/webp") {
+      auto converted = epub::webp_to_png(picture);
+      if (!converted) return std::unexpected("the WebP picture cannot be read (" + converted.error() + ")");
+      png = std::move(*converted);
+      picture = png;
+      mime = "image/png";
+    }
+    auto flat = image_flatten(picture, mime);
     if (!flat) return std::unexpected(flat.error());
     return ImageBytes(flat->begin(), flat->end());
   };

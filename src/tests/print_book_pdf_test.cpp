@@ -25,6 +25,7 @@
 #include "print/kdp_rules.h"
 #include "print/page_estimate.h"
 #include "print/payload.h"
+#include "test_images.h"
 #include "test_support.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
@@ -320,6 +321,27 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
           "A picture in “One” was left out of the print PDF: image_flatten: decode failed (Bogus marker length)."})
       EXPECT_NE(std::find(warnings->begin(), warnings->end(), expected), warnings->end()) << expected;
   }
+}
+
+// Every picture type the editor takes reaches the print PDF: a WebP picture, transparent or
+// not, prints as a picture of the page; one that cannot be read is left out with a word that
+// names its chapter.
+TEST(PrintExport, WebpPicturesPrint) {
+  test::TempDir dir;
+  const std::string chapters =
+      R"([{"title":"Seen","type":"body","content":"<p>A picture.</p><img src=\")" +
+      make_data_url("image/webp", test::encode_webp_lossless(test::gradient(8, 8, 4))) + R"(\"><img src=\")" +
+      make_data_url("image/webp", test::encode_webp_lossless(test::gradient(6, 5, 3))) + R"(\">"},)"
+      R"({"title":"Torn","type":"body","content":"<p>Another.</p><img src=\"data:image/webp;base64,UklGRgwAAABXRUJQVlA4TA==\">"}])";
+  auto warnings = export_print_pdf(request_for(dir / "webp.pdf", chapters, "{}", "digital-pdf"));
+  ASSERT_TRUE(warnings) << warnings.error();
+  std::ifstream in(dir / "webp.pdf", std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+  std::size_t images = 0;
+  for (std::size_t at = 0; (at = pdf.find("/Subtype /Image", at)) != std::string::npos; ++at) ++images;
+  EXPECT_GE(images, 2u);
+  ASSERT_EQ(warnings->size(), 1u) << warnings->front();
+  EXPECT_TRUE(warnings->front().starts_with("A picture in \u201cTorn\u201d was left out of the print PDF: ")) << warnings->front();
 }
 
 // The bounds of the compilation, met by a real book, are said before compiling and in the
