@@ -446,6 +446,7 @@ const hasClass = (b: Element, name: string): boolean => b.classList.contains(nam
 export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
   const lines: ManuscriptTitle = { title: '', subtitle: '', author: '' }
   const titles = blocks.filter((b) => hasClass(b, 'book-title'))
+  if (titles.length === 0) return takeTypedTitleLines(blocks) ?? lines
   if (titles.length !== 1) return lines
   const at = blocks.indexOf(titles[0])
   if (!blocks.slice(0, at).every(isBlankBlock) || !textOf(titles[0])) return lines
@@ -463,6 +464,24 @@ export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
   }
   for (const i of taken.reverse()) blocks.splice(i, 1)
   return lines
+}
+
+// A title page typed in plain paragraphs: the manuscript's first line, short and no sentence,
+// with a byline right after it ("The Salt Road", "by Mara Quill").
+const TYPED_TITLE_CHARS = 100
+const BYLINE_WORDS = 6
+function takeTypedTitleLines(blocks: Element[]): ManuscriptTitle | null {
+  const first = blocks.findIndex((b) => !isBlankBlock(b))
+  const next = first < 0 ? -1 : blocks.findIndex((b, i) => i > first && !isBlankBlock(b))
+  if (next < 0 || tagOf(blocks[first]) !== 'p' || tagOf(blocks[next]) !== 'p') return null
+  const title = collapse(lineTextOf(blocks[first]))
+  const byline = collapse(textOf(blocks[next]))
+  const author = byline.replace(BYLINE, '$1')
+  if (title.length > TYPED_TITLE_CHARS || /[.,;:!]$/.test(title) || chapterTitlePatterns.some((re) => re.test(title))) return null
+  if (!BYLINE.test(byline) || /[.,;:!?]$/.test(byline) || author.split(' ').length > BYLINE_WORDS) return null
+  blocks.splice(next, 1)
+  blocks.splice(first, 1)
+  return { title, subtitle: '', author }
 }
 
 // ---- Notes ------------------------------------------------------------------------------------
