@@ -258,6 +258,25 @@ TEST(Dispatcher, ThePageNamesOnlyChosenOrOwnedFiles) {
   reset_path_scope_for_testing();
 }
 
+// The recent-projects list a save brings is kept once the file is written, and only then.
+TEST(Dispatcher, ASaveKeepsTheRecentListItBrings) {
+  test::TempDir dir;
+  test::ScopedEnv env;
+  env.set("XDG_DATA_HOME", (dir / "data").c_str());
+  const std::string recent = R"([{"path":"/b/Salt.bookproject","title":"Salt"}])";
+  const auto kept = [] {
+    return nlohmann::json::parse(invoke_command("get_ui_state", "{}").body).value("folivra_recent_projects", "");
+  };
+  EXPECT_FALSE(invoke_command("save_project", nlohmann::json{{"path", (dir / "B.bookproject").string()}, {"data", "[]"},
+                                                             {"force", false}, {"recentProjects", recent}}.dump()).ok);
+  EXPECT_EQ(kept(), "");
+  const CommandAnswer saved = invoke_command(
+      "save_project", nlohmann::json{{"path", (dir / "B.bookproject").string()}, {"data", R"({"chapters":[]})"},
+                                     {"force", false}, {"recentProjects", recent}}.dump());
+  ASSERT_TRUE(saved.ok) << saved.body;
+  EXPECT_EQ(kept(), recent);
+}
+
 TEST(WorkerPool, RunsJobsAtTheSameTime) {
   EXPECT_GE(task_pool().size(), 2u);
   WorkerPool pool(2);

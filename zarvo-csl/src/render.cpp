@@ -221,7 +221,7 @@ std::expected<Output, std::string> render(const Request& request) {
           const XNode* bib = cstyle.bibliography ? cstyle.bibliography : section;
           const XNode& bib_layout = *bib->child("layout");
           Renderer fr{cstyle, cloc, cite, base_options(cstyle, bib)};
-          fr.english = english_item(*cite.item, cloc);
+          fr.case_lang = item_case_language(*cite.item, cloc);
           std::vector<Out> parts;
           fr.render_parts(bib_layout, parts);
           if (bib->attr("second-field-align") && parts.size() > 1) parts.erase(parts.begin());
@@ -473,7 +473,7 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.least_names = told.entry_names[i];
       if (told.entry_given[i]) cite.given_levels = &given_levels[i];
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
-      r.english = english_item(*cite.item, loc);
+      r.case_lang = item_case_language(*cite.item, loc);
       if (substitute) {
         repeated.text.clear();
         repeated.list.clear();

@@ -305,6 +305,16 @@ std::future<void> load_fonts_ahead() {
   }
 }
 
+// The PDF/X converter found and probed beside the typesetting (when no thread can start, the
+// conversion probes it itself).
+std::future<void> probe_converter_ahead() {
+  try {
+    return std::async(std::launch::async, [] { probe_pdfx_converter(); });
+  } catch (const std::system_error&) {
+    return {};  // the conversion probes it itself
+  }
+}
+
 // The inspection of the compiled PDF on a thread of its own (here when none can start), which
 // stops reading at the deadline.
 std::future<std::vector<std::string>> inspect_beside(const std::string& bytes, ExportDeadline deadline) {
@@ -355,6 +365,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
 
   const std::string_view target = request.export_target ? std::string_view(*request.export_target) : std::string_view();
   const bool kdp = target == "kdp-paperback";
+  const std::future<void> converter = target == "ingramspark" ? probe_converter_ahead() : std::future<void>();
   std::string letter;
   if (kdp) {
     if (auto valid = validate_trim_profiles(); !valid) return std::unexpected(valid.error());

@@ -453,6 +453,28 @@ describe('recent projects', () => {
     id: path, title: path, author: '', path, chapters: 1, words: 0, theme: 'Classic', modified: 'Just now', modifiedAt,
   })
 
+  // A browser that quits right after a save or an open still finds the project at the next start.
+  it('reach the back end with the save that writes the file, and at once after an open', async () => {
+    vi.useFakeTimers()
+    try {
+      const recentSent = () => bridge.invoke.mock.calls.filter((c) => c[0] === 'set_ui_state' && c[1].key === RECENT_PROJECTS_KEY)
+      const sent: Record<string, unknown>[] = []
+      backend({ save_project: (args) => (sent.push(args), { stamp: 's1' }), set_ui_state: () => null, load_project: () => JSON.stringify(stored()) })
+      useProjectStore.setState({ filePath: '/b/Salt.bookproject', hasUnsavedChanges: true })
+      project().updateMetadata({ title: 'Salt' })
+      expect(await saveCurrentProject()).toBe(true)
+      expect(JSON.parse(sent[0].recentProjects as string)[0]).toMatchObject({ path: '/b/Salt.bookproject', title: 'Salt' })
+      expect(readRecentProjects()[0].path).toBe('/b/Salt.bookproject')
+      await vi.advanceTimersByTimeAsync(1000)
+      expect(recentSent()).toEqual([])
+
+      expect(await loadProjectFile('/b/Other.bookproject')).toBe(true)
+      expect(recentSent().map((c) => JSON.parse(c[1].value)[0].path)).toEqual(['/b/Other.bookproject'])
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
   it('keeps at most ten, newest first, without duplicates', () => {
     for (let i = 0; i < 12; i++) rememberRecentProject(entry(`/p${i}`, `2026-01-01T00:00:${String(i).padStart(2, '0')}.000Z`))
     rememberRecentProject(entry('/p5', '2026-01-02T00:00:00.000Z'))
