@@ -356,6 +356,9 @@ std::expected<int, std::string> BridgeServer::start(int port, PortChoice choice)
   s.server.set_write_timeout(30, 0);
   s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) { return s.guard(req, res); });
   s.server.set_head_check([&s](const httplib::Request& head) { return s.refusal_of(head); });
+  // A connection that carried the run's token is the page's: connections of other local
+  // programs, which cannot know the token, never push it out.
+  s.server.set_trust_check([&s](const httplib::Request& head) { return !s.refusal_of(head); });
   s.server.set_body_start_check(Impl::judge_body_start);
   s.server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));

@@ -1,5 +1,6 @@
 #include "commands/image_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -306,6 +307,27 @@ std::string mark_project_images(std::string_view html, const ImageMap& images, s
     out += value;
     return out;
   });
+}
+
+MissingPictures find_missing_project_images(std::string_view html, const ImageMap& images) {
+  // Only what a save writes: a relative "images/…" source of pasted web HTML is none of ours.
+  const auto saved_name = [](std::string_view value) {
+    constexpr std::size_t kDigits = 64;
+    constexpr std::string_view kPrefix = "images/";
+    if (!value.starts_with(kPrefix) || value.size() <= kPrefix.size() + kDigits + 1) return false;
+    const std::string_view digest = value.substr(kPrefix.size(), kDigits);
+    if (!std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+      return false;
+    return value[kPrefix.size() + kDigits] == '.' && mime_for_extension(value.substr(kPrefix.size() + kDigits + 1));
+  };
+  MissingPictures missing;
+  std::string html_out = rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
+    if (!saved_name(value) || stored_picture(value, images)) return std::nullopt;
+    if (std::find(missing.paths.begin(), missing.paths.end(), value) == missing.paths.end()) missing.paths.emplace_back(value);
+    return std::string();
+  });
+  if (!missing.paths.empty()) missing.html = std::move(html_out);
+  return missing;
 }
 
 std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& images) {

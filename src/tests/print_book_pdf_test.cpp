@@ -293,11 +293,11 @@ PdfExportRequest request_for(const fs::path& path, std::string chapters, std::st
   request.trim_size = "6x9";
   request.chapter_start = "recto";
   request.interior_color = "bwWhite";
-  request.export_target = target;
+  if (target != nullptr) request.export_target = target;
   return request;
 }
 
-// What the author can act on reaches the reply, for every target.
+// What the author can act on reaches the reply, for every target and for none.
 TEST(PrintExport, CompileWarningsReachTheReply) {
   test::TempDir dir;
   const std::string chapters =
@@ -306,10 +306,10 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
       // cannot be read.
       R"(<img src=\"data:image/jpeg;base64,/9j/2wABAAAA\">"}])";
   const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
-  for (const char* target : {"digital-pdf", "ingramspark-not", "kdp-paperback"}) {
-    SCOPED_TRACE(target);
+  for (const char* target : {"digital-pdf", static_cast<const char*>(nullptr), "kdp-paperback"}) {
+    SCOPED_TRACE(target != nullptr ? target : "no target");
     auto warnings = export_print_pdf(request_for(dir / "w.pdf", chapters, theme, target));
-    if (std::string_view(target) == "kdp-paperback") {
+    if (target != nullptr && std::string_view(target) == "kdp-paperback") {
       // Too short for KDP: refused on the typeset page count.
       ASSERT_FALSE(warnings);
       continue;

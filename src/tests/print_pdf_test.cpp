@@ -464,7 +464,7 @@ TEST(PrintExport, APathThatNamesAFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir / "books"));
 }
 
-// The whole export ends by its deadline, with the time error, and leaves the file that was
+// The whole export ends by its deadline, with the export's time error, and leaves the file that was
 // at the path: a deadline already past stops it before the book is typeset, and one of a few
 // milliseconds stops the typesetting, the writing or the reading back of a long paperback
 // (typeset twice when its pages ask for another inside margin) wherever it has got to.
@@ -498,11 +498,8 @@ TEST(PrintExport, TheExportEndsByItsDeadline) {
     request.deadline = std::chrono::steady_clock::now() + c.left;
     auto late = export_pdf(request);
     ASSERT_FALSE(late);
-    if (c.left < std::chrono::steady_clock::duration::zero()) {
-      EXPECT_EQ(late.error(), kExportTookTooLong);
-    } else {
-      EXPECT_NE(late.error().find("took too long"), std::string::npos) << late.error();
-    }
+    // The author hears the export's own words, also where the engine was stopped inside.
+    EXPECT_EQ(late.error(), kExportTookTooLong);
     EXPECT_EQ(test::read_file(target), "the earlier file");
   }
 }
@@ -518,6 +515,24 @@ TEST(PrintExport, KdpRefusesAnOverlongBookFromItsWords) {
   ASSERT_FALSE(kdp);
   EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has 920 pages."), std::string::npos) << kdp.error();
   EXPECT_FALSE(std::filesystem::exists(dir / "long.pdf"));
+}
+
+// 10,000 chapters of one word make few words but some 20,000 pages, each chapter opening on a
+// page of its own: refused from the expected count before anything is typeset (the deadline,
+// already past, would stop any typesetting with the time error).
+TEST(PrintExport, KdpRefusesABookOfManyChaptersBeforeTypesettingIt) {
+  test::TempDir dir;
+  PdfExportRequest request = small_book(dir / "many.pdf", "kdp-paperback");
+  std::string chapters = "[";
+  for (int c = 0; c < 10'000; ++c) {
+    chapters += std::string(c ? "," : "") + R"({"id":"c)" + std::to_string(c) + R"(","title":"","type":"body","content":"<p>Word.</p>"})";
+  }
+  request.chapters = chapters + "]";
+  request.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto kdp = export_pdf(request);
+  ASSERT_FALSE(kdp);
+  EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has "), std::string::npos) << kdp.error();
+  EXPECT_FALSE(std::filesystem::exists(dir / "many.pdf"));
 }
 
 TEST(PrintExport, IngramSparkGetsPdfX) {

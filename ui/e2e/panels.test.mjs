@@ -5,18 +5,14 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import { encodePng, endSession, artefactDir, startSession, until } from './harness.mjs'
+import { solidPng, endSession, artefactDir, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
 let session, page, pageErrors
 const shot = (name) => page.screenshot({ path: path.join(out, `panels-${name}.png`) })
 const sidebarTitles = () => page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
 
-// A small valid PNG (solid colour), written for the cover picker.
-function png(width, height) {
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)])
-  return encodePng(width, height, Buffer.concat(Array.from({ length: height }, () => row)))
-}
+const png = solidPng
 
 before(async () => {
   session = await startSession()

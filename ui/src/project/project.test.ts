@@ -250,7 +250,7 @@ const stored = (over: Record<string, unknown> = {}) => ({
 })
 
 describe('a project file with a damaged chapter', () => {
-  const damaged = 'Chapter "b" (number 2 of 2 in the book) is damaged in this file and could not be read: CRC error'
+  const damaged = 'The chapter after “Front” (number 2 of 2 in the book) is damaged in this file and could not be read: CRC error'
   const loads: Record<string, unknown>[] = []
   const saves: Record<string, unknown>[] = []
   beforeEach(() => {
@@ -261,7 +261,9 @@ describe('a project file with a damaged chapter', () => {
       load_project: (args) => {
         loads.push(args)
         if (!args.skipDamaged) throw damaged
-        const doc = stored({ damagedEntries: [{ entry: 'chapters/b.json', chapter: 'b', cause: 'CRC error' }] })
+        const doc = stored({
+          damagedEntries: [{ entry: 'chapters/b.json', chapter: 'b', name: 'the chapter after “Front” (number 2 of 2 in the book)', cause: 'CRC error' }],
+        })
         return { document: JSON.stringify({ ...doc, chapters: doc.chapters.slice(0, 1) }), stamp: 'st' }
       },
       save_project: (args) => {
@@ -286,7 +288,9 @@ describe('a project file with a damaged chapter', () => {
     expect(loads[1]).toEqual({ path: '/b/Salt.bookproject', withStamp: true, skipDamaged: true })
     expect(project()).toMatchObject({ filePath: null, fileStamp: null, damagedOriginal: '/b/Salt.bookproject', hasUnsavedChanges: true })
     expect(project().chapters.map((c) => c.id)).toEqual(['a'])
-    expect(toastText()).toContain('without chapter “b”')
+    // Named as the author knows the book, never by the chapter's internal id.
+    expect(toastText()).toContain('without the chapter after “Front” (number 2 of 2 in the book)')
+    expect(toastText()).not.toContain('“b”')
     expect(readRecentProjects()).toEqual([])
 
     // The first save proposes a new name beside it, and refuses the original's.

@@ -32,7 +32,7 @@ const DAMAGED_ORIGINAL_TOAST = 'that file is the damaged original, which is kept
 
 // The back end's refusal of a file with a damaged chapter or picture, which it names.
 export const isDamagedEntryMessage = (message: string): boolean =>
-  /^(Chapter|Picture) ".*" (\(number \d+ of \d+ in the book\) )?is damaged in this file and could not be read: /s.test(message)
+  /^[^\n]+ is damaged in this file and could not be read: /.test(message)
 
 // One save at a time for the whole user interface; other callers are turned away.
 let saveInProgress = false
@@ -357,11 +357,12 @@ export function putPicturesIn(content: string, pictures: unknown): string {
   return out
 }
 
-// What a copy of a damaged file was opened without, as the author reads it.
+// What a copy of a damaged file was opened without, named as the author knows it (by title, or
+// by number as the sidebar shows an untitled chapter): the back end names each part.
 function leftOutNames(damaged: unknown): string[] {
   if (!Array.isArray(damaged)) return []
-  return damaged.map((d: { chapter?: unknown; entry?: unknown }) =>
-    typeof d?.chapter === 'string' ? `chapter “${d.chapter}”` : `picture “${typeof d?.entry === 'string' ? fileNameOf(d.entry) : '?'}”`,
+  return damaged.map((d: { name?: unknown; entry?: unknown }) =>
+    typeof d?.name === 'string' ? d.name : `“${typeof d?.entry === 'string' ? fileNameOf(d.entry) : '?'}”`,
   )
 }
 
