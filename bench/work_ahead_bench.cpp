@@ -1,10 +1,11 @@
-// How much of a compile's layout work is found done ahead on other threads: the document of
-// five chapters of forty paragraphs, each chapter a run of pages with headers and footers that
-// query the document, compiled cold with each kind of work ahead on and off. The counters give
-// the hits and misses of the layout caches in each compile: with work ahead, the pages find
-// marginals laid out (`layout_content` hits), and the flows find paragraphs of their runs and
-// of their own laid out (`layout_par` hits). How many are found depends on how the threads
-// happen to run, which is why a benchmark reports it and no test asserts it.
+// How much of a compile's layout work is found done on other threads: the document of five
+// chapters of forty paragraphs, each chapter a run of pages with headers and footers that
+// query the document, compiled cold with the runs side by side and the flows' paragraphs laid
+// out ahead each on and off. The counters give the hits and misses of the layout caches in each
+// compile: with the runs side by side, the layout finds runs laid out (`layout_pages` hits) and
+// bodies laid out (`layout_content` hits), and with the flows ahead, paragraphs (`layout_par`
+// hits). How many are found depends on how the threads happen to run, which is why a benchmark
+// reports it and no test asserts it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -56,23 +57,24 @@ std::pair<std::uint64_t, std::uint64_t> counts(std::string_view cache) {
   return {0, 0};
 }
 
-// One cold compile per iteration with the runs' work ahead (marginals and the paragraphs of
-// later runs) and the flows' own paragraph prefetch each on or off.
+// One cold compile per iteration with the runs side by side and the flows' paragraph prefetch
+// each on or off.
 void compile_cold(benchmark::State& state, bool runs_ahead, bool flows_ahead) {
   install_engine();
   const std::string source = document();
-  double content_hits = 0, par_hits = 0, par_misses = 0;
+  double page_hits = 0, content_hits = 0, par_hits = 0, par_misses = 0;
   for (auto _ : state) {
     state.PauseTiming();
     memo_evict(0);
     forget_paragraphs_laid_out_ahead();
     drain_dropped();
-    lay_out_ahead(runs_ahead);
+    lay_out_runs_side_by_side(runs_ahead);
     register_par_prefetch(flows_ahead ? &prefetch_paragraphs : nullptr);
     MemoryWorld world;
     world.add_file("/main.zvo", Bytes::copy_of(source));
     world.set_fonts(fonts());
     Tracer tracer;
+    const auto page_before = counts("layout_pages");
     const auto content_before = counts("layout_content");
     const auto par_before = counts("layout_par");
     state.ResumeTiming();
@@ -82,26 +84,28 @@ void compile_cold(benchmark::State& state, bool runs_ahead, bool flows_ahead) {
       state.SkipWithError("the document did not compile");
       break;
     }
+    page_hits += static_cast<double>(counts("layout_pages").first - page_before.first);
     content_hits += static_cast<double>(counts("layout_content").first - content_before.first);
     par_hits += static_cast<double>(counts("layout_par").first - par_before.first);
     par_misses += static_cast<double>(counts("layout_par").second - par_before.second);
     state.ResumeTiming();
   }
-  lay_out_ahead(true);
+  lay_out_runs_side_by_side(true);
   register_par_prefetch(&prefetch_paragraphs);
   const auto per_compile = benchmark::Counter::kAvgIterations;
+  state.counters["page_hits"] = benchmark::Counter(page_hits, per_compile);
   state.counters["content_hits"] = benchmark::Counter(content_hits, per_compile);
   state.counters["par_hits"] = benchmark::Counter(par_hits, per_compile);
   state.counters["par_misses"] = benchmark::Counter(par_misses, per_compile);
 }
 
 void BM_NoWorkAhead(benchmark::State& state) { compile_cold(state, false, false); }
-void BM_RunsAhead(benchmark::State& state) { compile_cold(state, true, false); }
+void BM_RunsSideBySide(benchmark::State& state) { compile_cold(state, true, false); }
 void BM_FlowsAhead(benchmark::State& state) { compile_cold(state, false, true); }
 void BM_AllAhead(benchmark::State& state) { compile_cold(state, true, true); }
 
 BENCHMARK(BM_NoWorkAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RunsAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RunsSideBySide)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FlowsAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AllAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
 

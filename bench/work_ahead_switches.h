@@ -2,7 +2,7 @@
 
 // BENCH_WITHOUT=runs,flows,math,pdf (any of them) turns off work the engine does ahead on other
 // threads, for measuring what each piece buys on a given number of cores:
-//   runs   the page runs' marginals and paragraphs laid out ahead (lay_out_ahead)
+//   runs   the page runs laid out side by side (lay_out_runs_side_by_side)
 //   flows  the paragraphs a flow lays out ahead at their predicted widths (the prefetch)
 //   math   block equations laid out ahead
 //   pdf    the PDF writer's pool of helpers (as ZARVO_PDF_THREADS=0)
@@ -24,7 +24,7 @@ inline void apply() {
   const std::string_view list(without);
   const auto has = [&](std::string_view name) { return list.find(name) != std::string_view::npos; };
   zarvo::install_engine();
-  if (has("runs")) zarvo::lay_out_ahead(false);
+  if (has("runs")) zarvo::lay_out_runs_side_by_side(false);
   if (has("flows")) zarvo::register_par_prefetch(nullptr);
   if (has("math")) zarvo::install_block_equation_ahead(nullptr);
   if (has("pdf")) setenv("ZARVO_PDF_THREADS", "0", 1);

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { endSession, startSession } from './harness.mjs'
-import { minimalDocx, paragraph, pictureDocx } from '../src/testing/docxFixtures.mjs'
+import { manuscriptDocx, minimalDocx, paragraph, pictureDocx } from '../src/testing/docxFixtures.mjs'
 
 const MB = 1024 * 1024
 const GB = 1024 * MB
@@ -113,13 +113,13 @@ async function watchedImport(file, settled) {
   }
 }
 
-function report(what, file, figures) {
+function report(what, file, figures, { boundMemory = true } = {}) {
   const size = fs.statSync(file).size
   console.log(
     `[large import] ${what}: ${(size / MB).toFixed(2)} MB file, ${figures.seconds.toFixed(1)} s, ` +
       `longest stall ${figures.longestStallMs} ms (longest task ${figures.longestTaskMs} ms), renderer peak ${figures.peakMB} MB (${figures.startMB} MB as the import began)`,
   )
-  assert.ok(figures.peakMB * MB < GB, `renderer peak ${figures.peakMB} MB`)
+  if (boundMemory) assert.ok(figures.peakMB * MB < GB, `renderer peak ${figures.peakMB} MB`)
 }
 
 async function refusedWith(message) {
@@ -203,6 +203,26 @@ for (const [what, chapters] of [
     assert.ok(fs.statSync(file).size > 25 * MB, `${fs.statSync(file).size} bytes`)
     const figures = await watchedImport(file, () => refusedWith('This file could not be imported: its text unpacks to more than 32.0 MB.'))
     report(what, file, figures)
+  })
+}
+
+// Some 956,000 words of a word processor's markup, just inside the bound of a package's text, with
+// photographs that make the package 31 MB: under a few chapter headings, and under many. Only the
+// figures are printed: what such a manuscript costs the page is measured, not bounded, here.
+for (const [what, chapters] of [
+  ['956,049 words in 3 chapters', 3],
+  ['956,049 words under 2,000 chapter headings', 2000],
+]) {
+  test(`${what}, in a 31 MB package, are reviewed`, async () => {
+    const file = path.join(home, 'Documents', `manuscript-${chapters}.docx`)
+    fs.writeFileSync(file, await manuscriptDocx({ words: 956049, chapters, pictures: 22, pictureBytes: 1200000 }))
+    const figures = await watchedImport(file, () => page.getByTestId('import-review').waitFor({ timeout: 300000 }))
+    report(what, file, figures, { boundMemory: false })
+    assert.match(await page.getByTestId('import-summary').innerText(), new RegExp(`^${chapters} sections detected`))
+    // Cancel leaves the import screen; the next case opens it again.
+    await page.getByRole('button', { name: 'Cancel' }).click()
+    await page.keyboard.press('Control+i')
+    await page.getByTestId('import-drop-zone').waitFor()
   })
 }
 

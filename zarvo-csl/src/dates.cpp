@@ -126,6 +126,9 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
   auto push = [&](Out o) {
     if (!empty(o)) outs.push_back(std::move(o));
   };
+  // Where the years range, the year suffix follows the range's last year: "1984–1986a".
+  const bool suffix_claimed = year_suffix_done;
+  if (differ == 3) year_suffix_done = true;
   for (std::size_t i = 0; i < lo && i < parts.size(); ++i) push(one(parts[i], a));
   if (lo < parts.size()) {
     std::string range = "\u2013";
@@ -145,6 +148,7 @@ Out Renderer::render_date_parts(const std::vector<XNode>& parts, const Date& dat
     std::size_t last = hi;  // the last part that shows something: its suffix gives way to the range
     while (last > lo && !shows(parts[last], a)) --last;
     std::vector<Out> first_run = run(a, last, "suffix");
+    year_suffix_done = suffix_claimed;
     // Where the start's suffix gave way, so does the prefix of the first part of the end that
     // shows something: affixes that enclose a part stand once around the whole range
     // ("(1984–1986)"), and so does a prefix that sets the part off from what comes before

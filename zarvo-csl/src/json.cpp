@@ -56,6 +56,14 @@ std::optional<DateParts> raw_point(std::string_view s, bool partial) {
   std::vector<std::size_t> digits;
   int named_month = 0;
   bool year_first = false;
+  // A year before the common era: a minus in front ("-44", "-0044-03-15") or an era word after it
+  // ("44 BC"); "AD" and "CE" say the year is of the era.
+  bool before_era = false, era_word = false;
+  std::size_t era_year = std::string_view::npos;  // the number an era word follows is a year
+  if (s.size() > 1 && s[0] == '-' && std::isdigit(static_cast<unsigned char>(s[1]))) {
+    s.remove_prefix(1);
+    before_era = year_first = true;
+  }
   std::size_t i = 0;
   while (i < s.size()) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -80,6 +88,14 @@ std::optional<DateParts> raw_point(std::string_view s, bool partial) {
         i = j;
         continue;
       }
+      if (word == "bc" || word == "bce" || word == "ad" || word == "ce") {
+        if (era_word || numbers.empty()) return std::nullopt;
+        era_word = true;
+        era_year = numbers.size() - 1;
+        before_era = before_era || word == "bc" || word == "bce";
+        i = j;
+        continue;
+      }
       if (named_month) return std::nullopt;
       for (int m = 0; m < 12 && !named_month; ++m)
         if (word.size() >= 3 && kMonths[m].starts_with(word)) named_month = m + 1;
@@ -93,7 +109,7 @@ std::optional<DateParts> raw_point(std::string_view s, bool partial) {
   }
   DateParts d;
   std::size_t k = 0;
-  auto is_year = [&](std::size_t at) { return digits[at] >= 3 || numbers[at] > 31; };
+  auto is_year = [&](std::size_t at) { return digits[at] >= 3 || numbers[at] > 31 || at == era_year; };
   if (year_first) {
     d.year = static_cast<int>(numbers[k++]);
     if (named_month) d.month = named_month;
@@ -120,6 +136,7 @@ std::optional<DateParts> raw_point(std::string_view s, bool partial) {
     k = numbers.size();
   }
   if (k < numbers.size() || d.month < 0 || d.month > 24 || d.day < 0 || d.day > 31) return std::nullopt;
+  if (before_era) d.year = -d.year;
   if (d.month > 12 && d.day) return std::nullopt;  // a season has no days
   if (!d.year && !partial) return std::nullopt;
   if (!d.year && !d.month && !d.day) return std::nullopt;

@@ -37,12 +37,9 @@ const XNode* first_names(const XNode& n) {
 
 bool english_item(const Item& item, const Locales& loc) {
   auto it = item.variables.find("language");
-  std::string lang = it != item.variables.end() ? it->second : "";
-  // Unmarked items are in the language of the locale (its first labelled part).
-  for (const Locale* l : loc.chain)
-    if (lang.empty() && !l->lang.empty()) lang = l->lang;
-  lang = lower(lang);  // "en-GB", "EN", "English"
-  return lang.empty() || lang.starts_with("en");
+  // Unmarked items are in the language of the locale.
+  return english_language(it != item.variables.end() && !it->second.empty() ? std::string_view(it->second)
+                                                                             : loc.language());
 }
 
 Out render_layout(const Style& style, const XNode* section, const Locales& loc, const Cite& cite,

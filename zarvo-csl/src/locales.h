@@ -60,6 +60,12 @@ struct Locales {
       if (auto it = l->dates.find(form); it != l->dates.end()) return &it->second;
     return nullptr;
   }
+  // The language of the locale's terms: that of its first labelled part.
+  std::string_view language() const {
+    for (const Locale* l : chain)
+      if (!l->lang.empty()) return l->lang;
+    return {};
+  }
   // The locales that define ordinals: the first one that has any decides them all.
   const Locale* ordinal_locale() const {
     for (const Locale* l : chain)

@@ -276,6 +276,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
   const XNode* et_al_el = n.child("et-al");
   const XNode* label_el = n.child("label");
   const XNode* substitute = n.child("substitute");
+  if (!outer && substitute_depth > 0) outer = substitute_outer;
   if (outer) {  // a names element inside substitute takes what it lacks from the outer one
     if (!name_el) name_el = outer->child("name");
     if (!et_al_el) et_al_el = outer->child("et-al");
@@ -324,7 +325,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
       const bool both_names = !repeated->list.empty() && !repeated->previous_list.empty();
       const bool same = both_names ? same_names(repeated->list, repeated->previous_list)
                                    : !repeated->text.empty() && repeated->text == repeated->previous_text;
-      bool whole = repeated->rule == "complete-all" || repeated->list.empty();
+      bool whole = (repeated->rule == "complete-all" && !names_replaced) || repeated->list.empty();
       if (whole && same)
         return repeated->substitute->empty() ? Out{} : decorate(leaf(*repeated->substitute), n);
     }
@@ -363,9 +364,18 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     if (substitute_depth > 0) use_up(std::move(shown_var));
     else shown_before.insert(std::move(shown_var));
     std::size_t cnt = 0;
+    bool replaced = false;
     if (!first_names_done && !first_list) {
       first_list = &it->second;
-      if (repeated) repeated_names_from(*first_list);
+      if (repeated) {
+        repeated_names_from(*first_list);
+        // Names that stand in for the author through a substitute say in their label what
+        // they are: the substitute for a whole repeated list replaces those names, not the label
+        // ("——— (ed.), Beta"). The author's own names go with their label, and an empty
+        // substitute drops the names with what goes with them.
+        replaced = repeated->rule == "complete-all" && substitute_depth > 0 && !repeated->substitute->empty() &&
+                   !repeated->previous_list.empty() && same_names(*first_list, repeated->previous_list);
+      }
     }
     substituting = name_substitute && !first_names_done && parts.empty();
     Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
@@ -373,10 +383,14 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     total += cnt;
     if (count_only) continue;
     if (name_el) list = decorate(std::move(list), *name_el);
+    if (replaced) {
+      names_replaced = true;
+      list = leaf(*repeated->substitute);
+    }
     if (label_el) {
       std::string_view rule = label_el->get("plural", "contextual");
       bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
-      Out label = decorate(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
+      Out label = decorate_term(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
       // The label goes first only when it stands before a name element; without one of its
       // own (a substitute's names taking the outer name) the name comes first.
       bool before = false, label_seen = false;
@@ -405,7 +419,9 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
       ++substitute_depth;
       std::vector<std::string> shown;
       std::vector<std::string>* outer_shown = std::exchange(substitute_shown, &shown);
+      const XNode* outer_names = std::exchange(substitute_outer, &n);
       Out o2 = c.name == "names" ? render_names(c, &n) : render(c);
+      substitute_outer = outer_names;
       substitute_shown = outer_shown;
       --substitute_depth;
       Calls mine = calls;

@@ -355,14 +355,21 @@ std::expected<Output, std::string> render(const Request& request) {
       std::string_view delim = layout->get("delimiter");
       std::string_view group_delim = cstyle.citation->get("cite-group-delimiter", ", ");
       std::string_view after_delim = grouping_only ? delim : cstyle.citation->get("after-collapse-delimiter", delim);
-      std::string_view suffix_delim = cstyle.citation->get("year-suffix-delimiter", delim);
+      // Year suffixes are cites of a group: without a delimiter of their own they take the
+      // group's, where the style sets one ("(Aalto 2015a, b)").
+      std::string_view suffix_delim =
+          cstyle.citation->get("year-suffix-delimiter", cstyle.citation->get("cite-group-delimiter", delim));
       bool ranged = collapse == "year-suffix-ranged";
       std::vector<bool> used(cites.size(), false);
+      const bool by_year = collapse == "year";
       bool last_collapsed = false;
       for (std::size_t i = 0; i < cites.size(); ++i) {
         if (used[i]) continue;
-        // The after-collapse delimiter follows only a gathering that collapsed.
-        if (!all.kids.empty()) all.kids.push_back(leaf(std::string(last_collapsed ? after_delim : delim), Piece::Delimiter));
+        // Where the names' cites collapse by year, each names' gathering is a cite group, collapsed
+        // or not: the after-collapse delimiter parts them all ("(Whittaker 1967; Wiens 1989b)").
+        // Where year suffixes collapse, it follows only a group that collapsed.
+        if (!all.kids.empty())
+          all.kids.push_back(leaf(std::string(by_year || last_collapsed ? after_delim : delim), Piece::Delimiter));
         used[i] = true;
         std::vector<std::size_t> members{i};
         bool after_run = false;

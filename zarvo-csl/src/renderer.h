@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "locales.h"
@@ -43,9 +44,13 @@ struct Renderer {
   const std::string* name_substitute = nullptr;
   std::size_t name_substitute_count = 0;
   bool substituting = false;
+  bool names_replaced = false;  // the entry's first names gave way to the substitute whole
   const std::vector<Name>* first_list = nullptr;  // the first names list rendered
   int depth = 0;
   int substitute_depth = 0;  // inside a substitute: names there stand for the outer element
+  // The names element whose substitute is being rendered: names inside it, however deep in
+  // conditions and macros, take the name and et-al settings they lack from it.
+  const XNode* substitute_outer = nullptr;
   // The variables that the substitute being tried has shown so far.
   std::vector<std::string>* substitute_shown = nullptr;
   // The parts of a cite that the citation forms show on their own: the output of the first names
@@ -125,6 +130,16 @@ struct Renderer {
       if (i && !delimiter.empty()) o.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
       o.kids.push_back(std::move(parts[i]));
     }
+    return o;
+  }
+
+  // A term is the locale's text, not the item's: its title case follows the locale's language,
+  // so an English style's "(Ed.)" reads alike for items of every language.
+  Out decorate_term(Out term, const XNode& n) {
+    if (n.get("text-case") != "title") return decorate(std::move(term), n);
+    const bool item_english = std::exchange(english, english_language(loc.language()));
+    Out o = decorate(std::move(term), n);
+    english = item_english;
     return o;
   }
 
@@ -282,9 +297,9 @@ struct Renderer {
         return decorate(std::move(t), n);
       }
       if (sort_key && kNumberVariables.count(name) && is_numeric(v)) return leaf(number_key(v));
-      // Only locators and, when the style formats page ranges, pages take the range delimiter;
-      // every other variable keeps its hyphens ("99-02").
-      if (name == "page" && formats_page_ranges()) v = page_range(v);
+      // Pages and locators take the range delimiter (pages their range format only where the
+      // style sets one); every other variable keeps its hyphens ("99-02").
+      if (name == "page") v = page_range(v, formats_page_ranges());
       else if (name == "locator" && cite.ci && (cite.ci->label.empty() || cite.ci->label == "page"))
         v = page_range(v, style.root.get("page-range-format") == "expanded");  // shortened, never
       else if (name == "locator")
@@ -314,7 +329,7 @@ struct Renderer {
     if (auto t = n.attr("term")) {
       Out term = leaf(loc.text(*t, n.get("form", "long"), n.get("plural") == "true"));
       term.term = true;
-      return decorate(std::move(term), n);
+      return decorate_term(std::move(term), n);
     }
     if (auto v = n.attr("value")) return decorate(rich(*v), n);
     return {};
@@ -419,16 +434,16 @@ struct Renderer {
     std::string v = value(var);
     note_var(var, !v.empty());
     if (v.empty()) return {};
+    std::string_view form = n.get("form", "numeric");
+    // Pages are ranges however they are shown ("i–ix"); only numbers change their form.
+    if (var == "page" && !sort_key && (form == "numeric" || !is_numeric(v)))
+      return decorate(leaf(page_range(trim_spaces(v), formats_page_ranges())), n);
     if (!is_numeric(v)) return decorate(rich(v), n);
     if (sort_key) return leaf(number_key(v));
     v = trim_spaces(v);  // extracted numbers carry no spaces around them
-    std::string_view form = n.get("form", "numeric");
     // Ordinals agree with the noun the number counts: a locator's is the term of its label.
     const Term* t = loc.find(var == "locator" ? locator_term() : var, "long");
     std::string gender = t ? t->gender : "";
-    const bool page_ranges = var == "page" && formats_page_ranges();
-    if (page_ranges && form == "numeric") return decorate(leaf(page_range(v)), n);
-    const std::string_view dash = var == "locator" || page_ranges ? "\u2013" : "-";
     std::string out;
     std::size_t i = 0;
     while (i < v.size()) {
@@ -445,10 +460,10 @@ struct Renderer {
         else out += v.substr(i, j - i);
         i = j;
       } else if (v[i] == '-' || std::string_view(v).substr(i).starts_with("\u2013")) {
-        // Numbers joined by a hyphen or dash lose the spaces between them; only locators and
-        // formatted pages take the en dash for a hyphen.
+        // Numbers joined by a hyphen or dash lose the spaces between them and make a range,
+        // joined by an en dash.
         while (!out.empty() && out.back() == ' ') out.pop_back();
-        out += v[i] == '-' ? dash : std::string_view("\u2013");
+        out += "\u2013";
         i += v[i] == '-' ? 1 : 3;
         while (i < v.size() && v[i] == '-') ++i;  // "1--3" is one range
         while (i < v.size() && v[i] == ' ') ++i;
@@ -483,7 +498,7 @@ struct Renderer {
       else plural = is_plural_value(v, loc.text("and"));
     }
     std::string s = loc.text(term, n.get("form", "long"), plural);
-    return decorate(leaf(s), n);
+    return decorate_term(leaf(s), n);
   }
 };
 

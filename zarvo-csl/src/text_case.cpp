@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zarvo::csl::detail {
@@ -103,21 +104,18 @@ bool has_upper(std::string_view s) {
 }
 
 // The words title case keeps in lower case inside a title: the style language's list of
-// articles, conjunctions and prepositions, phrases of two words among them (looked up without
-// the marks around a word: "vs." as "vs").
+// articles, conjunctions and prepositions (looked up without the marks around a word: "vs." as
+// "vs").
 const std::set<std::string, std::less<>> kStopWords = {
-    "a", "according to", "across", "afore", "after", "against", "ahead of", "along", "alongside", "amid",
-    "amidst", "among", "amongst", "an", "and", "anenst", "apart from", "apropos", "apud", "around", "as",
-    "as regards", "aside from", "astride", "at", "athwart", "atop", "barring", "because of", "before",
-    "behind", "below", "beneath", "beside", "besides", "between", "beyond", "but", "by", "circa",
-    "close to", "despite", "down", "due to", "during", "et", "except", "except for", "excepting",
-    "excluding", "failing", "following", "for", "from", "given", "in", "including", "inside",
-    "instead of", "into", "less", "like", "mid", "midst", "minus", "near", "next", "nor",
-    "notwithstanding", "of", "off", "on", "onto", "opposite", "or", "out", "outside", "over", "past",
-    "pending", "per", "plus", "regarding", "respecting", "round", "save", "saving", "since", "so", "than",
-    "the", "through", "thru", "throughout", "till", "times", "to", "toward", "towards", "under",
-    "underneath", "unlike", "until", "unto", "up", "upon", "v", "versus", "via", "vs", "when", "with",
-    "within", "without", "worth", "yet"};
+    "a", "across", "afore", "after", "against", "along", "alongside", "amid", "amidst", "among", "amongst", "an",
+    "and", "anenst", "apropos", "apud", "around", "as", "astride", "at", "athwart", "atop", "barring", "before",
+    "behind", "below", "beneath", "beside", "besides", "between", "beyond", "but", "by", "circa", "despite", "down",
+    "during", "et", "except", "excepting", "excluding", "failing", "following", "for", "from", "given", "in",
+    "including", "inside", "into", "less", "like", "mid", "midst", "minus", "near", "next", "nor", "notwithstanding",
+    "of", "off", "on", "onto", "opposite", "or", "out", "outside", "over", "past", "pending", "per", "plus",
+    "regarding", "respecting", "round", "save", "saving", "since", "so", "than", "the", "through", "thru",
+    "throughout", "till", "times", "to", "toward", "towards", "under", "underneath", "unlike", "until", "unto", "up",
+    "upon", "v", "versus", "via", "vs", "when", "with", "within", "without", "worth", "yet"};
 
 namespace {
 
@@ -132,7 +130,6 @@ struct Word {
   std::string text;                  // the word whole, across its spans
   bool nocase = false;               // text that keeps its case: a word of its own, never changed
   bool hyphen_joined = false;        // a hyphen stands right before or after it
-  bool one_space_before = false;     // only a single space parts it from the word before
 };
 
 // The words of a tree's text in reading order. Words part at spaces (no-break ones too), hyphens,
@@ -140,15 +137,13 @@ struct Word {
 class Words {
  public:
   explicit Words(Out& o) {
-    std::string gap;  // what stands between the last word and the next
     bool open = false;
     char last_sep = 0;
     for_leaves(o, [&](Out& l) {
       if (l.text.empty()) return;
       if (l.nocase) {
         open = false;
-        words.push_back(Word{spans.size(), 0, l.text, true, false, false});
-        gap = "\x01";
+        words.push_back(Word{spans.size(), 0, l.text, true, false});
         last_sep = 0;
         return;
       }
@@ -157,7 +152,6 @@ class Words {
         if (const std::size_t n = separator(t, i)) {
           if (open && t[i] == '-') words.back().hyphen_joined = true;
           open = false;
-          gap.append(t, i, n);
           last_sep = t[i];
           i += n;
           continue;
@@ -165,8 +159,7 @@ class Words {
         std::size_t j = i + 1;
         while (j < t.size() && !separator(t, j)) ++j;
         if (!open) {
-          words.push_back(Word{spans.size(), 0, {}, false, last_sep == '-', gap == " "});
-          gap.clear();
+          words.push_back(Word{spans.size(), 0, {}, false, last_sep == '-'});
           open = true;
         }
         Word& w = words.back();
@@ -255,41 +248,35 @@ std::string stop_key(std::string_view w) {
   return lower(w.substr(a, b - a));
 }
 
-// Title case: the first letter of each lower-case word up, stop words down (unless first, last or
-// after a colon), words with capitals of their own kept; a text all in capitals is first brought
-// down to its initials.
+// Title case: the first letter of each lower-case word up, stop words down (unless first, last,
+// after a colon or after a sentence's end), words with capitals of their own kept. A word written
+// in capitals keeps them and is never a stop word ("Algebra V", "UK"); a phrase counts as its
+// words ("According to").
 void title_case(Out& o) {
   Words ws(o);
   const std::vector<Word>& words = ws.words;
-  const bool all_upper = !any_lower_letter(o);
-  std::vector<std::string> keys(words.size());
-  for (std::size_t k = 0; k < words.size(); ++k)
-    if (!words[k].nocase) keys[k] = stop_key(words[k].text);
-  // Two words a space apart that make a stop phrase ("according to") are both stop words.
-  std::vector<char> in_phrase(words.size(), 0);
-  for (std::size_t k = 0; k + 1 < words.size(); ++k)
-    if (!words[k].nocase && !words[k + 1].nocase && words[k + 1].one_space_before &&
-        kStopWords.count(keys[k] + ' ' + keys[k + 1]))
-      in_phrase[k] = in_phrase[k + 1] = 1;
   // The first and last words: marks standing alone (" : ", " & ") are no words.
   std::size_t first = words.size(), last = 0;
   for (std::size_t k = 0; k < words.size(); ++k)
     if (words[k].nocase || has_alnum(words[k].text)) first = std::min(first, k), last = k;
   std::vector<Change> changes(words.size(), Change::Keep);
-  bool after_colon = false;
+  bool starts = false;  // after a colon or a sentence's end: a new start
   for (std::size_t k = 0; k < words.size(); ++k) {
     const Word& w = words[k];
     if (w.nocase) {
-      after_colon = false;
+      starts = false;
       continue;
     }
-    const bool edge = k <= first || k >= last || after_colon;
-    // A colon opens a new start: the stop word after it stays up.
-    after_colon = w.text.ends_with(':');
+    const bool edge = k <= first || k >= last || starts;
+    const bool capitals = has_upper(w.text) && !has_lower(w.text);
+    const bool stop = !capitals && kStopWords.count(stop_key(w.text));
+    // A sentence ends at a full stop, a question or an exclamation mark, but not at the stop
+    // word "v." of "Brown v. Board".
+    starts = w.text.ends_with(':') || (!stop && (w.text.ends_with('.') || w.text.ends_with('?') ||
+                                                 w.text.ends_with('!')));
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
     const bool symbol = w.hyphen_joined && icu::UnicodeString::fromUTF8(w.text).countChar32() == 1;
-    if (!edge && (in_phrase[k] || kStopWords.count(keys[k]))) changes[k] = Change::Lower;
-    else if (all_upper) changes[k] = Change::LowerThenCapFirst;  // each word keeps its first capital
+    if (!edge && stop) changes[k] = Change::Lower;
     else if (!has_upper(w.text) && !symbol) changes[k] = Change::CapFirst;
   }
   write_back(ws, changes);
@@ -310,7 +297,35 @@ void capitalize(Out& o, bool every_word) {
   write_back(ws, changes);
 }
 
+// Lowers the words after the first that are written with a capital first letter only.
+void lower_capitalised(Out& o) {
+  Words ws(o);
+  std::vector<Change> changes(ws.words.size(), Change::Keep);
+  bool first = true;
+  for (std::size_t k = 0; k < ws.words.size(); ++k) {
+    const Word& w = ws.words[k];
+    if (!w.nocase && !has_alnum(w.text)) continue;
+    if (std::exchange(first, false) || w.nocase) continue;
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(w.text);
+    bool capital_first = false, other_capital = false, seen_letter = false;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+      const UChar32 c = u.char32At(i);
+      if (!u_isalpha(c)) continue;
+      if (!seen_letter) capital_first = u_isupper(c) != 0;
+      else other_capital = other_capital || u_isupper(c) != 0;
+      seen_letter = true;
+    }
+    if (capital_first && !other_capital) changes[k] = Change::Lower;
+  }
+  write_back(ws, changes);
+}
+
 }  // namespace
+
+bool english_language(std::string_view lang) {
+  const std::string l = lower(lang);
+  return l.empty() || l.starts_with("en");
+}
 
 void apply_case(Out& o, std::string_view tcase, bool english) {
   if (tcase.empty()) return;
@@ -324,11 +339,15 @@ void apply_case(Out& o, std::string_view tcase, bool english) {
   } else if (tcase == "capitalize-first") {
     capitalize(o, false);
   } else if (tcase == "sentence") {
-    // A text all in capitals is brought down first; any other keeps the case of its words.
+    // A text all in capitals is brought down first; in any other, words written with only a first
+    // capital are lowered after the first word, and words with capitals of their own ("NASA",
+    // "iPhone") stay.
     if (!any_lower_letter(o))
       for_leaves(o, [&](Out& l) {
         if (!l.nocase) l.text = lower(l.text);
       });
+    else
+      lower_capitalised(o);
     capitalize(o, false);
   } else if (tcase == "capitalize-all") {
     capitalize(o, true);

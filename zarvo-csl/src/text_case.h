@@ -16,6 +16,9 @@ std::string to_utf8(const icu::UnicodeString& u);
 
 std::string lower(std::string_view s);
 
+// Whether a language tag or name is English ("en-GB", "EN", "English"); none counts as English.
+bool english_language(std::string_view lang);
+
 // Whether the first (or last) letter of a text is of a script written without spaces between
 // words (Chinese, Japanese), or is a full-width mark: a term like "等" or "和" then joins the
 // names beside it without a space.

@@ -49,6 +49,10 @@ TEST(CslDates, RawDates) {
       {"the start takes the end's year", citation(kMonthDayYear), raw("May-June 2005"), "May–June 2005"},
       {"the start takes the end's month and year", citation(kMonthDayYear), raw("3-5 May 2005"), "May 3–5, 2005"},
       {"an open range", citation(kMonthDayYear), raw("2005/"), "2005–"},
+      {"years before the era, by a minus or a word, and a year of the era", citation(kMonthDayYear),
+       books("issued", {R"({"raw": "-44"})", R"({"raw": "-0044-03-15"})", R"({"raw": "5 BC"})",
+                        R"({"raw": "44 BCE"})", R"({"raw": "AD 79"})", R"({"raw": "79 AD"})"}),
+       "44BC; March 15, 44BC; 5BC; 44BC; AD 79; 79AD"},
       {"no date: as written", citation(kMonthDayYear), raw("in press"), "in press"},
       {"a date given as plain text", citation(kMonthDayYear), books("issued", {R"("2005-12-15")"}),
        "December 15, 2005"},
@@ -160,7 +164,7 @@ TEST(CslNumbers, OrdinalTerms) {
        R"([{"id": "a", "type": "book", "edition": "2", "volume": "1"}])", "2nd PREMIER"},
       {"a spaced en dash, a doubled hyphen, spaces around",
        citation("<number variable=\"edition\" prefix=\"[\" suffix=\"]\"/>"),
-       books("edition", {R"("2 \u2013 4")", R"("1--3")", R"(" 2 ")"}), "[2\u20134]; [1-3]; [2]"},
+       books("edition", {R"("2 \u2013 4")", R"("1--3")", R"(" 2 ")"}), "[2\u20134]; [1\u20133]; [2]"},
   });
 }
 

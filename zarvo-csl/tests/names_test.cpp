@@ -106,6 +106,34 @@ TEST(CslNames, LabelPlacement) {
   });
 }
 
+// A names element without children inside a substitute takes the outer element's name and et-al
+// settings, however deep it stands in conditions or macros of the substitute.
+TEST(CslNames, SubstitutesInheritTheOuterName) {
+  const std::string outer =
+      "<names variable=\"author\"><name name-as-sort-order=\"all\" et-al-min=\"2\" et-al-use-first=\"1\">"
+      "<name-part name=\"family\" text-case=\"uppercase\"/></name><et-al term=\"and others\"/><substitute>";
+  auto listed = [&](std::string_view substitute, std::string_view macros = {}) {
+    return std::string(macros) + "<citation><layout><text value=\"x\"/></layout></citation><bibliography><layout>"
+           "<group delimiter=\". \">" + outer + std::string(substitute) +
+           "</substitute></names><text variable=\"title\"/></group></layout></bibliography>";
+  };
+  const std::string one = R"([{"id": "a", "type": "book", "title": "Beta", "editor": [{"family": "Roe", "given": "Ann"}]}])";
+  const std::string two = R"([{"id": "a", "type": "book", "title": "Beta",
+      "editor": [{"family": "Roe", "given": "Ann"}, {"family": "Doe", "given": "Jo"}]}])";
+  const char* roe = "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">ROE, Ann. Beta</div>\n</div>";
+  const char* roe_others =
+      "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">ROE, Ann and others. Beta</div>\n</div>";
+  run_rows({
+      {"directly", listed("<names variable=\"editor\"/>"), one, roe, "", nullptr, true},
+      {"inside a condition", listed("<choose><if type=\"book\"><names variable=\"editor\"/></if></choose>"), one,
+       roe, "", nullptr, true},
+      {"inside a macro", listed("<text macro=\"eds\"/>", "<macro name=\"eds\"><names variable=\"editor\"/></macro>"),
+       one, roe, "", nullptr, true},
+      {"the et-al settings too", listed("<choose><if type=\"book\"><names variable=\"editor\"/></if></choose>"), two,
+       roe_others, "", nullptr, true},
+  });
+}
+
 // Names in scripts that write the family name first keep that order without a space, inverted
 // or not; a Latin name with characters from far up the code space (a ligature) is still turned.
 TEST(CslNames, FamilyFirstScripts) {

@@ -239,7 +239,7 @@ TEST(CslRender, CitationFormsFollowTheStyle) {
        "Turing", "1936"},
       {"ieee", "[1]", "Turing [1]",
        "A. M. Turing, \u201cOn computable numbers, with an application to the Entscheidungsproblem,\u201d "
-       "<i>Proceedings of the London Mathematical Society</i>, vol. 42, pp. 230-265, 1936.",  // sets no page range format
+       "<i>Proceedings of the London Mathematical Society</i>, vol. 42, pp. 230\u2013265, 1936.",  // no page range format: the delimiter only
        "Turing", "1936"},
       {"chicago-author-date", "(Turing 1936)", "Turing (1936)",
        "Turing, Alan M. 1936. \u201cOn Computable Numbers, with an Application to the Entscheidungsproblem.\u201d "

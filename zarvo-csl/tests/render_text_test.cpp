@@ -24,8 +24,8 @@ TEST(CslRender, CollapsingDelimitersAndLayoutFormatting) {
     std::vector<std::size_t> cited;
     std::string_view want;
   } cases[] = {
-      // The suffixes take the layout's delimiter when the style names no delimiter of their own.
-      {"collapse=\"year-suffix\" cite-group-delimiter=\",\" disambiguate-add-year-suffix=\"true\"", {0, 1, 2}, "(Aalto 2015a; b; Bartleby 2010)"},
+      // The suffixes take the cite-group delimiter when the style names no delimiter of their own.
+      {"collapse=\"year-suffix\" cite-group-delimiter=\",\" disambiguate-add-year-suffix=\"true\"", {0, 1, 2}, "(Aalto 2015a,b; Bartleby 2010)"},
       {"collapse=\"year-suffix\" year-suffix-delimiter=\"/\" disambiguate-add-year-suffix=\"true\"", {0, 1}, "(Aalto 2015a/b)"},
       // A cite without a year heads its gathering.
       {"collapse=\"year\"", {3, 4}, "(Smith, 1900)"},
@@ -161,10 +161,11 @@ TEST(CslRender, TitleAndSentenceCase) {
       {"title", "saline solution of \u03b2-carotine", "Saline Solution of \u03b2-Carotine"},  // a letter as a symbol
       {"title", "07-x test", "07-x Test"},
       {"title", "my <sc>small caps</sc> in a title", "My <span style=\"font-variant:small-caps;\">small caps</span> in a Title"},
-      // Sentence case keeps the words of a text in mixed case as written, raising only a first
-      // word in lower case; a text all in capitals comes down.
-      {"sentence", "This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil", "This is a Pen that is a Smith Pencil"},
-      {"sentence", "the Quick brown fox", "The Quick brown fox"},
+      // Sentence case lowers the capitalised words of a text in mixed case after the first, keeps
+      // words with capitals of their own and raises a first word in lower case; a text all in
+      // capitals comes down.
+      {"sentence", "This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil", "This is a pen that is a Smith pencil"},
+      {"sentence", "the Quick brown fox", "The quick brown fox"},
       {"sentence", "Data from NASA and the iPhone", "Data from NASA and the iPhone"},
       {"sentence", "ALL IN CAPITALS", "All in capitals"},
   };
@@ -188,9 +189,9 @@ TEST(CslRender, PageRangesAndPluralLabels) {
   struct Case {
     std::string_view format, page, want;
   } cases[] = {
-      // Without a page range format, pages stand as written; the label still counts the range.
-      {"", "12-19", "pages 12-19"},
-      {"", "iv - xii", "pages iv - xii"},
+      // Without a page range format, a range takes the delimiter only; the label counts it.
+      {"", "12-19", "pages 12\u201319"},
+      {"", "iv - xii", "pages iv\u2013xii"},
       {"", "7\\-C", "page 7-C"},  // an escaped hyphen is a hyphen
       {"expanded", "12-19", "pages 12\u201319"},
       {"expanded", "iv - xii", "pages iv\u2013xii"},

@@ -47,4 +47,30 @@ TEST(CslRepeatedAuthors, WhatRepeats) {
   }
 }
 
+// Names standing in for the author through a substitute keep their label beside the substitute
+// for them; the author's own names, and names under an empty substitute, go with their label.
+TEST(CslRepeatedAuthors, ASubstitutesLabelStays) {
+  auto style = [](std::string_view substitute, std::string_view variable = "author") {
+    return "<citation><layout><text variable=\"title\"/></layout></citation><bibliography "
+           "subsequent-author-substitute=\"" + std::string(substitute) +
+           "\"><layout><group delimiter=\", \"><names variable=\"" + std::string(variable) +
+           "\"><name name-as-sort-order=\"all\"/><label form=\"short\" prefix=\" (\" suffix=\")\"/><substitute>"
+           "<names variable=\"editor\"/></substitute></names><text variable=\"title\"/></group></layout>"
+           "</bibliography>";
+  };
+  const std::string works = R"([
+      {"id": "1", "type": "book", "title": "Alpha", "editor": [{"family": "Roe", "given": "Ann"}]},
+      {"id": "2", "type": "book", "title": "Beta", "editor": [{"family": "Roe", "given": "Ann"}]},
+      {"id": "3", "type": "book", "title": "Gamma", "author": [{"family": "Roe", "given": "Ann"}]}])";
+  run_rows({
+      {"an editor's works", style("———"), works,
+       entries({"Roe, Ann (ed.), Alpha", "——— (ed.), Beta", "———, Gamma"}).c_str(), "",
+       nullptr, true},
+      {"an empty substitute", style(""), works, entries({"Roe, Ann (ed.), Alpha", "Beta", "Gamma"}).c_str(), "",
+       nullptr, true},
+      {"the names element's own names", style("\u2014\u2014\u2014", "editor"), works,
+       entries({"Roe, Ann (ed.), Alpha", "\u2014\u2014\u2014, Beta", "Gamma"}).c_str(), "", nullptr, true},
+  });
+}
+
 }  // namespace

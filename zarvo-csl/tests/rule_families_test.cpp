@@ -293,9 +293,9 @@ TEST(CslRules, CiteGroupingAndCollapsing) {
        grouped.c_str()},
       {"the cite-group delimiter between the years", author_year("collapse=\"year\" cite-group-delimiter=\",\""),
        works, "(Doe 1999,2006; Smith 2002)", "", grouped.c_str()},
-      {"the after-collapse delimiter follows a collapsed group only",
+      {"the after-collapse delimiter follows every group once cites collapse",
        author_year("collapse=\"year\" after-collapse-delimiter=\"; \"", "form=\"short\"", ", "), works,
-       "(Doe 1999, 2006; Jones 2000, Brown 2001)", "", four_authors.c_str()},
+       "(Doe 1999, 2006; Jones 2000; Brown 2001)", "", four_authors.c_str()},
       {"without an after-collapse delimiter, the layout's delimiter follows a collapsed group",
        author_year("collapse=\"year\"", "form=\"short\"", ", "), works, "(Doe 1999, 2006, Jones 2000, Brown 2001)", "",
        four_authors.c_str()},
@@ -305,9 +305,9 @@ TEST(CslRules, CiteGroupingAndCollapsing) {
       {"the suffix delimiter set, the layout's delimiter after the group",
        author_year(ys + "collapse=\"year-suffix\" year-suffix-delimiter=\",\""), works, "(Roe 2000a,b; Jones 2000)", "",
        one_citation({"a", "b", "j00"}).c_str()},
-      {"without a suffix delimiter, the layout's delimiter, not the cite-group one, joins the suffixes",
+      {"without a suffix delimiter, the cite-group delimiter joins the suffixes",
        author_year(ys + "collapse=\"year-suffix\" cite-group-delimiter=\",\"", "form=\"short\"", ", "), works,
-       "(Roe 2000a, b, Jones 2000)", "", one_citation({"a", "b", "j00"}).c_str()},
+       "(Roe 2000a,b, Jones 2000)", "", one_citation({"a", "b", "j00"}).c_str()},
       {"year suffixes in a range, lettered in the bibliography's order",
        author_year(ys + "collapse=\"year-suffix-ranged\"", "form=\"short\"", ",") + by_title, works,
        "(Roe 2000a–c,e)\n(Roe 2000d)", "", skipping_d.c_str()},
@@ -317,8 +317,8 @@ TEST(CslRules, CiteGroupingAndCollapsing) {
   });
 }
 
-// Range delimiters: a locator's hyphen becomes the en dash whatever its label; a page's only when
-// the style formats page ranges; any other number stays as written.
+// Range delimiters: a locator's and a page's hyphen become the en dash, whatever the label and
+// whether or not the style formats page ranges; any other number shown as text stays as written.
 TEST(CslRules, RangeDelimiters) {
   const std::string style = "<citation><layout delimiter=\"; \"><group delimiter=\" \"><text variable=\"page\"/>"
                             "<text variable=\"locator\"/><text variable=\"volume\"/></group></layout></citation>";
@@ -326,7 +326,7 @@ TEST(CslRules, RangeDelimiters) {
   const char* cites = R"([{"note": 1, "items": [{"id": "a", "locator": "200-201", "label": "chapter"}]},
                           {"note": 2, "items": [{"id": "a", "locator": "12-19"}]}])";
   run_rows({
-      {"no page range format", style, items, "5-7 200\u2013201 2-3\n5-7 12\u201319 2-3", "", cites},
+      {"no page range format", style, items, "5\u20137 200\u2013201 2-3\n5\u20137 12\u201319 2-3", "", cites},
       {"a page range format", style, items, "5\u20137 200\u2013201 2-3\n5\u20137 12\u201319 2-3",
        " page-range-format=\"expanded\"", cites},
   });

@@ -109,16 +109,16 @@ TEST(CslRules, PunctuationWhereAffixesMeet) {
 // space.
 TEST(CslRules, NumbersOrdinalsAndTitleCase) {
   const Case cases[] = {
-      {"a hyphen between numbers stays a hyphen",
+      {"numbers joined by a hyphen are a range",
        "<citation><layout delimiter=\"; \"><number variable=\"number\"/></layout></citation>",
        R"([{"id": "a", "type": "report", "number": "99-02"}, {"id": "b", "type": "report", "number": "2 - 4"}])",
-       false, "99-02; 2-4"},
+       false, "99\u201302; 2\u20134"},
       {"a number variable shown as text keeps its hyphen, range or not",
        "<citation><layout><group delimiter=\"; \"><text variable=\"number\"/><text variable=\"issue\"/></group></layout></citation>",
        R"([{"id": "a", "type": "report", "number": "99-02", "issue": "3-4"}])", false, "99-02; 3-4"},
-      {"pages take the range delimiter only when the style formats page ranges",
+      {"pages take the range delimiter, also when the style formats no page ranges",
        "<citation><layout><group delimiter=\" \"><number variable=\"page\"/><text variable=\"page\"/></group></layout></citation>",
-       R"([{"id": "a", "type": "book", "page": "5-7"}])", false, "5-7 5-7"},
+       R"([{"id": "a", "type": "book", "page": "5-7"}])", false, "5\u20137 5\u20137"},
       {"formatted page ranges, by number and by text",
        "<citation><layout><group delimiter=\" \"><number variable=\"page\"/><text variable=\"page\"/></group></layout></citation>",
        R"([{"id": "a", "type": "book", "page": "321-328"}])", false, "321–8 321–8", " page-range-format=\"minimal\""},
@@ -220,13 +220,13 @@ TEST(CslRules, TextCase) {
       {"capitalize-first", "iPhone review", "iPhone review"},
       {"capitalize-first", "o.\u00a0A.", "O.\u00a0A."},
       {"capitalize-all", "an iPhone review", "An iPhone Review"},
-      {"title", "THE ART OF WAR", "The Art of War"},
+      {"title", "THE ART OF WAR", "THE ART OF WAR"},
       {"title", "the iPhone and the NASA story", "The iPhone and the NASA Story"},
       {"title", "what it is made of", "What It Is Made Of"},
       {"title", "war: and peace", "War: And Peace"},
-      {"title", "why war? and a peace", "Why War? and a Peace"},  // only a colon opens a new start
+      {"title", "why war? and a peace", "Why War? And a Peace"},  // so does a sentence's end
       {"title", "life under the sea", "Life under the Sea"},      // the style language's stop words
-      {"title", "a study according to plan", "A Study according to Plan"},  // and its stop phrases
+      {"title", "a study according to plan", "A Study According to Plan"},  // a phrase is its words
       {"title", "the case for according status", "The Case for According Status"},
       {"title", "two-thirds of it", "Two-Thirds of It"},
   };

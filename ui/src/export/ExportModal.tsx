@@ -24,6 +24,7 @@ import type { ExportFormat, ExportFormatId } from './formats'
 import { ExportOptions, profileLetterOf } from './ExportOptions'
 import { findInlineImages, inlineImagesMessage } from './payloads'
 import { preflightIssues } from './preflight'
+import { exportedChapters, unwrittenSectionIssues } from './emptySections'
 import { glyphIssues, loadPrintCoverage } from './glyphs'
 import type { GlyphCoverage } from './glyphs'
 import { activeThemeOf } from '../model/themes'
@@ -113,7 +114,8 @@ export function ExportModal() {
       format.id === 'kdp-paperback'
         ? { estimatedPages: estimatePagesFromContent(live), trimSizeId: trimSize, interiorColor: colour }
         : undefined
-    const issues = preflightIssues(format, metadata, live.length, contents, paperback)
+    const issues = preflightIssues(format, metadata, exportedChapters(live).length, contents, paperback)
+    issues.push(...unwrittenSectionIssues(live))
     // The print fonts are the only ones a PDF can use; e-readers bring their own.
     if (isPdfTarget(format.id) && printFonts) issues.push(...glyphIssues(printFonts, live, metadata, theme))
     return issues

@@ -155,12 +155,12 @@ describe('Word manuscript paragraphs', () => {
     const lines = manuscriptParagraphs(
       [
         chapter('t', { type: 'front', templateId: 'toc' }),
-        chapter('ack', { title: 'Acknowledgements', type: 'back' }),
+        chapter('ack', { title: 'Acknowledgements', type: 'back', content: '<p>Thanks.</p>' }),
         chapter('a', { title: 'The Storm' }),
         chapter('b', { title: '' }),
         chapter('also', { title: 'Also By', type: 'back', templateId: 'also-by' }),
         chapter('gone', { title: 'Notes', type: 'back', trashed: true }),
-        chapter('bio', { title: 'About the Author', type: 'back' }),
+        chapter('bio', { title: 'About the Author', type: 'back', content: '<p>Writes.</p>' }),
       ],
       meta(),
       classic,

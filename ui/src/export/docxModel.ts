@@ -3,6 +3,7 @@
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import { titleRepeatsLabel } from '../model/chapters'
 import { DROP_CAP_FALLBACK } from '../model/themes'
+import { exportedChapters } from './emptySections'
 
 // `superscript` is set only on a note's marker. A marker of one of the chapter's notes links to
 // it (`link`), and the first marker of each note is where the note links back to (`bookmark`).
@@ -298,9 +299,10 @@ function templatePage(
 
 const TYPE_ORDER = { front: 0, body: 1, back: 2 } as const
 
-// The live chapters, front, body, back, each group in the project's order.
+// The live chapters as every export prints them (unwritten sections left out), front, body,
+// back, each group in the project's order.
 export function docxChapters(chapters: readonly ChapterRecord[]): ChapterRecord[] {
-  const live = chapters.filter((c) => !c.trashed)
+  const live = exportedChapters(chapters.filter((c) => !c.trashed))
   return (['front', 'body', 'back'] as const).flatMap((t) => live.filter((c) => (TYPE_ORDER[c.type] ?? 1) === TYPE_ORDER[t]))
 }
 

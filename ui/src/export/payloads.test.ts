@@ -122,7 +122,7 @@ describe('export payloads', () => {
 // (FOLIVRA_UI_PAYLOADS); with FOLIVRA_BIN the commands themselves run through the dispatcher.
 describe('payload contract with the back end', () => {
   const live = [
-    chapter('front-1', { title: 'Dedication', type: 'front', settings: { startPage: 'any', showChapterNumber: false, dropCap: false, includeInToc: false, customSubtitle: null } }),
+    chapter('front-1', { title: 'Dedication', type: 'front', content: '<p>For Anna.</p>', settings: { startPage: 'any', showChapterNumber: false, dropCap: false, includeInToc: false, customSubtitle: null } }),
     chapter('ch-1', { title: 'The Storm', content: '<p>It was a <em>dark</em> night &amp; cold.</p><p class="scene-break"></p><p>Then morning.</p>', wordCount: 8 }),
     chapter('back-1', { title: 'About the Author', type: 'back', content: '<p>Writes books.</p>' }),
   ]

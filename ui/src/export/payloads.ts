@@ -3,6 +3,7 @@
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import { DROP_CAP_FALLBACK, SCENE_BREAK_FALLBACK } from '../model/themes'
 import { htmlToPlainText } from '../panels/description'
+import { exportedChapters } from './emptySections'
 import type { EpubVariant, PdfTarget } from './formats'
 
 export function buildEpubTheme(theme: BookTheme) {
@@ -118,7 +119,7 @@ export function epubExportArgs(
   const meta = identifier ? { ...metadata, persistedEpubId: identifier } : metadata
   return {
     path,
-    chapters: JSON.stringify(live.map(toEpubChapter)),
+    chapters: JSON.stringify(exportedChapters(live).map(toEpubChapter)),
     metadata: JSON.stringify(meta),
     theme: JSON.stringify(buildEpubTheme(theme)),
     coverBase64: metadata.cover?.base64 ?? null,
@@ -144,7 +145,7 @@ export function pdfExportArgs(
 ) {
   return {
     path,
-    chapters: JSON.stringify(live),
+    chapters: JSON.stringify(exportedChapters(live)),
     metadata: JSON.stringify(metadata),
     theme: JSON.stringify(buildPdfTheme(theme)),
     trimSize: options.trimSize,

@@ -51,6 +51,11 @@ const badgeStyle: Record<GuideSection['status'], CSSProperties> = {
   optional: { color: uiPalette.muted, background: 'none' },
 }
 
+// What the guide makes: the template pages are filled from the book's details, the others are
+// empty until the author writes them, and an empty one is left out of every export.
+export const GUIDE_EMPTY_NOTE =
+  'Title, copyright and contents pages are made from your book\u2019s details. The other sections are created empty for you to write; an empty section is left out of the exported book.'
+
 // The book-structure guide: pick a genre, then create the sections it calls for.
 export function StructureGuideDialog() {
   const close = useUiStore((s) => s.closeBookGuide)
@@ -199,7 +204,8 @@ function StructureStep(props: {
       <h2 style={heading}>
         Recommended structure for <em>{genre?.name}</em>
       </h2>
-      <p style={{ margin: '0 0 20px', color: uiPalette.inkMid }}>Check the sections you want. We'll create them automatically.</p>
+      <p style={{ margin: '0 0 6px', color: uiPalette.inkMid }}>Check the sections you want. We'll create them automatically.</p>
+      <p data-testid="guide-empty-note" style={{ margin: '0 0 20px', color: uiPalette.inkLight, fontSize: 13 }}>{GUIDE_EMPTY_NOTE}</p>
       <div style={{ display: 'flex', gap: 20 }}>
         {column('FRONT MATTER', rows('front'))}
         <div style={{ width: 140, alignSelf: 'center', textAlign: 'center', color: uiPalette.inkLight, fontStyle: 'italic', fontSize: 13 }} data-testid="guide-body">

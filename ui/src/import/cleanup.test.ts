@@ -16,6 +16,9 @@ describe('clean-up of converted manuscript HTML', () => {
     ['<p>a</p><p></p><p></p><p>b</p>', '<p>a</p><p></p><p></p><p>b</p>'],
     ['<p>a</p><p>* * *</p><p>b</p>', '<p>a</p><p class="scene-break"></p><p>b</p>'],
     ['<p>a</p><p>*  *  *</p><p>b</p>', '<p>a</p><p>*  *  *</p><p>b</p>'],
+    // One sign alone, centred or not, as the standard manuscript format marks a scene break.
+    ['<p>a</p><p>#</p><p style="text-align: center"> * </p><p>~</p><p>b</p>', '<p>a</p><p class="scene-break"></p><p class="scene-break"></p><p class="scene-break"></p><p>b</p>'],
+    ['<p>a</p><p>##</p><p># 1</p><p>#b</p><p>b</p>', '<p>a</p><p>##</p><p># 1</p><p>#b</p><p>b</p>'],
     ['<p>a</p><p>• • •</p><p>•••</p><p>#  # #</p><p>b</p>', '<p>a</p><p class="scene-break"></p><p class="scene-break"></p><p class="scene-break"></p><p>b</p>'],
     ['<p>a</p><p><img src="1"></p><p><img src="2"></p><p><img src="3"></p><p>b</p>', '<p>a</p><p><img src="1"></p><p><img src="2"></p><p><img src="3"></p><p>b</p>'],
     ['<p>***</p><p>a</p><p>---</p>', '<p>a</p>'],

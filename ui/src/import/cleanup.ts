@@ -26,6 +26,8 @@ export const sceneSeparatorPatterns: readonly RegExp[] = [
   /^•\s*•\s*•$/,
   /^·\s*·\s*·$/,
   /^#\s*#\s*#$/,
+  // The standard manuscript format marks a scene break with one sign on a line of its own.
+  /^[#*~]$/,
 ]
 
 // U+001C–U+001E are paragraph separators to the bidirectional algorithm; inside one paragraph of
@@ -75,7 +77,9 @@ const isParagraph = (e: Element): boolean => e.tagName === 'P'
 const holdsImage = (e: Element): boolean => e.querySelector('img') !== null
 const isBlankParagraph = (p: Element): boolean => !(p.textContent ?? '').replace(/\u00a0/g, ' ').trim() && !holdsImage(p)
 
+// The editor draws a scene break by itself: a centred separator keeps no alignment of its own.
 function makeSceneBreak(p: Element): void {
+  for (const name of p.getAttributeNames()) p.removeAttribute(name)
   p.className = 'scene-break'
   p.replaceChildren()
 }
@@ -117,8 +121,8 @@ export function repairSplitDropCaps(root: Element): void {
   }
 }
 
-const LEADING_EMPTY = /^(?:\s*<p[^>]*>\s*(?:&nbsp;|<br\s*\/?>)?\s*<\/p>\s*)+/i
-const TRAILING_EMPTY = /(?:\s*<p[^>]*>\s*(?:&nbsp;|<br\s*\/?>)?\s*<\/p>\s*)+$/i
+const EMPTY_PARAGRAPH = /^\s*<p[^>]*>\s*(?:&nbsp;|<br\s*\/?>)?\s*<\/p>\s*$/i
+const isEmptyEnd = (part: string): boolean => !part.trim() || EMPTY_PARAGRAPH.test(part)
 
 export function cleanImportedHtml(html: string | null | undefined): string {
   return finish(cleanSteps(html))
@@ -134,7 +138,38 @@ export function* cleanSteps(html: string | null | undefined): Steps<string> {
     .replace(/<(\/?)i(\s[^>]*)?>/gi, '<$1em$2>')
   const root = parseFragment(text)
   yield
+  return yield* cleanTreeSteps(root)
+}
 
+// The same clean-up of a tree already parsed, whose text has no separator controls: style
+// blocks and comments go, bold and italic elements become `strong` and `em`, as the text's
+// clean-up does before it parses. The tree is changed in place.
+export function* cleanParsedSteps(root: HTMLElement): Steps<string> {
+  for (const style of Array.from(root.querySelectorAll('style'))) style.remove()
+  const comments = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_COMMENT)
+  const dropped: Node[] = []
+  for (let node = comments.nextNode(); node; node = comments.nextNode()) dropped.push(node)
+  for (const node of dropped) node.parentNode?.removeChild(node)
+  yield
+  for (const [from, to] of [['b', 'strong'], ['i', 'em']]) {
+    for (const el of Array.from(root.getElementsByTagName(from))) {
+      yield
+      const renamed = el.ownerDocument.createElement(to)
+      for (const name of el.getAttributeNames()) renamed.setAttribute(name, el.getAttribute(name) ?? '')
+      renamed.append(...Array.from(el.childNodes))
+      el.replaceWith(renamed)
+    }
+  }
+  return yield* cleanTreeSteps(root)
+}
+
+function serialized(node: Node, holder: HTMLElement): string {
+  if (node.nodeType === Node.ELEMENT_NODE) return (node as Element).outerHTML
+  holder.replaceChildren(node.cloneNode())
+  return holder.innerHTML
+}
+
+function* cleanTreeSteps(root: HTMLElement): Steps<string> {
   for (const el of Array.from(root.querySelectorAll('*'))) {
     yield
     el.removeAttribute('class')
@@ -159,9 +194,17 @@ export function* cleanSteps(html: string | null | undefined): Steps<string> {
     if (node.textContent) node.textContent = smartTypography(node.textContent)
   }
 
-  return root.innerHTML
-    .replace(/\s*style=""/g, '')
-    .replace(LEADING_EMPTY, '')
-    .replace(TRAILING_EMPTY, '')
-    .trim()
+  // Serialised one top-level node at a time, so that a long chapter is never written out in
+  // one go; empty paragraphs at either end are dropped.
+  const holder = root.ownerDocument.createElement('div')
+  const parts: string[] = []
+  for (const node of Array.from(root.childNodes)) {
+    yield
+    parts.push(serialized(node, holder).replace(/\s*style=""/g, ''))
+  }
+  let first = 0
+  let last = parts.length
+  while (first < last && isEmptyEnd(parts[first])) first++
+  while (last > first && isEmptyEnd(parts[last - 1])) last--
+  return parts.slice(first, last).join('').trim()
 }

@@ -6,8 +6,10 @@ import {
   detectChapters,
   detectManuscript,
   detectManuscriptInSlices,
+  isPageBreakMarker,
   normalizeSectionTitle,
   parseInPieces,
+  splitAtPageBreaks,
   titleAfterChapterLabel,
   topLevelCuts,
 } from './detect'
@@ -36,13 +38,13 @@ describe('chapter detection', () => {
     expect(detectChapters(html)[0].html).toContain('<h3>Inner</h3>')
   })
 
-  it('starts chapters at chapter-title lines, and titles the text before them', () => {
+  it('starts chapters at chapter-title lines, and makes the untitled text before them front matter', () => {
     const titles = ['Chapter 12: The Storm', 'Chapter Twenty-One', 'Chapter XII', 'CHAPTER THE FIRST', 'Part IV', 'Part 4']
     const html = p('Before.') + titles.map((t) => p(t) + long(10)).join('') + p('Chapter XII: The Storm') + p('Part Four')
     const found = detectChapters(html)
     // A chapter label is the chapter's number, which every export prints by itself.
     expect(found.map((c) => [c.title, c.heading])).toEqual([
-      ['Opening', undefined],
+      ['Dedication', undefined],
       ['The Storm', 'Chapter 12: The Storm'],
       ['', 'Chapter Twenty-One'],
       ['', 'Chapter XII'],
@@ -50,7 +52,7 @@ describe('chapter detection', () => {
       ['Part IV', undefined],
       ['Part 4', undefined],
     ])
-    expect(found[0]).toMatchObject({ type: 'body', confidence: 0.6 })
+    expect(found[0]).toMatchObject({ type: 'front', confidence: 0.6 })
     expect(found[6].html).toContain('Chapter XII: The Storm')
     expect(found[6].html).toContain('Part Four')
   })
@@ -73,7 +75,7 @@ describe('chapter detection', () => {
     const html = `${p('Intro text.')}<p><br style="page-break-before: always"></p>${p(text)}${p('rest')}`
     const found = detectChapters(html)
     expect(found.map((c) => [c.title, c.source, c.confidence])).toEqual([
-      ['Opening', 'pattern', 0.6],
+      ['Dedication', 'pattern', 0.6],
       [`${'A'.repeat(58)}…`, 'pagebreak', 0.85],
     ])
     expect(found[1].html).toBe(`${p(text)}${p('rest')}`)
@@ -83,7 +85,7 @@ describe('chapter detection', () => {
     const toc = ['One', 'Two', 'Three', 'Four', 'Five'].map((t) => `<h1>${t}</h1>${p('p. 1')}`).join('')
     const html = `${toc}${long(30)}<h1>One</h1>${long(50)}<h1>Two</h1>${long(50)}<p><a href="#one">One</a> <a href="#two">Two</a></p>`
     const found = detectChapters(html)
-    expect(found.map((c) => c.title)).toEqual(['Opening', 'One', 'Two'])
+    expect(found.map((c) => c.title)).toEqual(['Dedication', 'One', 'Two'])
     expect(found[2].html).not.toContain('href')
     const four = ['One', 'Two', 'Three', 'Four'].map((t) => `<h1>${t}</h1>${p('p. 1')}`).join('')
     expect(detectChapters(four)).toHaveLength(4)
@@ -157,6 +159,68 @@ describe('chapter detection', () => {
   })
 })
 
+describe('untitled text before the first chapter', () => {
+  const pageBreak = '<p><br class="page-break" /></p>'
+  const chapters = Array.from({ length: 3 }, (_, i) => `${p(`Chapter ${i + 1}: Title ${i + 1}`)}${long(40)}`).join('')
+  const prose = (n: number) => Array.from({ length: n }, () => p('The harbour was quiet that night, and the boats knocked against the quay while the tide came in.')).join('')
+  const copyright = p('Copyright © 2024 Mara Quill') + p('All rights reserved.') + p('ISBN 978-0-00-000000-0')
+
+  it.each([
+    ['a copyright page and a dedication after a page break', copyright + pageBreak + p('For Anna, who waited.'), [['Copyright', 10], ['Dedication', 4]]],
+    ['a copyright page that begins with the sign', p('© 2024 Mara Quill. All rights reserved.'), [['Copyright', 7]]],
+    ['a dedication before the copyright lines on one page', p('For Anna') + copyright, [['Dedication', 2], ['Copyright', 10]]],
+    ['an epigraph with its attribution', p('“The sea has no memory.”') + p('— Old saying'), [['Epigraph', 8]]],
+    ['a page break typed inside the last copyright line', p('Copyright 2024 Mara Quill') + `<p>All rights reserved.<br class="page-break" />For Anna</p>`, [['Copyright', 7], ['Dedication', 2]]],
+    ['blank lines at the top of the page after a break', copyright + pageBreak + '<p></p><p>&nbsp;</p>' + p('For Anna'), [['Copyright', 10], ['Dedication', 2]]],
+    ['several paragraphs of story', prose(4), [['Prologue', 72]]],
+    ['a story page after the copyright page', copyright + pageBreak + prose(3), [['Copyright', 10], ['Prologue', 54]]],
+    ['two short paragraphs that are no story', prose(2), [['Dedication', 36]]],
+  ])('%s are front matter and number no chapter', (_case, lead, sections) => {
+    const found = detectChapters(lead + chapters)
+    expect(found.map((c) => [c.title, c.type])).toEqual([
+      ...sections.map(([title]) => [title, 'front']),
+      ['Title 1', 'body'],
+      ['Title 2', 'body'],
+      ['Title 3', 'body'],
+    ])
+    expect(found.slice(0, sections.length).map((c) => c.words)).toEqual(sections.map(([, words]) => words))
+    expect(found.every((c) => !c.html.includes('page-break'))).toBe(true)
+  })
+
+  it('fills a copyright section that the manuscript headed but left empty', () => {
+    const found = detectChapters(p('© 2024 Mara Quill') + '<h1>Copyright</h1><h1>Chapter 1</h1>' + long(20))
+    expect(found.map((c) => [c.title, c.type, c.html])).toEqual([
+      ['Copyright', 'front', '<p>© 2024 Mara Quill</p>'],
+      ['', 'body', long(20)],
+    ])
+  })
+
+  it('keeps a page that names its own section, and pages after a break that follow a heading', () => {
+    const found = detectChapters(`${p('Copyright 2024')}${pageBreak}${p('Acknowledgements')}${p('To all.')}<h1>One</h1>${long(20)}${pageBreak}${p('Second page')}${long(20)}`)
+    expect(found.map((c) => [c.title, c.type])).toEqual([
+      ['Copyright', 'front'],
+      ['Acknowledgements', 'front'],
+      ['One', 'body'],
+      ['Second page', 'body'],
+    ])
+  })
+
+  it('makes only the untitled opening front matter where page breaks alone start the chapters', () => {
+    const found = detectChapters(`${p('For Anna')}${pageBreak}${p('The Harbour')}${prose(3)}${pageBreak}${p('The Ferry')}${prose(3)}`)
+    expect(found.map((c) => [c.title, c.type, c.source])).toEqual([
+      ['Dedication', 'front', 'pattern'],
+      ['The Harbour', 'body', 'pagebreak'],
+      ['The Ferry', 'body', 'pagebreak'],
+    ])
+  })
+
+  it('splits a paragraph at a page break typed inside it, losing none of its text', () => {
+    const [before, mark, after] = splitAtPageBreaks(Array.from(parseFragment('<p style="x">end<br class="page-break">next <em>word</em></p>').children))
+    expect([before.outerHTML, mark.outerHTML, after.outerHTML]).toEqual(['<p style="x">end</p>', '<br class="page-break">', '<p style="x">next <em>word</em></p>'])
+    expect(isPageBreakMarker(mark)).toBe(true)
+  })
+})
+
 describe('a contents list typed into the manuscript', () => {
   const titles = ['One: Low Water', 'Two: The Ferry', 'Three: Salt', 'Four: Ashore', 'Five: Night Tide']
   const back = ['Acknowledgements', 'About the Author']
@@ -196,7 +260,7 @@ describe('a contents list typed into the manuscript', () => {
   it('goes on with the text before the list after it', () => {
     const html = `${p('A first line of the book.')}${p('Contents')}${typed((t) => `Chapter ${t}`)}${p('A dedication line.')}${chapters((t) => `<h1>Chapter ${t}</h1>`)}`
     const found = detectChapters(html)
-    expect(found.slice(0, 2).map((c) => c.title)).toEqual(['Opening', 'Contents'])
+    expect(found.slice(0, 2).map((c) => c.title)).toEqual(['Dedication', 'Contents'])
     expect(found[0].html).toBe(`${p('A first line of the book.')}${p('A dedication line.')}`)
   })
 
@@ -241,7 +305,7 @@ describe('the manuscript\'s title lines and notes', () => {
     const everyChapter = '<h1 class="book-title">One</h1>' + long(20) + '<h1 class="book-title">Two</h1>' + long(20)
     expect(detectManuscript(everyChapter)).toMatchObject({ title: '', chapters: [{ title: 'One' }, { title: 'Two' }] })
     const late = p('Some words first.') + '<h1 class="book-title">Late</h1>' + long(20)
-    expect(detectManuscript(late)).toMatchObject({ title: '', chapters: [{ title: 'Opening' }, { title: 'Late' }] })
+    expect(detectManuscript(late)).toMatchObject({ title: '', chapters: [{ title: 'Dedication' }, { title: 'Late' }] })
   })
 
   it('takes the title away before the heading level is chosen: chapters set as second-level headings still split', () => {

@@ -2,7 +2,7 @@
 // matter, each with a title, a type and how sure the detection is of it.
 import type { ChapterRecord, ChapterType } from '../model/types'
 import { sectionKey } from '../guide/guideData'
-import { cleanSteps, mapSeparatorControls, parseFragment } from './cleanup'
+import { cleanParsedSteps, mapSeparatorControls, parseFragment } from './cleanup'
 import { finish, finishInSlices } from './steps'
 import type { SliceOptions, Steps } from './steps'
 
@@ -157,15 +157,48 @@ export function isLinkBlock(block: Element): boolean {
   return linkText.length >= 0.6 * text.length
 }
 
+// The converter marks a page break with the class `page-break`; other HTML says it in a style.
+export const PAGE_BREAK_CLASS = 'page-break'
 const breaksPage = (e: Element): boolean => {
+  if (e.classList.contains(PAGE_BREAK_CLASS)) return true
   const style = (e.getAttribute('style') ?? '').toLowerCase()
   return style.includes('page-break-before') || style.includes('page-break-after')
 }
+const isPageBreakLine = (n: Node): boolean => n.nodeType === Node.ELEMENT_NODE && tagOf(n as Element) === 'br' && breaksPage(n as Element)
 
 export function isPageBreakMarker(block: Element): boolean {
   const tag = tagOf(block)
   if ((tag === 'br' || tag === 'hr' || tag === 'p') && breaksPage(block)) return true
-  return tag === 'p' && Array.from(block.children).some((c) => tagOf(c) === 'br' && breaksPage(c))
+  return tag === 'p' && Array.from(block.children).some(isPageBreakLine)
+}
+
+// A page break typed inside a paragraph ("the last line.", break, "For Anna") splits it: the
+// text on either side stays, each part a paragraph of its own, with the break between them as a
+// marker. A paragraph that holds nothing but its break is the marker itself.
+export function splitAtPageBreaks(blocks: readonly Element[]): Element[] {
+  const out: Element[] = []
+  for (const block of blocks) {
+    const lines = tagOf(block) === 'p' ? Array.from(block.childNodes).filter(isPageBreakLine) : []
+    if (lines.length === 0 || Array.from(block.childNodes).every((n) => isPageBreakLine(n) || !(n.textContent ?? '').trim())) {
+      out.push(block)
+      continue
+    }
+    let part = block.cloneNode(false) as Element
+    const keep = () => {
+      if ((part.textContent ?? '').trim() || part.querySelector('img, svg')) out.push(part)
+    }
+    for (const node of Array.from(block.childNodes)) {
+      if (!isPageBreakLine(node)) {
+        part.append(node)
+        continue
+      }
+      keep()
+      out.push(node as Element)
+      part = block.cloneNode(false) as Element
+    }
+    keep()
+  }
+  return out
 }
 
 const TOC_RUN_HEADINGS = 5
@@ -343,9 +376,40 @@ export function countImportWords(html: string): number {
   return text ? text.split(' ').length : 0
 }
 
+// A piece's content as chapter HTML: its blocks moved out of the manuscript's tree into one of
+// their own, given their notes and cleaned, without being written out and parsed again.
+function* pieceRoot(blocks: readonly Element[], notes: ReadonlyMap<string, string>): Steps<HTMLDivElement> {
+  const root = parseFragment('')
+  for (const b of blocks) {
+    yield
+    root.append(b)
+  }
+  placeNotes(root, notes)
+  return root
+}
+
+// `countImportWords` of a long text, a slice at a time: tags and character references stand
+// for spaces, so a cut just before a tag counts the same words.
+const WORDS_SLICE = 256 * 1024
+function* countWordsSteps(html: string): Steps<number> {
+  let words = 0
+  for (let from = 0; from < html.length; ) {
+    yield
+    let to = Math.min(html.length, from + WORDS_SLICE)
+    if (to < html.length) {
+      const tag = html.indexOf('<', to)
+      to = tag < 0 ? html.length : tag
+    }
+    words += countImportWords(html.slice(from, to))
+    from = to
+  }
+  return words
+}
+
 interface Piece {
   title: string
-  html: string
+  // The top-level elements of the piece's content, as they stand in the parsed manuscript.
+  blocks: Element[]
   confidence: number
   source: DetectionSource
   typedContents?: true
@@ -355,11 +419,9 @@ export const TYPED_CONTENTS_TITLE = 'Contents'
 
 const EMPTY_CONTENT = '<p></p>'
 
-function holdsContent(html: string): boolean {
-  if (!html.trim()) return false
-  const root = parseFragment(html)
-  return (root.textContent ?? '').trim().length > 0 || root.querySelector('img, svg, hr') !== null
-}
+const SHOWN = 'img, svg, hr'
+const blockShows = (b: Element): boolean => textOf(b).length > 0 || b.matches(SHOWN) || b.querySelector(SHOWN) !== null
+const holdsContent = (blocks: readonly Element[]): boolean => blocks.some(blockShows)
 
 // ---- The book's own title lines ------------------------------------------------------------
 // The converter marks the paragraphs set in Word's Title, Subtitle and Author styles. A single
@@ -427,9 +489,8 @@ function* takeNotes(blocks: Element[]): Steps<Map<string, string>> {
   return notes
 }
 
-function placeNotes(html: string, notes: ReadonlyMap<string, string>): string {
-  if (notes.size === 0 || !html.includes('note-')) return html
-  const root = parseFragment(html)
+function placeNotes(root: HTMLElement, notes: ReadonlyMap<string, string>): void {
+  if (notes.size === 0) return
   const kept: string[] = []
   for (const link of Array.from(root.querySelectorAll('a[href^="#footnote-"], a[href^="#endnote-"]'))) {
     const note = notes.get((link.getAttribute('href') ?? '').slice(1))
@@ -440,9 +501,9 @@ function placeNotes(html: string, notes: ReadonlyMap<string, string>): string {
     if (sup) sup.replaceChildren(marker)
     else link.replaceWith(Object.assign(link.ownerDocument.createElement('sup'), { textContent: marker.textContent }))
   }
-  if (kept.length === 0) return html
+  if (kept.length === 0) return
   const items = kept.map((n) => `<li>${/^\s*<p[\s>]/i.test(n) ? n : `<p>${n}</p>`}</li>`).join('')
-  return `${root.innerHTML}<h3>${NOTES_HEADING}</h3><ol>${items}</ol>`
+  root.insertAdjacentHTML('beforeend', `<h3>${NOTES_HEADING}</h3><ol>${items}</ol>`)
 }
 
 export interface DetectedManuscript extends ManuscriptTitle {
@@ -528,7 +589,7 @@ function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManus
     return { chapters, title: '', subtitle: '', author: '' }
   }
   const root = yield* parseInPieces(mapSeparatorControls(input))
-  const blocks = Array.from(root.children)
+  const blocks = splitAtPageBreaks(Array.from(root.children))
   const lines = takeTitleLines(blocks)
   yield
   const notes = yield* takeNotes(blocks)
@@ -541,7 +602,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
   const lists = new Map((yield* typedContentsSteps(blocks, level, skipped)).map((l) => [l.first, l]))
 
   const pieces: Piece[] = []
-  let current: Piece = { title: '', html: '', confidence: 0, source: 'pattern' }
+  let current: Piece = { title: '', blocks: [], confidence: 0, source: 'pattern' }
   let found = false
   let afterPageBreak = false
   // A piece is kept for its title or for what a reader would see in it: the bookmarks that
@@ -549,7 +610,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
   // A typed contents list follows the piece it stands in.
   let lifted: Piece[] = []
   const close = () => {
-    if (current.title || holdsContent(current.html)) pieces.push(current)
+    if (current.title || holdsContent(current.blocks)) pieces.push(current)
     pieces.push(...lifted)
     lifted = []
   }
@@ -564,11 +625,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     if (list) {
       // The list stands as a section of its own; the text after it goes on with the piece
       // before it.
-      const html = blocks
-        .slice(list.linesFrom, list.last + 1)
-        .map((b) => b.outerHTML)
-        .join('')
-      lifted.push({ title: TYPED_CONTENTS_TITLE, html, confidence: 0.9, source: 'pattern', typedContents: true })
+      lifted.push({ title: TYPED_CONTENTS_TITLE, blocks: blocks.slice(list.linesFrom, list.last + 1), confidence: 0.9, source: 'pattern', typedContents: true })
       afterPageBreak = false
       i = list.last
       continue
@@ -578,46 +635,37 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
       continue
     }
     const start = chapterStartOf(block, afterPageBreak, level)
-    afterPageBreak = false
+    // Blank lines at the top of a page leave the next text at its top.
+    if (!(afterPageBreak && !start && tagOf(block) === 'p' && isBlankBlock(block))) afterPageBreak = false
     if (!start) {
-      current.html += block.outerHTML
+      current.blocks.push(block)
       continue
     }
     close()
     found = true
     current = {
       title: start.title,
-      html: start.includeInContent ? block.outerHTML : '',
+      blocks: start.includeInContent ? [block] : [],
       confidence: start.confidence,
       source: start.source,
     }
   }
   close()
-  for (const piece of pieces) {
-    yield
-    piece.html = placeNotes(piece.html, notes)
-  }
 
   if (!found) {
-    const joined = pieces
-      .filter((p) => !p.typedContents)
-      .map((p) => p.html)
-      .join('')
-    return [
-      {
-        title: 'Chapter 1',
-        type: 'body',
-        html: (yield* cleanSteps(joined)) || EMPTY_CONTENT,
-        words: countImportWords(joined),
-        confidence: 0.7,
-        source: 'pattern',
-      },
-    ]
+    const root = yield* pieceRoot(
+      pieces.filter((p) => !p.typedContents).flatMap((p) => p.blocks),
+      notes,
+    )
+    // The words of the content as it came, before the clean-up.
+    let words = 0
+    for (const node of Array.from(root.children)) {
+      yield
+      words += countImportWords(node.outerHTML)
+    }
+    return [{ title: 'Chapter 1', type: 'body', html: (yield* cleanParsedSteps(root)) || EMPTY_CONTENT, words, confidence: 0.7, source: 'pattern' }]
   }
-  if (pieces.length > 0 && !pieces[0].title) {
-    pieces[0].title = 'Opening'
-    pieces[0].confidence = Math.max(pieces[0].confidence, 0.6)
-  }
+  yield* takeLeadingFrontMatter(pieces)
 
   const asBody = pieces.map((p) => classifySection(p.title, 'body') === 'body')
   const firstBody = asBody.indexOf(true)
@@ -628,15 +676,79 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     const position: SectionPosition = firstBody < 0 ? 'body' : i < firstBody ? 'pre-body' : i > lastBody ? 'post-body' : 'body'
     const type = classifySection(p.title, position)
     const confidence = type !== 'body' && p.source !== 'heading' ? Math.min(p.confidence, 0.9) : p.confidence
-    const html = (yield* cleanSteps(p.html)) || EMPTY_CONTENT
+    const html = (yield* cleanParsedSteps(yield* pieceRoot(p.blocks, notes))) || EMPTY_CONTENT
     const line = p.title.replace(/\s*\n\s*/g, ' ')
     const title = (type === 'body' && p.source !== 'pagebreak' ? titleAfterChapterLabel(p.title) : null) ?? line
-    const found: DetectedChapter = { title, type, html, words: countImportWords(html), confidence, source: p.source }
+    const found: DetectedChapter = { title, type, html, words: yield* countWordsSteps(html), confidence, source: p.source }
     if (title !== line) found.heading = line
     if (p.typedContents) found.typedContents = true
     detected.push(found)
   }
   return detected
+}
+
+// ---- Untitled text before the first chapter ---------------------------------------------------
+// Authors type their copyright page, dedication and epigraph without headings, before the first
+// chapter. That text is front matter, never a numbered chapter: a paragraph that begins
+// "Copyright" or "©" opens the copyright section (the rest of its page belongs to it); the text
+// of any other page is a dedication, or an epigraph when it ends with an attribution; a page of
+// several paragraphs of prose is the story's prologue, which numbers no chapter either.
+const COPYRIGHT_LINE = /^(?:copyright\b|\u00a9|\(c\)\s)/i
+const ATTRIBUTION = /^[\u2014\u2013\u2015~-]\s*\S/
+const PROSE_WORDS = 15
+const STORY_PARAGRAPHS = 3
+export const LEAD_TITLES = { copyright: 'Copyright', dedication: 'Dedication', epigraph: 'Epigraph', prologue: 'Prologue' } as const
+
+// What an untitled page before the first chapter holds, from its blocks.
+export function leadSectionTitle(blocks: readonly Element[]): string {
+  const lines = blocks.filter((b) => tagOf(b) === 'p' && textOf(b)).map(textOf)
+  if (lines.length > 0 && COPYRIGHT_LINE.test(lines[0])) return LEAD_TITLES.copyright
+  if (lines.filter((l) => countImportWords(l) >= PROSE_WORDS).length >= STORY_PARAGRAPHS) return LEAD_TITLES.prologue
+  if (lines.length > 1 && ATTRIBUTION.test(lines[lines.length - 1])) return LEAD_TITLES.epigraph
+  return LEAD_TITLES.dedication
+}
+
+const isCopyrightKey = (title: string): boolean => sectionKey(title) === sectionKey(LEAD_TITLES.copyright)
+
+// The pieces before the first chapter start (a heading or a chapter line) that no heading
+// titled: the untitled opening and the pages after page breaks. In a manuscript whose chapters
+// only page breaks start, the untitled opening alone.
+function leadingPieces(pieces: readonly Piece[]): number[] {
+  const lead: number[] = []
+  for (const [i, p] of pieces.entries()) {
+    if (p.typedContents) continue
+    if (p.source === 'heading' || (p.source === 'pattern' && p.title)) return lead
+    lead.push(i)
+  }
+  return pieces[0] && !pieces[0].title && !pieces[0].typedContents ? [0] : []
+}
+
+function* takeLeadingFrontMatter(pieces: Piece[]): Steps<void> {
+  const lead = leadingPieces(pieces)
+  for (const i of lead.reverse()) {
+    yield
+    const piece = pieces[i]
+    // A page that a line of its own already names as front or back matter keeps that name.
+    if (piece.title && classifySection(piece.title) !== 'body') continue
+    const blocks = piece.blocks
+    const at = blocks.findIndex((b) => tagOf(b) === 'p' && COPYRIGHT_LINE.test(textOf(b)))
+    const parts = at > 0 ? [blocks.slice(0, at), blocks.slice(at)] : [blocks]
+    const made: Piece[] = []
+    for (const part of parts) {
+      if (!holdsContent(part)) continue
+      const title = leadSectionTitle(part)
+      const confidence = title === LEAD_TITLES.copyright ? 0.9 : Math.max(piece.confidence, 0.6)
+      made.push({ title, blocks: part, confidence, source: piece.source })
+    }
+    pieces.splice(i, 1, ...made)
+  }
+  // A copyright section that the manuscript headed but left empty takes the typed text.
+  const typed = pieces.findIndex((p) => p.title === LEAD_TITLES.copyright && p.source !== 'heading')
+  const headed = pieces.findIndex((p) => p.source === 'heading' && isCopyrightKey(p.title) && !holdsContent(p.blocks))
+  if (typed >= 0 && headed >= 0) {
+    pieces[headed].blocks = pieces[typed].blocks
+    pieces.splice(typed, 1)
+  }
 }
 
 // ---- The reviewed pieces as chapters of the new project ------------------------------------

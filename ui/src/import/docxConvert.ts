@@ -1,8 +1,10 @@
 // A Word manuscript's bytes to HTML: the package checked against its bounds and the places of
-// its pictures counted, Word's rule scene breaks marked, the converter run, its HTML checked against the print limits, the core
-// properties read. Needs no page: it runs in the
-// import's worker, so a heavy document never stalls the page.
+// its pictures counted, Word's rule scene breaks and page-start paragraphs marked, the converter
+// run (on runs of a long body one at a time), its HTML checked against the print limits, the
+// core properties read. Needs no page: it runs in the import's worker, so a heavy document never
+// stalls the page.
 import { CORE_PART, DOCUMENT_PART, openCheckedArchive } from './docxArchive'
+import { CHUNK_MARKUP_BYTES, bodyChunks } from './docxChunks'
 import { markRuleParagraphs, readCoreProperties } from './docxParts'
 import { checkImportLimits } from './importLimits'
 import { TEXT_PARTS, checkPicturePlaces, relationshipsOf } from './pictureBounds'
@@ -21,6 +23,8 @@ export const importStyleMap: readonly string[] = [
   "p[style-name='Chapter Heading'] => h1:fresh",
   "p[style-name='Subtitle'] => h2.book-subtitle:fresh",
   "p[style-name='Author'] => p.book-author:fresh",
+  // Page breaks are kept as marks: text after one starts a page of its own (a dedication, say).
+  "br[type='page'] => br.page-break",
 ]
 
 export interface DocxConverter {
@@ -53,6 +57,7 @@ const looksLikeZip = (b: Uint8Array): boolean => b.length >= 4 && b[0] === 0x50 
 export async function convertDocxBytes(
   bytes: Uint8Array,
   load: () => Promise<DocxConverter> = loadConverter,
+  chunkBytes = CHUNK_MARKUP_BYTES,
 ): Promise<ConvertedManuscript> {
   const api = load()
   // The converter is fetched while the package is checked; a refusal still wins.
@@ -60,18 +65,32 @@ export async function convertDocxBytes(
   if (!looksLikeZip(bytes)) throw new Error('not a Word document')
   const { zip, parts, sizes } = await openCheckedArchive(bytes, [...TEXT_PARTS, ...TEXT_PARTS.map(relationshipsOf), CORE_PART])
   checkPicturePlaces(parts, sizes)
-  const documentXml = parts.get(DOCUMENT_PART)
-  let input = bytes
-  if (documentXml !== undefined) {
-    const marked = markRuleParagraphs(documentXml)
-    if (marked !== documentXml) {
-      zip.file(DOCUMENT_PART, marked)
-      input = await zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' })
-    }
+  const properties = readCoreProperties(parts.get(CORE_PART))
+  const original = parts.get(DOCUMENT_PART)
+  parts.clear()
+  const documentXml = original === undefined ? undefined : markRuleParagraphs(original)
+  const converter = await api
+  const convert = async (input: Uint8Array): Promise<string> => {
+    const arrayBuffer = input.buffer.slice(input.byteOffset, input.byteOffset + input.byteLength) as ArrayBuffer
+    const result = await converter.convertToHtml({ arrayBuffer, buffer: input }, { styleMap: [...importStyleMap] })
+    if (typeof result?.value !== 'string') throw new Error('the converter gave no HTML')
+    return result.value
   }
-  const arrayBuffer = input.buffer.slice(input.byteOffset, input.byteOffset + input.byteLength) as ArrayBuffer
-  const result = await (await api).convertToHtml({ arrayBuffer, buffer: input }, { styleMap: [...importStyleMap] })
-  if (typeof result?.value !== 'string') throw new Error('the converter gave no HTML')
-  checkImportLimits(result.value)
-  return { html: result.value, ...readCoreProperties(parts.get(CORE_PART)) }
+  // The package again with its document replaced, stored as it is: the other entries keep their
+  // packed bytes, and nothing is packed only to be unpacked at once.
+  const repacked = (xml: string): Promise<Uint8Array> => {
+    zip.file(DOCUMENT_PART, xml, { compression: 'STORE' })
+    return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' })
+  }
+  const chunks = documentXml === undefined ? null : bodyChunks(documentXml, chunkBytes)
+  let html: string
+  if (chunks && documentXml !== undefined) {
+    const pieces: string[] = []
+    for (const [from, to] of chunks.runs) pieces.push(await convert(await repacked(chunks.head + documentXml.slice(from, to) + chunks.tail)))
+    html = pieces.join('')
+  } else {
+    html = await convert(documentXml === undefined || documentXml === original ? bytes : await repacked(documentXml))
+  }
+  checkImportLimits(html)
+  return { html, ...properties }
 }

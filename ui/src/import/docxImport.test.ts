@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { bombDocx, minimalDocx, paragraph, pictureDocx, withDeclaredSizes } from '../testing/docxFixtures.mjs'
 import { ImportRefusal, openCheckedArchive } from './docxArchive'
 import { convertDocxBytes } from './docxConvert'
+import { bodyChunks } from './docxChunks'
 import { detectChapters } from './detect'
 import { checkPicturePlaces, picturesTooLarge, tooManyPlaces } from './pictureBounds'
 
@@ -69,6 +70,20 @@ describe('Word documents', () => {
     expect(chapter.html).toContain('After.')
   })
 
+  const pageBreak = '<w:p><w:r><w:br w:type="page"/></w:r></w:p>'
+  const startsPage = (text: string, val = '') => `<w:p><w:pPr><w:pageBreakBefore${val}/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`
+  it.each([
+    ['a page break of its own', paragraph('Copyright 2024 A. Writer') + pageBreak + paragraph('For Anna'), ['Copyright', 'Dedication']],
+    ['a page break at the end of a line', '<w:p><w:r><w:t>Copyright 2024 A. Writer</w:t><w:br w:type="page"/></w:r></w:p>' + paragraph('For Anna'), ['Copyright', 'Dedication']],
+    ['a paragraph set to start a page', paragraph('Copyright 2024 A. Writer') + startsPage('For Anna'), ['Copyright', 'Dedication']],
+    ['a paragraph whose page start is switched off', paragraph('Copyright 2024 A. Writer') + startsPage('For Anna', ' w:val="0"'), ['Copyright']],
+  ])('%s starts a page of front matter of its own', async (_case, lead, titles) => {
+    const { html } = await convertDocxBytes(await minimalDocx({ body: lead + paragraph('Chapter 1: The Harbour') + paragraph('Text.') }))
+    const found = detectChapters(html)
+    expect(found.map((c) => [c.title, c.type])).toEqual([...titles.map((t) => [t, 'front']), ['The Harbour', 'body']])
+    expect(found.map((c) => c.html).join('')).toContain('For Anna')
+  })
+
   it('the core properties give the title and the author', async () => {
     const withCore = await convertDocxBytes(
       await minimalDocx({ core: '<dc:title> The Salt &amp; the Sea </dc:title><dc:creator>Mara Quill</dc:creator>' }),
@@ -115,5 +130,52 @@ describe('the places of a picture in the text are counted before the converter w
   it('converts a picture within the bounds into the text at each of its places', async () => {
     const { html } = await convertDocxBytes(await pictureDocx({ pictureBytes: 300, places: 3 }))
     expect(html.match(/<img src="data:image\/png;base64,/g)).toHaveLength(3)
+  })
+})
+
+describe('a long document is converted a run of its top-level elements at a time', () => {
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+  const item = (text: string) => `<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`
+  const heading = (text: string) => `<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`
+  const table = '<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell one</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>cell two</w:t></w:r></w:p></w:tc></w:tr></w:tbl>'
+  const body = [
+    heading('Chapter 1'), paragraph('The first page.'), '<!-- a comment <w:p> -->', table,
+    item('one'), item('two'), item('three'), item('four'),
+    paragraph('After the list.'), '<w:p><w:r><w:t>end</w:t><w:br w:type="page"/><w:t>next</w:t></w:r></w:p>',
+    heading('Chapter 2'), paragraph('Second chapter.'), item('five'), item('six'), paragraph('Last.'),
+    '<w:sectPr><w:pgSz w:w="12240" w:h="15840"/></w:sectPr>',
+  ].join('')
+  const extra = {
+    'word/styles.xml': `<?xml version="1.0"?><w:styles ${W}><w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style></w:styles>`,
+    'word/numbering.xml':
+      `<?xml version="1.0"?><w:numbering ${W}><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>` +
+      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>',
+    'word/_rels/document.xml.rels':
+      '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+      '<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>' +
+      '<Relationship Id="r2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/></Relationships>',
+  }
+
+  it('cuts only between top-level elements, never inside a list or before the section properties, and the runs make the body', async () => {
+    const xml = `<?xml version="1.0"?><w:document ${W}><w:body>${body}</w:body></w:document>`
+    const chunks = bodyChunks(xml, 1)!
+    expect(chunks.runs.length).toBeGreaterThan(5)
+    expect(chunks.runs.map(([from, to]) => xml.slice(from, to)).join('')).toBe(body)
+    const starts = chunks.runs.map(([from, to]) => xml.slice(from, to))
+    // Neither a list's items nor the paragraph right after a list start a run.
+    expect(starts.filter((r) => r.startsWith('<w:p><w:pPr><w:numPr>') || r.startsWith(paragraph('After the list.')))).toEqual([])
+    expect(starts.some((r) => r.startsWith('<w:sectPr'))).toBe(false)
+    expect(starts.some((r) => r.startsWith(table))).toBe(true)
+    expect(bodyChunks(xml)).toBeNull()
+    expect(bodyChunks(`<w:document ${W}><w:body>${paragraph('a')}<w:p></w:body></w:document>`, 1)).toBeNull()
+  })
+
+  it('gives the HTML of one conversion of the whole', async () => {
+    const bytes = await minimalDocx({ body, extra })
+    const whole = await convertDocxBytes(bytes)
+    const inRuns = await convertDocxBytes(bytes, undefined, 1)
+    expect(inRuns.html).toBe(whole.html)
+    expect(whole.html).toContain('<ol><li>one</li><li>two</li><li>three</li><li>four</li></ol>')
+    expect(whole.html).toContain('<h1>Chapter 2</h1>')
   })
 })

@@ -1,5 +1,6 @@
 // What the import reads from a Word package beside the converter: the scene breaks that Word draws
-// as rules (the converter drops them) and the document's core properties.
+// as rules and the page breaks set as a paragraph's property (the converter drops both), and the
+// document's core properties.
 
 const PARAGRAPH = /<w:p(?=[\s>])[^>]*>([\s\S]*?)<\/w:p>/g
 const HAS_TEXT = /<w:t(?=[\s>])[^>]*>[^<]*\S/
@@ -14,12 +15,27 @@ const DRAWN_BORDER = /<w:(?:top|bottom|between)\b[^>]*\bw:val\s*=\s*"(?!nil"|non
 // empty paragraph drawn with a border. Paragraphs with text, pictures or nested paragraphs stay.
 export const RULE_SEPARATOR = '***'
 
+// A paragraph that Word starts on a new page ("page break before") gets the page break itself at
+// its start, which the converter passes on as it does a typed one.
+const PAGE_BREAK_BEFORE = /<w:pageBreakBefore\b(?![^>]*\bw:val\s*=\s*"(?:false|0|off)")[^>]*\/?>/
+const PROPERTIES_END = /<\/w:pPr>|<w:pPr\b[^>]*\/>/
+export const PAGE_BREAK_RUN = '<w:r><w:br w:type="page"/></w:r>'
+
+function breakPageBefore(whole: string, inner: string): string {
+  if (NESTED.test(inner) || !PAGE_BREAK_BEFORE.test(inner)) return whole
+  const end = PROPERTIES_END.exec(whole)
+  if (!end) return whole
+  const at = end.index + end[0].length
+  return whole.slice(0, at) + PAGE_BREAK_RUN + whole.slice(at)
+}
+
 export function markRuleParagraphs(xml: string): string {
   return xml.replace(PARAGRAPH, (whole, inner: string) => {
-    if (NESTED.test(inner) || HAS_TEXT.test(inner)) return whole
+    if (NESTED.test(inner)) return whole
+    if (HAS_TEXT.test(inner)) return breakPageBefore(whole, inner)
     const rule = HORIZONTAL_RULE.test(inner)
     const bordered = !rule && !PICTURE.test(inner) && DRAWN_BORDER.test(BORDERS.exec(inner)?.[1] ?? '')
-    if (!rule && !bordered) return whole
+    if (!rule && !bordered) return breakPageBefore(whole, inner)
     return `<w:p><w:r><w:t>${RULE_SEPARATOR}</w:t></w:r></w:p>`
   })
 }

@@ -103,3 +103,69 @@ export function pictureDocx({ pictureBytes, places, body = paragraph('Text.'), n
     },
   })
 }
+
+// A long manuscript as a word processor writes it: `words` words of pseudo-random prose in
+// paragraphs of 60, split into runs that each carry revision marks and run properties, under
+// `chapters` "Chapter n" headings, followed by `pictures` pictures of `pictureBytes` noise each
+// (photographs, as far as the package's size goes). The same package in every run.
+export function manuscriptDocx({ words, chapters, pictures = 0, pictureBytes = 0 }) {
+  let x = 0x2545f491
+  const next = () => {
+    x ^= x << 13
+    x ^= x >>> 17
+    x ^= x << 5
+    return x >>> 0
+  }
+  const word = () => {
+    let w = ''
+    for (let n = 2 + (next() % 7); n > 0; n--) w += String.fromCharCode(97 + (next() % 26))
+    return w
+  }
+  const rsid = () => (next() % 0xffffff).toString(16).toUpperCase().padStart(8, '0')
+  const run = (text) => `<w:r w:rsidRPr="${rsid()}"><w:rPr><w:rFonts w:ascii="Times New Roman"/><w:sz w:val="24"/></w:rPr><w:t xml:space="preserve">${text}</w:t></w:r>`
+  const prose = (count) => {
+    let p = `<w:p w:rsidR="${rsid()}" w:rsidRDefault="${rsid()}"><w:pPr><w:spacing w:line="480" w:lineRule="auto"/><w:ind w:firstLine="720"/></w:pPr>`
+    for (let i = 0; i < count; i += 6) {
+      const n = Math.min(6, count - i)
+      p += run(Array.from({ length: n }, word).join(' ') + ' ')
+    }
+    return p + '</w:p>'
+  }
+  const parts = []
+  const perChapter = Math.ceil(words / chapters)
+  let left = words
+  for (let c = 1; c <= chapters && left > 0; c++) {
+    parts.push(`<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Chapter ${c}</w:t></w:r></w:p>`)
+    for (let inChapter = Math.min(perChapter, left); inChapter > 0; ) {
+      const n = Math.min(60, inChapter)
+      parts.push(prose(n))
+      inChapter -= n
+      left -= n
+    }
+  }
+  const extra = {}
+  const rels = []
+  for (let i = 0; i < pictures; i++) {
+    const png = new Uint8Array(pictureBytes)
+    for (let b = 0; b < png.length; b++) png[b] = next() & 0xff
+    png.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])
+    extra[`word/media/picture${i}.png`] = png
+    rels.push(`<Relationship Id="rIdPicture${i}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/picture${i}.png"/>`)
+    parts.push(pictureParagraph(`rIdPicture${i}`))
+  }
+  const styles =
+    `<?xml version="1.0" encoding="UTF-8"?><w:styles xmlns:w="${W}"><w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style></w:styles>`
+  extra['word/styles.xml'] = styles
+  extra['[Content_Types].xml'] =
+    '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+    '<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>' +
+    '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>' +
+    '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>'
+  extra['word/_rels/document.xml.rels'] =
+    '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+    '<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>' +
+    rels.join('') +
+    '</Relationships>'
+  return minimalDocx({ body: parts.join(''), extra })
+}

@@ -171,6 +171,14 @@ TEST(CompileBibliography, WorksFollowTheStyleAndTheForms) {
       // An author-date style: no prefixes, a hanging indent, names first.
       {"@knuth and @lamport." + bib + ", style: \"apa\")",
        {"(Knuth, 1984) and (Lamport, 1978).", "Knuth, D. E. (1984)."}, {"[1]"}},
+      // Citations of different forms are no group: each keeps its form and its place, with the
+      // space between them; a hidden one goes with its neighbours.
+      {"A @lamport #cite(<knuth>, form: \"prose\") B" + bib + ", style: \"apa\")",
+       {"A (Lamport, 1978) Knuth (1984) B"}, {"Knuth (1984); Lamport", "Lamport, 1978 B"}},
+      {"A #cite(<knuth>, form: \"prose\") @lamport B" + bib + ", style: \"apa\")",
+       {"A Knuth (1984) (Lamport, 1978) B"}, {}},
+      {"A @lamport #cite(<bad>, form: none) @knuth B" + bib + ", style: \"apa\")",
+       {"A (Knuth, 1984; Lamport, 1978) B"}, {}},
       // A group's style comes from its first citation.
       {"#cite(<knuth>, style: \"apa\") @lamport" + bib + ")", {"(Knuth, 1984; Lamport, 1978)"}, {}},
       // Titles: localised, none, custom.

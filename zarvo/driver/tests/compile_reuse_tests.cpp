@@ -149,14 +149,14 @@ TEST(CompileReuse, HeaderTextIsLaidOutOnceForAllPages) {
       "#set page(height: 120pt, width: 200pt,\n"
       "  header: context align(right)[#text(size: 9pt)[Quillwort running head]])\n"
       "#for i in range(6) [Quillwort body #i #pagebreak(weak: true)]\n";
-  // Every page and flow lays out its own: laid out ahead, a paragraph that the layout reaches
-  // while a worker is at it is laid out twice, by both, and the count would vary.
+  // Every run and flow lays out its own: laid out on other threads, a paragraph that the layout
+  // reaches while a worker is at it is laid out twice, by both, and the count would vary.
   register_par_prefetch(nullptr);
-  lay_out_ahead(false);
+  lay_out_runs_side_by_side(false);
   const std::uint64_t before = paragraph_layouts();
   Outcome out;
   run(out, source);
-  lay_out_ahead(true);
+  lay_out_runs_side_by_side(true);
   register_par_prefetch(&prefetch_paragraphs);
   ASSERT_TRUE(out.result.has_value());
   EXPECT_EQ(paragraph_layouts() - before, 7u);  // six bodies and the header

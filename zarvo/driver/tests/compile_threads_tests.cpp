@@ -99,7 +99,7 @@ FreshCompile compile_fresh(const std::string& source, std::string_view cache, vo
   run(out, source);
   const auto after = counts();
   FreshCompile fresh{out.dump(), {}, after.first - before.first, after.second - before.second};
-  lay_out_ahead(true);
+  lay_out_runs_side_by_side(true);
   register_par_prefetch(&prefetch_paragraphs);
   EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
   for (const Diagnostic& d : out.tracer.warnings()) fresh.warnings.emplace_back(d.message.view());
@@ -140,42 +140,47 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
   EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
 }
 
-// The layout works ahead on other threads: the headers and footers of a run's later pages,
-// with the locations foreseen from the first page's, and in a first layout the paragraphs of
-// later runs. The document must come out exactly as when each page and each flow lays out its
-// own: page numbers, queries of the marginals' own located elements, the warnings they give,
-// and marginals that locate more on some pages than the first one did (foreseen wrong, and
-// laid out again by their page).
-TEST(Compile, WorkAheadGivesTheSameDocument) {
-  std::string source =
-      "#set page(width: 3in, height: 2in, numbering: \"1\",\n"
-      "  header: context { let n = here().page(); [p#n of #counter(page).final().first() "
-      "#metadata(\"head\") <head>]; if calc.rem(n, 5) == 0 [#metadata(\"extra\") <extra>] },\n"
-      "  footer: context [#query(<head>).filter(h => h.location().page() < here().page()).len() "
-      "\\u{10FFFD} #counter(heading).get().first()])\n";
-  // Each chapter a run of pages of its own.
-  for (int c = 0; c < 5; ++c) {
-    source += "#page[\n= Chapter " + std::to_string(c) + "\n";
-    for (int p = 0; p < 40; ++p)
-      source += "Paragraph " + std::to_string(p) + " of chapter " + std::to_string(c) + ", some words to fill.\n\n";
-    source += "#context [extras: #query(<extra>).len()]\n]\n";
-  }
-  // The flows' own work ahead is left out, so that the paragraphs found come from the runs'.
-  const auto later_runs_only = [](bool on) {
-    lay_out_ahead(on);
-    register_par_prefetch(nullptr);
+// The page runs are laid out side by side, each with the page numbers and counts it is
+// foreseen to begin with; the document must come out exactly as when the runs are laid out one
+// after the other: page numbers, blank pages that keep a run on odd pages, queries of the
+// marginals' own located elements (more of them on some pages than on others), and the warnings
+// they give. Each document is compiled twice: first with nothing foreseen (a run's body alone is
+// laid out ahead), then after a change that adds pages to the first chapter, with every later
+// run foreseen at the pages it began on before (found wrong, and laid out again).
+TEST(Compile, RunsSideBySideGiveTheSameDocument) {
+  const auto book = [](bool clear_to_odd, int first_chapter) {
+    std::string source =
+        "#set page(width: 3in, height: 2in, numbering: \"1\",\n"
+        "  header: context { let n = here().page(); [p#n of #counter(page).final().first() "
+        "#metadata(\"head\") <head>]; if calc.rem(n, 5) == 0 [#metadata(\"extra\") <extra>] },\n"
+        "  footer: context [#query(<head>).filter(h => h.location().page() < here().page()).len() "
+        "\\u{10FFFD} #counter(heading).get().first()])\n";
+    for (int c = 0; c < 5; ++c) {
+      if (c > 0 && clear_to_odd) source += "#pagebreak(to: \"odd\")\n";
+      source += (clear_to_odd ? "" : "#page[\n") + std::string("= Chapter ") + std::to_string(c) + "\n";
+      for (int p = 0; p < (c == 0 ? first_chapter : 30); ++p)
+        source += "Paragraph " + std::to_string(p) + " of chapter " + std::to_string(c) + ", some words to fill.\n\n";
+      source += "#context [extras: #query(<extra>).len()]\n";
+      if (!clear_to_odd) source += "]\n";
+    }
+    return source;
   };
-  const FreshCompile alone = compile_fresh(source, "layout_content", &lay_out_ahead, false);
-  const FreshCompile ahead = compile_fresh(source, "layout_content", &lay_out_ahead, true);
-  const FreshCompile runs = compile_fresh(source, "layout_par", later_runs_only, true);
-  EXPECT_EQ(runs.dump, alone.dump);
-  EXPECT_EQ(runs.warnings, alone.warnings);
-  ASSERT_FALSE(alone.dump.empty());
-  EXPECT_NE(alone.dump.find("\"p12 of "), std::string::npos);
-  EXPECT_NE(alone.dump.find("extras: "), std::string::npos);
-  EXPECT_EQ(ahead.dump, alone.dump);
-  EXPECT_EQ(ahead.warnings, alone.warnings);
-  EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
+  const auto side_by_side = [](bool on) { lay_out_runs_side_by_side(on); };
+  for (const bool clear_to_odd : {false, true}) {
+    for (const int first_chapter : {30, 47}) {
+      const std::string source = book(clear_to_odd, first_chapter);
+      const std::string name = std::string(clear_to_odd ? "odd pages" : "page runs") + ", " +
+                               std::to_string(first_chapter) + " paragraphs first";
+      const FreshCompile alone = compile_fresh(source, "layout_pages", side_by_side, false);
+      const FreshCompile together = compile_fresh(source, "layout_pages", side_by_side, true);
+      ASSERT_FALSE(alone.dump.empty()) << name;
+      EXPECT_NE(alone.dump.find("\"p12 of "), std::string::npos) << name;
+      EXPECT_NE(alone.dump.find("extras: "), std::string::npos) << name;
+      EXPECT_EQ(together.dump, alone.dump) << name;
+      EXPECT_EQ(together.warnings, alone.warnings) << name;
+      EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
+    }
+  }
 }
 
 TEST(Compile, DeepNestingStaysOnTheCompileThreadsStack) {

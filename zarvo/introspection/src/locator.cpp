@@ -19,6 +19,14 @@ std::uint64_t disambiguator_tracked(const Tracked<Locator>& outer, const Hash128
 
 }  // namespace
 
+std::uint64_t Locator::first_count(const Hash128& hash) const {
+  if (outer_) return disambiguator_tracked(*outer_, hash);
+  if (base_) {
+    if (auto it = base_->find(hash); it != base_->end()) return it->second;
+  }
+  return 0;
+}
+
 Hash128 Tracking<Locator>::replay(const Locator& locator, const Call& call) {
   return hash_of(locator.disambiguator(call.hash));
 }
@@ -30,7 +38,7 @@ Tracked<Locator> Locator::track() const {
 
 std::uint64_t Locator::disambiguator(const Hash128& hash) const {
   if (auto it = hashes_.find(hash); it != hashes_.end()) return it->second;
-  const std::uint64_t answer = outer_ ? disambiguator_tracked(*outer_, hash) : 0;
+  const std::uint64_t answer = first_count(hash);
   hashes_.emplace(hash, answer);
   return answer;
 }
@@ -40,7 +48,7 @@ Location Locator::locate(const Hash128& hash) {
   mark_height_read();
   // One lookup: most located elements have a hash of their own, met here for the first time.
   auto [it, fresh] = hashes_.try_emplace(hash, 0);
-  if (fresh && outer_) it->second = disambiguator_tracked(*outer_, hash);
+  if (fresh) it->second = first_count(hash);
   const std::uint64_t d = it->second;
   it->second = d + 1;
   return Location{hash, d, 0};

@@ -55,6 +55,7 @@ struct CiteGroupBuilder {
   std::vector<const Content*> items;
   std::vector<Item> staged;
   const StyleChain* styles = nullptr;
+  std::optional<CitationForm> form;  // the form of the citations it shows; none while all are hidden
 };
 
 bool is_list_item(const Content& c) {
@@ -202,6 +203,7 @@ class Builder {
       std::vector<const Content*> items = std::exchange(cites_.items, {});
       std::vector<Item> staged = std::exchange(cites_.staged, {});
       const StyleChain* styles = std::exchange(cites_.styles, nullptr);
+      cites_.form.reset();
       const Span span = items.front()->span();
       if (round == kMaxGroupingRounds) return grouping_error(span);
       CowVec<Content> children;
@@ -311,21 +313,20 @@ class Builder {
 
   // Steps 5 to 11: the builders, innermost first.
   SourceResult<void> place(const Content& content, const StyleChain& styles) {
-    // 5. Citation groups.
-    if (!cites_.items.empty()) {
-      if (content_is<SpaceElem>(content) || content_is<MetaElem>(content)) {
-        cites_.staged.push_back(Item{&content, &styles});
-        return {};
-      }
-      if (content_is<CiteElem>(content)) {
-        std::erase_if(cites_.staged, [](const Item& i) { return content_is<SpaceElem>(*i.content); });
-        cites_.items.push_back(&content);
-        return {};
-      }
-    } else if (content_is<CiteElem>(content)) {
-      cites_.styles = &styles;
+    // 5. Citation groups. A citation of another form than the group's (a prose one after normal
+    // ones) is no part of it: each is formatted in its own form and stays in its place, with the
+    // space between them. A hidden citation goes with any group.
+    if (const CiteElem* cite = content_to<CiteElem>(content)) {
+      const std::optional<CitationForm> form = cite::form.get(*cite, styles);
+      if (!cites_.items.empty() && form && cites_.form && *form != *cites_.form) ZARVO_TRY_VOID(interrupt_cites());
+      if (cites_.items.empty()) cites_.styles = &styles;
       std::erase_if(cites_.staged, [](const Item& i) { return content_is<SpaceElem>(*i.content); });
       cites_.items.push_back(&content);
+      if (form) cites_.form = form;
+      return {};
+    }
+    if (!cites_.items.empty() && (content_is<SpaceElem>(content) || content_is<MetaElem>(content))) {
+      cites_.staged.push_back(Item{&content, &styles});
       return {};
     }
     // 6. (Most items meet no group: the calls are spared.)

@@ -4,15 +4,17 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cached_layout.h"
 #include "page_layout.h"
-#include "runs_ahead.h"
+#include "parallel_runs.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/flow.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/layout/page_runs.h"
@@ -35,9 +37,17 @@ std::size_t run_pages_bytes(const SourceResult<RunPages>& result) {
   return result ? result->pages.size() * sizeof(Page) : sizeof(DiagList);
 }
 
+// A run apart from where it begins.
+Hash128 run_key(const Content& page, const StyleChain& styles, std::optional<Parity> extend_to) {
+  Hasher h;
+  hash_fields(h, content_hash128(page), style_chain_hash128(styles));
+  hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0);
+  return h.finish();
+}
+
 // A run of pages, marginals included, cached as a whole like any content layout: after an edit,
 // an unchanged chapter's pages (a header and a footer on each) come back in one lookup.
-SourceResult<RunPages> page_run(Engine& engine, const Content& page, const StyleChain& styles,
+SourceResult<RunPages> page_run(Engine& engine, const Hash128& run, const Content& page, const StyleChain& styles,
                                 layout_engine::PageCounter counter, std::optional<Parity> extend_to) {
   auto fresh = [&](Engine& e) -> SourceResult<RunPages> {
     layout_engine::PageCounter c = counter;
@@ -48,13 +58,91 @@ SourceResult<RunPages> page_run(Engine& engine, const Content& page, const Style
   static layout_engine::LayoutMemo<SourceResult<RunPages>> cache("layout_pages", std::size_t{64} << 20,
                                                                  &run_pages_bytes);
   Hasher h;
-  hash_fields(h, content_hash128(page), style_chain_hash128(styles), counter.physical, counter.logical);
-  hash_fields(h, extend_to.has_value(), extend_to ? static_cast<int>(*extend_to) : 0, engine.sketch);
+  hash_fields(h, run, counter.physical, counter.logical, engine.sketch);
   layout_engine::hash_nesting(h, engine);
   return layout_engine::cached_layout(cache, h.finish(), engine, fresh, [](const RunPages& run, Locator& locator) {
     for (const Page& p : run.pages) locator.visit_frame(p.frame);
   });
 }
+
+// The first disambiguator of each hash located in the frame (groups included).
+void first_located(const Frame& frame, std::unordered_map<Hash128, std::uint64_t, Hash128Hasher>& first) {
+  for (const FrameEntry& entry : frame.items()) {
+    const FrameItem& item = entry.item;
+    if (item.kind() == FrameItemKind::Group) {
+      first_located(item.as_group().frame, first);
+    } else if (item.kind() == FrameItemKind::Meta) {
+      const auto* elem = std::get_if<Meta::Elem>(&item.as_meta().v);
+      if (!elem) continue;
+      if (const std::optional<Location>& location = elem->content.record()->location) {
+        auto [it, fresh] = first.try_emplace(location->hash, location->disambiguator);
+        if (!fresh) it->second = std::min(it->second, location->disambiguator);
+      }
+    }
+  }
+}
+
+// Where a run laid out began, for laying it out side by side the next time.
+layout_engine::RunStart run_start(layout_engine::PageCounter counter, const std::vector<Page>& pages) {
+  std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> first;
+  for (const Page& p : pages) first_located(p.frame, first);
+  return layout_engine::RunStart{counter, {first.begin(), first.end()}};
+}
+
+// The runs of a layout laid out side by side (see parallel_runs.h), each with an engine of its
+// own: the layout's index (read without recording: the cache gives the layout what a run it
+// takes read), a tracer whose warnings the cache keeps with the run, and a locator with the
+// counts the run is foreseen to begin with.
+class SideBySide {
+ public:
+  SideBySide(const Engine& engine, const std::vector<PageRun>& runs, const std::vector<Hash128>& keys,
+             const std::vector<std::optional<Parity>>& extend)
+      : engine_(engine) {
+    if (!layout_engine::runs_side_by_side_wanted() || !engine.world || !engine.locator || runs.size() < 2) return;
+    Locator::Snapshot counts = engine.locator->copy();
+    if (counts.outer) return;  // the layout of a document is no part of another
+    base_ = std::move(counts.hashes);
+    if (engine_.introspector) engine_.introspector = engine_.introspector->recording_into(nullptr);
+    engine_.tracer.reset();
+    engine_.locator = nullptr;
+    starts_.resize(runs.size());
+    for (std::size_t i = 1; i < runs.size(); ++i) starts_[i] = layout_engine::last_run_start(keys[i]);
+    CompileBudget* budget = current_compile_budget();  // what is laid out ahead counts too
+    jobs_.emplace(runs.size(), [this, &runs, &keys, &extend, budget](std::size_t i) {
+      std::optional<CompileBudgetScope> in_budget;
+      if (budget) in_budget.emplace(*budget);
+      try {
+        Tracer tracer;
+        Locator locator(&base_);
+        Engine e = engine_;
+        e.tracer.emplace(tracer);
+        e.locator = &locator;
+        if (const std::optional<layout_engine::RunStart>& start = starts_[i]) {
+          for (const auto& [hash, count] : start->counts) locator.advance(hash, count);
+          (void)page_run(e, keys[i], *runs[i].page, runs[i].styles, start->counter, extend[i]);
+        } else {
+          (void)layout_engine::page_body(e, *runs[i].page, runs[i].styles);
+        }
+      } catch (...) {
+        // The layout lays the run out itself and meets the fault where it can report it.
+      }
+    });
+    if (!jobs_->started()) jobs_.reset();
+  }
+  SideBySide(const SideBySide&) = delete;
+  SideBySide& operator=(const SideBySide&) = delete;
+
+  bool started() const noexcept { return jobs_.has_value(); }
+  void settle(std::size_t run) {
+    if (jobs_) jobs_->settle(run);
+  }
+
+ private:
+  Engine engine_;
+  std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> base_;  // the counts before the first run
+  std::vector<std::optional<layout_engine::RunStart>> starts_;
+  std::optional<layout_engine::RunsSideBySide> jobs_;  // declared last, so ended before what its jobs read
+};
 
 // Digests of contents side by side on the paragraph pool, in a few hundred shares at most.
 void digest_on_pool(const std::vector<const Content*>& contents) {
@@ -229,21 +317,23 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
     for (const PageRun& run : runs) bodies.push_back(&page::body.get(*content_to<PageElem>(*run.page)));
     hash_ahead(std::move(bodies));
   }
-  // A first layout: the workers realize the later runs and lay out their paragraphs meanwhile.
-  std::vector<layout_engine::RunAhead> later;
-  later.reserve(runs.size());
-  for (const PageRun& run : runs) later.push_back({run.page, &run.styles});
-  const layout_engine::RunsAhead ahead(engine, later);
+  // The parity each run's next run asks for; this run then ends with a blank page.
+  std::vector<std::optional<Parity>> extend(runs.size());
+  std::vector<Hash128> keys(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i + 1 < runs.size()) {
+      const auto& clear_to = page::clear_to.get(*content_to<PageElem>(*runs[i + 1].page));
+      if (clear_to.is_set()) extend[i] = *clear_to.get();
+    }
+    keys[i] = run_key(*runs[i].page, runs[i].styles, extend[i]);
+  }
+  SideBySide side_by_side(engine, runs, keys, extend);
   PagedDocument doc;
   layout_engine::PageCounter counter;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    // The run after this one may ask for a parity; this run then ends with a blank page.
-    std::optional<Parity> extend_to;
-    if (i + 1 < runs.size()) {
-      const auto& clear_to = page::clear_to.get(*content_to<PageElem>(*runs[i + 1].page));
-      if (clear_to.is_set()) extend_to = *clear_to.get();
-    }
-    ZARVO_TRY(run, page_run(engine, *runs[i].page, runs[i].styles, counter, extend_to));
+    side_by_side.settle(i);
+    ZARVO_TRY(run, page_run(engine, keys[i], *runs[i].page, runs[i].styles, counter, extend[i]));
+    if (side_by_side.started()) layout_engine::keep_run_start(keys[i], run_start(counter, run.pages));
     counter = run.after;
     for (Page& p : run.pages) {
       doc.sketched = doc.sketched || p.sketched;

@@ -17,13 +17,13 @@ struct PageCounter {
   std::uint64_t logical = 1;
 };
 
-// The area a run's body is laid out into on each page (none: a body in columns, or settings
-// that fail, which the run's layout reports).
-std::optional<Size> page_body_area(const Content& page, const StyleChain& styles);
-
 // The pages of one run; `extend_to`: the parity the page after the run must have (a blank
 // page is added when it would not).
 SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page, const StyleChain& styles,
                                             PageCounter& counter, std::optional<Parity> extend_to);
+
+// The run's body alone, laid out as `page_layout` lays it out first (into the content cache):
+// what no page number changes.
+SourceResult<Fragment> page_body(Engine& engine, const Content& page, const StyleChain& styles);
 
 }  // namespace zarvo::layout_engine

@@ -486,22 +486,6 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
   return ahead;
 }
 
-void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> children, const StyleChain& styles,
-                            Size base, bool expand_x) {
-  if (!engine.world) return;
-  const BlockEquationAhead* equations = block_equation_ahead.load(std::memory_order_acquire);
-  std::deque<StyleChain> chains;
-  std::vector<AheadJob> jobs;
-  collect_ahead_jobs(children, styles, equations, chains, jobs);
-  const Tracked<World> world = engine.world->recording_into(nullptr);
-  const std::optional<Tracked<Introspector>> index = index_unrecorded(engine);
-  // From the last: the flow, once it reaches these children, lays them out from the first, and
-  // the two meet on the way instead of going side by side.
-  for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
-    run_ahead_job(*job, equations, world, engine.world->identity(), engine.deadline, index, engine.sketch, base,
-                  expand_x, nullptr);
-}
-
 }  // namespace zarvo
 
 namespace zarvo {

@@ -33,8 +33,13 @@ struct Tracking<Locator> {
 
 class Locator {
  public:
+  using Counts = std::unordered_map<Hash128, std::uint64_t, Hash128Hasher>;
+
   // A root locator: nothing counted, no outer locator.
   Locator() = default;
+  // A root locator that counts on from `base` (read only, never changed: threads may share it,
+  // each with a locator of its own).
+  explicit Locator(const Counts* base) : base_(base) {}
   // A chain link: nothing counted yet, the rest asked of `outer`.
   explicit Locator(Tracked<Locator> outer) : outer_(outer) {}
   Locator(const Locator&) = delete;
@@ -58,18 +63,23 @@ class Locator {
   void advance(const Hash128& hash, std::uint64_t next);
 
   // The counts, saved and put back when a tentative layout is undone.
+  // (A locator counting on from a base keeps it.)
   struct Snapshot {
-    std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> hashes;
+    Counts hashes;
     std::optional<Tracked<Locator>> outer;
   };
   Snapshot copy() const { return Snapshot{hashes_, outer_}; }
   void restore(Snapshot snapshot);
 
  private:
+  // The count of a hash not counted here yet: the outer locator's, or the base's.
+  std::uint64_t first_count(const Hash128& hash) const;
+
   // Filled by `disambiguator` too (answers of the outer locator), hence mutable; a locator is
   // used by one thread only.
-  mutable std::unordered_map<Hash128, std::uint64_t, Hash128Hasher> hashes_;
+  mutable Counts hashes_;
   std::optional<Tracked<Locator>> outer_;
+  const Counts* base_ = nullptr;
 };
 
 }  // namespace zarvo

@@ -64,11 +64,10 @@ std::unique_ptr<Introspector> foreseen_index(Engine& engine, const Content& cont
 // document's paragraphs and pages, and is seldom asked for again).
 void forget_unused_realizations();
 
-// Whether the layout does work ahead on the paragraph pool: the headers and footers of a run's
-// later pages while the run places its pages, and the paragraphs of later runs in a first
-// layout. On by default; off, each page and each flow lays out its own (for checking that both
-// give the same document).
-void lay_out_ahead(bool on) noexcept;
+// Whether the page runs of a document are laid out side by side on the paragraph pool's
+// workers (joined in order, each found right or laid out again). On by default; off, the runs
+// are laid out one after the other (for checking that both give the same document).
+void lay_out_runs_side_by_side(bool on) noexcept;
 
 // The page frames alone, for dumps and checks.
 std::vector<Frame> document_frames(const PagedDocument& document);

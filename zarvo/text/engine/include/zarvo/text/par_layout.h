@@ -57,10 +57,6 @@ SourceResult<Fragment> layout_inline_unkept(std::span<const Content> children, E
 // `base` is the region's width and full height. The flow holds the result until it is done.
 std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const Content> children,
                                           const StyleChain& styles, Size base, bool expand_x);
-// The same paragraphs laid out now, on this thread, from the last (a worker that lays out a
-// later part of the document ahead of its flow).
-void lay_out_paragraphs_now(const Engine& engine, std::span<const Content> children, const StyleChain& styles,
-                            Size base, bool expand_x);
 // Before the flow lays out a paragraph or a block equation of its batch ahead (the key is the
 // one the job ahead has): waits while a worker lays that one out, so that the memo then has it;
 // otherwise the workers leave it to the flow. Nothing on a thread that holds no batch.

@@ -1,0 +1,162 @@
+// Rules where what authors' citation tools all print decides: ranges of pages and numbers, the
+// delimiters of collapsed cites, title and sentence case, the year suffix of a date range and the
+// case of terms for items in other languages. Each rule a table of minimal styles.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "rules_support.h"
+
+namespace {
+
+using namespace csl_rules;
+
+std::string cited(std::string_view layout) {
+  return "<citation><layout delimiter=\"; \">" + std::string(layout) + "</layout></citation>";
+}
+
+// Pages take the range delimiter (the locale's term, an en dash by default) whether or not the
+// style formats page ranges; only the format itself needs the attribute. A number shown through
+// cs:number is a range too; the same number shown as text keeps its hyphen.
+TEST(CslPractice, PageAndNumberRanges) {
+  const std::string both = cited(
+      "<group delimiter=\" \"><text variable=\"page\"/><number variable=\"page\"/></group>");
+  const std::string pages = R"([{"id": "a", "type": "book", "page": "321-328"},
+                                 {"id": "b", "type": "book", "page": "i-ix"},
+                                 {"id": "c", "type": "book", "page": "3\\-B"},
+                                 {"id": "d", "type": "book", "page": "Michaelson-Morely"},
+                                 {"id": "e", "type": "book", "page": "5-7, 12-15"}])";
+  const std::string numbers = cited(
+      "<group delimiter=\" \"><number variable=\"edition\"/><number variable=\"issue\"/>"
+      "<number variable=\"number\"/><text variable=\"number\"/><text variable=\"issue\"/></group>");
+  const std::string numbered = R"([{"id": "a", "type": "report", "edition": "3-5", "issue": "3 - 4",
+                                    "number": "99-02"}])";
+  const std::string own_delimiter =
+      "<locale><terms><term name=\"page-range-delimiter\">\u2011</term></terms></locale>" +
+      cited("<text variable=\"page\"/>");
+  run_rows({
+      {"pages without a range format take the en dash, both ways", both, pages,
+       "321\u2013328 321\u2013328; i\u2013ix i\u2013ix; 3-B 3-B; Michaelson-Morely Michaelson-Morely; "
+       "5\u20137, 12\u201315 5\u20137, 12\u201315"},
+      {"the range format still needs the attribute", both, pages,
+       "321\u20138 321\u20138; i\u2013ix i\u2013ix; 3-B 3-B; Michaelson-Morely Michaelson-Morely; "
+       "5\u20137, 12\u20135 5\u20137, 12\u20135",
+       " page-range-format=\"minimal\""},
+      {"the locale's delimiter term, with or without a format", own_delimiter,
+       R"([{"id": "a", "type": "book", "page": "463-509"}])", "463\u2011509"},
+      {"numbers through cs:number are ranges, as text they keep the hyphen", numbers, numbered,
+       "3\u20135 3\u20134 99\u201302 99-02 3 - 4"},
+  });
+}
+
+// Collapsed cites: where a style collapses by year, its after-collapse delimiter parts every
+// names' group of cites from the next, collapsed or not; where it collapses year suffixes, only a
+// group that collapsed. Year suffixes without a delimiter of their own take the cite-group
+// delimiter, and the layout's only where no cite-group delimiter is set.
+TEST(CslPractice, CollapseDelimiters) {
+  const std::string works = R"([
+      {"id": "w67", "type": "book", "title": "A", "author": [{"family": "Whittaker"}], "issued": {"date-parts": [[1967]]}},
+      {"id": "w75", "type": "book", "title": "B", "author": [{"family": "Whittaker"}], "issued": {"date-parts": [[1975]]}},
+      {"id": "i1", "type": "book", "title": "C", "author": [{"family": "Wiens"}], "issued": {"date-parts": [[1989]]}},
+      {"id": "i2", "type": "book", "title": "D", "author": [{"family": "Wiens"}], "issued": {"date-parts": [[1989]]}},
+      {"id": "g", "type": "book", "title": "E", "author": [{"family": "Garcia"}], "issued": {"date-parts": [[1998]]}}])";
+  auto style = [](std::string_view attrs) {
+    return "<citation disambiguate-add-year-suffix=\"true\" " + std::string(attrs) +
+           "><layout prefix=\"(\" suffix=\")\" delimiter=\", \"><group delimiter=\" \"><names variable=\"author\">"
+           "<name form=\"short\"/></names><date variable=\"issued\"><date-part name=\"year\"/></date></group>"
+           "</layout></citation>";
+  };
+  const char* cites = R"([{"note": 0, "items": [{"id": "w67"}, {"id": "w75"}, {"id": "i1"}, {"id": "i2"}]},
+                          {"note": 0, "items": [{"id": "w67"}, {"id": "i2"}, {"id": "g"}]}])";
+  run_rows({
+      {"the after-collapse delimiter after groups that did not collapse too",
+       style("collapse=\"year\" after-collapse-delimiter=\"; \""), works,
+       "(Whittaker 1967, 1975; Wiens 1989a, 1989b)\n(Whittaker 1967; Wiens 1989b; Garcia 1998)", "", cites},
+      {"year suffixes take the cite-group delimiter; the after-collapse one follows collapsed groups",
+       style("collapse=\"year-suffix\" cite-group-delimiter=\",\" after-collapse-delimiter=\"; \""), works,
+       "(Whittaker 1967,1975; Wiens 1989a,b)\n(Whittaker 1967, Wiens 1989b, Garcia 1998)", "", cites},
+      {"a year-suffix delimiter of their own wins",
+       style("collapse=\"year-suffix\" cite-group-delimiter=\",\" year-suffix-delimiter=\"/\""), works,
+       "(Whittaker 1967,1975, Wiens 1989a/b)\n(Whittaker 1967, Wiens 1989b, Garcia 1998)", "", cites},
+      {"without a cite-group delimiter, the layout's", style("collapse=\"year-suffix\""), works,
+       "(Whittaker 1967, 1975, Wiens 1989a, b)\n(Whittaker 1967, Wiens 1989b, Garcia 1998)", "", cites},
+  });
+}
+
+std::string titled(std::string_view title, std::string_view more = {}) {
+  return R"([{"id": "a", "type": "book", "title": ")" + std::string(title) + "\"" + std::string(more) + "}]";
+}
+
+// Title case: a word in capitals keeps them and is never a stop word; a stop word that opens a
+// sentence inside the title is capitalised as a first word is; phrases count as their words.
+// Sentence case lowers words with only a first capital, not those with capitals of their own.
+TEST(CslPractice, TitleAndSentenceCase) {
+  const std::string title = cited("<text variable=\"title\" text-case=\"title\"/>");
+  const std::string sentence = cited("<text variable=\"title\" text-case=\"sentence\"/>");
+  run_rows({
+      {"capitals stay", title, titled("a guide to CTAN in the UK"), "A Guide to CTAN in the UK"},
+      {"a text all in capitals stays", title, titled("FOO BAR"), "FOO BAR"},
+      {"an upper-case word is no stop word", title, titled("higher-dimensional algebra V: 2-groups"),
+       "Higher-Dimensional Algebra V: 2-Groups"},
+      {"an upper-case A inside a title", title, titled("the case of A and B"), "The Case of A and B"},
+      {"while the stop word v. stays down", title, titled("brown v. board of education"),
+       "Brown v. Board of Education"},
+      {"a stop word after a sentence's end", title, titled("the twentieth century. a history"),
+       "The Twentieth Century. A History"},
+      {"after a roman numeral's full stop", title, titled("part I. the beginning"), "Part I. The Beginning"},
+      {"after a question", title, titled("why? the answer"), "Why? The Answer"},
+      {"a phrase counts as its words", title, titled("a study according to plan"), "A Study According to Plan"},
+      {"sentence case lowers capitalised words after the first", sentence,
+       titled(R"(This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil)"),
+       "This is a pen that is a Smith pencil"},
+      {"and keeps words with capitals of their own", sentence, titled("Data From NASA and the iPhone"),
+       "Data from NASA and the iPhone"},
+      {"a text in capitals is brought down", sentence, titled("ALL IN CAPITALS"), "All in capitals"},
+  });
+}
+
+// The year suffix of a date range follows the range's last year; a range within one year keeps it
+// on that year.
+TEST(CslPractice, YearSuffixOnADateRange) {
+  const std::string style =
+      "<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><group delimiter=\" \">"
+      "<names variable=\"author\"><name form=\"short\"/></names><date variable=\"issued\" form=\"text\" "
+      "date-parts=\"year\"/></group></layout></citation>";
+  const std::string month_style =
+      "<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><group delimiter=\" \">"
+      "<names variable=\"author\"><name form=\"short\"/></names><date variable=\"issued\">"
+      "<date-part name=\"month\" suffix=\" \"/><date-part name=\"year\"/></date></group></layout></citation>";
+  const std::string ranges = R"([
+      {"id": "a", "type": "book", "title": "A", "author": [{"family": "Roe"}], "issued": {"date-parts": [[1984], [1986]]}},
+      {"id": "b", "type": "book", "title": "B", "author": [{"family": "Roe"}], "issued": {"date-parts": [[1984], [1986]]}}])";
+  const std::string months = R"([
+      {"id": "a", "type": "book", "title": "A", "author": [{"family": "Roe"}], "issued": {"date-parts": [[1984, 5], [1984, 6]]}},
+      {"id": "b", "type": "book", "title": "B", "author": [{"family": "Roe"}], "issued": {"date-parts": [[1984, 5], [1984, 6]]}}])";
+  run_rows({
+      {"years ranging", style, ranges, "Roe 1984\u20131986a\nRoe 1984\u20131986b", "",
+       R"([{"note": 0, "items": [{"id": "a"}]}, {"note": 0, "items": [{"id": "b"}]}])"},
+      {"months ranging within a year", month_style, months, "Roe May\u2013June 1984a\nRoe May\u2013June 1984b", "",
+       R"([{"note": 0, "items": [{"id": "a"}]}, {"note": 0, "items": [{"id": "b"}]}])"},
+  });
+}
+
+// Terms are the locale's text: an English style's role labels and terms take title case for items
+// of any language, while the item's own title keeps its case.
+TEST(CslPractice, TermsOfItemsInOtherLanguages) {
+  const std::string style = cited(
+      "<group delimiter=\" \"><text variable=\"title\" text-case=\"title\"/><names variable=\"editor\">"
+      "<name/><label form=\"short\" prefix=\" (\" suffix=\")\" text-case=\"title\"/></names>"
+      "<label variable=\"page\" form=\"short\" text-case=\"title\"/><text term=\"in\" text-case=\"title\"/></group>");
+  const std::string items = R"([{"id": "a", "type": "book", "title": "über die dinge", "language": "de",
+                                 "editor": [{"family": "Roe", "given": "Ann"}], "page": "5"},
+                                {"id": "b", "type": "book", "title": "of things", "language": "en",
+                                 "editor": [{"family": "Roe", "given": "Ann"}], "page": "5"}])";
+  run_rows({
+      {"a German item in an English style", style, items,
+       "über die dinge Ann Roe (Ed.) P. In; Of Things Ann Roe (Ed.) P. In"},
+  });
+}
+
+}  // namespace
