@@ -36,19 +36,34 @@ std::vector<AddressConfirmation::Waiting> AddressConfirmation::take_waiting(Pick
   return taken;
 }
 
-void AddressConfirmation::begin(const std::string& address) {
+bool AddressConfirmation::begin(const std::string& address) {
   std::vector<Waiting> refused;
   std::string code;
   {
     std::lock_guard lock(mutex_);
-    if (address_ == address) return;
-    refused = take_waiting([&](const Waiting& w) { return w.address != address; });
-    address_ = address;
-    code_ = code = new_code();
+    if (address_ == address) return true;
+    // Another address withdraws the running code: it stays counted, so changing the address
+    // back and forth gives no fresh guesses.
+    const bool allowed = unconfirmed_codes_ < kMaxCodesPerRun;
+    refused = take_waiting([&](const Waiting& w) { return !allowed || w.address != address; });
+    address_.reset();
+    code_.clear();
     wrong_ = 0;
+    if (allowed) {
+      address_ = address;
+      code_ = code = new_code();
+      ++unconfirmed_codes_;
+    }
   }
   for (Waiting& w : refused) w.go(false);
+  if (code.empty()) return false;
   show_(address, code);
+  return true;
+}
+
+bool AddressConfirmation::locked() const {
+  std::lock_guard lock(mutex_);
+  return !address_ && unconfirmed_codes_ >= kMaxCodesPerRun;
 }
 
 AddressConfirmation::Check AddressConfirmation::check(const std::string& address, std::string_view code) {
@@ -94,6 +109,7 @@ void AddressConfirmation::finish(const std::string& address, bool confirmed) {
       address_.reset();
       code_.clear();
       wrong_ = 0;
+      if (confirmed) --unconfirmed_codes_;
     }
     done = take_waiting([&](const Waiting& w) { return w.address == address; });
   }

@@ -20,6 +20,10 @@ class AddressConfirmation {
  public:
   // Wrong codes that withdraw the running confirmation (a new code must then be asked for).
   static constexpr int kMaxWrongCodes = 5;
+  // Codes shown in one run that were not confirmed. With the wrong codes each may take, a
+  // script that asks for codes and guesses has at most 15 tries in a million, however long it
+  // goes on; the author's restart gives new ones. A confirmed code gives its place back.
+  static constexpr int kMaxCodesPerRun = 3;
   // Requests waiting for an address; beyond this many the oldest is answered as refused.
   static constexpr std::size_t kMaxWaiting = 8;
 
@@ -27,12 +31,16 @@ class AddressConfirmation {
   explicit AddressConfirmation(ShowCode show);
 
   // Starts confirming `address` and shows its code, unless that is already running; a
-  // confirmation of another address is withdrawn.
-  void begin(const std::string& address);
+  // confirmation of another address is withdrawn. False when this run has shown all the codes
+  // it may: nothing is shown, and no confirmation runs.
+  bool begin(const std::string& address);
 
   enum class Check { Confirmed, WrongCode, Withdrawn, NoneRunning };
   // The code the author typed for `address`. Confirmed and Withdrawn end the confirmation.
   Check check(const std::string& address, std::string_view code);
+
+  // Whether this run has shown all the codes it may (none is running, none more will come).
+  bool locked() const;
 
   // A request that waits for `address`: `go(true)` once it is confirmed, `go(false)` when the
   // confirmation ends otherwise or the request has waited `limit`.
@@ -60,6 +68,7 @@ class AddressConfirmation {
   std::optional<std::string> address_;
   std::string code_;
   int wrong_ = 0;
+  int unconfirmed_codes_ = 0;  // shown in this run and not confirmed, the running one included
   std::vector<Waiting> waiting_;
 };
 

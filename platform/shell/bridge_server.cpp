@@ -45,6 +45,32 @@ void send_body(httplib::Response& res, std::string body, const char* content_typ
                            });
 }
 
+// A command's success value wrapped as {"ok":true,"value":…}, written in its three parts
+// rather than copied into one more string (an answer may hold a whole book); the answer, and
+// what it keeps alive, lives until the body is sent.
+void send_value(httplib::Response& res, CommandAnswer answer) {
+  static constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
+  static constexpr std::string_view kTail = "}";
+  if (answer.body.empty()) answer.body = "null";
+  auto kept = std::make_shared<const CommandAnswer>(std::move(answer));
+  const std::size_t size = kHead.size() + kept->body.size() + kTail.size();
+  res.set_content_provider(size, "application/json", [kept](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    const std::string_view parts[] = {kHead, kept->body, kTail};
+    for (const std::string_view part : parts) {
+      if (length == 0) break;
+      if (offset >= part.size()) {
+        offset -= part.size();
+        continue;
+      }
+      const std::size_t n = std::min(length, part.size() - offset);
+      if (!sink.write(part.data() + offset, n)) return false;
+      length -= n;
+      offset = 0;
+    }
+    return true;
+  });
+}
+
 void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
   send_body(res, dump(body), "application/json");
@@ -205,8 +231,7 @@ struct BridgeServer::Impl {
     CommandAnswer a = result.get();
     res.status = 200;
     if (a.ok) {
-      send_body(res, "{\"ok\":true,\"value\":" + (a.body.empty() ? std::string("null") : a.body) + "}",
-                "application/json");
+      send_value(res, std::move(a));
     } else {
       send_body(res, dump({{"ok", false}, {"error", a.body}}), "application/json");
     }
@@ -331,6 +356,9 @@ std::expected<int, std::string> BridgeServer::start(int port, PortChoice choice)
   s.server.set_write_timeout(30, 0);
   s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) { return s.guard(req, res); });
   s.server.set_head_check([&s](const httplib::Request& head) { return s.refusal_of(head); });
+  // A connection that carried the run's token is the page's: connections of other local
+  // programs, which cannot know the token, never push it out.
+  s.server.set_trust_check([&s](const httplib::Request& head) { return !s.refusal_of(head); });
   s.server.set_body_start_check(Impl::judge_body_start);
   s.server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));

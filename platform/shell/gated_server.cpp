@@ -227,6 +227,7 @@ struct Connection {
 
   int fd = -1;
   std::string peer;
+  bool trusted = false;  // a request on it passed the trust check (or there is none)
   const ConnectionLimits* limits = nullptr;
   std::string in;
   std::size_t pos = 0;
@@ -342,9 +343,11 @@ struct GatedServer::Gate {
   bool stopping = false;
   std::vector<std::pair<ConnectionPtr, bool>> inbox;  // (connection, new) for the poll thread
   std::map<std::string, std::size_t, std::less<>> per_peer;
+  std::map<std::string, std::size_t, std::less<>> untrusted_per_peer;
   std::size_t total = 0;
   HeadCheck head_check;             // set before listening, then only read
   BodyStartCheck body_start_check;  // likewise
+  TrustCheck trust_check;           // likewise
   std::atomic<std::size_t> large_reserved{0};  // announced by large bodies not yet taken
   std::optional<Clock::time_point> trim_at;
   bool trim_again = false;  // a second, later pass for what the command's threads free late
@@ -398,11 +401,23 @@ struct GatedServer::Gate {
     notify();
   }
 
+  static void count_down(std::map<std::string, std::size_t, std::less<>>& counts, const std::string& peer) {
+    if (auto it = counts.find(peer); it != counts.end() && --it->second == 0) counts.erase(it);
+  }
+
   void release(Connection& c) {
     c.unreserve();
     std::lock_guard lock(mutex);
-    if (auto it = per_peer.find(c.peer); it != per_peer.end() && --it->second == 0) per_peer.erase(it);
+    count_down(per_peer, c.peer);
+    if (!c.trusted) count_down(untrusted_per_peer, c.peer);
     --total;
+  }
+
+  void trust(Connection& c) {
+    std::lock_guard lock(mutex);
+    if (c.trusted) return;
+    c.trusted = true;
+    count_down(untrusted_per_peer, c.peer);
   }
 
   // Counts `length` against the budget of large bodies, unless it would go beyond it.
@@ -491,9 +506,15 @@ struct GatedServer::Gate {
   void head_arrived(ConnectionPtr& c) {
     const HeadFacts facts = read_head(c->buffered());
     const bool has_body = !facts.plain || facts.length > 0;
+    std::optional<httplib::Request> head;
+    const auto parsed = [&]() -> const httplib::Request& {
+      if (!head) head = request_of_head(c->buffered().substr(0, facts.head_bytes));
+      return *head;
+    };
+    if (!c->trusted && trust_check(parsed())) trust(*c);
     // Who may send a body is known from the head: a refused request's body is never read.
     if (has_body && head_check) {
-      if (auto refusal = head_check(request_of_head(c->buffered().substr(0, facts.head_bytes)))) {
+      if (auto refusal = head_check(parsed())) {
         refuse(c, *refusal);
         return;
       }
@@ -548,20 +569,30 @@ struct GatedServer::Gate {
 
   // A new connection, within the caps: one from an address at its cap (or beyond the overall
   // cap) pushes out the longest-waiting connection of that address (or of any), so a flood of
-  // slow connections cannot lock out a prompt request.
+  // slow connections cannot lock out a prompt request. A new connection is not trusted yet:
+  // with a trust check it pushes out only another untrusted one, and the untrusted of an
+  // address beyond their share make room among themselves.
   void admit(ConnectionPtr c) {
+    c->trusted = !trust_check;
     bool peer_full = false;
     bool all_full = false;
+    bool share_full = false;
     {
       std::lock_guard lock(mutex);
-      const auto it = per_peer.find(c->peer);
-      peer_full = it != per_peer.end() && it->second >= limits.max_per_peer;
+      const auto count_of = [&](const auto& counts) {
+        const auto it = counts.find(c->peer);
+        return it == counts.end() ? std::size_t{0} : it->second;
+      };
+      peer_full = count_of(per_peer) >= limits.max_per_peer;
       all_full = total >= limits.max_connections;
+      share_full = !c->trusted && count_of(untrusted_per_peer) >= limits.max_untrusted_per_peer;
     }
-    if (peer_full || all_full) {
+    if (peer_full || all_full || share_full) {
+      const bool same_peer = peer_full || share_full;
       ConnectionPtr* oldest = nullptr;
       for (auto& w : waiting) {
-        if (w && (!peer_full || w->peer == c->peer) && (!oldest || w->since < (*oldest)->since)) oldest = &w;
+        if (!w || (w->trusted && !c->trusted) || (same_peer && w->peer != c->peer)) continue;
+        if (!oldest || w->since < (*oldest)->since) oldest = &w;
       }
       if (!oldest) {
         answer_and_forget(c->fd, 503, "Too many connections");
@@ -573,6 +604,7 @@ struct GatedServer::Gate {
     {
       std::lock_guard lock(mutex);
       ++per_peer[c->peer];
+      if (!c->trusted) ++untrusted_per_peer[c->peer];
       ++total;
     }
     c->limits = &limits;
@@ -732,6 +764,8 @@ GatedServer::~GatedServer() { shut_down(); }
 void GatedServer::set_head_check(HeadCheck check) { gate_->head_check = std::move(check); }
 
 void GatedServer::set_body_start_check(BodyStartCheck check) { gate_->body_start_check = std::move(check); }
+
+void GatedServer::set_trust_check(TrustCheck check) { gate_->trust_check = std::move(check); }
 
 bool GatedServer::listen_after_bind() {
   // Listening again on a listening socket only changes the length of its queue.

@@ -25,6 +25,9 @@ struct ConnectionLimits {
   std::size_t max_head_bytes = std::size_t{64} << 10;
   std::size_t max_per_peer = 64;      // connections from one address, waiting or served
   std::size_t max_connections = 256;  // from all addresses; keeps file descriptors for the rest
+  // With a trust check: connections from one address on which no request has passed it yet
+  // (a new connection among them). They push out only one another, never a trusted one.
+  std::size_t max_untrusted_per_peer = 16;
   std::size_t workers = 48;           // requests handled at once (event streams, long commands)
   // Bodies above small_body_bytes that are arriving, or waiting for their handler to take
   // them, may announce this much together; one beyond it is refused (503) so that large
@@ -47,6 +50,10 @@ struct BodyRefusal {
 // refusal is answered at once and the body is never read.
 using HeadCheck = std::function<std::optional<BodyRefusal>(const httplib::Request& head)>;
 
+// Whether a complete request head shows that its connection is a trusted client's; one that
+// did stays trusted for the rest of its life.
+using TrustCheck = std::function<bool(const httplib::Request& head)>;
+
 // Looks at the start of a body while it arrives: the request's target, the bytes so far and
 // whether they are the whole body.
 struct BodyStartVerdict {
@@ -61,7 +68,9 @@ using BodyStartCheck =
 // has). Until then, and between kept-alive requests, connections wait in one poll loop under
 // a deadline, so slow or idle clients cannot hold the workers. A new connection from an
 // address at its cap pushes out that address's longest-waiting one, so connections still
-// sending never take the place of a complete request. A body larger than the limit of its
+// sending never take the place of a complete request. With a trust check, the connections not
+// yet trusted hold a small share of an address's places and push out only one another: however
+// many a local program opens and leaves unfinished, the trusted client's stay. A body larger than the limit of its
 // target is refused from its head, and so is one that the head check refuses. Handlers take
 // the body with read_body; a refused request's unread body closes the connection.
 class GatedServer : public httplib::Server {
@@ -76,6 +85,8 @@ class GatedServer : public httplib::Server {
   // arrived, until it accepts or refuses (a body whose first MiB it cannot judge is read).
   void set_head_check(HeadCheck check);
   void set_body_start_check(BodyStartCheck check);
+  // Without one, every connection is trusted alike.
+  void set_trust_check(TrustCheck check);
 
   // Listens on the bound socket, as the base does, with an accept queue long enough that a
   // burst of connections is not met with dropped handshakes. Hides the base's.

@@ -209,10 +209,16 @@ void Shell::invoke(std::string name, std::string args_json, Caller caller, Respo
 namespace {
 // How long a request waits for the author's code before it gives up, sending nothing.
 constexpr auto kConfirmationWait = std::chrono::minutes(10);
+// Once a run has shown all its codes, only the author can give new ones, by starting again.
+constexpr std::string_view kNoCodesLeft =
+    "Too many codes were asked for without the right one: restart Folivra to confirm this address";
 }  // namespace
 
 void Shell::wait_for_assistant_address(std::string address, std::string args_json, Responder respond) {
-  confirmation_.begin(address);
+  if (!confirmation_.begin(address)) {
+    respond(failure(std::string(kAssistantNotConfirmed)));
+    return;
+  }
   confirmation_.wait(address, kConfirmationWait,
                      [args_json = std::move(args_json), respond = std::move(respond)](bool confirmed) mutable {
                        if (!confirmed) {
@@ -247,7 +253,10 @@ void Shell::confirm_assistant_address(const json& args, Responder respond) {
     return;
   }
   if (code == args.end()) {
-    confirmation_.begin(base);
+    if (!confirmation_.begin(base)) {
+      respond(failure(std::string(kNoCodesLeft)));
+      return;
+    }
     respond(value({{"confirmed", false}, {"codeShownIn", confirmation_code_shown_in()}}));
     return;
   }
@@ -265,10 +274,11 @@ void Shell::confirm_assistant_address(const json& args, Responder respond) {
       respond(failure("This is not the code Folivra showed"));
       return;
     case AddressConfirmation::Check::Withdrawn:
-      respond(failure("Too many wrong codes: ask for a new code"));
+      respond(failure(confirmation_.locked() ? std::string(kNoCodesLeft) : "Too many wrong codes: ask for a new code"));
       return;
     case AddressConfirmation::Check::NoneRunning:
-      respond(failure("No code was asked for this address: ask for a code first"));
+      respond(failure(confirmation_.locked() ? std::string(kNoCodesLeft)
+                                             : "No code was asked for this address: ask for a code first"));
       return;
   }
 }

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "commands/draft_document.h"
 #include "commands/project.h"
+#include "lib/answer_budget.h"
 #include "lib/file_io.h"
 #include "lib/uuid.h"
 
@@ -40,6 +42,57 @@ bool valid_page_id(std::string_view page) {
 fs::path drafts_dir(const fs::path& data_dir) { return data_dir / "drafts"; }
 fs::path draft_file(const fs::path& data_dir, std::string_view page) {
   return drafts_dir(data_dir) / (std::string(page) + std::string(kSuffix));
+}
+// The pictures a page sent with its drafts of changes, one file (its data URL) a name.
+fs::path pictures_folder(const fs::path& data_dir, std::string_view page) {
+  return drafts_dir(data_dir) / (std::string(page) + ".pictures");
+}
+
+std::uint64_t folder_bytes(const fs::path& folder) {
+  std::uint64_t total = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code size_error;
+    const auto size = it->file_size(size_error);
+    if (!size_error) total += size;
+  }
+  return total;
+}
+
+std::optional<std::string> page_picture(const fs::path& folder, std::string_view name) {
+  if (!valid_page_id(name)) return std::nullopt;
+  auto text = read_whole_file(folder / std::string(name), kMaxDraftBytes);
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+// Keeps the pictures a page sends once, each under its name; gives the refusal, if any.
+std::optional<std::string> keep_pictures(const fs::path& folder, std::string_view pictures) {
+  if (pictures.empty()) return std::nullopt;
+  const Json sent = Json::parse(pictures, nullptr, false);
+  if (!sent.is_object()) return "its pictures are not readable";
+  std::uint64_t total = folder_bytes(folder);
+  std::error_code error;
+  for (const auto& [name, url] : sent.items()) {
+    if (!valid_page_id(name) || !url.is_string() || !url.get_ref<const std::string&>().starts_with("data:image/")) {
+      return "a picture it sends is not one";
+    }
+    const fs::path file = folder / name;
+    if (fs::exists(file, error)) continue;
+    total += url.get_ref<const std::string&>().size();
+    if (total > kMaxDraftBytes) return "its pictures are too large";
+    fs::create_directories(folder, error);
+    if (error) return "the drafts folder cannot be made: " + error.message();
+    auto written = replace_file_locked(file, sibling_with_extension(file, "tmp"), url.get_ref<const std::string&>());
+    if (!written) return written.error().cause;
+  }
+  return std::nullopt;
+}
+
+bool valid_marker(std::string_view marker) {
+  return !marker.empty() && marker.size() <= 128 && std::all_of(marker.begin(), marker.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '/';
+  });
 }
 
 // Drafts of several pages are written, counted and listed one at a time.
@@ -89,9 +142,10 @@ std::expected<void, std::string> refused(std::string_view cause) {
 }  // namespace
 
 std::expected<void, std::string> keep_draft(const fs::path& data_dir, const DraftNote& note, std::string_view document,
-                                            std::uint64_t now) {
+                                            std::uint64_t now, std::string_view pictures) {
   if (!valid_page_id(note.page)) return refused("the page's id is not allowed");
   if (document.size() > kMaxDraftBytes - kMaxNoteBytes) return refused("it is too large");
+  if (note.changes && !valid_marker(note.marker)) return refused("its picture marker is not allowed");
   if (data_dir.empty()) return refused("App data dir unavailable");
   Json meta{{"baseStamp", note.base_stamp},
             {"page", note.page},
@@ -100,6 +154,10 @@ std::expected<void, std::string> keep_draft(const fs::path& data_dir, const Draf
             {"run", run_id()},
             {"savedAt", now},
             {"title", note.title}};
+  if (note.changes) {
+    meta["changes"] = true;
+    meta["marker"] = note.marker;
+  }
   std::string text = meta.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (text.size() >= kMaxNoteBytes) return refused("its title or path is too long");
   text += '\n';
@@ -110,11 +168,23 @@ std::expected<void, std::string> keep_draft(const fs::path& data_dir, const Draf
   fs::create_directories(drafts_dir(data_dir), error);
   if (error) return refused("the drafts folder cannot be made: " + error.message());
   const fs::path target = draft_file(data_dir, note.page);
-  if (!fs::exists(target, error)) {
-    if (draft_files(data_dir).size() >= kMaxDrafts) return refused("too many drafts are kept");
-  } else if (auto kept = read_note(target)) {
-    const Json revision = kept->value("revision", Json());
-    if (revision.is_number_unsigned() && revision.get<std::uint64_t>() > note.revision) return {};
+  const bool first = !fs::exists(target, error);
+  if (first && draft_files(data_dir).size() >= kMaxDrafts) {
+    return refused("the drafts store is full (" + std::to_string(kMaxDrafts) + " pages' typing is kept there)");
+  }
+  // The pictures go first, whatever becomes of this draft: the later ones name them.
+  const fs::path folder = pictures_folder(data_dir, note.page);
+  if (auto refusal = keep_pictures(folder, pictures)) return refused(*refusal);
+  if (note.changes) {
+    for (const std::string& name : draft_picture_names(document, note.marker)) {
+      if (!valid_page_id(name) || !fs::exists(folder / name, error)) return std::unexpected(std::string(kDraftPictureMissing));
+    }
+  }
+  if (!first) {
+    if (auto kept = read_note(target)) {
+      const Json revision = kept->value("revision", Json());
+      if (revision.is_number_unsigned() && revision.get<std::uint64_t>() > note.revision) return {};
+    }
   }
   auto written = replace_file_locked(target, sibling_with_extension(target, "draft.tmp"), text);
   if (!written) return refused(written.error().cause);
@@ -128,6 +198,8 @@ std::expected<void, std::string> discard_draft(const fs::path& data_dir, std::st
   std::error_code error;
   fs::remove(draft_file(data_dir, page), error);
   if (error) return std::unexpected("Could not discard the typing: " + error.message());
+  fs::remove_all(pictures_folder(data_dir, page), error);
+  if (error) return std::unexpected("Could not discard the typing's pictures: " + error.message());
   return {};
 }
 
@@ -159,14 +231,45 @@ std::string list_drafts(const fs::path& data_dir) {
   return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::expected<std::string, std::string> read_draft(const fs::path& data_dir, std::string_view page) {
-  if (!valid_page_id(page)) return std::unexpected(std::string("Could not read the typing: the page's id is not allowed"));
-  if (data_dir.empty()) return std::unexpected(std::string("Could not read the typing: App data dir unavailable"));
-  auto text = read_whole_file(draft_file(data_dir, page), kMaxDraftBytes);
-  if (!text) return std::unexpected("Could not read the typing: " + text.error());
+std::expected<ReadDraft, std::string> read_draft(const fs::path& data_dir, std::string_view page) {
+  const auto failed = [](const std::string& cause) { return std::unexpected("Could not read the typing: " + cause); };
+  if (!valid_page_id(page)) return failed("the page's id is not allowed");
+  if (data_dir.empty()) return failed("App data dir unavailable");
+  const fs::path file = draft_file(data_dir, page);
+  const auto note = read_note(file);
+  if (!note) return failed("the draft is missing or incomplete");
+  const bool changes = note->value("changes", false);
+  const Json path = note->value("path", Json());
+  const std::optional<fs::path> project = changes && path.is_string() ? std::optional(fs::path(path.get<std::string>())) : std::nullopt;
+
+  // What reading, putting together and answering hold at once: the draft and its pictures, the
+  // file they go with and its pictures as data URLs, the whole document, its JSON answer.
+  std::error_code error;
+  const std::uint64_t draft_bytes = fs::file_size(file, error);
+  std::uint64_t bytes = error ? 0 : draft_bytes;
+  if (changes) {
+    bytes += folder_bytes(pictures_folder(data_dir, page));
+    if (project) {
+      const std::uint64_t project_bytes = fs::file_size(*project, error);
+      if (!error) bytes += project_bytes * 2;
+    }
+  }
+  ReadDraft read;
+  read.hold = reserve_answer_bytes(bytes * 3);
+
+  auto text = read_whole_file(file, kMaxDraftBytes);
+  if (!text) return failed(text.error());
   const std::size_t end = text->find('\n');
-  if (end == std::string::npos) return std::unexpected(std::string("Could not read the typing: the draft is incomplete"));
-  return text->substr(end + 1);
+  if (end == std::string::npos) return failed("the draft is incomplete");
+  text->erase(0, end + 1);
+  if (!changes) {
+    read.document = std::move(*text);
+    return read;
+  }
+  auto whole = assemble_draft(*text, note->value("marker", std::string()), project, pictures_folder(data_dir, page), page_picture);
+  if (!whole) return failed(whole.error());
+  read.document = std::move(*whole);
+  return read;
 }
 
 }  // namespace folivra

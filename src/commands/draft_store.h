@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,23 @@ struct DraftNote {
   // The page's count of changes: a draft that arrives after a later one of the same page (sent
   // as the page went, say) is dropped.
   std::uint64_t revision = 0;
+  // A draft of changes carries only what changed since the file was saved (commands/
+  // draft_document.h), its pictures named after `marker`; otherwise it is a whole document.
+  bool changes = false;
+  std::string marker;
 };
 
+// The refusal of a draft of changes that names a picture the page sent before and the store
+// no longer holds: the page sends its pictures again.
+inline constexpr std::string_view kDraftPictureMissing = "Could not keep the typing: a picture it shows was not kept";
+
 // Replaces the page's draft with `document`, unless the kept one is of a later revision. At
-// most 64 drafts are kept.
+// most 64 drafts are kept. `pictures` (a JSON object of names and data URLs, or empty) are
+// pictures the page sends once: each is kept beside the draft until it is discarded, and later
+// drafts of changes name it.
 std::expected<void, std::string> keep_draft(const std::filesystem::path& data_dir, const DraftNote& note,
-                                            std::string_view document, std::uint64_t now);
+                                            std::string_view document, std::uint64_t now,
+                                            std::string_view pictures = {});
 
 // Removes the page's draft; nothing to remove is no failure.
 std::expected<void, std::string> discard_draft(const std::filesystem::path& data_dir, std::string_view page);
@@ -39,7 +51,13 @@ std::expected<void, std::string> discard_draft(const std::filesystem::path& data
 // as it is now (null when there is none)}.
 std::string list_drafts(const std::filesystem::path& data_dir);
 
-// The document of the page's draft.
-std::expected<std::string, std::string> read_draft(const std::filesystem::path& data_dir, std::string_view page);
+// The whole document of the page's draft: a draft of changes put together with the file it was
+// made on and the pictures the page sent. Its memory is reserved from the budget of large
+// answers first (lib/answer_budget.h), and `hold` keeps it until the answer is sent.
+struct ReadDraft {
+  std::string document;
+  std::shared_ptr<const void> hold;
+};
+std::expected<ReadDraft, std::string> read_draft(const std::filesystem::path& data_dir, std::string_view page);
 
 }  // namespace folivra

@@ -1,8 +1,10 @@
 #include "commands/image_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "epub/picture_check.h"
 #include "lib/base64.h"
 #include "lib/sha256.h"
 
@@ -307,6 +309,27 @@ std::string mark_project_images(std::string_view html, const ImageMap& images, s
   });
 }
 
+MissingPictures find_missing_project_images(std::string_view html, const ImageMap& images) {
+  // Only what a save writes: a relative "images/…" source of pasted web HTML is none of ours.
+  const auto saved_name = [](std::string_view value) {
+    constexpr std::size_t kDigits = 64;
+    constexpr std::string_view kPrefix = "images/";
+    if (!value.starts_with(kPrefix) || value.size() <= kPrefix.size() + kDigits + 1) return false;
+    const std::string_view digest = value.substr(kPrefix.size(), kDigits);
+    if (!std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+      return false;
+    return value[kPrefix.size() + kDigits] == '.' && mime_for_extension(value.substr(kPrefix.size() + kDigits + 1));
+  };
+  MissingPictures missing;
+  std::string html_out = rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
+    if (!saved_name(value) || stored_picture(value, images)) return std::nullopt;
+    if (std::find(missing.paths.begin(), missing.paths.end(), value) == missing.paths.end()) missing.paths.emplace_back(value);
+    return std::string();
+  });
+  if (!missing.paths.empty()) missing.html = std::move(html_out);
+  return missing;
+}
+
 std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& images) {
   std::uint64_t total = 0;
   (void)rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
@@ -326,7 +349,17 @@ ImageHelpers project_image_helpers() {
     return DataUrlImage{std::string(parsed->mime), ImageBytes(parsed->bytes.begin(), parsed->bytes.end())};
   };
   helpers.flatten = [](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
-    auto flat = image_flatten(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
+    std::string_view picture(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // The typesetter reads PNG, JPEG and GIF pictures: a WebP one is printed as PNG.
+    std::string png;
+    if (mime == "image/webp") {
+      auto converted = epub::webp_to_png(picture);
+      if (!converted) return std::unexpected("the WebP picture cannot be read (" + converted.error() + ")");
+      png = std::move(*converted);
+      picture = png;
+      mime = "image/png";
+    }
+    auto flat = image_flatten(picture, mime);
     if (!flat) return std::unexpected(flat.error());
     return ImageBytes(flat->begin(), flat->end());
   };

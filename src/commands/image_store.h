@@ -86,6 +86,16 @@ std::string inline_project_images(std::string_view html, const ImageMap& images)
 std::string mark_project_images(std::string_view html, const ImageMap& images, std::string_view marker,
                                 std::set<std::string, std::less<>>& marked);
 
+// The references in `html` to stored pictures (a save's "images/" + digest + extension) that
+// `images` lacks, each once in order, and `html` with their sources emptied: a chapter opened
+// without its picture then saves no reference that no file can satisfy. Nothing is rewritten
+// (`html` is left empty) when no picture is missing.
+struct MissingPictures {
+  std::vector<std::string> paths;
+  std::string html;
+};
+MissingPictures find_missing_project_images(std::string_view html, const ImageMap& images);
+
 // The data URL text that inline_project_images would add to `html` with `images`, found
 // without building it. Each reference to a picture costs its Base64 text again, so a small
 // archive can stand for a very large document: a load measures before it inlines.

@@ -1,9 +1,16 @@
 #include "commands/pdfx_gs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <tuple>
 
 #include "commands/pdf/pdfx_finish.h"
 #include "commands/pdf/pdf_inspect.h"
@@ -12,6 +19,7 @@
 #include "lib/resources.h"
 #include "lib/uuid.h"
 #include "print/unicode_text.h"
+#include "zarvo/utils/processors.h"
 
 namespace folivra {
 namespace fs = std::filesystem;
@@ -42,6 +50,48 @@ std::optional<unsigned> parse_u32(std::string_view text) {
 }
 
 std::string status_text(int code) { return "Some(" + std::to_string(code) + ")"; }
+
+// What tells one executable file from another: a file replaced or rewritten is another file.
+using FileIdentity = std::tuple<std::string, dev_t, ino_t, off_t, long long, long long>;
+
+std::optional<FileIdentity> identity_of(const fs::path& file) {
+  struct stat info{};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{file.string(), info.st_dev, info.st_ino, info.st_size,
+                      info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+                      info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec};
+}
+
+// The version probe of an executable, run once for each file the process meets: asking the
+// shipped build its version starts the whole converter, which costs an export as much as a
+// tenth of its conversion. A probe under way is waited for, not run twice.
+std::expected<void, std::string> probe_ghostscript_version_once(const fs::path& executable) {
+  using Probe = std::expected<void, std::string>;
+  static std::mutex mutex;
+  static std::map<FileIdentity, std::shared_future<Probe>> probed;
+  const std::optional<FileIdentity> identity = identity_of(executable);
+  if (!identity) return probe_ghostscript_version(executable);
+  std::promise<Probe> mine;
+  std::shared_future<Probe> known;
+  {
+    const std::lock_guard lock(mutex);
+    auto [at, added] = probed.try_emplace(*identity);
+    if (added) {
+      at->second = mine.get_future().share();
+    } else {
+      known = at->second;
+    }
+  }
+  if (known.valid()) return known.get();
+  Probe result = probe_ghostscript_version(executable);
+  // A probe that could not run says nothing about the file: it is asked again next time.
+  if (!result && result.error().starts_with("Could not probe")) {
+    const std::lock_guard lock(mutex);
+    probed.erase(*identity);
+  }
+  mine.set_value(result);
+  return result;
+}
 
 // Deletes the conversion's temporary files however it ends; a file never made is no error.
 struct RemovalGuard {
@@ -102,13 +152,17 @@ std::expected<fs::path, std::string> resolve_ghostscript() {
   for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
     const fs::path system = fs::path(dir) / kGhostscriptName;
     std::error_code ec;
-    if (fs::is_regular_file(system, ec) && probe_ghostscript_version(system)) return system;
+    if (fs::is_regular_file(system, ec) && probe_ghostscript_version_once(system)) return system;
   }
   auto shipped = resolve_resource(kShippedGhostscript);
   if (!shipped) return std::unexpected("Could not resolve bundled Ghostscript binary: " + shipped.error());
   std::error_code ec;
   if (!fs::exists(*shipped, ec)) return std::unexpected(std::string("PDF/X conversion engine missing. Please reinstall Folivra."));
   return *shipped;
+}
+
+void probe_pdfx_converter() {
+  if (auto executable = resolve_ghostscript()) (void)probe_ghostscript_version_once(*executable);
 }
 
 std::expected<void, std::string> probe_ghostscript_version(const fs::path& executable) {
@@ -183,54 +237,113 @@ std::expected<std::string, std::string> run_ghostscript(const fs::path& executab
                          std::string(trim_white_space(encode_utf8(decode_utf8(tail)))));
 }
 
+std::size_t pdfx_parts_for(std::uint32_t pages, unsigned processors) {
+  const std::size_t by_pages = std::max<std::size_t>(pages / kPdfxPagesPerPart, 1);
+  return std::clamp<std::size_t>(std::min<std::size_t>(processors, by_pages), 1, kPdfxMaxParts);
+}
+
+std::vector<PageRange> pdfx_page_ranges(std::uint32_t pages, std::size_t parts) {
+  parts = std::clamp<std::size_t>(parts, 1, std::max<std::uint32_t>(pages, 1));
+  std::vector<PageRange> ranges;
+  for (std::size_t k = 0; k < parts; ++k)
+    ranges.push_back({static_cast<std::uint32_t>(k * pages / parts + 1), static_cast<std::uint32_t>((k + 1) * pages / parts)});
+  return ranges;
+}
+
 std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title,
-                                                        std::string_view author, Inks inks) {
-  if (auto loads = check_pdf_loads(pdf); !loads) return std::unexpected("Folivra could not assemble the print PDF: " + loads.error());
+                                                        std::string_view author, Inks inks, std::size_t parts) {
+  auto pages = check_pdf_loads(pdf);
+  if (!pages) return std::unexpected("Folivra could not assemble the print PDF: " + pages.error());
   auto executable = resolve_ghostscript();
   if (!executable) return std::unexpected(executable.error());
-  if (auto probe = probe_ghostscript_version(*executable); !probe) return std::unexpected(probe.error());
+  if (auto probe = probe_ghostscript_version_once(*executable); !probe) return std::unexpected(probe.error());
   auto profile = resolve_icc_profile();
   if (!profile) return std::unexpected(profile.error());
 
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return std::unexpected("Could not write Ghostscript input: " + ec.message());
+  // The runs share the input and the driver; each writes the pages of its range to its own file.
+  const std::vector<PageRange> ranges =
+      pdfx_page_ranges(*pages, parts != 0 ? parts : pdfx_parts_for(*pages, zarvo::usable_processors()));
   const std::string stem = "pdfx-" + random_uuid();
-  const fs::path input = temp / (stem + "-in.pdf"), driver = temp / (stem + "-def.ps"), output = temp / (stem + "-out.pdf");
-  RemovalGuard guard{{input, driver, output}};
+  const fs::path input = temp / (stem + "-in.pdf"), driver = temp / (stem + "-def.ps");
+  std::vector<fs::path> outputs{temp / (stem + "-out.pdf")};
+  for (std::size_t k = 2; k <= ranges.size(); ++k) outputs.push_back(temp / (stem + "-out-" + std::to_string(k) + ".pdf"));
+  RemovalGuard guard{{input, driver}};
+  guard.paths.insert(guard.paths.end(), outputs.begin(), outputs.end());
 
-  if (auto written = write_whole_file(input, pdf); !written) return std::unexpected("Could not write Ghostscript input: " + written.error());
+  if (auto written = write_whole_file(input, pdfx_input(pdf)); !written)
+    return std::unexpected("Could not write Ghostscript input: " + written.error());
   if (auto written = write_whole_file(driver, render_pdfx_def_ps(title, *profile, author)); !written)
     return std::unexpected("Could not write Ghostscript driver: " + written.error());
   const fs::path profile_dir = profile->parent_path();
   if (profile_dir.empty()) return std::unexpected(std::string("ICC profile path has no parent directory"));
 
-  std::vector<std::string> arguments = {
-      "-dPDFX",
-      "-dBATCH",
-      "-dNOPAUSE",
-      "--permit-file-read=" + forward_slash_path(profile_dir) + "/",
-      "--permit-file-read=" + forward_slash_path(temp) + "/",
-      "-dPDFXCompatibilityPolicy=1",
-      "-sColorConversionStrategy=CMYK",
-      "-sOutputICCProfile=" + forward_slash_path(*profile),
-      "-sDEVICE=pdfwrite",
-      "-sOutputFile=" + forward_slash_path(output),
-      driver.string(),
-      input.string(),
+  const auto arguments_for = [&](std::size_t part) {
+    std::vector<std::string> arguments = {
+        "-dPDFX",
+        "-dBATCH",
+        "-dNOPAUSE",
+        "--permit-file-read=" + forward_slash_path(profile_dir) + "/",
+        "--permit-file-read=" + forward_slash_path(temp) + "/",
+        "-dPDFXCompatibilityPolicy=1",
+        "-sColorConversionStrategy=CMYK",
+        "-sOutputICCProfile=" + forward_slash_path(*profile),
+        "-sDEVICE=pdfwrite",
+        "-sOutputFile=" + forward_slash_path(outputs[part]),
+        driver.string(),
+        input.string(),
+    };
+    // Black-only interiors: with the compiled file's own grey profile set aside, every grey (text,
+    // rules, pictures) stays a device grey, printed with black ink alone, where the output profile
+    // would mix the four inks into a rich black of near 300 % ink.
+    if (inks == Inks::BlackOnly) arguments.insert(arguments.begin() + 7, "-dOverrideICC=true");
+    // The first range starts at the first page and the last runs to the end, whatever count
+    // Ghostscript finds.
+    if (ranges.size() > 1) {
+      auto at = arguments.end() - 2;
+      if (part + 1 < ranges.size()) at = arguments.insert(at, "-dLastPage=" + std::to_string(ranges[part].last));
+      if (part > 0) arguments.insert(at, "-dFirstPage=" + std::to_string(ranges[part].first));
+    }
+    return arguments;
   };
-  // Black-only interiors: with the compiled file's own grey profile set aside, every grey (text,
-  // rules, pictures) stays a device grey, printed with black ink alone, where the output profile
-  // would mix the four inks into a rich black of near 300 % ink.
-  if (inks == Inks::BlackOnly) arguments.insert(arguments.begin() + 7, "-dOverrideICC=true");
-  if (auto ran = run_ghostscript(*executable, arguments, kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
-  auto bytes = read_whole_file(output);
-  if (!bytes) return std::unexpected("Ghostscript reported success but no output: " + bytes.error());
-  if (bytes->empty()) return std::unexpected(std::string("Ghostscript produced an empty output file."));
-  // Ghostscript garbles the fonts' Unicode maps (ligatures) and writes no XMP packet. Should
-  // the mending fail, the converted file stands as Ghostscript wrote it.
-  if (auto finished = finish_converted_pdf(pdf, *bytes)) return std::move(*finished);
-  return std::move(*bytes);
+  const auto convert = [&](std::size_t part) -> std::expected<std::string, std::string> {
+    if (auto ran = run_ghostscript(*executable, arguments_for(part), kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
+    auto bytes = read_whole_file(outputs[part]);
+    if (!bytes) return std::unexpected("Ghostscript reported success but no output: " + bytes.error());
+    if (bytes->empty()) return std::unexpected(std::string("Ghostscript produced an empty output file."));
+    return std::move(*bytes);
+  };
+  // The ranges are converted beside each other, the first on this thread; a range whose thread
+  // cannot start is converted here after it. Every run ends before the temporary files go.
+  using Converted = std::expected<std::string, std::string>;
+  std::vector<std::future<Converted>> later(ranges.size());
+  for (std::size_t part = 1; part < ranges.size(); ++part) {
+    try {
+      later[part] = std::async(std::launch::async, convert, part);
+    } catch (const std::system_error&) {
+    }
+  }
+  std::vector<std::string> converted;
+  std::optional<std::string> failure;
+  for (std::size_t part = 0; part < ranges.size(); ++part) {
+    Converted bytes = later[part].valid() ? later[part].get() : convert(part);
+    if (failure) continue;
+    if (bytes) {
+      converted.push_back(std::move(*bytes));
+    } else {
+      failure = std::move(bytes.error());
+    }
+  }
+  if (failure) return std::unexpected(std::move(*failure));
+  // Ghostscript garbles the fonts' Unicode maps (ligatures) and writes no XMP packet, and the
+  // ranges are joined into one file. Should the mending fail, a single conversion stands as
+  // Ghostscript wrote it; ranges that cannot be joined are converted again in one run.
+  auto finished = finish_converted_pdf(pdf, converted);
+  if (finished) return std::move(*finished);
+  if (converted.size() == 1) return std::move(converted.front());
+  return convert_to_pdfx(pdf, title, author, inks, 1);
 }
 
 }  // namespace folivra

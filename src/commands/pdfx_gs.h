@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -13,8 +15,34 @@ namespace folivra {
 
 // The converted PDF, or the message for the author. A black-only interior is converted to
 // black ink alone: greys become tints of black, never a mix of the four inks.
+// Ghostscript converts one page after another, so a long book is cut into `parts` ranges of
+// pages that as many runs convert beside each other, joined again into one file; 0 takes as
+// many as the processors and the page count call for (pdfx_parts_for).
 std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title,
-                                                        std::string_view author = {}, Inks inks = Inks::Colour);
+                                                        std::string_view author = {}, Inks inks = Inks::Colour,
+                                                        std::size_t parts = 0);
+
+// Finds the converter and asks its version, as a conversion does first: the answer is kept for
+// the process (for each executable file), so the export asks it beside the typesetting.
+void probe_pdfx_converter();
+
+// Pages from `first` to `last`, counted from 1.
+struct PageRange {
+  std::uint32_t first = 1;
+  std::uint32_t last = 1;
+  bool operator==(const PageRange&) const = default;
+};
+// A run starts the whole converter before its first page (for the shipped build about as long
+// as a dozen pages take), so a range has at least this many pages; and each run holds a
+// converter's memory, so no more than this many run at once.
+inline constexpr std::uint32_t kPdfxPagesPerPart = 12;
+inline constexpr std::size_t kPdfxMaxParts = 16;
+// The number of runs for a book of `pages` on `processors`: one for each processor, no more
+// than the pages fill, at least one.
+std::size_t pdfx_parts_for(std::uint32_t pages, unsigned processors);
+// `pages` cut into `parts` consecutive ranges of near the same length (no more ranges than
+// pages, at least one).
+std::vector<PageRange> pdfx_page_ranges(std::uint32_t pages, std::size_t parts);
 
 // The steps, for tests.
 std::expected<std::filesystem::path, std::string> resolve_ghostscript();

@@ -43,7 +43,9 @@ std::optional<std::string> project_file_stamp(const fs::path& path) {
 std::expected<std::string, std::string> write_project_archive(const fs::path& target, std::string_view document,
                                                               std::string_view expected_stamp) {
   // 1: the archive is complete in memory before the disk is touched.
-  auto archive = encode_project_archive(document);
+  std::error_code exists_error;
+  const bool replaces = fs::exists(target, exists_error) || exists_error;
+  auto archive = encode_project_archive(document, replaces ? DamagedCopy::Refused : DamagedCopy::Allowed);
   if (!archive) return std::unexpected(archive.error());
 
   // 2.

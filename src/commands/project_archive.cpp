@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "commands/image_store.h"
+#include "commands/project_damage.h"
 #include "lib/json_limits.h"
+#include "lib/sha256.h"
 #include "lib/uuid.h"
 
 namespace folivra {
@@ -257,51 +259,43 @@ struct EntryInfo {
 
 // Reads an entry whole, never beyond its declared size or the per-entry limit, so an
 // archive that lies about its sizes still cannot make the load hold more than the limit.
-std::expected<std::string, std::string> read_entry(zip_file_t* file, zip_uint64_t declared) {
+// What came out of an entry whose read failed is left in `partial`, when given: a checksum that
+// does not match is only found once all of its data has come.
+std::expected<std::string, std::string> read_entry(zip_file_t* file, zip_uint64_t declared, std::string* partial = nullptr) {
   std::string out;
   out.reserve(declared);
+  const auto failed = [&](std::string cause) {
+    if (partial) *partial = std::move(out);
+    return std::unexpected(std::move(cause));
+  };
   char chunk[65536];
   while (true) {
     const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
-    if (n < 0) return std::unexpected(std::string(zip_file_strerror(file)));
+    if (n < 0) return failed(zip_file_strerror(file));
     if (n == 0) break;
-    if (out.size() + static_cast<zip_uint64_t>(n) > declared) {
-      return std::unexpected(std::string("entry holds more data than its declared size"));
-    }
+    if (out.size() + static_cast<zip_uint64_t>(n) > declared) return failed("entry holds more data than its declared size");
     out.append(chunk, static_cast<std::size_t>(n));
   }
-  if (out.size() != declared) return std::unexpected(std::string("entry holds less data than its declared size"));
+  if (out.size() != declared) return failed("entry holds less data than its declared size");
   return out;
 }
 
-// The chapter id that an entry's name carries ("chapters/<id>.json"); its JSON cannot be read.
+// The chapter id that an entry's name carries ("chapters/<id>.json"), for a chapter whose own
+// record cannot tell it.
 std::string chapter_id_of_entry(std::string_view name) {
   name.remove_prefix(kChapterPrefix.size());
   name.remove_suffix(kChapterSuffix.size());
   return std::string(name);
 }
 
-// Names the chapter by its id and, when the chapter order lists it, by its place in the book.
-std::string damaged_chapter_message(const std::string& id, const Json& project, const std::string& cause) {
-  std::string place;
-  if (project.is_object()) {
-    auto order = project.find("chapterOrder");
-    if (order != project.end() && order->is_array()) {
-      for (std::size_t n = 0; n < order->size(); ++n) {
-        if ((*order)[n].is_string() && (*order)[n].get_ref<const std::string&>() == id) {
-          place = " (number " + std::to_string(n + 1) + " of " + std::to_string(order->size()) + " in the book)";
-          break;
-        }
-      }
-    }
+std::string json_kind(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::array: return "a list";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a truth value";
+    default: return "a number";
   }
-  return std::string(kDamagedChapterPrefix) + json_quoted(id).substr(1) + place +
-         " is damaged in this file and could not be read: " + cause;
-}
-
-std::string damaged_picture_message(const std::string& name, const std::string& cause) {
-  return std::string(kDamagedPicturePrefix) + json_quoted(name).substr(1) +
-         " is damaged in this file and could not be read: " + cause;
 }
 
 }  // namespace
@@ -322,12 +316,15 @@ bool is_safe_chapter_id(std::string_view id) {
   }
 }
 
-std::expected<std::string, std::string> encode_project_archive(std::string_view document) {
+std::expected<std::string, std::string> encode_project_archive(std::string_view document, DamagedCopy damaged_copy) {
   // 1-4: the document, its chapters taken out, the format version set.
   auto parsed = parse_json(document);
   if (!parsed) return std::unexpected("Invalid project data: " + parsed.error());
   Json& project = *parsed;
   if (!project.is_object() || !project.contains("chapters")) return std::unexpected(std::string("Missing `chapters` array"));
+  if (project.erase("damagedEntries") > 0 && damaged_copy == DamagedCopy::Refused) {
+    return std::unexpected(std::string(kDamagedCopyNotOverFile));
+  }
   Json chapters = std::move(project["chapters"]);
   project.erase("chapters");
   if (!chapters.is_array()) return std::unexpected(std::string("`chapters` is not an array"));
@@ -416,7 +413,10 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
   ArchiveBudget budget;
   std::vector<EntryInfo> entries;
   entries.reserve(static_cast<std::size_t>(count));
-  bool have_project = false;
+  // The first entry of each name that is read; a later one of the same name should hold the
+  // same bytes, and is damage when it does not (one of the two is not what was saved).
+  std::map<std::string, std::size_t, std::less<>> first_of_name;
+  std::vector<std::pair<std::size_t, std::size_t>> repeats;  // (later entry, first entry)
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t stat;
     if (zip_stat_index(zip.get(), i, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
@@ -425,25 +425,29 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     }
     if (is_unsafe_entry_name(stat.name)) return not_valid("unsafe entry name " + json_quoted(stat.name));
     EntryInfo entry{stat.name, classify_entry(stat.name), stat.size};
-    // Only the first "project.json" is read.
-    if (entry.kind == EntryKind::Project && std::exchange(have_project, true)) entry.kind = EntryKind::Ignored;
     if (entry.kind != EntryKind::Ignored) {
       if (auto refused = budget.add_entry(entry.name, entry.size)) return std::unexpected("ZIP read error: " + *refused);
+      // Two chapter entries of one name are two records, judged by their ids below.
+      if (entry.kind != EntryKind::Chapter) {
+        const auto [first, fresh] = first_of_name.try_emplace(entry.name, entries.size());
+        if (!fresh) repeats.emplace_back(entries.size(), first->second);
+      }
     }
     entries.push_back(std::move(entry));
   }
+  const auto read_at = [&](std::size_t index, std::string* partial = nullptr) -> std::expected<std::string, std::string> {
+    ZipFilePtr file(zip_fopen_index(zip.get(), index, 0));
+    if (!file) return std::unexpected(std::string(zip_strerror(zip.get())));
+    return read_entry(file.get(), entries[index].size, partial);
+  };
+  std::vector<DamagedEntry> found;
 
   // 2-4: project.json.
   Json project;
   {
-    std::size_t index = entries.size();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].kind == EntryKind::Project) {
-        index = i;
-        break;
-      }
-    }
-    if (index == entries.size()) return std::unexpected(std::string("project.json missing from archive"));
+    const auto first = first_of_name.find(kProjectEntry);
+    if (first == first_of_name.end()) return std::unexpected(std::string("project.json missing from archive"));
+    const std::size_t index = first->second;
     ZipFilePtr file(zip_fopen_index(zip.get(), index, 0));
     if (!file) return std::unexpected(std::string("project.json missing from archive"));
     auto text = read_entry(file.get(), entries[index].size);
@@ -453,86 +457,189 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     auto parsed = parse_json(*text);
     if (!parsed) return std::unexpected("project.json is not valid JSON: " + parsed.error());
     project = std::move(*parsed);
+    for (const auto& [later, earlier] : repeats) {
+      if (earlier != index) continue;
+      auto again = read_at(later);
+      if (!again || *again != *text) {
+        found.push_back({DamagedEntry::Kind::Settings, entries[later].name, std::nullopt,
+                         "the file holds it twice, the second time otherwise"});
+      }
+    }
+    // The chapters stand without it, and say what they are; a copy opens them with no settings.
+    if (!project.is_object()) {
+      found.push_back({DamagedEntry::Kind::Settings, std::string(kProjectEntry), std::nullopt,
+                       "it holds " + json_kind(project) + ", not the book\u2019s settings"});
+      project = Json::object();
+    }
   }
+  // What a load of another file found damaged is no part of this one.
+  project.erase("damagedEntries");
 
-  // 5: every picture, later entries of the same name replacing earlier ones.
-  Json left_out = Json::array();
+  // 5: every picture, read once by its name.
   ImageMap images;
+  std::map<std::string, std::size_t, std::less<>> damaged_pictures;  // entry name -> its place in `found`
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].kind != EntryKind::Image) continue;
-    ZipFilePtr file(zip_fopen_index(zip.get(), i, 0));
-    if (!file) return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip.get())));
-    auto bytes = read_entry(file.get(), entries[i].size);
+    if (entries[i].kind != EntryKind::Image || first_of_name.find(entries[i].name)->second != i) continue;
+    auto bytes = read_at(i);
     if (!bytes) {
-      if (damaged == DamagedEntries::Refuse) return std::unexpected(damaged_picture_message(entries[i].name, bytes.error()));
-      left_out.push_back({{"cause", bytes.error()}, {"entry", entries[i].name}});
+      damaged_pictures.emplace(entries[i].name, found.size());
+      found.push_back({DamagedEntry::Kind::Picture, entries[i].name, std::nullopt, bytes.error()});
       continue;
     }
-    images.insert_or_assign(entries[i].name, std::move(*bytes));
+    images.emplace(entries[i].name, std::move(*bytes));
+  }
+  // A picture's name is the digest of its bytes: of two different copies under one name, the
+  // one that matches it is the picture that was saved, and the other is damage.
+  const auto is_saved_picture = [](std::string_view name, std::string_view bytes) {
+    return name.substr(kImagePrefix.size()).starts_with(sha256_hex(bytes));
+  };
+  for (const auto& [later, earlier] : repeats) {
+    if (entries[later].kind != EntryKind::Image) continue;
+    const auto kept = images.find(entries[later].name);
+    if (kept == images.end()) continue;  // the first is damaged already
+    auto again = read_at(later);
+    if (again && *again == kept->second) continue;
+    if (again && !is_saved_picture(kept->first, kept->second) && is_saved_picture(kept->first, *again)) {
+      kept->second = std::move(*again);
+    }
+    found.push_back({DamagedEntry::Kind::Picture, kept->first, std::nullopt,
+                     "the file holds two different pictures under its name"});
   }
 
-  // 6: chapters, keyed by the id in their JSON; a later file with the same id wins.
-  const std::string marker = pictures == LoadedPictures::Apart ? "folivra-picture:" + random_uuid() + "/" : "";
-  std::set<std::string, std::less<>> marked;
-  std::map<std::string, Json> by_id;
+  // 6: chapters, keyed by the id in their JSON. A record that cannot be read, is not a chapter
+  // or has no id is damage; so is a second, different record with the id of another.
+  BookOutline outline;
+  std::map<std::string, Json, std::less<>> by_id;
+  std::map<std::string, std::string, std::less<>> entry_of_id;  // the entry each kept chapter came from
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].kind != EntryKind::Chapter) continue;
-    ZipFilePtr file(zip_fopen_index(zip.get(), i, 0));
-    if (!file) return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip.get())));
-    auto text = read_entry(file.get(), entries[i].size);
+    const std::string& name = entries[i].name;
+    const auto damage = [&](std::string cause, std::string id) {
+      found.push_back({DamagedEntry::Kind::Chapter, name, std::move(id), std::move(cause)});
+    };
+    std::string partial;
+    auto text = read_at(i, &partial);
     if (text && !is_valid_utf8(*text)) text = std::unexpected(std::string("its text is not UTF-8"));
     if (!text) {
-      const std::string id = chapter_id_of_entry(entries[i].name);
-      if (damaged == DamagedEntries::Refuse) return std::unexpected(damaged_chapter_message(id, project, text.error()));
-      left_out.push_back({{"cause", text.error()}, {"chapter", id}, {"entry", entries[i].name}});
+      // A record that came out whole though its checksum does not match still tells what the
+      // author calls the chapter; it is not opened, since no part of it can be trusted.
+      if (partial.size() == entries[i].size && is_valid_utf8(partial)) {
+        if (auto record = parse_json(partial); record && record->is_object()) {
+          outline.readable.try_emplace(chapter_id_of_entry(name), chapter_facts(*record));
+        }
+      }
+      damage(text.error(), chapter_id_of_entry(name));
       continue;
     }
     if (auto refused = budget.add_json(*text)) return not_valid(*refused);
     auto chapter = parse_json(*text);
-    if (!chapter) continue;
-    if (chapter->is_object()) {
-      auto content = chapter->find("content");
-      if (content != chapter->end() && content->is_string()) {
-        const std::string& html = content->get_ref<const std::string&>();
-        if (auto refused = budget.add_inlined(inlined_picture_bytes(html, images))) return not_valid(*refused);
-        *content = pictures == LoadedPictures::Apart ? mark_project_images(html, images, marker, marked)
-                                                      : inline_project_images(html, images);
-      }
-      auto id = chapter->find("id");
-      if (id != chapter->end() && id->is_string()) {
-        std::string key = id->get<std::string>();
-        by_id.insert_or_assign(std::move(key), std::move(*chapter));
+    text = std::string();
+    if (!chapter) {
+      damage("its text is not JSON: " + chapter.error(), chapter_id_of_entry(name));
+      continue;
+    }
+    if (!chapter->is_object()) {
+      damage("it holds " + json_kind(*chapter) + ", not a chapter", chapter_id_of_entry(name));
+      continue;
+    }
+    const auto id = chapter->find("id");
+    if (id == chapter->end() || !id->is_string()) {
+      outline.readable.try_emplace(chapter_id_of_entry(name), chapter_facts(*chapter));
+      damage("its record has no id", chapter_id_of_entry(name));
+      continue;
+    }
+    std::string key = id->get<std::string>();
+    const auto kept = by_id.find(key);
+    if (kept == by_id.end()) {
+      outline.readable.insert_or_assign(key, chapter_facts(*chapter));
+      entry_of_id.insert_or_assign(key, name);
+      by_id.emplace(std::move(key), std::move(*chapter));
+      continue;
+    }
+    if (kept->second == *chapter) continue;  // the same chapter twice loses nothing
+    // A save names each chapter's entry by its id: a record under that name is the one saved.
+    const bool later_is_saved = chapter_id_of_entry(name) == key && chapter_id_of_entry(entry_of_id[key]) != key;
+    const std::string left_out = later_is_saved ? entry_of_id[key] : name;
+    if (later_is_saved) {
+      outline.readable.insert_or_assign(key, chapter_facts(*chapter));
+      entry_of_id[key] = name;
+      kept->second = std::move(*chapter);
+    }
+    found.push_back({DamagedEntry::Kind::Chapter, left_out, key, "the file holds another, different chapter with its id"});
+  }
+
+  // 7-8: chapterOrder first, then whatever it did not list. A chapter it names that the file
+  // lacks is damage, unless its entry is damaged already.
+  std::set<std::string, std::less<>> named_damaged;
+  for (const DamagedEntry& d : found) {
+    if (d.kind == DamagedEntry::Kind::Chapter && d.chapter) named_damaged.insert(*d.chapter);
+  }
+  std::vector<std::string> listed_last;  // the ids of the chapters in the order they come back
+  if (const auto order = project.find("chapterOrder"); order != project.end() && order->is_array()) {
+    std::set<std::string, std::less<>> seen;
+    for (const Json& id : *order) {
+      if (!id.is_string() || !seen.insert(id.get<std::string>()).second) continue;
+      const std::string& key = id.get_ref<const std::string&>();
+      outline.order.push_back(key);
+      if (by_id.contains(key)) {
+        listed_last.push_back(key);
+      } else if (!named_damaged.contains(key)) {
+        found.push_back({DamagedEntry::Kind::Chapter, std::string(kChapterPrefix) + key + std::string(kChapterSuffix), key,
+                         "the file lacks it"});
       }
     }
   }
+  {
+    const std::set<std::string, std::less<>> listed(listed_last.begin(), listed_last.end());
+    for (const auto& [id, chapter] : by_id) {
+      if (!listed.contains(id)) listed_last.push_back(id);
+    }
+  }
+
+  // The pictures of each chapter: the file must hold every one it shows.
+  const std::string marker = pictures == LoadedPictures::Apart ? "folivra-picture:" + random_uuid() + "/" : "";
+  std::set<std::string, std::less<>> marked;
+  Json ordered = Json::array();
+  for (const std::string& id : listed_last) {
+    Json& chapter = by_id.find(id)->second;
+    const auto content = chapter.find("content");
+    if (content != chapter.end() && content->is_string()) {
+      std::string& html = content->get_ref<std::string&>();
+      if (html.find("images/") != std::string::npos) {
+        MissingPictures missing = find_missing_project_images(html, images);
+        for (std::string& path : missing.paths) {
+          if (const auto known = damaged_pictures.find(path); known != damaged_pictures.end()) {
+            if (!found[known->second].chapter) found[known->second].chapter = id;
+          } else {
+            damaged_pictures.emplace(path, found.size());
+            found.push_back({DamagedEntry::Kind::Picture, std::move(path), id, "the file lacks it"});
+          }
+        }
+        // A copy opened without the picture keeps no reference to it, which its next save
+        // would carry as a picture that no file holds.
+        if (!missing.html.empty()) html = std::move(missing.html);
+      }
+      if (auto refused = budget.add_inlined(inlined_picture_bytes(html, images))) return not_valid(*refused);
+      html = pictures == LoadedPictures::Apart ? mark_project_images(html, images, marker, marked)
+                                               : inline_project_images(html, images);
+    }
+    ordered.push_back(std::move(chapter));
+  }
+  by_id.clear();
+
+  if (!found.empty() && damaged == DamagedEntries::Refuse) return std::unexpected(damaged_entries_message(found, outline));
   // The page's copy of each referenced picture; the member is always set, so that nothing a
   // file holds under that name reaches the page.
-  if (pictures == LoadedPictures::Apart && project.is_object()) {
+  if (pictures == LoadedPictures::Apart) {
     Json urls = Json::object();
     for (const std::string& path : marked) urls[path] = *stored_data_url(path, images);
     project["pictures"] = Json{{"marker", marker}, {"urls", std::move(urls)}};
   }
   images.clear();
 
-  // 7-8: chapterOrder first, then whatever it did not list.
-  Json ordered = Json::array();
-  if (project.is_object()) {
-    auto order = project.find("chapterOrder");
-    if (order != project.end() && order->is_array()) {
-      for (const Json& id : *order) {
-        if (!id.is_string()) continue;
-        auto it = by_id.find(id.get_ref<const std::string&>());
-        if (it == by_id.end()) continue;
-        ordered.push_back(std::move(it->second));
-        by_id.erase(it);
-      }
-    }
-  }
-  for (auto& [id, chapter] : by_id) ordered.push_back(std::move(chapter));
-
   // 9-10.
-  if (project.is_object()) project["chapters"] = std::move(ordered);
-  if (project.is_object() && !left_out.empty()) project["damagedEntries"] = std::move(left_out);
+  project["chapters"] = std::move(ordered);
+  if (!found.empty()) project["damagedEntries"] = damaged_entries_json(found, outline);
   auto text = dump_json(project, -1);
   if (!text) return std::unexpected("Failed to serialize loaded project: " + text.error());
   return std::move(*text);

@@ -12,8 +12,18 @@ namespace folivra {
 // out of the chapter HTML. JSON objects are written with their members in ascending byte
 // order of their names.
 
-// Document text (a ProjectDocument) -> archive bytes. Nothing outside memory is touched.
-std::expected<std::string, std::string> encode_project_archive(std::string_view document);
+// A document that a load opened without its damaged parts carries "damagedEntries" (below):
+// written over the file it came from, it would make the loss permanent. `Refused` where the
+// target exists, which the file it came from does.
+enum class DamagedCopy { Allowed, Refused };
+inline constexpr std::string_view kDamagedCopyNotOverFile =
+    "This copy was opened without the damaged parts of its file and is not saved over an existing file: "
+    "save it under a new name.";
+
+// Document text (a ProjectDocument) -> archive bytes. Nothing outside memory is touched. The
+// member "damagedEntries" is not stored: it tells of one load.
+std::expected<std::string, std::string> encode_project_archive(std::string_view document,
+                                                              DamagedCopy damaged_copy = DamagedCopy::Allowed);
 
 // How the pictures of a decoded document come back.
 enum class LoadedPictures {
@@ -26,15 +36,16 @@ enum class LoadedPictures {
   Apart,
 };
 
-// What a load does with a chapter or picture entry whose data cannot be read (a CRC error,
-// damaged deflate data, a size that does not match) or a chapter that is not UTF-8.
+// What a load does when part of the book cannot be opened as it was saved (commands/
+// project_damage.h): a chapter or picture whose data cannot be read or is missing, a record that
+// is not a chapter, two different ones where the file should hold one, settings that are not
+// an object.
 enum class DamagedEntries {
-  // The load fails with a message that names the chapter or picture: a project opened without
-  // it would lose it at its next save.
+  // The load fails with a message that names each part as the author knows it: a project
+  // opened without it would lose it at its next save.
   Refuse,
-  // The rest is opened; the document's member "damagedEntries" lists what was left out, each
-  // as {"entry": name, "chapter": id (chapters only), "cause": text}. For a copy the author
-  // asked for, never for the file itself.
+  // The rest is opened; the document's member "damagedEntries" lists what was left out (see
+  // damaged_entries_json). For a copy the author asked for, never for the file itself.
   PassOver,
 };
 
@@ -42,10 +53,6 @@ enum class DamagedEntries {
 std::expected<std::string, std::string> decode_project_archive(std::string_view archive,
                                                               LoadedPictures pictures = LoadedPictures::Inlined,
                                                               DamagedEntries damaged = DamagedEntries::Refuse);
-
-// The start of the message of a load refused for a damaged chapter or picture entry.
-inline constexpr std::string_view kDamagedChapterPrefix = "Chapter \"";
-inline constexpr std::string_view kDamagedPicturePrefix = "Picture \"";
 
 // What a load accepts, so that no file can make it exhaust memory or time; a save refuses
 // a document that would exceed them, so that every saved file opens again.

@@ -1,6 +1,7 @@
 #include "commands/unsaved_copy.h"
 
 #include <array>
+#include <system_error>
 
 #include "commands/project.h"
 
@@ -26,7 +27,15 @@ fs::path unsaved_copy_path(const fs::path& project, std::time_t when) {
 }
 
 std::expected<std::string, std::string> keep_unsaved_copy(std::string_view project_path, std::string_view document) {
-  const fs::path copy = unsaved_copy_path(fs::path(project_path), std::time(nullptr));
+  // The copy goes beside a project file. A folder's path would put it beside the folder, in a
+  // place that nobody chose.
+  const fs::path project(project_path);
+  std::error_code error;
+  const fs::path name = project.filename();
+  if (name.empty() || name == "." || name == ".." || fs::is_directory(project, error)) {
+    return std::unexpected("The project path names a folder, not a file: " + std::string(project_path));
+  }
+  const fs::path copy = unsaved_copy_path(project, std::time(nullptr));
   if (auto written = write_project_archive(copy, document); !written) return std::unexpected(written.error());
   return copy.string();
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "epub/text.h"
+#include "lib/copyright_year.h"
 #include "epub/typographic_quotes.h"
 
 namespace folivra::epub {
@@ -100,13 +101,10 @@ std::string half_title_page(const Metadata& m) {
 std::string copyright_page(const Metadata& m) {
   std::string out = "    <div class=\"copyright-page\">\n";
   const std::string_view date = m.publication_date;
-  std::string year;
-  if (date.size() >= 4 && std::all_of(date.begin(), date.begin() + 4,
-                                      [](char c) { return c >= '0' && c <= '9'; }))
-    year = std::string(date.substr(0, 4));
-  std::string holder = year;
-  if (!m.author.empty()) holder += (holder.empty() ? "" : " ") + m.author;
-  if (!holder.empty()) out += "      <p>Copyright \u00A9 " + xml_escape(holder) + "</p>\n";
+  // Without a year in the date, this year, as the print and the Word manuscript give it.
+  std::string holder = copyright_year(date);
+  if (!m.author.empty()) holder += " " + m.author;
+  out += "      <p>Copyright \u00A9 " + xml_escape(holder) + "</p>\n";
   out += "      <p>All rights reserved.</p>\n";
   out +=
       "      <p>No part of this publication may be reproduced, distributed, or transmitted in any "

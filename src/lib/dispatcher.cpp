@@ -144,10 +144,13 @@ std::optional<std::unexpected<std::string>> check_arg(std::string_view command, 
 // cannot fail. Reading a key the table does not declare is a fault of this file.
 class Args {
  public:
-  Args(Json& args, std::string_view command, std::span<const ArgSpec> specs, CallerTrust trust)
-      : args_(args), command_(command), specs_(specs), trust_(trust) {}
+  Args(Json& args, std::string_view command, std::span<const ArgSpec> specs, CallerTrust trust,
+       std::shared_ptr<const void>& hold)
+      : args_(args), command_(command), specs_(specs), trust_(trust), hold_(hold) {}
 
   CallerTrust trust() const { return trust_; }
+  // What the answer keeps alive until it is sent (a reservation of the answers' budget).
+  void hold_answer(std::shared_ptr<const void> hold) const { hold_ = std::move(hold); }
 
   // Each argument is read once, so a string is moved out rather than copied (the export
   // commands' arguments hold the whole book).
@@ -186,6 +189,7 @@ class Args {
   std::string_view command_;
   std::span<const ArgSpec> specs_;
   CallerTrust trust_;
+  std::shared_ptr<const void>& hold_;
 };
 
 Outcome run_file_exists(const Args& args) {
@@ -234,7 +238,7 @@ Outcome leaving_save_outcome(const Args& args, const std::string& path, std::str
   const auto keep_as_draft = [&] {
     if (!page) return;
     // Whatever the page kept before, this is the last it had.
-    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp), UINT64_MAX};
+    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp), UINT64_MAX, false, ""};
     if (auto kept = keep_draft(app_data_dir(), note, data, now_ms()); !kept) {
       log_message(LogLevel::Warning, "app_lib::commands::project", "a closing page's typing was not kept: " + kept.error());
     }
@@ -261,6 +265,16 @@ Outcome leaving_save_outcome(const Args& args, const std::string& path, std::str
   return text;
 }
 
+// The interface's recent-projects list that a save brings (`recentProjects`) is kept once the
+// file is written: a browser that quits right after the save still finds it at the next start.
+void keep_recent_projects(const Args& args) {
+  const auto recent = args.optional_string("recentProjects");
+  if (!recent) return;
+  if (auto kept = store_ui_state(app_data_dir(), "folivra_recent_projects", *recent); !kept) {
+    log_message(LogLevel::Warning, "app_lib::commands::project", "the recent projects were not kept: " + kept.error());
+  }
+}
+
 // A save told the stamp of the file it replaces (`expectedStamp`, empty for no check) answers
 // the new file's stamp, {"stamp": …}; without it, null. A save with `leaving` answers its outcome.
 Outcome run_save_project(const Args& args) {
@@ -270,10 +284,12 @@ Outcome run_save_project(const Args& args) {
     const std::string path = args.string("path");
     const std::string data = args.string("data");
     auto stamp = save_project(path, data, args.boolean("force"), expected.value_or(""));
+    if (stamp) keep_recent_projects(args);
     return leaving_save_outcome(args, path, data, expected.value_or(""), stamp);
   }
   auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""));
   if (!stamp) return std::unexpected(std::move(stamp.error()));
+  keep_recent_projects(args);
   if (!expected) return json_null();
   return Json{{"stamp", *stamp}}.dump();
 }
@@ -281,20 +297,26 @@ Outcome run_save_project(const Args& args) {
 // The typing of a page since its last save (see commands/draft_store.h).
 Outcome run_keep_draft(const Args& args) {
   const double revision = args.optional_number("revision").value_or(0);
-  const DraftNote note{args.string("page"), args.optional_string("path"), args.string("title"),
+  const DraftNote note{args.string("page"),
+                       args.optional_string("path"),
+                       args.string("title"),
                        args.optional_string("baseStamp").value_or(""),
-                       revision >= 0 && revision < 9e15 ? static_cast<std::uint64_t>(revision) : 0};
-  return from(keep_draft(app_data_dir(), note, args.string("data"), now_ms()));
+                       revision >= 0 && revision < 9e15 ? static_cast<std::uint64_t>(revision) : 0,
+                       args.optional_boolean("changes").value_or(false),
+                       args.optional_string("marker").value_or("")};
+  return from(keep_draft(app_data_dir(), note, args.string("data"), now_ms(), args.optional_string("pictures").value_or("")));
 }
 
 Outcome run_discard_draft(const Args& args) { return from(discard_draft(app_data_dir(), args.string("page"))); }
 
 Outcome run_list_drafts(const Args&) { return list_drafts(app_data_dir()); }
 
+// The answer holds its share of the budget of large answers until the bridge has sent it.
 Outcome run_read_draft(const Args& args) {
-  auto document = read_draft(app_data_dir(), args.string("page"));
-  if (!document) return std::unexpected(std::move(document.error()));
-  return json_string(*document);
+  auto read = read_draft(app_data_dir(), args.string("page"));
+  if (!read) return std::unexpected(std::move(read.error()));
+  args.hold_answer(std::move(read->hold));
+  return Json(std::move(read->document)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Outcome run_keep_unsaved_copy(const Args& args) {
@@ -436,13 +458,17 @@ constexpr ArgSpec kSaveProjectArgs[] = {{"path", ArgType::ScopedPath},
                                         {"leaving", ArgType::Boolean, Need::Optional},
                                         {"leaveId", ArgType::String, Need::Optional},
                                         {"draftPage", ArgType::String, Need::Optional},
-                                        {"title", ArgType::String, Need::Optional}};
+                                        {"title", ArgType::String, Need::Optional},
+                                        {"recentProjects", ArgType::String, Need::Optional}};
 constexpr ArgSpec kKeepDraftArgs[] = {{"page", ArgType::String},
                                       {"path", ArgType::ScopedPath, Need::Optional},
                                       {"title", ArgType::String},
                                       {"baseStamp", ArgType::String, Need::Optional},
                                       {"revision", ArgType::Number, Need::Optional},
-                                      {"data", ArgType::String}};
+                                      {"data", ArgType::String},
+                                      {"changes", ArgType::Boolean, Need::Optional},
+                                      {"marker", ArgType::String, Need::Optional},
+                                      {"pictures", ArgType::String, Need::Optional}};
 constexpr ArgSpec kDraftPageArgs[] = {{"page", ArgType::String}};
 constexpr ArgSpec kKeepCopyArgs[] = {{"path", ArgType::ScopedPath}, {"data", ArgType::String}};
 constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::ScopedPath},
@@ -584,7 +610,9 @@ CommandAnswer run_command(const Command& command, std::string args_json, CallerT
     if (trust == CallerTrust::Page && scoped_path && !path_in_scope(*scoped_path)) {
       return {false, std::string(kPathNotChosen)};
     }
-    CommandAnswer answer = answer_of(command.body(Args(args, command.name, command.args, trust)));
+    std::shared_ptr<const void> hold;
+    CommandAnswer answer = answer_of(command.body(Args(args, command.name, command.args, trust, hold)));
+    answer.hold = std::move(hold);
     if (answer.ok && trust == CallerTrust::Page && scoped_path && command.records != Records::Nothing) {
       remember_used_path(*scoped_path, command.records == Records::Project ? FileRole::Project : FileRole::Written);
     }

@@ -2,15 +2,23 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace folivra {
 
 // One answer to a command: the JSON text of the success value, or one message string.
 struct CommandAnswer {
+  CommandAnswer() = default;
+  CommandAnswer(bool answered_ok, std::string answer_body, std::shared_ptr<const void> keep = {})
+      : ok(answered_ok), body(std::move(answer_body)), hold(std::move(keep)) {}
   bool ok = false;
   std::string body;  // JSON text when ok, the failure message otherwise
+  // Kept alive as long as the answer is (a share of the budget of large answers, say): whoever
+  // sends the answer keeps it until the body is sent.
+  std::shared_ptr<const void> hold;
 };
 
 using Responder = std::function<void(CommandAnswer)>;

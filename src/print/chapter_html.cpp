@@ -795,9 +795,7 @@ class Converter {
     std::string_view extension;
     if (decoded->mime == "image/jpeg") {
       extension = "jpg";
-    } else if (decoded->mime == "image/webp") {
-      extension = "webp";
-    } else if (decoded->mime == "image/png") {
+    } else if (decoded->mime == "image/png" || decoded->mime == "image/webp") {
       extension = "png";
     } else if (decoded->mime == "image/gif") {
       extension = "gif";

@@ -3,9 +3,9 @@
 
 #include <array>
 #include <charconv>
-#include <ctime>
 
 #include "lib/chapter_label.h"
+#include "lib/copyright_year.h"
 #include "print/chapter_html.h"
 #include "print/markup_text.h"
 #include "print/unicode_text.h"
@@ -49,23 +49,9 @@ std::string edition_date(std::string_view date) {
   return std::string(first);
 }
 
-std::optional<std::string_view> copyright_year(std::string_view date) {
-  if (date.size() < 4) return std::nullopt;
-  for (std::size_t i = 0; i < 4; ++i)
-    if (date[i] < '0' || date[i] > '9') return std::nullopt;
-  return date.substr(0, 4);
-}
-
 // A back-matter section with pages of its own text (a template page prints no contents row).
 bool is_back_section(const PdfChapter& chapter) {
   return chapter.type == "back" && !chapter.template_id && !trim_white_space(chapter.title).empty();
-}
-
-std::string current_year() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return "2026";
-  return std::to_string(local.tm_year + 1900);
 }
 
 void section_mark(std::string& out, std::string_view kind) {
@@ -158,8 +144,7 @@ void copyright_page(std::string& out, const BookContext& book) {
   line(out, "#align(center)[#text(size: 9pt, fill: luma(90))[");
   // Without a publication date the year is this one, as the editor's page and the Word
   // manuscript print it.
-  const std::optional<std::string_view> dated = copyright_year(m.publication_date);
-  const std::string year = dated ? std::string(*dated) : current_year();
+  const std::string year = copyright_year(m.publication_date);
   const std::string author = escape_markup_content(m.author);
   if (!m.author.empty()) {
     line(out, "Copyright \u00a9 " + escape_markup_content(year) + " " + author + "\\");
@@ -217,7 +202,12 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
   // 1. Heading. A title that only repeats the printed label is printed once, as the label.
   const bool label_only = chapter.type == "body" && number_display == ChapterNumber::Shown &&
                           title_repeats_label(chapter.title, number);
-  const std::string title = label_only ? std::string() : escape_string_literal(chapter.title);
+  // An untitled body chapter whose number is not printed is headed by its number instead.
+  const bool untitled = trim_white_space(chapter.title).empty();
+  const std::string title = label_only ? std::string()
+                            : chapter.type == "body" && untitled && number_display != ChapterNumber::Shown
+                                ? "Chapter " + std::to_string(number)
+                                : escape_string_literal(chapter.title);
   line(out);
   if (chapter.type == "body") {
     const std::string n = number_display == ChapterNumber::Shown ? std::to_string(number) : "none";

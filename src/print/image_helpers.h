@@ -27,7 +27,9 @@ struct DataUrlImage {
 struct ImageHelpers {
   // A base64 "data:" URL of an image type → its type and bytes; nothing for anything else.
   std::function<std::optional<DataUrlImage>(std::string_view url)> parse_data_url;
-  // The bytes to embed (transparency composited over white), or a message.
+  // The bytes to embed (transparency composited over white), or a message. They are of the
+  // picture's type, but for WebP, which is embedded as PNG: the typesetter reads PNG, JPEG and
+  // GIF pictures only.
   std::function<std::expected<ImageBytes, std::string>(const ImageBytes& bytes, std::string_view mime)> flatten;
   // The content-addressed file name: hex SHA-256 of the bytes, ".", the extension.
   std::function<std::string(const ImageBytes& bytes, std::string_view extension)> file_name;

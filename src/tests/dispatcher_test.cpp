@@ -47,6 +47,8 @@ TEST(Dispatcher, ArgumentErrors) {
       {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":{"bwWhite":1}})", "invalid args `interiorColor` for command `export_pdf`: invalid type: integer `1`, expected unit"},
       {"export_pdf", "{" + export_pdf_args + "}", "invalid args `interiorColor` for command `export_pdf`: command export_pdf missing required key interiorColor"},
       {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","exportTarget":3})", "invalid args `exportTarget` for command `export_pdf`: invalid type: integer `3`, expected a string"},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","exportTarget":"kdp"})", "Unknown export target \u201ckdp\u201d: expected kdp-paperback, ingramspark or digital-pdf."},
+      {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","exportTarget":""})", "Unknown export target \u201c\u201d: expected kdp-paperback, ingramspark or digital-pdf."},
       {"export_pdf", "{" + export_pdf_args + R"(,"interiorColor":"bwCream","includeFrontMatter":"no"})", "invalid args `includeFrontMatter` for command `export_pdf`: invalid type: string \"no\", expected a boolean"},
       {"export_pdf", R"({"chapters":"[]"})", "invalid args `path` for command `export_pdf`: command export_pdf missing required key path"},
       {"export_epub", R"({"path":"x","chapters":"[]","metadata":"{}","theme":"{}","coverBase64":5})", "invalid args `coverBase64` for command `export_epub`: invalid type: integer `5`, expected a string"},
@@ -256,6 +258,25 @@ TEST(Dispatcher, ThePageNamesOnlyChosenOrOwnedFiles) {
 
   EXPECT_TRUE(invoke_command("save_text_file", save(other).dump()).ok);
   reset_path_scope_for_testing();
+}
+
+// The recent-projects list a save brings is kept once the file is written, and only then.
+TEST(Dispatcher, ASaveKeepsTheRecentListItBrings) {
+  test::TempDir dir;
+  test::ScopedEnv env;
+  env.set("XDG_DATA_HOME", (dir / "data").c_str());
+  const std::string recent = R"([{"path":"/b/Salt.bookproject","title":"Salt"}])";
+  const auto kept = [] {
+    return nlohmann::json::parse(invoke_command("get_ui_state", "{}").body).value("folivra_recent_projects", "");
+  };
+  EXPECT_FALSE(invoke_command("save_project", nlohmann::json{{"path", (dir / "B.bookproject").string()}, {"data", "[]"},
+                                                             {"force", false}, {"recentProjects", recent}}.dump()).ok);
+  EXPECT_EQ(kept(), "");
+  const CommandAnswer saved = invoke_command(
+      "save_project", nlohmann::json{{"path", (dir / "B.bookproject").string()}, {"data", R"({"chapters":[]})"},
+                                     {"force", false}, {"recentProjects", recent}}.dump());
+  ASSERT_TRUE(saved.ok) << saved.body;
+  EXPECT_EQ(kept(), recent);
 }
 
 TEST(WorkerPool, RunsJobsAtTheSameTime) {

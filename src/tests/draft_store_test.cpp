@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "commands/project.h"
+#include "lib/answer_budget.h"
+#include "lib/base64.h"
 #include "lib/dispatcher.h"
 #include "lib/log.h"
+#include "test_images.h"
 #include "test_support.h"
 
 namespace folivra {
@@ -135,6 +139,94 @@ TEST_F(Drafts, ALeavingSaveTakesOverThePagesDraft) {
   EXPECT_FALSE(failed.ok);
   ASSERT_TRUE(draft_kept());
   EXPECT_EQ(run("read_draft", {{"page", "p1"}}).get<std::string>(), doc("<p>LAST WORDS</p>"));
+}
+
+// A draft of changes holds what changed since the file was saved and no picture the file holds;
+// read back, it is the whole document: the file's chapters where it has none, every picture in
+// its place, the cover from the file.
+TEST_F(Drafts, ADraftOfChangesIsReadBackWhole) {
+  const auto png = [](std::uint32_t size) {
+    return "data:image/png;base64," + base64_encode(test::encode_png(test::gradient(size, size, 3)));
+  };
+  const std::string in_file = png(40), sent = png(24);
+  const Json cover{{"base64", "AAAA"}, {"mimeType", "image/png"}};
+  const fs::path project = dir_ / "Docs/Salt.bookproject";
+  const Json saved{{"metadata", {{"title", "Salt"}, {"cover", cover}}},
+                   {"chapterOrder", {"c1", "c2"}},
+                   {"chapters",
+                    {{{"id", "c1"}, {"title", "One"}, {"content", "<p>one</p><img src=\"" + in_file + "\">"}},
+                     {{"id", "c2"}, {"title", "Two"}, {"content", "<p>two, as saved</p>"}}}}};
+  ASSERT_TRUE(save_project(project.string(), saved.dump(), false));
+  // The name the file gives its picture, as a load hands it to the page.
+  const Json loaded = Json::parse(run("load_project", {{"path", project.string()}, {"withStamp", true}})["document"].get<std::string>());
+  ASSERT_EQ(loaded["pictures"]["urls"].size(), 1u);
+  const std::string name = loaded["pictures"]["urls"].begin().key();
+
+  const std::string marker = "folivra-draft-picture:m1/";
+  const Json changes{{"metadata", {{"title", "Salt, typed"}}},
+                     {"coverFromFile", true},
+                     {"chapterOrder", {"c3", "c1", "c2"}},
+                     {"chapters",
+                      {{{"id", "c1"}, {"title", "One"},
+                        {"content", "<p>one TYPED</p><img src=\"" + marker + "file/" + name + "\"><img src=\"" + marker + "page/n1\">"}},
+                       {{"id", "c3"}, {"title", "New"}, {"content", "<p>new</p>"}}}}};
+  const auto keep = [&](const Json& pictures) {
+    Json args{{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"data", changes.dump()},
+              {"changes", true}, {"marker", marker}};
+    if (!pictures.is_null()) args["pictures"] = pictures.dump();
+    return invoke_command("keep_draft", args.dump());
+  };
+  // A picture the store never had is asked for again.
+  EXPECT_EQ(keep(Json()).body, kDraftPictureMissing);
+  ASSERT_TRUE(keep(Json{{"n1", sent}}).ok);
+  ASSERT_TRUE(keep(Json()).ok) << "a sent picture is named, not sent again";
+  const std::string kept = test::read_file(data_dir() / "drafts/p1.draft");
+  EXPECT_EQ(kept.find("base64"), std::string::npos) << "the draft file holds no picture";
+
+  const Json whole = Json::parse(run("read_draft", {{"page", "p1"}}).get<std::string>());
+  EXPECT_EQ(whole["metadata"]["title"], "Salt, typed");
+  EXPECT_EQ(whole["metadata"]["cover"], cover);
+  EXPECT_FALSE(whole.contains("coverFromFile"));
+  std::vector<std::string> ids, contents;
+  for (const Json& c : whole["chapters"]) {
+    ids.push_back(c["id"]);
+    contents.push_back(c["content"]);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"c3", "c1", "c2"}));
+  EXPECT_EQ(contents[1], "<p>one TYPED</p><img src=\"" + in_file + "\"><img src=\"" + sent + "\">");
+  EXPECT_EQ(contents[2], "<p>two, as saved</p>");
+  EXPECT_EQ(reserved_answer_bytes(), 0u) << "the answer's share of the budget went with it";
+
+  // A project never saved: the draft is all there is, its pictures the ones the page sent.
+  const Json alone{{"chapterOrder", {"c1"}},
+                   {"chapters", {{{"id", "c1"}, {"content", "<img src=\"" + marker + "page/n1\"><p>alone</p>"}}}}};
+  ASSERT_TRUE(invoke_command("keep_draft", Json{{"page", "p2"}, {"title", ""}, {"data", alone.dump()}, {"changes", true},
+                                               {"marker", marker}, {"pictures", Json{{"n1", sent}}.dump()}}.dump()).ok);
+  const Json unsaved = Json::parse(run("read_draft", {{"page", "p2"}}).get<std::string>());
+  EXPECT_EQ(unsaved["chapters"][0]["content"], "<img src=\"" + sent + "\"><p>alone</p>");
+
+  run("discard_draft", {{"page", "p1"}});
+  EXPECT_FALSE(fs::exists(data_dir() / "drafts/p1.pictures"));
+  EXPECT_EQ(keep(Json()).body, kDraftPictureMissing) << "the pictures went with the draft";
+}
+
+// Large answers share one budget: what is reserved is counted until its handle goes, one that
+// alone passes the budget is granted when nothing else is held, and one that waits for room gets
+// it once the others are let go.
+TEST(AnswerBudget, ReservationsShareOneBudget) {
+  ASSERT_EQ(reserved_answer_bytes(), 0u);
+  auto big = reserve_answer_bytes(kAnswerBudgetBytes * 2);
+  EXPECT_EQ(reserved_answer_bytes(), kAnswerBudgetBytes * 2);
+  std::thread waiting([] { auto small = reserve_answer_bytes(1); });
+  big.reset();
+  waiting.join();
+  EXPECT_EQ(reserved_answer_bytes(), 0u);
+  {
+    auto a = reserve_answer_bytes(kAnswerBudgetBytes / 2);
+    auto b = reserve_answer_bytes(kAnswerBudgetBytes / 2);
+    EXPECT_EQ(reserved_answer_bytes(), kAnswerBudgetBytes);
+  }
+  EXPECT_EQ(reserved_answer_bytes(), 0u);
 }
 
 }  // namespace

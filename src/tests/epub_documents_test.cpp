@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
 
 #include "epub/builtin_fonts.h"
@@ -206,6 +207,22 @@ TEST(EpubDocuments, ChapterPagesInBothForms) {
                               "      <p>ISBN 333 (hardcover)</p>\n"
                               "      <p>First Edition: March 2024</p>\n    </div>\n  </section>\n"));
   EXPECT_FALSE(contains(*page, "<link"));
+
+  // Without a year in the date the line gives this year, as the print does.
+  const std::string this_year = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900);
+  }();
+  for (const char* undated : {"", "July 2024"}) {
+    Metadata no_year = m;
+    no_year.publication_date = undated;
+    auto undated_page = render_chapter_page({entries[0].chapter, no_year, theme, BodyChapter::No, 0,
+                                             StylesheetForm::Kindle, "p { }", entries});
+    ASSERT_TRUE(undated_page);
+    EXPECT_TRUE(contains(*undated_page, "      <p>Copyright \u00A9 " + this_year + " Mara</p>\n")) << undated;
+  }
 
   entries[0].chapter.template_id = "title-page";
   page = render_chapter_page({entries[0].chapter, m, theme, BodyChapter::No, 0,

@@ -261,16 +261,19 @@ TEST(PrintBookMarkup, HeadingsAndNumbers) {
   EXPECT_EQ(back.find("#let dropcap"), std::string::npos);
 }
 
-// A new chapter is titled after its label ("Chapter 2"): the label prints, the title does not
+// A title that repeats its label ("Chapter 2"): the label prints, the title does not
 // print again under it, and the contents list it by its number alone. Another number, or a
 // chapter whose label is hidden, keeps the title.
 TEST(PrintBookMarkup, ATitleThatRepeatsTheLabelIsPrintedOnce) {
   const Book book = read_book(R"([{"title": "Contents", "type": "front", "templateId": "toc"},
     {"title": "The Start", "type": "body"}, {"title": " chapter  2 ", "type": "body"},
     {"title": "Chapter 2", "type": "body"},
-    {"title": "Chapter 4", "type": "body", "settings": {"showChapterNumber": false}}])",
+    {"title": "Chapter 4", "type": "body", "settings": {"showChapterNumber": false}},
+    {"title": " ", "type": "body", "settings": {"showChapterNumber": false}}])",
                               "{}", "{}", "6x9");
   const std::string markup = generate(book).markup;
+  // An untitled chapter whose label is hidden is headed by its own number.
+  EXPECT_TRUE(has_line(markup, "#chapter-heading(number: none, title: \"Chapter 5\")"));
   EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 2, title: \"\")"));
   EXPECT_TRUE(has_line(markup, "#chapter-heading(number: 3, title: \"Chapter 2\")"));
   EXPECT_TRUE(has_line(markup, "#chapter-heading(number: none, title: \"Chapter 4\")"));

@@ -25,6 +25,7 @@
 #include "print/kdp_rules.h"
 #include "print/page_estimate.h"
 #include "print/payload.h"
+#include "test_images.h"
 #include "test_support.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
@@ -292,11 +293,11 @@ PdfExportRequest request_for(const fs::path& path, std::string chapters, std::st
   request.trim_size = "6x9";
   request.chapter_start = "recto";
   request.interior_color = "bwWhite";
-  request.export_target = target;
+  if (target != nullptr) request.export_target = target;
   return request;
 }
 
-// What the author can act on reaches the reply, for every target.
+// What the author can act on reaches the reply, for every target and for none.
 TEST(PrintExport, CompileWarningsReachTheReply) {
   test::TempDir dir;
   const std::string chapters =
@@ -305,10 +306,10 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
       // cannot be read.
       R"(<img src=\"data:image/jpeg;base64,/9j/2wABAAAA\">"}])";
   const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
-  for (const char* target : {"digital-pdf", "ingramspark-not", "kdp-paperback"}) {
-    SCOPED_TRACE(target);
+  for (const char* target : {"digital-pdf", static_cast<const char*>(nullptr), "kdp-paperback"}) {
+    SCOPED_TRACE(target != nullptr ? target : "no target");
     auto warnings = export_print_pdf(request_for(dir / "w.pdf", chapters, theme, target));
-    if (std::string_view(target) == "kdp-paperback") {
+    if (target != nullptr && std::string_view(target) == "kdp-paperback") {
       // Too short for KDP: refused on the typeset page count.
       ASSERT_FALSE(warnings);
       continue;
@@ -320,6 +321,27 @@ TEST(PrintExport, CompileWarningsReachTheReply) {
           "A picture in “One” was left out of the print PDF: image_flatten: decode failed (Bogus marker length)."})
       EXPECT_NE(std::find(warnings->begin(), warnings->end(), expected), warnings->end()) << expected;
   }
+}
+
+// Every picture type the editor takes reaches the print PDF: a WebP picture, transparent or
+// not, prints as a picture of the page; one that cannot be read is left out with a word that
+// names its chapter.
+TEST(PrintExport, WebpPicturesPrint) {
+  test::TempDir dir;
+  const std::string chapters =
+      R"([{"title":"Seen","type":"body","content":"<p>A picture.</p><img src=\")" +
+      make_data_url("image/webp", test::encode_webp_lossless(test::gradient(8, 8, 4))) + R"(\"><img src=\")" +
+      make_data_url("image/webp", test::encode_webp_lossless(test::gradient(6, 5, 3))) + R"(\">"},)"
+      R"({"title":"Torn","type":"body","content":"<p>Another.</p><img src=\"data:image/webp;base64,UklGRgwAAABXRUJQVlA4TA==\">"}])";
+  auto warnings = export_print_pdf(request_for(dir / "webp.pdf", chapters, "{}", "digital-pdf"));
+  ASSERT_TRUE(warnings) << warnings.error();
+  std::ifstream in(dir / "webp.pdf", std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+  std::size_t images = 0;
+  for (std::size_t at = 0; (at = pdf.find("/Subtype /Image", at)) != std::string::npos; ++at) ++images;
+  EXPECT_GE(images, 2u);
+  ASSERT_EQ(warnings->size(), 1u) << warnings->front();
+  EXPECT_TRUE(warnings->front().starts_with("A picture in \u201cTorn\u201d was left out of the print PDF: ")) << warnings->front();
 }
 
 // The bounds of the compilation, met by a real book, are said before compiling and in the

@@ -6,6 +6,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -443,6 +444,98 @@ PdfMetadataRead pdf_metadata(const std::string& pdf) {
     read.xmp.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
   }
   return read;
+}
+
+std::vector<std::string> pdfx_properties(const std::string& pdf) {
+  QPDF document;
+  document.setSuppressWarnings(true);
+  document.processMemoryFile("book.pdf", pdf.data(), pdf.size());
+  std::vector<std::string> lines;
+  const std::vector<QPDFObjectHandle>& pages = document.getAllPages();
+  std::map<QPDFObjGen, std::size_t> number;
+  for (std::size_t i = 0; i < pages.size(); ++i) number[pages[i].getObjGen()] = i + 1;
+  // A destination with its page by number; a named one by its name.
+  const auto destination = [&](QPDFObjectHandle dest) {
+    if (!dest.isArray() || dest.getArrayNItems() == 0) return dest.unparse();
+    std::string text = "page " + (number.contains(dest.getArrayItem(0).getObjGen()) ? std::to_string(number[dest.getArrayItem(0).getObjGen()]) : "?");
+    for (int i = 1; i < dest.getArrayNItems(); ++i) text += " " + dest.getArrayItem(i).unparse();
+    return text;
+  };
+  const auto target = [&](QPDFObjectHandle item) {
+    if (item.hasKey("/Dest")) return "dest " + destination(item.getKey("/Dest"));
+    QPDFObjectHandle action = item.getKey("/A");
+    if (!action.isDictionary()) return std::string("none");
+    if (action.hasKey("/URI")) return "uri " + action.getKey("/URI").unparse();
+    return "goto " + destination(action.getKey("/D"));
+  };
+
+  QPDFObjectHandle info = document.getTrailer().getKey("/Info");
+  for (const char* key : {"/Title", "/Author", "/GTS_PDFXVersion", "/Trapped", "/CreationDate", "/ModDate"})
+    lines.push_back(std::string("info ") + key + " " + (info.isDictionary() ? info.getKey(key).unparse() : "null"));
+  const PdfMetadataRead metadata = pdf_metadata(pdf);
+  for (const char* tag : {"pdfx:GTS_PDFXVersion", "dc:title", "dc:creator"}) {
+    const std::size_t open = metadata.xmp.find(std::string("<") + tag + ">");
+    const std::size_t close = metadata.xmp.find(std::string("</") + tag + ">");
+    lines.push_back(std::string("xmp ") + tag + " " +
+                    (open == std::string::npos || close == std::string::npos ? "missing" : metadata.xmp.substr(open, close - open)));
+  }
+  QPDFObjectHandle intents = document.getRoot().getKey("/OutputIntents");
+  for (int i = 0; intents.isArray() && i < intents.getArrayNItems(); ++i) {
+    QPDFObjectHandle intent = intents.getArrayItem(i);
+    QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+    lines.push_back("intent " + intent.getKey("/S").unparse() + " " + intent.getKey("/OutputConditionIdentifier").unparse() + " " +
+                    intent.getKey("/RegistryName").unparse() + " profile " +
+                    (profile.isStream() ? profile.getDict().getKey("/N").unparse() + " components, " +
+                                              std::to_string(profile.getStreamData(qpdf_dl_generalized)->getSize()) + " bytes"
+                                        : "missing"));
+  }
+  QPDFPageLabelDocumentHelper labels(document);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    QPDFObjectHandle page = pages[i];
+    std::string line = "page " + std::to_string(i + 1);
+    for (const char* box : {"/MediaBox", "/TrimBox", "/BleedBox"}) line += std::string(" ") + box + " " + page.getKey(box).unparse();
+    line += " label " + labels.getLabelForPage(static_cast<long long>(i)).unparse();
+    lines.push_back(line);
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    for (int a = 0; annots.isArray() && a < annots.getArrayNItems(); ++a) {
+      QPDFObjectHandle annot = annots.getArrayItem(a);
+      lines.push_back("  annot " + annot.getKey("/Subtype").unparse() + " " + annot.getKey("/Rect").unparse() + " " + target(annot));
+    }
+  }
+  std::set<QPDFObjGen> seen;
+  auto outline = [&](auto& self, QPDFObjectHandle item, int depth) -> void {
+    for (; item.isDictionary() && seen.insert(item.getObjGen()).second; item = item.getKey("/Next")) {
+      QPDFObjectHandle title = item.getKey("/Title");
+      lines.push_back("outline " + std::to_string(depth) + " " + (title.isString() ? title.getUTF8Value() : title.unparse()) + " count " +
+                      item.getKey("/Count").unparse() + " " + target(item));
+      self(self, item.getKey("/First"), depth + 1);
+    }
+  };
+  outline(outline, document.getRoot().getKey("/Outlines").getKey("/First"), 1);
+  std::set<std::string> fonts;
+  for (QPDFPageObjectHelper page : QPDFPageDocumentHelper(document).getAllPages()) {
+    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+    QPDFObjectHandle used = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    if (!used.isDictionary()) continue;
+    for (auto& [key, font] : used.getDictAsMap()) {
+      QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+      if (QPDFObjectHandle descendants = font.getKey("/DescendantFonts"); descendants.isArray())
+        descriptor = descendants.getArrayItem(0).getKey("/FontDescriptor");
+      std::string name = font.getKey("/BaseFont").unparse();
+      if (name.size() > 8 && name[7] == '+') name.erase(1, 7);  // the subset tag differs from run to run
+      const bool embedded = descriptor.isDictionary() && (descriptor.getKey("/FontFile").isStream() ||
+                                                          descriptor.getKey("/FontFile2").isStream() ||
+                                                          descriptor.getKey("/FontFile3").isStream());
+      fonts.insert("font " + name + " " + font.getKey("/Subtype").unparse() + (embedded ? " embedded" : " not embedded"));
+    }
+  }
+  lines.insert(lines.end(), fonts.begin(), fonts.end());
+  std::istringstream check(run_on_pdf(pdf, "qpdf --check {}"));
+  for (std::string line; std::getline(check, line);)
+    if (!line.starts_with("checking ") && !line.starts_with("PDF Version") && !line.starts_with("File is not encrypted") &&
+        !line.starts_with("File is not linearized"))
+      lines.push_back("qpdf " + line);
+  return lines;
 }
 
 void render_page(const std::string& pdf, std::size_t page, const std::string& out_stem, int dpi) {

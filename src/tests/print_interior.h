@@ -96,6 +96,14 @@ struct PdfMetadataRead {
 };
 PdfMetadataRead pdf_metadata(const std::string& pdf);
 
+// What makes a file a PDF/X-1a press file, one line for each fact, in the file's order: the
+// information entries, the XMP packet's PDF/X version, title and author, each output intent, each
+// page's media, trim and bleed boxes, its label and its links (with the number of the page they
+// lead to), the outline entries by depth, title and destination (page numbers from 1), every
+// font with whether its program is embedded, and what `qpdf --check` says beyond its first lines.
+// Object numbers never show, so two files that say the same give the same lines.
+std::vector<std::string> pdfx_properties(const std::string& pdf);
+
 // Renders one page (from 0) to a PNG at `dpi` beside `out_stem`, for looking at it.
 void render_page(const std::string& pdf, std::size_t page, const std::string& out_stem, int dpi = 60);
 

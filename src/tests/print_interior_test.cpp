@@ -1,7 +1,14 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
 // The typeset interior judged from the PDF as a book designer reads it: every built-in theme,
 // for KDP and IngramSpark (print_interior.h has the fixture book and the PDF readers).
 
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -273,6 +280,27 @@ bool black_only(const ColourOperator& c) {
   return false;
 }
 
+// Every colour of `pdf` in black ink alone; a press file (`pdfx`) sets them all in process inks.
+void expect_black_ink_only(const std::string& pdf, bool pdfx) {
+  const PdfColours colours = pdf_colours(pdf);
+  ASSERT_FALSE(colours.operators.empty());
+  for (const ColourOperator& c : colours.operators) {
+    if (c.op == "cs" || c.op == "CS") {
+      EXPECT_TRUE(c.space == "DeviceGray" || c.space == "ICCBased/1" || (pdfx && c.space == "DeviceCMYK"))
+          << "page " << c.page + 1 << ": " << c.op << " " << c.space;
+      continue;
+    }
+    EXPECT_TRUE(black_only(c)) << "page " << c.page + 1 << ": " << c.op << " with " << c.operands.size() << " values";
+    // The press file is all in process inks; black is black ink alone.
+    if (pdfx) {
+      EXPECT_TRUE(c.op == "k" || c.op == "K" || c.op == "g" || c.op == "G") << c.op;
+    }
+  }
+  ASSERT_FALSE(colours.image_spaces.empty()) << "the picture is drawn";
+  for (const std::string& space : colours.image_spaces)
+    EXPECT_TRUE(space == "DeviceGray" || space == "ICCBased/1" || (pdfx && space == "DeviceCMYK/K")) << space;
+}
+
 TEST(PrintInterior, BlackAndWhiteInteriorsUseBlackInkOnly) {
   for (const PrintTheme& theme : print_themes()) {
     for (const char* target : kTargets) {
@@ -281,24 +309,7 @@ TEST(PrintInterior, BlackAndWhiteInteriorsUseBlackInkOnly) {
         SCOPED_TRACE(theme.id + " " + target + " " + colour);
         const ExportedInterior* book = interior_for(theme.id, target, colour);
         if (!book) continue;
-        const PdfColours colours = pdf_colours(book->pdf);
-        ASSERT_FALSE(colours.operators.empty());
-        const bool pdfx = std::string(target) == "ingramspark";
-        for (const ColourOperator& c : colours.operators) {
-          if (c.op == "cs" || c.op == "CS") {
-            EXPECT_TRUE(c.space == "DeviceGray" || c.space == "ICCBased/1" || (pdfx && c.space == "DeviceCMYK"))
-                << "page " << c.page + 1 << ": " << c.op << " " << c.space;
-            continue;
-          }
-          EXPECT_TRUE(black_only(c)) << "page " << c.page + 1 << ": " << c.op << " with " << c.operands.size() << " values";
-          // The press file is all in process inks; black is black ink alone.
-          if (pdfx) {
-            EXPECT_TRUE(c.op == "k" || c.op == "K" || c.op == "g" || c.op == "G") << c.op;
-          }
-        }
-        ASSERT_FALSE(colours.image_spaces.empty()) << "the picture is drawn";
-        for (const std::string& space : colours.image_spaces)
-          EXPECT_TRUE(space == "DeviceGray" || space == "ICCBased/1" || (pdfx && space == "DeviceCMYK/K")) << space;
+        expect_black_ink_only(book->pdf, std::string(target) == "ingramspark");
       }
     }
   }
@@ -463,6 +474,91 @@ TEST(PrintInterior, DropCapParagraphTakesTheFullMeasureBelowTheLetter) {
       for (std::size_t i = 3; i < 6; ++i) EXPECT_NEAR(lefts[i], cap->x0, 0.5) << "line " << i + 1 << " takes the full measure";
     }
   }
+}
+
+// `pdf` with an outline (a nested entry too) whose entries lead to pages of every range. (Links
+// on the pages would make the converter give up PDF/X: the press refuses annotations.)
+std::string with_outline(const std::string& pdf) {
+  QPDF document;
+  document.processMemoryFile("book.pdf", pdf.data(), pdf.size());
+  const std::vector<QPDFObjectHandle>& pages = document.getAllPages();
+  const std::size_t n = pages.size();
+  const auto dest = [&](std::size_t page, int top) {
+    QPDFObjectHandle d = QPDFObjectHandle::parse("[ 0 /XYZ 36 " + std::to_string(top) + " null ]");
+    d.setArrayItem(0, pages[page]);
+    return d;
+  };
+  const auto item = [&](const char* title, std::size_t page) {
+    QPDFObjectHandle i = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    i.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+    i.replaceKey("/Dest", dest(page, 500));
+    return i;
+  };
+  QPDFObjectHandle outlines = document.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 4 >>"));
+  QPDFObjectHandle front = item("Front", 0), middle = item("Middle", n / 2), deep = item("Déjà vu", n - 2), end = item("End", n - 1);
+  outlines.replaceKey("/First", front);
+  outlines.replaceKey("/Last", end);
+  front.replaceKey("/Parent", outlines);
+  front.replaceKey("/Next", middle);
+  middle.replaceKey("/Parent", outlines);
+  middle.replaceKey("/Prev", front);
+  middle.replaceKey("/Next", end);
+  middle.replaceKey("/First", deep);
+  middle.replaceKey("/Last", deep);
+  middle.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+  deep.replaceKey("/Parent", middle);
+  end.replaceKey("/Parent", outlines);
+  end.replaceKey("/Prev", middle);
+  document.getRoot().replaceKey("/Outlines", outlines);
+  QPDFWriter writer(document);
+  writer.setOutputMemory();
+  writer.write();
+  std::shared_ptr<Buffer> bytes(writer.getBufferSharedPointer());
+  return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+// A book converted in runs of page ranges beside each other and joined again is the press file
+// that one run makes: the same PDF/X facts (version, output intent, XMP, title and author,
+// boxes, labels and outline, embedded fonts, a clean check), the same text on each page, black
+// ink alone.
+TEST(PrintInterior, PdfxInPartsIsTheOneRunsPressFile) {
+  if (!have_pdfx_ghostscript()) GTEST_SKIP() << "the shipped Ghostscript is not installed (scripts/install-deps)";
+  const ExportedInterior* book = interior_for("classic", "kdp-paperback");
+  ASSERT_TRUE(book);
+  const std::string pdf = with_outline(book->pdf);
+  auto whole = convert_to_pdfx(pdf, kTitle, kAuthor, Inks::BlackOnly, 1);
+  ASSERT_TRUE(whole) << whole.error();
+  auto parts = convert_to_pdfx(pdf, kTitle, kAuthor, Inks::BlackOnly, 3);
+  ASSERT_TRUE(parts) << parts.error();
+
+  const std::vector<std::string> expected = pdfx_properties(*whole);
+  const auto has = [&](std::string_view start) {
+    return std::any_of(expected.begin(), expected.end(), [&](const std::string& line) { return line.starts_with(start); });
+  };
+  // What the one run gives is what the press asks for.
+  EXPECT_TRUE(has("info /GTS_PDFXVersion (PDF/X-1a:2003)"));
+  EXPECT_TRUE(has("xmp pdfx:GTS_PDFXVersion <pdfx:GTS_PDFXVersion>PDF/X-1a:2003"));
+  EXPECT_TRUE(has("intent /GTS_PDFX (CGATS TR001) (http://www.color.org) profile 4 components"));
+  EXPECT_TRUE(has("outline 2 D\u00e9j\u00e0 vu")) << "the outline is kept";
+  EXPECT_TRUE(has("qpdf No syntax or stream encoding errors found"));
+  for (const std::string& line : expected) {
+    EXPECT_EQ(line.find("not embedded"), std::string::npos) << line;
+    if (line.starts_with("page ")) {
+      EXPECT_EQ(line.find(" null"), std::string::npos) << "a box is missing: " << line;
+    }
+  }
+
+  const std::vector<std::string> joined = pdfx_properties(*parts);
+  for (std::size_t i = 0; i < std::max(expected.size(), joined.size()); ++i) {
+    const std::string want = i < expected.size() ? expected[i] : "(nothing)";
+    const std::string got = i < joined.size() ? joined[i] : "(nothing)";
+    if (want != got) {
+      ADD_FAILURE() << "line " << i << " differs:\n  one run:  " << want << "\n  in parts: " << got;
+      break;
+    }
+  }
+  EXPECT_EQ(pdf_page_texts(*parts), pdf_page_texts(*whole));
+  expect_black_ink_only(*parts, true);
 }
 
 }  // namespace

@@ -233,6 +233,41 @@ TEST(PrintPdfx, RunOutcomes) {
   EXPECT_FALSE(alive()) << "the grandchild " << pid << " outlived the run";
 }
 
+// A book is converted in as many runs as there are processors, each with enough pages to be
+// worth its start and no more runs than the cap; its ranges cover every page once, in order,
+// with lengths that differ by one page at most.
+TEST(PrintPdfx, PageRangesOfTheRuns) {
+  constexpr std::uint32_t kFew = kPdfxPagesPerPart;
+  const struct {
+    std::uint32_t pages;
+    unsigned processors;
+    std::size_t parts;
+  } cases[] = {{300, 15, 15}, {300, 32, kPdfxMaxParts}, {300, 2, 2}, {300, 1, 1}, {2 * kFew - 1, 15, 1}, {2 * kFew, 15, 2},
+               {0, 4, 1}, {kFew - 1, 4, 1}, {100000, 64, kPdfxMaxParts}};
+  for (const auto& c : cases)
+    EXPECT_EQ(pdfx_parts_for(c.pages, c.processors), c.parts) << c.pages << " pages on " << c.processors << " processors";
+
+  EXPECT_EQ(pdfx_page_ranges(10, 3), (std::vector<PageRange>{{1, 3}, {4, 6}, {7, 10}}));
+  EXPECT_EQ(pdfx_page_ranges(2, 5), (std::vector<PageRange>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(pdfx_page_ranges(7, 0), (std::vector<PageRange>{{1, 7}}));
+  for (std::uint32_t pages : {1u, 7u, 301u, 599u}) {
+    for (std::size_t parts = 1; parts <= 9; ++parts) {
+      const std::vector<PageRange> ranges = pdfx_page_ranges(pages, parts);
+      ASSERT_EQ(ranges.size(), std::min<std::size_t>(parts, pages));
+      std::uint32_t next = 1, shortest = pages, longest = 0;
+      for (const PageRange& r : ranges) {
+        EXPECT_EQ(r.first, next);
+        ASSERT_GE(r.last, r.first);
+        next = r.last + 1;
+        shortest = std::min(shortest, r.last - r.first + 1);
+        longest = std::max(longest, r.last - r.first + 1);
+      }
+      EXPECT_EQ(next, pages + 1) << pages << " pages in " << parts;
+      EXPECT_LE(longest - shortest, 1u);
+    }
+  }
+}
+
 // The shipped Ghostscript turns a PDF into PDF/X-1a:2003 with the title as written; the
 // temporary files are gone afterwards.
 TEST(PrintPdfx, ShippedConversion) {
@@ -429,7 +464,7 @@ TEST(PrintExport, APathThatNamesAFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir / "books"));
 }
 
-// The whole export ends by its deadline, with the time error, and leaves the file that was
+// The whole export ends by its deadline, with the export's time error, and leaves the file that was
 // at the path: a deadline already past stops it before the book is typeset, and one of a few
 // milliseconds stops the typesetting, the writing or the reading back of a long paperback
 // (typeset twice when its pages ask for another inside margin) wherever it has got to.
@@ -463,11 +498,8 @@ TEST(PrintExport, TheExportEndsByItsDeadline) {
     request.deadline = std::chrono::steady_clock::now() + c.left;
     auto late = export_pdf(request);
     ASSERT_FALSE(late);
-    if (c.left < std::chrono::steady_clock::duration::zero()) {
-      EXPECT_EQ(late.error(), kExportTookTooLong);
-    } else {
-      EXPECT_NE(late.error().find("took too long"), std::string::npos) << late.error();
-    }
+    // The author hears the export's own words, also where the engine was stopped inside.
+    EXPECT_EQ(late.error(), kExportTookTooLong);
     EXPECT_EQ(test::read_file(target), "the earlier file");
   }
 }
@@ -483,6 +515,24 @@ TEST(PrintExport, KdpRefusesAnOverlongBookFromItsWords) {
   ASSERT_FALSE(kdp);
   EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has 920 pages."), std::string::npos) << kdp.error();
   EXPECT_FALSE(std::filesystem::exists(dir / "long.pdf"));
+}
+
+// 10,000 chapters of one word make few words but some 20,000 pages, each chapter opening on a
+// page of its own: refused from the expected count before anything is typeset (the deadline,
+// already past, would stop any typesetting with the time error).
+TEST(PrintExport, KdpRefusesABookOfManyChaptersBeforeTypesettingIt) {
+  test::TempDir dir;
+  PdfExportRequest request = small_book(dir / "many.pdf", "kdp-paperback");
+  std::string chapters = "[";
+  for (int c = 0; c < 10'000; ++c) {
+    chapters += std::string(c ? "," : "") + R"({"id":"c)" + std::to_string(c) + R"(","title":"","type":"body","content":"<p>Word.</p>"})";
+  }
+  request.chapters = chapters + "]";
+  request.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto kdp = export_pdf(request);
+  ASSERT_FALSE(kdp);
+  EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has "), std::string::npos) << kdp.error();
+  EXPECT_FALSE(std::filesystem::exists(dir / "many.pdf"));
 }
 
 TEST(PrintExport, IngramSparkGetsPdfX) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 
 #include "commands/image_store.h"
+#include "commands/project_damage.h"
 #include "lib/base64.h"
 #include "lib/json_limits.h"
 #include "lib/sha256.h"
@@ -207,7 +210,8 @@ TEST(ProjectArchive, DecodeFailures) {
       {"project.json in a folder", test::make_zip({{"x/project.json", "{}"}}), "project.json missing from archive"},
       {"not UTF-8", test::make_zip({{"project.json", "{\"a\":\"\xff\"}"}}), "Could not read project.json: "},
       {"not JSON", test::make_zip({{"project.json", "{oops"}}), "project.json is not valid JSON: "},
-      {"unsupported method", bad_method, "ZIP read error: "},
+      {"unsupported method", bad_method,
+       "The picture \u201c" + hex("x") + ".png\u201d is damaged in this file and could not be read: "},
       {"chapter outside its folder", test::make_zip({{"project.json", project}, {"chapters/../../x.json", "{}"}}),
        "File is not a valid .bookproject: unsafe entry name \"chapters/../../x.json\""},
       {"absolute name", test::make_zip({{"project.json", project}, {"/etc/cron.d/x", "{}"}}),
@@ -243,32 +247,29 @@ TEST(ProjectArchive, DecodeFailures) {
 TEST(ProjectArchive, DecodeOrderAndTolerance) {
   const std::string png = test::encode_png(test::gradient(2, 2, 3));
   const std::string png_name = "images/" + hex(png) + ".png";
-  const std::string missing = "images/" + hex("missing") + ".png";
   const std::string zip = test::make_zip({
-      {"project.json", R"({"chapterOrder":["B",7,"nobody","A","B"],"chapters":"replaced","z":{"b":1,"a":2}})", true},
+      {"project.json", R"({"chapterOrder":["B",7,"A","B"],"chapters":"replaced","z":{"b":1,"a":2}})", true},
       {"chapters/", ""},
       {"chapters/A.json", R"({"id":"A","content":"<img src=\")" + png_name + R"(\">"})", true},
-      {"chapters/file-name.json", R"({"id":"B","v":1})"},
-      {"chapters/B.json", R"({"id":"B","v":2,"content":"<img src=\")" + missing + R"(\">"})"},
-      {"chapters/broken.json", "{not json"},
-      {"chapters/noid.json", R"({"id":5})"},
+      {"chapters/file-name.json", R"({"id":"B","v":2})"},
       {"chapters/C.json", R"({"id":"C"})"},
+      {"chapters/again.json", R"({"id":"C"})"},
+      {"notes/readme.txt", "another version's entry"},
       {png_name, png},
   });
   const Json loaded = decode(zip);
   EXPECT_EQ(loaded["z"].dump(), R"({"a":2,"b":1})");
+  EXPECT_FALSE(loaded.contains("damagedEntries"));
   const Json& chapters = loaded["chapters"];
   ASSERT_EQ(chapters.size(), 3u);
-  EXPECT_EQ(chapters[0]["id"], "B");
-  EXPECT_EQ(chapters[0]["v"], 2) << "the later file with the same id wins";
-  EXPECT_EQ(chapters[0]["content"], "<img src=\"" + missing + "\">") << "a missing picture stays a path";
+  EXPECT_EQ(chapters[0]["id"], "B") << "the id comes from the record, not the entry's name";
   EXPECT_EQ(chapters[1]["id"], "A");
   EXPECT_EQ(chapters[1]["content"], "<img src=\"" + make_data_url("image/png", png) + "\">");
-  EXPECT_EQ(chapters[2]["id"], "C") << "unlisted chapters come after the listed ones";
+  EXPECT_EQ(chapters[2]["id"], "C") << "unlisted chapters come after the listed ones; the same record twice is one";
 
-  // A project.json that is not an object comes back as it is.
-  EXPECT_EQ(decode_project_archive(test::make_zip({{"project.json", "[1,2]"}, {"chapters/a.json", R"({"id":"a"})"}})).value(),
-            "[1,2]");
+  // A list of damage that a file carries is not this load's.
+  const std::string carried = test::make_zip({{"project.json", R"({"damagedEntries":[{"entry":"x"}]})"}});
+  EXPECT_FALSE(decode(carried).contains("damagedEntries"));
 
   // A picture that no chapter uses is not carried into the next save.
   const std::string unused = test::make_zip({{"project.json", "{}"}, {png_name, png}});
@@ -382,76 +383,200 @@ std::size_t data_offset(std::string_view zip, const test::CentralEntry& entry) {
   return entry.local_offset + 30 + get16(entry.local_offset + 26) + get16(entry.local_offset + 28);
 }
 
-// A chapter or picture whose data cannot be read fails the load with a message that names it
-// (a project opened without it would lose it at the next save); asked for, the rest opens and
-// says what was left out.
-TEST(ProjectArchive, DamagedEntriesAreNamedNotDropped) {
-  const std::string png = test::encode_png(test::gradient(2, 2, 3));
-  const std::string png_name = "images/" + hex(png) + ".png";
-  const std::string long_text = R"({"id":"c2","title":"Harbour","content":")" + std::string(20'000, 'x') + R"("})";
-  const auto project = [&](std::vector<test::ZipInput> extra = {}) {
-    std::vector<test::ZipInput> entries{{"project.json", R"({"chapterOrder":["c1","c2","c3"]})", true},
-                                        {"chapters/c1.json", R"({"id":"c1","content":"<p>one</p>"})", true},
-                                        {"chapters/c2.json", long_text, true},
-                                        {"chapters/c3.json", R"({"id":"c3","content":"<img src=\")" + png_name + R"(\">"})", true},
-                                        {png_name, png}};
-    for (auto& e : extra) entries.push_back(std::move(e));
-    return test::make_zip(entries);
-  };
-  const auto entry = [](const std::string& zip, std::size_t index) { return test::central_directory(zip).at(index); };
+// Flips bits of byte `at` of the name of entry `index` in the central directory only: the
+// entry's local header keeps the name that was written.
+void flip_central_name(std::string& zip, std::size_t index, std::size_t at, char bits) {
+  zip[test::central_directory(zip).at(index).central_offset + 46 + at] ^= bits;
+}
 
-  std::string crc = project();
-  test::put32(crc, entry(crc, 2).central_offset + 16, 0x12345678);
-  test::put32(crc, entry(crc, 2).local_offset + 14, 0x12345678);
-  std::string deflate = project();
-  deflate[data_offset(deflate, entry(deflate, 2)) + 3] ^= 0x40;
-  std::string size = project();
-  test::patch_uncompressed_size(size, 2, 10);
-  std::string picture = project();
-  picture[data_offset(picture, entry(picture, 4)) + 20] ^= 0x01;
-  const std::string not_utf8 = test::make_zip(
-      {{"project.json", R"({"chapterOrder":["c1","c2"]})"}, {"chapters/c1.json", R"({"id":"c1"})"},
-       {"chapters/c2.json", "{\"id\":\"c2\",\"title\":\"\xff\"}"}});
+// Gives entry `index` another name of the same length, in its local header and in the central
+// directory (the ZIP writer refuses to write one name twice).
+void rename_entry(std::string& zip, std::size_t index, std::string_view name) {
+  const test::CentralEntry e = test::central_directory(zip).at(index);
+  zip.replace(e.central_offset + 46, name.size(), name);
+  zip.replace(e.local_offset + 30, name.size(), name);
+}
+
+// A small book: a front chapter, two titled body chapters and an untitled one that shows a
+// picture, as the sidebar shows them: "Dedication", "The Storm", "Harbour", "Chapter 3".
+struct DamageFixture {
+  std::string png = test::encode_png(test::gradient(2, 2, 3));
+  std::string png_name = "images/" + hex(png) + ".png";
+  std::string order = R"({"chapterOrder":["f","c1","c2","c3"]})";
+  std::string c2 = R"({"id":"c2","title":"Harbour","type":"body","content":")" + std::string(20'000, 'x') + R"("})";
+
+  std::vector<test::ZipInput> entries() const {
+    return {{"project.json", order, true},
+            {"chapters/f.json", R"({"id":"f","title":"Dedication","type":"front"})", true},
+            {"chapters/c1.json", R"({"id":"c1","title":"The Storm","type":"body","content":"<p>one</p>"})", true},
+            {"chapters/c2.json", c2, true},
+            {"chapters/c3.json", R"({"id":"c3","type":"body","content":"<img src=\")" + png_name + R"(\">"})", true},
+            {png_name, png}};
+  }
+  // The book with entry `index` replaced (by `data`), left out (`index` only) or more entries added.
+  std::string with(std::size_t index, std::optional<std::string> data) const {
+    std::vector<test::ZipInput> list = entries();
+    if (data) {
+      list.at(index).data = *data;
+    } else {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    return test::make_zip(list);
+  }
+  std::string plus(std::vector<test::ZipInput> extra) const {
+    std::vector<test::ZipInput> list = entries();
+    for (auto& e : extra) list.push_back(std::move(e));
+    return test::make_zip(list);
+  }
+  std::string book() const { return test::make_zip(entries()); }
+};
+
+// No part of a book is left out of a load without a word: a chapter or picture that cannot be
+// read, is missing, is not a chapter, or contradicts another fails the load with a message
+// that names it as the author knows it (by title, or by number where the sidebar shows one);
+// asked for, the rest opens and lists what was left out. A project opened short would lose
+// the rest at its next save.
+TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
+  const DamageFixture f;
+  const auto entry = [](const std::string& zip, std::size_t index) { return test::central_directory(zip).at(index); };
+  std::string crc = f.book();
+  test::put32(crc, entry(crc, 3).central_offset + 16, 0x12345678);
+  test::put32(crc, entry(crc, 3).local_offset + 14, 0x12345678);
+  std::string deflate = f.book();
+  deflate[data_offset(deflate, entry(deflate, 3)) + 3] ^= 0x40;
+  std::string size = f.book();
+  test::patch_uncompressed_size(size, 3, 10);
+  std::string picture = f.book();
+  picture[data_offset(picture, entry(picture, 5)) + 20] ^= 0x01;
+  std::string chapter_name = f.book();
+  flip_central_name(chapter_name, 3, std::string("chapters/c2.json").size() - 1, 0x01);  // ".jsoo"
+  std::string picture_name = f.book();
+  flip_central_name(picture_name, 5, 7, 0x01);  // another digest
+  std::string repeated_picture = f.plus({{"images/" + std::string(64, '0') + ".png", f.png + "stray"}});
+  rename_entry(repeated_picture, 6, f.png_name);
+  std::string repeated_settings = f.plus({{"project.jsoN", R"({"chapterOrder":[]})"}});
+  rename_entry(repeated_settings, 6, "project.json");
   const std::string unlisted = test::make_zip({{"project.json", "{}"}, {"chapters/lost.json", "{\"id\":\"\xc3\"}"}});
 
+  const std::string chapter2 = "Chapter 2" + std::string(kDamagedPhrase);
+  const std::string harbour = "The chapter \u201cHarbour\u201d" + std::string(kDamagedPhrase);
+  const std::string picture3 = "A picture in Chapter 3" + std::string(kDamagedPhrase);
+  const std::string settings = "The book\u2019s settings (\u201cproject.json\u201d)" + std::string(kDamagedPhrase);
   struct Case {
     std::string name;
     std::string archive;
-    std::string message;  // the start of the refusal
-    std::string entry;
-    std::size_t kept;  // chapters opened when the damage is passed over
+    std::string message;  // the whole refusal, or its start when it ends in ": "
+    std::string entry;    // listed in the copy
+    std::size_t kept;     // chapters in the copy
   };
-  const std::string chapter2 = "Chapter \"c2\" (number 2 of 3 in the book) is damaged in this file and could not be read: ";
   const Case cases[] = {
-      {"CRC changed", crc, chapter2, "chapters/c2.json", 2},
-      {"deflate byte flipped", deflate, chapter2, "chapters/c2.json", 2},
-      {"wrong size", size, chapter2 + "entry holds more data than its declared size", "chapters/c2.json", 2},
-      {"not UTF-8", not_utf8, "Chapter \"c2\" (number 2 of 2 in the book) is damaged in this file and could not be read: its text is not UTF-8", "chapters/c2.json", 1},
-      {"unlisted chapter", unlisted, "Chapter \"lost\" is damaged in this file and could not be read: its text is not UTF-8", "chapters/lost.json", 0},
-      {"picture", picture, "Picture \"" + png_name + "\" is damaged in this file and could not be read: ", png_name, 3},
+      // Its record came out whole, only its checksum differs: named by its title, not opened.
+      {"CRC changed", crc, harbour + "CRC error", "chapters/c2.json", 3},
+      {"deflate byte flipped", deflate, chapter2, "chapters/c2.json", 3},
+      {"wrong size", size, chapter2 + "entry holds more data than its declared size", "chapters/c2.json", 3},
+      {"not UTF-8", f.with(3, "{\"id\":\"c2\",\"title\":\"\xff\"}"), chapter2 + "its text is not UTF-8", "chapters/c2.json", 3},
+      {"not JSON", f.with(3, R"({"id":"c2","title":"Harbour")"), chapter2 + "its text is not JSON: ", "chapters/c2.json", 3},
+      {"not an object", f.with(3, R"(["c2","Harbour"])"), chapter2 + "it holds a list, not a chapter", "chapters/c2.json", 3},
+      {"no string id", f.with(3, R"({"id":2,"title":"Harbour"})"), harbour + "its record has no id", "chapters/c2.json", 3},
+      {"missing entry", f.with(3, std::nullopt), chapter2 + "the file lacks it", "chapters/c2.json", 3},
+      {"entry name flipped in the central directory", chapter_name, chapter2 + "the file lacks it", "chapters/c2.json", 3},
+      {"two chapters with one id", f.plus({{"chapters/c2 copy.json", R"({"id":"c2","title":"Harbour","content":"other"})"}}),
+       harbour + "the file holds another, different chapter with its id", "chapters/c2 copy.json", 4},
+      {"two pictures with one name", repeated_picture,
+       "The picture \u201c" + hex(f.png) + ".png\u201d" + std::string(kDamagedPhrase) + "the file holds two different pictures under its name",
+       f.png_name, 4},
+      {"two settings entries", repeated_settings,
+       settings + "the file holds it twice, the second time otherwise", "project.json", 4},
+      {"settings not an object", f.with(0, R"(["f","c1","c2","c3"])"), settings + "it holds a list, not the book\u2019s settings",
+       "project.json", 4},
+      {"picture damaged", picture, picture3, f.png_name, 4},
+      {"picture missing", f.with(5, std::nullopt), picture3 + "the file lacks it", f.png_name, 4},
+      {"picture name flipped in the central directory", picture_name, picture3 + "the file lacks it", f.png_name, 4},
+      {"unlisted chapter", unlisted,
+       "A chapter that the book\u2019s order does not list (\u201cchapters/lost.json\u201d)" + std::string(kDamagedPhrase) +
+           "its text is not UTF-8",
+       "chapters/lost.json", 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto refused = decode_project_archive(c.archive);
-    ASSERT_FALSE(refused.has_value()) << c.name;
-    EXPECT_TRUE(refused.error().starts_with(c.message)) << c.name << ": " << refused.error();
+    ASSERT_FALSE(refused.has_value());
     if (c.message.ends_with(": ")) {
-      EXPECT_GT(refused.error().size(), c.message.size()) << c.name << ": the cause is given";
+      EXPECT_TRUE(refused.error().starts_with(c.message)) << refused.error();
+      EXPECT_GT(refused.error().size(), c.message.size()) << "the cause is given";
+    } else {
+      EXPECT_EQ(refused.error(), c.message);
     }
 
     const auto rest = decode_project_archive(c.archive, LoadedPictures::Inlined, DamagedEntries::PassOver);
-    ASSERT_TRUE(rest.has_value()) << c.name << ": " << rest.error();
+    ASSERT_TRUE(rest.has_value()) << rest.error();
     const Json opened = Json::parse(*rest);
-    EXPECT_EQ(opened["chapters"].size(), c.kept) << c.name;
-    ASSERT_EQ(opened["damagedEntries"].size(), 1u) << c.name;
-    EXPECT_EQ(opened["damagedEntries"][0]["entry"], c.entry) << c.name;
-    EXPECT_FALSE(opened["damagedEntries"][0]["cause"].get<std::string>().empty()) << c.name;
+    EXPECT_EQ(opened["chapters"].size(), c.kept);
+    ASSERT_EQ(opened["damagedEntries"].size(), 1u) << opened["damagedEntries"].dump();
+    const Json& listed = opened["damagedEntries"][0];
+    EXPECT_EQ(listed["entry"], c.entry);
+    // The copy names it as the refusal does (which begins with a capital).
+    EXPECT_TRUE(refused.error().substr(1).starts_with(listed["name"].get<std::string>().substr(1))) << listed.dump();
+    EXPECT_FALSE(listed["cause"].get<std::string>().empty());
+    // A copy keeps no reference to a picture it was opened without: its next save would carry one
+    // that no file holds.
+    EXPECT_EQ(opened["chapters"].dump().find("images/"), std::string::npos);
   }
 
+  // An unreadable chapter is named by the chapters around it where its number is unsure.
+  EXPECT_TRUE(decode_project_archive(f.with(1, std::nullopt)).error().starts_with(
+      "The chapter before \u201cThe Storm\u201d (number 1 of 4 in the book)" + std::string(kDamagedPhrase)));
+  // Several damaged parts are all named, one line each.
+  std::vector<test::ZipInput> short_of_two = f.entries();
+  short_of_two.erase(short_of_two.begin() + 5);
+  short_of_two.erase(short_of_two.begin() + 3);
+  const auto several = decode_project_archive(test::make_zip(short_of_two));
+  ASSERT_FALSE(several.has_value());
+  EXPECT_EQ(several.error(), chapter2 + "the file lacks it\n" + picture3 + "the file lacks it");
+
   // Nothing damaged: no list, and the same document either way.
-  const std::string sound = project();
+  const std::string sound = f.book();
   EXPECT_FALSE(decode(sound).contains("damagedEntries"));
   EXPECT_EQ(decode_project_archive(sound, LoadedPictures::Inlined, DamagedEntries::PassOver).value(),
             decode_project_archive(sound).value());
+}
+
+// Any one byte of an entry name changed in the central directory, where the reader finds the
+// entries, either opens the whole book or fails with a message: never a book short of a chapter
+// or a picture.
+TEST(ProjectArchive, AFlippedNameByteNeverOpensABookShort) {
+  const DamageFixture f;
+  const std::string book = f.book();
+  const std::vector<test::CentralEntry> directory = test::central_directory(book);
+  int opened = 0;
+  for (std::size_t index = 0; index < directory.size(); ++index) {
+    for (std::size_t at = 0; at < directory[index].name.size(); ++at) {
+      for (const char bits : {'\x01', '\x20', '\x80'}) {
+        std::string flipped = book;
+        flip_central_name(flipped, index, at, bits);
+        const auto loaded = decode_project_archive(flipped);
+        if (!loaded) continue;
+        ++opened;
+        const Json document = Json::parse(*loaded);
+        std::set<std::string> ids;
+        for (const Json& chapter : document["chapters"]) ids.insert(chapter["id"].get<std::string>());
+        EXPECT_EQ(ids, (std::set<std::string>{"f", "c1", "c2", "c3"})) << directory[index].name << " byte " << at;
+        EXPECT_NE(document["chapters"].dump().find(make_data_url("image/png", f.png)), std::string::npos)
+            << directory[index].name << " byte " << at;
+      }
+    }
+  }
+  EXPECT_GT(opened, 0) << "a changed chapter file name still holds its chapter";
+}
+
+// A copy opened without its damaged parts is never saved over a file, the one it came from
+// among them; under a new name it is, without the list of what it lacks.
+TEST(ProjectArchive, ACopyOfADamagedFileIsNotSavedOverAFile) {
+  const Json copy = {{"chapters", {{{"id", "c1"}}}}, {"damagedEntries", {{{"entry", "chapters/c2.json"}}}}};
+  EXPECT_EQ(encode_project_archive(copy.dump(), DamagedCopy::Refused).error(), kDamagedCopyNotOverFile);
+  const auto saved = encode_project_archive(copy.dump(), DamagedCopy::Allowed);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_EQ(test::zip_entry(*saved, "project.json").find("damagedEntries"), std::string::npos);
 }
 
 }  // namespace

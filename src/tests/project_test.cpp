@@ -111,6 +111,22 @@ TEST_F(ProjectCommands, SaveOverAnotherWindowsSaveIsRefused) {
   EXPECT_EQ(title_of(read_project_archive(project).value()), "Back");
 }
 
+// The copy the page opens of a damaged file lacks what was damaged: the back end never writes
+// it over the file it came from (or any other that exists), whatever the page sends.
+TEST_F(ProjectCommands, ACopyOfADamagedFileIsNeverSavedOverIt) {
+  const fs::path project = dir / "Book.bookproject";
+  ASSERT_TRUE(save_project(project.string(), document("Whole"), false).has_value());
+  Json copy = Json::parse(document("Short"));
+  copy["damagedEntries"] = {{{"entry", "chapters/c2.json"}, {"chapter", "c2"}, {"cause", "CRC error"}}};
+  const auto refused = save_project(project.string(), copy.dump(), true);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), kDamagedCopyNotOverFile);
+  EXPECT_EQ(title_of(read_project_archive(project).value()), "Whole");
+  const fs::path recovered = dir / "Book (recovered).bookproject";
+  ASSERT_TRUE(save_project(recovered.string(), copy.dump(), true).has_value());
+  EXPECT_EQ(title_of(read_project_archive(recovered).value()), "Short");
+}
+
 TEST_F(ProjectCommands, TemporarySiblingNames) {
   for (const char* name : {"Book.bookproject", "Book.zip", "Book", "My.Book.v2"}) {
     test::TempDir folder;

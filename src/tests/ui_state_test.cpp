@@ -108,5 +108,24 @@ TEST_F(KeptState, UnsavedCopyNamesAreNeverTaken) {
   EXPECT_EQ(unsaved_copy_path(project, when).filename(), "Book (unsaved changes 2026-12-17 14.05) 2.bookproject");
 }
 
+// A copy goes beside the project file it is named after: a folder's path (one the author chose
+// in a dialog, say) is refused rather than the copy put into the folder above it.
+TEST_F(KeptState, AnUnsavedCopyIsKeptBesideAFileOnly) {
+  const fs::path books = dir_ / "Books";
+  fs::create_directories(books);
+  const std::string document = R"({"chapters":[{"id":"c1","content":"<p>kept</p>"}]})";
+  for (const std::string& folder : {books.string(), books.string() + "/", books.string() + "/."}) {
+    const auto refused = keep_unsaved_copy(folder, document);
+    ASSERT_FALSE(refused.has_value()) << folder;
+    EXPECT_EQ(refused.error(), "The project path names a folder, not a file: " + folder);
+  }
+  for (const auto& e : fs::directory_iterator(dir_.path())) {
+    EXPECT_NE(e.path().extension(), ".bookproject") << "nothing beside the folder: " << e.path();
+  }
+  const auto kept = keep_unsaved_copy((books / "Book.bookproject").string(), document);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_EQ(fs::path(*kept).parent_path(), books);
+}
+
 }  // namespace
 }  // namespace folivra

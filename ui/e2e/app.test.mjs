@@ -12,6 +12,7 @@ let home, app, page, pageErrors
 const sidebarTitles = () => page.locator('[data-testid="chapter-sidebar"] [data-testid="chapter-title"]').allInnerTexts()
 const saveStatus = () => page.getByTestId('save-status').innerText()
 const editorHtml = () => page.locator('.folivra-editor').innerHTML()
+const chapterIds = () => page.locator('[data-chapter-id]').evaluateAll((rows) => rows.map((r) => r.dataset.chapterId))
 
 const answerDialog = (command, value) => answerDialogOf(app, command, value)
 
@@ -69,8 +70,10 @@ test('a new book with formatted text and three chapters in a new order', async (
     await page.keyboard.type(`Words of chapter ${n}.`)
   }
   assert.deepEqual(await sidebarTitles(), ['Chapter 1', 'Chapter 2', 'Chapter 3'])
+  const [first, second, third] = await chapterIds()
 
-  // Drag the third chapter by its handle onto the first.
+  // Drag the third chapter by its handle onto the first: the chapters move, and the untitled
+  // ones are known by the numbers their new places give them.
   const handle = page.locator('[data-chapter-id]').filter({ hasText: 'Chapter 3' }).getByTestId('drag-handle')
   const target = page.locator('[data-chapter-id]').filter({ hasText: 'Chapter 1' })
   const from = await handle.boundingBox()
@@ -80,8 +83,11 @@ test('a new book with formatted text and three chapters in a new order', async (
   await page.mouse.move(from.x + from.width / 2, from.y - 10, { steps: 4 })
   await page.mouse.move(from.x + from.width / 2, to.y + to.height / 2 - 4, { steps: 12 })
   await page.mouse.up()
-  await until(async () => (await sidebarTitles())[0] === 'Chapter 3', { what: 'reordered sidebar' })
-  assert.deepEqual(await sidebarTitles(), ['Chapter 3', 'Chapter 1', 'Chapter 2'])
+  await until(async () => (await chapterIds())[0] === third, { what: 'reordered sidebar' })
+  assert.deepEqual(await chapterIds(), [third, first, second])
+  assert.deepEqual(await sidebarTitles(), ['Chapter 1', 'Chapter 2', 'Chapter 3'])
+  await openEditorOn('Chapter 1')
+  assert.match(await editorHtml(), /Words of chapter 3\./)
 })
 
 let projectPath
@@ -95,12 +101,12 @@ test('Ctrl+S saves to the chosen file', async () => {
   await until(async () => (await saveStatus()) === 'Saved', { what: 'saved status' })
   assert.ok(fs.existsSync(projectPath))
   await page.getByText('Version history').waitFor()
-  await page.getByTestId('chapter-sidebar').getByText('Chapter 1', { exact: true }).click()
+  await page.getByTestId('chapter-sidebar').getByText('Chapter 2', { exact: true }).click()
   await page.locator('.folivra-editor strong').waitFor()
   await page.screenshot({ path: path.join(out, 'editor.png') })
 
   // A second state of the book, saved without a dialog and snapshotted.
-  await openEditorOn('Chapter 2')
+  await openEditorOn('Chapter 3')
   await page.keyboard.type(' Added later.')
   assert.equal(await saveStatus(), 'Editing…')
   await page.keyboard.press('Control+s')
@@ -121,12 +127,12 @@ test('reopening the file shows the same chapters', async () => {
   await page.keyboard.press('Control+o')
   await answerDialog('plugin:dialog|open', projectPath)
   await page.getByTestId('editor-screen').waitFor()
-  assert.deepEqual(await sidebarTitles(), ['Chapter 3', 'Chapter 1', 'Chapter 2'])
+  assert.deepEqual(await sidebarTitles(), ['Chapter 1', 'Chapter 2', 'Chapter 3'])
   assert.equal(await saveStatus(), 'Saved')
-  await page.getByTestId('chapter-sidebar').getByText('Chapter 1', { exact: true }).click()
-  await until(async () => /<strong>bold words<\/strong>/.test(await editorHtml()), { what: 'chapter 1 text' })
   await page.getByTestId('chapter-sidebar').getByText('Chapter 2', { exact: true }).click()
-  await until(async () => (await editorHtml()).includes('Added later.'), { what: 'chapter 2 text' })
+  await until(async () => /<strong>bold words<\/strong>/.test(await editorHtml()), { what: 'the first chapter written' })
+  await page.getByTestId('chapter-sidebar').getByText('Chapter 3', { exact: true }).click()
+  await until(async () => (await editorHtml()).includes('Added later.'), { what: 'the second chapter written' })
 })
 
 test('a snapshot from the version history is restored', async () => {
@@ -140,7 +146,7 @@ test('a snapshot from the version history is restored', async () => {
   await page.getByRole('button', { name: 'Restore this version' }).click()
   await page.getByText('Project restored. Your previous state was backed up first.').waitFor()
   assert.equal(await page.getByRole('dialog', { name: 'Version history' }).count(), 0)
-  await page.getByTestId('chapter-sidebar').getByText('Chapter 2', { exact: true }).click()
+  await page.getByTestId('chapter-sidebar').getByText('Chapter 3', { exact: true }).click()
   await until(async () => {
     const html = await editorHtml()
     return html.includes('Words of chapter 2.') && !html.includes('Added later.')
@@ -149,7 +155,7 @@ test('a snapshot from the version history is restored', async () => {
 })
 
 test('writing mode, outline and print preview from the keyboard', async () => {
-  await page.getByTestId('chapter-sidebar').getByText('Chapter 1', { exact: true }).click()
+  await page.getByTestId('chapter-sidebar').getByText('Chapter 2', { exact: true }).click()
   await page.keyboard.press('Control+Shift+W')
   await page.getByTestId('writing-rail').waitFor()
   assert.equal(await page.getByRole('toolbar', { name: 'Formatting' }).count(), 0)
@@ -162,7 +168,7 @@ test('writing mode, outline and print preview from the keyboard', async () => {
   assert.equal(await page.locator('.folivra-editor br:not(.ProseMirror-trailingBreak)').count(), 0)
   await page.screenshot({ path: path.join(out, 'writing-mode.png') })
   await page.keyboard.press('Control+ArrowDown')
-  await page.getByTestId('chapter-heading').filter({ hasText: 'Chapter 2' }).waitFor()
+  await page.getByTestId('chapter-heading').filter({ hasText: 'Chapter 3' }).waitFor()
 
   await page.keyboard.press('Control+Shift+O')
   await page.getByRole('dialog', { name: 'Book Outline' }).getByText('3 chapters', { exact: false }).waitFor()

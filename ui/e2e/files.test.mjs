@@ -5,8 +5,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import zlib from 'node:zlib'
-import { artefactDir, endSession, startSession, until } from './harness.mjs'
+import { solidPng, artefactDir, endSession, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
 let home, app, page, pageErrors
@@ -17,29 +16,7 @@ const saveStatus = () => page.getByTestId('save-status').innerText()
 const editorHtml = () => page.locator('.folivra-editor').innerHTML()
 const sidebarRow = (title) => page.getByTestId('chapter-sidebar').getByText(title, { exact: true })
 
-// A PNG of one colour, `width` by `height` pixels.
-function png(width, height) {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, 'ascii'), data])
-    const length = Buffer.alloc(4)
-    length.writeUInt32BE(data.length)
-    const crc = Buffer.alloc(4)
-    crc.writeUInt32BE(zlib.crc32(body))
-    return Buffer.concat([length, body, crc])
-  }
-  const header = Buffer.alloc(13)
-  header.writeUInt32BE(width, 0)
-  header.writeUInt32BE(height, 4)
-  header.set([8, 2, 0, 0, 0], 8) // 8-bit RGB
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)])
-  const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))
-  return Buffer.concat([
-    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-    chunk('IHDR', header),
-    chunk('IDAT', pixels),
-    chunk('IEND', Buffer.alloc(0)),
-  ])
-}
+const png = solidPng
 
 let session
 before(async () => {

@@ -5,6 +5,7 @@ import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import readline from 'node:readline'
+import zlib from 'node:zlib'
 import { chromium } from 'playwright-core'
 
 export const CHROMIUM_ARGS = [
@@ -178,4 +179,32 @@ export async function startExport(page, id) {
   await page.getByTestId('export-dialog').waitFor()
   await page.getByTestId(`format-${id}`).click()
   await page.locator('[role="dialog"][data-step="formats"] button', { hasText: /^Export / }).click()
+}
+
+// An RGB PNG whose raw rows (a filter byte, then three bytes a pixel) `rows` gives.
+export function encodePng(width, height, rows) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data])
+    const length = Buffer.alloc(4)
+    length.writeUInt32BE(data.length)
+    const crc = Buffer.alloc(4)
+    crc.writeUInt32BE(zlib.crc32(body))
+    return Buffer.concat([length, body, crc])
+  }
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(width, 0)
+  header.writeUInt32BE(height, 4)
+  header.set([8, 2, 0, 0, 0], 8) // 8-bit RGB
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(rows, { level: 1 })),
+    chunk('IEND', Buffer.alloc(0)),
+  ])
+}
+
+// A PNG of one colour, `width` by `height` pixels.
+export function solidPng(width, height) {
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)])
+  return encodePng(width, height, Buffer.concat(Array.from({ length: height }, () => row)))
 }

@@ -122,14 +122,18 @@ test('a project with a damaged chapter is not opened without it, and its file is
     // Declined: nothing opens.
     await openInPage(page, file)
     const question = await answerDialog(app, 'plugin:dialog|message', false)
-    assert.match(question.args.message, /Chapter "c2" \(number 2 of 3 in the book\) is damaged in this file/, kind)
+    // Named as the sidebar names it: by its title where its record still came out whole (always
+    // under a changed checksum), else by its number; never by its internal id.
+    const names = kind === 'crc' ? ['the chapter “The Storm”'] : ['the chapter “The Storm”', 'Chapter 2']
+    const named = names.find((n) => question.args.message.includes(`${n[0].toUpperCase()}${n.slice(1)} is damaged in this file`))
+    assert.ok(named, `${kind}: ${question.args.message}`)
     await page.getByTestId('welcome-screen').waitFor()
 
     // Accepted: the rest opens as an unsaved copy that says what it lacks.
     await page.keyboard.press('Control+o')
     await answerDialog(app, 'plugin:dialog|open', file)
     await answerDialog(app, 'plugin:dialog|message', true)
-    await until(async () => /without chapter “c2”/.test(await toastText(page)), { what: 'what the copy lacks' })
+    await until(async () => (await toastText(page)).includes(`without ${named}`), { what: 'what the copy lacks' })
     await page.getByTestId('editor-screen').waitFor()
     assert.deepEqual(await sidebarTitles(page), ['Morning', 'Evening'], kind)
     assert.notEqual(await status(page), 'Saved')

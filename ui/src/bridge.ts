@@ -41,6 +41,41 @@ export interface InvokeOptions {
   outliveThePage?: boolean
 }
 
+// ---- Whether the back end answers -------------------------------------------------------------
+// The page holds the author's unsaved typing; when the application behind it has gone (ended,
+// crashed, killed) the page must say so at once, not when the next save fails. A request that
+// cannot reach it, or its event stream that breaks and does not come back, says it is gone; any
+// answer of its own says it is back. While it is gone it is asked again every few seconds.
+
+export const BACK_END_GRACE_MS = 2000
+const BACK_END_PROBE_MS = 3000
+type AnsweringListener = (answering: boolean) => void
+const answeringListeners = new Set<AnsweringListener>()
+let answering = true
+let probe: ReturnType<typeof setInterval> | null = null
+
+export const backEndAnswering = (): boolean => answering
+
+// Calls `listener` with each change; gives the function that stops it.
+export function onBackEndAnswering(listener: AnsweringListener): () => void {
+  answeringListeners.add(listener)
+  return () => answeringListeners.delete(listener)
+}
+
+function setAnswering(now: boolean): void {
+  if (now === answering) return
+  answering = now
+  if (!now && probe === null) {
+    probe = setInterval(() => void invoke(SHELL.appVersion).catch(() => undefined), BACK_END_PROBE_MS)
+  } else if (now) {
+    if (probe !== null) clearInterval(probe)
+    probe = null
+    // A stream the browser gave up on is opened anew.
+    if (source && source.readyState === CLOSED) reopenEventSource()
+  }
+  for (const listener of answeringListeners) listener(now)
+}
+
 // One POST to the shell, answered {"ok":true,"value":…} or {"ok":false,"error":"…"}.
 async function post<T>(path: string, body: unknown, what: string, options: InvokeOptions = {}): Promise<T> {
   const headers: Record<string, string> = { 'Content-Type': 'application/json' }
@@ -52,8 +87,11 @@ async function post<T>(path: string, body: unknown, what: string, options: Invok
     const keepalive = options.outliveThePage === true && text.length < KEEPALIVE_BODY_LIMIT
     response = await fetch(path, { method: 'POST', headers, body: text, keepalive })
   } catch (error) {
+    setAnswering(false)
     throw `Bridge unreachable: ${errorText(error)}`
   }
+  // A refused token is another run's answer: the application this page belongs to is gone.
+  setAnswering(response.status !== 403)
   let answer: { ok?: boolean; value?: unknown; error?: unknown }
   try {
     answer = await response.json()
@@ -74,14 +112,29 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
 type Handler = (payload: unknown) => void
 const handlers = new Map<string, Set<Handler>>()
 let source: EventSource | null = null
+const OPEN = 1
+const CLOSED = 2
 
 function ensureEventSource(): void {
   if (source || typeof EventSource === 'undefined') return
   const t = token()
-  source = new EventSource(t ? `/events?token=${encodeURIComponent(t)}` : '/events')
-  source.onerror = () => {
-    // The browser reconnects by itself; nothing to do here.
+  const opened = new EventSource(t ? `/events?token=${encodeURIComponent(t)}` : '/events')
+  source = opened
+  opened.onopen = () => setAnswering(true)
+  // The browser reconnects by itself; a stream that is not back a moment later (or that the
+  // browser gave up on) means the back end is gone.
+  opened.onerror = () => {
+    setTimeout(() => {
+      if (source === opened && opened.readyState !== OPEN) setAnswering(false)
+    }, BACK_END_GRACE_MS)
   }
+}
+
+function reopenEventSource(): void {
+  source?.close()
+  source = null
+  ensureEventSource()
+  for (const event of handlers.keys()) attach(event)
 }
 
 function attach(event: string): void {

@@ -35,11 +35,12 @@ const XNode* first_names(const XNode& n) {
   return first_names(n, seen);
 }
 
-bool english_item(const Item& item, const Locales& loc) {
+CaseLanguage item_case_language(const Item& item, const Locales& loc) {
   auto it = item.variables.find("language");
-  // Unmarked items are in the language of the locale.
-  return english_language(it != item.variables.end() && !it->second.empty() ? std::string_view(it->second)
-                                                                             : loc.language());
+  if (it != item.variables.end() && !it->second.empty()) return case_language(it->second);
+  // Unmarked items count as in the locale's language for title case; their letters (names from
+  // anywhere) keep the common case rules.
+  return CaseLanguage{case_language(loc.language()).english, nullptr};
 }
 
 Out render_layout(const Style& style, const XNode* section, const Locales& loc, const Cite& cite,
@@ -52,7 +53,7 @@ Out render_layout(const Style& style, const XNode* section, const Locales& loc, 
     r.date_capture = &capture->date;
     r.short_names = capture->short_names;
   }
-  r.english = english_item(*cite.item, loc);
+  r.case_lang = item_case_language(*cite.item, loc);
   const XNode* layout = section->child("layout");
   return r.render_children(*layout);
 }

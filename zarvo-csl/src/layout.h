@@ -13,7 +13,7 @@ Inherit base_options(const Style& style, const XNode* section);
 // The first names element of a layout, found through macros.
 const XNode* first_names(const XNode& n);
 
-bool english_item(const Item& item, const Locales& loc);
+CaseLanguage item_case_language(const Item& item, const Locales& loc);
 
 // What a layout pass keeps beside its output for the citation forms.
 struct Capture {

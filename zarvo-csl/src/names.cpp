@@ -276,7 +276,9 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
   const XNode* et_al_el = n.child("et-al");
   const XNode* label_el = n.child("label");
   const XNode* substitute = n.child("substitute");
-  if (!outer && substitute_depth > 0) outer = substitute_outer;
+  // A names element without children, wherever it stands in a substitute (in a condition, in a
+  // macro), is the shorthand that takes the outer element's settings.
+  if (!outer && substitute_depth > 0 && n.children.empty()) outer = substitute_outer;
   if (outer) {  // a names element inside substitute takes what it lacks from the outer one
     if (!name_el) name_el = outer->child("name");
     if (!et_al_el) et_al_el = outer->child("et-al");

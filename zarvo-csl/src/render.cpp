@@ -75,13 +75,18 @@ std::expected<Output, std::string> render(const Request& request) {
     if (sorter.active()) {
       std::vector<SortKeys> keys(request.items.size());
       for (std::size_t i : bib_order) {
+        if (budget.must_stop()) return stopped_error(budget);
         Cite cite;
         cite.item = &request.items[i];
         cite.citation_number = number[i];
         keys[i] = sorter.keys(cite);
       }
-      std::stable_sort(bib_order.begin(), bib_order.end(),
-                       [&](std::size_t a, std::size_t b) { return sorter.less(keys[a], keys[b]); });
+      try {
+        std::stable_sort(bib_order.begin(), bib_order.end(),
+                         [&](std::size_t a, std::size_t b) { return sorter.less(keys[a], keys[b]); });
+      } catch (const SortStopped&) {
+        return stopped_error(budget);
+      }
       if (!sorter.sorts_by_number()) {
         int k = 0;
         for (std::size_t i : bib_order) number[i] = ++k;
@@ -136,13 +141,18 @@ std::expected<Output, std::string> render(const Request& request) {
     if (csort.active() && order.size() > 1) {
       std::vector<SortKeys> keys;
       for (const CitationItem& ci : c.items) {
+        if (budget.must_stop()) return stopped_error(budget);
         Cite cite;
         cite.item = &request.items[ci.item];
         cite.ci = &ci;
         cite.citation_number = number[ci.item];
         keys.push_back(csort.keys(cite));
       }
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
+      try {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return csort.less(keys[a], keys[b]); });
+      } catch (const SortStopped&) {
+        return stopped_error(budget);
+      }
     }
     std::size_t done_in_citation = 0;
     bool bare_forms = false;  // a form other than the normal one: no layout affixes around it
@@ -209,7 +219,7 @@ std::expected<Output, std::string> render(const Request& request) {
           const XNode* bib = cstyle.bibliography ? cstyle.bibliography : section;
           const XNode& bib_layout = *bib->child("layout");
           Renderer fr{cstyle, cloc, cite, base_options(cstyle, bib)};
-          fr.english = english_item(*cite.item, cloc);
+          fr.case_lang = item_case_language(*cite.item, cloc);
           std::vector<Out> parts;
           fr.render_parts(bib_layout, parts);
           if (bib->attr("second-field-align") && parts.size() > 1) parts.erase(parts.begin());
@@ -460,7 +470,7 @@ std::expected<Output, std::string> render(const Request& request) {
       cite.least_names = told.entry_names[i];
       if (told.entry_given[i]) cite.given_levels = &given_levels[i];
       Renderer r{style, loc, cite, base_options(style, style.bibliography)};
-      r.english = english_item(*cite.item, loc);
+      r.case_lang = item_case_language(*cite.item, loc);
       if (substitute) {
         repeated.text.clear();
         repeated.list.clear();

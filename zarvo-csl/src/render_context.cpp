@@ -174,6 +174,9 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     while (!out.empty() && (out.back() == ' ' || out.ends_with("\u00A0"))) out.resize(out.size() - (out.back() == ' ' ? 1 : 2));
   };
   for (std::size_t k = 0; k < parts.size(); ++k) {
+    // Each initial adds the initials' text, which may be long: the request's limits are read
+    // as the name grows.
+    if (must_stop_now()) break;
     const Part& p = parts[k];
     bool make_initial = (all && !p.particle) || p.initial;
     if (k > 0) {

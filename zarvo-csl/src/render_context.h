@@ -108,6 +108,10 @@ inline constinit thread_local Budget* g_budget = nullptr;
 
 inline bool spend_step() { return g_budget && g_budget->spend(); }
 
+// Reads the clock now, for work of few but long steps (sort keys, initials of a long text):
+// true once the request must stop.
+inline bool must_stop_now() { return g_budget && g_budget->must_stop(); }
+
 // Whether `pred` holds for `root` or for an element below it, the macros it calls followed, each
 // once. The walk spends steps of the request's budget: a budget run out ends it with false.
 template <typename Pred>

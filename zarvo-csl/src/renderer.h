@@ -31,7 +31,7 @@ struct Renderer {
   std::set<std::string, std::less<>> shown_before;
   bool author_suppressed = false;  // suppress-author: the first names element shows nothing
   bool first_names_done = false;
-  bool english = true;
+  CaseLanguage case_lang;  // the item's language, for title case and the letters' case rules
   // Rendering a sort key: names inverted, dates and numbers as fixed-width digits, no affixes.
   const XNode* sort_key = nullptr;
   bool year_suffix_done = false;
@@ -48,8 +48,8 @@ struct Renderer {
   const std::vector<Name>* first_list = nullptr;  // the first names list rendered
   int depth = 0;
   int substitute_depth = 0;  // inside a substitute: names there stand for the outer element
-  // The names element whose substitute is being rendered: names inside it, however deep in
-  // conditions and macros, take the name and et-al settings they lack from it.
+  // The names element whose substitute is being rendered: names without children inside it,
+  // however deep in conditions and macros, take its settings.
   const XNode* substitute_outer = nullptr;
   // The variables that the substitute being tried has shown so far.
   std::vector<std::string>* substitute_shown = nullptr;
@@ -133,13 +133,13 @@ struct Renderer {
     return o;
   }
 
-  // A term is the locale's text, not the item's: its title case follows the locale's language,
-  // so an English style's "(Ed.)" reads alike for items of every language.
+  // A term is the locale's text, not the item's: its case follows the locale's language, so an
+  // English style's "(Ed.)" reads alike for items of every language.
   Out decorate_term(Out term, const XNode& n) {
-    if (n.get("text-case") != "title") return decorate(std::move(term), n);
-    const bool item_english = std::exchange(english, english_language(loc.language()));
+    if (!n.attr("text-case")) return decorate(std::move(term), n);
+    const CaseLanguage item_lang = std::exchange(case_lang, case_language(loc.language()));
     Out o = decorate(std::move(term), n);
-    english = item_english;
+    case_lang = item_lang;
     return o;
   }
 
@@ -147,7 +147,7 @@ struct Renderer {
   Out decorate(Out inner, const XNode& n, bool with_case = true) {
     if (empty(inner)) return inner;
     if (sort_key) return inner;
-    if (with_case) apply_case(inner, n.get("text-case"), english);
+    if (with_case) apply_case(inner, n.get("text-case"), case_lang);
     if (n.get("strip-periods") == "true") strip_periods(inner);
     Out f;
     bool fmt = false;
@@ -424,6 +424,7 @@ struct Renderer {
   Out render_date_parts(const std::vector<XNode>& parts, const Date& date, std::string_view delimiter);
 
   Out render_date(const XNode& n);
+  Out render_date_of(const XNode& n, std::string_view var, const Date& date);
 
   Out captured_date(std::string_view var, Out o);
 

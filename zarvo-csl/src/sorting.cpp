@@ -33,11 +33,15 @@ Sorter::Sorter(const Style& style, const XNode* section, const Locales& loc) : s
 
 SortKeys Sorter::keys(const Cite& cite) const {
   SortKeys out;
-  for (const XNode* k : keys_) out.keys.push_back(collate(value(*k, cite)));
+  out.keys.reserve(keys_.size());
+  // A key may be long to make (a macro, a collation of long text): the clock is read before each.
+  for (const XNode* k : keys_) out.keys.push_back(must_stop_now() ? std::string() : collate(value(*k, cite)));
   return out;
 }
 
 bool Sorter::less(const SortKeys& a, const SortKeys& b) const {
+  // Long keys make each comparison long, and many works make many of them.
+  if (++compared_ % 64 == 0 && must_stop_now()) throw SortStopped{};
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     const std::string& x = a.keys[i];
     const std::string& y = b.keys[i];

@@ -18,15 +18,21 @@ struct SortKeys {
   std::vector<std::string> keys;
 };
 
+// Thrown out of a comparison once the request must stop (its deadline or the compilation's
+// limits): a sort of many long keys ends there, and the request with the stop's error.
+struct SortStopped {};
+
 class Sorter {
  public:
   Sorter(const Style& style, const XNode* section, const Locales& loc);
   bool active() const { return sort_ != nullptr; }
   bool sorts_by_number() const { return by_number_; }
 
+  // The keys of a cite; once the request must stop, the keys not yet made stay empty.
   SortKeys keys(const Cite& cite) const;
 
-  // Orders two cites by their keys; empty keys go last whatever the direction.
+  // Orders two cites by their keys; empty keys go last whatever the direction. Throws
+  // SortStopped once the request must stop.
   bool less(const SortKeys& a, const SortKeys& b) const;
 
  private:
@@ -43,6 +49,7 @@ class Sorter {
   std::vector<const XNode*> keys_;
   bool by_number_ = false;
   std::unique_ptr<icu::Collator> collator_;
+  mutable unsigned compared_ = 0;
 };
 
 }  // namespace zarvo::csl::detail

@@ -48,23 +48,23 @@ bool any_char(std::string_view s, Pred pred) {
 
 }  // namespace
 
-// Most text is ASCII, whose case the root locale maps letter by letter.
-std::string lower(std::string_view s) {
-  if (ascii(s)) {
+// Most text is ASCII, whose case the common rules map letter by letter.
+std::string lower(std::string_view s, const icu::Locale* rules) {
+  if (!rules && ascii(s)) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
   }
-  return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toLower(icu::Locale::getRoot()));
+  return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toLower(rules ? *rules : icu::Locale::getRoot()));
 }
 
-std::string upper(std::string_view s) {
-  if (ascii(s)) {
+std::string upper(std::string_view s, const icu::Locale* rules) {
+  if (!rules && ascii(s)) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
   }
-  return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toUpper(icu::Locale::getRoot()));
+  return to_utf8(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())).toUpper(rules ? *rules : icu::Locale::getRoot()));
 }
 
 bool unspaced_edge(std::string_view s, bool first) {
@@ -77,13 +77,13 @@ bool unspaced_edge(std::string_view s, bool first) {
   return U_SUCCESS(err) && (sc == USCRIPT_HAN || sc == USCRIPT_HIRAGANA || sc == USCRIPT_KATAKANA);
 }
 
-std::string cap_first(std::string_view s) {
+std::string cap_first(std::string_view s, const icu::Locale* rules) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
     UChar32 c = u.char32At(i);
     if (u_isalpha(c)) {
       icu::UnicodeString head(u, i, U16_LENGTH(c));
-      u.replace(i, U16_LENGTH(c), head.toUpper(icu::Locale::getRoot()));
+      u.replace(i, U16_LENGTH(c), head.toUpper(rules ? *rules : icu::Locale::getRoot()));
       break;
     }
     if (!u_isspace(c) && !u_ispunct(c)) break;
@@ -188,7 +188,7 @@ class Words {
 
 // Upper-cases the first letter of a word whose text may lie in several spans: marks before it
 // are passed over, a digit or other sign first leaves the word as it is.
-void cap_first_of(std::vector<std::string>& texts, std::size_t first, std::size_t count) {
+void cap_first_of(std::vector<std::string>& texts, std::size_t first, std::size_t count, const icu::Locale* rules) {
   for (std::size_t k = first; k < first + count; ++k) {
     std::string& t = texts[k];
     const auto* bytes = reinterpret_cast<const uint8_t*>(t.data());
@@ -198,7 +198,7 @@ void cap_first_of(std::vector<std::string>& texts, std::size_t first, std::size_
       U8_NEXT(bytes, i, n, c);
       if (c >= 0 && u_isalpha(c)) {
         t.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at),
-                  upper(std::string_view(t).substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at))));
+                  upper(std::string_view(t).substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)), rules));
         return;
       }
       if (c < 0 || (!u_isspace(c) && !u_ispunct(c))) return;
@@ -210,7 +210,7 @@ enum class Change : unsigned char { Keep, Lower, CapFirst, LowerThenCapFirst };
 
 // Writes each word's change back into its leaves, from the last span to the first so that the
 // offsets of the spans before stay valid.
-void write_back(Words& ws, const std::vector<Change>& changes) {
+void write_back(Words& ws, const std::vector<Change>& changes, const icu::Locale* rules) {
   std::vector<std::string> texts(ws.spans.size());
   std::vector<char> touched(ws.spans.size(), 0);
   for (std::size_t k = 0; k < ws.words.size(); ++k) {
@@ -222,8 +222,8 @@ void write_back(Words& ws, const std::vector<Change>& changes) {
       touched[s] = 1;
     }
     if (c == Change::Lower || c == Change::LowerThenCapFirst)
-      for (std::size_t s = w.first; s < w.first + w.count; ++s) texts[s] = lower(texts[s]);
-    if (c == Change::CapFirst || c == Change::LowerThenCapFirst) cap_first_of(texts, w.first, w.count);
+      for (std::size_t s = w.first; s < w.first + w.count; ++s) texts[s] = lower(texts[s], rules);
+    if (c == Change::CapFirst || c == Change::LowerThenCapFirst) cap_first_of(texts, w.first, w.count, rules);
   }
   for (std::size_t s = ws.spans.size(); s-- > 0;) {
     Span& sp = ws.spans[s];
@@ -252,7 +252,7 @@ std::string stop_key(std::string_view w) {
 // after a colon or after a sentence's end), words with capitals of their own kept. A word written
 // in capitals keeps them and is never a stop word ("Algebra V", "UK"); a phrase counts as its
 // words ("According to").
-void title_case(Out& o) {
+void title_case(Out& o, const icu::Locale* rules) {
   Words ws(o);
   const std::vector<Word>& words = ws.words;
   // The first and last words: marks standing alone (" : ", " & ") are no words.
@@ -279,13 +279,13 @@ void title_case(Out& o) {
     if (!edge && stop) changes[k] = Change::Lower;
     else if (!has_upper(w.text) && !symbol) changes[k] = Change::CapFirst;
   }
-  write_back(ws, changes);
+  write_back(ws, changes, rules);
 }
 
 // Capitalize-first and sentence case change the first word only; capitalize-all every word.
 // Only a word in lower case takes a capital ("iPhone" stays).
 // Marks standing alone ("...", "(") are no word.
-void capitalize(Out& o, bool every_word) {
+void capitalize(Out& o, bool every_word, const icu::Locale* rules) {
   Words ws(o);
   std::vector<Change> changes(ws.words.size(), Change::Keep);
   for (std::size_t k = 0; k < ws.words.size(); ++k) {
@@ -294,11 +294,11 @@ void capitalize(Out& o, bool every_word) {
     if (!w.nocase && !has_upper(w.text)) changes[k] = Change::CapFirst;
     if (!every_word) break;
   }
-  write_back(ws, changes);
+  write_back(ws, changes, rules);
 }
 
 // Lowers the words after the first that are written with a capital first letter only.
-void lower_capitalised(Out& o) {
+void lower_capitalised(Out& o, const icu::Locale* rules) {
   Words ws(o);
   std::vector<Change> changes(ws.words.size(), Change::Keep);
   bool first = true;
@@ -317,40 +317,48 @@ void lower_capitalised(Out& o) {
     }
     if (capital_first && !other_capital) changes[k] = Change::Lower;
   }
-  write_back(ws, changes);
+  write_back(ws, changes, rules);
 }
 
 }  // namespace
 
-bool english_language(std::string_view lang) {
+CaseLanguage case_language(std::string_view lang) {
   const std::string l = lower(lang);
-  return l.empty() || l.starts_with("en");
+  CaseLanguage c;
+  c.english = l.empty() || l.starts_with("en");
+  const std::string_view primary = std::string_view(l).substr(0, l.find_first_of("-_"));
+  static const icu::Locale turkish("tr"), azeri("az"), lithuanian("lt");
+  if (primary == "tr" || primary == "turkish") c.rules = &turkish;
+  else if (primary == "az" || primary == "azerbaijani") c.rules = &azeri;
+  else if (primary == "lt" || primary == "lithuanian") c.rules = &lithuanian;
+  return c;
 }
 
-void apply_case(Out& o, std::string_view tcase, bool english) {
+void apply_case(Out& o, std::string_view tcase, const CaseLanguage& lang) {
   if (tcase.empty()) return;
+  const icu::Locale* rules = lang.rules;
   if (tcase == "title") {
-    if (english) title_case(o);
+    if (lang.english) title_case(o, rules);
   } else if (tcase == "lowercase" || tcase == "uppercase") {
     const bool up = tcase == "uppercase";
     for_leaves(o, [&](Out& l) {
-      if (!l.nocase && !l.text.empty()) l.text = up ? upper(l.text) : lower(l.text);
+      if (!l.nocase && !l.text.empty()) l.text = up ? upper(l.text, rules) : lower(l.text, rules);
     });
   } else if (tcase == "capitalize-first") {
-    capitalize(o, false);
+    capitalize(o, false, rules);
   } else if (tcase == "sentence") {
     // A text all in capitals is brought down first; in any other, words written with only a first
     // capital are lowered after the first word, and words with capitals of their own ("NASA",
     // "iPhone") stay.
     if (!any_lower_letter(o))
       for_leaves(o, [&](Out& l) {
-        if (!l.nocase) l.text = lower(l.text);
+        if (!l.nocase) l.text = lower(l.text, rules);
       });
     else
-      lower_capitalised(o);
-    capitalize(o, false);
+      lower_capitalised(o, rules);
+    capitalize(o, false, rules);
   } else if (tcase == "capitalize-all") {
-    capitalize(o, true);
+    capitalize(o, true, rules);
   }
 }
 

@@ -66,6 +66,25 @@ TEST(CslCaseRules, TextCaseFindsWords) {
   });
 }
 
+// Letters change case by the rules of the language an item gives: Turkish has a dotted and a
+// dotless i in both cases, so "I" lowers to "ı" and "i" raises to "İ"; other languages keep the
+// common rules, and so does an item without a language in a Turkish style, whose terms follow
+// Turkish rules.
+TEST(CslCaseRules, LettersFollowTheirLanguage) {
+  const std::string turkish = R"(, "language": "tr")";
+  run_rows({
+      {"Turkish, lower case", cased("lowercase"), titled("İstanbul ve Iğdır", turkish), "istanbul ve ığdır"},
+      {"Turkish, upper case", cased("uppercase"), titled("istanbul ve ığdır", turkish), "İSTANBUL VE IĞDIR"},
+      {"Turkish, capitalize-all", cased("capitalize-all"), titled("istanbul ve iki", turkish), "İstanbul Ve İki"},
+      {"the common rules elsewhere", cased("uppercase"), titled("istanbul", R"(, "language": "de")"), "ISTANBUL"},
+      {"and without a language", cased("lowercase"), titled("IĞDIR"), "iğdir"},
+      {"an item without a language in a Turkish style, and its terms",
+       "<citation><layout><group delimiter=\" \"><text term=\"in\" text-case=\"capitalize-first\"/><text "
+       "variable=\"title\" text-case=\"uppercase\"/></group></layout></citation>",
+       titled("smith"), "İçinde SMITH", " default-locale=\"tr-TR\""},
+  });
+}
+
 // The layout's affixes, unlike any other element's, stand inside its formatting; where the
 // bibliography's entries are laid out in blocks, they stand inside the first and last blocks, so
 // that no text is left outside them.

@@ -107,7 +107,8 @@ TEST(CslNames, LabelPlacement) {
 }
 
 // A names element without children inside a substitute takes the outer element's name and et-al
-// settings, however deep it stands in conditions or macros of the substitute.
+// settings, however deep it stands in conditions or macros of the substitute; one with children
+// of its own in a macro keeps to them, and takes no label it does not have.
 TEST(CslNames, SubstitutesInheritTheOuterName) {
   const std::string outer =
       "<names variable=\"author\"><name name-as-sort-order=\"all\" et-al-min=\"2\" et-al-use-first=\"1\">"
@@ -131,6 +132,12 @@ TEST(CslNames, SubstitutesInheritTheOuterName) {
        one, roe, "", nullptr, true},
       {"the et-al settings too", listed("<choose><if type=\"book\"><names variable=\"editor\"/></if></choose>"), two,
        roe_others, "", nullptr, true},
+      {"a macro's names with a name of its own",
+       "<macro name=\"eds\"><names variable=\"editor\"><name/></names></macro><citation><layout><text value=\"x\"/>"
+       "</layout></citation><bibliography><layout><group delimiter=\". \"><names variable=\"author\"><name "
+       "name-as-sort-order=\"all\"/><label prefix=\" (\" suffix=\")\"/><substitute><text macro=\"eds\"/></substitute>"
+       "</names><text variable=\"title\"/></group></layout></bibliography>",
+       one, "<div class=\"csl-bib-body\">\n  <div class=\"csl-entry\">Ann Roe. Beta</div>\n</div>", "", nullptr, true},
   });
 }
 

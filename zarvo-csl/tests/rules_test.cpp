@@ -308,4 +308,51 @@ TEST(CslRules, RenderingStopsAtTheDeadline) {
   EXPECT_TRUE(done->citations[0].html.ends_with("Last0")) << done->citations[0].html;
 }
 
+// Work of few but long steps meets the deadline too: the sort keys of many long titles and the
+// initials of a name with a long initials' text stop there, rather than running on until the
+// compilation's memory refuses them.
+TEST(CslRules, LongSortsAndInitialsStopAtTheDeadline) {
+  const std::string long_text(100'000, 'x');
+  struct Case {
+    const char* what;
+    std::string style;
+    Request req;
+  };
+  std::vector<Case> cases;
+  {
+    Case sort{"sort keys", style_xml("<citation><layout><text variable=\"title\"/></layout></citation>"
+                                     "<bibliography><sort><key variable=\"title\"/></sort><layout>"
+                                     "<text variable=\"title\"/></layout></bibliography>"), {}};
+    for (int i = 0; i < 400; ++i) {
+      Item it{.id = "w" + std::to_string(i), .type = "book"};
+      it.variables["title"] = long_text + std::to_string(400 - i);
+      sort.req.items.push_back(std::move(it));
+    }
+    sort.req.all_items = true;
+    cases.push_back(std::move(sort));
+  }
+  {
+    Case initials{"initials", style_xml("<citation><layout><names variable=\"author\"><name initialize-with=\"" +
+                                        std::string(1 << 20, '.') + "\"/></names></layout></citation>"), {}};
+    Item it{.id = "w", .type = "book"};
+    std::string given;
+    for (int k = 0; k < 400; ++k) given += "Ab ";
+    it.names["author"] = {Name{.family = "Family", .given = given}};
+    initials.req.items.push_back(std::move(it));
+    initials.req.citations.push_back(Citation{.items = {CitationItem{.item = 0}}});
+    cases.push_back(std::move(initials));
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto style = parse_style(c.style);
+    ASSERT_TRUE(style.has_value()) << style.error();
+    c.req.style = *style;
+    zarvo::WorkAccount account(std::uint64_t{64} << 20, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const zarvo::WorkAccountScope scope(&account);
+    auto stopped = render(c.req);
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error(), kRenderTookTooLong);
+  }
+}
+
 }  // namespace

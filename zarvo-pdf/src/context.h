@@ -158,16 +158,23 @@ struct PdfContext {
 
 // The writing steps, in the order the export runs them.
 // Thrown between pages when the writing's account is past its deadline (past its limit, the
-// writing stops with WorkAccountSpent).
-struct WritingTimeUp {};
+// writing stops with WorkAccountSpent), with the place in the source of what was to be written
+// next (detached: none known).
+struct WritingTimeUp {
+  Span span;
+};
 // Thrown when the encoding or the writing of a picture ran out of the writing's memory, with the
 // span where the picture was first placed and the path it was loaded from (empty for data).
 struct PictureOutOfMemory {
   Span span;
   std::string file;
 };
-// Stops the writing when its account says so (none: never).
-void check_writing_limits();
+// Stops the writing when its account says so (none: never); its time error names `where`,
+// or the first place that `page` shows.
+void check_writing_limits(Span where = Span::detached());
+void check_writing_limits(const Frame& page);
+// The first place in the source that a frame shows (detached: none).
+Span frame_first_place(const Frame& frame);
 
 void construct_pages(PdfContext& ctx);
 void write_fonts(PdfContext& ctx);

@@ -207,8 +207,12 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
   } catch (const pdf::PictureOutOfMemory& picture) {
     if (account) return out_of_memory(picture.span, picture.file);
     return internal(std::bad_alloc());
-  } catch (const pdf::WritingTimeUp&) {
-    return stopped("writing the PDF took too long", "the export was stopped at its time limit");
+  } catch (const pdf::WritingTimeUp& time_up) {
+    // Where nothing in particular was being written (the fonts), the document's first place.
+    Span span = time_up.span;
+    for (const PdfPage& page : document.pages)
+      if (span.is_detached() && page.frame) span = pdf::frame_first_place(*page.frame);
+    return stopped("writing the PDF took too long", "the export was stopped at its time limit", span);
   } catch (const std::exception& e) {
     return internal(e);
   }

@@ -310,6 +310,7 @@ void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
     if (!form.error.empty()) ctx.warn(span, "an SVG picture was left out: " + form.error);
     return;
   }
+  if (!form.warning.empty()) ctx.warn(span, form.warning);
   std::vector<Ref> refs;
   refs.reserve(form.objects.size());
   for (std::size_t k = 0; k < form.objects.size(); ++k) refs.push_back(ctx.next_ref());
@@ -390,7 +391,7 @@ void write_images(PdfContext& ctx) {
   }
   for (std::size_t i = 0; i < images.map.size(); ++i) {
     try {
-      check_writing_limits();
+      check_writing_limits(picture_span(images, i));
       const EncodedImage& enc = encoded(i);
       if (const auto* raster = std::get_if<EncodedRaster>(&enc.v)) {
         write_raster(ctx, *raster);
@@ -399,6 +400,10 @@ void write_images(PdfContext& ctx) {
       }
     } catch (const std::bad_alloc&) {
       throw picture_out_of_memory(images, i);
+    } catch (const WritingTimeUp& time_up) {
+      // A picture that could not be drawn in the time left is where the writing stopped.
+      if (!time_up.span.is_detached()) throw;
+      throw WritingTimeUp{picture_span(images, i)};
     }
     if (account && account->spent()) throw picture_out_of_memory(images, i);
   }

@@ -30,6 +30,7 @@ struct ChunkObject {
 struct EncodedForm {
   std::vector<ChunkObject> objects;
   std::string error;  // why the picture could not be imported (written empty then)
+  std::string warning;  // what the author should know of a picture imported all the same
 };
 
 struct EncodedImage {

@@ -451,11 +451,26 @@ void forget_kept_walks() {
   old.swap(k.pages);
 }
 
-void check_writing_limits() {
+void check_writing_limits(Span where) {
   const WorkAccount* account = current_work_account();
   if (!account) return;
   if (account->spent()) throw WorkAccountSpent();
-  if (account->deadline_passed()) throw WritingTimeUp();
+  if (account->deadline_passed()) throw WritingTimeUp{where};
+}
+
+void check_writing_limits(const Frame& page) {
+  const WorkAccount* account = current_work_account();
+  if (account && !account->spent() && account->deadline_passed()) throw WritingTimeUp{frame_first_place(page)};
+  check_writing_limits();
+}
+
+Span frame_first_place(const Frame& frame) {
+  for (const FrameEntry& e : frame.items()) {
+    if (!e.item.span().is_detached()) return e.item.span();
+    if (e.item.kind() == FrameItemKind::Group)
+      if (const Span inner = frame_first_place(e.item.as_group().frame); !inner.is_detached()) return inner;
+  }
+  return Span::detached();
 }
 
 void construct_pages(PdfContext& ctx) {
@@ -534,7 +549,7 @@ void construct_pages(PdfContext& ctx) {
   std::vector<NewRuns> fresh;
   std::unordered_map<const FrameEntry*, KeptWalk> next;
   for (std::size_t r = 0; first < n; ++r) {
-    check_writing_limits();
+    check_writing_limits(frame_of(first));
     queue_runs(first + ahead_pages);
     const std::shared_ptr<const WalkedRun> run = runs[r].wait();
     runs[r] = {};

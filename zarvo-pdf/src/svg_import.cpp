@@ -10,10 +10,12 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <stdexcept>
 
+#include "context.h"
 #include "image.h"
 
 namespace zarvo::pdf {
@@ -129,6 +131,8 @@ class ChunkBuilder {
 EncodedForm encode_svg(const SvgImage& svg) {
   EncodedForm form;
   StrResult<std::string> rendered = svg_render_pdf(svg);
+  // Not drawn in the time the writing has left: the writing stops at its time limit.
+  if (!rendered && rendered.error().view() == kImageDecodeStopped) throw WritingTimeUp{};
   if (!rendered) {
     form.error = rendered.error().str();
     return form;
@@ -159,6 +163,9 @@ EncodedForm encode_svg(const SvgImage& svg) {
     ChunkBuilder chunk;
     chunk.run(fx);
     form.objects = std::move(chunk.objects);
+    if (const double scale = svg_render_pdf_scale(svg); scale < 1)
+      form.warning = "an SVG picture's filters were drawn at " + std::to_string(static_cast<int>(std::max(scale * 100, 1.0))) +
+                     "% of its resolution, as they would take too long at full size";
   } catch (const std::bad_alloc&) {
     throw;  // (the writing's memory error)
   } catch (const std::exception& e) {

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include "image.h"
+#include "zarvo/utils/work_account.h"
 #include "pdf_test_support.h"
 #include "zarvo/visualize/icc_profiles.h"
 
@@ -192,6 +200,111 @@ TEST(PdfImage, SvgLeftOutWarnsAtItsFirstPlacement) {
   ASSERT_EQ(out->warnings.size(), 1u);
   EXPECT_EQ(out->warnings[0].span, first);
   EXPECT_EQ(out->warnings[0].message.view().substr(0, 30), "an SVG picture was left out: f");
+}
+
+// A writing stopped at its deadline says where: at the first place of the page it was to write.
+TEST(PdfImage, WritingPastItsDeadlineStandsWhereItStopped) {
+  const Span at = *Span::from_number(FileId{1}, 11);
+  Frame f = frame_new(Size::of(200, 100), FrameKind::Hard);
+  frame_push(f, Point::of(10, 20), image_item(raster(pixels(2, 2, PixelFormat::Rgb8), RasterFormat::Png, {}, "late"),
+                                              Size::of(10, 10), at));
+  PdfDocument doc;
+  doc.pages.push_back(PdfPage{&f, nullptr, 1});
+  WorkAccount late(std::uint64_t{1} << 40, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+  PdfOptions options;
+  options.memory_account = &late;
+  const auto out = pdf_export(doc, options);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error()[0].message.view(), "writing the PDF took too long");
+  EXPECT_EQ(out.error()[0].span, at);
+}
+
+// A picture whose filters are drawn at a reduced resolution is still written, with a warning at
+// its place; one drawn at full resolution gives none.
+TEST(PdfImage, SvgFiltersDrawnCoarserWarn) {
+  const auto blurred = [](int side) {
+    const std::string s = std::to_string(side);
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='" + s + "' height='" + s +
+           "'><filter id='b'><feGaussianBlur stdDeviation='20'/></filter><rect x='10' y='10' width='" +
+           std::to_string(side - 20) + "' height='" + std::to_string(side - 20) + "' fill='teal' filter='url(#b)'/></svg>";
+  };
+  for (const int side : {3000, 300}) {
+    SCOPED_TRACE(side);
+    auto decoded = decode_svg_image(Bytes::adopt(blurred(side)), {});
+    ASSERT_TRUE(decoded) << decoded.error().view();
+    const Span at = *Span::from_number(FileId{1}, 5);
+    Frame f = frame_new(Size::of(200, 200), FrameKind::Hard);
+    frame_push(f, Point::of(0, 0), image_item(Image::svg(*decoded, std::nullopt), Size::of(200, 200), at));
+    PdfDocument doc;
+    doc.pages.push_back(PdfPage{&f, nullptr, 1});
+    auto out = pdf_export(doc);
+    ASSERT_TRUE(out.has_value());
+    expect_readers_accept(out->bytes);
+    if (side == 300) {
+      EXPECT_TRUE(out->warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(out->warnings.size(), 1u);
+    EXPECT_EQ(out->warnings[0].span, at);
+    EXPECT_TRUE(out->warnings[0].message.view().starts_with("an SVG picture's filters were drawn at ")) << out->warnings[0].message.view();
+  }
+}
+
+}  // namespace
+}  // namespace zarvo::pdf::testing
+
+namespace zarvo::pdf::testing {
+namespace {
+
+// The engine's fonts, as a compile offers them to SVG text.
+std::vector<Bytes> engine_fonts(const void*, std::span<const Str>) {
+  std::vector<Bytes> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.push_back(Bytes::copy_of(std::string(std::istreambuf_iterator<char>(in), {})));
+  }
+  return files;
+}
+
+// Pictures of text whose spans name families, each list of its own (more lists than the font
+// maps kept), drawn by several of the writer's threads at once: every one is drawn, with its
+// fonts, every time.
+TEST(PdfImage, SvgTextDrawnOnFourThreadsAtOnce) {
+  const SvgFontSource fonts{hash_str("engine fonts"), &engine_fonts, nullptr};
+  const char* families[] = {"DejaVu Sans", "Linux Libertine", "DejaVu Sans Mono", "New Computer Modern", "serif", "Nowhere"};
+  std::vector<Image> pictures;
+  for (int i = 0; i < 24; ++i) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='160' height='40'><text x='4' y='28' font-size='14'>";
+    for (int k = 0; k < 3; ++k)
+      svg += std::string("<tspan font-family='") + families[(i + k) % 6] + ", " + families[(i / 6 + k + 1) % 6] +
+             "'>Span " + std::to_string(i) + "." + std::to_string(k) + " </tspan>";
+    svg += "</text></svg>";
+    auto decoded = decode_svg_image(Bytes::adopt(std::move(svg)), std::vector<Str>{Str("linux libertine")}, &fonts);
+    ASSERT_TRUE(decoded) << decoded.error().view();
+    pictures.push_back(Image::svg(*decoded, std::nullopt));
+  }
+  constexpr int kThreads = 4;
+  std::vector<std::vector<std::string>> errors(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+          const EncodedForm form = encode_svg(pictures[(k * (t + 1) + round) % pictures.size()].as_svg());
+          const bool has_font = std::any_of(form.objects.begin(), form.objects.end(),
+                                            [](const ChunkObject& o) { return o.text.find("/FontFile") != std::string::npos; });
+          if (!form.error.empty() || !has_font) errors[t].push_back(form.error.empty() ? "no font" : form.error);
+        }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(errors[t].empty()) << t << ": " << errors[t].front();
+
+  // The same pictures as a document written with the writer's own threads.
+  std::vector<std::vector<Image>> pages;
+  for (const Image& p : pictures) pages.push_back({p});
+  const Written w = write_images_on_pages(pages);
+  expect_readers_accept(w.pdf);
 }
 
 }  // namespace

@@ -219,6 +219,25 @@ TEST_F(BridgeTest, AnswersPromptRequestsWhileSlowClientsWait) {
   EXPECT_EQ(json::parse(res->body), json::parse(R"({"ok":true,"value":"0.5.3"})"));
 }
 
+// The page's kept-alive connection carried the token: a local program's unfinished heads, more
+// than the address may keep, take their places from one another and never from it.
+TEST_F(BridgeTest, UnfinishedHeadsNeverPushOutThePagesConnection) {
+  const std::string request = "POST /ipc/plugin%3Aapp%7Cversion HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                              "\r\nX-Folivra-Token: " + shell_->token() + "\r\nContent-Length: 2\r\n\r\n{}";
+  testing::RawConnection page(port_);
+  ASSERT_TRUE(page.send(request));
+  ASSERT_EQ(testing::status_of(page.read_answer(std::chrono::seconds(5))), 200);
+  std::vector<std::unique_ptr<testing::RawConnection>> slow;
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(std::make_unique<testing::RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->send("POST /ipc/plugin%3Aapp%7Cversion HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_)));
+  }
+  ASSERT_TRUE(page.send(request));
+  const std::string answer = page.read_answer(std::chrono::seconds(5));
+  EXPECT_EQ(testing::status_of(answer), 200) << answer;
+  EXPECT_EQ(json::parse(testing::body_of(answer), nullptr, false), json::parse(R"({"ok":true,"value":"0.5.3"})"));
+}
+
 TEST_F(BridgeTest, BoundsAndReadsEveryBodyTheSameWay) {
   const std::string title(20000, 't');  // beyond the form-body limit of the HTTP library
   for (const char* type : {"application/x-www-form-urlencoded", "text/plain", "multipart/form-data; boundary=x"}) {

@@ -84,6 +84,46 @@ TEST_F(GatedServerTest, SlowClientsNeitherHoldWorkersNorLockOutOthers) {
   EXPECT_TRUE(closed);
 }
 
+// A local program that opens connections and never finishes their heads gets a few places and
+// takes them from itself: the trusted client's connections, kept alive or new, are served.
+TEST_F(GatedServerTest, UntrustedConnectionsNeverPushOutTrustedOnes) {
+  ConnectionLimits limits;
+  limits.workers = 2;
+  limits.max_per_peer = 12;
+  limits.max_untrusted_per_peer = 3;
+  start(limits, [](GatedServer& server) {
+    server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
+  });
+  const std::string trusted_hello =
+      "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Trusted: yes\r\n\r\n";
+  RawConnection page(port_);
+  ASSERT_TRUE(page.send(trusted_hello));
+  ASSERT_EQ(status_of(page.read_answer(5s)), 200);
+
+  // Many more unfinished heads than the address holds, the page's kept-alive connection waiting
+  // among them, and a complete request without trust.
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int i = 0; i < 30; ++i) {
+    flood.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(flood.back()->send(i == 29 ? get_hello() : "GET /hello HTTP/1.1\r\nHost: 127.0.0"));
+  }
+  ASSERT_TRUE(page.send(trusted_hello));
+  const std::string again = page.read_answer(5s);
+  EXPECT_EQ(status_of(again), 200) << "the kept-alive connection was not pushed out: " << again;
+  RawConnection fresh(port_);
+  ASSERT_TRUE(fresh.send(trusted_hello));
+  EXPECT_EQ(status_of(fresh.read_answer(5s)), 200);
+
+  // The untrusted pushed out one another: all but the newest few are closed.
+  int closed_count = 0;
+  for (std::size_t i = 0; i + 3 < flood.size(); ++i) {
+    bool closed = false;
+    flood[i]->read_until_closed(5s, &closed);
+    closed_count += closed ? 1 : 0;
+  }
+  EXPECT_EQ(closed_count, 27);
+}
+
 TEST_F(GatedServerTest, DeadlinesEndUnfinishedHeadsAndBodies) {
   ConnectionLimits limits;
   limits.head_timeout = 300ms;

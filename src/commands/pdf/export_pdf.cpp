@@ -1,5 +1,6 @@
 // The export_pdf command: payload in, print-interior PDF out, through a temporary sibling file.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kKdpFileLimit = 650ull * 1048576;
+// The targets the export dialog offers. Any other name would be typeset as a book for none of
+// them, the author never told that the checks of the chosen one did not run.
+constexpr std::string_view kExportTargets[] = {"kdp-paperback", "ingramspark", "digital-pdf"};
+
+std::optional<std::string> unknown_export_target(const std::optional<std::string>& target) {
+  if (!target || std::find(std::begin(kExportTargets), std::end(kExportTargets), std::string_view(*target)) !=
+                     std::end(kExportTargets))
+    return std::nullopt;
+  return "Unknown export target \u201c" + *target + "\u201d: expected kdp-paperback, ingramspark or digital-pdf.";
+}
+
 constexpr std::size_t kMaxPrintChapters = kMaxArchiveEntries;
 
 std::string megabytes(std::uint64_t bytes) {
@@ -305,6 +317,16 @@ std::future<void> load_fonts_ahead() {
   }
 }
 
+// The PDF/X converter found and probed beside the typesetting (when no thread can start, the
+// conversion probes it itself).
+std::future<void> probe_converter_ahead() {
+  try {
+    return std::async(std::launch::async, [] { probe_pdfx_converter(); });
+  } catch (const std::system_error&) {
+    return {};  // the conversion probes it itself
+  }
+}
+
 // The inspection of the compiled PDF on a thread of its own (here when none can start), which
 // stops reading at the deadline.
 std::future<std::vector<std::string>> inspect_beside(const std::string& bytes, ExportDeadline deadline) {
@@ -323,6 +345,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   // One deadline for the whole export: each typesetting, the writing and the reading back end by
   // it (the PDF/X conversion has a time limit of its own).
   const ExportDeadline deadline = request.deadline.value_or(export_deadline_from_now());
+  if (auto unknown = unknown_export_target(request.export_target)) return std::unexpected(std::move(*unknown));
   // A path that cannot be written is refused before the book is typeset.
   if (auto checked = check_file_target(fs::path(request.path)); !checked) return std::unexpected(checked.error());
   const std::future<void> fonts = load_fonts_ahead();
@@ -355,6 +378,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
 
   const std::string_view target = request.export_target ? std::string_view(*request.export_target) : std::string_view();
   const bool kdp = target == "kdp-paperback";
+  const std::future<void> converter = target == "ingramspark" ? probe_converter_ahead() : std::future<void>();
   std::string letter;
   if (kdp) {
     if (auto valid = validate_trim_profiles(); !valid) return std::unexpected(valid.error());
@@ -362,15 +386,25 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     if (!found) return std::unexpected(found.error());
     letter = *found;
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
-    // A book whose words already ask for more pages than the profile allows is refused before
-    // the whole book is typeset for nothing. Too few pages waits for the typeset count: a picture
-    // book has few words and still many pages.
-    if (auto band = profile_band_for(letter, *colour); band && estimate > band->max)
-      if (auto range = check_page_count_range(letter, *colour, estimate); !range) return std::unexpected(range.error());
   }
 
   const Inks inks = inks_of(*colour);
   const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
+  // The count the first layout is guessed to give, for KDP (see below).
+  const std::uint32_t first_guess = kdp ? expected_pages(generation, target) : estimate;
+  if (kdp) {
+    // A book whose words already ask for more pages than the profile allows is refused before
+    // the whole book is typeset for nothing, and so is one whose chapter openings do (a page or
+    // two each, however short the chapter): the expected count holds them, with a tenth to spare
+    // for its guess, and the typeset count judges what lies between. Too few pages waits for the
+    // typeset count: a picture book has few words and still many pages.
+    if (auto band = profile_band_for(letter, *colour); band) {
+      const std::uint32_t beyond = band->max + band->max / 10;
+      const std::uint32_t refused = estimate > band->max ? estimate : first_guess > beyond ? first_guess : 0;
+      if (refused > 0)
+        if (auto range = check_page_count_range(letter, *colour, refused); !range) return std::unexpected(range.error());
+    }
+  }
   // The estimate only guesses the page count from the words: for KDP the typeset count decides
   // the page-count band and the inside margin. The first layout takes the margin of the count
   // the book is expected to typeset to; a book whose margin band differs from that guess is
@@ -379,7 +413,6 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   // so it need not be read back.
   // Bands whose pages get the same margin give the same document: only a margin that differs
   // asks for the book to be typeset again.
-  const std::uint32_t first_guess = kdp ? expected_pages(generation, target) : estimate;
   const auto guessed = inside_margin_for_page_count(clamp_for_margin_lookup(first_guess));
   const auto margin_holds = [&](std::uint32_t pages) {
     const auto actual = inside_margin_for_page_count(clamp_for_margin_lookup(pages));

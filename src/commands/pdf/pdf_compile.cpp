@@ -200,7 +200,7 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
     world.add_file(path, zarvo::Bytes::copy_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   world.set_fonts(embedded_font_set());
 
-  // A runaway document stops with "evaluation/layout took too long" instead of freezing the export.
+  // A runaway document stops at the deadline instead of freezing the export.
   zarvo::CompileOptions options;
   options.deadline = deadline;
   // The compilation and the writing of its pages hold their memory within one budget and end at
@@ -212,8 +212,12 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   options.start_handle = start.handle;
   options.evaluate_ahead = ahead;
   if (one_shot) options.parsed_files = zarvo::CompileOptions::ParsedFiles::ForgetAfterEvaluation;
+  // Stopped at the deadline, the export says so in its own words, wherever the engine was.
+  const auto failure = [&](const auto& diagnostics) {
+    return std::unexpected(export_deadline_passed(deadline) ? std::string(kExportTookTooLong) : failure_text(diagnostics));
+  };
   auto compiled = zarvo::compile(world, held->tracer, options);
-  if (!compiled) return std::unexpected(failure_text(compiled.error()));
+  if (!compiled) return failure(compiled.error());
   zarvo::Document& document = held->document.emplace(std::move(*compiled));
   CompiledPdf out{{}, {}, static_cast<std::uint32_t>(document.paged.pages.size())};
   if (write_pages && !write_pages(out.pages)) {
@@ -241,7 +245,7 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   zarvo::run_on_compile_thread(
       [&] { written.emplace(zarvo::pdf_export(document.paged, *document.introspector, pdf_options)); });
   auto& pdf = *written;
-  if (!pdf) return std::unexpected(failure_text(pdf.error()));
+  if (!pdf) return failure(pdf.error());
   out.bytes = std::move(pdf->bytes);
   add_layout_warnings(out.warnings, held->tracer, document.paged);
   add_warnings(out.warnings, pdf->warnings);

@@ -106,10 +106,14 @@ bool below_one(QPDFObjectHandle value) {
 
 }  // namespace
 
-std::expected<void, std::string> check_pdf_loads(std::string_view pdf) {
+std::expected<std::uint32_t, std::string> check_pdf_loads(std::string_view pdf) {
   auto document = load(pdf);
   if (!document) return std::unexpected(document.error());
-  return {};
+  try {
+    return static_cast<std::uint32_t>(page_objects(**document).size());
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
 }
 
 std::optional<std::uint32_t> count_pdf_pages(std::string_view pdf) {

@@ -12,8 +12,9 @@
 // should know before uploading it (fonts left out, transparency).
 namespace folivra {
 
-// Nothing, or the reader's error text when the bytes are not a PDF it can load.
-std::expected<void, std::string> check_pdf_loads(std::string_view pdf);
+// The number of pages in the page tree, or the reader's error text when the bytes are not a PDF
+// it can load.
+std::expected<std::uint32_t, std::string> check_pdf_loads(std::string_view pdf);
 // The number of pages; nothing when the bytes cannot be loaded.
 std::optional<std::uint32_t> count_pdf_pages(std::string_view pdf);
 // The warnings about fonts without an embedded program and about constant alpha below 1;

@@ -19,6 +19,7 @@ import { EditorScreen } from './EditorScreen'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { SaveConflictModal } from './SaveConflictModal'
 import { DraftOfferModal } from './DraftOfferModal'
+import { BackEndWarning } from './BackEndWarning'
 import { VersionHistoryModal } from './VersionHistoryModal'
 import { PageDialogHost } from './PageDialogs'
 import { ImportScreen } from '../services/ImportScreen'
@@ -145,6 +146,7 @@ export function AppRoot() {
       <VersionHistoryModal />
       <PageDialogHost />
       <ToastView />
+      <BackEndWarning />
       {update && (
         <UpdateBanner
           update={update}

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react'
 import type { ChapterRecord } from '../model/types'
-import { useProjectStore } from '../stores/projectStore'
+import { chapterNumberOf, useProjectStore } from '../stores/projectStore'
+import { shownChapterTitle } from '../model/chapters'
 import { useUiStore } from '../stores/uiStore'
 import { fonts, layers, uiPalette } from '../styles/palette'
 import { GROUP_LABELS, capitalized, nextStatus, outlineNotesLine, shortWordCount, statusColor } from './chapterStatus'
@@ -102,6 +103,7 @@ function jumpTo(id: string) {
 }
 
 function OutlineCard({ chapter }: { chapter: ChapterRecord }) {
+  const number = useProjectStore((s) => (chapter.type === 'body' ? chapterNumberOf(s, chapter.id) : null))
   const [renaming, setRenaming] = useState(false)
   // A click on the title waits for a possible second click, which starts renaming instead.
   const pendingJump = useRef<ReturnType<typeof setTimeout> | null>(null)
@@ -171,7 +173,7 @@ function OutlineCard({ chapter }: { chapter: ChapterRecord }) {
             }}
             style={{ fontFamily: "'EB Garamond', serif", fontSize: 15, fontWeight: 500, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}
           >
-            {chapter.title}
+            {shownChapterTitle(chapter, number) || 'Untitled'}
           </div>
         )}
         {chapter.notes.trim() !== '' && (

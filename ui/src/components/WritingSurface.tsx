@@ -5,6 +5,7 @@ import { useThemeStore } from '../stores/themeStore'
 import { activeThemeOf } from '../model/themes'
 import { accents, uiPalette } from '../styles/palette'
 import { TemplatePage } from './TemplatePage'
+import { shownChapterTitle } from '../model/chapters'
 
 export function WritingSurface({ editor, writing = false }: { editor: Editor | null; writing?: boolean }) {
   const chapter = useProjectStore(activeChapterOf)
@@ -58,7 +59,8 @@ export function WritingSurface({ editor, writing = false }: { editor: Editor | n
               whiteSpace: 'pre-line',
             }}
           >
-            {chapter.title}
+            {/* An untitled chapter is known by its number, as the sidebar names it. */}
+            {shownChapterTitle(chapter, number)}
           </h1>
           {subtitle && subtitle.trim() !== '' && (
             <div

@@ -129,6 +129,15 @@ describe('export dialog', () => {
     expect(useProjectStore.getState().lastExportedPdf).toBe('/books/x.pdf')
   })
 
+  it('gives the gutter for the exported paperback\'s own page count once there is one', async () => {
+    const summary = () => document.querySelector('[data-testid="paperback-summary"]')?.textContent ?? ''
+    await open()
+    await click(card('kdp-paperback'))
+    expect(summary()).toMatch(/Gutter: 0\.375″ at 1 pages/)
+    await act(async () => useProjectStore.getState().rememberExportedFile({ format: 'pdf', target: 'kdp-paperback' }, '/books/x.pdf', 167))
+    expect(summary()).toContain('Gutter: 0.500″ at 167 pages')
+  })
+
   it('falls back to B&W white on A4 while the project keeps its colour', async () => {
     const formats = useProjectStore.getState().metadata.formats
     useProjectStore.getState().updateMetadata({

@@ -7,7 +7,7 @@ import { useThemeStore } from '../stores/themeStore'
 import { buildEpubTheme } from './payloads'
 import { ToggleSwitch } from '../panels/widgets'
 import type { InteriorColor } from '../model/types'
-import { estimatePages } from '../model/words'
+import { PAGE_COUNT_TARGETS, printPageCount } from '../publish/pageCount'
 import { liveChaptersOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
 import { fonts, uiPalette } from '../styles/palette'
 import type { ExportFormat } from './formats'
@@ -168,9 +168,11 @@ function FrontMatterSwitch({ on, set, onText, offText }: { on: boolean; set(on: 
 
 function PaperbackOptions(props: ExportOptionsProps) {
   const chapters = useProjectStore((s) => s.chapters)
+  const exported = useProjectStore((s) => s.exportedFiles)
   const letter = profileLetterOf(props.trimSize)
   const band = profileBandOrNull(letter, props.colour)
-  const pages = estimatePages(chapters)
+  // The exported paperback's own count, once there is one; the estimate before.
+  const pages = printPageCount(exported, chapters, PAGE_COUNT_TARGETS.kdpPaperback).pages
 
   const choose = (c: InteriorColor) => {
     props.setColour(c)

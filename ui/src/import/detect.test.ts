@@ -291,6 +291,7 @@ describe('the manuscript\'s title lines and notes', () => {
     ['title, subtitle and author styles', '<h1 class="book-title">The Salt Road</h1><h2 class="book-subtitle">A Novel</h2><p class="book-author">Mara Quill</p>', ['The Salt Road', 'A Novel', 'Mara Quill']],
     ['a byline after bookmarks and blank lines', '<a id="top"></a><h1 class="book-title">The Salt Road</h1><p></p><p>by Mara Quill</p>', ['The Salt Road', '', 'Mara Quill']],
     ['a title alone', '<h1 class="book-title">The Salt Road</h1>', ['The Salt Road', '', '']],
+    ['a title and a byline typed as the first two lines', '<p></p><p style="text-align: center">The Salt Road</p><p>by Mara Quill</p>', ['The Salt Road', '', 'Mara Quill']],
   ])('%s fill the metadata and open no chapter', (_case, head, [title, subtitle, author]) => {
     const found = detectManuscript(head + chapters(3))
     expect([found.title, found.subtitle, found.author]).toEqual([title, subtitle, author])
@@ -299,6 +300,17 @@ describe('the manuscript\'s title lines and notes', () => {
       ['', 'body'],
       ['', 'body'],
     ])
+  })
+
+  it.each([
+    ['a story that opens with a sentence and a paragraph beginning "By"', [p('The night was dark.'), p('By morning the fog had gone')]],
+    ['a byline that is a sentence', [p('The Salt Road'), p('By the sea, where the road ends.')]],
+    ['a byline after the second line', [p('The Salt Road'), p('A Novel'), p('by Mara Quill')]],
+    ['a chapter line before a byline', [p('Chapter 1'), p('by Mara Quill')]],
+  ])('leaves typed lines in the text for %s', (_case, lines) => {
+    const found = detectManuscript(lines.join('') + chapters(2))
+    expect([found.title, found.author]).toEqual(['', ''])
+    expect(found.chapters.map((c) => c.html).join('')).toContain(lines[1].slice(3, -4))
   })
 
   it('keeps Title-style lines as chapters where the manuscript uses the style for every chapter, or after its text begins', () => {

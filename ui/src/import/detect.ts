@@ -176,8 +176,13 @@ export function isPageBreakMarker(block: Element): boolean {
 // text on either side stays, each part a paragraph of its own, with the break between them as a
 // marker. A paragraph that holds nothing but its break is the marker itself.
 export function splitAtPageBreaks(blocks: readonly Element[]): Element[] {
+  return finish(splitSteps(blocks))
+}
+
+function* splitSteps(blocks: readonly Element[]): Steps<Element[]> {
   const out: Element[] = []
   for (const block of blocks) {
+    yield
     const lines = tagOf(block) === 'p' ? Array.from(block.childNodes).filter(isPageBreakLine) : []
     if (lines.length === 0 || Array.from(block.childNodes).every((n) => isPageBreakLine(n) || !(n.textContent ?? '').trim())) {
       out.push(block)
@@ -441,6 +446,7 @@ const hasClass = (b: Element, name: string): boolean => b.classList.contains(nam
 export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
   const lines: ManuscriptTitle = { title: '', subtitle: '', author: '' }
   const titles = blocks.filter((b) => hasClass(b, 'book-title'))
+  if (titles.length === 0) return takeTypedTitleLines(blocks) ?? lines
   if (titles.length !== 1) return lines
   const at = blocks.indexOf(titles[0])
   if (!blocks.slice(0, at).every(isBlankBlock) || !textOf(titles[0])) return lines
@@ -458,6 +464,24 @@ export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
   }
   for (const i of taken.reverse()) blocks.splice(i, 1)
   return lines
+}
+
+// A title page typed in plain paragraphs: the manuscript's first line, short and no sentence,
+// with a byline right after it ("The Salt Road", "by Mara Quill").
+const TYPED_TITLE_CHARS = 100
+const BYLINE_WORDS = 6
+function takeTypedTitleLines(blocks: Element[]): ManuscriptTitle | null {
+  const first = blocks.findIndex((b) => !isBlankBlock(b))
+  const next = first < 0 ? -1 : blocks.findIndex((b, i) => i > first && !isBlankBlock(b))
+  if (next < 0 || tagOf(blocks[first]) !== 'p' || tagOf(blocks[next]) !== 'p') return null
+  const title = collapse(lineTextOf(blocks[first]))
+  const byline = collapse(textOf(blocks[next]))
+  const author = byline.replace(BYLINE, '$1')
+  if (title.length > TYPED_TITLE_CHARS || /[.,;:!]$/.test(title) || chapterTitlePatterns.some((re) => re.test(title))) return null
+  if (!BYLINE.test(byline) || /[.,;:!?]$/.test(byline) || author.split(' ').length > BYLINE_WORDS) return null
+  blocks.splice(next, 1)
+  blocks.splice(first, 1)
+  return { title, subtitle: '', author }
 }
 
 // ---- Notes ------------------------------------------------------------------------------------
@@ -542,11 +566,20 @@ const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)\b[^<>]*?(\/?)>|<|>/g
 
 // Where the markup may be cut between two top-level elements, or null when it may not be cut.
 export function topLevelCuts(html: string, every = PIECE_CHARS): number[] | null {
+  return finish(topLevelCutSteps(html, every))
+}
+
+// The markup's tags are read a few thousand at a time.
+const TAGS_A_STEP = 4096
+
+function* topLevelCutSteps(html: string, every: number): Steps<number[] | null> {
   const open: string[] = []
   const cuts: number[] = []
   let last = 0
-  TAG.lastIndex = 0
-  for (let m = TAG.exec(html); m; m = TAG.exec(html)) {
+  let read = 0
+  const tags = new RegExp(TAG.source, 'g')
+  for (let m = tags.exec(html); m; m = tags.exec(html)) {
+    if (++read % TAGS_A_STEP === 0) yield
     if (m[0] === '<' || m[0] === '>') return null
     const name = m[2].toLowerCase()
     if (!PLAIN_ELEMENTS.has(name)) return null
@@ -565,10 +598,12 @@ export function topLevelCuts(html: string, every = PIECE_CHARS): number[] | null
   return open.length === 0 ? cuts : null
 }
 
-export function* parseInPieces(html: string, every = PIECE_CHARS): Steps<HTMLDivElement> {
-  const cuts = html.length > every ? topLevelCuts(html, every) : null
+// `text` maps the text before it is parsed, piece by piece: a change of characters that are no
+// part of any tag, which leaves the cuts where they are.
+export function* parseInPieces(html: string, every = PIECE_CHARS, text = (t: string) => t): Steps<HTMLDivElement> {
+  const cuts = html.length > every ? yield* topLevelCutSteps(html, every) : null
   if (!cuts || cuts.length === 0) {
-    const root = parseFragment(html)
+    const root = parseFragment(text(html))
     yield
     return root
   }
@@ -576,7 +611,7 @@ export function* parseInPieces(html: string, every = PIECE_CHARS): Steps<HTMLDiv
   let from = 0
   for (const to of [...cuts, html.length]) {
     yield
-    root.append(...Array.from(parseFragment(html.slice(from, to)).childNodes))
+    root.append(...Array.from(parseFragment(text(html.slice(from, to))).childNodes))
     from = to
   }
   yield
@@ -588,8 +623,8 @@ function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManus
     const chapters: DetectedChapter[] = [{ title: 'Chapter 1', type: 'body', html: EMPTY_CONTENT, words: 0, confidence: 0.5, source: 'pattern' }]
     return { chapters, title: '', subtitle: '', author: '' }
   }
-  const root = yield* parseInPieces(mapSeparatorControls(input))
-  const blocks = splitAtPageBreaks(Array.from(root.children))
+  const root = yield* parseInPieces(input, PIECE_CHARS, mapSeparatorControls)
+  const blocks = yield* splitSteps(Array.from(root.children))
   const lines = takeTitleLines(blocks)
   yield
   const notes = yield* takeNotes(blocks)

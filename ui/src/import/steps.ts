@@ -38,6 +38,9 @@ function nextTask(): Promise<void> {
 
 export async function finishInSlices<T>(steps: Steps<T>, options: SliceOptions = {}): Promise<T> {
   const { sliceMs = SLICE_MS, pause = nextTask, signal } = options
+  // The first slice is a task of its own too: the task that started the run (a message that
+  // brought a whole manuscript, say) is not made longer by it.
+  await pause()
   let began = performance.now()
   for (;;) {
     signal?.throwIfAborted()

@@ -101,11 +101,19 @@ export function titleRepeatsLabel(title: string | null | undefined, n: number): 
   return m !== null && Number(m[1]) === n
 }
 
+// An untitled body chapter is known by its number wherever it is shown or printed.
+export function shownChapterTitle(chapter: Pick<ChapterRecord, 'title' | 'type'>, number: number | null): string {
+  if ((chapter.title ?? '').trim() !== '') return chapter.title
+  return chapter.type === 'body' && number ? `Chapter ${number}` : ''
+}
+
+// A new chapter's title (a new project's first one too) is left empty until the author types
+// one: a number written into it now would stay when chapters before it are added, moved or
+// trashed, and contradict the number the chapter prints.
 export function newBodyChapter(chapters: readonly ChapterRecord[], ms: number = Date.now()): ChapterRecord {
-  const liveBody = chapters.filter((c) => !c.trashed && c.type === 'body').length
   return {
     id: newBodyChapterId(new Set(chapters.map((c) => c.id)), ms),
-    title: `Chapter ${liveBody + 1}`,
+    title: '',
     type: 'body',
     settings: { ...BODY_SETTINGS, showChapterNumber: majorityShowsNumber(chapters) },
     content: '<p></p>',
@@ -123,7 +131,7 @@ export function newBodyChapter(chapters: readonly ChapterRecord[], ms: number = 
 export function firstChapterOfNewProject(): ChapterRecord {
   return {
     id: 'ch-1',
-    title: 'Chapter 1',
+    title: '',
     type: 'body',
     settings: { ...BODY_SETTINGS },
     content: '<p></p>',

@@ -3,7 +3,7 @@ import type { CSSProperties } from 'react'
 import { generateHTML, generateJSON } from '@tiptap/core'
 import { activeChapterOf, chapterNumberOf, useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
-import { titleRepeatsLabel } from '../model/chapters'
+import { shownChapterTitle, titleRepeatsLabel } from '../model/chapters'
 import { activeThemeOf } from '../model/themes'
 import { chapterExtensions } from '../editor/extensions'
 import { TemplatePage } from '../components/TemplatePage'
@@ -81,8 +81,13 @@ export function PrintPreview() {
                     whiteSpace: body ? 'pre-line' : 'normal',
                   }}
                 >
-                  {/* A title that only repeats the label is printed once, as the label. */}
-                  {body ? (labelled && titleRepeatsLabel(chapter.title, number ?? 0) ? '' : chapter.title) : oneLine(chapter.title)}
+                  {/* A title that only repeats the label is printed once, as the label; an untitled chapter
+                      without a label is headed by its number. */}
+                  {body
+                    ? labelled
+                      ? titleRepeatsLabel(chapter.title, number ?? 0) ? '' : chapter.title
+                      : shownChapterTitle(chapter, number)
+                    : oneLine(chapter.title)}
                 </div>
                 {body && subtitle && (
                   <div style={{ fontFamily: theme.heading.family, fontStyle: 'italic', fontSize: 0.48 * theme.heading.size, lineHeight: 1.4, whiteSpace: 'pre-line' }}>{subtitle}</div>
@@ -107,6 +112,7 @@ const device: CSSProperties = { width: 420, height: 600, boxSizing: 'border-box'
 
 export function KindlePreview() {
   const chapter = useProjectStore(activeChapterOf)
+  const number = useProjectStore((s) => (chapter ? chapterNumberOf(s, chapter.id) : null))
   const cover = useProjectStore((s) => s.metadata.cover)
   const firstLiveId = useProjectStore((s) => s.chapters.find((c) => !c.trashed)?.id)
   const theme = useThemeStore(activeThemeOf)
@@ -130,7 +136,7 @@ export function KindlePreview() {
           ) : (
             <div style={{ fontFamily: theme.body.family, fontSize: 15, lineHeight: 1.7, color: '#2c2218' }}>
               <div style={{ fontFamily: theme.heading.family, fontSize: 22, fontWeight: theme.heading.weight, textAlign: theme.heading.align, lineHeight: 1.3, margin: '12px 0 18px' }}>
-                {oneLine(chapter.title)}
+                {oneLine(shownChapterTitle(chapter, number))}
               </div>
               <div className="folivra-kindle-content" dangerouslySetInnerHTML={{ __html: html }} />
             </div>

@@ -3,10 +3,21 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }))
 vi.mock('../bridge', () => bridge)
 
-import { isNewerThanFile, keepDraftAsThePageGoes, recoverDrafts, startKeepingDrafts, draftPageId, DRAFT_DELAY_MS, DRAFT_MAX_WAIT_MS } from './drafts'
+import {
+  isNewerThanFile,
+  keepDraftAsThePageGoes,
+  recoverDrafts,
+  rememberFileContent,
+  startKeepingDrafts,
+  draftPageId,
+  DRAFT_DELAY_MS,
+  DRAFT_MAX_WAIT_MS,
+  DRAFT_PICTURE_MISSING,
+} from './drafts'
 import type { LeftDraft } from './drafts'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
 import { resetProjectStore, useProjectStore } from '../stores/projectStore'
+import { chapter } from '../testing/fixtures'
 
 const doc = (text: string) => JSON.stringify({ chapters: [{ id: 'c1', title: 'One', content: `<p>${text}</p>` }] })
 const names = () => bridge.invoke.mock.calls.map((c) => c[0])
@@ -138,5 +149,70 @@ describe('keeping the typing', () => {
       keepDraftAsThePageGoes()
       await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
       expect(bridge.invoke).toHaveBeenLastCalledWith('discard_draft', { page: draftPageId() })
+    }))
+
+  // A book of photographs: the draft holds the chapter typed in and no picture the file holds;
+  // a picture the file lacks goes once, apart, and again only when the store let it go.
+  it('sends what changed since the file, naming the pictures the file holds', () =>
+    withTimers(async () => {
+      const inFile = `data:image/jpeg;base64,${'A'.repeat(40000)}`
+      const added = `data:image/png;base64,${'B'.repeat(30000)}`
+      const cover = { base64: 'C'.repeat(5000), mimeType: 'image/png', width: 600, height: 900 }
+      const chapters = [chapter('c1', { content: `<p>Harbour.</p><img src="${inFile}">` }), chapter('c2', { content: '<p>Storm.</p>' })]
+      useProjectStore.setState({ chapters })
+      useProjectStore.getState().updateMetadata({ cover })
+      useProjectStore.getState().markSaved('/b/Salt.bookproject', useProjectStore.getState().revision, 's1')
+      rememberFileContent('/b/Salt.bookproject', useProjectStore.getState().chapters, cover, { 'images/ab12.jpg': inFile })
+
+      const keeps = () => bridge.invoke.mock.calls.filter((c) => c[0] === 'keep_draft').map((c) => c[1])
+      const type = async (text: string) => {
+        useProjectStore.getState().updateChapterContent('c1', `<p>Harbour. ${text}</p><img src="${inFile}"><img src="${added}">`)
+        await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      }
+      await type('TYPED')
+      const [first] = keeps()
+      expect(first).toMatchObject({ changes: true, marker: expect.stringMatching(/^folivra-draft-picture:/) })
+      const data = JSON.parse(first.data)
+      expect(data.chapterOrder).toEqual(['c1', 'c2'])
+      expect(data.chapters.map((c: { id: string }) => c.id)).toEqual(['c1'])
+      expect(data.chapters[0].content).toBe(
+        `<p>Harbour. TYPED</p><img src="${first.marker}file/images/ab12.jpg"><img src="${first.marker}page/p1">`,
+      )
+      expect(data).toMatchObject({ coverFromFile: true })
+      expect(data.metadata.cover).toBeUndefined()
+      expect(first.data).not.toContain('base64')
+      expect(JSON.parse(first.pictures)).toEqual({ p1: added })
+
+      await type('MORE')
+      expect(keeps()[1].pictures).toBeUndefined()
+      expect(keeps()[1].data).toContain('page/p1')
+
+      // The store lost the picture: it is sent again at once.
+      bridge.invoke.mockImplementation(async (name: string, args: { pictures?: string }) => {
+        if (name === 'keep_draft' && !args.pictures) throw DRAFT_PICTURE_MISSING
+        return null
+      })
+      await type('AGAIN')
+      expect(keeps().slice(2).map((k) => (k.pictures ? Object.values(JSON.parse(k.pictures)) : []))).toEqual([[], [added]])
+      expect(useUiStore.getState().typingNotKept).toBeNull()
+    }))
+
+  it('tells the author while the back end does not keep the typing, until it does again', () =>
+    withTimers(async () => {
+      const full = 'Could not keep the typing: the drafts store is full (64 pages\' typing is kept there)'
+      bridge.invoke.mockRejectedValue(full)
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road' })
+      await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      expect(useUiStore.getState().typingNotKept).toBe(full)
+
+      bridge.invoke.mockRejectedValue('Bridge unreachable: Failed to fetch')
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road, 2' })
+      await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      expect(useUiStore.getState().typingNotKept).toBe(full)
+
+      bridge.invoke.mockResolvedValue(null)
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road, 3' })
+      await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      expect(useUiStore.getState().typingNotKept).toBeNull()
     }))
 })

@@ -11,6 +11,7 @@ import { flushEditorContent } from '../editor/pendingContent'
 import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import { buildProjectDocument, openDraft } from './projectFiles'
+import type { ChapterRecord } from '../model/types'
 
 // This page's id for its draft. A reload of the same tab finds the id it had before in the
 // tab's session storage: that page is gone, so its draft is a left one.
@@ -32,27 +33,126 @@ function takePageIds(): { current: string; previous: string | null } {
 const pageIds = takePageIds()
 export const draftPageId = (): string => pageIds.current
 
+// ---- What the file holds ----------------------------------------------------------------------
+// A draft carries what changed since the file was last opened or saved, never what the file
+// holds already: the chapters as they were then (a chapter nobody edited is the very same
+// record), the cover, and the pictures the file holds, by the data URLs the page shows them with
+// and their names in the file. Pictures the file does not hold go to the back end once, apart,
+// and later drafts name them (commands/draft_document.h).
+
+interface FileContent {
+  path: string
+  chapters: Map<string, ChapterRecord>
+  cover: unknown
+}
+let fileContent: FileContent | null = null
+let filePictures = new Map<string, string>()
+const sentPictures = new Map<string, string>()
+let sentCount = 0
+// The page's own marker: typed text cannot name a picture with it.
+const MARKER = `folivra-draft-picture:${pageIds.current}/`
+
+// The data URLs of a chapter's pictures, each ending at the closing double quote.
+const pictureCache = new WeakMap<ChapterRecord, string[]>()
+function picturesOf(c: ChapterRecord): string[] {
+  let urls = pictureCache.get(c)
+  if (!urls) {
+    urls = []
+    eachPicture(c.content ?? '', (url) => void urls!.push(url))
+    pictureCache.set(c, urls)
+  }
+  return urls
+}
+
+// Each `"data:image/…"` up to its closing quote, found by plain search (a chapter of photographs
+// is megabytes of Base64); `replace` gives what stands instead, or nothing to leave it.
+function eachPicture(html: string, replace: (url: string) => string | void): string {
+  let out = ''
+  let pos = 0
+  for (let at = html.indexOf('"data:image/'); at >= 0; at = html.indexOf('"data:image/', pos)) {
+    const end = html.indexOf('"', at + 1)
+    if (end < 0) break
+    const instead = replace(html.slice(at + 1, end))
+    if (typeof instead === 'string') out += html.slice(pos, at + 1) + instead
+    else out += html.slice(pos, end)
+    pos = end
+  }
+  return pos === 0 ? html : out + html.slice(pos)
+}
+
+// The project now matches `path` in these chapters: after a load (with the names the file gives
+// its pictures) or a save (the pictures the file no longer holds are forgotten).
+export function rememberFileContent(
+  path: string,
+  chapters: readonly ChapterRecord[],
+  cover: unknown,
+  pictures?: Record<string, unknown>,
+): void {
+  fileContent = { path, chapters: new Map(chapters.map((c) => [c.id, c])), cover }
+  if (pictures) {
+    filePictures = new Map()
+    for (const [name, url] of Object.entries(pictures)) if (typeof url === 'string') filePictures.set(url, name)
+    return
+  }
+  const held = new Set(chapters.flatMap(picturesOf))
+  for (const url of [...filePictures.keys()]) if (!held.has(url)) filePictures.delete(url)
+}
+
+export function forgetFileContent(): void {
+  fileContent = null
+  filePictures = new Map()
+}
+
 // ---- Keeping -----------------------------------------------------------------------------------
 
 export const DRAFT_DELAY_MS = 500
 // Typing without a pause is kept at least this often.
 export const DRAFT_MAX_WAIT_MS = 5000
+// The back end's answer when a draft names a picture it was sent before and no longer holds.
+export const DRAFT_PICTURE_MISSING = 'Could not keep the typing: a picture it shows was not kept'
 
 let timer: ReturnType<typeof setTimeout> | null = null
 let pendingSince = 0
 let kept = false
 let writes: Promise<unknown> = Promise.resolve()
 
+// What changed since the file, its pictures named; the pictures never sent before go apart.
 function draftArgs() {
   flushEditorContent()
   const p = useProjectStore.getState()
+  const base = fileContent && p.filePath === fileContent.path ? fileContent : null
+  const newPictures: Record<string, string> = {}
+  const named = (url: string): string => {
+    const inFile = base ? filePictures.get(url) : undefined
+    if (inFile) return `${MARKER}file/${inFile}`
+    let name = sentPictures.get(url)
+    if (!name) {
+      name = `p${(++sentCount).toString(36)}`
+      sentPictures.set(url, name)
+      newPictures[name] = url
+    }
+    return `${MARKER}page/${name}`
+  }
+  const changed = p.chapters
+    .filter((c) => base?.chapters.get(c.id) !== c)
+    .map((c) => (picturesOf(c).length > 0 ? { ...c, content: eachPicture(c.content, named) } : c))
+  const document = { ...buildProjectDocument(), chapters: changed } as Record<string, unknown>
+  const coverFromFile = base !== null && p.metadata.cover === base.cover
+  if (coverFromFile) {
+    const { cover: _fileHasIt, ...metadata } = p.metadata
+    document.metadata = metadata
+    document.coverFromFile = true
+  }
   return {
     page: pageIds.current,
     ...(p.filePath ? { path: p.filePath } : {}),
     title: p.metadata.title || '',
     baseStamp: p.fileStamp ?? '',
     revision: p.revision,
-    data: JSON.stringify(buildProjectDocument()),
+    changes: true,
+    marker: MARKER,
+    data: JSON.stringify(document),
+    ...(Object.keys(newPictures).length > 0 ? { pictures: JSON.stringify(newPictures) } : {}),
   }
 }
 
@@ -61,21 +161,48 @@ function cancelPending(): void {
   timer = null
 }
 
+// The store let the pictures go (a discarded draft, a failed keep): they are sent again.
+function forgetSentPictures(): void {
+  sentPictures.clear()
+}
+
+let resent = false
+function notKept(error: unknown): void {
+  forgetSentPictures()
+  const message = typeof error === 'string' ? error : String(error)
+  console.warn('[draft] the typing was not kept', error)
+  // Once more at once, with every picture: the store had let some go.
+  if (message === DRAFT_PICTURE_MISSING && !resent) {
+    resent = true
+    keepNow()
+    return
+  }
+  // A back end that is gone is told apart, by the bridge.
+  if (!message.startsWith('Bridge unreachable')) useUiStore.getState().setTypingNotKept(message)
+}
+
+function wasKept(): void {
+  resent = false
+  useUiStore.getState().setTypingNotKept(null)
+}
+
 // Writes (or, with nothing unsaved, removes) this page's draft; one request after another, so
 // the back end ends with the latest.
 function keepNow(): void {
   cancelPending()
   const p = useProjectStore.getState()
   if (!p.hasUnsavedChanges) {
+    useUiStore.getState().setTypingNotKept(null)
     if (!kept) return
     kept = false
+    forgetSentPictures()
     writes = writes.then(() => invoke('discard_draft', { page: pageIds.current })).catch((error) => console.warn('[draft] not discarded', error))
     return
   }
   kept = true
   writes = writes
     .then(() => invoke('keep_draft', draftArgs()))
-    .catch((error) => console.warn('[draft] the typing was not kept', error))
+    .then(wasKept, notKept)
 }
 
 // A change waits for a pause before it is kept, but never longer than the longest wait.
@@ -119,6 +246,7 @@ export function keepDraftAsThePageGoes(): void {
   if (!p.hasUnsavedChanges || !p.filePath) {
     if (!kept) return
     kept = false
+    forgetSentPictures()
     void invoke('discard_draft', { page: pageIds.current }, { outliveThePage: true }).catch(() => undefined)
     return
   }

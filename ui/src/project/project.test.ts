@@ -250,7 +250,7 @@ const stored = (over: Record<string, unknown> = {}) => ({
 })
 
 describe('a project file with a damaged chapter', () => {
-  const damaged = 'Chapter "b" (number 2 of 2 in the book) is damaged in this file and could not be read: CRC error'
+  const damaged = 'The chapter after “Front” (number 2 of 2 in the book) is damaged in this file and could not be read: CRC error'
   const loads: Record<string, unknown>[] = []
   const saves: Record<string, unknown>[] = []
   beforeEach(() => {
@@ -261,7 +261,9 @@ describe('a project file with a damaged chapter', () => {
       load_project: (args) => {
         loads.push(args)
         if (!args.skipDamaged) throw damaged
-        const doc = stored({ damagedEntries: [{ entry: 'chapters/b.json', chapter: 'b', cause: 'CRC error' }] })
+        const doc = stored({
+          damagedEntries: [{ entry: 'chapters/b.json', chapter: 'b', name: 'the chapter after “Front” (number 2 of 2 in the book)', cause: 'CRC error' }],
+        })
         return { document: JSON.stringify({ ...doc, chapters: doc.chapters.slice(0, 1) }), stamp: 'st' }
       },
       save_project: (args) => {
@@ -286,7 +288,9 @@ describe('a project file with a damaged chapter', () => {
     expect(loads[1]).toEqual({ path: '/b/Salt.bookproject', withStamp: true, skipDamaged: true })
     expect(project()).toMatchObject({ filePath: null, fileStamp: null, damagedOriginal: '/b/Salt.bookproject', hasUnsavedChanges: true })
     expect(project().chapters.map((c) => c.id)).toEqual(['a'])
-    expect(toastText()).toContain('without chapter “b”')
+    // Named as the author knows the book, never by the chapter's internal id.
+    expect(toastText()).toContain('without the chapter after “Front” (number 2 of 2 in the book)')
+    expect(toastText()).not.toContain('“b”')
     expect(readRecentProjects()).toEqual([])
 
     // The first save proposes a new name beside it, and refuses the original's.
@@ -451,6 +455,28 @@ describe('compareVersions', () => {
 describe('recent projects', () => {
   const entry = (path: string, modifiedAt: string) => ({
     id: path, title: path, author: '', path, chapters: 1, words: 0, theme: 'Classic', modified: 'Just now', modifiedAt,
+  })
+
+  // A browser that quits right after a save or an open still finds the project at the next start.
+  it('reach the back end with the save that writes the file, and at once after an open', async () => {
+    vi.useFakeTimers()
+    try {
+      const recentSent = () => bridge.invoke.mock.calls.filter((c) => c[0] === 'set_ui_state' && c[1].key === RECENT_PROJECTS_KEY)
+      const sent: Record<string, unknown>[] = []
+      backend({ save_project: (args) => (sent.push(args), { stamp: 's1' }), set_ui_state: () => null, load_project: () => JSON.stringify(stored()) })
+      useProjectStore.setState({ filePath: '/b/Salt.bookproject', hasUnsavedChanges: true })
+      project().updateMetadata({ title: 'Salt' })
+      expect(await saveCurrentProject()).toBe(true)
+      expect(JSON.parse(sent[0].recentProjects as string)[0]).toMatchObject({ path: '/b/Salt.bookproject', title: 'Salt' })
+      expect(readRecentProjects()[0].path).toBe('/b/Salt.bookproject')
+      await vi.advanceTimersByTimeAsync(1000)
+      expect(recentSent()).toEqual([])
+
+      expect(await loadProjectFile('/b/Other.bookproject')).toBe(true)
+      expect(recentSent().map((c) => JSON.parse(c[1].value)[0].path)).toEqual(['/b/Other.bookproject'])
+    } finally {
+      vi.useRealTimers()
+    }
   })
 
   it('keeps at most ten, newest first, without duplicates', () => {

@@ -18,9 +18,9 @@ import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
 import type { LoadedProject } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
-import { rememberRecentProject } from './recentProjects'
+import { recentProjectsWith, rememberRecentProject } from './recentProjects'
 import { flushEditorContent } from '../editor/pendingContent'
-import { draftPageId } from './drafts'
+import { draftPageId, forgetFileContent, rememberFileContent } from './drafts'
 
 export const PROJECT_FILTERS = [{ name: 'Folivra Project', extensions: ['bookproject'] }]
 export const PROJECT_FORMAT_VERSION = '1.0.0'
@@ -32,7 +32,7 @@ const DAMAGED_ORIGINAL_TOAST = 'that file is the damaged original, which is kept
 
 // The back end's refusal of a file with a damaged chapter or picture, which it names.
 export const isDamagedEntryMessage = (message: string): boolean =>
-  /^(Chapter|Picture) ".*" (\(number \d+ of \d+ in the book\) )?is damaged in this file and could not be read: /s.test(message)
+  /^[^\n]+ is damaged in this file and could not be read: /.test(message)
 
 // One save at a time for the whole user interface; other callers are turned away.
 let saveInProgress = false
@@ -159,7 +159,14 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     // The document is built from the state of this moment; its revision tells markSaved
     // whether anything changed while the file was being written.
     const revision = useProjectStore.getState().revision
-    const data = JSON.stringify(buildProjectDocument())
+    const document = buildProjectDocument()
+    const data = JSON.stringify(document)
+    // The recent list goes with the save, so that a browser that quits right after it still
+    // finds the project on the welcome screen of the next start.
+    const saved = useProjectStore.getState()
+    const themeId = useThemeStore.getState().activeThemeId
+    const recent = recentEntry(path, saved.metadata, saved.chapters, themeById(themeId)?.name ?? themeId)
+    const recentProjects = recentProjectsWith(recent)
     useProjectStore.getState().setSaveStatus('saving')
     // A save as the page goes is answered to nobody: the back end keeps the document as a copy
     // where the file was saved elsewhere meanwhile, and as the page's draft where it failed.
@@ -169,7 +176,7 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     try {
       answer = await invoke<{ stamp?: unknown } | null>(
         'save_project',
-        { path, data, force, expectedStamp, ...leave },
+        { path, data, force, expectedStamp, recentProjects, ...leave },
         { outliveThePage: leaving },
       )
     } catch (error) {
@@ -183,10 +190,9 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
       return false
     }
     const stamp = answer && typeof answer.stamp === 'string' ? answer.stamp : null
-    const state = useProjectStore.getState()
-    const themeId = useThemeStore.getState().activeThemeId
-    rememberRecentProject(recentEntry(path, state.metadata, state.chapters, themeById(themeId)?.name ?? themeId))
-    state.markSaved(path, revision, stamp)
+    rememberRecentProject(recent, 'sent')
+    rememberFileContent(path, document.chapters, document.metadata.cover)
+    useProjectStore.getState().markSaved(path, revision, stamp)
     return true
   } finally {
     saveInProgress = false
@@ -351,11 +357,12 @@ export function putPicturesIn(content: string, pictures: unknown): string {
   return out
 }
 
-// What a copy of a damaged file was opened without, as the author reads it.
+// What a copy of a damaged file was opened without, named as the author knows it (by title, or
+// by number as the sidebar shows an untitled chapter): the back end names each part.
 function leftOutNames(damaged: unknown): string[] {
   if (!Array.isArray(damaged)) return []
-  return damaged.map((d: { chapter?: unknown; entry?: unknown }) =>
-    typeof d?.chapter === 'string' ? `chapter “${d.chapter}”` : `picture “${typeof d?.entry === 'string' ? fileNameOf(d.entry) : '?'}”`,
+  return damaged.map((d: { name?: unknown; entry?: unknown }) =>
+    typeof d?.name === 'string' ? d.name : `“${typeof d?.entry === 'string' ? fileNameOf(d.entry) : '?'}”`,
   )
 }
 
@@ -420,12 +427,22 @@ export async function loadProjectFile(path: string, options: { damagedCopy?: boo
     if (typeof text !== 'string') throw new Error('the answer holds no document')
     const fileStamp = typeof answer === 'object' && typeof answer.stamp === 'string' ? answer.stamp : null
     doc = parseProjectDocument(text)
+    const loaded = projectOf(doc)
     useProjectStore.getState().loadedFromDisk({
-      ...projectOf(doc),
+      ...loaded,
       filePath: copy ? null : path,
       fileStamp: copy ? null : fileStamp,
       damagedOriginal: copy ? path : null,
     })
+    // What the file holds, for the drafts: the chapters as they came from it (not one renamed
+    // for a clash of ids) and the names of its pictures.
+    if (copy) forgetFileContent()
+    else {
+      const fromFile = new Set(loaded.chapters)
+      const urls = isObject(doc.pictures) && isObject(doc.pictures.urls) ? doc.pictures.urls : {}
+      const state = useProjectStore.getState()
+      rememberFileContent(path, state.chapters.filter((c) => fromFile.has(c)), state.metadata.cover, urls)
+    }
   } catch (error) {
     console.error('[project] load_project failed', error)
     const message = messageOf(error)
@@ -480,6 +497,8 @@ export async function openDraft(path: string | null, document: string): Promise<
   if (path && (await invoke<boolean>('file_exists', { path }).catch(() => false))) {
     if (!(await loadProjectFile(path))) return false
     fileStamp = useProjectStore.getState().fileStamp
+  } else {
+    forgetFileContent()
   }
   useProjectStore.getState().loadedFromDisk({ ...projectOf(doc), filePath: path, fileStamp })
   if (isThemeId(doc.activeThemeId)) useThemeStore.getState().setTheme(doc.activeThemeId)

@@ -1,4 +1,5 @@
 import { keepText } from '../settings/keptState'
+import type { KeptSending } from '../settings/keptState'
 
 export interface RecentProject {
   id: string
@@ -53,13 +54,23 @@ export function readRecentProjects(now: number = Date.now()): RecentProject[] {
   }
 }
 
-export function writeRecentProjects(list: readonly RecentProject[]): void {
-  keepText(RECENT_PROJECTS_KEY, JSON.stringify(list.slice(0, MAX_RECENT)))
+export function writeRecentProjects(list: readonly RecentProject[], sending: KeptSending = 'later'): void {
+  keepText(RECENT_PROJECTS_KEY, recentProjectsText(list), sending)
 }
 
-export function rememberRecentProject(entry: RecentProject): void {
+const recentProjectsText = (list: readonly RecentProject[]): string => JSON.stringify(list.slice(0, MAX_RECENT))
+
+// The stored text of the list with `entry` first, as a save hands it to the back end with the
+// file it writes.
+export function recentProjectsWith(entry: RecentProject): string {
+  return recentProjectsText([entry, ...readRecentProjects().filter((e) => e.path !== entry.path)])
+}
+
+// A project just saved or opened is on the list the next start reads: it goes to the back end at
+// once (or went with the save), not a moment later, when the browser may have quit.
+export function rememberRecentProject(entry: RecentProject, sending: KeptSending = 'now'): void {
   const rest = readRecentProjects().filter((e) => e.path !== entry.path)
-  writeRecentProjects([entry, ...rest])
+  writeRecentProjects([entry, ...rest], sending)
 }
 
 export function removeRecentProject(path: string): RecentProject[] {

@@ -72,13 +72,26 @@ export function sendKeptStateNow(): void {
   if (pending.size > 0) sendPending(true)
 }
 
+// How a kept text reaches the back end: a moment later with the changes after it, at once (a
+// text the next start must find even when the browser quits right after), or not at all (one a
+// command has handed over already).
+export type KeptSending = 'later' | 'now' | 'sent'
+
 // Stores a text in the page and in the back end; null removes it.
-export function keepText(key: string, value: string | null): void {
+export function keepText(key: string, value: string | null, sending: KeptSending = 'later'): void {
   try {
     if (value === null) localStorage.removeItem(key)
     else localStorage.setItem(key, value)
   } catch {
     // The back end's copy still serves the next start.
   }
+  if (sending === 'sent') {
+    pending.delete(key)
+    return
+  }
   sendKept(key, value)
+  if (sending === 'now') {
+    if (timer !== null) clearTimeout(timer)
+    sendPending(false)
+  }
 }

@@ -10,6 +10,7 @@ import {
 import { useThemeStore } from './themeStore'
 import { resetUiStore, useUiStore } from './uiStore'
 import { chapter } from '../testing/fixtures'
+import { shownChapterTitle } from '../model/chapters'
 import type { ChapterRecord, GuideSection } from '../model/types'
 import { sectionsOfGenre } from '../guide/guideData'
 
@@ -116,8 +117,8 @@ describe('project store: chapter order', () => {
     store().addBodyChapter()
     store().addBodyChapter()
     const list = store().chapters
-    expect(list[4].title).toBe('Chapter 4')
-    expect(list[5].title).toBe('Chapter 5')
+    expect([list[4].title, list[5].title]).toEqual(['', ''])
+    expect([chapterNumberOf(store(), list[4].id), chapterNumberOf(store(), list[5].id)]).toEqual([4, 5])
     expect(list[6].id).toBe('k1')
     expect(new Set(list.map((c) => c.id)).size).toBe(list.length)
     expect(store().activeChapterId).toBe(list[5].id)
@@ -127,7 +128,20 @@ describe('project store: chapter order', () => {
   it('adds the first body chapter before the back matter', () => {
     install([front('f1'), back('k1'), chapter('bt', { trashed: true })])
     store().addBodyChapter()
-    expect(store().chapters.map((c) => c.title)).toEqual(['f1', 'Chapter 1', 'k1', 'bt'])
+    expect(store().chapters.map((c) => c.id)).toEqual(['f1', expect.stringMatching(/^ch-new-/), 'k1', 'bt'])
+  })
+
+  // Added, an earlier one trashed, added again: each new chapter is shown by the number it has
+  // now, never by the one it had when it was added, and an author's title stays.
+  it('gives an added chapter no title of its own, so it is known by its number as that changes', () => {
+    install([chapter('b1'), chapter('b2', { title: 'The Harbour' })])
+    store().addBodyChapter()
+    const first = store().activeChapterId
+    store().trashChapter('b1')
+    store().addBodyChapter()
+    const second = store().activeChapterId
+    const shown = (id: string) => shownChapterTitle(store().chapters.find((c) => c.id === id)!, chapterNumberOf(store(), id))
+    expect([shown('b2'), shown(first), shown(second)]).toEqual(['The Harbour', 'Chapter 2', 'Chapter 3'])
   })
 })
 
@@ -241,7 +255,7 @@ describe('project store: whole-project replacements', () => {
   it('a new empty project has one chapter, no file, and is unsaved', () => {
     store().newEmptyProject()
     const s = store()
-    expect(s.chapters.map((c) => [c.id, c.title, c.type])).toEqual([['ch-1', 'Chapter 1', 'body']])
+    expect(s.chapters.map((c) => [c.id, c.title, c.type])).toEqual([['ch-1', '', 'body']])
     expect(s.metadata.title).toBe('Untitled Book')
     expect('goodreadsTags' in s.metadata).toBe(false)
     expect(s.metadata.formats.paperback).toMatchObject({ trimSize: '6x9', interiorColor: 'bwWhite', isbn: '' })

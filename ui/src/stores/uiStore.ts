@@ -43,6 +43,9 @@ export interface UiData {
   saveConflict: { path: string } | null
   // Typing a page left unsaved, newer than its file, offered one at a time.
   draftOffers: LeftDraft[]
+  // Why the back end is not keeping the typing since the last save (a full drafts store, say),
+  // shown until it keeps it again; null while it does.
+  typingNotKept: string | null
 }
 
 export interface UiActions {
@@ -76,6 +79,7 @@ export interface UiActions {
   setSaveConflict(conflict: { path: string } | null): void
   offerDraft(draft: LeftDraft): void
   settleDraftOffer(page: string): void
+  setTypingNotKept(reason: string | null): void
 }
 
 export type UiState = UiData & UiActions
@@ -102,6 +106,7 @@ function initialData(): UiData {
     unsavedIntent: null,
     saveConflict: null,
     draftOffers: [],
+    typingNotKept: null,
   }
 }
 
@@ -141,6 +146,7 @@ export const useUiStore = create<UiState>()((set, get) => ({
   offerDraft: (draft) =>
     set((s) => (s.draftOffers.some((d) => d.page === draft.page) ? s : { draftOffers: [...s.draftOffers, draft] })),
   settleDraftOffer: (page) => set((s) => ({ draftOffers: s.draftOffers.filter((d) => d.page !== page) })),
+  setTypingNotKept: (reason) => set((s) => (s.typingNotKept === reason ? s : { typingNotKept: reason })),
 }))
 
 export const uiStore = useUiStore

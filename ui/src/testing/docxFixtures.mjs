@@ -132,15 +132,13 @@ export function manuscriptDocx({ words, chapters, pictures = 0, pictureBytes = 0
     return p + '</w:p>'
   }
   const parts = []
-  const perChapter = Math.ceil(words / chapters)
-  let left = words
-  for (let c = 1; c <= chapters && left > 0; c++) {
+  for (let c = 1; c <= chapters; c++) {
     parts.push(`<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Chapter ${c}</w:t></w:r></w:p>`)
-    for (let inChapter = Math.min(perChapter, left); inChapter > 0; ) {
+    // The words shared out evenly: every chapter holds some.
+    for (let inChapter = Math.floor((words * c) / chapters) - Math.floor((words * (c - 1)) / chapters); inChapter > 0; ) {
       const n = Math.min(60, inChapter)
       parts.push(prose(n))
       inChapter -= n
-      left -= n
     }
   }
   const extra = {}

@@ -1,5 +1,6 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from 'react'
-import { activeChapterOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
+import { activeChapterOf, chapterNumberOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
+import { shownChapterTitle } from '../model/chapters'
 import { useUiStore } from '../stores/uiStore'
 import { CELEBRATION_MS, DailyGoalButton, DailyGoalPopover, StreakBadge, WritingChapterTitle } from './DailyGoal'
 import { FocusTimerPopover, TimerButton } from './FocusTimer'
@@ -13,6 +14,7 @@ export interface WritingToolsHandle {
 
 export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function WritingToolsHeader(_props, ref) {
   const chapter = useProjectStore(activeChapterOf)
+  const number = useProjectStore((s) => (chapter ? chapterNumberOf(s, chapter.id) : null))
   const total = useProjectStore(totalWordsOf)
   const project = useProjectStore((s) => s.filePath ?? '')
   const timer = useFocusTimerStore()
@@ -57,7 +59,7 @@ export const WritingToolsHeader = forwardRef<WritingToolsHandle>(function Writin
   }
   return (
     <span style={{ display: 'flex', alignItems: 'center', gap: 16 }}>
-      {chapter && <WritingChapterTitle key={chapter.id} title={chapter.title} templated={!!chapter.templateId} onRename={(t) => updateTitle(chapter.id, t)} />}
+      {chapter && <WritingChapterTitle key={chapter.id} title={shownChapterTitle(chapter, number) || chapter.title} templated={!!chapter.templateId} onRename={(t) => updateTitle(chapter.id, t)} />}
       <span style={{ flex: 1 }} />
       <span ref={goalAnchor} style={{ position: 'relative' }}>
         <DailyGoalButton

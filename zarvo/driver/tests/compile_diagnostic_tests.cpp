@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,40 @@ TEST(Compile, LayoutDiagnosticsCarryASourcePosition) {
     }
     EXPECT_TRUE(found) << c.source << "\n" << diagnostics_text(all);
   }
+}
+
+// A show rule whose recipe is a function of the library (no place of its own in the source)
+// reports its errors at the element shown, or at the rule where the element has no place.
+TEST(Compile, ShowRuleErrorsOfLibraryFunctionsHaveAPlace) {
+  const char* const sources[] = {
+      "#show heading: calc.abs\n= Title",
+      "#show heading: panic\n= Title",
+      "#show \"x\": panic\nx",
+      "#show heading: it => calc.abs(it)\n= Title",
+  };
+  for (const char* source : sources) {
+    Outcome out;
+    run(out, source);
+    ASSERT_FALSE(out.result) << source;
+    for (const Diagnostic& d : out.result.error())
+      EXPECT_FALSE(d.span.is_detached()) << source << ": " << diagnostics_text(out.result.error());
+  }
+}
+
+// A compilation stopped at its time limit while show rules and counters were being realized
+// says where it stood, not at the whole document (which has no place).
+TEST(Compile, TimeLimitInRealizationHasAPlace) {
+  CompileOptions options;
+  options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  Outcome out;
+  run(out,
+      "#let c = counter(\"x\")\n"
+      "#c.update(n => { for i in range(100000) { for j in range(100000) { } }; n + 1 })\n"
+      "#for i in range(3000) [#context { let v = c.get().first(); c.update(n => n + v + 1) }]\n",
+      options);
+  ASSERT_FALSE(out.result);
+  for (const Diagnostic& d : out.result.error())
+    EXPECT_FALSE(d.span.is_detached()) << diagnostics_text(out.result.error());
 }
 
 // An infinite size is refused where the document gives it, whichever argument or set rule

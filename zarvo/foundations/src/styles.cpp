@@ -409,11 +409,18 @@ SourceResult<Content> recipe_apply(Engine* engine, Context* context, const Recip
   } else if (const auto* f = std::get_if<Function>(&recipe.transform)) {
     const Span at = content.span();
     const Str name(content_element_name(content));
-    Arguments args(f->span());
-    args.items.push_back(ArgItem{f->span(), std::nullopt, Value::content(std::move(content)), f->span()});
+    // A function of the library (`upper`, `panic`) has no place in the source: the call stands
+    // at the rule.
+    const Span call = f->span().is_detached() ? recipe.span : f->span();
+    Arguments args(call);
+    args.items.push_back(ArgItem{call, std::nullopt, Value::content(std::move(content)), call});
     auto result = func_call(engine, context, *f, std::move(args));
     if (!result) {
       DiagList errors = std::move(result.error());
+      // An error of no place of its own stands at the element shown, else at the rule.
+      const Span place = at.is_detached() ? recipe.span : at;
+      for (Diagnostic& d : errors.as_mut_span())
+        if (d.span.is_detached()) d.span = place;
       // Errors raised outside the matched element's own text point back at it.
       if (recipe.selector) errors_trace_outside(engine, errors, at, "show " + name.str());
       return std::unexpected(std::move(errors));

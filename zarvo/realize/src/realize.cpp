@@ -120,7 +120,12 @@ class Builder {
     while (!stack.empty()) {
       if (++steps % 256 == 0 && deadline_passed(engine_)) {
         engine_.show_depth = depth_at_entry;
-        return std::unexpected(layout_deadline_error(content.span()));
+        // The error stands at the content that was to be realized next (the whole document
+        // has no place of its own).
+        Span at = content.span();
+        for (auto it = stack.rbegin(); it != stack.rend() && at.is_detached(); ++it)
+          if (it->content) at = it->content->span();
+        return std::unexpected(layout_deadline_error(at));
       }
       Step step = stack.back();
       stack.pop_back();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include "image_fixtures.h"
 #include "src/svg/svg_filter_load.h"
 #include "src/svg/svg_fonts.h"
+#include "src/svg/svg_language.h"
+#include "src/svg/svg_limits.h"
 #include "src/svg/svg_text_spans.h"
 #include "zarvo/utils/work_account.h"
 #include "zarvo/visualize/image.h"
@@ -76,6 +79,28 @@ TEST(Svg, SizesAndFailures) {
   // Units are points: 1in is 72.
   auto inches = parse(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1in" height="2in"/>)");
   EXPECT_EQ((*inches)->width(), 72.0);
+  // Where the root gives neither a side nor a view box, the viewport is 100 x 100.
+  const struct {
+    const char* svg;
+    double width, height;
+  } defaults[] = {
+      {R"(<svg xmlns="http://www.w3.org/2000/svg"/>)", 100, 100},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="50"/>)", 50, 100},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" height="1in"/>)", 100, 72},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="50%" height="20"/>)", 100, 20},
+  };
+  for (const auto& c : defaults) {
+    auto sized = parse(c.svg);
+    ASSERT_TRUE(sized) << c.svg << ": " << sized.error().view();
+    EXPECT_EQ((*sized)->width(), c.width) << c.svg;
+    EXPECT_EQ((*sized)->height(), c.height) << c.svg;
+  }
+  auto unsized = parse(R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="100" height="100" fill="blue"/></svg>)");
+  ASSERT_TRUE(unsized);
+  auto unsized_px = svg_render_pixels(**unsized, 1.0);
+  ASSERT_TRUE(unsized_px) << unsized_px.error().view();
+  EXPECT_EQ(unsized_px->width, 100u);
+  EXPECT_EQ(inked(*unsized_px), 100u * 100u);
 
   struct Case {
     std::string text;
@@ -84,7 +109,7 @@ TEST(Svg, SizesAndFailures) {
   const Case cases[] = {
       {R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"/>)",
        "failed to parse SVG (width, height, or viewbox is invalid)"},
-      {R"(<svg xmlns="http://www.w3.org/2000/svg"/>)", "failed to parse SVG (width, height, or viewbox is invalid)"},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 0 5"/>)", "failed to parse SVG (width, height, or viewbox is invalid)"},
       {"", "failed to parse SVG ("},
       {"<svg", "failed to parse SVG ("},
       {"<svg>\xff\xfe</svg>", "file is not valid utf-8"},
@@ -173,6 +198,28 @@ TEST(Svg, TextUsesOnlyTheEngineFonts) {
   EXPECT_NE(pdf->find("Libertine"), std::string::npos);
 }
 
+// The fonts handed to the renderer are copies the process holds in memory: none is written to
+// a folder, so none is left behind however the process ends.
+TEST(Svg, TextFontsLeaveNoFiles) {
+  const std::filesystem::path temp = std::filesystem::temp_directory_path() / ("zarvo-svg-temp-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(temp);
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const SvgFontSource fonts{hash_str("engine fonts, no files"), &engine_font_files, nullptr};
+  auto svg = decode_svg_image(Bytes::copy_of(std::string_view(R"(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="30">)"
+                                                              R"(<text x="2" y="24" font-size="20">Kept</text></svg>)")),
+                              std::vector<Str>{Str("linux libertine")}, &fonts);
+  ASSERT_TRUE(svg) << svg.error().view();
+  auto px = svg_render_pixels(**svg, 1.0);
+  ASSERT_TRUE(px) << px.error().view();
+  EXPECT_GT(inked(*px), 40u);
+  auto pdf = svg_render_pdf(**svg);
+  ASSERT_TRUE(pdf) << pdf.error().view();
+  EXPECT_NE(pdf->find("Libertine"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  ::unsetenv("TMPDIR");
+  std::filesystem::remove_all(temp);
+}
+
 // Filter references are the `filter` attribute and property; a style sheet's rule may filter
 // any element, and each use draws one again.
 TEST(Svg, FilterLoadOfTheText) {
@@ -252,6 +299,96 @@ TEST(Svg, ParsesPastTheWorksLimitsStopAndAreNotKept) {
     auto parsed = parse(text);
     ASSERT_TRUE(parsed) << parsed.error().view();
     EXPECT_EQ((*parsed)->width(), width);
+  }
+}
+
+// Conditional content is decided for the language "en" under any locale of the process.
+TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
+  const struct {
+    const char* value;
+    bool holds;
+  } values[] = {{"en", true}, {"EN-gb", true}, {"fr, en-US", true}, {" de ,en ", true},
+                {"de", false}, {"eng", false}, {"", false}, {"fr,de-CH", false}};
+  for (const auto& v : values) EXPECT_EQ(svg::system_language_matches(v.value), v.holds) << v.value;
+
+  const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><switch>)"
+                           R"(<rect systemLanguage="de" width="4" height="4" fill="#ff0000"/>)"
+                           R"(<rect systemLanguage = 'fr, EN-gb' width="4" height="4" fill="#00ff00"/>)"
+                           R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::setenv(variable, locale, 1);
+    auto svg = parse(text);
+    ASSERT_TRUE(svg) << svg.error().view();
+    auto px = svg_render_pixels(**svg, 1.0);
+    ASSERT_TRUE(px) << px.error().view();
+    EXPECT_EQ(std::vector<std::uint8_t>(px->samples.begin(), px->samples.begin() + 4),
+              (std::vector<std::uint8_t>{0, 255, 0, 255}));
+  }
+  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(variable);
+}
+
+// The parser cannot be stopped while it runs: a document it would take more memory or time
+// for than the work has left is refused before it starts.
+TEST(Svg, ParsesBeyondTheWorksRoomAreRefusedBeforeTheyStart) {
+  std::string many = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
+  for (int i = 0; i < 250'000; ++i) many += "<g/>";
+  many += "</svg>";
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "the time left" : "the memory left");
+    WorkAccount account(late ? std::uint64_t{1} << 40 : std::uint64_t{64} << 20,
+                        late ? std::optional(std::chrono::steady_clock::now() + std::chrono::milliseconds(500))
+                             : std::nullopt);
+    const WorkAccountScope scope(&account);
+    auto stopped = parse(many);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().view(), kImageDecodeStopped);
+    EXPECT_EQ(account.spent(), !late);
+  }
+}
+
+// Each reference draws the whole tree it names again; a document whose references would make
+// the renderer copy more than the bound is refused before it starts, one within it is drawn.
+TEST(Svg, ReferencesDrawWithinTheirBound) {
+  const auto doubling = [](int levels) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='10' "
+                      "height='10'><defs><rect id='a0' width='1' height='1'/>";
+    for (int i = 1; i < levels; ++i) {
+      const std::string me = std::to_string(i), before = std::to_string(i - 1);
+      svg += "<g id='a" + me + "'><use xlink:href='#a" + before + "'/><use href=\"#a" + before + "\"/></g>";
+    }
+    return svg + "</defs><use xlink:href='#a" + std::to_string(levels - 1) + "'/></svg>";
+  };
+  const struct {
+    std::string svg;
+    std::uint64_t instances;
+  } cases[] = {
+      {"<svg><rect id='a'/><g/></svg>", 0},
+      {"<svg><defs><rect id='a'/></defs><use href='#a'/><!-- <use href='#a'/> --><use xlink:href = \"#a\"/></svg>", 2},
+      {"<svg><g id='a'><use href='#a'/></g><use href='#nothing'/></svg>", 0},
+      {"<svg><g id='a'><rect/><rect/></g><use href='#a'/><svg:use href='#b'/><g id='b'><use href='#a'/></g></svg>", 11},
+      // Level i draws 2^(i+2) - 3 elements.
+      {doubling(12), 6 * 4096 - 6 * 12 - 5},
+      {doubling(60), svg::kManyInstances - (3 * 60 + 1)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(svg::use_instances(c.svg), c.instances) << c.svg.substr(0, 80);
+
+  for (const int levels : {10, 20}) {
+    SCOPED_TRACE(levels);
+    auto svg = parse(doubling(levels));
+    ASSERT_TRUE(svg) << svg.error().view();
+    auto px = svg_render_pixels(**svg, 1.0);
+    auto pdf = svg_render_pdf(**svg);
+    if (levels == 10) {
+      ASSERT_TRUE(px) << px.error().view();
+      EXPECT_GT(inked(*px), 0u);
+      EXPECT_TRUE(pdf) << pdf.error().view();
+    } else {
+      ASSERT_FALSE(px);
+      EXPECT_EQ(px.error().view(), "failed to convert SVG (its references draw more than 100000 elements)");
+      ASSERT_FALSE(pdf);
+      EXPECT_EQ(pdf.error(), px.error());
+    }
   }
 }
 

@@ -368,7 +368,7 @@ void collect_ahead_jobs(std::span<const Content> children, const StyleChain& sty
 void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, const Tracked<World>& world,
                    std::uint64_t compilation, std::optional<std::chrono::steady_clock::time_point> deadline,
                    const std::optional<Tracked<Introspector>>& index, bool sketch, Size base, bool expand_x,
-                   AheadClaims* claims) {
+                   AheadClaims& claims) {
   try {
     const bool equation = job.plainness == Plainness::No;
     Tracer tracer;
@@ -387,14 +387,12 @@ void run_ahead_job(const AheadJob& job, const BlockEquationAhead* equations, con
         equation ? equations->key(*job.child, engine_ahead, *job.styles, base)
                  : paragraph_key(inline_children, *job.styles, job.consecutive, base, expand_x, job.plainness);
     if (!key || !ahead_log().wanted(compilation, *key)) return;
-    if (claims && !claims->take(*key)) return;
+    if (!claims.take(*key)) return;
     // The flow may be waiting for the job, however it ends.
     struct Done {
-      AheadClaims* claims;
+      AheadClaims& claims;
       const Hash128& key;
-      ~Done() {
-        if (claims) claims->done(key);
-      }
+      ~Done() { claims.done(key); }
     } done{claims, *key};
     if (equation) {
       equations->run(*job.child, engine_ahead, *job.styles, base);
@@ -471,7 +469,7 @@ std::shared_ptr<void> prefetch_paragraphs(const Engine& engine, std::span<const 
                 index = index_unrecorded(engine), sketch = engine.sketch, claims = &ahead->claims](std::size_t i) {
     std::optional<CompileBudgetScope> in_budget;
     if (budget) in_budget.emplace(*budget);
-    run_ahead_job((*jobs)[i], equations, world, compilation, deadline, index, sketch, base, expand_x, claims);
+    run_ahead_job((*jobs)[i], equations, world, compilation, deadline, index, sketch, base, expand_x, *claims);
   };
   // Each call of the batch takes the next job left, in the flow's order.
   ahead->batch.emplace(

@@ -15,9 +15,8 @@
 namespace zarvo {
 namespace {
 
-// One worker for each other processor, up to a few: the work of later page runs and of the
-// pages' marginals spreads over them all (a flow asks for fewer), and the host runs other work
-// beside the compilation.
+// One worker for each other processor, up to a few: the page runs laid out side by side spread
+// over them all (a flow asks for fewer), and the host runs other work beside the compilation.
 constexpr unsigned kMaxWorkers = 7;
 
 class ParPool {

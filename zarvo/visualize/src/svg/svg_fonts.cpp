@@ -1,25 +1,33 @@
 #include "svg/svg_fonts.h"
 
-#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "svg/svg_libs.h"
 #include "svg/svg_text_spans.h"
 #include "zarvo/utils/hash.h"
+#include "zarvo/utils/immortal.h"
 #include "zarvo/visualize/image.h"
 
 namespace zarvo {
 
 namespace {
 
-std::mutex maps_mutex;
+// pango's font maps, and the cairo fonts they make, are not safe for two threads at once, and
+// a map finalised on one thread tears down fonts another may be drawing with: every use of a
+// map, its making and its last release happen under this one lock. Only text takes it; SVG
+// drawing without text runs side by side.
+std::mutex& font_lock() {
+  static Immortal<std::mutex> lock;
+  return lock.value;
+}
 
 // Few distinct font sets and family lists occur in a run; the maps are kept, a handful at most.
 constexpr std::size_t kMaxMaps = 8;
@@ -28,84 +36,69 @@ struct CachedMap {
   PangoFontMap* map;
 };
 std::vector<CachedMap>& maps() {
-  static std::vector<CachedMap> list;
-  return list;
+  static Immortal<std::vector<CachedMap>> list;
+  return list.value;
 }
 
 // fontconfig and the text shaper open fonts by path, and the compile's fonts may live in
-// memory only: each set is written once per process into a folder of its own, inside a
-// private folder (readable by this user only) that is removed when the process ends. Files
-// are named by their content and written through a temporary name, so a folder never holds a
-// partial font.
-class FontFolders {
+// memory only. Each face is copied once per process into an anonymous memory file, named by
+// the path of its descriptor: nothing lands on a disk, and the kernel drops the copies
+// whatever way the process ends. The copies are counted against a bound of bytes and files.
+class FontFiles {
  public:
-  ~FontFolders() {
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-  }
-
-  // The folder holding the source's fonts of the families; empty when it cannot be made.
-  std::string folder_for(const SvgFontSource& source, std::span<const Str> families) {
-    Hasher h;
-    h.write_u128(source.key);
-    for (const Str& f : families) h.write_str(f.view());
-    const std::string name = hex(h.finish());
-    if (const auto it = std::find(done_.begin(), done_.end(), name); it != done_.end()) return root_ + "/" + name;
-    if (root_.empty() && !make_root()) return {};
-    const std::string dir = root_ + "/" + name;
-    std::error_code ec;
-    std::filesystem::create_directory(dir, ec);
-    if (ec) return {};
-    std::uint64_t total = 0;
-    for (const Bytes& face : source.faces ? source.faces(source.context, families) : std::vector<Bytes>{}) {
-      // The host's fonts, not a document's: still, a set beyond any real one is cut off.
-      total += face.size();
-      if (total > kMaxSetBytes) break;
-      const std::string file = dir + "/" + hex(face.digest()) + ".font";
-      if (std::filesystem::exists(file, ec)) continue;
-      const std::string part = file + ".part";
-      {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(face.view().data(), static_cast<std::streamsize>(face.size()));
-        if (!out) {
-          out.close();
-          std::filesystem::remove(part, ec);
-          continue;
-        }
+  // The paths of the source's faces of the families (as many as the bound allows).
+  std::vector<std::string> paths_for(const SvgFontSource& source, std::span<const Str> families) {
+    std::vector<std::string> paths;
+    if (!source.faces) return paths;
+    for (const Bytes& face : source.faces(source.context, families)) {
+      const Hash128 digest = face.digest();
+      auto it = std::find_if(files_.begin(), files_.end(), [&](const File& f) { return f.digest == digest; });
+      if (it == files_.end()) {
+        if (files_.size() >= kMaxFiles || bytes_ + face.size() > kMaxBytes) continue;
+        std::optional<std::string> path = copy_of(face);
+        if (!path) continue;
+        bytes_ += face.size();
+        it = files_.insert(files_.end(), File{digest, std::move(*path)});
       }
-      std::filesystem::rename(part, file, ec);
-      if (ec) std::filesystem::remove(part, ec);
+      if (std::find(paths.begin(), paths.end(), it->path) == paths.end()) paths.push_back(it->path);
     }
-    done_.push_back(name);
-    return dir;
+    return paths;
   }
 
  private:
-  static constexpr std::uint64_t kMaxSetBytes = std::uint64_t{1} << 30;
+  // The host's fonts, not a document's: still, sets beyond any real one are cut off.
+  static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
+  static constexpr std::size_t kMaxFiles = 512;
 
-  static std::string hex(Hash128 h) {
-    char text[33];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(h.hi),
-                  static_cast<unsigned long long>(h.lo));
-    return text;
+  struct File {
+    Hash128 digest;
+    std::string path;
+  };
+
+  static std::optional<std::string> copy_of(const Bytes& face) {
+    const int fd = ::memfd_create("zarvo-svg-font", MFD_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string_view rest = face.view();
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    // Kept open for the life of the process: the path is valid as long as the descriptor is.
+    return "/proc/self/fd/" + std::to_string(fd);
   }
 
-  bool make_root() {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "zarvo-svg-fonts-XXXXXX").string();
-    if (ec) return false;
-    if (!::mkdtemp(pattern.data())) return false;  // made with mode 0700
-    root_ = pattern;
-    return true;
-  }
-
-  std::string root_;
-  std::vector<std::string> done_;
+  std::vector<File> files_;
+  std::uint64_t bytes_ = 0;
 };
 
-FontFolders& folders() {
-  static FontFolders f;
-  return f;
+FontFiles& font_files() {
+  static Immortal<FontFiles> files;
+  return files.value;
 }
 
 std::string xml_escape(std::string_view s) {
@@ -122,14 +115,12 @@ std::string xml_escape(std::string_view s) {
   return out;
 }
 
-PangoFontMap* make_map(const svg::SvgLibs& lib, const std::string& dir, std::span<const Str> families) {
+PangoFontMap* make_map(const svg::SvgLibs& lib, std::span<const std::string> files, std::span<const Str> families) {
   FcConfig* config = lib.FcConfigCreate();
   if (!config) return nullptr;
-  // No system configuration is read: only the folder, and the document's families appended to
+  // No system configuration is read: only the files, and the document's families appended to
   // every request so that unknown names fall back to them in order.
   std::string xml = "<?xml version=\"1.0\"?><fontconfig>";
-  // fontconfig keeps its scan of the folder beside it (it complains when it has nowhere to).
-  if (!dir.empty()) xml += "<cachedir>" + xml_escape(dir) + ".cache</cachedir>";
   if (!families.empty()) {
     xml += "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">";
     for (const Str& f : families) xml += "<string>" + xml_escape(f.view()) + "</string>";
@@ -137,7 +128,7 @@ PangoFontMap* make_map(const svg::SvgLibs& lib, const std::string& dir, std::spa
   }
   xml += "</fontconfig>";
   lib.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
-  if (!dir.empty()) lib.FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
+  for (const std::string& file : files) lib.FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
   PangoFontMap* map = lib.pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!map) {
     lib.FcConfigDestroy(config);
@@ -182,7 +173,7 @@ std::vector<Str> svg_font_families(std::string_view svg) {
 
 PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, std::span<const Str> named,
                            const SvgFontSource* source) {
-  const std::lock_guard lock(maps_mutex);
+  const std::lock_guard lock(font_lock());
   // The faces of the families the SVG names, then of the document's.
   std::vector<Str> wanted(named.begin(), named.end());
   for (const Str& f : families)
@@ -196,7 +187,8 @@ PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, st
   const Hash128 key = h.finish();
   for (const CachedMap& m : maps())
     if (m.key == key) return static_cast<PangoFontMap*>(lib.object_ref(m.map));
-  PangoFontMap* map = make_map(lib, source ? folders().folder_for(*source, wanted) : std::string(), families);
+  const std::vector<std::string> files = source ? font_files().paths_for(*source, wanted) : std::vector<std::string>();
+  PangoFontMap* map = make_map(lib, files, families);
   if (!map) return nullptr;
   if (maps().size() >= kMaxMaps) {
     lib.g_object_unref(maps().front().map);
@@ -206,8 +198,15 @@ PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, st
   return static_cast<PangoFontMap*>(lib.object_ref(map));
 }
 
+void release_font_map(const SvgLibs& lib, PangoFontMap* map) {
+  if (!map) return;
+  const std::lock_guard lock(font_lock());
+  lib.g_object_unref(map);
+}
+
 ScopedFontMap::ScopedFontMap(const SvgLibs& lib, PangoFontMap* map) {
   if (!map) return;
+  lock_ = std::unique_lock(font_lock());
   // A pango-cairo map (made by font_map_for); the plain cast calls nothing.
   lib.pango_cairo_font_map_set_default(reinterpret_cast<PangoCairoFontMap*>(map));
   lib_ = &lib;

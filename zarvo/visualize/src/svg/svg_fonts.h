@@ -2,8 +2,10 @@
 
 // The fonts SVG text is drawn with: a private fontconfig set made of the compile's fonts only,
 // never the system's font list. Each font set and family list (the document's text settings)
-// gets its own font map, in which those families back up every family an SVG asks for.
+// gets its own font map, in which those families back up every family an SVG asks for. The
+// maps are used by one thread at a time, whichever map it is.
 
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -30,8 +32,11 @@ PangoFontMap* font_map_for(const SvgLibs& lib, std::span<const Str> families, st
 // lower-cased, in order, each once.
 std::vector<Str> svg_font_families(std::string_view svg);
 
+// Drops a reference to a map of font_map_for (null: nothing), under the maps' lock.
+void release_font_map(const SvgLibs& lib, PangoFontMap* map);
+
 // Makes a font map the current thread's default (the SVG renderer lays out text with it) for
-// as long as it lives.
+// as long as it lives, holding the maps' lock: text is drawn by one thread at a time.
 class ScopedFontMap {
  public:
   ScopedFontMap(const SvgLibs& lib, PangoFontMap* map);
@@ -40,6 +45,7 @@ class ScopedFontMap {
   ScopedFontMap& operator=(const ScopedFontMap&) = delete;
 
  private:
+  std::unique_lock<std::mutex> lock_;
   const SvgLibs* lib_ = nullptr;  // set while the map is the default
 };
 

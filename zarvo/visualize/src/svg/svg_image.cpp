@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "raster/raster_codecs.h"
 #include "svg/svg_filter_load.h"
 #include "svg/svg_fonts.h"
+#include "svg/svg_language.h"
 #include "svg/svg_libs.h"
 #include "svg/svg_limits.h"
 #include "svg/svg_text_spans.h"
@@ -23,12 +25,15 @@ struct SvgTree {
   explicit SvgTree(const svg::SvgLibs& l) : lib(l) {}
   ~SvgTree() {
     if (handle) lib.g_object_unref(handle);
-    if (fonts) lib.g_object_unref(fonts);
+    svg::release_font_map(lib, fonts);
   }
   SvgTree(const SvgTree&) = delete;
   SvgTree& operator=(const SvgTree&) = delete;
 
   const svg::SvgLibs& lib;
+  std::uint64_t elements = 0;  // what the document's text opens
+  std::uint64_t bytes = 0;  // what the parser's tree takes, estimated
+  std::uint64_t instances = 0;  // the elements its references draw again
   RsvgHandle* handle = nullptr;
   PangoFontMap* fonts = nullptr;
   svg::FilterLoad filters;
@@ -62,7 +67,29 @@ struct GErrorHolder {
 
 using SvgResult = StrResult<Rc<SvgImage>>;
 
-std::size_t svg_result_bytes(const SvgResult& r) { return r ? (*r)->data().size() * 4 + 4096 : 64; }
+// A kept picture holds the parser's tree, which the parser allocates itself: its estimate weighs
+// in, so that the cache's bound holds for those trees too.
+std::size_t svg_result_bytes(const SvgResult& r) {
+  return r ? static_cast<std::size_t>((*r)->data().size() + (*r)->tree().bytes + 4096) : 64;
+}
+
+// A length of the document's root in user units (72 per inch), or nothing for a percentage,
+// which leaves the size to the viewport.
+std::optional<double> user_units(const RsvgLength& length) {
+  constexpr double kFontSize = 12;  // the parser's font size where the root sets none
+  switch (length.unit) {
+    case RSVG_UNIT_PERCENT: return std::nullopt;
+    case RSVG_UNIT_PX: return length.length;
+    case RSVG_UNIT_EM: return length.length * kFontSize;
+    case RSVG_UNIT_EX: return length.length * kFontSize / 2;
+    case RSVG_UNIT_IN: return length.length * 72;
+    case RSVG_UNIT_CM: return length.length * 72 / 2.54;
+    case RSVG_UNIT_MM: return length.length * 72 / 25.4;
+    case RSVG_UNIT_PT: return length.length;
+    case RSVG_UNIT_PC: return length.length * 12;
+    default: return std::nullopt;
+  }
+}
 
 SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, const SvgFontSource* fonts) {
   std::string text;
@@ -75,30 +102,46 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, cons
   }
   if (!utf8_valid(view)) return std::unexpected(Str("file is not valid utf-8"));
   if (auto refused = svg::check_embedded_images(view); !refused) return std::unexpected(std::move(refused.error()));
+  // The parser cannot be stopped once it runs: what it would take is weighed first.
+  const std::uint64_t elements = svg::element_count(view);
+  if (svg::tree_bytes(elements, view.size()) > kMaxImageBytes) return std::unexpected(Str(raster::kTooLarge));
+  if (!svg::room_for_parse(elements, view.size())) return std::unexpected(Str(raster::kDecodeStopped));
+  // Conditional content is decided for the one language "en", whatever the process's locale.
+  std::optional<std::string> decided = svg::with_language_decided(view);
+  const std::string_view parsed = decided ? std::string_view(*decided) : view;
 
   auto libs = svg::svg_libs();
   if (!libs) return std::unexpected(libs.error());
   const svg::SvgLibs& lib = **libs;
 
   auto tree = std::make_shared<SvgTree>(lib);
+  tree->elements = elements;
+  tree->bytes = svg::tree_bytes(elements, view.size());
   GErrorHolder err(lib);
-  tree->handle = lib.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(view.data()), view.size(), &err.error);
+  tree->handle = lib.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(parsed.data()), parsed.size(), &err.error);
   // The parser checks no limit of ours: a parse that outlasted the work's time or memory says
   // nothing about the picture, whatever it gave.
   if (work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
   if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
   lib.rsvg_handle_set_dpi(tree->handle, 72.0);
   tree->filters = svg::filter_load(view);
+  tree->instances = svg::use_instances(view);
 
   gdouble width = 0, height = 0;
   if (!lib.rsvg_handle_get_intrinsic_size_in_pixels(tree->handle, &width, &height)) {
-    // Without width and height the view box gives the size.
+    // Without width and height the view box gives the size; without a view box either, the
+    // viewport is 100 x 100 where the root does not set its own side.
+    constexpr double kDefaultSide = 100;
     gboolean has_w = FALSE, has_h = FALSE, has_vb = FALSE;
     RsvgLength w{}, h{};
     RsvgRectangle vb{};
     lib.rsvg_handle_get_intrinsic_dimensions(tree->handle, &has_w, &w, &has_h, &h, &has_vb, &vb);
-    if (!has_vb) return std::unexpected(Str(kBadSize));
-    width = vb.width, height = vb.height;
+    if (has_vb) {
+      width = vb.width, height = vb.height;
+    } else {
+      width = (has_w ? user_units(w) : std::nullopt).value_or(kDefaultSide);
+      height = (has_h ? user_units(h) : std::nullopt).value_or(kDefaultSide);
+    }
   }
   if (!(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0)) return std::unexpected(Str(kBadSize));
 
@@ -133,6 +176,10 @@ Str cairo_failure(const svg::SvgLibs& lib, cairo_status_t status) {
 StrResult<void> render_into(const SvgImage& image, cairo_t* cr, double width, double height) {
   SvgTree& tree = const_cast<SvgTree&>(image.tree());
   const svg::SvgLibs& lib = tree.lib;
+  // The renderer copies what a reference draws before it meets its own bound, far too late.
+  if (tree.instances > svg::kMaxUseInstances)
+    return std::unexpected(Str("failed to convert SVG (its references draw more than " + std::to_string(svg::kMaxUseInstances) +
+                               " elements)"));
   const std::lock_guard lock(tree.lock);
   svg::ScopedFontMap fonts(lib, tree.fonts);
   const RsvgRectangle viewport{0, 0, width, height};
@@ -157,13 +204,17 @@ StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str>
   return raster::decode_unless_stopped(cache, h.finish(), [&] { return decode_uncached(data, families, fonts); });
 }
 
+double svg_render_pdf_scale(const SvgImage& image) {
+  return svg::filter_scale(image.tree().filters, image.width(), image.height());
+}
+
 StrResult<std::string> svg_render_pdf(const SvgImage& image) {
   const svg::SvgLibs& lib = image.tree().lib;
   // The page is drawn smaller where filters would make the renderer's surfaces too large (the
   // importer scales the page to the picture's box); those surfaces come from the renderer's own
   // allocator, so they are weighed against the work's room first.
   const svg::FilterLoad& filters = image.tree().filters;
-  const double scale = svg::filter_scale(filters, image.width(), image.height());
+  const double scale = svg_render_pdf_scale(image);
   const double width = std::max(image.width() * scale, 1.0), height = std::max(image.height() * scale, 1.0);
   if (WorkAccount* account = current_work_account()) {
     if (!account->has_room(svg::filter_surface_bytes(filters, width, height))) {
@@ -171,6 +222,7 @@ StrResult<std::string> svg_render_pdf(const SvgImage& image) {
       throw WorkAccountSpent();
     }
   }
+  if (!svg::time_for_drawing(image.tree().elements + image.tree().instances)) return std::unexpected(Str(raster::kDecodeStopped));
   std::string out;
   cairo_surface_t* surface = lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, width, height);
   cairo_t* cr = lib.cairo_create(surface);

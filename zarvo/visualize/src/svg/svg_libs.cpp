@@ -42,7 +42,7 @@ StrResult<SvgLibs> load() {
   ZARVO_TAKE(FcConfigCreate);
   ZARVO_TAKE(FcConfigDestroy);
   ZARVO_TAKE(FcConfigParseAndLoadFromMemory);
-  ZARVO_TAKE(FcConfigAppFontAddDir);
+  ZARVO_TAKE(FcConfigAppFontAddFile);
   l.open("libgobject-2.0.so.0");
   l.take(t.object_ref, "g_object_ref");
   ZARVO_TAKE(g_object_unref);

@@ -44,7 +44,7 @@ struct SvgLibs {
   decltype(&::FcConfigCreate) FcConfigCreate;
   decltype(&::FcConfigDestroy) FcConfigDestroy;
   decltype(&::FcConfigParseAndLoadFromMemory) FcConfigParseAndLoadFromMemory;
-  decltype(&::FcConfigAppFontAddDir) FcConfigAppFontAddDir;
+  decltype(&::FcConfigAppFontAddFile) FcConfigAppFontAddFile;
 
   // g_object_ref is also a macro of that name, hence the shorter name here.
   decltype(&::g_object_ref) object_ref;

@@ -3,9 +3,14 @@
 #include <zlib.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "raster/raster_codecs.h"
+#include "zarvo/utils/work_account.h"
 
 namespace zarvo::svg {
 
@@ -49,7 +54,182 @@ std::uint32_t be16(std::string_view d, std::size_t at) {
   return (std::uint32_t{static_cast<unsigned char>(d[at])} << 8) | static_cast<unsigned char>(d[at + 1]);
 }
 
+// What the parser and the renderer spend on each element, measured on documents of many small
+// shapes: about 3 KiB of tree (its style values are kept per element), and some 5 microseconds
+// of parsing and styling, and as much again of drawing, on an idle core.
+constexpr std::uint64_t kTreeBytesPerElement = 3 * 1024;
+constexpr std::uint64_t kNanosPerElement = 5'000;
+
 }  // namespace
+
+std::uint64_t element_count(std::string_view svg) noexcept {
+  std::uint64_t n = 0;
+  for (std::size_t at = svg.find('<'); at != std::string_view::npos && at + 1 < svg.size(); at = svg.find('<', at + 1)) {
+    const unsigned char c = static_cast<unsigned char>(svg[at + 1]);
+    n += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+  }
+  return n;
+}
+
+std::uint64_t tree_bytes(std::uint64_t elements, std::size_t text_bytes) noexcept {
+  return elements * kTreeBytesPerElement + 2 * std::uint64_t{text_bytes};
+}
+
+namespace {
+
+// Whether `elements` steps of the parser's or the renderer's fit before the account's deadline.
+bool time_for(const WorkAccount& account, std::uint64_t elements) noexcept {
+  const WorkAccount::Deadline& deadline = account.deadline();
+  if (!deadline) return true;
+  const auto needed = std::chrono::nanoseconds(static_cast<std::int64_t>(elements * kNanosPerElement));
+  return std::chrono::steady_clock::now() + needed <= *deadline;
+}
+
+}  // namespace
+
+bool room_for_parse(std::uint64_t elements, std::size_t text_bytes) noexcept {
+  WorkAccount* account = current_work_account();
+  if (!account) return true;
+  if (!account->has_room(tree_bytes(elements, text_bytes))) {
+    account->mark_spent();
+    return false;
+  }
+  return time_for(*account, elements);
+}
+
+bool time_for_drawing(std::uint64_t elements) noexcept {
+  const WorkAccount* account = current_work_account();
+  return !account || time_for(*account, elements);
+}
+
+namespace {
+
+struct UseElement {
+  std::string_view id, target;  // the element's id; a `use` element's reference, without '#'
+  std::uint32_t parent;
+  bool is_use;
+};
+
+constexpr std::uint32_t kNoParent = 0xFFFFFFFF;
+
+// The value of attribute `name` in the attribute text of a start tag, if it has one.
+std::optional<std::string_view> attribute_value(std::string_view attrs, std::string_view name) {
+  for (std::size_t at = attrs.find(name); at != std::string_view::npos; at = attrs.find(name, at + 1)) {
+    if (at > 0 && attrs[at - 1] != ' ' && attrs[at - 1] != '\t' && attrs[at - 1] != '\n' && attrs[at - 1] != '\r' &&
+        attrs[at - 1] != ':')
+      continue;
+    std::size_t k = at + name.size();
+    while (k < attrs.size() && (attrs[k] == ' ' || attrs[k] == '\t' || attrs[k] == '\n' || attrs[k] == '\r')) ++k;
+    if (k >= attrs.size() || attrs[k] != '=') continue;
+    ++k;
+    while (k < attrs.size() && (attrs[k] == ' ' || attrs[k] == '\t' || attrs[k] == '\n' || attrs[k] == '\r')) ++k;
+    if (k >= attrs.size() || (attrs[k] != '"' && attrs[k] != '\'')) continue;
+    const std::size_t close = attrs.find(attrs[k], k + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return attrs.substr(k + 1, close - k - 1);
+  }
+  return std::nullopt;
+}
+
+// The elements of the document in order, with their parents, ids and references.
+std::vector<UseElement> use_elements(std::string_view svg) {
+  std::vector<UseElement> out;
+  std::vector<std::uint32_t> open;
+  std::size_t i = 0;
+  const auto skip_past = [&](std::string_view end) {
+    const std::size_t at = svg.find(end, i);
+    i = at == std::string_view::npos ? svg.size() : at + end.size();
+  };
+  while ((i = svg.find('<', i)) != std::string_view::npos) {
+    std::string_view rest = svg.substr(i);
+    if (rest.starts_with("<!--")) {
+      skip_past("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      skip_past("]]>");
+    } else if (rest.starts_with("<?")) {
+      skip_past("?>");
+    } else if (rest.starts_with("<!")) {
+      skip_past(">");
+    } else if (rest.starts_with("</")) {
+      if (!open.empty()) open.pop_back();
+      skip_past(">");
+    } else {
+      // A start tag: its end is the first '>' outside quotes.
+      std::size_t k = 1;
+      char quote = 0;
+      while (k < rest.size() && (quote || rest[k] != '>')) {
+        if (quote ? rest[k] == quote : rest[k] == '"' || rest[k] == '\'') quote = quote ? 0 : rest[k];
+        ++k;
+      }
+      const std::string_view tag = rest.substr(1, k > 1 ? k - 1 : 0);
+      const std::size_t name_end = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
+      std::string_view name = tag.substr(0, name_end);
+      if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+      const std::string_view attrs = tag.substr(name_end);
+      UseElement e{attribute_value(attrs, "id").value_or(std::string_view()), {},
+                   open.empty() ? kNoParent : open.back(), name == "use"};
+      if (e.is_use)
+        if (auto href = attribute_value(attrs, "href"); href && href->starts_with("#")) e.target = href->substr(1);
+      out.push_back(e);
+      if (!tag.ends_with("/")) open.push_back(static_cast<std::uint32_t>(out.size() - 1));
+      i += k;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t use_instances(std::string_view svg) {
+  if (svg.find("use") == std::string_view::npos) return 0;
+  const std::vector<UseElement> elements = use_elements(svg);
+  const std::size_t n = elements.size();
+  std::unordered_map<std::string_view, std::uint32_t> by_id;
+  for (std::size_t k = 0; k < n; ++k)
+    if (!elements[k].id.empty()) by_id.emplace(elements[k].id, static_cast<std::uint32_t>(k));
+  std::vector<std::vector<std::uint32_t>> children(n);
+  std::vector<std::uint32_t> roots;
+  for (std::size_t k = 0; k < n; ++k)
+    (elements[k].parent == kNoParent ? roots : children[elements[k].parent]).push_back(static_cast<std::uint32_t>(k));
+  // What each element draws, itself, its children and the tree a reference names, counted
+  // without recursion (documents nest deeply); a reference back into its own tree counts
+  // nothing (the renderer refuses it).
+  const auto add = [](std::uint64_t a, std::uint64_t b) { return std::min(a + b, kManyInstances); };
+  enum class State : std::uint8_t { New, Open, Done };
+  std::vector<State> state(n, State::New);
+  std::vector<std::uint64_t> drawn(n, 0);
+  const auto parts_of = [&](std::uint32_t k) {
+    std::vector<std::uint32_t> parts = children[k];
+    if (elements[k].is_use)
+      if (const auto it = by_id.find(elements[k].target); it != by_id.end()) parts.push_back(it->second);
+    return parts;
+  };
+  std::uint64_t total = 0;
+  for (const std::uint32_t root : roots) {
+    std::vector<std::uint32_t> todo{root};
+    while (!todo.empty()) {
+      const std::uint32_t k = todo.back();
+      if (state[k] == State::Done) {
+        todo.pop_back();
+        continue;
+      }
+      const std::vector<std::uint32_t> parts = parts_of(k);
+      if (state[k] == State::New) {
+        state[k] = State::Open;
+        for (const std::uint32_t p : parts)
+          if (state[p] == State::New) todo.push_back(p);
+        continue;
+      }
+      std::uint64_t sum = 1;
+      for (const std::uint32_t p : parts) sum = add(sum, state[p] == State::Done ? drawn[p] : 0);
+      drawn[k] = sum;
+      state[k] = State::Done;
+      todo.pop_back();
+    }
+    total = add(total, drawn[root]);
+  }
+  return total > n ? total - n : 0;
+}
 
 StrResult<std::string> gunzip_capped(std::string_view data, std::size_t cap) {
   z_stream z{};

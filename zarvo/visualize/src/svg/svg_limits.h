@@ -3,6 +3,7 @@
 // Bounds on what an SVG document can make the parser do: the size of a decompressed svgz and
 // the pixel sizes of the images embedded in it as data URLs.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,32 @@ StrResult<std::string> gunzip_capped(std::string_view data, std::size_t cap);
 // Fails with "file is too large" when an embedded raster image (a base64 data URL) states a
 // size beyond the decoders' pixel budget; the parser's own decoder has none.
 StrResult<void> check_embedded_images(std::string_view svg);
+
+// The elements a document's text opens (start tags), an upper bound of the parser's tree.
+std::uint64_t element_count(std::string_view svg) noexcept;
+
+// The memory the parser's tree of a document takes, estimated from its elements and its text
+// (the parser's own allocator, which the work's account does not see).
+std::uint64_t tree_bytes(std::uint64_t elements, std::size_t text_bytes) noexcept;
+
+// Whether parsing a document of `elements` elements and `text_bytes` bytes fits the memory and
+// the time the work has left (its account, see work_account.h), judged before the parser runs:
+// it cannot be stopped midway. When the memory does not fit, the account is marked spent.
+bool room_for_parse(std::uint64_t elements, std::size_t text_bytes) noexcept;
+
+// The elements a document draws through its `use` references beyond its own elements: each
+// reference draws the whole tree it names again, references inside it included. Saturates at
+// kManyInstances.
+inline constexpr std::uint64_t kManyInstances = std::uint64_t{1} << 40;
+std::uint64_t use_instances(std::string_view svg);
+
+// The most elements a picture may draw through its references; the renderer's own bound lies
+// far beyond it, where its copies take half a gigabyte.
+inline constexpr std::uint64_t kMaxUseInstances = 100'000;
+
+// Whether drawing a document of `elements` elements fits the time the work has left (its
+// account's deadline): the renderer cannot be stopped midway either.
+bool time_for_drawing(std::uint64_t elements) noexcept;
 
 // The width and height a PNG, JPEG or GIF header states, if the bytes begin such a file.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_header_size(std::string_view data) noexcept;

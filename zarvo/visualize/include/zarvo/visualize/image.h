@@ -106,8 +106,11 @@ class SvgImage final : public Record {
 // Renders an SVG image as a one-page PDF document of its size, or smaller where its filters
 // would take the renderer too long (vector drawing, text as outlines), for import into another
 // PDF. Throws WorkAccountSpent when the filters' surfaces do not fit the room of the work's
-// account.
+// account; fails with kImageDecodeStopped when the drawing would outlast the account's deadline.
 StrResult<std::string> svg_render_pdf(const SvgImage& image);
+// The scale at which svg_render_pdf draws the image: 1, or less where its filters would take
+// the renderer too long at full size (the filtered parts are then rasterized more coarsely).
+double svg_render_pdf_scale(const SvgImage& image);
 // Renders an SVG image into RGBA pixels, `scale` pixels per point (bounded by the pixel budget).
 StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale);
 
