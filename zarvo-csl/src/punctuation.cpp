@@ -57,6 +57,28 @@ bool separator_after_space(std::vector<Out*>& leaves, const std::vector<char>& t
   return true;
 }
 
+// A cite's typed affix before the delimiter or suffix the style sets after it: the two marks that
+// meet there (spaces between them or not) are one piece of punctuation written twice. A mark that
+// the typed one already gives goes from the style's piece ("ch. 2, " and ", " give "ch. 2, "). Of
+// a comma and a semicolon or colon the stronger stands, whichever side wrote it ("ch. 2," and "; "
+// give "ch. 2; ", "ch. 2;" and ", " give "ch. 2; "), and a typed comma gives way to a period or
+// other closing mark of the style. Other marks stand: a typed period may end an abbreviation.
+bool typed_before_style_mark(Out& typed, Out& next) {
+  std::string& t = typed.text;
+  const std::size_t end = t.find_last_not_of(' ');
+  if (end == std::string::npos || !is_mark(t[end])) return false;
+  const char p = t[end], c = next.text.front();
+  if (punctuation_meet(p, c) == Meet::KeepFirst || (c == ',' && (p == ';' || p == ':'))) {
+    t.erase(end + 1);
+    next.text.erase(0, 1);
+  } else if (p == ',') {
+    t.erase(end);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void fix_punctuation(Out& root, bool in_quote) {
   std::vector<Out*> leaves;
   std::vector<char> typed;
@@ -107,6 +129,10 @@ void fix_punctuation(Out& root, bool in_quote) {
       continue;
     }
     if (typed[pi] && typed[i]) continue;
+    if (typed[pi] && (next.piece == Piece::Delimiter || next.piece == Piece::Suffix)) {
+      typed_before_style_mark(*prev, next);
+      continue;
+    }
     if (prev->close_quote) {
       // Outside the quotes, a mark that the quoted text's own last mark already gives goes:
       // "‘Why?’ The" rather than "‘Why?’. The". The quoted text itself is never changed, nor is

@@ -143,6 +143,33 @@ TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
   });
 }
 
+// A cite's typed suffix and the delimiter or suffix the style sets after it write one piece of
+// punctuation twice where both bring a mark: it is merged, the stronger of a comma and a semicolon
+// standing, while a typed period (an abbreviation's) keeps the style's mark after it.
+TEST(CslCaseRules, TypedSuffixBeforeTheStylesMark) {
+  const char* two = R"([{"id": "a", "type": "book", "title": "Alpha"}, {"id": "b", "type": "book", "title": "Beta"}])";
+  auto cites = [](const char* suffix) {
+    return std::string(R"([{"note": 0, "items": [{"id": "a", "suffix": ")") + suffix + R"("}, {"id": "b"}]}])";
+  };
+  const std::string semi = cites(" ch. 2,"), spaced = cites(" ch. 2, "), semi_typed = cites(" ch. 2;"),
+                    dotted = cites(" ff."), question = cites(" why?"),
+                    last = R"([{"note": 0, "items": [{"id": "a"}, {"id": "b", "suffix": " ch. 2,"}]}])";
+  const std::string by_semicolons = cited("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" delimiter=\"; \"");
+  const std::string by_commas = cited("<text variable=\"title\"/>", " prefix=\"(\" suffix=\")\" delimiter=\", \"");
+  const std::string noted = cited("<text variable=\"title\"/>", " suffix=\".\" delimiter=\"; \"");
+  run_rows({
+      {"a typed comma gives way to the delimiter's semicolon", by_semicolons, two, "(Alpha ch. 2; Beta)", "",
+       semi.c_str()},
+      {"and so with a space after it", by_semicolons, two, "(Alpha ch. 2; Beta)", "", spaced.c_str()},
+      {"a typed comma and the delimiter's, spaces between", by_commas, two, "(Alpha ch. 2, Beta)", "", spaced.c_str()},
+      {"a typed semicolon takes the delimiter comma's place", by_commas, two, "(Alpha ch. 2; Beta)", "",
+       semi_typed.c_str()},
+      {"a typed period keeps the delimiter's mark", by_commas, two, "(Alpha ff., Beta)", "", dotted.c_str()},
+      {"a typed question mark keeps the comma", by_commas, two, "(Alpha why?, Beta)", "", question.c_str()},
+      {"a typed comma before the layout's period", noted, two, "Alpha; Beta ch. 2.", "", last.c_str()},
+  });
+}
+
 // A straight single mark after a word, formatted or not, or before a year's last two digits is
 // an apostrophe; only the others pair up into quotations. A tag around nothing shows nothing.
 TEST(CslCaseRules, MarkupInValues) {
