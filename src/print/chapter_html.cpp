@@ -487,18 +487,23 @@ class Converter {
       }
       paragraph(closing, after);
     } else if (name == "ol" || name == "ul") {
-      bool& in_list = name == "ol" ? in_ordered_list_ : in_bullet_list_;
-      if (closing) emit_markup("\n");
-      in_list = !closing;
+      const bool ordered = name == "ol";
+      if (closing) {
+        emit_markup("\n");
+        // The innermost open list of its kind ends, and those opened inside it.
+        const auto open = std::find(lists_.rbegin(), lists_.rend(), ordered);
+        if (open != lists_.rend()) lists_.erase(std::next(open).base(), lists_.end());
+      } else if (lists_.size() < kMaxOpen) {
+        lists_.push_back(ordered);
+      }
     } else if (name == "li") {
       if (const std::size_t n = closing ? 0 : note_at(begin)) {
         // One of the chapter's notes, where its markers link to, under the number they show
         // (whatever else the list holds).
         emit_markup("\n" + std::to_string(n) + ". #metadata(none)" + note_label(n));
-      } else if (!closing && in_ordered_list_) {
-        emit_markup("\n+ ");
-      } else if (!closing && in_bullet_list_) {
-        emit_markup("\n- ");
+      } else if (!closing && !lists_.empty()) {
+        // An item of the innermost list, indented under the item of the list around it.
+        emit_markup("\n" + std::string(2 * (lists_.size() - 1), ' ') + (lists_.back() ? "+ " : "- "));
       }
     } else if (name == "h2") {
       if (closing) {
@@ -906,12 +911,12 @@ class Converter {
   std::size_t mark_depth_ = 0;
   std::size_t lowest_depth_ = 0;
   bool in_paragraph_ = false;
-  bool in_ordered_list_ = false;
+  // The lists open, the outermost first: whether each is ordered.
+  std::vector<bool> lists_;
   // The chapter's notes: how many, where they begin, and where each one's item begins.
   std::size_t notes_ = 0;
   std::size_t notes_begin_ = std::u32string::npos;
   std::vector<std::size_t> note_items_;
-  bool in_bullet_list_ = false;
   std::vector<Construct> open_;
   std::array<std::size_t, kConstructKinds> ignored_{};
   bool after_call_ = false;

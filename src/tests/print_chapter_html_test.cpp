@@ -58,6 +58,9 @@ TEST(PrintChapterHtml, Conversion) {
       {"<p>a<br>b<br/>c</p>", "a \\\nb \\\nc\n\n"},
       {"<ol><li>A</li><li>B</li></ol>", "\n+ A\n+ B\n"},
       {"<ul><li>A</li></ul>", "\n- A\n"},
+      // A list inside an item nests under it, with items of its own kind.
+      {"<ol><li>A<ul><li>B</li></ul></li><li>C</li></ol>", "\n+ A\n  - B\n\n+ C\n"},
+      {"<ol><li>A<ol><li>B</li></ol></li><li>C</li></ol>", "\n+ A\n  + B\n\n+ C\n"},
       {"<li>loose</li>", "loose"},
       {"<h2>Heading</h2><h3>Sub</h3>", "\n== Heading\n\n\n=== Sub\n\n"},
       {"<h1>One</h1><h4>Four</h4><span>s</span><div>d</div><a href=\"x\">l</a>", "OneFoursdl"},
