@@ -37,7 +37,7 @@ while [ "$i" -lt "$runs" ]; do
   once kdp-paperback >>"$work/kdp"
   i=$((i + 1))
 done
-echo "novel: $chapters body chapters, $runs pairs, processors: ${PIN:-all} ($(nproc) usable), load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "novel: $chapters body chapters, $runs pairs, processors: ${PIN:-all} ($($pin nproc) usable), load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "ingramspark:   $(stats "$work/is")"
 echo "kdp-paperback: $(stats "$work/kdp")"
 paste -d' ' "$work/is" "$work/kdp" | awk '{print $1 / $2}' | sort -n |

@@ -1,8 +1,9 @@
 // Times the print export as an author waits for it in headless Chromium: the novel opened in the
-// editor, the export dialog, the format's Export button, the pre-flight list, Continue, the file
-// chosen in the save dialog, and the done message. Beside it, the back end's own time for the
-// same request (the page's own arguments posted again from here to the same server, the export
-// of an unchanged book either way).
+// editor, a word typed (a book not exported before, as when the author goes on writing), the
+// export dialog, the format's Export button, the pre-flight list, Continue, the file chosen in
+// the save dialog, and the done message. Beside it, the back end's own time for the same
+// request: the page's own arguments posted again from here to the same server, with the typed
+// word replaced by another of its length, so that the back end typesets an edited book too.
 //   node bench/ui_export.mjs BUILD_DIR [RUNS] [CHAPTERS] [TARGETS]
 // TARGETS is a comma-separated list (default kdp-paperback,ingramspark). The wait is the time
 // from the Export click to the pre-flight list plus the time from the file being chosen to the
@@ -50,6 +51,7 @@ function instrument() {
   new MutationObserver(() => {
     const seen = window.__bench.seen
     for (const [key, selector] of [
+      ['chosen', '[data-testid^="format-"][aria-pressed="true"]'],
       ['preflight', '[role="dialog"][data-step="preflight"]'],
       ['success', '[data-testid="export-success"]'],
       ['error', '[data-testid="export-error"]'],
@@ -95,13 +97,17 @@ try {
   await page.evaluate(instrument)
 
   for (const target of targets) {
-    const figures = { wait: [], preflight: [], afterChoice: [], toRequest: [], request: [], afterReply: [], backEnd: [] }
+    const figures = { selection: [], wait: [], preflight: [], afterChoice: [], toRequest: [], request: [], afterReply: [], backEnd: [] }
     for (let i = 0; i < runs; i++) {
       await page.evaluate(() => {
         window.__bench.clicks = []
         window.__bench.seen = {}
         performance.clearResourceTimings()
       })
+      const word = `zq${10000 + i}`
+      await page.locator('.folivra-editor').click()
+      await page.keyboard.press('Control+End')
+      await page.keyboard.type(` ${word}`)
       await page.getByRole('button', { name: 'Export', exact: true }).click()
       await page.getByTestId('export-dialog').waitFor()
       await page.getByTestId(`format-${target}`).click()
@@ -116,9 +122,10 @@ try {
         const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/ipc/export_pdf'))
         return entry && entry.responseEnd > 0 && document.querySelector('[data-testid="export-success"], [data-testid="export-error"]')
       })
-      const t = await page.evaluate(() => {
+      const t = await page.evaluate((title) => {
         const b = window.__bench
         const exportClick = b.clicks.find((c) => c.text.startsWith('Export ') && c.text !== 'Export').at
+        const formatClick = b.clicks.find((c) => c.text.startsWith(title)).at
         const exported = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/ipc/export_pdf'))
         const after = (key, at) => (b.seen[key] ?? []).find((t) => t > at)
         const success = after('success', exported.startTime)
@@ -127,14 +134,16 @@ try {
         return {
           ok: success !== undefined,
           preflight: after('preflight', exportClick) - exportClick,
+          selection: after('chosen', formatClick) - formatClick,
           requestStart: exported.startTime,
           requestEnd: exported.responseEnd,
           done,
           doneAt: performance.timeOrigin + done,
           requestStartAt: performance.timeOrigin + exported.startTime,
         }
-      })
+      }, titles[target])
       if (!t.ok) throw new Error(`${target}: ${await page.getByTestId('export-error-text').innerText()}`)
+      figures.selection.push(t.selection / 1000)
       figures.preflight.push(t.preflight / 1000)
       figures.afterChoice.push((t.doneAt - chosen) / 1000)
       figures.wait.push((t.preflight + t.doneAt - chosen) / 1000)
@@ -144,9 +153,12 @@ try {
       await page.getByTestId('export-success').getByRole('button', { name: 'Close' }).click()
       await page.getByTestId('export-dialog').waitFor({ state: 'detached' })
       // The same arguments posted from here: the back end's time for the same book.
-      figures.backEnd.push(await post('export_pdf', JSON.parse(await page.evaluate(() => window.__bench.sent))))
+      const sent = JSON.parse(await page.evaluate(() => window.__bench.sent))
+      if (!sent.chapters.includes(word)) throw new Error('the typed word is not in the export')
+      figures.backEnd.push(await post('export_pdf', { ...sent, chapters: sent.chapters.replace(word, word.replace('zq', 'zr')) }))
     }
     console.log(`${target} (${bodyChapters} body chapters):`)
+    summary('  the format card clicked to it drawn chosen (its pre-flight checks made)', figures.selection)
     summary('  the wait (Export click to pre-flight, file chosen to done)', figures.wait)
     summary('    Export click to the pre-flight list', figures.preflight)
     summary('    file chosen to the done message', figures.afterChoice)

@@ -177,7 +177,14 @@ Out Renderer::render_date(const XNode& n) {
     return {};
   }
   const Date& date = it->second;
-  note_var(var, true);
+  // A date whose parts show nothing (a month asked of a year) counts as empty, for the group
+  // around it as for an empty variable.
+  Out out = render_date_of(n, var, date);
+  note_var(var, sort_key || !empty(out));
+  return out;
+}
+
+Out Renderer::render_date_of(const XNode& n, std::string_view var, const Date& date) {
   if (sort_key) {
     // A sort key holds only the parts the date element shows.
     bool month = false, day = false;

@@ -294,7 +294,42 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
       }
     }
     if (add_suffix) {
-      for (const auto& group : groups()) {
+      std::vector<std::vector<std::size_t>> suffixed = groups();
+      // Where later cites cut the names shorter (et-al-subsequent-*), works whose later cites read
+      // alike are ambiguous there, though their first cites differ: they take suffixes too, once
+      // one of them is cited again. Groups that share a work become one, in bibliography order.
+      if (name_opts.opts.count("et-al-subsequent-min") || name_opts.opts.count("et-al-subsequent-use-first")) {
+        std::vector<int> cites(request.items.size(), 0);
+        for (const Citation& c : request.citations)
+          for (const CitationItem& ci : c.items) ++cites[ci.item];
+        std::unordered_map<std::string, std::vector<std::size_t>> later;
+        for (std::size_t i : bib_order) later[render_one(i, true)].push_back(i);
+        std::vector<std::size_t> head(request.items.size());
+        for (std::size_t i = 0; i < head.size(); ++i) head[i] = i;
+        std::function<std::size_t(std::size_t)> find = [&](std::size_t i) {
+          return head[i] == i ? i : head[i] = find(head[i]);
+        };
+        std::vector<char> grouped(request.items.size(), 0);
+        auto join = [&](const std::vector<std::size_t>& works) {
+          for (std::size_t i : works) grouped[i] = 1, head[find(i)] = find(works.front());
+        };
+        for (const auto& g : suffixed) join(g);
+        bool more = false;
+        for (const auto& [text_of, works] : later)
+          if (works.size() > 1 && std::any_of(works.begin(), works.end(), [&](std::size_t i) { return cites[i] > 1; }))
+            join(works), more = true;
+        if (more) {
+          std::unordered_map<std::size_t, std::size_t> at;
+          suffixed.clear();
+          for (std::size_t i : bib_order) {
+            if (!grouped[i]) continue;
+            auto [it, fresh] = at.try_emplace(find(i), suffixed.size());
+            if (fresh) suffixed.emplace_back();
+            suffixed[it->second].push_back(i);
+          }
+        }
+      }
+      for (const auto& group : suffixed) {
         for (std::size_t k = 0; k < group.size(); ++k) {
           std::string letters;
           for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));

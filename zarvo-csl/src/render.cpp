@@ -115,6 +115,8 @@ std::expected<Output, std::string> render(const Request& request) {
   } previous[2];
 
   for (const Citation& c : request.citations) {
+    // A citation may be long to render (long names, long texts): the clock is read before each.
+    if (budget.must_stop()) return stopped_error(budget);
     const Style& cstyle = c.style ? *c.style : style;
     bool own_locale = c.style || (!c.locale.empty() && c.locale != request.locale);
     Locales cloc = own_locale ? locales_for(cstyle, c.locale.empty() ? request.locale : c.locale) : loc;
@@ -461,6 +463,7 @@ std::expected<Output, std::string> render(const Request& request) {
     repeated.substitute = substitute;
     repeated.rule = style.bibliography->get("subsequent-author-substitute-rule", "complete-all");
     for (std::size_t i : bib_order) {
+      if (budget.must_stop()) return stopped_error(budget);
       Cite cite;
       cite.item = &request.items[i];
       cite.citation_number = number[i];

@@ -424,6 +424,7 @@ struct Renderer {
   Out render_date_parts(const std::vector<XNode>& parts, const Date& date, std::string_view delimiter);
 
   Out render_date(const XNode& n);
+  Out render_date_of(const XNode& n, std::string_view var, const Date& date);
 
   Out captured_date(std::string_view var, Out o);
 

@@ -81,6 +81,11 @@ TEST(CslDates, EmptyDates) {
        books("issued", {R"({"date-parts": [[]]})", R"({"date-parts": [[0]]})", R"({"literal": ""})", R"({})"}),
        "T; T; T; T"},
       {"a year", style, books("issued", {R"({"date-parts": [[2000]]})"}), "T (on 2000) dated"},
+      {"a date whose parts show nothing empties its group, though the variable is set",
+       citation("<text value=\"T\"/><group prefix=\" (\" suffix=\")\"><text value=\"in \"/><date variable=\"issued\">"
+                "<date-part name=\"month\"/></date></group><choose><if variable=\"issued\"><text value=\" dated\"/>"
+                "</if></choose>"),
+       books("issued", {R"({"date-parts": [[2000]]})", R"({"date-parts": [[2000, 5]]})"}), "T dated; T (in May) dated"},
   });
 }
 

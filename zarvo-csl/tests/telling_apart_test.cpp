@@ -104,6 +104,22 @@ TEST(CslTellingApart, YearSuffixes) {
       {"letters past z, ranged across it", cite_style(ys + " collapse=\"year-suffix-ranged\"") + by_title, many,
        "(Roe 2000a–w)\n(Roe 2000x–ab)\n(Roe 2000z; aa)", "", x_to_ab},
   });
+  // Later cites cut to "Doe et al.": works whose later cites read alike take suffixes, on every
+  // cite, once one of them is cited again; cited once each, they read apart and take none.
+  const std::string et_al_later =
+      cite_style(ys + " et-al-min=\"4\" et-al-use-first=\"1\" et-al-subsequent-min=\"3\" et-al-subsequent-use-first=\"1\"");
+  const std::string three = list({work("a", {"Doe", "Roe", "Poe"}), work("b", {"Doe", "Smith", "Jones"})});
+  run_rows({
+      {"later cites alike", et_al_later, three,
+       "(Doe, Roe, Poe 2000a)\n(Doe, Smith, Jones 2000b)\n(Doe et al. 2000a)\n(Doe et al. 2000b)", "",
+       R"([{"note": 0, "items": [{"id": "a"}]}, {"note": 0, "items": [{"id": "b"}]},
+           {"note": 0, "items": [{"id": "a"}]}, {"note": 0, "items": [{"id": "b"}]}])"},
+      {"one later cite is ambiguous too", et_al_later, three,
+       "(Doe, Roe, Poe 2000a)\n(Doe, Smith, Jones 2000b)\n(Doe et al. 2000a)", "",
+       R"([{"note": 0, "items": [{"id": "a"}]}, {"note": 0, "items": [{"id": "b"}]}, {"note": 0, "items": [{"id": "a"}]}])"},
+      {"no later cite", et_al_later, three, "(Doe, Roe, Poe 2000)\n(Doe, Smith, Jones 2000)", "",
+       R"([{"note": 0, "items": [{"id": "a"}]}, {"note": 0, "items": [{"id": "b"}]}])"},
+  });
 }
 
 // What set the cites apart shows in their entries too, where the entries would not show it

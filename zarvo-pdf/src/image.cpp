@@ -160,7 +160,47 @@ EncodingTable& encodings() {
 
 }  // namespace
 
+namespace {
+
+// The pictures drawn together for the last few writings, by the pictures: an export made again
+// after an edit elsewhere draws none of them again.
+std::shared_ptr<const EncodedForms> svg_forms(std::span<const SvgImage* const> svgs) {
+  struct Kept {
+    Hash128 key;
+    std::shared_ptr<const EncodedForms> forms;
+  };
+  static std::mutex mutex;
+  static std::vector<Kept> kept;
+  Hasher h;
+  h.write_size(svgs.size());
+  for (const SvgImage* svg : svgs) {
+    h.write_u128(svg->data().digest());
+    h.write_u128(svg->font_hash());
+  }
+  const Hash128 key = h.finish();
+  {
+    const std::lock_guard lock(mutex);
+    for (const Kept& k : kept)
+      if (k.key == key) return k.forms;
+  }
+  auto forms = std::make_shared<const EncodedForms>(encode_svgs(svgs));
+  const std::lock_guard lock(mutex);
+  if (kept.size() >= 4) kept.erase(kept.begin());
+  kept.push_back({key, forms});
+  return forms;
+}
+
+}  // namespace
+
+bool drawn_together(const Image& image) noexcept {
+  return image.kind() == ImageKind::Svg && image.as_svg().font_hash() != Hash128{};
+}
+
 DeferredImage deferred_image(const Image& image) {
+  if (drawn_together(image)) {
+    static const auto kNothing = std::make_shared<const EncodedImage>(EncodedImage{EncodedForm{}});
+    return DeferredImage::ready(kNothing);
+  }
   EncodingTable& table = encodings();
   std::shared_mutex& mutex = table.mutex;
   auto& cache = table.cells;
@@ -298,6 +338,25 @@ std::string renumber(std::string_view text, const std::vector<Ref>& refs) {
   return out;
 }
 
+// Writes chunk objects with fresh numbers; the numbers they were given.
+std::vector<Ref> write_chunk(PdfContext& ctx, const std::vector<ChunkObject>& objects) {
+  std::vector<Ref> refs;
+  refs.reserve(objects.size());
+  for (std::size_t k = 0; k < objects.size(); ++k) refs.push_back(ctx.next_ref());
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const ChunkObject& o = objects[k];
+    if (o.stream) {
+      StreamDict s = ctx.pdf.stream(refs[k], *o.stream);
+      s.dict().raw_entries(renumber(o.text, refs));
+      s.finish();
+    } else {
+      ctx.pdf.begin_obj(refs[k]).raw(renumber(o.text, refs));
+      ctx.pdf.end_obj();
+    }
+  }
+  return refs;
+}
+
 void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
   if (form.objects.empty()) {
     // Nothing to import: an empty form keeps the name valid.
@@ -311,21 +370,7 @@ void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
     return;
   }
   if (!form.warning.empty()) ctx.warn(span, form.warning);
-  std::vector<Ref> refs;
-  refs.reserve(form.objects.size());
-  for (std::size_t k = 0; k < form.objects.size(); ++k) refs.push_back(ctx.next_ref());
-  ctx.image_refs.push_back(refs[0]);
-  for (std::size_t k = 0; k < form.objects.size(); ++k) {
-    const ChunkObject& o = form.objects[k];
-    if (o.stream) {
-      StreamDict s = ctx.pdf.stream(refs[k], *o.stream);
-      s.dict().raw_entries(renumber(o.text, refs));
-      s.finish();
-    } else {
-      ctx.pdf.begin_obj(refs[k]).raw(renumber(o.text, refs));
-      ctx.pdf.end_obj();
-    }
-  }
+  ctx.image_refs.push_back(write_chunk(ctx, form.objects).front());
 }
 
 // Where picture `i` was first placed.
@@ -389,9 +434,37 @@ void write_images(PdfContext& ctx) {
       // (then it grows as it is written, and stops at the picture that does not fit)
     }
   }
+  // The pictures drawn together, in the order of their images, and where each one stands.
+  std::vector<const SvgImage*> together;
+  std::unordered_map<std::size_t, std::size_t> place_together;
+  for (std::size_t i = 0; i < images.map.size(); ++i) {
+    const Image& image = images.map.items()[i].image;
+    if (!drawn_together(image)) continue;
+    place_together.emplace(i, together.size());
+    together.push_back(&image.as_svg());
+  }
+  std::shared_ptr<const EncodedForms> forms;
+  std::vector<Ref> together_refs;
   for (std::size_t i = 0; i < images.map.size(); ++i) {
     try {
       check_writing_limits(picture_span(images, i));
+      if (const auto at = place_together.find(i); at != place_together.end()) {
+        // All of them are drawn and written with the first: then each names its own form.
+        if (!forms) {
+          forms = svg_forms(together);
+          together_refs = write_chunk(ctx, forms->objects);
+        }
+        const std::size_t k = at->second;
+        if (forms->roots[k] == 0) {
+          EncodedForm left_out;
+          left_out.error = forms->errors[k];
+          write_form(ctx, left_out, picture_span(images, i));
+        } else {
+          if (!forms->warnings[k].empty()) ctx.warn(picture_span(images, i), forms->warnings[k]);
+          ctx.image_refs.push_back(together_refs.at(forms->roots[k] - 1));
+        }
+        continue;
+      }
       const EncodedImage& enc = encoded(i);
       if (const auto* raster = std::get_if<EncodedRaster>(&enc.v)) {
         write_raster(ctx, *raster);

@@ -33,6 +33,15 @@ struct EncodedForm {
   std::string warning;  // what the author should know of a picture imported all the same
 };
 
+// SVG pictures imported together from the pages of one PDF: the objects of all of them, those
+// they share (their fonts) once, and for each picture the chunk number of its form (0: left
+// out, with its error).
+struct EncodedForms {
+  std::vector<ChunkObject> objects;
+  std::vector<std::size_t> roots;
+  std::vector<std::string> errors, warnings;
+};
+
 struct EncodedImage {
   std::variant<EncodedRaster, EncodedForm> v;
 };
@@ -60,6 +69,10 @@ std::optional<PictureOutOfMemory> picture_being_encoded(const ImageResources& im
 DeferredImage deferred_image(const Image& image);
 EncodedRaster encode_raster(const RasterImage& raster);
 EncodedForm encode_svg(const SvgImage& svg);
+// The SVG pictures with text are drawn together at the end of the writing (encode_svgs), so that
+// their fonts are embedded once: their own encoding job makes nothing.
+bool drawn_together(const Image& image) noexcept;
+EncodedForms encode_svgs(std::span<const SvgImage* const> svgs);
 // JPEG at the given quality from 8-bit grey, RGB or CMYK samples.
 std::string encode_jpeg(const std::uint8_t* samples, std::uint32_t width, std::uint32_t height, int channels,
                         int quality);

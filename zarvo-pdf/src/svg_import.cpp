@@ -40,8 +40,9 @@ class ChunkBuilder {
     return n;
   }
 
-  void run(QPDFObjectHandle root) {
-    number_of(root);
+  // Copies `root` and every object it reaches that no earlier root reached; its chunk number.
+  std::size_t run(QPDFObjectHandle root) {
+    const std::size_t root_number = number_of(root);
     while (!queue_.empty()) {
       QPDFObjectHandle h = queue_.front();
       queue_.pop_front();
@@ -71,6 +72,7 @@ class ChunkBuilder {
         objects[n - 1].text = std::move(text);
       }
     }
+    return root_number;
   }
 
  private:
@@ -126,6 +128,34 @@ class ChunkBuilder {
   std::deque<QPDFObjectHandle> queue_;
 };
 
+// The form that draws a rendered page into the unit square, copied into the chunk with what it
+// reaches; its chunk number.
+std::size_t add_page_form(ChunkBuilder& chunk, QPDFPageObjectHelper page) {
+  QPDFObjectHandle fx = page.getFormXObjectForPage(false);
+  QPDFObjectHandle box = fx.getDict().getKey("/BBox");
+  double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+  if (box.isArray() && box.getArrayNItems() == 4) {
+    x0 = box.getArrayItem(0).getNumericValue();
+    y0 = box.getArrayItem(1).getNumericValue();
+    x1 = box.getArrayItem(2).getNumericValue();
+    y1 = box.getArrayItem(3).getNumericValue();
+  }
+  const double w = x1 - x0 > 0 ? x1 - x0 : 1, h = y1 - y0 > 0 ? y1 - y0 : 1;
+  fx.getDict().replaceKey("/Matrix", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                         QPDFObjectHandle::newReal(1 / w, 8), QPDFObjectHandle::newInteger(0),
+                                         QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newReal(1 / h, 8),
+                                         QPDFObjectHandle::newReal(-x0 / w, 8), QPDFObjectHandle::newReal(-y0 / h, 8)}));
+  return chunk.run(fx);
+}
+
+// What the author should know of a picture drawn all the same.
+std::string drawing_warning(const SvgImage& svg) {
+  const double scale = svg_render_pdf_scale(svg);
+  if (scale >= 1) return {};
+  return "an SVG picture's filters were drawn at " + std::to_string(static_cast<int>(std::max(scale * 100, 1.0))) +
+         "% of its resolution, as they would take too long at full size";
+}
+
 }  // namespace
 
 EncodedForm encode_svg(const SvgImage& svg) {
@@ -146,26 +176,10 @@ EncodedForm encode_svg(const SvgImage& svg) {
       form.error = "the rendered picture has no page";
       return form;
     }
-    QPDFObjectHandle fx = pages[0].getFormXObjectForPage(false);
-    QPDFObjectHandle box = fx.getDict().getKey("/BBox");
-    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
-    if (box.isArray() && box.getArrayNItems() == 4) {
-      x0 = box.getArrayItem(0).getNumericValue();
-      y0 = box.getArrayItem(1).getNumericValue();
-      x1 = box.getArrayItem(2).getNumericValue();
-      y1 = box.getArrayItem(3).getNumericValue();
-    }
-    const double w = x1 - x0 > 0 ? x1 - x0 : 1, h = y1 - y0 > 0 ? y1 - y0 : 1;
-    fx.getDict().replaceKey("/Matrix", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                           QPDFObjectHandle::newReal(1 / w, 8), QPDFObjectHandle::newInteger(0),
-                                           QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newReal(1 / h, 8),
-                                           QPDFObjectHandle::newReal(-x0 / w, 8), QPDFObjectHandle::newReal(-y0 / h, 8)}));
     ChunkBuilder chunk;
-    chunk.run(fx);
+    add_page_form(chunk, pages[0]);
     form.objects = std::move(chunk.objects);
-    if (const double scale = svg_render_pdf_scale(svg); scale < 1)
-      form.warning = "an SVG picture's filters were drawn at " + std::to_string(static_cast<int>(std::max(scale * 100, 1.0))) +
-                     "% of its resolution, as they would take too long at full size";
+    form.warning = drawing_warning(svg);
   } catch (const std::bad_alloc&) {
     throw;  // (the writing's memory error)
   } catch (const std::exception& e) {
@@ -173,6 +187,49 @@ EncodedForm encode_svg(const SvgImage& svg) {
     form.error = e.what();
   }
   return form;
+}
+
+EncodedForms encode_svgs(std::span<const SvgImage* const> svgs) {
+  EncodedForms forms;
+  forms.roots.assign(svgs.size(), 0);
+  forms.errors.resize(svgs.size());
+  forms.warnings.resize(svgs.size());
+  StrResult<SvgPdfPages> rendered = svg_render_pdf_pages(svgs);
+  if (!rendered && rendered.error().view() == kImageDecodeStopped) throw WritingTimeUp{};
+  const auto fail_all = [&](const std::string& error) {
+    forms.objects.clear();
+    std::fill(forms.roots.begin(), forms.roots.end(), 0);
+    std::fill(forms.errors.begin(), forms.errors.end(), error);
+  };
+  if (!rendered) {
+    fail_all(rendered.error().str());
+    return forms;
+  }
+  try {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("svg", rendered->pdf.data(), rendered->pdf.size());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
+    if (pages.size() != svgs.size()) {
+      fail_all("the rendered pictures have " + std::to_string(pages.size()) + " pages");
+      return forms;
+    }
+    ChunkBuilder chunk;
+    for (std::size_t k = 0; k < svgs.size(); ++k) {
+      if (!rendered->errors[k].view().empty()) {
+        forms.errors[k] = rendered->errors[k].str();
+        continue;
+      }
+      forms.roots[k] = add_page_form(chunk, pages[k]);
+      forms.warnings[k] = drawing_warning(*svgs[k]);
+    }
+    forms.objects = std::move(chunk.objects);
+  } catch (const std::bad_alloc&) {
+    throw;  // (the writing's memory error)
+  } catch (const std::exception& e) {
+    fail_all(e.what());
+  }
+  return forms;
 }
 
 }  // namespace zarvo::pdf

@@ -58,6 +58,19 @@ Written write_images_on_pages(const std::vector<std::vector<Image>>& pages) {
   return w;
 }
 
+// A document of one page for each picture, placed at its span.
+SourceResult<PdfOutput> export_pictures(const std::vector<std::pair<Image, Span>>& pictures) {
+  std::vector<Frame> frames;
+  for (const auto& [image, span] : pictures) {
+    Frame f = frame_new(Size::of(200, 100), FrameKind::Hard);
+    frame_push(f, Point::of(10, 20), image_item(image, Size::of(100, 50), span));
+    frames.push_back(std::move(f));
+  }
+  PdfDocument doc;
+  for (std::size_t i = 0; i < frames.size(); ++i) doc.pages.push_back(PdfPage{&frames[i], nullptr, i + 1});
+  return pdf_export(doc);
+}
+
 TEST(PdfImage, AlphaBecomesASoftMask) {
   RasterPixels px = pixels(2, 2, PixelFormat::Rgba8);
   const Written w = write_images_on_pages({{raster(px, RasterFormat::Png, {}, "rgba")}});
@@ -186,15 +199,7 @@ TEST(PdfImage, SvgLeftOutWarnsAtItsFirstPlacement) {
   ASSERT_TRUE(decoded) << decoded.error().view();
   const Image img = Image::svg(*decoded, std::nullopt);
   const Span first = *Span::from_number(FileId{1}, 7), second = *Span::from_number(FileId{1}, 9);
-  std::vector<Frame> frames;
-  for (const Span span : {first, second}) {
-    Frame f = frame_new(Size::of(200, 100), FrameKind::Hard);
-    frame_push(f, Point::of(10, 20), image_item(img, Size::of(100, 50), span));
-    frames.push_back(std::move(f));
-  }
-  PdfDocument doc;
-  for (std::size_t i = 0; i < frames.size(); ++i) doc.pages.push_back(PdfPage{&frames[i], nullptr, i + 1});
-  auto out = pdf_export(doc);
+  auto out = export_pictures({{img, first}, {img, second}});
   ASSERT_TRUE(out.has_value());
   expect_readers_accept(out->bytes);
   ASSERT_EQ(out->warnings.size(), 1u);
@@ -233,11 +238,7 @@ TEST(PdfImage, SvgFiltersDrawnCoarserWarn) {
     auto decoded = decode_svg_image(Bytes::adopt(blurred(side)), {});
     ASSERT_TRUE(decoded) << decoded.error().view();
     const Span at = *Span::from_number(FileId{1}, 5);
-    Frame f = frame_new(Size::of(200, 200), FrameKind::Hard);
-    frame_push(f, Point::of(0, 0), image_item(Image::svg(*decoded, std::nullopt), Size::of(200, 200), at));
-    PdfDocument doc;
-    doc.pages.push_back(PdfPage{&f, nullptr, 1});
-    auto out = pdf_export(doc);
+    auto out = export_pictures({{Image::svg(*decoded, std::nullopt), at}});
     ASSERT_TRUE(out.has_value());
     expect_readers_accept(out->bytes);
     if (side == 300) {
@@ -305,6 +306,52 @@ TEST(PdfImage, SvgTextDrawnOnFourThreadsAtOnce) {
   for (const Image& p : pictures) pages.push_back({p});
   const Written w = write_images_on_pages(pages);
   expect_readers_accept(w.pdf);
+}
+
+// The pictures with text of a document share their fonts: each face is embedded once however
+// many pictures use it, every picture keeps its own form, and one that cannot be drawn is left
+// out with its warning at its place while the others are written.
+TEST(PdfImage, SvgTextFontsAreEmbeddedOncePerDocument) {
+  const SvgFontSource fonts{hash_str("engine fonts"), &engine_fonts, nullptr};
+  const std::vector<Str> families{Str("linux libertine")};
+  std::vector<std::vector<Image>> pages;
+  for (int i = 0; i < 6; ++i) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='30'><text x='2' y='20' "
+                      "font-family='Linux Libertine'>Picture " + std::to_string(i) + "</text></svg>";
+    auto decoded = decode_svg_image(Bytes::adopt(std::move(svg)), families, &fonts);
+    ASSERT_TRUE(decoded) << decoded.error().view();
+    pages.push_back({Image::svg(*decoded, std::nullopt)});
+  }
+  std::string copies = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><defs><g id='a0'><text>x</text></g>";
+  for (int i = 1; i < 20; ++i)
+    copies += "<g id='a" + std::to_string(i) + "'><use href='#a" + std::to_string(i - 1) + "'/><use href='#a" +
+              std::to_string(i - 1) + "'/></g>";
+  copies += "</defs><use href='#a19'/></svg>";
+  auto refused = decode_svg_image(Bytes::adopt(std::move(copies)), families, &fonts);
+  ASSERT_TRUE(refused) << refused.error().view();
+  pages.insert(pages.begin() + 2, {Image::svg(*refused, std::nullopt)});
+
+  const Span left_out = *Span::from_number(FileId{1}, 3);
+  std::vector<std::pair<Image, Span>> placed;
+  for (std::size_t p = 0; p < pages.size(); ++p) placed.emplace_back(pages[p][0], p == 2 ? left_out : Span::detached());
+  auto out = export_pictures(placed);
+  ASSERT_TRUE(out.has_value());
+  expect_readers_accept(out->bytes);
+  const auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = out->bytes.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("/FontFile"), 1u);
+  EXPECT_EQ(count("/Subtype /Form"), 7u);
+  ASSERT_EQ(out->warnings.size(), 1u);
+  EXPECT_EQ(out->warnings[0].span, left_out);
+  EXPECT_EQ(out->warnings[0].message.view(),
+            "an SVG picture was left out: failed to convert SVG (its references draw more than 100000 elements)");
+  if (have_tool("pdftotext")) {
+    const ToolRun text = run_on_pdf(out->bytes, "pdftotext -f 6 -l 6 {} -");
+    EXPECT_NE(text.output.find("Picture 4"), std::string::npos) << text.output;
+  }
 }
 
 }  // namespace

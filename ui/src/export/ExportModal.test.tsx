@@ -31,6 +31,15 @@ async function open() {
   await act(async () => useUiStore.getState().openExportModal())
 }
 
+// Opens the dialog and goes through a format's card, its Export button and the pre-flight list.
+async function exportThroughChecks(id: string, exportLabel: string, continueLabel: string) {
+  await open()
+  await click(card(id))
+  await click(button(exportLabel))
+  await click(button(continueLabel))
+  await settle()
+}
+
 beforeEach(() => {
   resetProjectStore()
   resetUiStore()
@@ -75,11 +84,7 @@ describe('export dialog', () => {
     let finish: (v: unknown) => void = () => undefined
     bridge.save.mockResolvedValue('/books/My Book-KDP.epub')
     bridge.invoke.mockImplementation(() => new Promise((resolve) => (finish = resolve)))
-    await open()
-    await click(card('kdp'))
-    await click(button('Export Kindle eBook'))
-    await click(button('Continue Anyway'))
-    await settle()
+    await exportThroughChecks('kdp', 'Export Kindle eBook', 'Continue Anyway')
     expect(step()).toBe('progress')
     await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })))
     await click(document.querySelector('[data-testid="export-dialog"]'))
@@ -97,11 +102,7 @@ describe('export dialog', () => {
   it('shows a failed PDF export with the back end message and keeps the remembered path', async () => {
     bridge.save.mockResolvedValue('/books/x.pdf')
     bridge.invoke.mockRejectedValue('PDF export is not available yet in this build')
-    await open()
-    await click(card('digital-pdf'))
-    await click(button('Export Digital PDF'))
-    await click(button('Continue'))
-    await settle()
+    await exportThroughChecks('digital-pdf', 'Export Digital PDF', 'Continue')
     expect(step()).toBe('error')
     expect(document.querySelector('[data-testid="export-error-text"]')?.textContent).toBe('PDF export is not available yet in this build')
     expect(useProjectStore.getState().lastExportedPdf).toBeNull()
@@ -112,14 +113,22 @@ describe('export dialog', () => {
     expect(card('digital-pdf')?.getAttribute('aria-pressed')).toBe('true')
   })
 
+  it('writes the PDF and its page count into the project file once the done message is up', async () => {
+    useProjectStore.setState({ filePath: '/books/My Book.bookproject', hasUnsavedChanges: false })
+    bridge.save.mockResolvedValue('/books/My Book-IS-6x9.pdf')
+    bridge.invoke.mockImplementation((name: string) => Promise.resolve(name === 'export_pdf' ? { pages: 212, warnings: [] } : null))
+    await exportThroughChecks('ingramspark', 'Export IngramSpark', 'Continue')
+    expect(step()).toBe('success')
+    await act(() => vi.waitFor(() => expect(bridge.invoke.mock.calls.map((c) => c[0])).toContain('save_project')))
+    const saved = bridge.invoke.mock.calls.find((c) => c[0] === 'save_project')?.[1] as { path: string; data: string }
+    expect(saved.path).toBe('/books/My Book.bookproject')
+    expect(JSON.parse(saved.data).exportedFiles).toMatchObject({ pdf: { ingramspark: '/books/My Book-IS-6x9.pdf' }, pdfPages: { ingramspark: 212 } })
+  })
+
   it('counts PDF warnings and opens them on request', async () => {
     bridge.save.mockResolvedValue('/books/x.pdf')
     bridge.invoke.mockResolvedValue({ warnings: ['a', 'b', 'c'] })
-    await open()
-    await click(card('ingramspark'))
-    await click(button('Export IngramSpark'))
-    await click(button('Continue'))
-    await settle()
+    await exportThroughChecks('ingramspark', 'Export IngramSpark', 'Continue')
     expect(step()).toBe('success')
     const toggle = button(/warnings/) as HTMLButtonElement
     expect(toggle.textContent).toBe('▸ 3 warnings — click to view')

@@ -79,12 +79,15 @@ TEST(Compile, IncludedFilesEvaluatedAhead) {
 // the hits and misses of cache `cache`.
 struct FreshCompile {
   std::string dump;
+  std::vector<std::uint64_t> page_numbers;  // the pages' logical numbers (page labels)
   std::vector<std::string> warnings;
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
 };
 
-FreshCompile compile_fresh(const std::string& source, std::string_view cache, void (*work_ahead)(bool), bool on) {
+// `files`: more files beside the main one (path, text).
+FreshCompile compile_fresh(const std::string& source, std::string_view cache, void (*work_ahead)(bool), bool on,
+                           const std::vector<std::pair<std::string, std::string>>& files = {}) {
   const auto counts = [cache] {
     for (const MemoStats& m : memo_stats())
       if (m.name == cache) return std::pair{m.hits, m.misses};
@@ -96,9 +99,16 @@ FreshCompile compile_fresh(const std::string& source, std::string_view cache, vo
   work_ahead(on);
   const auto before = counts();
   Outcome out;
-  run(out, source);
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of(source));
+  for (const auto& [path, text] : files) world.add_file(path, Bytes::copy_of(text));
+  world.set_fonts(test_fonts());
+  out.result = compile(world, out.tracer, CompileOptions{});
   const auto after = counts();
-  FreshCompile fresh{out.dump(), {}, after.first - before.first, after.second - before.second};
+  FreshCompile fresh{out.dump(), {}, {}, after.first - before.first, after.second - before.second};
+  if (out.result) {
+    for (const Page& page : out.result->paged.pages) fresh.page_numbers.push_back(page.number);
+  }
   lay_out_runs_side_by_side(true);
   register_par_prefetch(&prefetch_paragraphs);
   EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
@@ -144,42 +154,62 @@ TEST(Compile, ParagraphsLaidOutAheadGiveTheSameDocument) {
 // foreseen to begin with; the document must come out exactly as when the runs are laid out one
 // after the other: page numbers, blank pages that keep a run on odd pages, queries of the
 // marginals' own located elements (more of them on some pages than on others), and the warnings
-// they give. Each document is compiled twice: first with nothing foreseen (a run's body alone is
-// laid out ahead), then after a change that adds pages to the first chapter, with every later
-// run foreseen at the pages it began on before (found wrong, and laid out again).
+// they give. The cases are compiled in turn, each chapter a file of its own as in a book, so
+// that a run is foreseen where it began in the case before: first with nothing foreseen (a
+// run's body alone is laid out ahead), then after changes to the first chapter that leave every
+// later run foreseen wrong: more pages (page numbers and counts of the located elements all
+// move), or a page number set anew (the page labels move, nothing else).
 TEST(Compile, RunsSideBySideGiveTheSameDocument) {
-  const auto book = [](bool clear_to_odd, int first_chapter) {
+  struct Case {
+    bool clear_to_odd;  // chapters in the top-level flow, each on an odd page; else a page run each
+    int first_chapter;  // paragraphs of the first chapter
+    int renumber;       // the page number the first chapter's last page sets (0: none)
+  };
+  constexpr int kChapters = 5;
+  const auto main_file = [](const Case& c) {
     std::string source =
         "#set page(width: 3in, height: 2in, numbering: \"1\",\n"
         "  header: context { let n = here().page(); [p#n of #counter(page).final().first() "
         "#metadata(\"head\") <head>]; if calc.rem(n, 5) == 0 [#metadata(\"extra\") <extra>] },\n"
         "  footer: context [#query(<head>).filter(h => h.location().page() < here().page()).len() "
-        "\\u{10FFFD} #counter(heading).get().first()])\n";
-    for (int c = 0; c < 5; ++c) {
-      if (c > 0 && clear_to_odd) source += "#pagebreak(to: \"odd\")\n";
-      source += (clear_to_odd ? "" : "#page[\n") + std::string("= Chapter ") + std::to_string(c) + "\n";
-      for (int p = 0; p < (c == 0 ? first_chapter : 30); ++p)
-        source += "Paragraph " + std::to_string(p) + " of chapter " + std::to_string(c) + ", some words to fill.\n\n";
-      source += "#context [extras: #query(<extra>).len()]\n";
-      if (!clear_to_odd) source += "]\n";
+        "\\u{10FFFD} #counter(heading).get().first() folio #counter(page).display()])\n";
+    for (int chapter = 0; chapter < kChapters; ++chapter) {
+      if (chapter > 0 && c.clear_to_odd) source += "#pagebreak(to: \"odd\")\n";
+      source += "#include \"/chapter" + std::to_string(chapter) + ".zvo\"\n";
     }
     return source;
   };
-  const auto side_by_side = [](bool on) { lay_out_runs_side_by_side(on); };
-  for (const bool clear_to_odd : {false, true}) {
-    for (const int first_chapter : {30, 47}) {
-      const std::string source = book(clear_to_odd, first_chapter);
-      const std::string name = std::string(clear_to_odd ? "odd pages" : "page runs") + ", " +
-                               std::to_string(first_chapter) + " paragraphs first";
-      const FreshCompile alone = compile_fresh(source, "layout_pages", side_by_side, false);
-      const FreshCompile together = compile_fresh(source, "layout_pages", side_by_side, true);
-      ASSERT_FALSE(alone.dump.empty()) << name;
-      EXPECT_NE(alone.dump.find("\"p12 of "), std::string::npos) << name;
-      EXPECT_NE(alone.dump.find("extras: "), std::string::npos) << name;
-      EXPECT_EQ(together.dump, alone.dump) << name;
-      EXPECT_EQ(together.warnings, alone.warnings) << name;
-      EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
+  const auto chapters = [](const Case& c) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int chapter = 0; chapter < kChapters; ++chapter) {
+      std::string text = (c.clear_to_odd ? "" : "#page[\n") + std::string("= Chapter ") + std::to_string(chapter) + "\n";
+      for (int p = 0; p < (chapter == 0 ? c.first_chapter : 30); ++p)
+        text += "Paragraph " + std::to_string(p) + " of chapter " + std::to_string(chapter) + ", some words to fill.\n\n";
+      text += "#context [extras: #query(<extra>).len()]\n";
+      if (chapter == 0 && c.renumber) text += "#counter(page).update(" + std::to_string(c.renumber) + ")\n";
+      if (!c.clear_to_odd) text += "]\n";
+      files.emplace_back("/chapter" + std::to_string(chapter) + ".zvo", std::move(text));
     }
+    return files;
+  };
+  const auto side_by_side = [](bool on) { lay_out_runs_side_by_side(on); };
+  for (const Case& c : {Case{false, 30, 0}, Case{false, 47, 0}, Case{false, 47, 40}, Case{true, 30, 0},
+                        Case{true, 47, 0}, Case{true, 47, 40}}) {
+    const std::string name = std::string(c.clear_to_odd ? "odd pages" : "page runs") + ", " +
+                             std::to_string(c.first_chapter) + " paragraphs first, renumbered " +
+                             std::to_string(c.renumber);
+    const FreshCompile alone = compile_fresh(main_file(c), "layout_pages", side_by_side, false, chapters(c));
+    const FreshCompile together = compile_fresh(main_file(c), "layout_pages", side_by_side, true, chapters(c));
+    ASSERT_FALSE(alone.dump.empty()) << name;
+    EXPECT_NE(alone.dump.find("\"p12 of "), std::string::npos) << name;
+    EXPECT_NE(alone.dump.find("extras: "), std::string::npos) << name;
+    if (c.renumber) {
+      EXPECT_NE(alone.dump.find("folio 41"), std::string::npos) << name;
+    }
+    EXPECT_EQ(together.dump, alone.dump) << name;
+    EXPECT_EQ(together.page_numbers, alone.page_numbers) << name;
+    EXPECT_EQ(together.warnings, alone.warnings) << name;
+    EXPECT_FALSE(alone.warnings.empty()) << "the missing glyph is reported";
   }
 }
 

@@ -208,8 +208,14 @@ double svg_render_pdf_scale(const SvgImage& image) {
   return svg::filter_scale(image.tree().filters, image.width(), image.height());
 }
 
-StrResult<std::string> svg_render_pdf(const SvgImage& image) {
-  const svg::SvgLibs& lib = image.tree().lib;
+namespace {
+
+struct PdfPageSize {
+  double width, height;
+};
+
+// The page an image is drawn on as PDF, after the checks of the work's room and time.
+StrResult<PdfPageSize> pdf_page_for(const SvgImage& image) {
   // The page is drawn smaller where filters would make the renderer's surfaces too large (the
   // importer scales the page to the picture's box); those surfaces come from the renderer's own
   // allocator, so they are weighed against the work's room first.
@@ -223,16 +229,79 @@ StrResult<std::string> svg_render_pdf(const SvgImage& image) {
     }
   }
   if (!svg::time_for_drawing(image.tree().elements + image.tree().instances)) return std::unexpected(Str(raster::kDecodeStopped));
+  return PdfPageSize{width, height};
+}
+
+// A PDF surface writing into a string, destroyed with the holder.
+class PdfSurface {
+ public:
+  PdfSurface(const svg::SvgLibs& lib, std::string& out, PdfPageSize first)
+      : lib_(lib), surface_(lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, first.width, first.height)) {}
+  ~PdfSurface() { lib_.cairo_surface_destroy(surface_); }
+  PdfSurface(const PdfSurface&) = delete;
+  PdfSurface& operator=(const PdfSurface&) = delete;
+
+  // Draws the image on the current page and ends the page.
+  StrResult<void> draw_page(const SvgImage& image, PdfPageSize size, bool show) {
+    cairo_t* cr = lib_.cairo_create(surface_);
+    auto drawn = render_into(image, cr, size.width, size.height);
+    if (show) lib_.cairo_show_page(cr);
+    lib_.cairo_destroy(cr);
+    return drawn;
+  }
+  // Ends the document; its status.
+  StrResult<void> finish() {
+    lib_.cairo_surface_finish(surface_);
+    if (const cairo_status_t status = lib_.cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS)
+      return std::unexpected(cairo_failure(lib_, status));
+    return {};
+  }
+  cairo_surface_t* get() const noexcept { return surface_; }
+
+ private:
+  const svg::SvgLibs& lib_;
+  cairo_surface_t* surface_;
+};
+
+}  // namespace
+
+StrResult<std::string> svg_render_pdf(const SvgImage& image) {
+  auto size = pdf_page_for(image);
+  if (!size) return std::unexpected(std::move(size.error()));
   std::string out;
-  cairo_surface_t* surface = lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, width, height);
-  cairo_t* cr = lib.cairo_create(surface);
-  auto drawn = render_into(image, cr, width, height);
-  lib.cairo_destroy(cr);
-  lib.cairo_surface_finish(surface);
-  const cairo_status_t status = lib.cairo_surface_status(surface);
-  lib.cairo_surface_destroy(surface);
+  StrResult<void> drawn;
+  {
+    PdfSurface surface(image.tree().lib, out, *size);
+    drawn = surface.draw_page(image, *size, false);
+    auto finished = surface.finish();
+    if (drawn && !finished) drawn = std::move(finished);
+  }
   if (!drawn) return std::unexpected(std::move(drawn.error()));
-  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairo_failure(lib, status));
+  return out;
+}
+
+StrResult<SvgPdfPages> svg_render_pdf_pages(std::span<const SvgImage* const> images) {
+  SvgPdfPages out;
+  if (images.empty()) return out;
+  out.errors.resize(images.size());
+  const svg::SvgLibs& lib = images.front()->tree().lib;
+  PdfSurface surface(lib, out.pdf, PdfPageSize{1, 1});
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    auto size = pdf_page_for(*images[k]);
+    if (!size && size.error().view() == raster::kDecodeStopped) return std::unexpected(std::move(size.error()));
+    // (a page is made for every picture, an empty one for a picture not drawn)
+    const PdfPageSize page = size ? *size : PdfPageSize{1, 1};
+    lib.cairo_pdf_surface_set_size(surface.get(), page.width, page.height);
+    if (!size) {
+      out.errors[k] = std::move(size.error());
+      cairo_t* cr = lib.cairo_create(surface.get());
+      lib.cairo_show_page(cr);
+      lib.cairo_destroy(cr);
+      continue;
+    }
+    if (auto drawn = surface.draw_page(*images[k], page, true); !drawn) out.errors[k] = std::move(drawn.error());
+  }
+  if (auto finished = surface.finish(); !finished) return std::unexpected(std::move(finished.error()));
   return out;
 }
 

@@ -26,6 +26,8 @@ StrResult<SvgLibs> load() {
   ZARVO_TAKE(cairo_status);
   ZARVO_TAKE(cairo_status_to_string);
   ZARVO_TAKE(cairo_pdf_surface_create_for_stream);
+  ZARVO_TAKE(cairo_pdf_surface_set_size);
+  ZARVO_TAKE(cairo_show_page);
   ZARVO_TAKE(cairo_image_surface_create);
   ZARVO_TAKE(cairo_image_surface_get_data);
   ZARVO_TAKE(cairo_image_surface_get_stride);

@@ -29,6 +29,8 @@ struct SvgLibs {
   decltype(&::cairo_status) cairo_status;
   decltype(&::cairo_status_to_string) cairo_status_to_string;
   decltype(&::cairo_pdf_surface_create_for_stream) cairo_pdf_surface_create_for_stream;
+  decltype(&::cairo_pdf_surface_set_size) cairo_pdf_surface_set_size;
+  decltype(&::cairo_show_page) cairo_show_page;
   decltype(&::cairo_image_surface_create) cairo_image_surface_create;
   decltype(&::cairo_image_surface_get_data) cairo_image_surface_get_data;
   decltype(&::cairo_image_surface_get_stride) cairo_image_surface_get_stride;

@@ -55,10 +55,11 @@ std::uint32_t be16(std::string_view d, std::size_t at) {
 }
 
 // What the parser and the renderer spend on each element, measured on documents of many small
-// shapes: about 3 KiB of tree (its style values are kept per element), and some 5 microseconds
-// of parsing and styling, and as much again of drawing, on an idle core.
+// shapes: about 3 KiB of tree (its style values are kept per element), and up to some 15
+// microseconds of parsing and styling, and as much again of drawing, on a busy machine (a third
+// of that on an idle one): the time is judged as a busy machine would take it.
 constexpr std::uint64_t kTreeBytesPerElement = 3 * 1024;
-constexpr std::uint64_t kNanosPerElement = 5'000;
+constexpr std::uint64_t kNanosPerElement = 15'000;
 
 }  // namespace
 

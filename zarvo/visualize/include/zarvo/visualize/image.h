@@ -108,6 +108,16 @@ class SvgImage final : public Record {
 // PDF. Throws WorkAccountSpent when the filters' surfaces do not fit the room of the work's
 // account; fails with kImageDecodeStopped when the drawing would outlast the account's deadline.
 StrResult<std::string> svg_render_pdf(const SvgImage& image);
+// SVG images drawn as the pages of one PDF document, in order, each page as svg_render_pdf
+// draws it: a font that several of them use is embedded once. A picture that could not be drawn
+// leaves its page empty and its message at its place in `errors` (empty where it was drawn).
+struct SvgPdfPages {
+  std::string pdf;
+  std::vector<Str> errors;
+};
+// Throws WorkAccountSpent as svg_render_pdf; fails with kImageDecodeStopped when a drawing would
+// outlast the account's deadline, and with the renderer's message when the document fails.
+StrResult<SvgPdfPages> svg_render_pdf_pages(std::span<const SvgImage* const> images);
 // The scale at which svg_render_pdf draws the image: 1, or less where its filters would take
 // the renderer too long at full size (the filtered parts are then rasterized more coarsely).
 double svg_render_pdf_scale(const SvgImage& image);
