@@ -24,11 +24,13 @@ constexpr std::array<std::string_view, 14> kVoidElements{
     "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
     "source", "track", "wbr"};
 
-// Start tags of these close an open paragraph, as HTML parsing does.
-constexpr std::array<std::string_view, 30> kBlockElements{
-    "address", "article", "aside", "blockquote", "details", "dialog", "div", "dl", "fieldset",
-    "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header",
-    "hgroup", "hr", "main", "menu", "nav", "ol", "p", "pre", "section", "table"};
+// Start tags of these close an open paragraph, as HTML parsing does (a list item among them: one
+// written inside a paragraph of the item before ends that paragraph, and then that item).
+constexpr std::array<std::string_view, 34> kBlockElements{
+    "address", "article", "aside", "blockquote", "dd", "details", "dialog", "div", "dl", "dt",
+    "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
+    "header", "hgroup", "hr", "li", "main", "menu", "nav", "ol", "p", "pre", "section", "table",
+    "ul"};
 
 // Elements allowed between a paragraph and a block start tag that closes it.
 constexpr std::array<std::string_view, 28> kPhrasingElements{
@@ -451,23 +453,24 @@ class Writer {
   std::vector<std::string_view> seen_;
 
   void close_implied_by(ElementId id) {
-    if (open.empty()) return;
-    if (traits_[id] & kSibling) {
-      for (const auto& [starting, closes] : kSelfClosingSiblings) {
-        if (starting == kChapterElements[id] && kChapterElements[open.back()] == closes) {
-          close_top();
-          return;
+    // First the paragraph that the start tag ends, then the sibling it ends (which the
+    // paragraph may have held open above it).
+    if (traits_[id] & kBlock) {
+      static const ElementId kParagraph = vocabulary_id("p");
+      for (std::size_t k = open.size(); k-- > 0;) {
+        if (open[k] == kParagraph) {
+          while (open.size() > k) close_top();
+          break;
         }
+        if (!(traits_[open[k]] & kPhrasing)) break;
       }
     }
-    if (!(traits_[id] & kBlock)) return;
-    static const ElementId kParagraph = vocabulary_id("p");
-    for (std::size_t k = open.size(); k-- > 0;) {
-      if (open[k] == kParagraph) {
-        while (open.size() > k) close_top();
+    if (open.empty() || !(traits_[id] & kSibling)) return;
+    for (const auto& [starting, closes] : kSelfClosingSiblings) {
+      if (starting == kChapterElements[id] && kChapterElements[open.back()] == closes) {
+        close_top();
         return;
       }
-      if (!(traits_[open[k]] & kPhrasing)) return;
     }
   }
 };

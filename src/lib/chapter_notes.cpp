@@ -24,9 +24,12 @@ ChapterNotes find_chapter_notes(std::string_view text) {
   if (heading == npos) return notes;
   const std::size_t at = text.find_first_not_of(" \t\r\n", heading + kHeading.size());
   if (at == npos || !starts_tag(text, at, "ol")) return notes;
-  // The list's items at its own level, up to its end, which must end the text.
+  // The list's items at its own level, up to its end, which must end the text. Items end as
+  // HTML parsing ends them: at their end tag, at the next item's start tag (one written inside
+  // the item before, in a paragraph say, starts the next note), or at the end of the list; an
+  // end tag with no item open ends nothing.
   int depth = 0;
-  int open = 0;  // items open at the list's level: an item met inside another nests in it
+  bool open = false;  // an item is open at the list's level
   std::vector<std::size_t> items;
   std::vector<std::size_t> ends;
   for (std::size_t p = at; p < text.size(); ++p) {
@@ -35,18 +38,19 @@ ChapterNotes find_chapter_notes(std::string_view text) {
       ++depth;
     } else if (text.compare(p, 5, "</ol>") == 0 || text.compare(p, 5, "</ul>") == 0) {
       if (--depth > 0) continue;
-      if (!is_blank(text.substr(p + 5)) || items.empty() || items.size() > kMostNotes ||
-          items.size() != ends.size())
-        return notes;
+      if (open) ends.push_back(p);
+      if (!is_blank(text.substr(p + 5)) || items.empty() || items.size() > kMostNotes) return notes;
       notes.heading = heading;
       notes.items = std::move(items);
       notes.item_ends = std::move(ends);
       return notes;
     } else if (depth == 1 && starts_tag(text, p, "li")) {
-      if (open++ == 0) items.push_back(p + 3);
-    } else if (depth == 1 && text.compare(p, 5, "</li>") == 0) {
-      if (open == 0) return notes;
-      if (--open == 0) ends.push_back(p);
+      if (open) ends.push_back(p);
+      items.push_back(p + 3);
+      open = true;
+    } else if (depth == 1 && text.compare(p, 5, "</li>") == 0 && open) {
+      ends.push_back(p);
+      open = false;
     }
   }
   return notes;

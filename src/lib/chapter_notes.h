@@ -17,8 +17,9 @@ struct ChapterNotes {
   std::vector<std::size_t> item_ends;            // where each item's "</li>" begins
 };
 
-// `html` with lower-case tags and every list item closed (what the editor and the EPUB's
-// well-formedness pass write).
+// `html` with lower-case tags (what the editor and the EPUB's well-formedness pass write). The
+// items are those HTML parsing makes of the list, so that the raw chapter (which the print reads)
+// and its well-formed form (which the EPUB holds) have the same notes.
 ChapterNotes find_chapter_notes(std::string_view html);
 
 // The number n of the note that a "<sup>n</sup>" at `at` marks, or 0 when there is none

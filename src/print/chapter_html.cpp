@@ -399,9 +399,23 @@ class Converter {
     const ChapterNotes notes = find_chapter_notes(html);
     if (notes.heading != std::string_view::npos) {
       notes_ = notes.items.size();
-      // Where the notes begin in the decoded text: the characters before them.
-      notes_begin_ = static_cast<std::size_t>(std::ranges::count_if(
-          html.substr(0, notes.heading), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+      // Where the notes and each of their items begin in the decoded text: the characters
+      // before them (an item's tag text begins after its "<").
+      const auto chars = [&](std::size_t from, std::size_t to) {
+        return static_cast<std::size_t>(std::ranges::count_if(html.substr(from, to - from), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+      };
+      notes_begin_ = chars(0, notes.heading);
+      std::size_t counted = notes.heading;
+      std::size_t before = notes_begin_;
+      note_items_.reserve(notes.items.size());
+      for (const std::size_t item : notes.items) {
+        const std::size_t tag_text = item - 2;  // after "<", at "li"
+        before += chars(counted, tag_text);
+        counted = tag_text;
+        note_items_.push_back(before);
+      }
     }
   }
 
@@ -473,17 +487,23 @@ class Converter {
       }
       paragraph(closing, after);
     } else if (name == "ol" || name == "ul") {
-      bool& in_list = name == "ol" ? in_ordered_list_ : in_bullet_list_;
-      if (closing) emit_markup("\n");
-      in_list = !closing;
+      const bool ordered = name == "ol";
+      if (closing) {
+        emit_markup("\n");
+        // The innermost open list of its kind ends, and those opened inside it.
+        const auto open = std::find(lists_.rbegin(), lists_.rend(), ordered);
+        if (open != lists_.rend()) lists_.erase(std::next(open).base(), lists_.end());
+      } else if (lists_.size() < kMaxOpen) {
+        lists_.push_back(ordered);
+      }
     } else if (name == "li") {
-      if (!closing && in_ordered_list_ && begin > notes_begin_ && notes_placed_ < notes_) {
-        // One of the chapter's notes, where its markers link to.
-        emit_markup("\n+ #metadata(none)" + note_label(++notes_placed_));
-      } else if (!closing && in_ordered_list_) {
-        emit_markup("\n+ ");
-      } else if (!closing && in_bullet_list_) {
-        emit_markup("\n- ");
+      if (const std::size_t n = closing ? 0 : note_at(begin)) {
+        // One of the chapter's notes, where its markers link to, under the number they show
+        // (whatever else the list holds).
+        emit_markup("\n" + std::to_string(n) + ". #metadata(none)" + note_label(n));
+      } else if (!closing && !lists_.empty()) {
+        // An item of the innermost list, indented under the item of the list around it.
+        emit_markup("\n" + std::string(2 * (lists_.size() - 1), ' ') + (lists_.back() ? "+ " : "- "));
       }
     } else if (name == "h2") {
       if (closing) {
@@ -522,6 +542,12 @@ class Converter {
     emit_markup("#link(" + note_label(n) + ")[#super[" + number + "]]");
     after_call_ = true;
     return k + kClose.size();
+  }
+
+  // The number of the note whose item's tag text begins at `begin`, or 0.
+  std::size_t note_at(std::size_t begin) const {
+    const auto it = std::ranges::lower_bound(note_items_, begin);
+    return it != note_items_.end() && *it == begin ? static_cast<std::size_t>(it - note_items_.begin()) + 1 : 0;
   }
 
   // The label of note n, made unique in the book when the chapter is placed in it.
@@ -885,12 +911,12 @@ class Converter {
   std::size_t mark_depth_ = 0;
   std::size_t lowest_depth_ = 0;
   bool in_paragraph_ = false;
-  bool in_ordered_list_ = false;
-  // The chapter's notes: how many, where they begin, and how many are placed so far.
+  // The lists open, the outermost first: whether each is ordered.
+  std::vector<bool> lists_;
+  // The chapter's notes: how many, where they begin, and where each one's item begins.
   std::size_t notes_ = 0;
   std::size_t notes_begin_ = std::u32string::npos;
-  std::size_t notes_placed_ = 0;
-  bool in_bullet_list_ = false;
+  std::vector<std::size_t> note_items_;
   std::vector<Construct> open_;
   std::array<std::size_t, kConstructKinds> ignored_{};
   bool after_call_ = false;

@@ -2,7 +2,8 @@
 // variants, with and without cover, pictures, scene breaks, drop caps, front and back
 // matter, a sparse book (blank title and language, nothing listed in the contents,
 // theme strings that try to break out of the stylesheet), and a book whose chapters attack
-// the page (handlers, scripted links, embedded documents, forms, foreign pictures).
+// the page (handlers, scripted links, embedded documents, forms, foreign pictures), and one whose
+// notes hold lists inside their paragraphs.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,20 @@ std::string hostile_theme() {
   return theme.dump();
 }
 
+// A chapter whose notes hold lists and items inside their paragraphs, as the editor may write.
+std::string notes_chapters() {
+  const nlohmann::json chapters = nlohmann::json::array(
+      {{{"id", "n1"},
+        {"title", "Notes inside out"},
+        {"type", "body"},
+        {"content",
+         "<p>One<sup>1</sup>, two<sup>2</sup>, three<sup>3</sup>, four<sup>4</sup>.</p><h3>Notes</h3>"
+         "<ol><li><p>First, in steps:<ul><li>a step</li><li>another</li></ul> and after.</p></li>"
+         "<li><p>Second <li>Third, inside the second's paragraph</li></p></li>"
+         "<li>Fourth</li></li></ol>"}}});
+  return chapters.dump();
+}
+
 TEST(EpubCheck, FixtureBooksPassEpubcheck) {
   ASSERT_TRUE(std::filesystem::exists(kEpubcheckJar)) << "epubcheck is installed by scripts/install-deps";
   const std::string novel = novel_chapters();
@@ -76,6 +91,7 @@ TEST(EpubCheck, FixtureBooksPassEpubcheck) {
       {"sparse-kdp", hostile_theme(), "kdp", "", fixture("sparse.chapters.json"),
        fixture("sparse.metadata.json")},
       {"hostile-kdp", theme_json("classic"), "kdp", "png", hostile_chapters(), novel_metadata},
+      {"notes-d2d", theme_json("modern"), "d2d", "", notes_chapters(), novel_metadata},
   };
   TempDir dir;
   std::vector<std::filesystem::path> files;

@@ -105,6 +105,11 @@ TEST(EpubMarkup, XhtmlFragmentIsAlwaysWellFormed) {
       {"<p>one<p>two</div></p>", "<p>one</p><p>two</p>"},
       {"<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
       {"<p><b>bold<div>block</div>", "<p><b>bold</b></p><div>block</div>"},
+      // A list, or a list item, does not stand in a paragraph: it ends it (and an item the item
+      // before it).
+      {"<p>a<ul><li>b</li></ul>c</p>", "<p>a</p><ul><li>b</li></ul>c"},
+      {"<ol><li><p>a<li>b</li></p></li></ol>", "<ol><li><p>a</p></li><li>b</li></ol>"},
+      {"<dl><dt><p>a<dd>b</dd></p></dt></dl>", "<dl><dt><p>a</p></dt><dd>b</dd></dl>"},
       {"<em>open", "<em>open</em>"},
       {"<!-- note --><p>x</p><?php x ?><!DOCTYPE html>", "<p>x</p>"},
       {"<style>p{}</style><script>x()</script>y", "y"},
@@ -309,18 +314,23 @@ TEST(EpubMarkup, ChapterNotesAreLinkedBothWays) {
             "<p>a<a epub:type=\"noteref\" href=\"#note-1\" id=\"note-ref-1\"><sup>1</sup></a></p>"
             "<section epub:type=\"endnotes\"><h3>Notes</h3><ol><li id=\"note-1\" epub:type=\"endnote\">x<ul><li>y</li></ul>"
             " <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a></li></ol></section> ");
-  // An item inside a note's paragraph (what a stray item in the editor's HTML becomes) is part
-  // of that note, not a note of its own (a fuzz find: the page came out cut and repeated).
+  // An item inside a note's paragraph starts the next note, as HTML parsing has it (and as the
+  // well-formedness pass makes of it); on markup that pass has not set right, nothing is cut or
+  // repeated (a fuzz find: the page came out cut and repeated).
   EXPECT_EQ(link_chapter_notes("<p>a<sup>1</sup>b<sup>2</sup></p><h3>Notes</h3><ol><li><p>x<li><p>y</p></li></p></li>"
                                "<li>z</li></ol>"),
             "<p>a<a epub:type=\"noteref\" href=\"#note-1\" id=\"note-ref-1\"><sup>1</sup></a>b"
             "<a epub:type=\"noteref\" href=\"#note-2\" id=\"note-ref-2\"><sup>2</sup></a></p>"
-            "<section epub:type=\"endnotes\"><h3>Notes</h3><ol><li id=\"note-1\" epub:type=\"endnote\"><p>x<li><p>y</p></li>"
-            " <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a></p></li>"
-            "<li id=\"note-2\" epub:type=\"endnote\">z <a href=\"#note-ref-2\" class=\"note-back\">\u21a9</a></li></ol></section>");
-  // A list closing an item it never opened is no notes list.
-  const std::string_view stray = "<p>a<sup>1</sup></p><h3>Notes</h3><ol><li>x</li></li><li>y</li></ol>";
-  EXPECT_EQ(link_chapter_notes(stray), stray);
+            "<section epub:type=\"endnotes\"><h3>Notes</h3><ol><li id=\"note-1\" epub:type=\"endnote\"><p>x"
+            " <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a><li id=\"note-2\" epub:type=\"endnote\"><p>y"
+            " <a href=\"#note-ref-2\" class=\"note-back\">\u21a9</a></p></li></p></li>"
+            "<li id=\"note-3\" epub:type=\"endnote\">z</li></ol></section>");
+  // An end tag closing no item ends nothing, as in HTML.
+  EXPECT_EQ(link_chapter_notes("<p>a<sup>1</sup></p><h3>Notes</h3><ol><li>x</li></li><li>y</li></ol>"),
+            "<p>a<a epub:type=\"noteref\" href=\"#note-1\" id=\"note-ref-1\"><sup>1</sup></a></p>"
+            "<section epub:type=\"endnotes\"><h3>Notes</h3><ol><li id=\"note-1\" epub:type=\"endnote\">x"
+            " <a href=\"#note-ref-1\" class=\"note-back\">\u21a9</a></li></li>"
+            "<li id=\"note-2\" epub:type=\"endnote\">y</li></ol></section>");
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ TEST(PrintChapterHtml, Conversion) {
       {"<p>a<br>b<br/>c</p>", "a \\\nb \\\nc\n\n"},
       {"<ol><li>A</li><li>B</li></ol>", "\n+ A\n+ B\n"},
       {"<ul><li>A</li></ul>", "\n- A\n"},
+      // A list inside an item nests under it, with items of its own kind.
+      {"<ol><li>A<ul><li>B</li></ul></li><li>C</li></ol>", "\n+ A\n  - B\n\n+ C\n"},
+      {"<ol><li>A<ol><li>B</li></ol></li><li>C</li></ol>", "\n+ A\n  + B\n\n+ C\n"},
       {"<li>loose</li>", "loose"},
       {"<h2>Heading</h2><h3>Sub</h3>", "\n== Heading\n\n\n=== Sub\n\n"},
       {"<h1>One</h1><h4>Four</h4><span>s</span><div>d</div><a href=\"x\">l</a>", "OneFoursdl"},
@@ -201,13 +204,13 @@ TEST(PrintChapterHtml, NotesOfTheChapter) {
   const Case cases[] = {
       {"<p>North<sup>1</sup>, fog<sup>2</sup>, x<sup>3</sup>, y<sup>2a</sup>.</p>" + notes,
        "North#link(<folivra-note-1>)[#super[1]], fog#link(<folivra-note-2>)[#super[2]], x#super[3], y#super[2a]\\.\n\n"
-       "\n=== Notes\n\n\n+ #metadata(none)<folivra-note-1>By the compass.\n\n\n+ #metadata(none)<folivra-note-2>Always.\n\n\n"},
+       "\n=== Notes\n\n\n1. #metadata(none)<folivra-note-1>By the compass.\n\n\n2. #metadata(none)<folivra-note-2>Always.\n\n\n"},
       {"<p>a<sup>1</sup></p>" + notes + "<p>After.</p>",
        "a#super[1]\n\n\n=== Notes\n\n\n+ By the compass.\n\n\n+ Always.\n\n\nAfter.\n\n"},
       // Text right after a marker that would continue its call (a fuzz find).
       {"<p>North<sup>1</sup>(road, fog<sup>2</sup>[sic].</p>" + notes,
        "North#link(<folivra-note-1>)[#super[1]]\\(road, fog#link(<folivra-note-2>)[#super[2]]\\[sic\\].\n\n"
-       "\n=== Notes\n\n\n+ #metadata(none)<folivra-note-1>By the compass.\n\n\n+ #metadata(none)<folivra-note-2>Always.\n\n\n"},
+       "\n=== Notes\n\n\n1. #metadata(none)<folivra-note-1>By the compass.\n\n\n2. #metadata(none)<folivra-note-2>Always.\n\n\n"},
   };
   for (const Case& c : cases) {
     const std::string markup = convert(c.html);

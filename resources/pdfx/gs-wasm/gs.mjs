@@ -3,9 +3,22 @@
 // in at the same paths before the run, and the output file is copied out after it.
 import fs from 'node:fs'
 import path from 'node:path'
+import v8 from 'node:v8'
 import loadGhostscript from '@okathira/ghostpdl-wasm'
 
 const args = process.argv.slice(2)
+
+// A short range of pages (a part of a book converted beside the others) is run by the
+// baseline compiler alone: optimising the converter's hot code costs more than it gains in the
+// second or so such a run takes, and competes with the other runs for the processors. A whole
+// book, or a long range, is worth the optimising.
+const SHORT_RANGE_PAGES = 64
+const pageOption = (name) => {
+  const found = args.find((a) => a.startsWith(`-d${name}=`))
+  return found ? Number(found.slice(name.length + 3)) : NaN
+}
+const rangePages = pageOption('LastPage') - (Number.isNaN(pageOption('FirstPage')) ? 1 : pageOption('FirstPage')) + 1
+if (rangePages > 0 && rangePages <= SHORT_RANGE_PAGES) v8.setFlagsFromString('--liftoff-only')
 const gs = await loadGhostscript({
   print: (text) => process.stdout.write(text + '\n'),
   printErr: (text) => process.stderr.write(text + '\n'),

@@ -92,7 +92,8 @@ TEST(Compile, InfiniteSizesAreRefusedAtTheirArgument) {
       "#grid(inset: @)[a]", "#set grid(inset: @)\n#grid[a]", "#table(table.cell(inset: @)[a])",
       "#set table.cell(inset: @)\n#table[a]", "#grid(grid.cell(inset: @)[a])", "#set grid.cell(inset: @)\n#grid[a]",
       "#terms(indent: @)[/ a: b]", "#set terms(indent: @)\n/ a: b", "#terms(hanging-indent: @)[/ a: b]",
-      "#set terms(hanging-indent: @)\n/ a: b", "#block(width: @)[a]", "#h(@)",
+      "#set terms(hanging-indent: @)\n/ a: b", "#block(width: @)[a]", "#h(@)", "#set text(size: @)\na",
+      "#text(size: @)[a]", "#text(@)[a]", "#set text(@)\na",
   };
   std::vector<std::pair<std::string, std::string>> cases;
   for (const char* source : sources) {
@@ -119,6 +120,60 @@ TEST(Compile, InfiniteSizesAreRefusedAtTheirArgument) {
     ASSERT_TRUE(range);
     EXPECT_EQ(source.substr(range->start, range->end - range->start), given);
   }
+}
+
+// A page's sides are bounded to what PDF readers take, and a page of no width is refused as one
+// of no height is: a size given is refused at its argument, one a page of automatic size grows
+// to (or one given in em) where the page is laid out.
+TEST(Compile, PageSizesAreBoundedToWhatReadersTake) {
+  const std::string cells = "#table(columns: 4, ..range(14000).map(str))\n";
+  struct Case {
+    std::string source;
+    const char* message;
+    const char* given;  // the text the error points at, when it is an argument
+  };
+  const Case cases[] = {
+      {"#set page(width: 0pt)\nHello", "page width must not be zero", "0pt"},
+      {"#set page(height: 0pt)\nHello", "page height must not be zero", "0pt"},
+      {"#set page(height: 1e9pt)\nHello", "page height must be at most 14400pt (200in), the largest page PDF readers take",
+       "1e9pt"},
+      {"#page(width: 14401pt)[Hello]", "page width must be at most 14400pt (200in), the largest page PDF readers take",
+       "14401pt"},
+      {"#set page(width: 2000em)\nHello", "page is 22000pt wide, more than the 14400pt (200in) PDF readers take",
+       nullptr},
+      {"#set page(height: auto)\n" + cells, nullptr, nullptr},
+      {"#set page(width: auto, flipped: true)\n" + cells, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 40));
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(c.source));
+    world.set_fonts(test_fonts());
+    Tracer tracer;
+    const SourceResult<Document> result = compile(world, tracer, {});
+    ASSERT_FALSE(result);
+    const Diagnostic& d = result.error().front();
+    if (c.message) {
+      EXPECT_EQ(d.message.view(), c.message);
+    } else {
+      // Grown with its content: the hint tells how to break it into pages.
+      EXPECT_TRUE(d.message.view().starts_with("page is ")) << d.message.view();
+      EXPECT_TRUE(d.message.view().ends_with(", more than the 14400pt (200in) PDF readers take")) << d.message.view();
+      ASSERT_FALSE(d.hints.empty());
+      EXPECT_TRUE(d.hints[0].view().starts_with("a page of automatic ")) << d.hints[0].view();
+    }
+    ASSERT_FALSE(d.span.is_detached());
+    if (!c.given) continue;
+    const auto file = world.source(world.main());
+    ASSERT_TRUE(file);
+    const auto range = file->range(d.span);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(c.source.substr(range->start, range->end - range->start), c.given);
+  }
+  // The largest page readers take is written.
+  Outcome out;
+  run(out, "#set page(width: 14400pt, height: 14400pt)\nHello");
+  EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
 }
 
 // An error a show rule's function raises inside the matched element's own text needs no trace

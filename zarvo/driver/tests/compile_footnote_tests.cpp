@@ -44,10 +44,13 @@ TEST(Compile, FootnotesAreNumberedAndPlacedOnThePageOfTheirReference) {
 }
 
 // A footnote that is all its paragraph or page holds is set once, its marker in the text and
-// its entry at the foot, like one among words; an element around it is not taken for the note.
+// its entry at the foot, like one among words; an element around it is not taken for the note,
+// and content placed out of the flow, floating or not, keeps its notes.
 TEST(Compile, FootnoteAloneInItsParagraphIsSetOnce) {
   for (const char* source : {"#footnote[a]", "#footnote[a] <n>", "#strong[#footnote[a]]", "#block[#footnote[a]]",
-                             "#heading[A #footnote[a]]", "#set page(header: [H])\n#footnote[a]"}) {
+                             "#heading[A #footnote[a]]", "#set page(header: [H])\n#footnote[a]",
+                             "#place(bottom + right)[placed #footnote[a]]", "#place(center, dy: 1em)[#footnote[a]]",
+                             "#place(bottom, float: true)[#footnote[a]]", "#box[#footnote[a]]"}) {
     Outcome out;
     run(out, source);
     ASSERT_TRUE(out.result) << source << "\n" << diagnostics_text(out.result.error());

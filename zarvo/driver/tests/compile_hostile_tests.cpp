@@ -213,5 +213,51 @@ TEST(CompileHostile, ABibliographyBeyondTheBudgetIsNamed) {
   }
 }
 
+// A data file whose values take more than the memory budget: the error stands at the call that
+// loads it and names the file, whichever reader ran out.
+TEST(CompileHostile, DataFilesBeyondTheBudgetAreNamed) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  const auto repeat = [](const std::string& item, std::size_t n, const std::string& between) {
+    std::string out;
+    out.reserve((item.size() + between.size()) * n);
+    for (std::size_t i = 0; i < n; ++i) out += (i ? between : "") + item;
+    return out;
+  };
+  const std::string row = "[1, 2, 3, 4, 5, 6, 7, 8]";
+  struct Case {
+    std::string call, path, data;
+  };
+  const Case cases[] = {
+      {"json", "/big.json", "[" + repeat(row, 400000, ",") + "]"},
+      {"toml", "/big.toml", "a = [" + repeat(row, 400000, ",") + "]\n"},
+      {"yaml", "/big.yaml", repeat("- " + std::string(40, 'y'), 900000, "\n")},
+      {"xml", "/big.xml", "<r>" + repeat("<a b=\"1\"/>", 600000, "") + "</r>"},
+      {"csv", "/big.csv", repeat("a,b,c,d,e,f,g,h", 500000, "\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const std::string call = c.call + "(\"" + c.path + "\")";
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of("#let d = " + call + "\n#d.len()\n"));
+    world.add_file(c.path, Bytes::copy_of(c.data));
+    world.set_fonts(test_fonts());
+    CompileOptions options;
+    options.max_memory_bytes = std::uint64_t{64} << 20;
+    Tracer tracer;
+    const auto out = compile(world, tracer, options);
+    ASSERT_FALSE(out.has_value());
+    const Diagnostic& d = out.error()[0];
+    EXPECT_EQ(d.message.view(), "the document needs more memory than 64 MiB");
+    const auto file = world.source(world.main());
+    ASSERT_TRUE(file);
+    const auto range = file->range(d.span);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(file->text().substr(range->start, range->end - range->start), "\"" + c.path + "\"");
+    const std::string named = "it was reached while loading the data file \"" + c.path + "\"";
+    EXPECT_TRUE(std::any_of(d.hints.begin(), d.hints.end(), [&](const Str& h) { return h.view() == named; }))
+        << diagnostics_text(out.error());
+  }
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -90,9 +90,24 @@ TEST(LanguageCoreValues, GradientsAndTilingsCompareByContent) {
       // A tile's frame knows where its content was written: the same body makes the same tile.
       {"{ let b = [a]; pattern(size: (5pt, 5pt), b) == pattern(size: (5pt, 5pt), b) }", "true"},
       {"{ let p = pattern(size: (5pt, 5pt))[a]; p == p }", "true"},
+      {"pattern(size: (5pt, 5pt))[a] == pattern(size: (5pt, 5pt))[a]", "true"},
       {"pattern(size: (5pt, 5pt))[a] == pattern(size: (5pt, 5pt))[b]", "false"},
       {"{ let b = [a]; pattern(size: (5pt, 5pt), b) == pattern(size: (5pt, 5pt), spacing: (1pt, 1pt), b) }", "false"},
   });
+}
+
+// Values that share storage compare as copies do: a NaN is equal to nothing, wherever it is
+// kept; and a container shared many times over is still compared once per pair it meets.
+TEST(LanguageCoreValues, EqualityNeverDependsOnStorage) {
+  check_values({
+      {"{ let n = (calc.nan,); n == n }", "false"},
+      {"{ let n = (calc.nan,); (n, n) == (n, n) }", "false"},
+      {"{ let d = (a: calc.nan); d == d }", "false"},
+      {"{ let n = (calc.nan,); n in (n,) }", "false"},
+      {"{ let a = (1,); for _ in range(20) { a = (a, a) }; (a == a, a < a, a <= a) }", "(true, false, true)"},
+      {"{ let a = (calc.nan,); for _ in range(20) { a = (a, a) }; a == a }", "false"},
+  });
+  EXPECT_EQ(first_error("#{ let n = (calc.nan,); n < n }"), "cannot compare NaN with NaN");
 }
 
 // An element function's scope imports like a module's (the elements live above the evaluator).

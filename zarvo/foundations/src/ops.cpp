@@ -160,8 +160,10 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
     case Tag::Array: {
       const Array& x = a.as_array();
       const Array& y = b.as_array();
+      // Shared storage is no proof of equality: an item may differ from itself (a NaN). The
+      // items of a shared container are compared once all the same (`value_equal` meets each
+      // pair of storages once).
       if (x.size() != y.size()) return false;
-      if (Array::ptr_eq(x, y)) return true;
       for (std::size_t i = 0; i < x.size(); ++i) {
         if (!nested(x[i], y[i])) return false;
       }
@@ -171,7 +173,6 @@ bool equal_shallow(const Value& a, const Value& b, Nested&& nested) {
       const Dict& x = a.as_dict();
       const Dict& y = b.as_dict();
       if (x.size() != y.size()) return false;
-      if (x.ptr_eq(y)) return true;
       for (std::size_t i = 0; i < x.size(); ++i) {
         const Value* other = y.get(x.key_at(i));
         if (!other || !nested(x.value_at(i), *other)) return false;
@@ -398,13 +399,32 @@ StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b) {
     const Array* y;
     std::size_t i;
   };
+  // Shared storage is no proof of equality (a NaN item cannot be compared even with itself),
+  // but a pair of storages compared to the end once was equal: an array shared many times over
+  // is walked once with each array it meets.
+  struct Compared {
+    const void* x;
+    const void* y;
+    std::size_t size;
+    bool operator==(const Compared&) const = default;
+  };
+  struct ComparedHash {
+    std::size_t operator()(const Compared& c) const noexcept {
+      return (std::hash<const void*>{}(c.x) * 31 + std::hash<const void*>{}(c.y)) * 31 + c.size;
+    }
+  };
+  std::unordered_set<Compared, ComparedHash> equal_pairs;
+  auto key = [](const Array* x, const Array* y) {
+    return Compared{x->empty() ? nullptr : x->begin(), y->empty() ? nullptr : y->begin(), x->size()};
+  };
   std::vector<Frame> frames{{&a.as_array(), &b.as_array(), 0}};
   while (!frames.empty()) {
     Frame& top = frames.back();
     const std::size_t n = std::min(top.x->size(), top.y->size());
-    if (top.i == n || Array::ptr_eq(*top.x, *top.y)) {
+    if (top.i == n) {
       const Ord by_length = top.x->size() <=> top.y->size();
       if (by_length != Ord::equal) return by_length;
+      if (frames.size() > 1) equal_pairs.insert(key(top.x, top.y));
       frames.pop_back();
       continue;
     }
@@ -412,7 +432,10 @@ StrResult<std::strong_ordering> value_compare(const Value& a, const Value& b) {
     const Value& q = (*top.y)[top.i];
     ++top.i;
     if (p.is(Tag::Array) && q.is(Tag::Array)) {
-      frames.push_back({&p.as_array(), &q.as_array(), 0});
+      const Array* px = &p.as_array();
+      const Array* qx = &q.as_array();
+      if (px->size() == qx->size() && equal_pairs.contains(key(px, qx))) continue;
+      frames.push_back({px, qx, 0});
       continue;
     }
     auto r = compare_shallow(p, q);

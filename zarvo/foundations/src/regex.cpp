@@ -91,7 +91,8 @@ const TypeDescriptor* regex_type(const Record&) { return &kRegexType; }
 bool regex_is_match(const Record& r, std::string_view text) {
   return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *static_cast<const RegexRecord&>(r).re);
 }
-constexpr RegexSearchOps kRegexSearch{&regex_is_match};
+std::string_view regex_pattern(const Record& r) { return static_cast<const RegexRecord&>(r).pattern.view(); }
+constexpr RegexSearchOps kRegexSearch{&regex_is_match, &regex_pattern};
 
 }  // namespace
 

@@ -142,6 +142,10 @@ Str selector_repr(const Selector& selector) {
       selector.repr());
 }
 
+// The variant's index, then its parts. Two parts are fed by what they are rather than by where
+// they are kept, so that a selector hashes alike in every run: an element by its type identity
+// (not its descriptor's address), a label by its name (not its interned number, which depends
+// on what was interned before it).
 void selector_hash(const Selector& selector, HashSink& sink) {
   sink.write_u64(selector.repr().index());
   std::visit(
@@ -153,11 +157,14 @@ void selector_hash(const Selector& selector, HashSink& sink) {
           } else {
             sink.write_str(s.element->qualified_name);
           }
+          // The filter list, when there is one (an empty one included).
           sink.write_u64(s.filtered ? 1 : 0);
-          sink.write_size(s.filters.size());
-          for (const SelectorFilter& f : s.filters) {
-            sink.write_u8(f.field);
-            value_hash(f.value, sink);
+          if (s.filtered) {
+            sink.write_size(s.filters.size());
+            for (const SelectorFilter& f : s.filters) {
+              sink.write_u8(f.field);
+              value_hash(f.value, sink);
+            }
           }
         } else if constexpr (std::is_same_v<S, Location>) {
           sink.write_u128(s.hash);
@@ -166,9 +173,15 @@ void selector_hash(const Selector& selector, HashSink& sink) {
         } else if constexpr (std::is_same_v<S, Label>) {
           sink.write_str(pico_str_resolve(s.name));
         } else if constexpr (std::is_same_v<S, Selector::Regex>) {
-          if (s.regex) s.regex->ops->hash(*s.regex, sink);
+          const auto* ops = s.regex ? static_cast<const RegexSearchOps*>(s.regex->ops->ext) : nullptr;
+          if (ops && ops->pattern) {
+            sink.write_str(ops->pattern(*s.regex));
+          } else if (s.regex) {
+            s.regex->ops->hash(*s.regex, sink);
+          }
         } else if constexpr (std::is_same_v<S, Selector::Can>) {
-          sink.write_u128(s.capability.id);
+          // Half of the identity: equality compares all of it.
+          sink.write_u64(s.capability.id.hi);
         } else if constexpr (std::is_same_v<S, Selector::Or> || std::is_same_v<S, Selector::And>) {
           sink.write_size(s.members->size());
           for (const Selector& m : *s.members) selector_hash(m, sink);

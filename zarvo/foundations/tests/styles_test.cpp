@@ -233,7 +233,8 @@ bool fake_match(const Record& r, std::string_view text) {
 }
 void fake_hash(const Record& r, HashSink& sink) { sink.write_str(static_cast<const FakeRegex&>(r).pattern.view()); }
 Str fake_repr(const Record& r) { return Str("regex(\"" + static_cast<const FakeRegex&>(r).pattern.str() + "\")"); }
-const RegexSearchOps kFakeSearch{&fake_match};
+std::string_view fake_pattern(const Record& r) { return static_cast<const FakeRegex&>(r).pattern.view(); }
+const RegexSearchOps kFakeSearch{&fake_match, &fake_pattern};
 const RecordOps FakeRegex::kOps{.kind = "test.regex", .destroy = &destroy_record<FakeRegex>, .hash = &fake_hash,
                                 .repr = &fake_repr, .ext = &kFakeSearch};
 
@@ -305,6 +306,54 @@ TEST(Selectors, MatchingAndRepr) {
   EXPECT_TRUE(selector_eq(where_nothing, Selector::elem_where(HeadingElem::kElem, {})));
   EXPECT_TRUE(selector_matches(where_nothing, own_level, nullptr));
   EXPECT_EQ(selector_repr(where_nothing), "heading.where(:)");
+}
+
+// The bytes each kind of selector feeds: its index, then its parts, each in the common forms
+// (a text and its terminator, a count before the members, the flag of the filter list before
+// the filters, which come only with it).
+TEST(Selectors, HashFeeds) {
+  const Hash128 heading_id = HeadingElem::kElem.routines.ops->type_id;
+  const Label intro{pico_str_intern("intro")};
+  const Selector heading = Selector::elem(HeadingElem::kElem);
+  const Value one = I(1);
+  RecordingSink one_feed;
+  value_hash(one, one_feed);
+  const Location here{Hash128{5, 6}, 7, 8};
+  const CapabilityId plain = PlainTextCapability::kId;
+  const auto elem = [&] { return Feed().u64(0).u128(heading_id); };
+  struct Case {
+    Selector selector;
+    std::string feed;
+  };
+  const Case cases[] = {
+      {heading, elem().u64(0).bytes},
+      {Selector::elem_where(HeadingElem::kElem, {}), elem().u64(1).u64(0).bytes},
+      {Selector::elem(HeadingElem::kElem, {SelectorFilter{0, one}}), elem().u64(1).u64(1).u8(0).raw(one_feed.bytes).bytes},
+      {Selector::location(here), Feed().u64(1).u128(here.hash).u64(7).u64(8).bytes},
+      {Selector::label(intro), Feed().u64(2).str("intro").bytes},
+      {Selector::regex(Rc<FakeRegex>::make(Str("a.b"))), Feed().u64(3).str("a.b").bytes},
+      {Selector::can(plain), Feed().u64(4).u64(plain.id.hi).bytes},
+      {Selector::any_of({heading, Selector::label(intro)}),
+       Feed().u64(5).u64(2).raw(elem().u64(0).bytes).u64(2).str("intro").bytes},
+      {Selector::all_of({}), Feed().u64(6).u64(0).bytes},
+      {Selector::before(heading, Selector::label(intro), false),
+       Feed().u64(7).raw(elem().u64(0).bytes).u64(2).str("intro").u8(0).bytes},
+      {Selector::after(heading, Selector::label(intro), true),
+       Feed().u64(8).raw(elem().u64(0).bytes).u64(2).str("intro").u8(1).bytes},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    selector_hash(c.selector, sink);
+    EXPECT_EQ(sink.bytes, c.feed) << selector_repr(c.selector).view();
+  }
+  // Half of a capability's identity is fed and all of it compared: two capabilities that share
+  // that half hash alike and are different selectors.
+  const CapabilityId twin{Hash128{plain.id.lo ^ 1, plain.id.hi}};
+  RecordingSink a, b;
+  selector_hash(Selector::can(plain), a);
+  selector_hash(Selector::can(twin), b);
+  EXPECT_EQ(a.bytes, b.bytes);
+  EXPECT_FALSE(selector_eq(Selector::can(plain), Selector::can(twin)));
 }
 
 }  // namespace

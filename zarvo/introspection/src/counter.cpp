@@ -619,30 +619,35 @@ ParamList update_params() {
                                                         InputSpec::of(kFuncType))});
 }
 InputSpec returns_any_spec() { return InputSpec::any(); }
+// What a read gives: one number or, for a counter of several levels, all of them.
+InputSpec returns_numbers_spec() { return InputSpec::of(kIntType) | InputSpec::of(kArrayType); }
 
 // `fcontextual`: the method reads the context it is called in (the reading ones do).
-#define COUNTER_METHOD(ident, fcall, fname, ftitle, fdocs, fparams, fcontextual) \
-  const FuncDescriptor ident{.call = fcall,                                      \
-                             .name = fname,                                      \
-                             .qualified_name = "counter." fname,                 \
-                             .title = ftitle,                                    \
-                             .docs = fdocs,                                      \
-                             .scope = Lazy(&scope_new),                          \
-                             .params = Lazy(&fparams),                           \
-                             .returns = Lazy(&returns_any_spec),                 \
+#define COUNTER_METHOD(ident, fcall, fname, ftitle, fdocs, fparams, freturns, fcontextual) \
+  const FuncDescriptor ident{.call = fcall,                                                \
+                             .name = fname,                                                \
+                             .qualified_name = "counter." fname,                           \
+                             .title = ftitle,                                              \
+                             .docs = fdocs,                                                \
+                             .scope = Lazy(&scope_new),                                    \
+                             .params = Lazy(&fparams),                                     \
+                             .returns = Lazy(&freturns),                                   \
                              .contextual = fcontextual};
 
 COUNTER_METHOD(kGet, &get_call, "get", "Get", "Retrieves the value of the counter at the current location.", self_params,
-               true)
-COUNTER_METHOD(kAt, &at_call, "at", "At", "Retrieves the value of the counter at the given location.", at_params, true)
+               returns_numbers_spec, true)
+COUNTER_METHOD(kAt, &at_call, "at", "At", "Retrieves the value of the counter at the given location.", at_params,
+               returns_numbers_spec, true)
 COUNTER_METHOD(kFinal, &final_call, "final", "Final",
                "Retrieves the value of the counter at the end of the document. Always\nreturns an array of integers, "
                "even if the counter has just one number.",
-               final_params, true)
+               final_params, returns_numbers_spec, true)
 COUNTER_METHOD(kDisplay, &display_call, "display", "Display", "Displays the current value of the counter.", display_params,
-               true)
-COUNTER_METHOD(kStep, &step_call, "step", "Step", "Increases the value of the counter by one.", step_params, false)
-COUNTER_METHOD(kUpdate, &update_call, "update", "Update", "Updates the value of the counter.", update_params, false)
+               returns_any_spec, true)
+COUNTER_METHOD(kStep, &step_call, "step", "Step", "Increases the value of the counter by one.", step_params,
+               returns_any_spec, false)
+COUNTER_METHOD(kUpdate, &update_call, "update", "Update", "Updates the value of the counter.", update_params,
+               returns_any_spec, false)
 #undef COUNTER_METHOD
 
 const FuncDescriptor kConstruct{.call = &construct_call,

@@ -280,7 +280,10 @@ ParamList final_params() {
                                                     InputSpec::of(kLocationType) | InputSpec::of(kNoneType))});
 }
 ParamList update_params() {
-  return param_list({self_param(), param_positional("update", "If given a non function-value, sets the state to that value.",
+  return param_list({self_param(), param_positional("update",
+                                                    "If given a non function-value, sets the state to that value. If\n"
+                                                    "given a function, that function receives the previous state and has\n"
+                                                    "to return the new state.",
                                                     InputSpec::any())});
 }
 ParamList display_params() {
@@ -288,30 +291,37 @@ ParamList display_params() {
                                                     InputSpec::of(kFuncType) | InputSpec::of(kNoneType))});
 }
 InputSpec returns_any_spec() { return InputSpec::any(); }
+// An update is content: it takes effect where it is placed in the document.
+InputSpec returns_content_spec() { return InputSpec::of(kContentType); }
 
 // `fcontextual`: the method reads the context it is called in (the reading ones do).
-#define STATE_METHOD(ident, fcall, fname, ftitle, fdocs, fparams, fcontextual) \
-  const FuncDescriptor ident{.call = fcall,                                    \
-                             .name = fname,                                    \
-                             .qualified_name = "state." fname,                 \
-                             .title = ftitle,                                  \
-                             .docs = fdocs,                                    \
-                             .scope = Lazy(&scope_new),                        \
-                             .params = Lazy(&fparams),                         \
-                             .returns = Lazy(&returns_any_spec),               \
+#define STATE_METHOD(ident, fcall, fname, ftitle, fdocs, fparams, freturns, fcontextual) \
+  const FuncDescriptor ident{.call = fcall,                                              \
+                             .name = fname,                                              \
+                             .qualified_name = "state." fname,                           \
+                             .title = ftitle,                                            \
+                             .docs = fdocs,                                              \
+                             .scope = Lazy(&scope_new),                                  \
+                             .params = Lazy(&fparams),                                   \
+                             .returns = Lazy(&freturns),                                 \
                              .contextual = fcontextual};
 
 STATE_METHOD(kGet, &get_call, "get", "Get",
              "Retrieves the value of the state at the current location.\n\nThis is equivalent to "
              "`{state.at(here())}`.",
-             self_params, true)
+             self_params, returns_any_spec, true)
 STATE_METHOD(kAt, &at_call, "at", "At", "Retrieves the value of the state at the given selector's unique match.", at_params,
-             true)
+             returns_any_spec, true)
 STATE_METHOD(kFinal, &final_call, "final", "Final", "Retrieves the value of the state at the end of the document.",
-             final_params, true)
-STATE_METHOD(kUpdate, &update_call, "update", "Update", "Update the value of the state.", update_params, false)
+             final_params, returns_any_spec, true)
+STATE_METHOD(kUpdate, &update_call, "update", "Update",
+             "Update the value of the state.\n\n"
+             "The update takes effect where the content this method returns is placed in the document,\n"
+             "and updates are applied in the order of the layout. Content that is never placed (one\n"
+             "only bound to a variable, say) updates nothing.",
+             update_params, returns_content_spec, false)
 STATE_METHOD(kDisplay, &display_call, "display", "Display", "Displays the current value of the state.", display_params,
-             false)
+             returns_any_spec, false)
 #undef STATE_METHOD
 
 const FuncDescriptor kConstruct{.call = &construct_call,

@@ -1,5 +1,9 @@
 #include "frame.h"
 
+#include <new>
+
+#include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/descriptors.h"
@@ -24,6 +28,22 @@ SourceResult<Bytes> load_file(Engine* engine, const Spanned<Str>& path) {
   auto bytes = world_file_tracked(*engine->world, *id);
   if (!bytes) return std::unexpected(message_at_span(path.span, bytes.error().view()));
   return std::move(*bytes);
+}
+
+SourceResult<Value> decode_file_data(const std::function<SourceResult<Value>()>& read, Span span,
+                                     std::string_view file) {
+  // Memory spent before the file was touched is not the file's doing.
+  const bool spent_before = compile_memory_spent();
+  auto out_of_memory = [&] {
+    return std::unexpected(file_out_of_memory_error(span, "data file", file, StoppedIn::Evaluation));
+  };
+  try {
+    SourceResult<Value> value = read();
+    if (!spent_before && compile_memory_spent()) return out_of_memory();
+    return value;
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
+  }
 }
 
 }  // namespace zarvo::loading

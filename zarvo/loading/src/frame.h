@@ -3,6 +3,7 @@
 // The call frame of the loading functions: a `Readable` argument, the file access through the
 // engine's tracked world, and the failures placed at the argument that caused them.
 
+#include <functional>
 #include <string_view>
 
 #include "zarvo/foundations/args.h"
@@ -26,6 +27,13 @@ StrResult<Readable> readable_from_value(Value v);
 
 // The bytes of the file at `path`, relative to the file that holds the path's span.
 SourceResult<Bytes> load_file(Engine* engine, const Spanned<Str>& path);
+
+// The value a file's data decodes to (`read` loads and decodes it; `file` is empty for data given
+// in the document). Memory the compilation runs out of meanwhile (an allocation refused, or the
+// account spent) is reported at the span, as the memory error with a hint naming the file,
+// rather than at the next check of evaluation, which knows neither.
+SourceResult<Value> decode_file_data(const std::function<SourceResult<Value>()>& read, Span span,
+                                     std::string_view file);
 
 // A decoder's result with its failure placed at the span.
 template <class T>

@@ -72,10 +72,12 @@ SourceResult<Value> read_call(Engine* engine, Context*, Arguments& args) {
   ZARVO_TRY(path, args_expect_spanned(args, "path", &str_or_symbol_from_value));
   ZARVO_TRY(encoding, args_named(args, "encoding", &encoding_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  ZARVO_TRY(bytes, load_file(engine, path));
-  if (encoding.value_or(Encoding::Utf8) == Encoding::Raw) return Value::bytes(std::move(bytes));
-  if (!valid_utf8(bytes.view())) return error_at(path.span, "file is not valid utf-8");
-  return Value::str(Str(bytes.view()));
+  return decode_file_data([&]() -> SourceResult<Value> {
+    ZARVO_TRY(bytes, load_file(engine, path));
+    if (encoding.value_or(Encoding::Utf8) == Encoding::Raw) return Value::bytes(std::move(bytes));
+    if (!valid_utf8(bytes.view())) return error_at(path.span, "file is not valid utf-8");
+    return Value::str(Str(bytes.view()));
+  }, path.span, path.v.view());
 }
 
 using TextDecoder = StrResult<Value> (*)(std::string_view);
@@ -84,21 +86,23 @@ template <TextDecoder decode>
 SourceResult<Value> file_call(Engine* engine, Context*, Arguments& args) {
   ZARVO_TRY(path, args_expect_spanned(args, "path", &str_or_symbol_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  ZARVO_TRY(bytes, load_file(engine, path));
-  return at_span(decode(bytes.view()), path.span);
+  return decode_file_data([&]() -> SourceResult<Value> {
+    ZARVO_TRY(bytes, load_file(engine, path));
+    return at_span(decode(bytes.view()), path.span);
+  }, path.span, path.v.view());
 }
 
 template <TextDecoder decode>
 SourceResult<Value> decode_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(data, args_expect_spanned(args, "data", &readable_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  return at_span(decode(data.v.view()), data.span);
+  return decode_file_data([&] { return at_span(decode(data.v.view()), data.span); }, data.span, {});
 }
 
 SourceResult<Value> cbor_decode_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(data, args_expect_spanned(args, "data", &bytes_from_value));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  return at_span(cbor_decode(data.v.view()), data.span);
+  return decode_file_data([&] { return at_span(cbor_decode(data.v.view()), data.span); }, data.span, {});
 }
 
 SourceResult<Value> json_encode_call(Engine*, Context*, Arguments& args) {
@@ -144,15 +148,19 @@ SourceResult<Value> csv_call(Engine* engine, Context*, Arguments& args) {
   ZARVO_TRY(path, args_expect_spanned(args, "path", &str_or_symbol_from_value));
   ZARVO_TRY(options, csv_options(args));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  ZARVO_TRY(bytes, load_file(engine, path));
-  return at_span(csv_decode(bytes.view(), options.delimiter, options.row_type), path.span);
+  return decode_file_data([&]() -> SourceResult<Value> {
+    ZARVO_TRY(bytes, load_file(engine, path));
+    return at_span(csv_decode(bytes.view(), options.delimiter, options.row_type), path.span);
+  }, path.span, path.v.view());
 }
 
 SourceResult<Value> csv_decode_call(Engine*, Context*, Arguments& args) {
   ZARVO_TRY(data, args_expect_spanned(args, "data", &readable_from_value));
   ZARVO_TRY(options, csv_options(args));
   ZARVO_TRY_VOID(args_finish_moved(args));
-  return at_span(csv_decode(data.v.view(), options.delimiter, options.row_type), data.span);
+  return decode_file_data(
+      [&] { return at_span(csv_decode(data.v.view(), options.delimiter, options.row_type), data.span); }, data.span,
+      {});
 }
 
 // ---- parameter lists -----------------------------------------------------------------------

@@ -27,12 +27,15 @@ void hash_pattern(const Record& r, HashSink& sink) {
   sink.write_u8(d.relative ? static_cast<std::uint8_t>(*d.relative) : 2);
 }
 
-// Tiles compare by their frames' content hashes, as they hash.
+// Patterns made from the same arguments are equal: tiles compare by the content they were laid
+// out from (equal content gives equal tiles, wherever in the source it stands), and tiles made
+// without one by their frames' content hashes.
 bool pattern_equals(const Record& a, const Record& b) {
   const PatternData& x = static_cast<const PatternRecord&>(a).data;
   const PatternData& y = static_cast<const PatternRecord&>(b).data;
-  return x.tile.hash == y.tile.hash && x.tile.width == y.tile.width && x.tile.height == y.tile.height &&
-         x.spacing_x == y.spacing_x && x.spacing_y == y.spacing_y && x.relative == y.relative;
+  const bool same_tile = x.body && y.body ? content_eq(x.body, y.body) : x.tile.hash == y.tile.hash;
+  return same_tile && x.tile.width == y.tile.width && x.tile.height == y.tile.height && x.spacing_x == y.spacing_x &&
+         x.spacing_y == y.spacing_y && x.relative == y.relative;
 }
 
 Str repr_pattern(const Record& r) { return pattern_repr(static_cast<const PatternRecord&>(r).data); }
@@ -89,7 +92,7 @@ SourceResult<Value> pattern_call(Engine* engine, Context*, Arguments& args) {
         args.span, HintedError{Str("pattern tile size must be non-zero"), {Str("try setting the size manually")}}));
   }
   // A step of zero or less on an axis would tile without end.
-  PatternData data{std::move(tile), gap_x.abs.pt.get(), gap_y.abs.pt.get(), std::nullopt};
+  PatternData data{std::move(tile), gap_x.abs.pt.get(), gap_y.abs.pt.get(), std::nullopt, body};
   if (!(data.tile.width + data.spacing_x > 0) || !(data.tile.height + data.spacing_y > 0)) {
     const Span at = spacing ? spacing->span : (size ? size->span : args.span);
     return error_at(at, "pattern tile size plus spacing must be positive on both axes");

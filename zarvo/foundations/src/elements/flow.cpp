@@ -1,6 +1,7 @@
 #include "zarvo/foundations/elements/flow.h"
 
 #include <atomic>
+#include <string>
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/elements/page_paper.h"
@@ -82,22 +83,23 @@ bool surely_negative(const Length& l) {
   const double abs = l.abs.pt.get(), em = l.em.v.get();
   return (abs < 0 && em <= 0) || (em < 0 && abs <= 0);
 }
-StrResult<AutoOr<Length>> page_width_setting(Value v) {
-  ZARVO_TRY(width, CastTraits<AutoOr<Length>>::convert(std::move(v)));
-  if (width.is_custom() && surely_negative(width.get())) return std::unexpected(Str("page width must not be negative"));
-  return width;
-}
-StrResult<AutoOr<Length>> page_height_setting(Value v) {
-  ZARVO_TRY(height, CastTraits<AutoOr<Length>>::convert(std::move(v)));
-  if (height.is_custom() && surely_negative(height.get())) {
-    return std::unexpected(Str("page height must not be negative"));
+// A side of a page as given: not negative, not zero (a page without width or height holds
+// nothing and makes an empty page box in the file), and not larger than readers take (a side
+// given partly in em is checked once it is laid out; an infinite one is refused by the cast).
+StrResult<AutoOr<Length>> page_side_setting(Value v, std::string_view side) {
+  ZARVO_TRY(length, CastTraits<AutoOr<Length>>::convert(std::move(v)));
+  if (!length.is_custom()) return length;
+  const Length l = length.get();
+  if (surely_negative(l)) return fail("page " + std::string(side) + " must not be negative");
+  if (l.abs.pt.get() == 0 && l.em.v.get() == 0) return fail("page " + std::string(side) + " must not be zero");
+  if (l.em.v.get() == 0 && !(l.abs.pt.get() <= kMaxPageSidePoints)) {
+    return fail("page " + std::string(side) + " must be at most " + page_side_bound_text() +
+                ", the largest page PDF readers take");
   }
-  // A page without height holds nothing and makes an empty page box in the file.
-  if (height.is_custom() && height.get().abs.pt.get() == 0 && height.get().em.v.get() == 0) {
-    return std::unexpected(Str("page height must not be zero"));
-  }
-  return height;
+  return length;
 }
+StrResult<AutoOr<Length>> page_width_setting(Value v) { return page_side_setting(std::move(v), "width"); }
+StrResult<AutoOr<Length>> page_height_setting(Value v) { return page_side_setting(std::move(v), "height"); }
 
 // The fill is a paint or none, checked as it is given (the paint itself is made at layout).
 InputSpec page_fill_input() {
@@ -299,6 +301,11 @@ constinit const ElementDescriptor PlaceElem::kElem{
     .docs = "Places content relative to its parent container.", .capabilities = kPlaceCapabilities,
     .scope = Lazy(&scope_new), .routines = ElementGlue<kPlaceDecl>::kRoutines,
     .params = Lazy(&ElementGlue<kPlaceDecl>::params)};
+
+std::string page_side_bound_text() {
+  const auto points = static_cast<long long>(kMaxPageSidePoints);
+  return std::to_string(points) + "pt (" + std::to_string(points / 72) + "in)";
+}
 
 Content pack_page(Content body) {
   PageElem p;

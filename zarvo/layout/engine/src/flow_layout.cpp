@@ -128,8 +128,12 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
   auto& placed = std::get<PlacedFrame>(item);
   mark_height_read();
   if (!placed.floating) {
+    // Out of flow, it takes no room, but its footnotes are placed in this region all the same.
+    std::vector<Content> notes;
+    if (state.root) find_footnotes(notes, placed.frame);
     state.items.push_back(std::move(item));
-    return {};
+    if (notes.empty()) return {};
+    return flow_try_footnotes(state, engine, std::move(notes));
   }
   const Abs h = placed.frame.height();
   if (!state.pending_floats.empty() || (!fits(regions.size.y, h + placed.clearance) && !regions.in_last())) {

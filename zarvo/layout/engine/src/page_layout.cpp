@@ -1,5 +1,8 @@
 #include "page_layout.h"
 
+#include <cmath>
+#include <string>
+
 #include "page_settings.h"
 #include "style_reads.h"
 #include "zarvo/foundations/elements/context_elem.h"
@@ -23,6 +26,28 @@ constexpr std::size_t kMarginalRoom = 16;
 
 Content styled_with_alignment(Content content, Alignment alignment) {
   return content_styled_with_list(std::move(content), Styles::of(Style(align::alignment.property(alignment))));
+}
+
+// A page larger than readers take, which a page of automatic size grows into with its content
+// (one given that large is refused where it is given).
+SourceResult<void> check_page_size(Size size, const PageSettings& s, const Content& page) {
+  const bool wide = !(size.x.pt.get() <= kMaxPageSidePoints);
+  if (!wide && size.y.pt.get() <= kMaxPageSidePoints) return {};
+  // The side that is too large came from the height when the page is flipped.
+  const bool from_width = wide != s.flipped;
+  const bool grew = from_width ? !s.width : !s.height;
+  Span span = page.span();
+  if (span.is_detached()) span = page::body.get(*content_to<PageElem>(page)).span();
+  const auto extent = static_cast<long long>(std::ceil((wide ? size.x : size.y).pt.get()));
+  const std::string message = "page is " + std::to_string(extent) + (wide ? "pt wide" : "pt high") +
+                              ", more than the " + page_side_bound_text() + " PDF readers take";
+  Diagnostic d = diagnostic_error_from_string(span, message);
+  if (grew) {
+    d = diagnostic_with_hint(std::move(d), std::string("a page of automatic ") + (wide ? "width" : "height") +
+                                               " grows with its content: give the page a size, so that the "
+                                               "content is broken into pages");
+  }
+  return std::unexpected(DiagList{std::move(d)});
 }
 
 // Where a marginal goes: beneath the page's items or on top.
@@ -151,6 +176,7 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
     out.frame = std::move(body);
     Frame& frame = out.frame;
     frame.set_size(Size{{body_size.x + left + right, body_size.y + top + bottom}});
+    ZARVO_TRY_VOID(check_page_size(frame.size(), s, page));
     // The body's items are copied once, with room for the marginals' (a few items each).
     frame_reserve(frame, kMarginalRoom);
     frame_translate(frame, Point{{x, top}});

@@ -1,5 +1,7 @@
 #include "zarvo/math/equation.h"
 
+#include "frame_ink.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -188,22 +190,43 @@ Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const Numbe
     case FixedAlignment::Center: y = (height - nh) / 2; break;
     case FixedAlignment::End: y = o + dy + (t - nh) / 2; break;
   }
-  // An equation too wide to leave room for its number would be overprinted by it (a hundredth
-  // of a point of contact is rounding, not an overlap anyone could see): the number then goes
-  // on a line of its own below the equation, at its side of the region.
+  // An equation too wide to leave room for its number would be overprinted by it: the number
+  // then goes on a line of its own. Only ink decides, not the frames around it: a number beside
+  // the short last line of an equation whose first line is long keeps its place. Ink nearer to
+  // the number's than the clearance counts as meeting it (a number that close to a glyph reads
+  // as part of the formula); a hundredth of a point of contact is rounding.
   constexpr double kTouch = 0.01;
+  const double clear = finite_or_zero(p.clearance).pt.get();
   const double nx = finite_or_zero(x).pt.get(), ny = finite_or_zero(y).pt.get();
   const double ex = finite_or_zero(lines_x).pt.get(), ey = finite_or_zero(dy).pt.get();
-  const bool overprinted = nx + nw.pt.get() > ex + kTouch && ex + w.pt.get() > nx + kTouch &&
-                           ny + nh.pt.get() > ey + kTouch && ey + h.pt.get() > ny + kTouch;
+  const InkBox number_box{nx - clear, ny - clear, nx + nw.pt.get() + clear, ny + nh.pt.get() + clear};
+  const InkBox lines_box{ex, ey, ex + w.pt.get(), ey + h.pt.get()};
+  std::vector<InkBox> number_ink;
+  collect_ink(number, Point{}, number_ink);
+  const std::optional<InkBox> number_bounds = ink_bounds(number_ink);
+  bool overprinted = false;
+  if (number_bounds && ink_meets(number_box, lines_box, kTouch)) {
+    const InkBox placed{number_bounds->x0 + nx - clear, number_bounds->y0 + ny - clear,
+                        number_bounds->x1 + nx + clear, number_bounds->y1 + ny + clear};
+    std::vector<InkBox> lines_ink;
+    collect_ink(e, Point{}, lines_ink);
+    overprinted = std::any_of(lines_ink.begin(), lines_ink.end(),
+                              [&](const InkBox& b) { return ink_meets(b, placed, kTouch); });
+  }
   if (overprinted) {
+    // Below: at the region's edge on its side, its ink at least the leading below the lowest
+    // ink of the lines, which stand as the equation's alignment places them in the region.
     Frame below = alone;
-    const Abs width = abs_max(finite_or_zero(region), w);
-    frame_resize(below, Size{{width, finite_or_zero(h + nh)}}, Axes<FixedAlignment>{p.equation_x, FixedAlignment::Start});
-    const Abs bx = p.x == FixedAlignment::Start ? Abs::zero()
-                   : p.x == FixedAlignment::Center ? (width - nw) / 2
-                                                    : width - nw;
-    frame_push_frame(below, Point{{finite_or_zero(bx), finite_or_zero(h)}}, std::move(number));
+    const Abs width = finite_or_zero(region);
+    frame_resize(below, Size{{width, finite_or_zero(h)}}, Axes<FixedAlignment>{p.equation_x, FixedAlignment::Start});
+    std::vector<InkBox> lines_ink;
+    collect_ink(below, Point{}, lines_ink);
+    const std::optional<InkBox> lines_bounds = ink_bounds(lines_ink);
+    const double lowest = lines_bounds ? lines_bounds->y1 : h.pt.get();
+    const Abs by = finite_or_zero(lowest + finite_or_zero(p.leading).pt.get() - number_bounds->y0);
+    const Abs bx = p.x == FixedAlignment::Start ? Abs::zero() : width - nw;
+    below.set_size(Size{{width, finite_or_zero(abs_max(h, by + nh))}});
+    frame_push_frame(below, Point{{finite_or_zero(bx), by}}, std::move(number));
     return below;
   }
   // 8.
@@ -373,6 +396,9 @@ SourceResult<Frame> number_block(Engine& engine, const Content& element, const S
   NumberPlacement placement = number_placement(eq, styles);
   placement.region_width = regions.size.x;
   placement.full_number_width = number_frame.width() + finite_or_zero(resolve_text_size(styles) / 2);
+  const Length leading = par::leading.get(styles);
+  placement.leading = finite_or_zero(leading.abs.pt.get() + leading.em.v.get() * resolve_text_size(styles).pt.get());
+  placement.clearance = finite_or_zero(resolve_text_size(styles) / 4);
   return add_equation_number(std::move(lines), std::move(number_frame), placement);
 }
 

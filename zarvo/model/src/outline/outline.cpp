@@ -31,12 +31,10 @@ namespace zarvo {
 
 Value OutlineTarget::into_value() const { return selector_into_value(selector); }
 void OutlineTarget::hash_into(HashSink& sink) const { selector_hash(selector, sink); }
+// Selectors held in fields compare by selector equality: their hashes feed only part of some
+// parts (half of a capability's identity).
 bool OutlineTarget::equals(const OutlineTarget& other, ContentPairs&) const {
-  Hasher a, b;
-  HashSinkFor<Hasher> sa(a), sb(b);
-  selector_hash(selector, sa);
-  selector_hash(other.selector, sb);
-  return a.finish() == b.finish();
+  return selector_eq(selector, other.selector);
 }
 bool CastTraits<OutlineTarget>::castable(const Value& v) noexcept { return CastTraits<Selector>::castable(v); }
 StrResult<OutlineTarget> CastTraits<OutlineTarget>::convert(Value v) {

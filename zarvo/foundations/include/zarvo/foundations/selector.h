@@ -18,6 +18,8 @@ struct StyleChain;
 struct RegexSearchOps {
   // Whether the expression matches anywhere in the text.
   bool (*is_match)(const Record& regex, std::string_view text);
+  // The expression's source text, which is what identifies it.
+  std::string_view (*pattern)(const Record& regex) = nullptr;
 };
 
 class Selector;

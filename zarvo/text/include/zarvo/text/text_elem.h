@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/direction_fields.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/setting_casts.h"
@@ -68,9 +69,13 @@ struct TextSize {
 };
 template <>
 struct CastTraits<TextSize> : OneKindCast<Tag::Length, kLengthType> {
+  // An infinite size is refused as every other infinite length is (it would set the text at
+  // no size at all).
   static StrResult<TextSize> convert(Value v) {
     if (!castable(v)) return mismatch(input(), v);
-    return TextSize{v.as_length()};
+    auto length = length_from_value(std::move(v));
+    if (!length) return std::unexpected(std::move(length.error()));
+    return TextSize{*length};
   }
 };
 

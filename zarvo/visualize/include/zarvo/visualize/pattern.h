@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "zarvo/foundations/content.h"
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/enum_cast.h"
 #include "zarvo/visualize/color.h"
@@ -31,6 +32,9 @@ struct PatternData {
   double spacing_x = 0, spacing_y = 0;
   // Unset means auto, resolved by the consumer of the paint as for gradients.
   std::optional<RelativeTo> relative;
+  // What the tile was laid out from (none for a tile made directly): patterns compare by it,
+  // since the tile's frame also records where its glyphs came from in the source.
+  Content body;
 };
 
 // The data of a pattern value.

@@ -59,6 +59,12 @@ namespace flow {
 inline constexpr InternalField<&FlowElem::children> children{0};
 }  // namespace flow
 
+// The largest page side PDF readers take (200 inches): a larger page is refused where its size
+// is given, or where a page of automatic size grows past it.
+inline constexpr double kMaxPageSidePoints = 14400;
+// "14400pt (200in)", for the messages that refuse larger pages.
+std::string page_side_bound_text();
+
 // A run of pages and the settings every page of it reads. The margin, binding and fill take
 // their values as given (auto, a length, a dictionary; an alignment; a paint): their types
 // belong to the layout and visualize libraries, which read them at layout.

@@ -44,9 +44,12 @@ struct NumberPlacement {
   FixedAlignment equation_x = FixedAlignment::Center;
   Abs region_width;
   Abs full_number_width;  // the number's width and its gap
+  Abs leading;            // the least room between the lines' ink and a number set below them
+  Abs clearance;          // ink nearer than this to the number's meets it
 };
-// The number stands beside the lines at its alignment; where it would cover them (the
-// equation too wide to leave it room) it goes on a line of its own below them, at its side.
+// The number stands beside the lines at its alignment; where its ink would meet theirs (the
+// equation too wide to leave it room) it goes on a line of its own below them, at the region's
+// edge on its side.
 Frame add_equation_number(MultilineFrameBuilder lines, Frame number, const NumberPlacement& placement);
 
 // The word before an equation's number: by two-letter language code, the region mattering
