@@ -485,7 +485,7 @@ struct GatedServer::Gate {
       }
       // Only this thread changes `waiting`, so the indices still match.
       for (std::size_t i = 1; i < fds.size(); ++i) {
-        if (fds[i].revents != 0) receive(waiting[i - 1]);
+        if (fds[i].revents != 0 && waiting[i - 1]) receive(waiting[i - 1]);
       }
       std::erase(waiting, nullptr);
     }
@@ -511,7 +511,11 @@ struct GatedServer::Gate {
       if (!head) head = request_of_head(c->buffered().substr(0, facts.head_bytes));
       return *head;
     };
-    if (!c->trusted && trust_check(parsed())) trust(*c);
+    // Trusted now, it may push out the longest-waiting trusted connection of its address.
+    if (!c->trusted && trust_check(parsed())) {
+      trust(*c);
+      (void)make_room(c->peer, c.get());
+    }
     // Who may send a body is known from the head: a refused request's body is never read.
     if (has_body && head_check) {
       if (auto refusal = head_check(parsed())) {
@@ -567,51 +571,78 @@ struct GatedServer::Gate {
     workers.enqueue([this, c = std::move(c)]() mutable { serve(std::move(c)); });
   }
 
-  // A new connection, within the caps: one from an address at its cap (or beyond the overall
-  // cap) pushes out the longest-waiting connection of that address (or of any), so a flood of
-  // slow connections cannot lock out a prompt request. A new connection is not trusted yet:
-  // with a trust check it pushes out only another untrusted one, and the untrusted of an
-  // address beyond their share make room among themselves.
+  // A new connection, within the caps. The longest-waiting connections make room, so a flood
+  // of slow connections cannot lock out a prompt request. With a trust check, a new connection
+  // is not trusted until a head on it passes: what has already arrived of it is read at once, and
+  // the untrusted connections make room only among themselves (see make_room).
   void admit(ConnectionPtr c) {
     c->trusted = !trust_check;
-    bool peer_full = false;
-    bool all_full = false;
-    bool share_full = false;
-    {
-      std::lock_guard lock(mutex);
-      const auto count_of = [&](const auto& counts) {
-        const auto it = counts.find(c->peer);
-        return it == counts.end() ? std::size_t{0} : it->second;
-      };
-      peer_full = count_of(per_peer) >= limits.max_per_peer;
-      all_full = total >= limits.max_connections;
-      share_full = !c->trusted && count_of(untrusted_per_peer) >= limits.max_untrusted_per_peer;
-    }
-    if (peer_full || all_full || share_full) {
-      const bool same_peer = peer_full || share_full;
-      ConnectionPtr* oldest = nullptr;
-      for (auto& w : waiting) {
-        if (!w || (w->trusted && !c->trusted) || (same_peer && w->peer != c->peer)) continue;
-        if (!oldest || w->since < (*oldest)->since) oldest = &w;
-      }
-      if (!oldest) {
-        answer_and_forget(c->fd, 503, "Too many connections");
-        return;
-      }
-      close(*oldest);
-      std::erase(waiting, nullptr);
-    }
+    c->limits = &limits;
+    c->phase = Connection::Phase::Head;
+    c->since = Clock::now();
+    c->deadline = c->since + limits.head_timeout;
     {
       std::lock_guard lock(mutex);
       ++per_peer[c->peer];
       if (!c->trusted) ++untrusted_per_peer[c->peer];
       ++total;
     }
-    c->limits = &limits;
-    c->phase = Connection::Phase::Head;
-    c->since = Clock::now();
-    c->deadline = c->since + limits.head_timeout;
+    const std::string peer = c->peer;
+    const ConnectionPtr admitted = c;  // alive here, whether it still waits or went to a worker
     waiting.push_back(std::move(c));
+    if (trust_check) receive(waiting.back());
+    if (!make_room(peer, admitted.get())) {
+      // Nothing could make room for it: the newcomer goes, if it still waits.
+      for (auto& w : waiting) {
+        if (w != admitted) continue;
+        answer_and_forget(w->fd, 503, "Too many connections");
+        close(w);
+      }
+    }
+    std::erase(waiting, nullptr);
+  }
+
+  static std::size_t count_of(const std::map<std::string, std::size_t, std::less<>>& counts, const std::string& peer) {
+    const auto it = counts.find(peer);
+    return it == counts.end() ? 0 : it->second;
+  }
+
+  // Pushes out the longest-waiting connections until the caps hold, `spared` (the connection
+  // just admitted or trusted) aside: the untrusted of an address beyond their share make room
+  // among themselves, the trusted of an address beyond its cap among themselves, and beyond the
+  // overall cap the untrusted of any address go first. A connection that has not shown the token
+  // never pushes out one that has. False when nothing that may go is waiting.
+  bool make_room(const std::string& peer, const Connection* spared) {
+    for (;;) {
+      std::size_t own = 0, untrusted = 0, all = 0;
+      {
+        std::lock_guard lock(mutex);
+        own = count_of(per_peer, peer);
+        untrusted = count_of(untrusted_per_peer, peer);
+        all = total;
+      }
+      const auto oldest = [&](auto may_go) {
+        ConnectionPtr* found = nullptr;
+        for (auto& w : waiting) {
+          if (w && w.get() != spared && may_go(*w) && (!found || w->since < (*found)->since)) found = &w;
+        }
+        return found;
+      };
+      ConnectionPtr* victim = nullptr;
+      if (untrusted > limits.max_untrusted_per_peer) {
+        victim = oldest([&](const Connection& w) { return !w.trusted && w.peer == peer; });
+      } else if (own - untrusted > limits.max_per_peer) {
+        victim = oldest([&](const Connection& w) { return w.trusted && w.peer == peer; });
+      } else if (all > limits.max_connections) {
+        victim = oldest([](const Connection& w) { return !w.trusted; });
+        if (!victim && spared->trusted) victim = oldest([](const Connection& w) { return w.trusted; });
+      } else {
+        return true;
+      }
+      if (!victim) return false;
+      // Left empty in `waiting` (the caller may hold a place in it); taken out by the caller.
+      close(*victim);
+    }
   }
 
   // A connection back from a worker: kept alive (perhaps with the next request already

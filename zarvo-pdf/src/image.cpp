@@ -184,9 +184,21 @@ std::shared_ptr<const EncodedForms> svg_forms(std::span<const SvgImage* const> s
       if (k.key == key) return k.forms;
   }
   auto forms = std::make_shared<const EncodedForms>(encode_svgs(svgs));
+  // Kept within a bound of bytes, the oldest let go first.
+  constexpr std::size_t kMaxKeptBytes = std::size_t{128} << 20;
+  const auto bytes_of = [](const EncodedForms& f) {
+    std::size_t n = 0;
+    for (const ChunkObject& o : f.objects) n += o.text.size() + (o.stream ? o.stream->size() : 0);
+    return n;
+  };
   const std::lock_guard lock(mutex);
-  if (kept.size() >= 4) kept.erase(kept.begin());
   kept.push_back({key, forms});
+  std::size_t total = 0;
+  for (const Kept& k : kept) total += bytes_of(*k.forms);
+  while (kept.size() > 4 || (total > kMaxKeptBytes && !kept.empty())) {
+    total -= bytes_of(*kept.front().forms);
+    kept.erase(kept.begin());
+  }
   return forms;
 }
 

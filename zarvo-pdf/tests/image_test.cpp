@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "engine_font_files.h"
 #include "image.h"
 #include "zarvo/utils/work_account.h"
 #include "pdf_test_support.h"
@@ -257,21 +255,11 @@ TEST(PdfImage, SvgFiltersDrawnCoarserWarn) {
 namespace zarvo::pdf::testing {
 namespace {
 
-// The engine's fonts, as a compile offers them to SVG text.
-std::vector<Bytes> engine_fonts(const void*, std::span<const Str>) {
-  std::vector<Bytes> files;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files.push_back(Bytes::copy_of(std::string(std::istreambuf_iterator<char>(in), {})));
-  }
-  return files;
-}
-
 // Pictures of text whose spans name families, each list of its own (more lists than the font
 // maps kept), drawn by several of the writer's threads at once: every one is drawn, with its
 // fonts, every time.
 TEST(PdfImage, SvgTextDrawnOnFourThreadsAtOnce) {
-  const SvgFontSource fonts{hash_str("engine fonts"), &engine_fonts, nullptr};
+  const SvgFontSource fonts{hash_str("engine fonts"), &test::engine_font_files, nullptr};
   const char* families[] = {"DejaVu Sans", "Linux Libertine", "DejaVu Sans Mono", "New Computer Modern", "serif", "Nowhere"};
   std::vector<Image> pictures;
   for (int i = 0; i < 24; ++i) {
@@ -312,7 +300,7 @@ TEST(PdfImage, SvgTextDrawnOnFourThreadsAtOnce) {
 // many pictures use it, every picture keeps its own form, and one that cannot be drawn is left
 // out with its warning at its place while the others are written.
 TEST(PdfImage, SvgTextFontsAreEmbeddedOncePerDocument) {
-  const SvgFontSource fonts{hash_str("engine fonts"), &engine_fonts, nullptr};
+  const SvgFontSource fonts{hash_str("engine fonts"), &test::engine_font_files, nullptr};
   const std::vector<Str> families{Str("linux libertine")};
   std::vector<std::vector<Image>> pages;
   for (int i = 0; i < 6; ++i) {

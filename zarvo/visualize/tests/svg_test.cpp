@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine_font_files.h"
 #include "image_fixtures.h"
 #include "src/svg/svg_filter_load.h"
 #include "src/svg/svg_fonts.h"
@@ -158,16 +159,6 @@ TEST(Svg, EmbeddedImages) {
   ASSERT_TRUE(none);
   EXPECT_EQ(inked(*none), 0u);
   std::filesystem::remove(file);
-}
-
-// The engine's font folder, as a compile offers its fonts.
-std::vector<Bytes> engine_font_files(const void*, std::span<const Str>) {
-  std::vector<Bytes> files;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(FOLIVRA_TEST_SOURCE_DIR) + "/resources/engine-fonts")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files.push_back(Bytes::copy_of(std::string(std::istreambuf_iterator<char>(in), {})));
-  }
-  return files;
 }
 
 TEST(Svg, TextUsesOnlyTheEngineFonts) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,6 +66,48 @@ struct GErrorHolder {
   GError* error = nullptr;
 };
 
+// The document's text handed to the parser as a stream, which it reads piece by piece as it
+// parses: each piece is given only while the work may go on, so that a parse stops where the
+// work must (the parser checks no limit of ours).
+struct TextStream {
+  GInputStream parent;
+  const char* data;
+  gsize size;
+  gsize at;
+};
+
+gssize text_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
+  auto* text = reinterpret_cast<TextStream*>(stream);
+  if (work_must_stop()) {
+    const svg::SvgLibs& lib = **svg::svg_libs();
+    lib.g_set_error_literal(error, lib.g_io_error_quark(), G_IO_ERROR_CANCELLED, "the work must stop");
+    return -1;
+  }
+  const gsize n = std::min(count, text->size - text->at);
+  std::memcpy(buffer, text->data + text->at, n);
+  text->at += n;
+  return static_cast<gssize>(n);
+}
+
+void text_stream_class_init(gpointer klass, gpointer) {
+  reinterpret_cast<GInputStreamClass*>(klass)->read_fn = &text_stream_read;
+}
+
+// Parses the text through a TextStream.
+RsvgHandle* parse_in_pieces(const svg::SvgLibs& lib, std::string_view text, GError** error) {
+  static const GType type = lib.g_type_register_static_simple(
+      lib.g_input_stream_get_type(), "ZarvoSvgTextStream", sizeof(GInputStreamClass), &text_stream_class_init,
+      sizeof(TextStream), nullptr, static_cast<GTypeFlags>(0));
+  auto* stream = static_cast<TextStream*>(lib.g_object_new(type, nullptr));
+  stream->data = text.data();
+  stream->size = text.size();
+  stream->at = 0;
+  RsvgHandle* handle = lib.rsvg_handle_new_from_stream_sync(reinterpret_cast<GInputStream*>(stream), nullptr,
+                                                            RSVG_HANDLE_FLAGS_NONE, nullptr, error);
+  lib.g_object_unref(stream);
+  return handle;
+}
+
 using SvgResult = StrResult<Rc<SvgImage>>;
 
 // A kept picture holds the parser's tree, which the parser allocates itself: its estimate weighs
@@ -118,9 +161,9 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, cons
   tree->elements = elements;
   tree->bytes = svg::tree_bytes(elements, view.size());
   GErrorHolder err(lib);
-  tree->handle = lib.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(parsed.data()), parsed.size(), &err.error);
-  // The parser checks no limit of ours: a parse that outlasted the work's time or memory says
-  // nothing about the picture, whatever it gave.
+  tree->handle = parse_in_pieces(lib, parsed, &err.error);
+  // A parse that outlasted the work's time or memory says nothing about the picture, whatever it
+  // gave.
   if (work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
   if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
   lib.rsvg_handle_set_dpi(tree->handle, 72.0);

@@ -18,7 +18,7 @@ namespace zarvo::svg {
 
 // Each field is named after its function (qualified in the decltype, as the field hides it).
 struct SvgLibs {
-  decltype(&::rsvg_handle_new_from_data) rsvg_handle_new_from_data;
+  decltype(&::rsvg_handle_new_from_stream_sync) rsvg_handle_new_from_stream_sync;
   decltype(&::rsvg_handle_set_dpi) rsvg_handle_set_dpi;
   decltype(&::rsvg_handle_get_intrinsic_size_in_pixels) rsvg_handle_get_intrinsic_size_in_pixels;
   decltype(&::rsvg_handle_get_intrinsic_dimensions) rsvg_handle_get_intrinsic_dimensions;
@@ -52,6 +52,11 @@ struct SvgLibs {
   decltype(&::g_object_ref) object_ref;
   decltype(&::g_object_unref) g_object_unref;
   decltype(&::g_error_free) g_error_free;
+  decltype(&::g_set_error_literal) g_set_error_literal;
+  decltype(&::g_type_register_static_simple) g_type_register_static_simple;
+  decltype(&::g_object_new) g_object_new;
+  decltype(&::g_input_stream_get_type) g_input_stream_get_type;
+  decltype(&::g_io_error_quark) g_io_error_quark;
 };
 
 // The table, loaded once for the process on first use (from any thread), or why SVG images

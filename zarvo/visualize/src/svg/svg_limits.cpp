@@ -55,11 +55,13 @@ std::uint32_t be16(std::string_view d, std::size_t at) {
 }
 
 // What the parser and the renderer spend on each element, measured on documents of many small
-// shapes: about 3 KiB of tree (its style values are kept per element), and up to some 15
-// microseconds of parsing and styling, and as much again of drawing, on a busy machine (a third
-// of that on an idle one): the time is judged as a busy machine would take it.
+// shapes: about 3 KiB of tree (its style values are kept per element), and some 5 microseconds
+// of parsing and styling, and as much again of drawing, on an idle core, three times that on a
+// busy machine. A parse is stopped as it reads, so the idle time only refuses the hopeless; a
+// drawing cannot be stopped, so it is judged as a busy machine would take it.
 constexpr std::uint64_t kTreeBytesPerElement = 3 * 1024;
-constexpr std::uint64_t kNanosPerElement = 15'000;
+constexpr std::uint64_t kParseNanosPerElement = 5'000;
+constexpr std::uint64_t kDrawNanosPerElement = 15'000;
 
 }  // namespace
 
@@ -78,11 +80,11 @@ std::uint64_t tree_bytes(std::uint64_t elements, std::size_t text_bytes) noexcep
 
 namespace {
 
-// Whether `elements` steps of the parser's or the renderer's fit before the account's deadline.
-bool time_for(const WorkAccount& account, std::uint64_t elements) noexcept {
+// Whether `elements` steps of `nanos_each` fit before the account's deadline.
+bool time_for(const WorkAccount& account, std::uint64_t elements, std::uint64_t nanos_each) noexcept {
   const WorkAccount::Deadline& deadline = account.deadline();
   if (!deadline) return true;
-  const auto needed = std::chrono::nanoseconds(static_cast<std::int64_t>(elements * kNanosPerElement));
+  const auto needed = std::chrono::nanoseconds(static_cast<std::int64_t>(elements * nanos_each));
   return std::chrono::steady_clock::now() + needed <= *deadline;
 }
 
@@ -95,12 +97,12 @@ bool room_for_parse(std::uint64_t elements, std::size_t text_bytes) noexcept {
     account->mark_spent();
     return false;
   }
-  return time_for(*account, elements);
+  return time_for(*account, elements, kParseNanosPerElement);
 }
 
 bool time_for_drawing(std::uint64_t elements) noexcept {
   const WorkAccount* account = current_work_account();
-  return !account || time_for(*account, elements);
+  return !account || time_for(*account, elements, kDrawNanosPerElement);
 }
 
 namespace {
