@@ -203,16 +203,24 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
                                const XNode* et_al_el, bool count_only, std::size_t* count) {
   std::size_t n = names.size();
   long min = to_long(o.get("et-al-min", "0"));
-  long first = to_long(o.get("et-al-use-first", "0"));
+  // A first count written as 0 truncates the list to no names at all: the et-al term alone is
+  // left. Left unwritten, it truncates nothing.
+  const auto first_opt = o.opts.find("et-al-use-first");
+  bool first_given = first_opt != o.opts.end();
+  long first = first_given ? to_long(first_opt->second) : 0;
   if (cite.ci && cite.position != "first" && cite.position.size()) {
     if (o.opts.count("et-al-subsequent-min")) min = to_long(o.get("et-al-subsequent-min"));
-    if (o.opts.count("et-al-subsequent-use-first")) first = to_long(o.get("et-al-subsequent-use-first"));
+    if (o.opts.count("et-al-subsequent-use-first")) {
+      first = to_long(o.get("et-al-subsequent-use-first"));
+      first_given = true;
+    }
   }
   if (cite.add_names && !sort_key) first += cite.add_names;
   if (cite.least_names > first && first > 0 && !sort_key) first = cite.least_names;
-  bool etal = min > 0 && first > 0 && static_cast<long>(n) >= min && first < static_cast<long>(n);
+  bool etal = min > 0 && (first > 0 || (first == 0 && first_given)) && static_cast<long>(n) >= min &&
+              first < static_cast<long>(n);
   std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
-  bool use_last = etal && o.get("et-al-use-last") == "true" && shown + 1 < n;
+  bool use_last = etal && shown > 0 && o.get("et-al-use-last") == "true" && shown + 1 < n;
   if (count) *count = shown + (use_last ? 1 : 0);  // the last name, shown after the ellipsis, counts
   if (count_only) return {};
   std::string_view delimiter = o.get("name-delimiter", o.get("delimiter", ", "));
@@ -263,8 +271,10 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
     Out t = leaf(loc.text(term));
     if (!empty(t)) {
-      if (precedes(o.get("delimiter-precedes-et-al", "contextual"), shown)) out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
-      else if (!joins_unspaced(plain(t), true)) out.kids.push_back(leaf(" "));
+      if (shown > 0 && precedes(o.get("delimiter-precedes-et-al", "contextual"), shown))
+        out.kids.push_back(leaf(std::string(delimiter), Piece::Delimiter));
+      else if (shown > 0 && !joins_unspaced(plain(t), true))
+        out.kids.push_back(leaf(" "));
       out.kids.push_back(et_al_el ? decorate(std::move(t), *et_al_el) : std::move(t));
     }
   }

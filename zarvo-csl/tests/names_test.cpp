@@ -79,6 +79,26 @@ TEST(CslNames, CountAndOneNamePersons) {
   });
 }
 
+// A list is truncated after as many names as the first count says, none when it says 0: the et-al
+// term is all that is left of it, with no delimiter or space before it. Left unwritten, the count
+// truncates nothing.
+TEST(CslNames, EtAlAfterNoNames) {
+  const char* three = R"({"family": "Doe", "given": "J"}, {"family": "Roe", "given": "A"}, {"family": "Poe", "given": "E"})";
+  const std::string twice = R"([{"note": 1, "items": [{"id": "a"}]}, {"note": 2, "items": [{"id": "a"}]}])";
+  run_rows({
+      {"no names first", author_names("et-al-min=\"3\" et-al-use-first=\"0\""), by(three), "et al."},
+      {"whatever precedes et al.",
+       author_names("et-al-min=\"2\" et-al-use-first=\"0\" delimiter-precedes-et-al=\"always\" et-al-use-last=\"true\""),
+       by(three), "et al."},
+      {"a shorter list is whole", author_names("et-al-min=\"4\" et-al-use-first=\"0\""), by(three),
+       "J Doe, A Roe, E Poe"},
+      {"no first count truncates nothing", author_names("et-al-min=\"2\""), by(three), "J Doe, A Roe, E Poe"},
+      {"none in subsequent cites",
+       author_names("et-al-min=\"3\" et-al-use-first=\"1\" et-al-subsequent-min=\"3\" et-al-subsequent-use-first=\"0\""),
+       by(three), "J Doe et al.\net al.", "", twice.c_str()},
+  });
+}
+
 // A label stands after the names only when a name element precedes it in the names element that
 // holds it; a substitute's shorthand names element keeps the outer element's order.
 TEST(CslNames, LabelPlacement) {
