@@ -114,21 +114,22 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     bool lower;         // opens with a lower-case letter
     bool particle = false;  // a lower-case particle among the names: never an initial
     std::string open = {}, close = {};  // markup tags before and after the part
+    bool after_nbsp = false;  // written after a no-break space, which holds it to the part before
   };
   std::vector<Part> parts;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), static_cast<int32_t>(given.size())));
   icu::UnicodeString cur;
   std::string open;  // tags that open before the next part
-  bool hyphen_next = false;
+  bool hyphen_next = false, nbsp_next = false;
   int32_t next_gt = -2;  // the first '>' at or after the scan, found once for a run of '<'
   auto flush = [&](bool period) {
     if (cur.isEmpty()) return;
     int32_t letters = cur.countChar32();
     parts.push_back({to_utf8(cur), letters == 1 || period, period && letters > 1, hyphen_next,
-                     u_islower(cur.char32At(0)) != 0, false, std::move(open)});
+                     u_islower(cur.char32At(0)) != 0, false, std::move(open), {}, nbsp_next});
     open.clear();
     cur.remove();
-    hyphen_next = false;
+    hyphen_next = nbsp_next = false;
   };
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
     UChar32 c = u.char32At(i);
@@ -148,6 +149,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     }
     if (c == ' ' || c == 0xA0) {
       flush(false);
+      nbsp_next = c == 0xA0;
     } else if (c == '-' || c == 0x2010) {
       flush(false);
       hyphen_next = true;
@@ -185,7 +187,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
         drop_trailing_spaces();
         out += '-';
       } else if ((!make_initial || !prev_initial) && !out.empty() && out.back() != ' ') {
-        out += ' ';  // a name kept whole stands apart from its neighbours
+        out += p.after_nbsp ? "\u00A0" : " ";  // a name kept whole stands apart from its neighbours
       }
     }
     out += p.open;

@@ -27,7 +27,8 @@ std::string by(std::string_view people, std::string_view role = "author") {
 
 // Given names become initials; a lower-case particle among them is no name and stays whole,
 // while a given name written all in lower case is still initialized. An initial is a letter:
-// an apostrophe or a mark of transliteration before it stays in front.
+// an apostrophe or a mark of transliteration before it stays in front. A no-break space the data
+// writes between names kept whole is kept.
 TEST(CslNames, Initials) {
   run_rows({
       {"particles among the given names", author_names("initialize-with=\". \""),
@@ -43,6 +44,10 @@ TEST(CslNames, Initials) {
        by(R"({"family": "Doe", "given": "\u02bfAbd 'Amr", "parse-names": false})"), "\u02bfA. \u2019A. Doe"},
       {"no-break spaces after initials end with the given name", author_names("initialize-with=\".&#160;\""),
        by(R"({"family": "Doe", "given": "John Edward"})"), "J.\u00a0E. Doe"},
+      {"a no-break space between names kept whole stays", author_names("initialize-with=\".\" initialize=\"false\""),
+       by(R"({"family": "Doe", "given": "Jan\u00a0Piet T"})"), "Jan\u00a0Piet T. Doe"},
+      {"and so before a particle kept whole", author_names("initialize-with=\".\""),
+       by(R"({"family": "Doe", "given": "Maria\u00a0de los Angeles"})"), "M.\u00a0de los A. Doe"},
   });
 }
 
