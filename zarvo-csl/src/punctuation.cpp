@@ -31,10 +31,11 @@ Meet punctuation_meet(char p, char c) {
 bool is_mark(char c) { return c && std::strchr(".,;:!?", c); }
 
 // A separator (a delimiter or affix that opens with a mark and a space) after a suffix that ends
-// in a space: the suffix's spaces give way where the separator's mark would otherwise repeat the
-// mark before them (". " and ". " give ". "), and where it is a comma or period that belongs
-// after the word itself ("editor " and ", " give "editor, "). Returns whether the spaces went,
-// so that the marks now meet as touching pieces do. Text typed as a cite's affix is left as is,
+// in a space: no mark stands after a space, so the suffix's spaces give way where a mark ends
+// the suffix (". " and ". " give ". ", ", " and "; " give ",; " as touching marks do), and where
+// the separator's is a comma or period that belongs after the word itself ("editor " and ", "
+// give "editor, "). Returns whether the spaces went, so that the marks now meet as touching
+// pieces do. Text typed as a cite's affix is left as is,
 // and so is a delimiter followed by a prefix: both are written for the place they stand in.
 template <typename Before>
 bool separator_after_space(std::vector<Out*>& leaves, const std::vector<char>& typed, std::ptrdiff_t pi,
@@ -51,7 +52,7 @@ bool separator_after_space(std::vector<Out*>& leaves, const std::vector<char>& t
   std::string& word = leaves[wi]->text;
   const std::size_t end = word.find_last_not_of(' ');
   const char last = word[end], c = next.text[0];
-  if (!(is_mark(last) && punctuation_meet(last, c) == Meet::KeepFirst) && c != ',' && c != '.') return false;
+  if (!is_mark(last) && c != ',' && c != '.') return false;
   word.erase(end + 1);
   for (std::size_t k = static_cast<std::size_t>(wi) + 1; k < i; ++k) leaves[k]->text.clear();
   return true;

@@ -143,6 +143,22 @@ TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
   });
 }
 
+// A style's suffix that ends in a mark and a space, before a delimiter that opens with a mark:
+// the space goes, and the marks meet as touching ones do, one of two alike.
+TEST(CslCaseRules, MarksAfterASpacedSuffix) {
+  auto joined = [](const char* suffix, const char* delimiter) {
+    return cited(std::string("<group delimiter=\"") + delimiter + "\"><text variable=\"title\" suffix=\"" + suffix +
+                 "\"/><text variable=\"publisher\"/></group>");
+  };
+  const std::string book = titled("Alpha", R"(, "publisher": "P")");
+  run_rows({
+      {"a comma and a semicolon", joined(", ", "; "), book, "Alpha,; P"},
+      {"a period and a semicolon", joined(". ", "; "), book, "Alpha.; P"},
+      {"two commas", joined(", ", ", "), book, "Alpha, P"},
+      {"a word and a comma", joined(" ", ", "), book, "Alpha, P"},
+  });
+}
+
 // A cite's typed suffix and the delimiter or suffix the style sets after it write one piece of
 // punctuation twice where both bring a mark: it is merged, the stronger of a comma and a semicolon
 // standing, while a typed period (an abbreviation's) keeps the style's mark after it.
