@@ -329,6 +329,16 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
   project.erase("chapters");
   if (!chapters.is_array()) return std::unexpected(std::string("`chapters` is not an array"));
   project["appVersion"] = kFormatVersion;
+  // A load reads an order naming a chapter the file lacks as a chapter lost: a name the document
+  // itself carries no chapter for is left out of the order, so that the file opens whole.
+  if (const auto order = project.find("chapterOrder"); order != project.end() && order->is_array()) {
+    std::set<std::string, std::less<>> carried;
+    for (const Json& chapter : chapters) {
+      if (!chapter.is_object()) continue;
+      if (const auto id = chapter.find("id"); id != chapter.end() && id->is_string()) carried.insert(id->get<std::string>());
+    }
+    std::erase_if(order->get_ref<Json::array_t&>(), [&](const Json& id) { return id.is_string() && !carried.contains(id.get_ref<const std::string&>()); });
+  }
 
   // 5: pictures out of the chapter HTML, one entry per distinct path.
   ImageMap pictures;

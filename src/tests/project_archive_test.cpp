@@ -337,6 +337,20 @@ TEST(ProjectArchive, UnknownEntriesAreIgnored) {
 
 // What the save writes, the load accepts: a document that the load would refuse is refused
 // by the save, with a message, before anything is written.
+// An order that names a chapter the document does not carry would open as a book with a chapter
+// lost: the save keeps the order of what it holds, and the file opens whole.
+TEST(ProjectArchive, AnOrderNamingNoChapterSavesAFileThatOpens) {
+  const std::string saved = encode(Json::parse(
+      R"({"chapterOrder":["B",7,"nobody","A","B"],"chapters":[{"id":"A"},{"id":"B","v":[1,2.5,-3]}]})"));
+  const auto loaded = decode_project_archive(saved);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  const Json project = Json::parse(*loaded);
+  EXPECT_EQ(project["chapterOrder"], Json::parse(R"(["B",7,"A","B"])"));
+  EXPECT_FALSE(project.contains("damagedEntries"));
+  ASSERT_EQ(project["chapters"].size(), 2u);
+  EXPECT_EQ(project["chapters"][0]["id"], "B");
+}
+
 TEST(ProjectArchive, SaveRefusesWhatTheLoadWouldRefuse) {
   // Entries: project.json and a chapter each.
   Json chapters = Json::array();
