@@ -13,8 +13,6 @@ namespace folivra {
 namespace {
 
 constexpr std::size_t kReserve = 16000;
-// The state that holds the kinds of the book's pages (see generate_book_markup).
-constexpr std::string_view kPageKindsState = "folivra-page-kinds";
 
 // The shortest decimal text that reads back as the same value, without exponent or ".0".
 std::string shortest(double value) {
@@ -121,12 +119,9 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
                 escape_string_literal(request.metadata.author) + "\")");
 
   // What a page carries, from the section marks: a blank page (after the end of one section,
-  // before the start of the next) and a display page carry no folio and no running head, and a
-  // page where a section opens no running head either.
-  // The kinds of all pages are found once for each layout, in one walk over the marks, and kept
-  // in a state that every page's footer and header reads at its final value. A walk per page,
-  // or a call of it kept for reuse (checked again on every page against each of the marks it
-  // looked at), made the book quadratic in its number of chapters.
+  // before the start of the next) and a display page carry no folio and no running head.
+  // The kinds of all pages are found once for each layout, in one walk over the marks: each
+  // page's footer and header asks, and a walk per page made the book quadratic in its length.
   // For page p, `last` is the last mark (in the document's order) on a page up to p and `open`
   // the last such start mark; the entry after the last marked page stands for every later page.
   const std::string end = "\"" + std::string(kSectionEnd) + "\"";
@@ -141,7 +136,6 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "    if m.value != " + end + " { open-on.at(pages.at(i)) = i }");
   line(out, "  }");
   line(out, "  let kinds = ()");
-  line(out, "  let opening = ()");
   line(out, "  let last = none");
   line(out, "  let open = none");
   line(out, "  for p in range(1, count + 2) {");
@@ -152,19 +146,17 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, "    kinds.push(if last != none and marks.at(last).value == " + end + " and pages.at(last) < p { \"blank\" }");
   line(out, "      else if open == none { \"" + std::string(kSectionStart) + "\" }");
   line(out, "      else { marks.at(open).value })");
-  line(out, "    opening.push(o != none)");
   line(out, "  }");
-  line(out, "  (kinds: kinds, opening: opening)");
+  line(out, "  kinds");
   line(out, "}");
-  const std::string pages_state = "state(\"" + std::string(kPageKindsState) + "\", (kinds: (\"" +
-                                  std::string(kSectionStart) + "\",), opening: (false,)))";
-  line(out, "#let page-kinds() = " + pages_state + ".final()");
-  // Whether this page carries a folio (and may carry a running head), and whether a section
-  // opens on it, asked by the footers and headers in place: a function of its own around them
-  // would keep a copy of what page-kinds() read for each page it was called on.
-  const std::string folio_page = "pages.kinds.at(calc.min(here().page(), pages.kinds.len()) - 1) == \"" +
+  // A call's result is kept for its place of calling: the walk is called from this one place,
+  // so the front matter's footers and the chapters' footers and headers share one walk.
+  line(out, "#let page-kinds() = page-kinds-walk()");
+  // Whether this page carries a folio (and may carry a running head), asked by the footers and
+  // headers in place: a function of its own around it would keep a copy of what page-kinds()
+  // read for each page it was called on.
+  const std::string folio_page = "kinds.at(calc.min(here().page(), kinds.len()) - 1) == \"" +
                                  std::string(kSectionStart) + "\"";
-  const std::string opening_page = "pages.opening.at(calc.min(here().page(), pages.opening.len()) - 1)";
   line(out);
   // 1. Page set-up.
   line(out, "#set page(");
@@ -175,7 +167,7 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // The front matter is numbered in roman numbers and has no running header; the footer and
   // header of the chapters are set where the arabic numbers start.
   line(out, "  footer: context {");
-  line(out, "    let pages = page-kinds()");
+  line(out, "    let kinds = page-kinds()");
   line(out, "    if " + folio_page + " {");
   line(out, std::string("      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"") +
                 (digital ? "1" : "i") + "\")]]");
@@ -321,9 +313,14 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     // The page rules come before the counter update: an update placed first would open the
     // page and keep the front matter's footer on it.
     line(out, "#set page(numbering: \"1\")");
+    // The pages where chapters open, found once for each layout: every header asks the same
+    // question, so the answer is reused instead of each page walking the chapter marks.
+    if (theme.running_header)
+      line(out, "#let opening-pages() = query(" + std::string(kSectionMark) + ").filter(m => m.value != \"" +
+                    std::string(kSectionEnd) + "\").map(m => m.location().page())");
     line(out, "#set page(");
     line(out, "  footer: context {");
-    line(out, "    let pages = page-kinds()");
+    line(out, "    let kinds = page-kinds()");
     line(out, "    if " + folio_page + " {");
     line(out, "      align(center)[#text(size: 10pt, fill: luma(140))[#counter(page).display(\"1\")]]");
     line(out, "    }");
@@ -333,8 +330,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
     if (theme.running_header) {
       line(out, "  header: context {");
       line(out, "    let n = counter(page).get().first()");
-      line(out, "    let pages = page-kinds()");
-      line(out, "    if " + folio_page + " and not " + opening_page + " {");
+      line(out, "    let kinds = page-kinds()");
+      line(out, "    if " + folio_page + " and not opening-pages().contains(here().page()) {");
       line(out, "      if calc.odd(n) {");
       line(out, "        align(right)[#text(size: 9pt, style: \"italic\", fill: luma(140))[" + title + "]]");
       line(out, "      } else {");
@@ -358,14 +355,6 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   // 10. Back matter.
   for (const PdfChapter& chapter : request.chapters)
     if (chapter.type == "back") section(chapter, ChapterNumber::Hidden, 0);
-  // 11. What the pages read at its final value, found once for each layout (the place of these
-  // updates in the book does not matter): the kinds of the pages, and the page numbers of the
-  // contents rows.
-  line(out);
-  line(out, "#context " + pages_state + ".update(page-kinds-walk())");
-  for (const auto& [state, mark] : {std::pair{kChapterPagesState, kChapterMark}, std::pair{kBackPagesState, kBackMark}})
-    line(out, "#context state(\"" + std::string(state) + "\", ()).update(query(" + std::string(mark) +
-                  ").map(m => counter(page).at(m.location()).first()))");
   return book;
 }
 

@@ -99,10 +99,6 @@ struct BookContext {
 inline constexpr std::string_view kChapterMark = "<folivra-chapter>";
 // The mark on the first page of every back-matter section, for its row of the contents page.
 inline constexpr std::string_view kBackMark = "<folivra-back>";
-// The states that hold the page numbers the contents rows print, found once for each layout from
-// the marks above (in the order of the marks), so that no row walks them all.
-inline constexpr std::string_view kChapterPagesState = "folivra-chapter-pages";
-inline constexpr std::string_view kBackPagesState = "folivra-back-pages";
 // The label of the invisible marks where every section (front matter, chapter, back matter)
 // begins and ends. A page between the end of one section and the start of the next is a blank
 // page put in before a recto opening; the footers and headers print nothing there. The value

@@ -80,12 +80,12 @@ void contents_page(std::string& out, const BookContext& book) {
   // Each row ends with the page on which its chapter starts: the page counter at the k-th chapter
   // mark, as the page footers show it (the marks settle over the repeated layout).
   line(out, "#let chapter-page(k) = context {");
-  line(out, "  let pages = state(\"" + std::string(kChapterPagesState) + "\", ()).final()");
-  line(out, "  if k <= pages.len() { str(pages.at(k - 1)) }");
+  line(out, "  let marks = query(" + std::string(kChapterMark) + ")");
+  line(out, "  if k <= marks.len() { str(counter(page).at(marks.at(k - 1).location()).first()) }");
   line(out, "}");
   line(out, "#let back-page(k) = context {");
-  line(out, "  let pages = state(\"" + std::string(kBackPagesState) + "\", ()).final()");
-  line(out, "  if k <= pages.len() { str(pages.at(k - 1)) }");
+  line(out, "  let marks = query(" + std::string(kBackMark) + ")");
+  line(out, "  if k <= marks.len() { str(counter(page).at(marks.at(k - 1).location()).first()) }");
   line(out, "}");
   std::uint32_t k = 0;
   for (const PdfChapter& chapter : book.chapters) {
