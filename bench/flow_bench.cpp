@@ -8,7 +8,7 @@
 #include <string>
 
 #include "zarvo/eval/eval.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/layout/document_layout.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/layout/layout_content.h"

@@ -12,7 +12,7 @@
 #include "zarvo/text/engine/par_pool.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/styles.h"

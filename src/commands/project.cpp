@@ -6,6 +6,7 @@
 
 #include "commands/project_archive.h"
 #include "commands/snapshot_store.h"
+#include "lib/answer_budget.h"
 #include "lib/file_io.h"
 #include "lib/log.h"
 #include "lib/paths.h"
@@ -21,6 +22,11 @@ constexpr std::string_view kLogTarget = "app_lib::commands::project";
 // few tries the last read stands with a stamp that no file has, so its next save asks first.
 constexpr int kStampedReadTries = 3;
 constexpr std::string_view kUnsettledStamp = "unsettled";
+
+// What a load holds at its height, per byte of the file: the file itself, its pictures decoded,
+// their data URLs in the document, the document's text and the answer made of it: about five
+// times the file (one load of a 180 MiB project takes the server to 0.95 GB).
+constexpr std::uint64_t kLoadHeldPerFileByte = 5;
 
 fs::path temporary_sibling(const fs::path& target) { return sibling_with_extension(target, "bookproject.tmp"); }
 
@@ -103,7 +109,10 @@ std::expected<std::string, std::string> save_project(std::string_view path, std:
 }
 
 std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged) {
-  StampedDocument loaded{{}, std::string(kUnsettledStamp)};
+  StampedDocument loaded{{}, std::string(kUnsettledStamp), {}};
+  std::error_code size_error;
+  const std::uint64_t file_bytes = fs::file_size(fs::path(path), size_error);
+  loaded.hold = reserve_answer_bytes(size_error ? 0 : file_bytes * kLoadHeldPerFileByte);
   for (int attempt = 0; attempt < kStampedReadTries; ++attempt) {
     const auto before = project_file_stamp(fs::path(path));
     auto document = read_project_archive(fs::path(path), LoadedPictures::Apart, damaged);

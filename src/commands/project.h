@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +34,13 @@ std::expected<std::string, std::string> read_project_archive(const std::filesyst
                                                             LoadedPictures pictures = LoadedPictures::Inlined,
                                                             DamagedEntries damaged = DamagedEntries::Refuse);
 
-// A read document with the stamp of the very file it was read from.
+// A read document with the stamp of the very file it was read from. The memory its load and
+// answer hold is reserved from the budget of large answers before the file is read
+// (lib/answer_budget.h), and `hold` keeps it until the answer is sent.
 struct StampedDocument {
   std::string document;
   std::string stamp;
+  std::shared_ptr<const void> hold;
 };
 
 // The commands: a save followed by a snapshot, a load followed by a session-start snapshot.

@@ -10,6 +10,7 @@ struct Budget {
   std::mutex mutex;
   std::condition_variable freed;
   std::uint64_t reserved = 0;
+  std::size_t waiting = 0;
 };
 
 Budget& budget() {
@@ -38,7 +39,9 @@ struct Reservation {
 AnswerReservation reserve_answer_bytes(std::uint64_t bytes) {
   Budget& b = budget();
   std::unique_lock lock(b.mutex);
+  ++b.waiting;
   b.freed.wait(lock, [&] { return b.reserved == 0 || b.reserved + bytes <= kAnswerBudgetBytes; });
+  --b.waiting;
   b.reserved += bytes;
   return std::make_shared<const Reservation>(bytes);
 }
@@ -47,6 +50,12 @@ std::uint64_t reserved_answer_bytes() {
   Budget& b = budget();
   const std::lock_guard lock(b.mutex);
   return b.reserved;
+}
+
+std::size_t waiting_answer_reservations() {
+  Budget& b = budget();
+  const std::lock_guard lock(b.mutex);
+  return b.waiting;
 }
 
 }  // namespace folivra

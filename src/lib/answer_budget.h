@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -14,7 +15,8 @@ inline constexpr std::uint64_t kAnswerBudgetBytes = std::uint64_t{512} << 20;
 using AnswerReservation = std::shared_ptr<const void>;
 AnswerReservation reserve_answer_bytes(std::uint64_t bytes);
 
-// The bytes reserved now (for tests).
+// The bytes reserved now, and the reservations waiting for room (for tests).
 std::uint64_t reserved_answer_bytes();
+std::size_t waiting_answer_reservations();
 
 }  // namespace folivra

@@ -326,20 +326,20 @@ Outcome run_keep_unsaved_copy(const Args& args) {
 }
 
 // With `withStamp` true the answer is {"document": …, "stamp": …}; otherwise the document text.
-// With `skipDamaged` true a damaged chapter or picture is left out and named in the document,
-// for a copy the page opens; without it the load fails and names it.
+// With `skipDamaged` true (and `withStamp`, as the page opens a file) a damaged chapter or
+// picture is left out and named in the document, for a copy the page opens; without it the load
+// fails and names it. The answer holds its share of the budget of large answers until the
+// bridge has sent it.
 Outcome run_load_project(const Args& args) {
-  if (args.optional_boolean("withStamp").value_or(false)) {
-    const auto damaged =
-        args.optional_boolean("skipDamaged").value_or(false) ? DamagedEntries::PassOver : DamagedEntries::Refuse;
-    auto loaded = load_project_stamped(args.string("path"), damaged);
-    if (!loaded) return std::unexpected(std::move(loaded.error()));
-    return Json{{"document", std::move(loaded->document)}, {"stamp", std::move(loaded->stamp)}}.dump(
-        -1, ' ', false, Json::error_handler_t::replace);
-  }
-  auto document = load_project(args.string("path"));
-  if (!document) return std::unexpected(document.error());
-  return json_string(*document);
+  const bool with_stamp = args.optional_boolean("withStamp").value_or(false);
+  const auto damaged = with_stamp && args.optional_boolean("skipDamaged").value_or(false) ? DamagedEntries::PassOver
+                                                                                        : DamagedEntries::Refuse;
+  auto loaded = load_project_stamped(args.string("path"), damaged);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  args.hold_answer(std::move(loaded->hold));
+  if (!with_stamp) return json_string(loaded->document);
+  return Json{{"document", std::move(loaded->document)}, {"stamp", std::move(loaded->stamp)}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
 }
 
 Outcome run_list_backups(const Args& args) { return list_backups(args.string("path")); }

@@ -4,13 +4,19 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "commands/backup.h"
 #include "commands/snapshot_store.h"
+#include "lib/answer_budget.h"
+#include "lib/base64.h"
+#include "lib/dispatcher.h"
 #include "lib/file_io.h"
 #include "lib/log.h"
+#include "test_images.h"
 #include "test_support.h"
 
 namespace folivra {
@@ -277,6 +283,37 @@ TEST_F(ProjectCommands, SnapshotProblemsNeverFailTheCommand) {
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(list_backups(project.string()).error(), "App data dir unavailable");
   EXPECT_EQ(restore_backup(project.string(), "1").error(), "App data dir unavailable");
+}
+
+// A load reserves what it and its answer hold from the budget of large answers before it reads
+// the file: it waits while the budget is taken, and its share, as large as the answer at least,
+// lasts as long as the answer does. Either form of the answer.
+TEST_F(ProjectCommands, ALoadHoldsItsShareOfTheAnswersBudgetUntilItsAnswerGoes) {
+  const fs::path project = dir / "Pictured.bookproject";
+  const std::string picture = "data:image/png;base64," + base64_encode(test::encode_png(test::gradient(64, 64, 3)));
+  const Json saved{{"metadata", {{"title", "Pictured"}}},
+                   {"chapters", {{{"id", "c1"}, {"content", "<p>one</p><img src=\"" + picture + "\">"}}}}};
+  ASSERT_TRUE(save_project(project.string(), saved.dump(), false));
+  for (const bool with_stamp : {true, false}) {
+    SCOPED_TRACE(with_stamp ? "withStamp" : "document text");
+    ASSERT_EQ(reserved_answer_bytes(), 0u);
+    AnswerReservation taken = reserve_answer_bytes(kAnswerBudgetBytes);
+    std::promise<CommandAnswer> answered;
+    std::future<CommandAnswer> answer = answered.get_future();
+    ASSERT_TRUE(dispatch_command("load_project", Json{{"path", project.string()}, {"withStamp", with_stamp}}.dump(),
+                                 [&](CommandAnswer a) { answered.set_value(std::move(a)); }, CallerTrust::Local));
+    while (waiting_answer_reservations() == 0 && answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    EXPECT_NE(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the load did not wait for room";
+    taken.reset();
+    {
+      const CommandAnswer loaded = answer.get();
+      ASSERT_TRUE(loaded.ok) << loaded.body;
+      EXPECT_NE(loaded.body.find("base64"), std::string::npos) << "the answer carries the picture";
+      EXPECT_GE(reserved_answer_bytes(), loaded.body.size()) << "the share covers the answer being sent";
+    }
+    EXPECT_EQ(reserved_answer_bytes(), 0u) << "the share went with the answer";
+  }
 }
 
 }  // namespace

@@ -7,15 +7,15 @@ import {
   isNewerThanFile,
   keepDraftAsThePageGoes,
   recoverDrafts,
-  rememberFileContent,
   startKeepingDrafts,
-  draftPageId,
   DRAFT_DELAY_MS,
   DRAFT_MAX_WAIT_MS,
   DRAFT_PICTURE_MISSING,
 } from './drafts'
-import type { LeftDraft } from './drafts'
+import { rememberFileContent } from './fileContent'
+import { draftPageId } from './pageId'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
+import type { LeftDraft } from '../stores/uiStore'
 import { resetProjectStore, useProjectStore } from '../stores/projectStore'
 import { chapter } from '../testing/fixtures'
 

@@ -10,100 +10,18 @@ import { fileNameOf } from '../export/formats'
 import { flushEditorContent } from '../editor/pendingContent'
 import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
+import type { LeftDraft } from '../stores/uiStore'
+import { eachPicture, fileContentAt, pictureNameInFile, picturesOf } from './fileContent'
+import { pageIds } from './pageId'
 import { buildProjectDocument, openDraft } from './projectFiles'
-import type { ChapterRecord } from '../model/types'
 
-// This page's id for its draft. A reload of the same tab finds the id it had before in the
-// tab's session storage: that page is gone, so its draft is a left one.
-const PAGE_KEY = 'folivra_page'
-const newPageId = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`
-
-function takePageIds(): { current: string; previous: string | null } {
-  const current = newPageId()
-  let previous: string | null = null
-  try {
-    previous = sessionStorage.getItem(PAGE_KEY)
-    sessionStorage.setItem(PAGE_KEY, current)
-  } catch {
-    // Without session storage a reload's draft waits for the next start of the application.
-  }
-  return { current, previous: previous && /^[a-z0-9-]{1,64}$/.test(previous) ? previous : null }
-}
-
-const pageIds = takePageIds()
-export const draftPageId = (): string => pageIds.current
-
-// ---- What the file holds ----------------------------------------------------------------------
-// A draft carries what changed since the file was last opened or saved, never what the file
-// holds already: the chapters as they were then (a chapter nobody edited is the very same
-// record), the cover, and the pictures the file holds, by the data URLs the page shows them with
-// and their names in the file. Pictures the file does not hold go to the back end once, apart,
-// and later drafts name them (commands/draft_document.h).
-
-interface FileContent {
-  path: string
-  chapters: Map<string, ChapterRecord>
-  cover: unknown
-}
-let fileContent: FileContent | null = null
-let filePictures = new Map<string, string>()
+// ---- Keeping -----------------------------------------------------------------------------------
+// A draft carries what changed since the file was last opened or saved (./fileContent); the
+// pictures the file does not hold go to the back end once, apart, and later drafts name them.
 const sentPictures = new Map<string, string>()
 let sentCount = 0
 // The page's own marker: typed text cannot name a picture with it.
 const MARKER = `folivra-draft-picture:${pageIds.current}/`
-
-// The data URLs of a chapter's pictures, each ending at the closing double quote.
-const pictureCache = new WeakMap<ChapterRecord, string[]>()
-function picturesOf(c: ChapterRecord): string[] {
-  let urls = pictureCache.get(c)
-  if (!urls) {
-    urls = []
-    eachPicture(c.content ?? '', (url) => void urls!.push(url))
-    pictureCache.set(c, urls)
-  }
-  return urls
-}
-
-// Each `"data:image/…"` up to its closing quote, found by plain search (a chapter of photographs
-// is megabytes of Base64); `replace` gives what stands instead, or nothing to leave it.
-function eachPicture(html: string, replace: (url: string) => string | void): string {
-  let out = ''
-  let pos = 0
-  for (let at = html.indexOf('"data:image/'); at >= 0; at = html.indexOf('"data:image/', pos)) {
-    const end = html.indexOf('"', at + 1)
-    if (end < 0) break
-    const instead = replace(html.slice(at + 1, end))
-    if (typeof instead === 'string') out += html.slice(pos, at + 1) + instead
-    else out += html.slice(pos, end)
-    pos = end
-  }
-  return pos === 0 ? html : out + html.slice(pos)
-}
-
-// The project now matches `path` in these chapters: after a load (with the names the file gives
-// its pictures) or a save (the pictures the file no longer holds are forgotten).
-export function rememberFileContent(
-  path: string,
-  chapters: readonly ChapterRecord[],
-  cover: unknown,
-  pictures?: Record<string, unknown>,
-): void {
-  fileContent = { path, chapters: new Map(chapters.map((c) => [c.id, c])), cover }
-  if (pictures) {
-    filePictures = new Map()
-    for (const [name, url] of Object.entries(pictures)) if (typeof url === 'string') filePictures.set(url, name)
-    return
-  }
-  const held = new Set(chapters.flatMap(picturesOf))
-  for (const url of [...filePictures.keys()]) if (!held.has(url)) filePictures.delete(url)
-}
-
-export function forgetFileContent(): void {
-  fileContent = null
-  filePictures = new Map()
-}
-
-// ---- Keeping -----------------------------------------------------------------------------------
 
 export const DRAFT_DELAY_MS = 500
 // Typing without a pause is kept at least this often.
@@ -120,10 +38,10 @@ let writes: Promise<unknown> = Promise.resolve()
 function draftArgs() {
   flushEditorContent()
   const p = useProjectStore.getState()
-  const base = fileContent && p.filePath === fileContent.path ? fileContent : null
+  const base = fileContentAt(p.filePath)
   const newPictures: Record<string, string> = {}
   const named = (url: string): string => {
-    const inFile = base ? filePictures.get(url) : undefined
+    const inFile = base ? pictureNameInFile(url) : undefined
     if (inFile) return `${MARKER}file/${inFile}`
     let name = sentPictures.get(url)
     if (!name) {
@@ -257,17 +175,6 @@ export function keepDraftAsThePageGoes(): void {
 }
 
 // ---- Finding left drafts -----------------------------------------------------------------------
-
-export interface LeftDraft {
-  page: string
-  path: string | null
-  title: string
-  savedAt: number
-  baseStamp: string
-  earlierRun: boolean
-  fileStamp: string | null
-  fileModified: number | null
-}
 
 export const timeText = (ms: number): string =>
   new Date(ms).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'medium' })

@@ -20,7 +20,8 @@ import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { recentProjectsWith, rememberRecentProject } from './recentProjects'
 import { flushEditorContent } from '../editor/pendingContent'
-import { draftPageId, forgetFileContent, rememberFileContent } from './drafts'
+import { forgetFileContent, rememberFileContent } from './fileContent'
+import { draftPageId } from './pageId'
 
 export const PROJECT_FILTERS = [{ name: 'Folivra Project', extensions: ['bookproject'] }]
 export const PROJECT_FORMAT_VERSION = '1.0.0'

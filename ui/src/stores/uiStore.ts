@@ -1,5 +1,4 @@
 import { create } from 'zustand'
-import type { LeftDraft } from '../project/drafts'
 
 export type Screen = 'welcome' | 'import' | 'assembly' | 'editor'
 export type RightPanelTab = 'theme' | 'chapter' | 'metadata' | 'ai'
@@ -11,6 +10,19 @@ export type ScrollAnchor = 'metadata-top' | 'metadata-cover'
 // What a caller wants exported when it opens the export dialog (the publishing helper's fix
 // links name the file their platform needs); the dialog may preselect it.
 export type ExportRequest = { format: 'epub'; variant: 'kdp' | 'd2d' } | { format: 'pdf'; target: 'kdp-paperback' | 'ingramspark' | 'digital-pdf' }
+
+// A draft that a page gone before this one left in the back end (list_drafts), with the file
+// it goes with as that file is now.
+export interface LeftDraft {
+  page: string
+  path: string | null
+  title: string
+  savedAt: number
+  baseStamp: string
+  earlierRun: boolean
+  fileStamp: string | null
+  fileModified: number | null
+}
 
 export interface ToastMessage {
   id: number

@@ -6,10 +6,10 @@
 #include "math_ahead.h"
 
 #include "zarvo/foundations/elements/list_items.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/elements/text.h"
-#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/text/text_marks.h"
 
 namespace zarvo::eval_detail {
 

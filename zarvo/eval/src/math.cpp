@@ -5,8 +5,8 @@
 #include "stack.h"
 
 #include "zarvo/foundations/args_typed.h"
-#include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_base.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/errors.h"

@@ -11,9 +11,14 @@
 
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/syntax/file_id.h"
 
 namespace zarvo::eval_test {
+
+// The formula elements are the math module's, which fills their places before the first library
+// is built.
+inline const bool kMathInstalled = (install_math_markup_elements(), true);
 
 inline FileId test_file() {
   static const FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/eval-test.zvo"));

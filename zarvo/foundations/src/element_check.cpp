@@ -5,13 +5,10 @@
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/foundations/elements/list_items.h"
-#include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"
-#include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/styles.h"
 
 namespace zarvo {
@@ -33,10 +30,7 @@ static_assert(identities_distinct(), "element keys must be unique with distinct 
 constexpr const ElementDescriptor* kFoundationsKinds[] = {
     &SequenceElem::kElem, &StyledElem::kElem,   &TextElem::kElem,     &RawElem::kElem,     &MetaElem::kElem,
     &DocumentElem::kElem, &ListItemElem::kElem, &EnumItemElem::kElem, &TermItemElem::kElem, &StrongElem::kElem,
-    &EmphElem::kElem,     &HeadingElem::kElem,  &LinkElem::kElem,     &RefElem::kElem,     &ParbreakElem::kElem,
-    &LinebreakElem::kElem, &SmartquoteElem::kElem, &HElem::kElem,     &OpElem::kElem,      &EquationElem::kElem,
-    &AttachElem::kElem,   &PrimesElem::kElem,   &FracElem::kElem,     &RootElem::kElem,    &LrElem::kElem,
-    &AlignPointElem::kElem, &MidElem::kElem, &ClassElem::kElem};
+    &EmphElem::kElem,     &HeadingElem::kElem,  &LinkElem::kElem,     &RefElem::kElem,     &ParbreakElem::kElem};
 
 std::optional<Hash128> identity_of_key(std::string_view key) {
   for (std::string_view k : kElementKeys) {

@@ -10,15 +10,10 @@
 #include "zarvo/foundations/context.h"
 #include "zarvo/foundations/direction.h"
 #include "zarvo/foundations/elements/document.h"
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/lists.h"
 #include "zarvo/foundations/elements/style_elem.h"
-#include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/elements/math_elems.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
-#include "zarvo/foundations/elements/text_marks.h"
 #include "zarvo/foundations/eval_mode.h"
 #include "zarvo/foundations/library.h"
 #include "zarvo/foundations/named_colors.h"
@@ -57,12 +52,12 @@ const Entry<FuncDescriptor> kFoundationFuncs[] = {&kReprFunc, &panic_func(), &as
 
 constexpr Entry<ElementDescriptor> kModelElements[] = {
     &DocumentElem::kElem, &RefElem::kElem, &LinkElem::kElem, &kOutlineElem, &HeadingElem::kElem, &kFigureElem, &kFootnoteElem,
-    &kQuoteElem, &CiteElem::kElem, &kBibliographyElem, &EnumElem::kElem, &ListElem::kElem, &ParbreakElem::kElem, &ParElem::kElem, &kTableElem,
-    &TermsElem::kElem, &EmphElem::kElem, &StrongElem::kElem,
+    &kQuoteElem, &kCiteElem, &kBibliographyElem, &kEnumElem, &kListElem, &ParbreakElem::kElem, &kParElem, &kTableElem,
+    &kTermsElem, &EmphElem::kElem, &StrongElem::kElem,
 };
 
 constexpr Entry<ElementDescriptor> kTextElements[] = {
-    &TextElem::kElem, &LinebreakElem::kElem, &SpaceElem::kElem, &SmartquoteElem::kElem, &kSubElem, &kSuperElem,
+    &TextElem::kElem, &kLinebreakElem, &SpaceElem::kElem, &kSmartquoteElem, &kSubElem, &kSuperElem,
     &kUnderlineElem, &kOverlineElem,
     &kStrikeElem, &kHighlightElem, &RawElem::kElem,
 };
@@ -72,8 +67,8 @@ constexpr Entry<TypeDescriptor> kLayoutTypes[] = {
     &kLengthType, &kAngleType, &kRatioType, &kRelativeType, &kFractionType, &kDirectionType, &kAlignmentType,
 };
 constexpr Entry<ElementDescriptor> kLayoutElements[] = {
-    &PageElem::kElem, &kPagebreakElem, &VElem::kElem, &HElem::kElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
-    &kColumnsElem, &ColbreakElem::kElem, &PlaceElem::kElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
+    &kPageElem, &kPagebreakElem, &kVElem, &kHElem, &kBoxElem, &kBlockElem, &kStackElem, &kGridElem,
+    &kColumnsElem, &kColbreakElem, &kPlaceElem, &kAlignElem, &kPadElem, &kRepeatElem, &kMoveElem, &kScaleElem,
     &kRotateElem, &kHideElem,
 };
 constexpr Entry<FuncDescriptor> kLayoutFuncs[] = {&kMeasureFunc, &kLayoutFunc};
@@ -149,49 +144,16 @@ void data_loading_scope_define(Scope& global) {
 // ---- the math scope ----------------------------------------------------------------------------
 
 constexpr Entry<ElementDescriptor> kMathElements[] = {
-    &EquationElem::kElem, &TextElem::kElem, &LrElem::kElem, &MidElem::kElem, &AttachElem::kElem, &kScriptsElem, &kLimitsElem, &AccentElem::kElem,
+    &kEquationElem, &TextElem::kElem, &kLrElem, &kMidElem, &kAttachElem, &kScriptsElem, &kLimitsElem, &kAccentElem,
     &kMathUnderlineElem, &kMathOverlineElem, &kUnderbraceElem, &kOverbraceElem, &kUnderbracketElem,
-    &kOverbracketElem, &kCancelElem, &FracElem::kElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &RootElem::kElem,
-    &ClassElem::kElem, &OpElem::kElem, &PrimesElem::kElem,
+    &kOverbracketElem, &kCancelElem, &kFracElem, &kBinomElem, &kVecElem, &kMatElem, &kCasesElem, &kRootElem,
+    &kClassElem, &kOpElem, &kPrimesElem,
 };
 
 constexpr Entry<FuncDescriptor> kMathFuncs[] = {
     &kMathAbs, &kMathNorm, &kMathFloor, &kMathCeil, &kMathRound, &kMathSqrt, &kMathUpright, &kMathBold,
     &kMathItalic, &kMathSerif, &kMathSans, &kMathCal, &kMathFrak, &kMathMono, &kMathBb, &kMathDisplay,
     &kMathInline, &kMathScript, &kMathSscript,
-};
-
-// The text operators; `limits` places their attachments above and below in display style.
-struct TextOperator {
-  std::string_view name;
-  std::string_view text;
-  bool limits;
-};
-constexpr TextOperator kTextOperators[] = {
-    {"arccos", "arccos", false}, {"arcsin", "arcsin", false}, {"arctan", "arctan", false},
-    {"arg", "arg", false},       {"cos", "cos", false},       {"cosh", "cosh", false},
-    {"cot", "cot", false},       {"coth", "coth", false},     {"csc", "csc", false},
-    {"csch", "csch", false},     {"ctg", "ctg", false},       {"deg", "deg", false},
-    {"det", "det", true},        {"dim", "dim", false},       {"exp", "exp", false},
-    {"gcd", "gcd", true},        {"hom", "hom", false},       {"id", "id", false},
-    {"im", "im", false},         {"inf", "inf", true},        {"ker", "ker", false},
-    {"lg", "lg", false},         {"lim", "lim", true},        {"liminf", "lim\u2009inf", true},
-    {"limsup", "lim\u2009sup", true}, {"ln", "ln", false},   {"log", "log", false},
-    {"max", "max", true},        {"min", "min", true},        {"mod", "mod", false},
-    {"Pr", "Pr", true},          {"sec", "sec", false},       {"sech", "sech", false},
-    {"sin", "sin", false},       {"sinc", "sinc", false},     {"sinh", "sinh", false},
-    {"sup", "sup", true},        {"tan", "tan", false},       {"tanh", "tanh", false},
-    {"tg", "tg", false},         {"tr", "tr", false},
-};
-static_assert(std::size(kTextOperators) == 41);
-
-// The math spacings, in em.
-struct MathSpacing {
-  std::string_view name;
-  double em;
-};
-constexpr MathSpacing kMathSpacings[] = {
-    {"thin", 1.0 / 6.0}, {"med", 2.0 / 9.0}, {"thick", 5.0 / 18.0}, {"quad", 1.0}, {"wide", 2.0},
 };
 
 }  // namespace
@@ -203,18 +165,8 @@ Module math_module() {
   // 2. Elements, 3. functions.
   define_elements(math, kMathElements);
   define_funcs(math, kMathFuncs);
-  // 4. Text operators: the operator text with its explicit `limits`.
-  for (const TextOperator& op : kTextOperators) {
-    scope_define_value(math, op.name,
-                       Value::content(pack(OpElem{pack_text(Str(op.text)), Settable<bool>(op.limits)})));
-  }
-  // 5. Differentials.
-  scope_define_value(math, "dif", Value::content(differential_content("d")));
-  scope_define_value(math, "Dif", Value::content(differential_content("D")));
-  // 6. Spacings, their weakness left to the styles.
-  for (const MathSpacing& s : kMathSpacings) {
-    scope_define_value(math, s.name, Value::content(pack(HElem{Rel{Ratio{}, Length::ems(s.em)}, Settable<bool>()})));
-  }
+  // 4. to 6. Text operators, differentials and spacings, which the math module's records make.
+  if (const ScopeValues* values = kMathValues.get()) values->define(math);
   // 7. The general symbols, as the `sym` module has them.
   define_symbol_rows(math, SymbolTable::Sym);
   // 8.

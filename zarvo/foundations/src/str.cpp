@@ -13,7 +13,7 @@
 #include "zarvo/foundations/descriptors.h"
 #include "zarvo/foundations/repr.h"
 #include "src/builtins.h"
-#include "src/str_grapheme.h"
+#include "zarvo/foundations/str_grapheme.h"
 #include "src/str_methods.h"
 #include "src/utf8.h"
 

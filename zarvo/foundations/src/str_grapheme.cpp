@@ -1,4 +1,4 @@
-#include "src/str_grapheme.h"
+#include "zarvo/foundations/str_grapheme.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>

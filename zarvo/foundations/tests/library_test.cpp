@@ -7,8 +7,7 @@
 #include "tests/test_util.h"
 #include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/category.h"
-#include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/elements/sequence.h"
+#include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/library_slots.h"
@@ -30,10 +29,10 @@ std::vector<std::string> names_of(const Scope& s) { return scope_names(s); }
 constexpr std::string_view kGlobalNames = R"(
 bool int float str label bytes content array dictionary function arguments type module regex selector
 datetime duration version plugin repr panic assert eval style calc sys
-document ref link heading cite enum list parbreak par terms emph strong
-text linebreak space smartquote raw lower upper
+document ref link heading parbreak emph strong
+text space raw lower upper
 math
-length angle ratio relative fraction direction alignment page v h colbreak place
+length angle ratio relative fraction direction alignment
 color gradient pattern stroke
 location here
 symbol sym emoji
@@ -42,12 +41,9 @@ range
 ltr rtl ttb btt start left center right end top horizon bottom
 )";
 
-// Everything before the general symbols.
+// Everything before the general symbols: the text element, shared with the global scope.
 constexpr std::string_view kMathNames = R"(
-equation text lr mid attach accent frac root class op primes
-arccos arcsin arctan arg cos cosh cot coth csc csch ctg deg det dim exp gcd hom id im inf ker lg lim liminf
-limsup ln log max min mod Pr sec sech sin sinc sinh sup tan tanh tg tr
-dif Dif thin med thick quad wide
+text
 )";
 
 const Library& library() {
@@ -59,7 +55,7 @@ const Scope& math() { return module_scope(library().math); }
 
 TEST(Library, GlobalNamesInOrder) {
   const auto expected = name_words(kGlobalNames);
-  ASSERT_EQ(expected.size(), 98u);
+  ASSERT_EQ(expected.size(), 86u);
   EXPECT_EQ(names_of(global()), expected);
   EXPECT_EQ(library().global.name(), "global");
   EXPECT_TRUE(global().marked());
@@ -68,7 +64,7 @@ TEST(Library, GlobalNamesInOrder) {
 
 TEST(Library, MathNamesInOrder) {
   auto expected = name_words(kMathNames);
-  ASSERT_EQ(expected.size(), 59u);
+  ASSERT_EQ(expected.size(), 1u);
   for (const std::string& s : names_of(module_scope(sym_module()))) expected.push_back(s);
   EXPECT_EQ(names_of(math()), expected);
   EXPECT_EQ(library().math.name(), "math");
@@ -80,8 +76,8 @@ TEST(Library, MathNamesInOrder) {
 
 TEST(Library, MathModuleHoldsTheGeneralSymbols) {
   EXPECT_EQ(module_scope(sym_module()).size(), 233u);
-  EXPECT_EQ(math().size(), 292u);
-  EXPECT_EQ(names_of(math())[59], "wj");
+  EXPECT_EQ(math().size(), 234u);
+  EXPECT_EQ(names_of(math())[1], "wj");
   EXPECT_EQ(names_of(math()).back(), "dotless");
 }
 
@@ -95,7 +91,7 @@ TEST(Library, CategoriesByGroup) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"bool", "foundations"}, {"sys", "foundations"}, {"strong", "model"},     {"heading", "model"},
       {"raw", "text"},         {"upper", "text"},      {"space", "text"},      {"math", "none"},        {"alignment", "layout"},
-      {"place", "layout"},     {"stroke", "visualize"}, {"pattern", "visualize"}, {"location", "introspection"},
+      {"stroke", "visualize"}, {"pattern", "visualize"}, {"location", "introspection"},
       {"here", "introspection"}, {"symbol", "symbols"}, {"emoji", "symbols"},
       {"black", "none"},       {"range", "none"},      {"ltr", "none"},         {"bottom", "none"},
   };
@@ -113,13 +109,6 @@ TEST(Library, Constants) {
   EXPECT_TRUE(module_field(global().get("sys")->as_module(), "inputs").value().as_dict().empty());
 }
 
-TEST(Library, MathIsBoundTwiceAndTextIsShared) {
-  const Value& bound = *global().get("math");
-  EXPECT_TRUE(bound.as_module().same_body(library().math));
-  EXPECT_EQ(value_repr(module_field(bound.as_module(), "frac").value()), value_repr(*math().get("frac")));
-  EXPECT_EQ(global().get("text")->as_func().element_desc(), math().get("text")->as_func().element_desc());
-}
-
 TEST(Library, HashDependsOnNamesAndValues) {
   const Library again = build_standard_library();
   EXPECT_EQ(library_hash(library()), library_hash(again));
@@ -129,7 +118,7 @@ TEST(Library, HashDependsOnNamesAndValues) {
   // A default style entry changes the digest.
   Library styled = build_standard_library();
   Styles styles;
-  styles.set(equation::block.property(true));
+  styles.set(heading::outlined.property(false));
   const Value held = styles.into_value();
   styled.styles = Rc<Record>::share(held.record());
   EXPECT_NE(library_hash(styled), library_hash(library()));
@@ -155,61 +144,12 @@ TEST(Library, MemberScopes) {
     return out;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(members("list"), (V{"item=Bullet List Item"}));
-  EXPECT_EQ(members("enum"), (V{"item=Numbered List Item"}));
-  EXPECT_EQ(members("terms"), (V{"item=Term List Item"}));
   // The raw line is the text module's.
   EXPECT_EQ(members("raw"), V{});
   EXPECT_EQ(members("assert"), (V{"eq=Assert Equal", "ne=Assert Not Equal"}));
   EXPECT_TRUE(global().get("assert")->as_func().native_desc()->scope.get().marked());
   EXPECT_TRUE(global().get("raw")->as_func().element_desc()->scope.get().marked());
   EXPECT_FALSE(global().get("heading")->as_func().element_desc()->scope.get().marked());
-}
-
-
-TEST(Library, MathContents) {
-  auto shown = [](std::string_view name) { return value_repr(*math().get(name)).str(); };
-  EXPECT_EQ(shown("lim"), "op(text: [lim], limits: true)");
-  EXPECT_EQ(shown("sin"), "op(text: [sin], limits: false)");
-  EXPECT_EQ(shown("liminf"), "op(text: [lim\u2009inf], limits: true)");
-  // The 41 operators, with attachments as limits or as scripts; each holds its own setting.
-  const std::vector<std::string_view> with_limits{"det", "gcd", "inf", "lim", "liminf", "limsup", "max", "min", "Pr", "sup"};
-  const std::vector<std::string_view> with_scripts{
-      "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "csch", "ctg",
-      "deg",    "dim",    "exp",    "hom", "id",  "im",   "ker", "lg",   "ln",  "log",  "mod",
-      "sec",    "sech",   "sin",    "sinc", "sinh", "tan", "tanh", "tg",  "tr"};
-  EXPECT_EQ(with_limits.size() + with_scripts.size(), 41u);
-  for (const auto& [names, limits] : {std::pair{&with_limits, true}, std::pair{&with_scripts, false}}) {
-    for (std::string_view name : *names) {
-      SCOPED_TRACE(name);
-      const auto* value = math().get(name);
-      ASSERT_TRUE(value);
-      const OpElem* op = content_to<OpElem>(value->as_content());
-      ASSERT_TRUE(op);
-      ASSERT_TRUE(op->limits.is_set());
-      EXPECT_EQ(*op->limits.get(), limits);
-    }
-  }
-  EXPECT_EQ(shown("thin"), "h(amount: 0.17em)");
-  EXPECT_EQ(shown("wide"), "h(amount: 2em)");
-  const Content& thick = math().get("thick")->as_content();
-  EXPECT_DOUBLE_EQ(std::get<Rel>(content_to<HElem>(thick)->amount).abs.em.v.get(), 5.0 / 18.0);
-  EXPECT_FALSE(content_to<HElem>(thick)->weak.is_set());
-  EXPECT_EQ(shown("dif"), "[(\n  h(amount: 0.17em, weak: true),\n  styled(child: [d], ..),\n)]");
-  // The upright letter: the equation's italic setting, false.
-  const Content& dif = math().get("Dif")->as_content();
-  const StyledElem* styled = nullptr;
-  for (const Content& child : content_to<SequenceElem>(dif)->children) {
-    if (content_to<StyledElem>(child)) styled = content_to<StyledElem>(child);
-  }
-  ASSERT_NE(styled, nullptr);
-  const StyleChain outer;
-  const StyleChain chain = outer.chain(styled->styles);
-  EXPECT_EQ(equation::italic.get(chain), AutoOr<bool>::custom(false));
-  // The values are shared handles to the stored content.
-  const Value again = *math().get("lim");
-  EXPECT_TRUE(Rc<ElementRecord>::ptr_eq(again.as_content().record_handle(),
-                                        math().get("lim")->as_content().record_handle()));
 }
 
 

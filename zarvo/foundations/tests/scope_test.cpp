@@ -19,22 +19,6 @@ std::vector<std::string> names_of(const Scope& s) {
   return out;
 }
 
-std::string read(const HintedResult<const Value*>& r) {
-  if (!r) {
-    std::string out = "error: " + r.error().message.str();
-    for (const Str& h : r.error().hints) out += " | " + h.str();
-    return out;
-  }
-  return value_repr(**r).str();
-}
-
-std::string write(ScopeStack& stack, std::string_view name, Value v) {
-  auto r = stack.get_mut(name);
-  if (!r) return "error: " + r.error().message.str();
-  **r = std::move(v);
-  return "ok";
-}
-
 const Library& library() {
   static const Library lib = build_standard_library();
   return lib;
@@ -78,51 +62,42 @@ TEST(ScopeStack, LookupThroughEnclosingScopesAndLibrary) {
   stack.enter();
   stack.current().define(Str("x"), I(2));
   stack.current().define(Str("y"), I(3));
-  EXPECT_EQ(read(stack.get("x")), "2");
-  EXPECT_EQ(read(stack.get("heading")), "heading");
+  EXPECT_EQ(lookup_outcome(stack.get("x")), "2");
+  EXPECT_EQ(lookup_outcome(stack.get("heading")), "heading");
   EXPECT_EQ(stack.depth(), 1u);
   stack.exit();
-  EXPECT_EQ(read(stack.get("x")), "1");
-  EXPECT_EQ(read(stack.get("y")), "error: unknown variable: y");
-  EXPECT_EQ(read(stack.get("a-b")),
+  EXPECT_EQ(lookup_outcome(stack.get("x")), "1");
+  EXPECT_EQ(lookup_outcome(stack.get("y")), "error: unknown variable: y");
+  EXPECT_EQ(lookup_outcome(stack.get("a-b")),
             "error: unknown variable: a-b | if you meant to use subtraction, try adding spaces around the minus sign");
-}
-
-TEST(ScopeStack, MathIdentifiersUseTheMathScope) {
-  ScopeStack stack(&library());
-  EXPECT_EQ(read(stack.get_in_math("frac")), "frac");
-  EXPECT_EQ(read(stack.get("frac")), "error: unknown variable: frac");
-  EXPECT_EQ(read(stack.get_in_math("heading")), "error: unknown variable: heading");
-  // Assignment never asks the math scope.
-  EXPECT_EQ(write(stack, "frac", I(1)), "error: unknown variable: frac");
 }
 
 TEST(ScopeStack, Assignment) {
   ScopeStack stack(&library());
-  EXPECT_EQ(write(stack, "heading", I(1)), "error: cannot mutate a constant: heading");
+  EXPECT_EQ(assign_outcome(stack, "heading", I(1)), "error: cannot mutate a constant: heading");
   stack.current().define(Str("heading"), I(0));
-  EXPECT_EQ(write(stack, "heading", I(1)), "ok");
-  EXPECT_EQ(read(stack.get("heading")), "1");
+  EXPECT_EQ(assign_outcome(stack, "heading", I(1)), "ok");
+  EXPECT_EQ(lookup_outcome(stack.get("heading")), "1");
 
   // The innermost scope that binds the name decides, even over a normal outer binding.
   stack.current().define(Str("v"), I(1));
   stack.enter();
   scope_define_captured(stack.current(), "v", I(1), BindingKind::CapturedByContext);
-  EXPECT_EQ(write(stack, "v", I(2)),
+  EXPECT_EQ(assign_outcome(stack, "v", I(2)),
             "error: variables from outside the context expression are read-only and cannot be modified");
   stack.current().define(Str("v"), I(7));  // a `let` makes it normal
-  EXPECT_EQ(write(stack, "v", I(8)), "ok");
+  EXPECT_EQ(assign_outcome(stack, "v", I(8)), "ok");
   stack.exit();
-  EXPECT_EQ(read(stack.get("v")), "1");
+  EXPECT_EQ(lookup_outcome(stack.get("v")), "1");
 }
 
 TEST(ScopeStack, ClosureStackWithoutBase) {
   Scope captured;
   scope_define_captured(captured, "n", I(1), BindingKind::CapturedByFunction);
   ScopeStack stack(nullptr, captured);
-  EXPECT_EQ(write(stack, "n", I(2)), "error: variables from outside the function are read-only and cannot be modified");
-  EXPECT_EQ(write(stack, "heading", I(2)), "error: unknown variable: heading");
-  EXPECT_EQ(read(stack.get("heading")), "error: unknown variable: heading");
+  EXPECT_EQ(assign_outcome(stack, "n", I(2)), "error: variables from outside the function are read-only and cannot be modified");
+  EXPECT_EQ(assign_outcome(stack, "heading", I(2)), "error: unknown variable: heading");
+  EXPECT_EQ(lookup_outcome(stack.get("heading")), "error: unknown variable: heading");
 }
 
 TEST(ScopeStackDeathTest, ExitWithoutEnter) {

@@ -11,6 +11,7 @@
 #include "zarvo/foundations/field.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/scope_stack.h"
 
 namespace zarvo::test {
 
@@ -102,6 +103,24 @@ inline void check_constructs(const std::vector<ConstructCase>& cases, std::strin
     const std::string made = construct_repr(*c.elem, c.positional, c.named);
     EXPECT_EQ(shown ? shown(made) : made, c.expected);
   }
+}
+
+// A scope lookup as its value's repr, or "error: MESSAGE" with the hints after " | ".
+inline std::string lookup_outcome(const HintedResult<const Value*>& r) {
+  if (!r) {
+    std::string out = "error: " + r.error().message.str();
+    for (const Str& h : r.error().hints) out += " | " + h.str();
+    return out;
+  }
+  return value_repr(**r).str();
+}
+
+// Assigning to a name through the stack: "ok", or "error: MESSAGE".
+inline std::string assign_outcome(ScopeStack& stack, std::string_view name, Value v) {
+  auto r = stack.get_mut(name);
+  if (!r) return "error: " + r.error().message.str();
+  **r = std::move(v);
+  return "ok";
 }
 
 }  // namespace zarvo::test

@@ -98,10 +98,12 @@ ZARVO_LAYOUT_ELEM(PagebreakElem, kPagebreakDecl, {}, "pagebreak", "Page Break", 
 
 #include "zarvo/foundations/library_slots.h"
 #include "zarvo/layout/elements/container_elems.h"
+#include "zarvo/layout/elements/flow.h"
 
 namespace zarvo {
 
 void install_layout_elements() noexcept {
+  install_flow_elements();
   provide_element(kAlignElem, AlignElem::kElem);
   provide_element(kMoveElem, MoveElem::kElem);
   provide_element(kScaleElem, ScaleElem::kElem);

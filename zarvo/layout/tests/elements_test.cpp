@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/values_fixture.h"
+#include "zarvo/foundations/category.h"
 #include "zarvo/foundations/content.h"
+#include "zarvo/foundations/element_check.h"
 #include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/standard_library.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/layout/elements/layout_elems.h"
 
 namespace zarvo {
@@ -112,6 +115,22 @@ TEST(LayoutElements, TheLibraryBindsThemOnceInstalled) {
   EXPECT_EQ(params("rotate"), (V{"angle P S =0deg", "origin N S =center + horizon", "reflow N S =false", "body P R"}));
   EXPECT_EQ(params("scale"),
             (V{"x N S =100%", "y N S =100%", "origin N S =center + horizon", "reflow N S =false", "body P R"}));
+  // The flow records take the layout group's places.
+  auto category_of = [&](std::string_view name) -> const Category* {
+    for (const Binding& b : module_scope(library.global).bindings()) {
+      if (b.name == name) return b.category;
+    }
+    return nullptr;
+  };
+  EXPECT_EQ(category_of("place"), &kLayoutCategory);
+  EXPECT_EQ(category_of("h"), &kLayoutCategory);
+}
+
+TEST(LayoutElements, FlowTablesHold) {
+  for (const ElementDescriptor* e : {&ParElem::kElem, &PageElem::kElem, &VElem::kElem, &HElem::kElem,
+                                     &ColbreakElem::kElem, &PlaceElem::kElem}) {
+    for (const std::string& fault : element_table_faults(*e)) ADD_FAILURE() << fault;
+  }
 }
 
 }  // namespace

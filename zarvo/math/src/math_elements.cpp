@@ -4,8 +4,8 @@
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_base.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/native_frame.h"
 #include "zarvo/foundations/library_slots.h"
@@ -222,6 +222,7 @@ ZARVO_MATH_FUNC(kSqrt, "sqrt", "Square Root", "A square root.", &sqrt_call, &sqr
 }  // namespace
 
 void install_math_elements() noexcept {
+  install_math_markup_elements();
   provide_element(kLimitsElem, LimitsElem::kElem);
   provide_element(kScriptsElem, ScriptsElem::kElem);
   provide_element(kMathUnderlineElem, MathUnderlineElem::kElem);

@@ -7,7 +7,7 @@
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/input_spec.h"
 #include "zarvo/foundations/elements/text.h"

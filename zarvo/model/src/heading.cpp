@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/selector.h"
 #include "zarvo/foundations/show.h"

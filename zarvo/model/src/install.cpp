@@ -7,6 +7,7 @@
 #include "zarvo/model/footnote.h"
 #include "zarvo/model/heading.h"
 #include "zarvo/model/link.h"
+#include "zarvo/model/lists.h"
 #include "zarvo/model/outline.h"
 #include "zarvo/model/quote.h"
 #include "zarvo/model/reference.h"
@@ -24,6 +25,7 @@ void install_model_elements() noexcept {
   install_link_element();
   install_bibliography_element();
   install_cite_elements();
+  install_list_elements();
   install_outline_element();
   install_ref_element();
 }

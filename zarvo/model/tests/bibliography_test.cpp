@@ -10,8 +10,9 @@
 #include "bibliography/works_display.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/args.h"
-#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/model/lists.h"
 #include "zarvo/foundations/repr.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/model/bibliography.h"
 #include "zarvo/model/citation_style.h"
 #include "zarvo/model/install.h"
@@ -117,6 +118,10 @@ TEST(CiteGroups, AGroupNeedsCitationsOfItsOwn) {
   EXPECT_EQ(construct(Value::array(Array{Value::str(Str("x"))})), "expected citation");
   EXPECT_EQ(construct(Value::array(Array{Value::integer(1)})).substr(0, 16), "expected content");
 }
+
+// Formulas evaluate with the math module's elements in their places, filled before the first
+// library is built.
+const bool kMathInstalled = (install_math_markup_elements(), true);
 
 struct DisplayFixture : ::testing::Test {
   Route route;

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/show.h"

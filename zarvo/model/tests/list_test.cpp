@@ -7,6 +7,9 @@
 #include <string>
 
 #include "zarvo/foundations/repr.h"
+#include "zarvo/foundations/scope.h"
+#include "zarvo/foundations/standard_library.h"
+#include "zarvo/model/lists.h"
 #include "zarvo/model/list.h"
 
 namespace zarvo {
@@ -29,6 +32,24 @@ std::string constructed(const ElementDescriptor& e, std::vector<Value> values,
   auto c = e.routines.construct(nullptr, args);
   if (!c) return "error: " + std::string(c.error()[0].message.view());
   return std::string(content_repr(*c).view());
+}
+
+// Each list kind holds its item kind in its scope, once this module has filled its places.
+TEST(Lists, MemberScopes) {
+  install_list_elements();
+  const Library library = build_standard_library();
+  auto members = [&](std::string_view owner) {
+    const Value& v = *module_scope(library.global).get(owner);
+    std::vector<std::string> out;
+    for (const Binding& b : v.as_func().element_desc()->scope.get().bindings()) {
+      out.push_back(b.name.str() + "=" + std::string(b.value.as_func().element_desc()->title));
+    }
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(members("list"), (V{"item=Bullet List Item"}));
+  EXPECT_EQ(members("enum"), (V{"item=Numbered List Item"}));
+  EXPECT_EQ(members("terms"), (V{"item=Term List Item"}));
 }
 
 TEST(Lists, ChildrenAreCastToItems) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/model/lists.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/model/bibliography.h"

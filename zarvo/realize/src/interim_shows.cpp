@@ -4,9 +4,9 @@
 #include <span>
 
 #include "zarvo/foundations/elements/context_elem.h"
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/lists.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/model/lists.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/show.h"

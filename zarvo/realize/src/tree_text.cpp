@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/repr.h"

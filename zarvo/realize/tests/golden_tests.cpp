@@ -12,6 +12,7 @@
 #include "zarvo/eval/eval.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "zarvo/realize/realize.h"
+#include "realize_harness.h"
 #include "zarvo/syntax/file_id.h"
 
 namespace zarvo {

@@ -8,10 +8,19 @@
 #include <string_view>
 
 #include "zarvo/eval/eval.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/math/math_elems.h"
+#include "zarvo/model/lists.h"
 #include "zarvo/realize/realize.h"
 #include "zarvo/syntax/file_id.h"
+#include "zarvo/text/text_marks.h"
 
 namespace zarvo::realize_test {
+
+// The records realization groups content into and reads are their modules', which fill their
+// places before the first library is built.
+inline const bool kRecordsInstalled = (install_flow_elements(), install_list_elements(), install_math_markup_elements(),
+                                       install_text_mark_elements(), true);
 
 inline FileId test_file() {
   static const FileId id = *syntax::file_id_new(std::nullopt, syntax::project_path_new("/realize-test.zvo"));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "realize_harness.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/foundations/elements/text.h"

@@ -5,8 +5,8 @@
 
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/text/text_marks.h"
 #include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/scope.h"
 #include "zarvo/foundations/show.h"

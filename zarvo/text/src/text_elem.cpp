@@ -3,6 +3,7 @@
 #include "zarvo/text/decoration.h"
 #include "zarvo/text/shift.h"
 #include "zarvo/text/text_funcs.h"
+#include "zarvo/text/text_marks.h"
 #include "zarvo/text/text_world.h"
 
 #include <algorithm>
@@ -324,6 +325,7 @@ void install_text_element() noexcept {
   install_decoration_elements();
   install_text_funcs();
   install_shift_elements();
+  install_text_mark_elements();
 }
 
 }  // namespace zarvo

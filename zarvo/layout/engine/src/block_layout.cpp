@@ -1,7 +1,7 @@
 #include "block_layout.h"
 
 #include "style_reads.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/layout/auto_geometry.h"
 #include "zarvo/layout/elements/container_elems.h"

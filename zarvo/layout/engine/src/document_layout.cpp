@@ -13,7 +13,7 @@
 #include "parallel_runs.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/foundations/elements/document.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/layout/layout_content.h"

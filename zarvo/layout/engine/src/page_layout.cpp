@@ -6,7 +6,7 @@
 #include "page_settings.h"
 #include "style_reads.h"
 #include "zarvo/foundations/elements/context_elem.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/layout/elements/container_elems.h"

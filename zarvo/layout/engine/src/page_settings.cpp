@@ -1,7 +1,7 @@
 #include "page_settings.h"
 
 #include "style_reads.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 
 namespace zarvo::layout_engine {
 

@@ -3,7 +3,7 @@
 // Placed content: the settings the flow positions a placed frame with, and its layout.
 
 #include "flow_layout.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 
 namespace zarvo::layout_engine {
 

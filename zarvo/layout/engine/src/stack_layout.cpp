@@ -2,8 +2,8 @@
 
 #include "container_layouts.h"
 #include "style_reads.h"
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/layout/alignment_resolve.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"

@@ -1,6 +1,6 @@
 #include "block_layout.h"
 #include "layout_harness.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
 #include "zarvo/visualize/shape.h"
 

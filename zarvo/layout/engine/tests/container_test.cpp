@@ -1,7 +1,7 @@
 #include "layout_harness.h"
 #include "zarvo/layout/frame_record.h"
 #include "zarvo/visualize/pattern.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/repr.h"
 
 namespace zarvo::layout_test {

@@ -1,5 +1,5 @@
 #include "layout_harness.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
 
 namespace zarvo::layout_test {

@@ -1,5 +1,5 @@
 #include "layout_harness.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/layout/footnote_hooks.h"
 

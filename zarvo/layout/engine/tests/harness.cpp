@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "layout_harness.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/elements/text.h"
 

@@ -1,6 +1,6 @@
 #include "zarvo/math/accent.h"
 
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/math/stretch.h"
 
 namespace zarvo::math {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/math/math_elements.h"
 #include "zarvo/utils/utf8.h"
 

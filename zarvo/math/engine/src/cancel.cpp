@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "zarvo/foundations/context.h"
-#include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_base.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/foundations/func_call.h"
 #include "zarvo/layout/transform.h"
 #include "zarvo/math/cancel_elem.h"

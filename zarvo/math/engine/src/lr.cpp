@@ -1,7 +1,7 @@
 #include "zarvo/math/lr.h"
 
-#include "zarvo/foundations/elements/math_base.h"
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_base.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/math/delimiter.h"
 #include "zarvo/math/math_layout.h"
 #include "zarvo/math/stretch.h"

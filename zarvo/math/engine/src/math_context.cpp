@@ -5,7 +5,7 @@
 
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/layout/alignment_resolve.h"
 #include "zarvo/layout/elements/layout_elems.h"

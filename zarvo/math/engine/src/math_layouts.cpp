@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "zarvo/foundations/elements/math_elems.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/math/math_elems.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/math/accent.h"
 #include "zarvo/math/attach.h"
 #include "zarvo/math/cancel.h"

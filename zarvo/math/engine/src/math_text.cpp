@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/str.h"
 #include "zarvo/math/math_layout.h"

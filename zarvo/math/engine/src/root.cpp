@@ -1,6 +1,6 @@
 #include "zarvo/math/root.h"
 
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_elems.h"
 #include "zarvo/math/stretch.h"
 #include "zarvo/visualize/shape.h"
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/visualize/elements/block_elems.h"

@@ -19,7 +19,7 @@
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/str.h"

@@ -7,7 +7,7 @@
 
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/layout/grid/grid_elems.h"
 #include "zarvo/model/bibliography.h"

@@ -1,6 +1,6 @@
 #include "zarvo/model/cite.h"
 
-#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/model/lists.h"
 #include "zarvo/model/works.h"
 #include "zarvo/text/text_elem.h"
 

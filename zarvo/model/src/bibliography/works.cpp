@@ -15,7 +15,7 @@
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
-#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/model/lists.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/model/bibliography.h"
 #include "zarvo/model/footnote.h"

@@ -2,9 +2,9 @@
 
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
-#include "zarvo/foundations/elements/flow.h"
-#include "zarvo/foundations/elements/lists.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/layout/elements/flow.h"
+#include "zarvo/model/lists.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/library_slots.h"
 #include "zarvo/layout/elements/container_elems.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "link/link_access.h"
-#include "zarvo/foundations/elements/lists.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/model/lists.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/elements/sequence.h"
 #include "zarvo/introspection/counter.h"
 #include "zarvo/model/bibliography.h"

@@ -6,7 +6,7 @@
 #include "par_driver.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/foundations/content.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/space.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/styles.h"

@@ -1,6 +1,6 @@
 #include "paragraph_styles.h"
 
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/text/text_style.h"
 #include "zarvo/visualize/stroke.h"

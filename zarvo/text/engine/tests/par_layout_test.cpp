@@ -7,7 +7,7 @@
 #include "line_commit.h"
 #include "par_driver.h"
 #include "par_fixture.h"
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_item.h"

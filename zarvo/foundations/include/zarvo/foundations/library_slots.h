@@ -12,6 +12,8 @@
 
 namespace zarvo {
 
+class Scope;
+
 template <class D>
 class LibrarySlot {
  public:
@@ -49,13 +51,23 @@ inline constinit ElementSlot kMetadataElem, kOutlineElem, kFigureElem, kFootnote
     kScaleElem, kRotateElem, kHideElem, kImageElem, kLineElem, kRectElem, kSquareElem, kEllipseElem, kCircleElem,
     kPolygonElem, kPathElem, kScriptsElem, kLimitsElem, kMathUnderlineElem, kMathOverlineElem, kUnderbraceElem,
     kOverbraceElem, kUnderbracketElem, kOverbracketElem, kCancelElem, kBinomElem, kVecElem, kMatElem, kCasesElem,
-    kRawLineElem;
+    kRawLineElem, kLinebreakElem, kSmartquoteElem, kCiteElem, kEnumElem, kListElem, kTermsElem, kParElem, kPageElem,
+    kVElem, kHElem, kColbreakElem, kPlaceElem, kEquationElem, kLrElem, kMidElem, kAttachElem, kAccentElem, kFracElem,
+    kRootElem, kClassElem, kOpElem, kPrimesElem;
+
+// The values of the math module that its own records make (the text operators, differentials
+// and spacings), defined into its scope after its functions.
+struct ScopeValues {
+  void (*define)(Scope& scope);
+};
+inline constinit LibrarySlot<ScopeValues> kMathValues;
 
 // Fill a slot with its module's record; call once per slot, before the first library is built
 // (the application's start-up, a tool's main).
 inline void provide_element(ElementSlot& slot, const ElementDescriptor& real) noexcept { slot.fill(real); }
 inline void provide_func(FuncSlot& slot, const FuncDescriptor& real) noexcept { slot.fill(real); }
 inline void provide_type(TypeSlot& slot, const TypeDescriptor& real) noexcept { slot.fill(real); }
+inline void provide_scope_values(LibrarySlot<ScopeValues>& slot, const ScopeValues& real) noexcept { slot.fill(real); }
 // The record in a slot, or null while its module is not installed.
 inline const ElementDescriptor* provided_element(const ElementSlot& slot) noexcept { return slot.get(); }
 inline const FuncDescriptor* provided_func(const FuncSlot& slot) noexcept { return slot.get(); }

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/syntax/chars.h"
 
 namespace zarvo::math {
 
 using syntax::MathClass;
 
-// The class setting of the styles (the library's own enumeration, in the same order) as the
-// class of math items.
+// The class setting of the styles (math_base.h's enumeration, in the same order) as the class
+// of math items.
 inline MathClass math_class_from_setting(zarvo::MathClass c) noexcept { return static_cast<MathClass>(c); }
 
 // The size steps (ordered; the script sizes are Script and ScriptScript) are the equation's

@@ -83,8 +83,8 @@ inline constexpr RequiredField<&BinomElem::upper> upper{0};
 inline constexpr RequiredField<&BinomElem::lower> lower{1};
 }  // namespace binom
 
-// Supplies these records and the math functions in the library's place holders; call once at
-// start-up, before the first library is built.
+// Supplies these records, those of math_elems.h and the math functions in the library's place
+// holders; call once at start-up, before the first library is built.
 void install_math_elements() noexcept;
 
 }  // namespace zarvo

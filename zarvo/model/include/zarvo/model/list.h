@@ -1,15 +1,15 @@
 #pragma once
 
 // Bullet, numbered and term lists: their nesting settings, the marker of a bullet list and the
-// labels of a numbered list's items. The records are in the library's lists.h (realization
-// builds them from markup items); their layout is in this module's engine part.
+// labels of a numbered list's items. The records are in lists.h (realization builds them from
+// markup items); their layout is in this module's engine part.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "zarvo/foundations/elements/list_items.h"
-#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/model/lists.h"
 
 namespace zarvo {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/text/text_marks.h"
 #include "zarvo/text/lang.h"
 
 namespace zarvo {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zarvo/foundations/content.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/layout/regions.h"
 #include "zarvo/math/math_row.h"

@@ -4,7 +4,7 @@
 // frame). Their background, border, corner radii, padding and outset are the values of the
 // shapes, so they are declared here, above the shapes; their layout is the layout engine's.
 
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/visualize/elements/shape_elems.h"
 
 namespace zarvo {

@@ -1,33 +1,20 @@
 #pragma once
 
-// The elements the math module is built from: horizontal spacing (`h`), the text operator
-// (`op`), and the equation with the math style fields that formulas are laid out under. Their
-// layout belongs to the layout and math modules; the records are declared here so that the
-// library can hold its spacings, operators and differentials as the content they are.
+// The elements the math module is built from: the text operator (`op`) and the equation with
+// the math style fields that formulas are laid out under, and the math module's operators,
+// differentials and spacings made of them. Their layout belongs to this module's engine part;
+// horizontal spacing (`h`), which formulas make too, is a flow element (flow.h).
 
 #include "zarvo/foundations/diag.h"
 #include "zarvo/foundations/element_fields.h"
 #include "zarvo/foundations/alignment.h"
 #include "zarvo/foundations/elements/model.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/enum_cast.h"
 #include "zarvo/foundations/numbering.h"
 #include "zarvo/foundations/setting_casts.h"
 
 namespace zarvo {
-
-struct HElem {
-  static constexpr ElementKey kKey = element_key("h");
-  static const ElementDescriptor kElem;
-
-  Spacing amount;
-  // Weak spacing collapses at the start and end of a line and beside other weak spacing.
-  Settable<bool> weak;
-};
-
-namespace h_elem {
-inline constexpr RequiredField<&HElem::amount> amount{0};
-inline constexpr SettableField<&HElem::weak> weak{&HElem::kElem, 1, [] { return false; }};
-}  // namespace h_elem
 
 struct OpElem {
   static constexpr ElementKey kKey = element_key("math.op");
@@ -110,5 +97,9 @@ std::unexpected<DiagList> equation_layout_unavailable(Span span);
 // The differential `dif` (letter "d") or `Dif` ("D"): a weak thin space before the upright
 // letter.
 Content differential_content(std::string_view letter);
+
+// Defines the math module's text operators, differentials and spacings into its scope, in that
+// order.
+void define_math_values(Scope& math);
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/math/math_base.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/scope_define.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
 #include "zarvo/foundations/elements/text.h"
@@ -8,12 +9,6 @@
 namespace zarvo {
 
 namespace {
-
-constexpr auto kHDecl = element_decl<HElem>(
-    field(h_elem::amount, "amount", "How much spacing to insert."),
-    field(h_elem::weak, "weak",
-          "If `{true}`, the spacing collapses at the start or end of a paragraph. Moreover, from multiple "
-          "adjacent weak spacings all but the largest one collapse."));
 
 constexpr auto kOpDecl = element_decl<OpElem>(
     field(op_elem::text, "text", "The operator's text."),
@@ -62,32 +57,6 @@ Value FieldOps<MathClass>::into(const MathClass& c) {
   return Value::str(Str(kMathClassNames[static_cast<std::size_t>(c)]));
 }
 
-namespace {
-SpacingBehaviour h_behaviour(const ElementRecord& r) {
-  const HElem& h = ElementGlue<kHDecl>::elem(r);
-  if (std::holds_alternative<Fr>(h.amount)) return SpacingBehaviour::destructive();
-  return h.weak.is_set() && *h.weak.get() ? SpacingBehaviour::weak(1) : SpacingBehaviour::ignorant();
-}
-bool h_larger(const ElementRecord& r, const Content& previous, const StyleChain& previous_styles,
-              const StyleChain& styles) {
-  const HElem* prev = content_to<HElem>(previous);
-  return prev && spacing_amount_larger(ElementGlue<kHDecl>::elem(r).amount, styles, prev->amount, previous_styles);
-}
-constexpr SpacingBehaviourCapability kHSpacing{&h_behaviour, &h_larger};
-constexpr Capability kHCapabilities[] = {{SpacingBehaviourCapability::kId, &kHSpacing}};
-}  // namespace
-
-constinit const ElementDescriptor HElem::kElem{
-    .name = "h",
-    .qualified_name = HElem::kKey.key,
-    .title = "Spacing (H)",
-    .docs = "Inserts horizontal spacing into a paragraph.",
-    .capabilities = kHCapabilities,
-    .scope = Lazy(&scope_new),
-    .routines = ElementGlue<kHDecl>::kRoutines,
-    .params = Lazy(&ElementGlue<kHDecl>::params),
-};
-
 constinit const ElementDescriptor OpElem::kElem{
     .name = "op",
     .qualified_name = OpElem::kKey.key,
@@ -114,6 +83,58 @@ Content differential_content(std::string_view letter) {
   const Content upright =
       content_styled(pack_text(Str(letter)), Style(equation::italic.property(AutoOr<bool>::custom(false))));
   return content_add(space, upright);
+}
+
+namespace {
+
+// The text operators; `limits` places their attachments above and below in display style.
+struct TextOperator {
+  std::string_view name;
+  std::string_view text;
+  bool limits;
+};
+constexpr TextOperator kTextOperators[] = {
+    {"arccos", "arccos", false}, {"arcsin", "arcsin", false}, {"arctan", "arctan", false},
+    {"arg", "arg", false},       {"cos", "cos", false},       {"cosh", "cosh", false},
+    {"cot", "cot", false},       {"coth", "coth", false},     {"csc", "csc", false},
+    {"csch", "csch", false},     {"ctg", "ctg", false},       {"deg", "deg", false},
+    {"det", "det", true},        {"dim", "dim", false},       {"exp", "exp", false},
+    {"gcd", "gcd", true},        {"hom", "hom", false},       {"id", "id", false},
+    {"im", "im", false},         {"inf", "inf", true},        {"ker", "ker", false},
+    {"lg", "lg", false},         {"lim", "lim", true},        {"liminf", "lim\u2009inf", true},
+    {"limsup", "lim\u2009sup", true}, {"ln", "ln", false},   {"log", "log", false},
+    {"max", "max", true},        {"min", "min", true},        {"mod", "mod", false},
+    {"Pr", "Pr", true},          {"sec", "sec", false},       {"sech", "sech", false},
+    {"sin", "sin", false},       {"sinc", "sinc", false},     {"sinh", "sinh", false},
+    {"sup", "sup", true},        {"tan", "tan", false},       {"tanh", "tanh", false},
+    {"tg", "tg", false},         {"tr", "tr", false},
+};
+static_assert(std::size(kTextOperators) == 41);
+
+// The math spacings, in em.
+struct MathSpacing {
+  std::string_view name;
+  double em;
+};
+constexpr MathSpacing kMathSpacings[] = {
+    {"thin", 1.0 / 6.0}, {"med", 2.0 / 9.0}, {"thick", 5.0 / 18.0}, {"quad", 1.0}, {"wide", 2.0},
+};
+
+}  // namespace
+
+void define_math_values(Scope& math) {
+  // Text operators: the operator text with its explicit `limits`.
+  for (const TextOperator& op : kTextOperators) {
+    scope_define_value(math, op.name,
+                       Value::content(pack(OpElem{pack_text(Str(op.text)), Settable<bool>(op.limits)})));
+  }
+  // Differentials.
+  scope_define_value(math, "dif", Value::content(differential_content("d")));
+  scope_define_value(math, "Dif", Value::content(differential_content("D")));
+  // Spacings, their weakness left to the styles.
+  for (const MathSpacing& s : kMathSpacings) {
+    scope_define_value(math, s.name, Value::content(pack(HElem{Rel{Ratio{}, Length::ems(s.em)}, Settable<bool>()})));
+  }
 }
 
 std::unexpected<DiagList> equation_layout_unavailable(Span span) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The block-level kinds that realization groups content into and reads settings from:
-// paragraphs, flows and pages, column breaks, vertical spacing, placed content,
-// blocks and boxes. Their layout belongs to the layout engine; realization needs their records
+// paragraphs, flows and pages, column breaks, vertical and horizontal spacing, placed
+// content, blocks and boxes. Their layout belongs to the layout engine; realization needs their records
 // and the fields that decide how content is grouped.
 
 #include "zarvo/foundations/alignment.h"
@@ -136,6 +136,21 @@ inline constexpr InternalField<&VElem::weakness> weakness{1};
 }  // namespace v_elem
 Content pack_v(Spacing amount, std::int64_t weakness);
 
+// Horizontal spacing.
+struct HElem {
+  static constexpr ElementKey kKey = element_key("h");
+  static const ElementDescriptor kElem;
+
+  Spacing amount;
+  // Weak spacing collapses at the start and end of a line and beside other weak spacing.
+  Settable<bool> weak;
+};
+
+namespace h_elem {
+inline constexpr RequiredField<&HElem::amount> amount{0};
+inline constexpr SettableField<&HElem::weak> weak{&HElem::kElem, 1, [] { return false; }};
+}  // namespace h_elem
+
 struct ColbreakElem {
   static constexpr ElementKey kKey = element_key("colbreak");
   static const ElementDescriptor kElem;
@@ -186,5 +201,9 @@ struct CastTraits<BlockSpacing> {
 // A block around the body, every other field unset. The containers `block` and `box` are
 // declared with the shapes, whose values their background and border are.
 Content pack_block(Content body);
+
+// Puts `par`, `page`, `v`, `colbreak` and `place` in their places of the standard library; call
+// once at start-up, before the first library is built.
+void install_flow_elements() noexcept;
 
 }  // namespace zarvo

@@ -10,7 +10,7 @@
 
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/element_fields.h"
-#include "zarvo/foundations/elements/math_base.h"  // the class as a field value
+#include "zarvo/math/math_base.h"  // the class as a field value
 
 namespace zarvo {
 
@@ -174,5 +174,10 @@ struct AlignPointElem {
   static constexpr ElementKey kKey = element_key("math.align-point");
   static const ElementDescriptor kElem;
 };
+
+// Puts the elements that formula markup makes (with the equation and `op`) and the math
+// module's text operators, differentials and spacings in their places of the standard library;
+// call once at start-up, before the first library is built.
+void install_math_markup_elements() noexcept;
 
 }  // namespace zarvo

@@ -1,10 +1,11 @@
-#include "zarvo/foundations/elements/lists.h"
+#include "zarvo/model/lists.h"
 
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/cast_named.h"
 #include "zarvo/foundations/element_decl.h"
 #include "zarvo/foundations/elements/list_items.h"
-#include "zarvo/foundations/elements/math_base.h"
+#include "zarvo/foundations/library_slots.h"
+#include "zarvo/math/math_base.h"
 #include "zarvo/foundations/show.h"
 
 namespace zarvo {
@@ -275,5 +276,12 @@ constinit const ElementDescriptor CiteGroupElem::kElem{
     .name = "cite-group", .qualified_name = CiteGroupElem::kKey.key, .title = "Cite Group",
     .docs = "A group of citations.", .capabilities = kCiteGroupCapabilities, .scope = Lazy(&scope_new),
     .routines = ElementGlue<kCiteGroupDecl>::kRoutines, .params = Lazy(&ElementGlue<kCiteGroupDecl>::params)};
+
+void install_list_elements() noexcept {
+  provide_element(kCiteElem, CiteElem::kElem);
+  provide_element(kEnumElem, EnumElem::kElem);
+  provide_element(kListElem, ListElem::kElem);
+  provide_element(kTermsElem, TermsElem::kElem);
+}
 
 }  // namespace zarvo

@@ -69,4 +69,8 @@ inline constexpr SettableField<&SmartquoteElem::quotes> quotes{&SmartquoteElem::
                                                                [] { return AutoOr<SmartQuoteDict>(); }};
 }  // namespace smartquote
 
+// Puts `linebreak` and `smartquote` in their places of the standard library; call once at
+// start-up, before the first library is built.
+void install_text_mark_elements() noexcept;
+
 }  // namespace zarvo

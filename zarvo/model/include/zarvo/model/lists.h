@@ -1,9 +1,9 @@
 #pragma once
 
 // The groups realization makes of consecutive items: bullet, numbered and term lists, and the
-// group of adjacent citations. Realization (below the document-structure module) builds these
-// records, so they are declared here; their layouts and shows belong to the model module,
-// which also declares the internal nesting fields (`list.depth`, `enum.parents`).
+// group of adjacent citations. Realization builds these records from the markup items; their
+// shows and the internal nesting fields (`list.depth`, `enum.parents`) are in list.h, their
+// layouts in this module's engine part.
 //
 // Each list record keeps `tight` and `children` first so that a list is made from its items
 // as `ListElem{tight, items}`; the field ids are those of the declaration, not member order.
@@ -165,5 +165,9 @@ struct CiteGroupElem {
 namespace cite_group {
 inline constexpr RequiredField<&CiteGroupElem::children> children{0};
 }  // namespace cite_group
+
+// Puts `cite`, `enum`, `list` and `terms` in their places of the standard library; call once at
+// start-up, before the first library is built.
+void install_list_elements() noexcept;
 
 }  // namespace zarvo

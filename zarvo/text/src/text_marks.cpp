@@ -1,4 +1,4 @@
-#include "zarvo/foundations/elements/text_marks.h"
+#include "zarvo/text/text_marks.h"
 
 #include <array>
 #include <string>
@@ -6,8 +6,9 @@
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/dictionary.h"
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/spacing_behaviour.h"
-#include "src/str_grapheme.h"
+#include "zarvo/foundations/str_grapheme.h"
 
 namespace zarvo {
 
@@ -150,5 +151,10 @@ constinit const ElementDescriptor SmartquoteElem::kElem{
     .routines = SmartquoteGlue::kRoutines,
     .params = Lazy(&SmartquoteGlue::params),
 };
+
+void install_text_mark_elements() noexcept {
+  provide_element(kLinebreakElem, LinebreakElem::kElem);
+  provide_element(kSmartquoteElem, SmartquoteElem::kElem);
+}
 
 }  // namespace zarvo

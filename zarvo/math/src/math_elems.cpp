@@ -1,10 +1,11 @@
-#include "zarvo/foundations/elements/math_elems.h"
+#include "zarvo/math/math_elems.h"
 
 #include <utility>
 
 #include "zarvo/foundations/args_typed.h"
 #include "zarvo/foundations/cast.h"
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/elements/text.h"
 #include "zarvo/foundations/repr.h"
 #include "zarvo/foundations/show.h"
@@ -241,6 +242,21 @@ Content pack_accent(Content base, char32_t accent, std::optional<AutoOr<Rel>> si
   e.accent = AccentChar{accent};
   if (size) e.size.set(std::move(*size));
   return pack(std::move(e));
+}
+
+void install_math_markup_elements() noexcept {
+  provide_element(kEquationElem, EquationElem::kElem);
+  provide_element(kOpElem, OpElem::kElem);
+  provide_element(kLrElem, LrElem::kElem);
+  provide_element(kMidElem, MidElem::kElem);
+  provide_element(kAttachElem, AttachElem::kElem);
+  provide_element(kAccentElem, AccentElem::kElem);
+  provide_element(kFracElem, FracElem::kElem);
+  provide_element(kRootElem, RootElem::kElem);
+  provide_element(kClassElem, ClassElem::kElem);
+  provide_element(kPrimesElem, PrimesElem::kElem);
+  static constexpr ScopeValues kValues{&define_math_values};
+  provide_scope_values(kMathValues, kValues);
 }
 
 }  // namespace zarvo

@@ -1,4 +1,4 @@
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 
 #include <atomic>
 #include <string>
@@ -7,6 +7,7 @@
 #include "zarvo/foundations/elements/page_paper.h"
 
 #include "zarvo/foundations/element_decl.h"
+#include "zarvo/foundations/library_slots.h"
 #include "zarvo/foundations/elements/model.h"
 #include "zarvo/foundations/show.h"
 #include "zarvo/foundations/spacing_behaviour.h"
@@ -173,6 +174,12 @@ ParamList page_params() {
   return list;
 }
 
+constexpr auto kHDecl = element_decl<HElem>(
+    field(h_elem::amount, "amount", "How much spacing to insert."),
+    field(h_elem::weak, "weak",
+          "If `{true}`, the spacing collapses at the start or end of a paragraph. Moreover, from multiple "
+          "adjacent weak spacings all but the largest one collapse."));
+
 constexpr auto kVDecl = element_decl<VElem>(
     field(v_elem::amount, "amount", "How much spacing to insert."),
     param_only({.name = "weak",
@@ -273,6 +280,32 @@ void install_paper_lookup(const PaperLookup& lookup) noexcept {
   g_paper_lookup.store(&stored, std::memory_order_release);
 }
 
+namespace {
+SpacingBehaviour h_behaviour(const ElementRecord& r) {
+  const HElem& h = ElementGlue<kHDecl>::elem(r);
+  if (std::holds_alternative<Fr>(h.amount)) return SpacingBehaviour::destructive();
+  return h.weak.is_set() && *h.weak.get() ? SpacingBehaviour::weak(1) : SpacingBehaviour::ignorant();
+}
+bool h_larger(const ElementRecord& r, const Content& previous, const StyleChain& previous_styles,
+              const StyleChain& styles) {
+  const HElem* prev = content_to<HElem>(previous);
+  return prev && spacing_amount_larger(ElementGlue<kHDecl>::elem(r).amount, styles, prev->amount, previous_styles);
+}
+constexpr SpacingBehaviourCapability kHSpacing{&h_behaviour, &h_larger};
+constexpr Capability kHCapabilities[] = {{SpacingBehaviourCapability::kId, &kHSpacing}};
+}  // namespace
+
+constinit const ElementDescriptor HElem::kElem{
+    .name = "h",
+    .qualified_name = HElem::kKey.key,
+    .title = "Spacing (H)",
+    .docs = "Inserts horizontal spacing into a paragraph.",
+    .capabilities = kHCapabilities,
+    .scope = Lazy(&scope_new),
+    .routines = ElementGlue<kHDecl>::kRoutines,
+    .params = Lazy(&ElementGlue<kHDecl>::params),
+};
+
 constinit const ElementDescriptor VElem::kElem{
     .name = "v", .qualified_name = VElem::kKey.key, .title = "Spacing (V)",
     .docs = "Inserts vertical spacing into a flow of blocks.", .capabilities = kVCapabilities,
@@ -322,6 +355,15 @@ StrResult<BlockSpacing> CastTraits<BlockSpacing>::convert(Value v) {
   auto amount = CastTraits<Spacing>::convert(std::move(v));
   if (!amount) return std::unexpected(std::move(amount.error()));
   return BlockSpacing{std::move(*amount), 3};
+}
+
+void install_flow_elements() noexcept {
+  provide_element(kParElem, ParElem::kElem);
+  provide_element(kPageElem, PageElem::kElem);
+  provide_element(kVElem, VElem::kElem);
+  provide_element(kHElem, HElem::kElem);
+  provide_element(kColbreakElem, ColbreakElem::kElem);
+  provide_element(kPlaceElem, PlaceElem::kElem);
 }
 
 }  // namespace zarvo

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "zarvo/foundations/elements/flow.h"
+#include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/property.h"
 
