@@ -193,8 +193,16 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   const auto* bottom_metric = std::get_if<BottomEdgeMetric>(&style.bottom_edge);
   const bool per_glyph = (top_metric && *top_metric == TopEdgeMetric::Bounds) ||
                          (bottom_metric && *bottom_metric == BottomEdgeMetric::Bounds);
+  const auto same_item = [](const RunGlyph& a, const RunGlyph& b) {
+    return (a.font == b.font || font_eq(*a.font, *b.font)) && a.y_offset == b.y_offset;
+  };
+  // The items (runs of one font and one vertical offset) are counted on the way.
+  std::size_t items = 0;
+  const RunGlyph* before = nullptr;
   const Font* measured = nullptr;
   for (const RunGlyph& g : run.glyphs()) {
+    items += !before || !same_item(*before, g);
+    before = &g;
     if (!per_glyph && g.font == measured) continue;
     measured = g.font;
     top = abs_max(top, top_edge_at(style.top_edge, *g.font, g.glyph_id, size));
@@ -222,13 +230,8 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   Abs x;
   Abs grown;
   const auto glyphs = run.glyphs();
-  const auto same_item = [&](const RunGlyph& a, const RunGlyph& b) {
-    return (a.font == b.font || font_eq(*a.font, *b.font)) && a.y_offset == b.y_offset;
-  };
   // Room for the items and their decorations, no more: a book keeps a frame like this for
   // every line, most of them with one item.
-  std::size_t items = glyphs.empty() ? 0 : 1;
-  for (std::size_t k = 1; k < glyphs.size(); ++k) items += !same_item(glyphs[k], glyphs[k - 1]);
   frame_reserve(frame, items * (1 + style.deco.list.size()));
   // Justification reads the room to shrink or the room to stretch, by the ratio's sign.
   const bool shrinking = ratio < 0;

@@ -93,8 +93,9 @@ class GlyphList {
   };
   // The packed form of glyph `at`, pushed after those `tail` was left by; what does not pack is
   // handed to `list` (in the order a reader takes it in).
+  // (Inline in the loops that push glyphs: a call for each would cost a fifth of the packing.)
   template <class List>
-  static Packed pack(Tail& tail, std::uint32_t at, const Glyph& g, List&& list);
+  [[gnu::always_inline]] static Packed pack(Tail& tail, std::uint32_t at, const Glyph& g, List&& list);
   static std::uint16_t whole_units_per_em(double units_per_em) noexcept;
 
  public:
@@ -266,7 +267,7 @@ inline GlyphList::Iterator& GlyphList::Iterator::operator++() noexcept {
 }
 
 template <class List>
-inline GlyphList::Packed GlyphList::pack(Tail& tail, std::uint32_t at, const Glyph& g, List&& list) {
+[[gnu::always_inline]] inline GlyphList::Packed GlyphList::pack(Tail& tail, std::uint32_t at, const Glyph& g, List&& list) {
   const std::uint64_t span = g.span.raw();
   const auto step = static_cast<std::uint16_t>(g.span_offset - g.range_start);
   if (at == 0) {
