@@ -180,7 +180,7 @@ class GlyphList {
     ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
-    void push_back(const Glyph& g) {
+    [[gnu::always_inline]] void push_back(const Glyph& g) {
       const auto at = static_cast<std::uint32_t>(packed_.size());
       packed_.push_back(pack(tail_, at, g, [this](const Listed& entry) { listed_.push_back(entry); }));
     }
