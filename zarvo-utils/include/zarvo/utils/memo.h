@@ -817,7 +817,7 @@ class Memo final : public detail::MemoCacheBase {
     std::size_t bytes = sizeof(Entry) + sizeof(Arc<Entry>) + (output_bytes_ ? output_bytes_(output) : 0);
     ((bytes += detail::HandleOps<Handles>::unshared_bytes(std::get<I>(frozen))), ...);
     std::size_t alone = bytes;  // with every block, as if no other entry held one
-    const auto add = [&](const void*, std::size_t b) { alone += b; };
+    [[maybe_unused]] const auto add = [&](const void*, std::size_t b) { alone += b; };
     (detail::HandleOps<Handles>::each_block(std::get<I>(frozen), add), ...);
     if (alone > max_bytes_) return output;
     // Work that must stop (its deadline passed, its memory spent) keeps what it found to
