@@ -11,6 +11,9 @@
 #include <optional>
 #include <system_error>
 #include <tuple>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "commands/pdf/pdfx_finish.h"
 #include "commands/pdf/pdf_inspect.h"
@@ -96,6 +99,9 @@ std::expected<void, std::string> probe_ghostscript_version_once(const fs::path& 
 // Deletes the conversion's temporary files however it ends; a file never made is no error.
 struct RemovalGuard {
   std::vector<fs::path> paths;
+  RemovalGuard() = default;
+  RemovalGuard(RemovalGuard&& other) noexcept : paths(std::exchange(other.paths, {})) {}
+  RemovalGuard& operator=(RemovalGuard&&) = delete;
   ~RemovalGuard() {
     for (const fs::path& path : paths) {
       std::error_code ec;
@@ -161,10 +167,6 @@ std::expected<fs::path, std::string> resolve_ghostscript() {
   return *shipped;
 }
 
-void probe_pdfx_converter() {
-  if (auto executable = resolve_ghostscript()) (void)probe_ghostscript_version_once(*executable);
-}
-
 std::expected<void, std::string> probe_ghostscript_version(const fs::path& executable) {
   auto run = run_captured(executable.string(), {"--version"}, 0);
   if (!run) return std::unexpected("Could not probe Ghostscript version: " + run.error().cause);
@@ -217,9 +219,10 @@ std::string render_pdfx_def_ps(std::string_view title, const fs::path& profile, 
   return text;
 }
 
-std::expected<std::string, std::string> run_ghostscript(const fs::path& executable, const std::vector<std::string>& arguments,
-                                                        unsigned long timeout_ms) {
-  auto run = run_captured(executable.string(), arguments, timeout_ms);
+namespace {
+
+// What a Ghostscript run came to: its standard output, or the message for the author.
+std::expected<std::string, std::string> ghostscript_outcome(std::expected<ProcessOutcome, ProcessError> run, unsigned long timeout_ms) {
   if (!run) {
     switch (run.error().kind) {
       case ProcessFailure::NotFound: return std::unexpected(std::string("PDF/X conversion engine missing. Please reinstall Folivra."));
@@ -237,6 +240,13 @@ std::expected<std::string, std::string> run_ghostscript(const fs::path& executab
                          std::string(trim_white_space(encode_utf8(decode_utf8(tail)))));
 }
 
+}  // namespace
+
+std::expected<std::string, std::string> run_ghostscript(const fs::path& executable, const std::vector<std::string>& arguments,
+                                                        unsigned long timeout_ms) {
+  return ghostscript_outcome(run_captured(executable.string(), arguments, timeout_ms), timeout_ms);
+}
+
 std::size_t pdfx_parts_for(std::uint32_t pages, unsigned processors) {
   const std::size_t by_pages = std::max<std::size_t>(pages / kPdfxPagesPerPart, 1);
   return std::clamp<std::size_t>(std::min<std::size_t>(processors, by_pages), 1, kPdfxMaxParts);
@@ -250,93 +260,217 @@ std::vector<PageRange> pdfx_page_ranges(std::uint32_t pages, std::size_t parts) 
   return ranges;
 }
 
-std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title,
-                                                        std::string_view author, Inks inks, std::size_t parts) {
-  auto pages = check_pdf_loads(pdf);
-  if (!pages) return std::unexpected("Folivra could not assemble the print PDF: " + pages.error());
-  auto executable = resolve_ghostscript();
-  if (!executable) return std::unexpected(executable.error());
-  if (auto probe = probe_ghostscript_version_once(*executable); !probe) return std::unexpected(probe.error());
-  auto profile = resolve_icc_profile();
-  if (!profile) return std::unexpected(profile.error());
+namespace {
 
+// The temporary files of one conversion, named after one UUID; they go when it ends.
+struct PdfxFiles {
+  fs::path temp;
+  std::string stem;
+  fs::path input, driver;
+  bool driver_written = false;
+  RemovalGuard guard;
+  // The file that the run of range `part` (from 0) writes.
+  fs::path output(std::size_t part) const {
+    return temp / (stem + (part == 0 ? std::string("-out.pdf") : "-out-" + std::to_string(part + 1) + ".pdf"));
+  }
+};
+
+std::expected<PdfxFiles, std::string> make_pdfx_files() {
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return std::unexpected("Could not write Ghostscript input: " + ec.message());
+  PdfxFiles files;
+  files.temp = temp;
+  files.stem = "pdfx-" + random_uuid();
+  files.input = temp / (files.stem + "-in.pdf");
+  files.driver = temp / (files.stem + "-def.ps");
+  files.guard.paths = {files.input, files.driver};
+  return files;
+}
+
+std::expected<void, std::string> write_driver(PdfxFiles& files, std::string_view title, std::string_view author, const fs::path& profile) {
+  if (files.driver_written) return {};
+  if (auto written = write_whole_file(files.driver, render_pdfx_def_ps(title, profile, author)); !written)
+    return std::unexpected("Could not write Ghostscript driver: " + written.error());
+  files.driver_written = true;
+  return {};
+}
+
+// The options of every run of a conversion, without its output file and pages.
+std::vector<std::string> pdfx_options(const fs::path& profile, const fs::path& temp, Inks inks) {
+  std::vector<std::string> options = {
+      "-dPDFX",
+      "-dBATCH",
+      "-dNOPAUSE",
+      "--permit-file-read=" + forward_slash_path(profile.parent_path()) + "/",
+      "--permit-file-read=" + forward_slash_path(temp) + "/",
+      "-dPDFXCompatibilityPolicy=1",
+      "-sColorConversionStrategy=CMYK",
+      "-sOutputICCProfile=" + forward_slash_path(profile),
+      "-sDEVICE=pdfwrite",
+  };
+  // Black-only interiors: with the compiled file's own grey profile set aside, every grey (text,
+  // rules, pictures) stays a device grey, printed with black ink alone, where the output profile
+  // would mix the four inks into a rich black of near 300 % ink.
+  if (inks == Inks::BlackOnly) options.insert(options.begin() + 7, "-dOverrideICC=true");
+  return options;
+}
+
+// The shipped build converts all ranges of a book in one process ("--parts=N" before the
+// options, the ranges on its standard input), its converter loaded once for them all.
+bool is_shipped_build(const fs::path& executable) {
+  auto shipped = resolve_resource(kShippedGhostscript);
+  std::error_code ec;
+  return shipped && fs::equivalent(executable, *shipped, ec);
+}
+
+std::vector<std::string> shipped_build_arguments(const std::vector<std::string>& options, std::size_t runs, const PdfxFiles& files) {
+  std::vector<std::string> arguments{"--parts=" + std::to_string(runs)};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(files.driver.string());
+  arguments.push_back(files.input.string());
+  return arguments;
+}
+
+std::expected<StartedProcess, std::string> start_shipped_build(const fs::path& executable, const std::vector<std::string>& arguments) {
+  auto started = StartedProcess::start(executable.string(), arguments);
+  if (!started) return std::unexpected(ghostscript_outcome(std::unexpected(started.error()), 0).error());
+  return std::move(*started);
+}
+
+}  // namespace
+
+class PdfxPreparation {
+ public:
+  std::string title, author;
+  Inks inks = Inks::Colour;
+  std::expected<fs::path, std::string> executable = std::unexpected(std::string());
+  std::expected<void, std::string> probe;
+  std::expected<fs::path, std::string> profile = std::unexpected(std::string());
+  std::optional<PdfxFiles> files;
+  std::optional<StartedProcess> runs;  // the shipped build, its runs prepared
+};
+
+void PdfxPreparationEnd::operator()(PdfxPreparation* preparation) const { std::default_delete<PdfxPreparation>()(preparation); }
+
+PreparedPdfx prepare_pdfx_conversion(std::string_view title, std::string_view author, Inks inks, std::uint32_t expected_pages) {
+  PreparedPdfx prepared(std::make_unique<PdfxPreparation>().release());
+  prepared->title = title;
+  prepared->author = author;
+  prepared->inks = inks;
+  prepared->executable = resolve_ghostscript();
+  if (!prepared->executable) return prepared;
+  prepared->profile = resolve_icc_profile();
+  // The shipped build is started first: the version probe takes as long as its start.
+  if (prepared->profile && !prepared->profile->parent_path().empty() && is_shipped_build(*prepared->executable)) {
+    if (auto files = make_pdfx_files()) {
+      if (write_driver(*files, title, author, *prepared->profile)) {
+        const std::size_t runs = pdfx_parts_for(expected_pages, zarvo::usable_processors());
+        auto started = start_shipped_build(*prepared->executable,
+                                           shipped_build_arguments(pdfx_options(*prepared->profile, files->temp, inks), runs, *files));
+        if (started) prepared->runs.emplace(std::move(*started));
+      }
+      prepared->files.emplace(std::move(*files));
+    }
+  }
+  prepared->probe = probe_ghostscript_version_once(*prepared->executable);
+  return prepared;
+}
+
+std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title, std::string_view author, Inks inks,
+                                                        std::size_t parts, PreparedPdfx prepared) {
+  auto pages = check_pdf_loads(pdf);
+  if (!pages) return std::unexpected("Folivra could not assemble the print PDF: " + pages.error());
+  if (prepared && (prepared->title != title || prepared->author != author || prepared->inks != inks)) prepared.reset();
+  auto executable = prepared ? std::move(prepared->executable) : resolve_ghostscript();
+  if (!executable) return std::unexpected(executable.error());
+  if (auto probe = prepared ? prepared->probe : probe_ghostscript_version_once(*executable); !probe) return std::unexpected(probe.error());
+  auto profile = prepared ? std::move(prepared->profile) : resolve_icc_profile();
+  if (!profile) return std::unexpected(profile.error());
+
   // The runs share the input and the driver; each writes the pages of its range to its own file.
+  std::expected<PdfxFiles, std::string> files =
+      prepared && prepared->files ? std::expected<PdfxFiles, std::string>(std::move(*prepared->files)) : make_pdfx_files();
+  if (!files) return std::unexpected(files.error());
+  std::optional<StartedProcess> prepared_runs = prepared ? std::move(prepared->runs) : std::nullopt;
+  prepared.reset();
   const std::vector<PageRange> ranges =
       pdfx_page_ranges(*pages, parts != 0 ? parts : pdfx_parts_for(*pages, zarvo::usable_processors()));
-  const std::string stem = "pdfx-" + random_uuid();
-  const fs::path input = temp / (stem + "-in.pdf"), driver = temp / (stem + "-def.ps");
-  std::vector<fs::path> outputs{temp / (stem + "-out.pdf")};
-  for (std::size_t k = 2; k <= ranges.size(); ++k) outputs.push_back(temp / (stem + "-out-" + std::to_string(k) + ".pdf"));
-  RemovalGuard guard{{input, driver}};
-  guard.paths.insert(guard.paths.end(), outputs.begin(), outputs.end());
+  for (std::size_t part = 0; part < ranges.size(); ++part) files->guard.paths.push_back(files->output(part));
 
-  if (auto written = write_whole_file(input, pdfx_input(pdf)); !written)
+  if (auto written = write_whole_file(files->input, pdfx_input(pdf)); !written)
     return std::unexpected("Could not write Ghostscript input: " + written.error());
-  if (auto written = write_whole_file(driver, render_pdfx_def_ps(title, *profile, author)); !written)
-    return std::unexpected("Could not write Ghostscript driver: " + written.error());
-  const fs::path profile_dir = profile->parent_path();
-  if (profile_dir.empty()) return std::unexpected(std::string("ICC profile path has no parent directory"));
+  if (auto written = write_driver(*files, title, author, *profile); !written) return std::unexpected(written.error());
+  if (profile->parent_path().empty()) return std::unexpected(std::string("ICC profile path has no parent directory"));
+  const std::vector<std::string> options = pdfx_options(*profile, files->temp, inks);
 
-  const auto arguments_for = [&](std::size_t part) {
-    std::vector<std::string> arguments = {
-        "-dPDFX",
-        "-dBATCH",
-        "-dNOPAUSE",
-        "--permit-file-read=" + forward_slash_path(profile_dir) + "/",
-        "--permit-file-read=" + forward_slash_path(temp) + "/",
-        "-dPDFXCompatibilityPolicy=1",
-        "-sColorConversionStrategy=CMYK",
-        "-sOutputICCProfile=" + forward_slash_path(*profile),
-        "-sDEVICE=pdfwrite",
-        "-sOutputFile=" + forward_slash_path(outputs[part]),
-        driver.string(),
-        input.string(),
-    };
-    // Black-only interiors: with the compiled file's own grey profile set aside, every grey (text,
-    // rules, pictures) stays a device grey, printed with black ink alone, where the output profile
-    // would mix the four inks into a rich black of near 300 % ink.
-    if (inks == Inks::BlackOnly) arguments.insert(arguments.begin() + 7, "-dOverrideICC=true");
-    // The first range starts at the first page and the last runs to the end, whatever count
-    // Ghostscript finds.
-    if (ranges.size() > 1) {
-      auto at = arguments.end() - 2;
-      if (part + 1 < ranges.size()) at = arguments.insert(at, "-dLastPage=" + std::to_string(ranges[part].last));
-      if (part > 0) arguments.insert(at, "-dFirstPage=" + std::to_string(ranges[part].first));
-    }
-    return arguments;
-  };
-  const auto convert = [&](std::size_t part) -> std::expected<std::string, std::string> {
-    if (auto ran = run_ghostscript(*executable, arguments_for(part), kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
-    auto bytes = read_whole_file(outputs[part]);
+  const auto read_output = [&](std::size_t part) -> std::expected<std::string, std::string> {
+    auto bytes = read_whole_file(files->output(part));
     if (!bytes) return std::unexpected("Ghostscript reported success but no output: " + bytes.error());
     if (bytes->empty()) return std::unexpected(std::string("Ghostscript produced an empty output file."));
     return std::move(*bytes);
   };
-  // The ranges are converted beside each other, the first on this thread; a range whose thread
-  // cannot start is converted here after it. Every run ends before the temporary files go.
-  using Converted = std::expected<std::string, std::string>;
-  std::vector<std::future<Converted>> later(ranges.size());
-  for (std::size_t part = 1; part < ranges.size(); ++part) {
-    try {
-      later[part] = std::async(std::launch::async, convert, part);
-    } catch (const std::system_error&) {
-    }
-  }
   std::vector<std::string> converted;
-  std::optional<std::string> failure;
-  for (std::size_t part = 0; part < ranges.size(); ++part) {
-    Converted bytes = later[part].valid() ? later[part].get() : convert(part);
-    if (failure) continue;
-    if (bytes) {
-      converted.push_back(std::move(*bytes));
-    } else {
-      failure = std::move(bytes.error());
+  if (is_shipped_build(*executable)) {
+    // The shipped build runs the ranges beside each other in one process; the first range starts
+    // at the first page and the last runs to the end, whatever count Ghostscript finds.
+    if (!prepared_runs) {
+      auto started = start_shipped_build(*executable, shipped_build_arguments(options, ranges.size(), *files));
+      if (!started) return std::unexpected(started.error());
+      prepared_runs.emplace(std::move(*started));
     }
+    nlohmann::json job = nlohmann::json::array();
+    for (std::size_t part = 0; part < ranges.size(); ++part)
+      job.push_back({{"first", ranges[part].first},
+                     {"last", part + 1 < ranges.size() ? ranges[part].last : 0},
+                     {"output", files->output(part).string()}});
+    const unsigned long limit = kTimeLimitSeconds * 1000;
+    if (auto ran = ghostscript_outcome(prepared_runs->finish(job.dump(), limit), limit); !ran) return std::unexpected(ran.error());
+    for (std::size_t part = 0; part < ranges.size(); ++part) {
+      auto bytes = read_output(part);
+      if (!bytes) return std::unexpected(bytes.error());
+      converted.push_back(std::move(*bytes));
+    }
+  } else {
+    const auto arguments_for = [&](std::size_t part) {
+      std::vector<std::string> arguments = options;
+      arguments.push_back("-sOutputFile=" + forward_slash_path(files->output(part)));
+      // The first range starts at the first page and the last runs to the end, whatever count
+      // Ghostscript finds.
+      if (ranges.size() > 1) {
+        if (part > 0) arguments.push_back("-dFirstPage=" + std::to_string(ranges[part].first));
+        if (part + 1 < ranges.size()) arguments.push_back("-dLastPage=" + std::to_string(ranges[part].last));
+      }
+      arguments.push_back(files->driver.string());
+      arguments.push_back(files->input.string());
+      return arguments;
+    };
+    const auto convert = [&](std::size_t part) -> std::expected<std::string, std::string> {
+      if (auto ran = run_ghostscript(*executable, arguments_for(part), kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
+      return read_output(part);
+    };
+    // The ranges are converted beside each other, the first on this thread; a range whose thread
+    // cannot start is converted here after it. Every run ends before the temporary files go.
+    using Converted = std::expected<std::string, std::string>;
+    std::vector<std::future<Converted>> later(ranges.size());
+    for (std::size_t part = 1; part < ranges.size(); ++part) {
+      try {
+        later[part] = std::async(std::launch::async, convert, part);
+      } catch (const std::system_error&) {
+      }
+    }
+    std::optional<std::string> failure;
+    for (std::size_t part = 0; part < ranges.size(); ++part) {
+      Converted bytes = later[part].valid() ? later[part].get() : convert(part);
+      if (failure) continue;
+      if (bytes) {
+        converted.push_back(std::move(*bytes));
+      } else {
+        failure = std::move(bytes.error());
+      }
+    }
+    if (failure) return std::unexpected(std::move(*failure));
   }
-  if (failure) return std::unexpected(std::move(*failure));
   // Ghostscript garbles the fonts' Unicode maps (ligatures) and writes no XMP packet, and the
   // ranges are joined into one file. Should the mending fail, a single conversion stands as
   // Ghostscript wrote it; ranges that cannot be joined are converted again in one run.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,18 +14,30 @@
 // The PDF/X-1a:2003 conversion of a compiled print PDF, through a Ghostscript child process.
 namespace folivra {
 
+// A conversion made ready while the book is typeset (prepare_pdfx_conversion); dropped unused,
+// it ends what it started and leaves no file behind.
+class PdfxPreparation;
+struct PdfxPreparationEnd {
+  void operator()(PdfxPreparation* preparation) const;
+};
+using PreparedPdfx = std::unique_ptr<PdfxPreparation, PdfxPreparationEnd>;
+
 // The converted PDF, or the message for the author. A black-only interior is converted to
 // black ink alone: greys become tints of black, never a mix of the four inks.
 // Ghostscript converts one page after another, so a long book is cut into `parts` ranges of
 // pages that as many runs convert beside each other, joined again into one file; 0 takes as
-// many as the processors and the page count call for (pdfx_parts_for).
+// many as the processors and the page count call for (pdfx_parts_for). A preparation made for
+// the same title, author and inks is used (any other is dropped).
 std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title,
                                                         std::string_view author = {}, Inks inks = Inks::Colour,
-                                                        std::size_t parts = 0);
+                                                        std::size_t parts = 0, PreparedPdfx prepared = nullptr);
 
-// Finds the converter and asks its version, as a conversion does first: the answer is kept for
-// the process (for each executable file), so the export asks it beside the typesetting.
-void probe_pdfx_converter();
+// Does what a conversion does before it has the book, while the book is typeset: finds the
+// converter and asks its version (the answer kept for the process, for each executable file),
+// writes the driver file, and starts the shipped build with its runs for a book of about
+// `expected_pages` pages, which load the converter and start Ghostscript up to the point where
+// they read the book. Whatever fails here, the conversion meets and reports again.
+PreparedPdfx prepare_pdfx_conversion(std::string_view title, std::string_view author, Inks inks, std::uint32_t expected_pages);
 
 // Pages from `first` to `last`, counted from 1.
 struct PageRange {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folivra {
@@ -34,5 +37,32 @@ struct ProcessError {
 // call returns TimedOut. A timeout of 0 waits for ever.
 std::expected<ProcessOutcome, ProcessError> run_captured(const std::string& program, const std::vector<std::string>& arguments,
                                                          unsigned long timeout_ms);
+
+// A child started ahead of the work it is to do, which it is given on its standard input when
+// that is ready: until then it can prepare itself. It leads a process group of its own, as a
+// child of run_captured does. A child whose outcome is never asked for is killed with its group
+// and reaped when this is destroyed.
+class StartedProcess {
+ public:
+  // Starts `program` (a path, not looked up on PATH) with `arguments`, without a shell.
+  static std::expected<StartedProcess, ProcessError> start(const std::string& program, const std::vector<std::string>& arguments);
+  StartedProcess(StartedProcess&& other) noexcept;
+  StartedProcess& operator=(StartedProcess&& other) noexcept;
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+  ~StartedProcess();
+
+  // Writes `input` to the child's standard input and closes it, collecting its standard output
+  // and error meanwhile and until it ends, as run_captured does, within `timeout_ms` from now
+  // (0 waits for ever). A child that stops reading its input is no failure: its outcome says why.
+  // Once only.
+  std::expected<ProcessOutcome, ProcessError> finish(std::string_view input, unsigned long timeout_ms);
+
+ private:
+  StartedProcess(pid_t pid, int input, int output, int error) : pid_(pid), input_(input), output_(output), error_(error) {}
+  void release();
+  pid_t pid_ = -1;
+  int input_ = -1, output_ = -1, error_ = -1;
+};
 
 }  // namespace folivra

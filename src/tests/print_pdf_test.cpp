@@ -15,6 +15,7 @@
 
 #include "commands/pdf/pdf_inspect.h"
 #include "commands/pdfx_gs.h"
+#include "lib/process.h"
 #include "lib/resources.h"
 #include "test_support.h"
 
@@ -143,6 +144,27 @@ fs::path script(const test::TempDir& dir, std::string_view name, std::string_vie
   return path;
 }
 
+// Whether the process lives (a zombie does not count); a killed one leaves at once, so the wait
+// only gives the system time to say so.
+bool alive(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+bool gone_soon(long pid) {
+  for (int i = 0; i < 600 && alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return !alive(pid);
+}
+long pid_in(const fs::path& file) {
+  for (int i = 0; i < 600 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ifstream in(file);
+  long pid = 0;
+  in >> pid;
+  return pid;
+}
+
 TEST(PrintPdfx, VersionProbe) {
   test::TempDir dir;
   struct Case {
@@ -218,19 +240,48 @@ TEST(PrintPdfx, RunOutcomes) {
   auto slow = run_ghostscript(
       script(dir, "slow", "(exec sleep 600) >/dev/null 2>&1 & echo $! > '" + pid_file.string() + "'; sleep 30"), {}, 300);
   EXPECT_EQ(slow.error(), "PDF/X conversion took too long (>0s). Reduce book size or contact support.");
-  std::ifstream pid_in(pid_file);
-  long pid = 0;
-  ASSERT_TRUE(pid_in >> pid);
-  const auto alive = [pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-  };
-  // A killed process leaves at once; the loop only waits for the system to say so.
-  for (int i = 0; i < 600 && alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(alive()) << "the grandchild " << pid << " outlived the run";
+  const long pid = pid_in(pid_file);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(gone_soon(pid)) << "the grandchild " << pid << " outlived the run";
+}
+
+// A child started ahead of its work gets it on its standard input later, and its outcome is
+// collected as a run's is; one that reads nothing, outlives its limit or is never asked for its
+// outcome neither ends this process nor outlives it.
+TEST(PrintPdfx, ProcessStartedAheadOfItsInput) {
+  test::TempDir dir;
+  auto echo = StartedProcess::start(script(dir, "echo", "read -r first; echo \"got $first\"; cat >&2; exit 2").string(), {});
+  ASSERT_TRUE(echo);
+  auto outcome = echo->finish("one\ntwo\n", 60'000);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->exit_code, 2);
+  EXPECT_EQ(outcome->standard_output, "got one\n");
+  EXPECT_EQ(outcome->standard_error, "two\n");
+
+  // An input far beyond what a pipe holds, for a child that ends without reading it.
+  auto deaf = StartedProcess::start(script(dir, "deaf", "echo bye >&2; exit 5").string(), {});
+  ASSERT_TRUE(deaf);
+  auto ended = deaf->finish(std::string(4 << 20, 'x'), 60'000);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exit_code, 5);
+  EXPECT_EQ(ended->standard_error, "bye\n");
+
+  const fs::path slow_pid = dir / "slow.pid";
+  auto slow = StartedProcess::start(script(dir, "slow", "(exec sleep 600) >/dev/null 2>&1 & echo $! > '" + slow_pid.string() + "'; sleep 600").string(), {});
+  ASSERT_TRUE(slow);
+  auto late = slow->finish("work\n", 300);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().kind, ProcessFailure::TimedOut);
+  EXPECT_TRUE(gone_soon(pid_in(slow_pid))) << "the group is killed at the limit";
+
+  const fs::path unused_pid = dir / "unused.pid";
+  {
+    auto unused = StartedProcess::start(script(dir, "unused", "echo $$ > '" + unused_pid.string() + "'; sleep 600").string(), {});
+    ASSERT_TRUE(unused);
+    ASSERT_GT(pid_in(unused_pid), 0);
+  }
+  EXPECT_TRUE(gone_soon(pid_in(unused_pid))) << "a child never given its input ends with its handle";
+  EXPECT_EQ(StartedProcess::start((dir / "absent").string(), {}).error().kind, ProcessFailure::NotFound);
 }
 
 // A book is converted in as many runs as there are processors, each with enough pages to be
@@ -289,6 +340,62 @@ TEST(PrintPdfx, ShippedConversion) {
   EXPECT_TRUE(fs::is_empty(temp.path())) << "no temporary file is left behind";
 
   EXPECT_EQ(convert_to_pdfx("not a pdf", "x").error().rfind("Folivra could not assemble the print PDF: ", 0), 0u);
+
+  // A conversion prepared while the book is typeset gives the same file and leaves nothing
+  // behind, used or dropped; one prepared for another title is not used for this one.
+  // (The file identifier comes from the converter's run, whose temporary files are named anew.)
+  const auto without_id = [](std::string file) { return file.erase(file.rfind("/ID [")); };
+  auto prepared = convert_to_pdfx(pdf, "Café", {}, Inks::Colour, 0, prepare_pdfx_conversion("Café", {}, Inks::Colour, 1));
+  ASSERT_TRUE(prepared) << prepared.error();
+  EXPECT_EQ(without_id(*prepared), without_id(*converted));
+  auto other = convert_to_pdfx(pdf, "Café", {}, Inks::Colour, 0, prepare_pdfx_conversion("Another", {}, Inks::Colour, 1));
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_EQ(without_id(*other), without_id(*converted));
+  prepare_pdfx_conversion("Dropped", {}, Inks::Colour, 300).reset();
+  EXPECT_TRUE(fs::is_empty(temp.path())) << "no temporary file is left behind";
+}
+
+// The shipped build converts the ranges it is given beside each other, each into its file, and
+// says which one failed and why; given no range (the book was never made) its runs end unused.
+TEST(PrintPdfx, ShippedBuildRunsRangesBesideEachOther) {
+  auto shipped = resolve_resource(kShippedGhostscript);
+  ASSERT_TRUE(shipped);
+  if (!fs::exists(shipped->parent_path().parent_path().parent_path() / "gs-wasm" / "node_modules"))
+    GTEST_SKIP() << "the shipped Ghostscript is not installed (scripts/install-deps)";
+  test::TempDir dir;
+  std::vector<std::string> pages;
+  for (int i = 0; i < 3; ++i) pages.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] >>");
+  const fs::path input = dir / "in.pdf";
+  test::write_file(input, make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                    pages[0], pages[1], pages[2]}));
+  const auto run = [&](std::size_t prepared, const std::string& job) -> std::expected<ProcessOutcome, ProcessError> {
+    auto started = StartedProcess::start(shipped->string(), {"--parts=" + std::to_string(prepared), "-dBATCH", "-dNOPAUSE",
+                                                             "--permit-file-read=" + dir.path().string() + "/", "-sDEVICE=pdfwrite",
+                                                             input.string()});
+    if (!started) return std::unexpected(started.error());
+    return started->finish(job, 120'000);
+  };
+  const std::string first = (dir / "first.pdf").string(), rest = (dir / "rest.pdf").string();
+  // Fewer runs prepared than ranges: the others start when the ranges come.
+  auto both = run(1, R"([{"first":1,"last":1,"output":")" + first + R"("},{"first":2,"last":0,"output":")" + rest + R"("}])");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->exit_code, 0) << both->standard_error;
+  EXPECT_EQ(count_pdf_pages(test::read_file(first)), 1u);
+  EXPECT_EQ(count_pdf_pages(test::read_file(rest)), 2u);
+
+  const std::string nowhere = (dir / "missing" / "out.pdf").string();
+  auto failed = run(2, R"([{"first":1,"last":1,"output":")" + first + R"("},{"first":2,"last":0,"output":")" + nowhere + R"("}])");
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->exit_code, 0);
+  EXPECT_NE(failed->standard_error.find("could not copy the output file out"), std::string::npos) << failed->standard_error;
+
+  auto unused = run(3, "[]");
+  ASSERT_TRUE(unused);
+  EXPECT_EQ(unused->exit_code, 0) << unused->standard_error;
+  auto garbled = run(1, "[{\"first\":1}]");
+  ASSERT_TRUE(garbled);
+  EXPECT_NE(garbled->exit_code, 0);
+  EXPECT_NE(garbled->standard_error.find("could not read the ranges to convert"), std::string::npos) << garbled->standard_error;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pdf_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -26,6 +27,52 @@ bool take_writing_failed() noexcept { return std::exchange(t_writing_failed, fal
 // would be written as integers past the 32-bit range that readers take (some refuse them).
 constexpr float kMaxMagnitude = 2147483520.0f;
 
+namespace {
+
+// Powers of ten up to 10^11: m * 10^p (below 2^61) and twice it fit in 64 bits.
+constexpr std::uint64_t kPowersOf10[] = {1,         10,         100,         1000,         10000,       100000,
+                                         1000000,   10000000,   100000000,   1000000000,   10000000000, 100000000000};
+
+// The shortest fixed form of a float that is not whole, with 2^-14 <= |v| < 2^24 and at most
+// eleven fraction digits (a page's coordinates and a text run's adjustments), by integer
+// arithmetic: the characters std::to_chars gives in its shortest fixed form, in a fraction of
+// its time. Returns nullptr for any other value.
+//
+// v is m * 2^-s. The fewest fraction digits p that read back as v are the first p for which
+// the p-digit decimal nearest to v (ties to even) lies within half a unit in v's last place:
+// no p-digit decimal is nearer, and no whole number reads back as a float below 2^24 that is
+// not whole, so the integer digits are v's own. In this range that decimal never falls on an
+// end of the interval, nor below v by less than half a unit where the float below is nearer
+// (a power of two), so neither needs a rule of its own; every float of the range was checked.
+char* write_fraction_f32(char* at, float v) noexcept {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 150;
+  if (exponent >= 0 || exponent < -37) return nullptr;  // whole or not finite; below 2^-14
+  const auto s = static_cast<unsigned>(-exponent);
+  const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+  const std::uint64_t below_unit = (std::uint64_t{1} << s) - 1;
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  for (std::size_t p = 1; p < std::size(kPowersOf10); ++p) {
+    const std::uint64_t scaled = m * kPowersOf10[p];  // v * 10^p * 2^s
+    std::uint64_t d = scaled >> s;
+    const std::uint64_t rest = scaled & below_unit;
+    if (rest > half || (rest == half && (d & 1) != 0)) ++d;
+    // |d / 10^p - v| < 2^-s / 2, both sides times 10^p * 2^(s+1).
+    const std::uint64_t at_d = d << (s + 1);
+    const std::uint64_t twice = scaled * 2;
+    if ((at_d > twice ? at_d - twice : twice - at_d) >= kPowersOf10[p]) continue;
+    if (bits >> 31) *at++ = '-';
+    at = std::to_chars(at, at + kMaxF32Chars, d / kPowersOf10[p]).ptr;
+    *at++ = '.';
+    std::uint64_t fraction = d % kPowersOf10[p];
+    for (std::size_t k = p; k-- > 0; fraction /= 10) at[k] = static_cast<char>('0' + fraction % 10);
+    return at + p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 char* write_f32(char* at, float v) noexcept {
   if (std::isnan(v)) v = 0.0f;
   v = std::clamp(v, -kMaxMagnitude, kMaxMagnitude);
@@ -36,6 +83,7 @@ char* write_f32(char* at, float v) noexcept {
   if (std::fabs(v) < 2147483648.0f && v == std::trunc(v)) {
     return std::to_chars(at, at + kMaxF32Chars, static_cast<std::int64_t>(v)).ptr;
   }
+  if (char* end = write_fraction_f32(at, v)) return end;
   return std::to_chars(at, at + kMaxF32Chars, v, std::chars_format::fixed).ptr;
 }
 

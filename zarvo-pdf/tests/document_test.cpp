@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "pdf_test_support.h"
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <sstream>
 
 #include "context.h"
@@ -280,6 +284,40 @@ TEST(PdfDocument, NumbersNeverCarryInfinityOrNaN) {
   EXPECT_EQ(out.find('e'), std::string::npos);
   // Magnitudes past the 32-bit integer range are clamped to the largest float below it.
   EXPECT_EQ(out, "1 0 0.5 0.0000001 2147483520 -2147483520 0 842 -3.25 2147483520 -2147483520 ");
+}
+
+// Numbers that are not whole take the shortest fixed form that reads back as the same float,
+// the form std::to_chars gives: a table of the cases that test the rounding (ties, the ends of
+// a value's interval, the power of two where the float below is half as far, the ends of the
+// range worked out apart) and a spread of floats of every size a page has.
+TEST(PdfDocument, NumbersTakeTheShortestFixedForm) {
+  auto expected = [](float v) {
+    char buf[kMaxF32Chars];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
+  };
+  auto written = [](float v) {
+    char buf[kMaxF32Chars];
+    return std::string(buf, write_f32(buf, v));
+  };
+  std::vector<float> values = {0.1f, 0.2f, 0.3f, 1.5f, 2.5f, -0.125f, 72.35f, 431.999f, 0.00006103515625f,
+                               0.0000610351f, 0.00006f, 16777215.5f, 8388607.5f, 1234567.1f, 3.4028235e-5f,
+                               -1000.0f * 0.00048828125f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f)};
+  for (int e = -14; e < 24; ++e) {
+    const float power = std::ldexp(1.0f, e);
+    for (float v : {power, std::nextafter(power, 0.0f), std::nextafter(power, 1e30f)}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  std::mt19937 random(97);
+  std::uniform_int_distribution<std::uint32_t> any;
+  for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(any(random)));
+  std::uniform_real_distribution<float> on_page(-1000.0f, 1000.0f);
+  for (int i = 0; i < 100000; ++i) values.push_back(on_page(random));
+  for (float v : values) {
+    if (!std::isfinite(v) || v == std::trunc(v) || std::fabs(v) >= 2147483520.0f) continue;
+    ASSERT_EQ(written(v), expected(v)) << std::hexfloat << v;
+  }
 }
 
 }  // namespace

@@ -101,6 +101,12 @@ bool WorkAccount::has_room(std::uint64_t bytes) const noexcept {
   return static_cast<std::uint64_t>(held_now) <= limit_ && bytes <= limit_ - static_cast<std::uint64_t>(held_now);
 }
 
+bool WorkAccount::has_room_or_spend(std::uint64_t bytes) noexcept {
+  if (has_room(bytes)) return true;
+  mark_spent();
+  return false;
+}
+
 bool WorkAccount::within_hard_limit(std::uint64_t bytes) const noexcept {
   const std::int64_t held_now = held();
   return held_now <= hard_limit_ && bytes <= static_cast<std::uint64_t>(hard_limit_ - held_now);
@@ -261,9 +267,7 @@ void count_block(ThreadCount& t, std::int64_t usable) noexcept {
 bool c_block_fits(ThreadCount& t, std::size_t bytes) noexcept {
   if (!t.account || bytes < static_cast<std::size_t>(kStep)) return true;
   flush(t);
-  if (t.account->has_room(bytes)) return true;
-  t.account->mark_spent();
-  return false;
+  return t.account->has_room_or_spend(bytes);
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ int YamlParser::read(void* self, unsigned char* buffer, std::size_t size, std::s
   const std::size_t step = std::min({size, kFeedStep, p->text_.size() - p->fed_});
   if (WorkAccount* account = current_work_account(); account && step > 0) {
     const std::size_t pending = p->fed_ - p->consumed_bytes_ + step;
-    if (!account->has_room(pending * kHeldPerPendingByte)) {
-      account->mark_spent();
+    if (!account->has_room_or_spend(pending * kHeldPerPendingByte)) {
       p->refused_ = true;
       return 0;
     }

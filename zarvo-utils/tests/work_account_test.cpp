@@ -102,6 +102,23 @@ TEST(WorkAccount, TheHardMarkRefusesAllocations) {
   EXPECT_LT(account.held(), kSlack);
 }
 
+// Work that must not start without its room is refused and spends the account; room that is
+// there is only looked at, not taken.
+TEST(WorkAccount, RoomOrSpend) {
+  struct Case {
+    std::uint64_t bytes;
+    bool fits;
+  };
+  for (const Case& c : {Case{0, true}, Case{std::uint64_t{32} << 20, true}, Case{std::uint64_t{64} << 20, true},
+                        Case{(std::uint64_t{64} << 20) + 1, false}, Case{~std::uint64_t{0}, false}}) {
+    SCOPED_TRACE(c.bytes);
+    WorkAccount account(std::uint64_t{64} << 20);
+    EXPECT_EQ(account.has_room_or_spend(c.bytes), c.fits);
+    EXPECT_EQ(account.spent(), !c.fits);
+    EXPECT_EQ(account.held(), 0);
+  }
+}
+
 // The C heap of libraries: counted like operator new, a block given back to the account it was
 // counted on when realloc moves it or it is freed, and a large block past the limit refused
 // before it is taken, the account spent.

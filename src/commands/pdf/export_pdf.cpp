@@ -317,13 +317,13 @@ std::future<void> load_fonts_ahead() {
   }
 }
 
-// The PDF/X converter found and probed beside the typesetting (when no thread can start, the
-// conversion probes it itself).
-std::future<void> probe_converter_ahead() {
+// The PDF/X conversion made ready beside the typesetting (when no thread can start, the
+// conversion does it all itself).
+std::future<PreparedPdfx> prepare_converter_ahead(std::string title, std::string author, Inks inks, std::uint32_t pages) {
   try {
-    return std::async(std::launch::async, [] { probe_pdfx_converter(); });
+    return std::async(std::launch::async, [=] { return prepare_pdfx_conversion(title, author, inks, pages); });
   } catch (const std::system_error&) {
-    return {};  // the conversion probes it itself
+    return {};
   }
 }
 
@@ -378,7 +378,10 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
 
   const std::string_view target = request.export_target ? std::string_view(*request.export_target) : std::string_view();
   const bool kdp = target == "kdp-paperback";
-  const std::future<void> converter = target == "ingramspark" ? probe_converter_ahead() : std::future<void>();
+  const Inks inks = inks_of(*colour);
+  std::future<PreparedPdfx> converter = target == "ingramspark"
+                                            ? prepare_converter_ahead(document_title(*metadata), metadata->author, inks, estimate)
+                                            : std::future<PreparedPdfx>();
   std::string letter;
   if (kdp) {
     if (auto valid = validate_trim_profiles(); !valid) return std::unexpected(valid.error());
@@ -388,7 +391,6 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
   }
 
-  const Inks inks = inks_of(*colour);
   const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
   // The count the first layout is guessed to give, for KDP (see below).
   const std::uint32_t first_guess = kdp ? expected_pages(generation, target) : estimate;
@@ -471,7 +473,8 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   }
   if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
   if (target == "ingramspark") {
-    auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks);
+    auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks, 0,
+                                     converter.valid() ? converter.get() : nullptr);
     if (!converted) return std::unexpected(converted.error());
     compiled->bytes = std::move(*converted);
   }

@@ -10,9 +10,9 @@ namespace zarvo {
 
 GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept
     : at_(static_cast<std::uint32_t>(at)),
-      step_(list->first_step_),
-      units_per_em_(list->units_per_em_),
-      span_(list->first_span_) {
+      step_(list->tail_.first_step),
+      units_per_em_(list->tail_.units_per_em),
+      span_(list->tail_.first_span) {
   if (!list->block_) return;
   packed_ = list->packed_data();
   listed_ = list->listed_data();
@@ -32,6 +32,7 @@ GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept
     ++next_;
   }
   if (at_ > 0) before_end_ = cluster_at ? cluster_end + (at_ - 1 - *cluster_at) : at_;
+  next_at_ = listed_at();
   enter();
 }
 
@@ -40,13 +41,7 @@ GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) {
   for (const Glyph& g : glyphs) push_back(g);
 }
 
-GlyphList::GlyphList(const GlyphList& other)
-    : first_span_(other.first_span_),
-      last_span_(other.last_span_),
-      first_step_(other.first_step_),
-      last_step_(other.last_step_),
-      units_per_em_(other.units_per_em_),
-      last_end_(other.last_end_) {
+GlyphList::GlyphList(const GlyphList& other) : tail_(other.tail_) {
   if (other.block_) {
     const Header& h = other.header();
     regrow(h.size, h.listed);
@@ -100,17 +95,56 @@ double GlyphList::advance_sum() const noexcept {
   return em;
 }
 
+std::uint16_t GlyphList::whole_units_per_em(double units_per_em) noexcept {
+  const bool whole = units_per_em >= 1 && units_per_em <= 16384 && units_per_em == std::floor(units_per_em);
+  return whole ? static_cast<std::uint16_t>(units_per_em) : 0;
+}
+
 void GlyphList::set_units_per_em(double units_per_em) noexcept {
   if (!empty()) return;  // the glyphs pushed already keep what they were packed with
-  const bool whole = units_per_em >= 1 && units_per_em <= 16384 && units_per_em == std::floor(units_per_em);
-  units_per_em_ = whole ? static_cast<std::uint16_t>(units_per_em) : 0;
+  tail_.units_per_em = whole_units_per_em(units_per_em);
+}
+
+GlyphList::Builder::Room& GlyphList::Builder::room() noexcept {
+  thread_local Room kept;
+  return kept;
+}
+
+GlyphList::Builder::Builder(double units_per_em)
+    : packed_(std::move(room().packed)), listed_(std::move(room().listed)) {
+  tail_.units_per_em = whole_units_per_em(units_per_em);
+  packed_.clear();
+  listed_.clear();
+}
+
+GlyphList::Builder::~Builder() {
+  // The room goes back for the next list, unless a list of many glyphs made it large.
+  Room& kept = room();
+  if (packed_.capacity() <= kKeptRoom && packed_.capacity() > kept.packed.capacity()) kept.packed = std::move(packed_);
+  if (listed_.capacity() <= kKeptRoom && listed_.capacity() > kept.listed.capacity()) kept.listed = std::move(listed_);
+}
+
+GlyphList GlyphList::Builder::finish() {
+  GlyphList out;
+  out.tail_ = tail_;
+  if (!packed_.empty()) {
+    out.regrow(packed_.size(), listed_.size());
+    std::copy(packed_.begin(), packed_.end(), out.packed_data());
+    std::copy(listed_.begin(), listed_.end(), out.listed_data());
+    out.header().size = static_cast<std::uint32_t>(packed_.size());
+    out.header().listed = static_cast<std::uint32_t>(listed_.size());
+  }
+  packed_.clear();
+  listed_.clear();
+  tail_ = Tail{.units_per_em = tail_.units_per_em};
+  return out;
 }
 
 void GlyphList::set(std::size_t i, const Glyph& g) {
   std::vector<Glyph> all(begin(), end());
   all.at(i) = g;
   GlyphList fresh;
-  fresh.units_per_em_ = units_per_em_;
+  fresh.tail_.units_per_em = tail_.units_per_em;
   fresh.reserve(all.size());
   for (const Glyph& each : all) fresh.push_back(each);
   *this = std::move(fresh);

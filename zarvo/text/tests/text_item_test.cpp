@@ -102,7 +102,11 @@ TEST(TextItem, GlyphListKeepsEveryGlyph) {
       {.id = 12, .range_start = 12, .range_end = 13, .span_offset = 5, .x_advance = units(40000, 1000), .x_offset = {}, .span = a},
       {.id = 13, .range_start = 13, .range_end = 14, .span_offset = 6, .x_advance = Em::of(nan), .x_offset = {}, .span = a},
       {.id = 14, .range_start = 14, .range_end = 15, .span_offset = 7, .x_advance = units(1, 1000), .x_offset = {}, .span = a},
-      {.id = 6, .range_start = 15, .range_end = 0xFFFF, .span_offset = 0xFFFF, .x_advance = Em::of(2), .x_offset = {}, .span = Span::detached()},
+      // The largest unit counts either way, and one past them.
+      {.id = 18, .range_start = 15, .range_end = 16, .span_offset = 8, .x_advance = units(32767, 1000), .x_offset = {}, .span = a},
+      {.id = 19, .range_start = 16, .range_end = 17, .span_offset = 9, .x_advance = units(-32767, 1000), .x_offset = {}, .span = a},
+      {.id = 20, .range_start = 17, .range_end = 18, .span_offset = 10, .x_advance = units(-32768, 1000), .x_offset = {}, .span = a},
+      {.id = 6, .range_start = 18, .range_end = 0xFFFF, .span_offset = 0xFFFF, .x_advance = Em::of(2), .x_offset = {}, .span = Span::detached()},
       {.id = 0xFFFF, .range_start = 0xFFFF, .range_end = 0xFFFF, .span_offset = 0, .x_advance = Em::of(3), .x_offset = Em::of(1e-300), .span = c},
       // Clusters that go back (right to left), then one that follows the one before again.
       {.id = 15, .range_start = 20, .range_end = 21, .span_offset = 0, .x_advance = Em::of(1), .x_offset = {}, .span = c},
@@ -146,6 +150,18 @@ TEST(TextItem, GlyphListKeepsEveryGlyph) {
     for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(list[k], glyphs[k])) << k;
     changed = list;
     EXPECT_TRUE(changed == list);
+
+    // Built in the thread's room, a list reads as the pushed one does, and so does the next
+    // list the builder makes; a builder given nothing makes an empty list.
+    GlyphList::Builder builder(upem);
+    for (int round = 0; round < 2; ++round) {
+      for (const Glyph& g : glyphs) builder.push_back(g);
+      const GlyphList built = builder.finish();
+      ASSERT_EQ(built.size(), glyphs.size());
+      for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_TRUE(same(built[k], glyphs[k])) << round << ", " << k;
+      EXPECT_TRUE(built == list);
+    }
+    EXPECT_TRUE(builder.finish().empty());
   }
   // The units come before the glyphs: given later, they change nothing already packed.
   GlyphList late = {glyphs[5], glyphs[6]};

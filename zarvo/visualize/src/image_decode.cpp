@@ -23,9 +23,7 @@ bool room_for_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t by
   WorkAccount* account = current_work_account();
   // The pixels, and as much again: what the PDF writer makes of them (colour and alpha apart,
   // then compressed) is made after the compilation, outside its account.
-  if (!account || account->has_room(2 * width * height * bytes_per_pixel)) return true;
-  account->mark_spent();
-  return false;
+  return !account || account->has_room_or_spend(2 * width * height * bytes_per_pixel);
 }
 
 Str decode_error(std::string_view error) { return Str("failed to decode image (" + std::string(error) + ")"); }

@@ -58,6 +58,9 @@ class WorkAccount {
   bool spent() const noexcept { return spent_.load(std::memory_order_relaxed); }
   // Whether `bytes` more still fit below the limit.
   bool has_room(std::uint64_t bytes) const noexcept;
+  // The same, for work that must not start without the room: when `bytes` do not fit, the
+  // account is marked spent, so the work's checks stop it.
+  bool has_room_or_spend(std::uint64_t bytes) noexcept;
   // Marks the account spent (an allocation failed on its own, or the work was refused).
   void mark_spent() noexcept { spent_.store(true, std::memory_order_relaxed); }
 

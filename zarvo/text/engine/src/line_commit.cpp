@@ -193,8 +193,16 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   const auto* bottom_metric = std::get_if<BottomEdgeMetric>(&style.bottom_edge);
   const bool per_glyph = (top_metric && *top_metric == TopEdgeMetric::Bounds) ||
                          (bottom_metric && *bottom_metric == BottomEdgeMetric::Bounds);
+  const auto same_item = [](const RunGlyph& a, const RunGlyph& b) {
+    return (a.font == b.font || font_eq(*a.font, *b.font)) && a.y_offset == b.y_offset;
+  };
+  // The items (runs of one font and one vertical offset) are counted on the way.
+  std::size_t items = 0;
+  const RunGlyph* before = nullptr;
   const Font* measured = nullptr;
   for (const RunGlyph& g : run.glyphs()) {
+    items += !before || !same_item(*before, g);
+    before = &g;
     if (!per_glyph && g.font == measured) continue;
     measured = g.font;
     top = abs_max(top, top_edge_at(style.top_edge, *g.font, g.glyph_id, size));
@@ -222,66 +230,48 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   Abs x;
   Abs grown;
   const auto glyphs = run.glyphs();
-  const auto run_end = [&](std::size_t i) {
-    std::size_t j = i + 1;
-    while (j < glyphs.size() && (glyphs[j].font == glyphs[i].font || font_eq(*glyphs[j].font, *glyphs[i].font)) &&
-           glyphs[j].y_offset == glyphs[i].y_offset)
-      ++j;
-    return j;
-  };
   // Room for the items and their decorations, no more: a book keeps a frame like this for
   // every line, most of them with one item.
-  std::size_t items = 0;
-  for (std::size_t i = 0; i < glyphs.size(); i = run_end(i)) ++items;
   frame_reserve(frame, items * (1 + style.deco.list.size()));
+  // Justification reads the room to shrink or the room to stretch, by the ratio's sign.
+  const bool shrinking = ratio < 0;
   for (std::size_t i = 0; i < glyphs.size();) {
-    const std::size_t j = run_end(i);
+    // The item's glyphs and the text their clusters cover.
+    std::size_t j = i + 1;
     std::uint32_t lo = glyphs[i].start, hi = glyphs[i].end;
-    for (std::size_t k = i; k < j; ++k) {
-      lo = std::min(lo, glyphs[k].start);
-      hi = std::max(hi, glyphs[k].end);
+    for (; j < glyphs.size() && same_item(glyphs[j], glyphs[i]); ++j) {
+      lo = std::min(lo, glyphs[j].start);
+      hi = std::max(hi, glyphs[j].end);
     }
     TextItem item{*glyphs[i].font, size, style.fill, style.stroke, style.lang, Str(), {}};
     const std::size_t text_lo = std::clamp<std::size_t>(lo - run.base, 0, run.text.size());
     const std::size_t text_hi = std::clamp<std::size_t>(hi - run.base, text_lo, run.text.size());
     item.text = Str(run.text.substr(text_lo, text_hi - text_lo));
     double item_width_em = 0;
-    // Room for what the glyph list keeps apart: each change of the span or of the step from
-    // cluster starts to span offsets, each cluster that is not the byte after the one before,
-    // and the advances that justification stretches.
-    const auto start_of = [&](const RunGlyph& g) { return std::min<std::uint32_t>(g.start - lo, 0xFFFF); };
-    const auto end_of = [&](const RunGlyph& g) { return std::min<std::uint32_t>(g.end - lo, 0xFFFF); };
-    const auto step = [&](const RunGlyph& g) { return static_cast<std::uint16_t>(g.span_offset - start_of(g)); };
-    const bool justified = ratio != 0 || extra_em != 0;
-    std::size_t listed = 0;
-    std::uint32_t follows = 0;
-    for (std::size_t k = i; k < j; ++k) {
-      if (k > i) listed += !(glyphs[k].span == glyphs[k - 1].span) || step(glyphs[k]) != step(glyphs[k - 1]);
-      listed += start_of(glyphs[k]) != follows || end_of(glyphs[k]) != follows + 1;
-      follows = end_of(glyphs[k]);
-      listed += justified && glyphs[k].justifiable;
-    }
-    item.glyphs.set_units_per_em(glyphs[i].font->units_per_em());
-    item.glyphs.reserve(j - i, listed);
+    GlyphList::Builder list(glyphs[i].font->units_per_em());
     for (std::size_t k = i; k < j; ++k) {
       const RunGlyph& g = glyphs[k];
       // 5. Justification of one glyph.
       const Adjustability& a = g.adjustability;
-      const double left = (ratio < 0 ? ev(a.shrink_left) : ev(a.stretch_left)) * ratio;
-      double right = (ratio < 0 ? ev(a.shrink_right) : ev(a.stretch_right)) * ratio;
+      const double left = nan0((shrinking ? ev(a.shrink_left) : ev(a.stretch_left)) * ratio);
+      double right = (shrinking ? ev(a.shrink_right) : ev(a.stretch_right)) * ratio;
       if (g.justifiable) right += extra_em;
-      grown = grown + finite_product(nan0(left), size) + finite_product(nan0(right), size);
+      right = nan0(right);
+      // Nothing to grow by (a zero of either sign) leaves the sum as it is: it starts at a
+      // positive zero, which no sum of finite lengths turns negative.
+      if (left != 0 || right != 0) grown = grown + finite_product(left, size) + finite_product(right, size);
       Glyph out;
       out.id = g.glyph_id;
-      out.x_advance = Em::of(ev(g.x_advance) + nan0(left) + nan0(right));
-      out.x_offset = Em::of(ev(g.x_offset) + nan0(left));
-      out.range_start = static_cast<std::uint16_t>(start_of(g));
-      out.range_end = static_cast<std::uint16_t>(end_of(g));
+      out.x_advance = Em::of(ev(g.x_advance) + left + right);
+      out.x_offset = Em::of(ev(g.x_offset) + left);
+      out.range_start = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.start - lo, 0xFFFF));
+      out.range_end = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.end - lo, 0xFFFF));
       out.span = g.span;
       out.span_offset = g.span_offset;
       item_width_em += ev(out.x_advance);
-      item.glyphs.push_back(out);
+      list.push_back(out);
     }
+    item.glyphs = list.finish();
     const Point pos{{x, top + shift - finite_product(ev(glyphs[i].y_offset), size)}};
     const Abs item_width = finite_product(nan0(item_width_em), size);
     if (style.deco.list.empty()) {

@@ -41,22 +41,32 @@ std::atomic<InlineEquationPlain> equation_plain{nullptr};
 std::atomic<const BlockEquationAhead*> block_equation_ahead{nullptr};
 std::atomic<ParagraphFontLoader> font_loader{nullptr};
 
-// The world's fonts: its book, and its fonts by book index.
+// The world's fonts: its book, and its fonts by book index. A paragraph asks for them once
+// for every run it shapes; the world's first answers hold for all of its runs (the world stays
+// the same through a compilation), so the paragraph keeps them and asks once.
 class WorldFonts final : public FontSource {
  public:
   explicit WorldFonts(const Engine& engine) : engine_(engine) {}
   const FontBook& book() const override {
     static const FontBook empty;
-    return engine_.world ? world_book_tracked(*engine_.world) : empty;
+    if (!book_) book_ = engine_.world ? &world_book_tracked(*engine_.world) : &empty;
+    return *book_;
   }
   std::optional<Font> font(std::size_t index) const override {
     if (!engine_.world) return std::nullopt;
+    for (const auto& [at, font] : fonts_)
+      if (at == index) return font;
     const ParagraphFontLoader loader = font_loader.load(std::memory_order_acquire);
-    return loader ? loader(*engine_.world, index) : engine_font(engine_, index);
+    std::optional<Font> font = loader ? loader(*engine_.world, index) : engine_font(engine_, index);
+    if (fonts_.size() < kKeptFonts) fonts_.emplace_back(index, font);
+    return font;
   }
 
  private:
+  static constexpr std::size_t kKeptFonts = 8;
   const Engine& engine_;
+  mutable const FontBook* book_ = nullptr;
+  mutable std::vector<std::pair<std::size_t, std::optional<Font>>> fonts_;
 };
 
 // How much of the world a paragraph's layout reads, by its children. Text, spacing and breaks

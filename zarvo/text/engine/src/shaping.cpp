@@ -31,10 +31,13 @@ std::int16_t script_of(char32_t c) { return script_code(c); }
 // Below the middle dot no character is CJK punctuation or of a CJK script.
 bool below_cjk(char32_t c) { return c < U'\u00B7'; }
 
-bool justifiable_glyph(const RunGlyph& g) {
-  if (below_cjk(g.c)) return g.c == U' ' || g.c == U'\u00A0';
+bool justifiable_beyond_latin(const RunGlyph& g) {
   return is_space(g.c) || is_cjk_script(g) || is_cjk_left_aligned_punctuation(g, CjkPunctStyle::ChineseMainland) ||
          is_cjk_right_aligned_punctuation(g) || is_cjk_center_aligned_punctuation(g, CjkPunctStyle::ChineseMainland);
+}
+inline bool justifiable_glyph(const RunGlyph& g) {
+  if (below_cjk(g.c)) return g.c == U' ' || g.c == U'\u00A0';
+  return justifiable_beyond_latin(g);
 }
 
 bool one_em(Em advance, Em stretch) { return std::fabs(ev(advance) + ev(stretch) - 1.0) < 1e-9; }
@@ -217,6 +220,15 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
   }
 }
 
+// The end of the first bytes of a text that its properties are guessed from: a character
+// boundary at or past kGuessBytes, or the text's end.
+constexpr std::size_t kGuessBytes = 64;
+std::size_t guess_prefix_end(std::string_view text) {
+  std::size_t end = std::min(text.size(), kGuessBytes);
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return end;
+}
+
 // How many fallback faces that fail to load a piece of text passes over before it goes without.
 constexpr std::size_t kFallbackTries = 8;
 
@@ -319,21 +331,32 @@ struct Shaper {
 
   void shape_one(std::uint32_t base, std::string_view text, std::size_t family, const Font& font) {
     hb_buffer_t* buf = thread_buffer();
-    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     std::string language(style.lang.as_str());
     if (style.region) {
       language += '-';
       language += style.region->as_str();
     }
-    hb_buffer_set_language(buf, hb_language_from_string(language.c_str(), static_cast<int>(language.size())));
-    std::uint32_t script_tag = 0;
-    if (style.script) {
-      script_tag = style.script->tag();
-      hb_buffer_set_script(buf, hb_script_from_iso15924_tag(script_tag));
+    const hb_language_t hb_language = hb_language_from_string(language.c_str(), static_cast<int>(language.size()));
+    const std::uint32_t style_script = style.script ? style.script->tag() : 0;
+    const auto fill = [&](std::string_view part) {
+      hb_buffer_clear_contents(buf);
+      hb_buffer_add_utf8(buf, part.data(), static_cast<int>(part.size()), 0, static_cast<int>(part.size()));
+      hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+      hb_buffer_set_language(buf, hb_language);
+      if (style_script) hb_buffer_set_script(buf, hb_script_from_iso15924_tag(style_script));
+      hb_buffer_guess_segment_properties(buf);
+    };
+    // Of the buffer, shaping word by word reads only the properties the text gives it: its
+    // script is that of its first character with a script of its own, which the first bytes
+    // nearly always hold. The whole text goes in when they do not, or for shaping it whole.
+    const std::string_view head = text.substr(0, guess_prefix_end(text));
+    fill(head);
+    bool whole = head.size() == text.size();
+    if (!whole && hb_buffer_get_script(buf) == HB_SCRIPT_INVALID) {
+      fill(text);
+      whole = true;
     }
-    hb_buffer_guess_segment_properties(buf);
-    if (!script_tag) script_tag = hb_script_to_iso15924_tag(hb_buffer_get_script(buf));
+    const std::uint32_t script_tag = style_script ? style_script : hb_script_to_iso15924_tag(hb_buffer_get_script(buf));
     const ShapePlan plan = shape_plan_cached(font, rtl ? ShapeDirection::Rtl : ShapeDirection::Ltr, script_tag,
                                              language, style.features);
     std::vector<hb_feature_t> features;
@@ -347,6 +370,7 @@ struct Shaper {
     if (plan && word_shaping_applies(font, buf)) {
       shape_by_words(buf, text, font, plan, features, info, position);
     } else {
+      if (!whole) fill(text);
       if (plan) {
         hb_shape_plan_execute(plan.get(), font.hb_font(), buf, features.data(), n);
       } else {
@@ -382,8 +406,9 @@ struct Shaper {
         g.end = base + cluster_end(i);
         g.c = decode_utf8_at(text, info[i].cluster).c;
         g.x_advance = em(position[i].x_advance / upem);
-        g.x_offset = em(position[i].x_offset / upem);
-        g.y_offset = em(position[i].y_offset / upem);
+        // Most glyphs sit where their advance puts them (a zero offset stays a positive zero).
+        if (position[i].x_offset != 0) g.x_offset = em(position[i].x_offset / upem);
+        if (position[i].y_offset != 0) g.y_offset = em(position[i].y_offset / upem);
         g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
         std::tie(g.span, g.span_offset) = ctx.spans.lookup(g.start);
         g.script = script_of(g.c);
@@ -581,13 +606,15 @@ void ShapedRun::seal() {
   // The lookup of cuts needs the clusters in text order (ascending starts for ltr, descending
   // for rtl).
   bool ordered = true;
+  Sums::Prefix sum;  // the sums so far, added in glyph order
   for (std::size_t i = 0; i < n; ++i) {
     const RunGlyph& g = glyphs[i];
     const Adjustability& a = g.adjustability;
-    prefix[i + 1].advance = prefix[i].advance + ev(g.x_advance);
-    prefix[i + 1].stretch = prefix[i].stretch + ev(a.stretch_left) + ev(a.stretch_right);
-    prefix[i + 1].shrink = prefix[i].shrink + ev(a.shrink_left) + ev(a.shrink_right);
-    prefix[i + 1].justifiable = prefix[i].justifiable + (g.justifiable ? 1 : 0);
+    sum.advance = sum.advance + ev(g.x_advance);
+    sum.stretch = sum.stretch + ev(a.stretch_left) + ev(a.stretch_right);
+    sum.shrink = sum.shrink + ev(a.shrink_left) + ev(a.shrink_right);
+    sum.justifiable += g.justifiable ? 1 : 0;
+    prefix[i + 1] = sum;
     if (!(ev(g.x_advance) >= 0 && ev(a.stretch_left) >= 0 && ev(a.stretch_right) >= 0 && ev(a.shrink_left) >= 0 &&
           ev(a.shrink_right) >= 0))
       sums->monotone = false;
@@ -598,10 +625,15 @@ void ShapedRun::seal() {
     sums->first_glyph.resize(text.size() + 1);
     std::size_t g = 0;  // glyphs whose cluster starts before the offset, in the run's order
     if (!rtl) {
-      for (std::size_t t = 0; t <= text.size(); ++t) {
-        while (g < n && glyphs[g].start < base + t) ++g;
-        sums->first_glyph[t] = static_cast<std::uint32_t>(g);
+      // Glyph g is the first for the offsets past the cluster start before it, up to its own.
+      auto& first = sums->first_glyph;
+      const std::int64_t last = static_cast<std::int64_t>(text.size());
+      std::int64_t t = 0;
+      for (; g < n; ++g) {
+        const std::int64_t until = std::min(static_cast<std::int64_t>(glyphs[g].start) - base, last);
+        for (; t <= until; ++t) first[static_cast<std::size_t>(t)] = static_cast<std::uint32_t>(g);
       }
+      for (; t <= last; ++t) first[static_cast<std::size_t>(t)] = static_cast<std::uint32_t>(n);
     } else {
       for (std::size_t t = text.size() + 1; t-- > 0;) {
         while (g < n && glyphs[g].start > base + t) ++g;

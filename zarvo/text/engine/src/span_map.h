@@ -26,11 +26,20 @@ class SpanMap {
   }
   // The span of the child that holds the byte, and the byte's offset inside it (0 when it does
   // not fit 16 bits); the detached span for a byte no child holds.
-  std::pair<Span, std::uint16_t> lookup(std::uint32_t byte) const noexcept;
+  std::pair<Span, std::uint16_t> lookup(std::uint32_t byte) const noexcept {
+    // Shaping looks the bytes up in order: most lie in the entry the last lookup found.
+    if (hint_ < starts_.size() && byte - starts_[hint_] < lens_[hint_]) {
+      const std::uint32_t offset = byte - starts_[hint_];
+      return {spans_[hint_], static_cast<std::uint16_t>(offset <= 0xFFFF ? offset : 0)};
+    }
+    return lookup_past_hint(byte);
+  }
   std::size_t size() const noexcept { return spans_.size(); }
   std::uint32_t len(std::size_t i) const noexcept { return lens_[i]; }
 
  private:
+  std::pair<Span, std::uint16_t> lookup_past_hint(std::uint32_t byte) const noexcept;
+
   std::vector<std::uint32_t> starts_;
   std::vector<std::uint32_t> lens_;
   std::vector<Span> spans_;

@@ -266,10 +266,7 @@ StrResult<PdfPageSize> pdf_page_for(const SvgImage& image) {
   const double scale = svg_render_pdf_scale(image);
   const double width = std::max(image.width() * scale, 1.0), height = std::max(image.height() * scale, 1.0);
   if (WorkAccount* account = current_work_account()) {
-    if (!account->has_room(svg::filter_surface_bytes(filters, width, height))) {
-      account->mark_spent();
-      throw WorkAccountSpent();
-    }
+    if (!account->has_room_or_spend(svg::filter_surface_bytes(filters, width, height))) throw WorkAccountSpent();
   }
   if (!svg::time_for_drawing(image.tree().elements + image.tree().instances)) return std::unexpected(Str(raster::kDecodeStopped));
   return PdfPageSize{width, height};

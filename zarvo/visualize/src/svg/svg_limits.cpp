@@ -93,10 +93,7 @@ bool time_for(const WorkAccount& account, std::uint64_t elements, std::uint64_t 
 bool room_for_parse(std::uint64_t elements, std::size_t text_bytes) noexcept {
   WorkAccount* account = current_work_account();
   if (!account) return true;
-  if (!account->has_room(tree_bytes(elements, text_bytes))) {
-    account->mark_spent();
-    return false;
-  }
+  if (!account->has_room_or_spend(tree_bytes(elements, text_bytes))) return false;
   return time_for(*account, elements, kParseNanosPerElement);
 }
 

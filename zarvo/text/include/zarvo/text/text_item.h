@@ -82,6 +82,21 @@ class GlyphList {
     std::uint32_t size = 0, capacity = 0;
     std::uint32_t listed = 0, listed_capacity = 0;
   };
+  // What packing the next glyph reads of the ones before it (and what a reader starts from).
+  struct Tail {
+    std::uint64_t first_span = Span::detached().raw();  // the first glyph's
+    std::uint64_t last_span = Span::detached().raw();   // the last glyph's
+    std::uint16_t first_step = 0;
+    std::uint16_t last_step = 0;
+    std::uint16_t units_per_em = 0;  // 0: none
+    std::uint16_t last_end = 0;      // where the last glyph's cluster ends
+  };
+  // The packed form of glyph `at`, pushed after those `tail` was left by; what does not pack is
+  // handed to `list` (in the order a reader takes it in).
+  // (Inline in the loops that push glyphs: a call for each would cost a fifth of the packing.)
+  template <class List>
+  [[gnu::always_inline]] static Packed pack(Tail& tail, std::uint32_t at, const Glyph& g, List&& list);
+  static std::uint16_t whole_units_per_em(double units_per_em) noexcept;
 
  public:
   class Iterator {
@@ -106,11 +121,15 @@ class GlyphList {
     Iterator(const GlyphList* list, std::size_t at) noexcept;
     // Takes in the span changes and the cluster of glyph `at_`.
     void enter() noexcept;
+    // The glyph of the first listed entry not taken in yet (none left: past every glyph).
+    std::uint32_t listed_at() const noexcept { return next_ < listed_count_ ? listed_[next_].at : UINT32_MAX; }
     const Packed* packed_ = nullptr;
     const Listed* listed_ = nullptr;
     std::uint32_t listed_count_ = 0;
     std::uint32_t at_ = 0;
     std::uint32_t next_ = 0;  // the first listed entry not taken in yet
+    // `listed_at()`, kept: most glyphs have nothing listed, and are read without a look there.
+    std::uint32_t next_at_ = UINT32_MAX;
     std::uint32_t before_end_ = 0;  // where the cluster of the glyph before ends
     std::uint16_t start_ = 0, end_ = 0;  // the cluster of glyph `at_`
     std::uint16_t step_ = 0;
@@ -151,6 +170,37 @@ class GlyphList {
   // Gives back the room reserved and not used.
   void shrink_to_fit();
 
+  // Makes a list glyph by glyph in room the thread keeps, then takes one block of exactly the
+  // size the list needs: what will be listed need not be counted beforehand, and no room is
+  // given back afterwards (the line's items are made this way, every glyph once).
+  class Builder {
+   public:
+    // The font's units per em, as `set_units_per_em` takes them.
+    explicit Builder(double units_per_em);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    [[gnu::always_inline]] void push_back(const Glyph& g) {
+      const auto at = static_cast<std::uint32_t>(packed_.size());
+      packed_.push_back(pack(tail_, at, g, [this](const Listed& entry) { listed_.push_back(entry); }));
+    }
+    std::size_t size() const noexcept { return packed_.size(); }
+    // The list made (the builder is left empty).
+    GlyphList finish();
+
+   private:
+    struct Room {
+      std::vector<Packed> packed;
+      std::vector<Listed> listed;
+    };
+    // The room of the thread's last builder.
+    static Room& room() noexcept;
+    static constexpr std::size_t kKeptRoom = 4096;
+    Tail tail_;
+    std::vector<Packed> packed_;
+    std::vector<Listed> listed_;
+  };
+
   friend bool operator==(const GlyphList& a, const GlyphList& b) noexcept;
 
  private:
@@ -176,29 +226,27 @@ class GlyphList {
     void operator()(std::byte* block) const noexcept { ::operator delete(block); }
   };
   std::unique_ptr<std::byte, FreeBlock> block_;
-  std::uint64_t first_span_ = Span::detached().raw();  // the first glyph's
-  std::uint64_t last_span_ = Span::detached().raw();   // the last glyph's
-  std::uint16_t first_step_ = 0;
-  std::uint16_t last_step_ = 0;
-  std::uint16_t units_per_em_ = 0;  // 0: none
-  std::uint16_t last_end_ = 0;      // where the last glyph's cluster ends
+  Tail tail_;
 };
 
 // Read and written glyph by glyph by the layout and the PDF writer: inline.
 inline void GlyphList::Iterator::enter() noexcept {
-  while (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::SpanChange) {
-    span_ = listed_[next_].bits();
-    step_ = listed_[next_].step;
-    ++next_;
+  if (at_ == next_at_) {
+    while (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::SpanChange) {
+      span_ = listed_[next_].bits();
+      step_ = listed_[next_].step;
+      ++next_;
+    }
+    next_at_ = listed_at();
+    if (next_at_ == at_ && listed_[next_].kind == Listed::Cluster) {
+      start_ = static_cast<std::uint16_t>(listed_[next_].lo);
+      end_ = static_cast<std::uint16_t>(listed_[next_].lo >> 16);
+      return;
+    }
   }
-  if (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::Cluster) {
-    start_ = static_cast<std::uint16_t>(listed_[next_].lo);
-    end_ = static_cast<std::uint16_t>(listed_[next_].lo >> 16);
-  } else {
-    // Unlisted, so pushed as the byte after the cluster before (which cannot pass 0xFFFF then).
-    start_ = static_cast<std::uint16_t>(before_end_);
-    end_ = static_cast<std::uint16_t>(before_end_ + 1);
-  }
+  // Unlisted, so pushed as the byte after the cluster before (which cannot pass 0xFFFF then).
+  start_ = static_cast<std::uint16_t>(before_end_);
+  end_ = static_cast<std::uint16_t>(before_end_ + 1);
 }
 
 inline const Glyph GlyphList::Iterator::operator*() const noexcept {
@@ -210,6 +258,7 @@ inline const Glyph GlyphList::Iterator::operator*() const noexcept {
   g.span_offset = static_cast<std::uint16_t>(start_ + step_);
   g.span = Span::from_raw(span_);
   if (p.advance != kListedAdvance) g.x_advance = Em::of(p.advance == 0 ? 0.0 : static_cast<double>(p.advance) / units_per_em_);
+  if (at_ != next_at_) return g;
   for (std::uint32_t k = next_; k < listed_count_ && listed_[k].at == at_; ++k) {
     if (listed_[k].kind == Listed::Advance) g.x_advance = Em::of(listed_[k].value());
     if (listed_[k].kind == Listed::Offset) g.x_offset = Em::of(listed_[k].value());
@@ -218,43 +267,48 @@ inline const Glyph GlyphList::Iterator::operator*() const noexcept {
 }
 
 inline GlyphList::Iterator& GlyphList::Iterator::operator++() noexcept {
-  while (next_ < listed_count_ && listed_[next_].at == at_) ++next_;
+  if (at_ == next_at_) {
+    while (next_ < listed_count_ && listed_[next_].at == at_) ++next_;
+    next_at_ = listed_at();
+  }
   before_end_ = end_;
   ++at_;
   enter();
   return *this;
 }
 
-inline void GlyphList::push_back(const Glyph& g) {
-  const std::uint32_t at = static_cast<std::uint32_t>(size());
+template <class List>
+[[gnu::always_inline]] inline GlyphList::Packed GlyphList::pack(Tail& tail, std::uint32_t at, const Glyph& g, List&& list) {
   const std::uint64_t span = g.span.raw();
   const auto step = static_cast<std::uint16_t>(g.span_offset - g.range_start);
-  if (!block_ || header().size == header().capacity) regrow(std::max<std::size_t>(4, std::size_t{at} * 2), block_ ? header().listed_capacity : 0);
   if (at == 0) {
-    first_span_ = span;
-    first_step_ = step;
-  } else if (span != last_span_ || step != last_step_) {
+    tail.first_span = span;
+    tail.first_step = step;
+  } else if (span != tail.last_span || step != tail.last_step) {
     list(Listed{at, Listed::SpanChange, step, static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(span >> 32)});
   }
-  last_span_ = span;
-  last_step_ = step;
-  const std::uint32_t follows = at == 0 ? 0 : last_end_;
+  tail.last_span = span;
+  tail.last_step = step;
+  const std::uint32_t follows = at == 0 ? 0 : tail.last_end;
   if (g.range_start != follows || g.range_end != follows + 1)
     list(Listed{at, Listed::Cluster, 0, g.range_start | (std::uint32_t{g.range_end} << 16), 0});
-  last_end_ = g.range_end;
+  tail.last_end = g.range_end;
   // An advance of whole units comes back as the same division the shaping made; any other
   // (a negative zero, a justified space, a value no unit count gives) is listed.
   const double advance = g.x_advance.v.get();
   std::int16_t units = kListedAdvance;
   if (std::bit_cast<std::uint64_t>(advance) == 0) {
     units = 0;
-  } else if (units_per_em_ != 0) {
-    const double scaled = advance * units_per_em_;
+  } else if (tail.units_per_em != 0) {
+    const double scaled = advance * tail.units_per_em;
     if (scaled > -32768.0 && scaled < 32768.0) {
-      const auto whole = static_cast<std::int16_t>(std::lround(scaled));
-      if (whole != 0 && std::bit_cast<std::uint64_t>(static_cast<double>(whole) / units_per_em_) ==
-                            std::bit_cast<std::uint64_t>(advance))
-        units = whole;
+      // Rounded half away from zero without a call; only a count that gives the advance back
+      // to the bit is kept, so a count rounded the other way at a tie is never taken.
+      const auto whole = static_cast<std::int32_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+      if (whole != 0 && whole > -32768 && whole < 32768 &&
+          std::bit_cast<std::uint64_t>(static_cast<double>(whole) / tail.units_per_em) ==
+              std::bit_cast<std::uint64_t>(advance))
+        units = static_cast<std::int16_t>(whole);
     }
   }
   if (units == kListedAdvance) {
@@ -264,7 +318,14 @@ inline void GlyphList::push_back(const Glyph& g) {
   // Every offset but a positive zero is listed (a negative zero comes back as it went in).
   if (const auto bits = std::bit_cast<std::uint64_t>(g.x_offset.v.get()); bits != 0)
     list(Listed{at, Listed::Offset, 0, static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)});
-  packed_data()[at] = Packed{g.id, units};
+  return Packed{g.id, units};
+}
+
+inline void GlyphList::push_back(const Glyph& g) {
+  const std::uint32_t at = static_cast<std::uint32_t>(size());
+  if (!block_ || header().size == header().capacity) regrow(std::max<std::size_t>(4, std::size_t{at} * 2), block_ ? header().listed_capacity : 0);
+  const Packed p = pack(tail_, at, g, [this](const Listed& entry) { list(entry); });
+  packed_data()[at] = p;
   ++header().size;
 }
 
