@@ -32,6 +32,7 @@ GlyphList::Iterator::Iterator(const GlyphList* list, std::size_t at) noexcept
     ++next_;
   }
   if (at_ > 0) before_end_ = cluster_at ? cluster_end + (at_ - 1 - *cluster_at) : at_;
+  next_at_ = listed_at();
   enter();
 }
 

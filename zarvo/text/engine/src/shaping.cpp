@@ -606,13 +606,15 @@ void ShapedRun::seal() {
   // The lookup of cuts needs the clusters in text order (ascending starts for ltr, descending
   // for rtl).
   bool ordered = true;
+  Sums::Prefix sum;  // the sums so far, added in glyph order
   for (std::size_t i = 0; i < n; ++i) {
     const RunGlyph& g = glyphs[i];
     const Adjustability& a = g.adjustability;
-    prefix[i + 1].advance = prefix[i].advance + ev(g.x_advance);
-    prefix[i + 1].stretch = prefix[i].stretch + ev(a.stretch_left) + ev(a.stretch_right);
-    prefix[i + 1].shrink = prefix[i].shrink + ev(a.shrink_left) + ev(a.shrink_right);
-    prefix[i + 1].justifiable = prefix[i].justifiable + (g.justifiable ? 1 : 0);
+    sum.advance = sum.advance + ev(g.x_advance);
+    sum.stretch = sum.stretch + ev(a.stretch_left) + ev(a.stretch_right);
+    sum.shrink = sum.shrink + ev(a.shrink_left) + ev(a.shrink_right);
+    sum.justifiable += g.justifiable ? 1 : 0;
+    prefix[i + 1] = sum;
     if (!(ev(g.x_advance) >= 0 && ev(a.stretch_left) >= 0 && ev(a.stretch_right) >= 0 && ev(a.shrink_left) >= 0 &&
           ev(a.shrink_right) >= 0))
       sums->monotone = false;
@@ -623,10 +625,15 @@ void ShapedRun::seal() {
     sums->first_glyph.resize(text.size() + 1);
     std::size_t g = 0;  // glyphs whose cluster starts before the offset, in the run's order
     if (!rtl) {
-      for (std::size_t t = 0; t <= text.size(); ++t) {
-        while (g < n && glyphs[g].start < base + t) ++g;
-        sums->first_glyph[t] = static_cast<std::uint32_t>(g);
+      // Glyph g is the first for the offsets past the cluster start before it, up to its own.
+      auto& first = sums->first_glyph;
+      const std::int64_t last = static_cast<std::int64_t>(text.size());
+      std::int64_t t = 0;
+      for (; g < n; ++g) {
+        const std::int64_t until = std::min(static_cast<std::int64_t>(glyphs[g].start) - base, last);
+        for (; t <= until; ++t) first[static_cast<std::size_t>(t)] = static_cast<std::uint32_t>(g);
       }
+      for (; t <= last; ++t) first[static_cast<std::size_t>(t)] = static_cast<std::uint32_t>(n);
     } else {
       for (std::size_t t = text.size() + 1; t-- > 0;) {
         while (g < n && glyphs[g].start > base + t) ++g;

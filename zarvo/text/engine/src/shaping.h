@@ -55,10 +55,11 @@ class FontPins {
   std::deque<Font> fonts_;
 };
 
+// One shaped glyph. A paragraph holds one for each glyph of its text (and the line breaker
+// copies those at the cuts), so the fields are ordered to leave no padding between them.
 struct RunGlyph {
   explicit RunGlyph(const Font* f) noexcept : font(f) {}
   const Font* font;  // held by the paragraph's pins
-  std::uint16_t glyph_id = 0;  // 0: the missing glyph (tofu)
   Em x_advance;
   Em x_offset;
   Em y_offset;  // positive up
@@ -67,12 +68,14 @@ struct RunGlyph {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   char32_t c = 0;  // the cluster's first character
-  Span span = Span::detached();
+  std::uint16_t glyph_id = 0;  // 0: the missing glyph (tofu)
   std::uint16_t span_offset = 0;
+  Span span = Span::detached();
   std::int16_t script = 0;  // Unicode script code of `c`
   bool safe_to_break = true;
   bool justifiable = false;
 };
+static_assert(sizeof(RunGlyph) == 96);
 
 enum class CjkPunctStyle : std::uint8_t { ChineseMainland, ChineseTraditional, Japanese };
 CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept;

@@ -121,11 +121,15 @@ class GlyphList {
     Iterator(const GlyphList* list, std::size_t at) noexcept;
     // Takes in the span changes and the cluster of glyph `at_`.
     void enter() noexcept;
+    // The glyph of the first listed entry not taken in yet (none left: past every glyph).
+    std::uint32_t listed_at() const noexcept { return next_ < listed_count_ ? listed_[next_].at : UINT32_MAX; }
     const Packed* packed_ = nullptr;
     const Listed* listed_ = nullptr;
     std::uint32_t listed_count_ = 0;
     std::uint32_t at_ = 0;
     std::uint32_t next_ = 0;  // the first listed entry not taken in yet
+    // `listed_at()`, kept: most glyphs have nothing listed, and are read without a look there.
+    std::uint32_t next_at_ = UINT32_MAX;
     std::uint32_t before_end_ = 0;  // where the cluster of the glyph before ends
     std::uint16_t start_ = 0, end_ = 0;  // the cluster of glyph `at_`
     std::uint16_t step_ = 0;
@@ -176,7 +180,7 @@ class GlyphList {
     ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
-    void push_back(const Glyph& g) {
+    [[gnu::always_inline]] void push_back(const Glyph& g) {
       const auto at = static_cast<std::uint32_t>(packed_.size());
       packed_.push_back(pack(tail_, at, g, [this](const Listed& entry) { listed_.push_back(entry); }));
     }
@@ -227,19 +231,22 @@ class GlyphList {
 
 // Read and written glyph by glyph by the layout and the PDF writer: inline.
 inline void GlyphList::Iterator::enter() noexcept {
-  while (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::SpanChange) {
-    span_ = listed_[next_].bits();
-    step_ = listed_[next_].step;
-    ++next_;
+  if (at_ == next_at_) {
+    while (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::SpanChange) {
+      span_ = listed_[next_].bits();
+      step_ = listed_[next_].step;
+      ++next_;
+    }
+    next_at_ = listed_at();
+    if (next_at_ == at_ && listed_[next_].kind == Listed::Cluster) {
+      start_ = static_cast<std::uint16_t>(listed_[next_].lo);
+      end_ = static_cast<std::uint16_t>(listed_[next_].lo >> 16);
+      return;
+    }
   }
-  if (next_ < listed_count_ && listed_[next_].at == at_ && listed_[next_].kind == Listed::Cluster) {
-    start_ = static_cast<std::uint16_t>(listed_[next_].lo);
-    end_ = static_cast<std::uint16_t>(listed_[next_].lo >> 16);
-  } else {
-    // Unlisted, so pushed as the byte after the cluster before (which cannot pass 0xFFFF then).
-    start_ = static_cast<std::uint16_t>(before_end_);
-    end_ = static_cast<std::uint16_t>(before_end_ + 1);
-  }
+  // Unlisted, so pushed as the byte after the cluster before (which cannot pass 0xFFFF then).
+  start_ = static_cast<std::uint16_t>(before_end_);
+  end_ = static_cast<std::uint16_t>(before_end_ + 1);
 }
 
 inline const Glyph GlyphList::Iterator::operator*() const noexcept {
@@ -251,6 +258,7 @@ inline const Glyph GlyphList::Iterator::operator*() const noexcept {
   g.span_offset = static_cast<std::uint16_t>(start_ + step_);
   g.span = Span::from_raw(span_);
   if (p.advance != kListedAdvance) g.x_advance = Em::of(p.advance == 0 ? 0.0 : static_cast<double>(p.advance) / units_per_em_);
+  if (at_ != next_at_) return g;
   for (std::uint32_t k = next_; k < listed_count_ && listed_[k].at == at_; ++k) {
     if (listed_[k].kind == Listed::Advance) g.x_advance = Em::of(listed_[k].value());
     if (listed_[k].kind == Listed::Offset) g.x_offset = Em::of(listed_[k].value());
@@ -259,7 +267,10 @@ inline const Glyph GlyphList::Iterator::operator*() const noexcept {
 }
 
 inline GlyphList::Iterator& GlyphList::Iterator::operator++() noexcept {
-  while (next_ < listed_count_ && listed_[next_].at == at_) ++next_;
+  if (at_ == next_at_) {
+    while (next_ < listed_count_ && listed_[next_].at == at_) ++next_;
+    next_at_ = listed_at();
+  }
   before_end_ = end_;
   ++at_;
   enter();
