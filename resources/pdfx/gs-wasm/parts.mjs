@@ -37,10 +37,11 @@ function parseJob(text) {
   return job
 }
 
-// A run in a worker thread, prepared until `hand` gives it its range (or null: end unused).
-function startRun(module, args) {
+// A run in a worker thread, prepared until `hand` gives it its range (or null: end unused). The
+// thread starts before the module is compiled and is sent it when it is.
+function startRun(args, module) {
   const signal = new Int32Array(new SharedArrayBuffer(4))
-  const worker = new Worker(new URL(import.meta.url), { workerData: { module, args, signal } })
+  const worker = new Worker(new URL(import.meta.url), { workerData: { args, signal } })
   let settled = false
   const done = new Promise((resolve) => {
     const settle = (result) => {
@@ -51,21 +52,23 @@ function startRun(module, args) {
     worker.on('error', (e) => settle({ status: 1, stdout: '', stderr: String(e?.stack ?? e) }))
     worker.on('exit', (code) => settle({ status: code || 1, stdout: '', stderr: `the converter run stopped (${code})` }))
   })
-  const hand = (range) => {
-    // The run waits for its range in the middle of Ghostscript's start-up, so the range is
-    // posted and then the waiting thread woken.
-    worker.postMessage(range)
-    Atomics.store(signal, 0, 1)
-    Atomics.notify(signal, 0)
-  }
+  module.then((compiled) => worker.postMessage(compiled), () => worker.postMessage(null))
+  // The run waits for its range in the middle of Ghostscript's start-up, so the range is posted
+  // (after the module) and then the waiting thread woken.
+  const hand = (range) =>
+    module.finally(() => {
+      worker.postMessage(range)
+      Atomics.store(signal, 0, 1)
+      Atomics.notify(signal, 0)
+    }).catch(() => {})
   return { done, hand }
 }
 
 export async function runParts(count, args) {
   const require = createRequire(import.meta.url)
-  const module = await WebAssembly.compile(fs.readFileSync(require.resolve('@okathira/ghostpdl-wasm/gs.wasm')))
+  const module = WebAssembly.compile(fs.readFileSync(require.resolve('@okathira/ghostpdl-wasm/gs.wasm')))
   const runs = []
-  for (let k = 0; k < Math.max(count, 0); k++) runs.push(startRun(module, args))
+  for (let k = 0; k < Math.max(count, 0); k++) runs.push(startRun(args, module))
   let job
   try {
     job = parseJob(await readStandardInput())
@@ -74,9 +77,10 @@ export async function runParts(count, args) {
     job = null
   }
   const ranges = job ?? []
-  while (runs.length < ranges.length) runs.push(startRun(module, args))
+  while (runs.length < ranges.length) runs.push(startRun(args, module))
   runs.forEach((run, k) => run.hand(ranges[k] ?? null))
   const results = await Promise.all(runs.slice(0, ranges.length).map((run) => run.done))
+  await module.catch((e) => process.stderr.write(`could not load the converter: ${e.message}\n`))
   if (job === null) return 1
   for (const result of results) process.stdout.write(result.stdout)
   const failed = results.find((result) => result.status !== 0)
@@ -89,7 +93,9 @@ export async function runParts(count, args) {
 
 // One run, in its worker thread.
 async function convertRange() {
-  const { module, args, signal } = workerData
+  const { args, signal } = workerData
+  const module = await new Promise((resolve) => parentPort.once('message', resolve))
+  if (module === null) process.exit(1)
   let stdout = ''
   let stderr = ''
   const print = (text) => {
