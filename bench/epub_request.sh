@@ -8,6 +8,7 @@ runs=${2:-10}
 . "$(dirname "$0")/serve_common.sh"
 "$build/bench/epub_export_bench" --write-request "$work/request.json" "$work/out/novel.epub"
 start_server
+choose_file "$work/out/novel.epub"
 post() { post_request "$work/request.json" export_epub; }
 post > /dev/null
 cpu() { awk '{print $14 + $15}' "/proc/$server/stat"; }

@@ -12,6 +12,7 @@ for i in $(seq "$runs"); do
   "$build/bench/print_export_bench" --write-request "$work/edit$i.json" "$work/out/book.pdf" kdp-paperback "hx$((10000 + i))"
 done
 start_server
+choose_file "$work/out/book.pdf"
 post() { post_request "$work/$1.json" export_pdf; }
 summary() { sort -n | awk -v what="$1" '{t[NR] = $1} END {printf "%s: median %.4f s, min %.4f s, max %.4f s (%d)\n", what, t[int((NR + 1) / 2)], t[1], t[NR], NR}'; }
 echo "cold: $(post book) s"

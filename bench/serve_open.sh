@@ -19,6 +19,7 @@ json.dump({"path": sys.argv[2], "data": json.dumps(document), "force": True}, op
 json.dump({"path": sys.argv[2]}, open(sys.argv[4], "w"))
 PY
 start_server
+choose_file "$work/book.bookproject"
 summary() { sort -n | awk -v what="$1" '{t[NR] = $1} END {printf "%s: median %.4f s, min %.4f s, max %.4f s (%d)\n", what, t[int((NR + 1) / 2)], t[1], t[NR], NR}'; }
 # The page, then the files it names, one after another over one connection per file as curl
 # makes them (a browser fetches them side by side: this is the slower bound).

@@ -332,6 +332,109 @@ TEST(Memo, RecordingsShareTheBlocksOfInnerWork) {
   EXPECT_EQ(outer(Tracked(world), "y"), expected);
 }
 
+// Pages whose entries all reused one walk over the document's marks (the footer of every page of
+// a book): the fixture's caches, the walk's reads and the pages' own.
+struct SharedWalk {
+  static constexpr std::uint16_t kMarks = 200;
+  static constexpr int kPages = 50;
+
+  explicit SharedWalk(const char* name, std::size_t page_bytes = kMemoUnbounded)
+      : walk_cache(std::string(name) + ".walk"), page_cache(std::string(name) + ".page", page_bytes) {
+    for (std::uint16_t id = 1; id <= kMarks; ++id) world.files[id] = std::to_string(id);
+  }
+  std::string walk(const Tracked<FakeWorld>& w) {
+    return walk_cache.call(hash_of("walk"), [&](Tracked<FakeWorld> ww) {
+      ++walks;
+      std::string all;
+      for (std::uint16_t id = 1; id <= kMarks; ++id) all += read_file(ww, id).value_or("-") + ",";
+      return all;
+    }, w);
+  }
+  std::string page(const Tracked<FakeWorld>& w, int p) {
+    return page_cache.call(hash_of("page", p), [&](Tracked<FakeWorld> pw) {
+      ++pages_run;
+      return read_file(pw, static_cast<std::uint16_t>(1000 + p)).value_or("") + "|" + walk(pw);
+    }, w);
+  }
+  // What a page shows, from the world as it is.
+  std::string expected(int p) const {
+    std::string out;
+    if (auto it = world.files.find(static_cast<std::uint16_t>(1000 + p)); it != world.files.end()) out = it->second;
+    out += "|";
+    for (std::uint16_t id = 1; id <= kMarks; ++id) {
+      auto it = world.files.find(id);
+      out += (it == world.files.end() ? std::string("-") : it->second) + ",";
+    }
+    return out;
+  }
+  void lay_out(const Tracked<FakeWorld>& w) {
+    for (int p = 0; p < kPages; ++p) EXPECT_EQ(page(w, p), expected(p)) << "page " << p;
+  }
+
+  WorldMemo walk_cache;
+  WorldMemo page_cache;
+  FakeWorld world;
+  int walks = 0;
+  int pages_run = 0;
+};
+
+// The reads a page took over from the walk are checked once against a new handle, however many
+// pages hold them; a changed answer among them still fails every page, and a page's own changed
+// read fails that page alone.
+TEST(Memo, ReadsSharedByManyEntriesAreCheckedOncePerHandle) {
+  SharedWalk book("test.shared_check");
+  book.lay_out(Tracked(book.world));
+  EXPECT_EQ(book.walks, 1);
+  EXPECT_EQ(book.pages_run, SharedWalk::kPages);
+
+  // The next layout's index answers alike: every page reused, the walk's reads replayed once.
+  book.world.reads = 0;
+  book.lay_out(Tracked(book.world));
+  EXPECT_EQ(book.pages_run, SharedWalk::kPages);
+  EXPECT_EQ(book.world.reads.load(), SharedWalk::kMarks + SharedWalk::kPages);
+
+  // One mark moved: no page may keep the old walk.
+  book.world.files[7] = "moved";
+  book.lay_out(Tracked(book.world));
+  EXPECT_EQ(book.walks, 2);
+  EXPECT_EQ(book.pages_run, 2 * SharedWalk::kPages);
+
+  // One page's own read changed: that page runs again, the others and the walk are reused.
+  book.world.files[1000 + 3] = "three";
+  book.lay_out(Tracked(book.world));
+  EXPECT_EQ(book.walks, 2);
+  EXPECT_EQ(book.pages_run, 2 * SharedWalk::kPages + 1);
+}
+
+// A cache counts a block of reads that many entries share once against its bound: pages that
+// all reused one walk fit in a bound that a copy of its reads per page would pass many times
+// over, and the block's bytes go with the last entry holding it.
+TEST(Memo, ByteBoundCountsASharedBlockOnce) {
+  constexpr std::size_t kBlock = SharedWalk::kMarks * sizeof(RecordedCall<WorldCall>);
+  constexpr std::size_t kBound = 4 * kBlock;
+  SharedWalk book("test.shared_bytes", kBound);
+  book.lay_out(Tracked(book.world));
+  EXPECT_EQ(book.page_cache.stats().entries, static_cast<std::size_t>(SharedWalk::kPages));
+  EXPECT_LE(book.page_cache.stats().bytes, kBound);
+  book.lay_out(Tracked(book.world));
+  EXPECT_EQ(book.pages_run, SharedWalk::kPages);
+
+  // Entries with reads of their own, as many as the walk's each, pass the bound: the oldest
+  // entries go and what the cache counts stays within the bound.
+  for (int p = 0; p < 40; ++p) {
+    EXPECT_EQ(book.page_cache.call(hash_of("own reads", p), [&](Tracked<FakeWorld> w) {
+      std::size_t found = 0;
+      for (std::uint16_t id = 1; id <= SharedWalk::kMarks; ++id) found += read_file(w, id).has_value();
+      return std::to_string(found);
+    }, Tracked(book.world)), "200");
+    EXPECT_LE(book.page_cache.stats().bytes, kBound);
+  }
+  EXPECT_LT(book.page_cache.stats().entries, static_cast<std::size_t>(SharedWalk::kPages + 40));
+  memo_evict(0);
+  EXPECT_EQ(book.page_cache.stats().entries, 0u);
+  EXPECT_EQ(book.page_cache.stats().bytes, 0u);
+}
+
 // An engine record can hold handles of types it only declares.
 struct OnlyDeclared;
 struct HoldsHandles {

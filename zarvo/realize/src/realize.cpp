@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interim_shows.h"
+#include "root_slices.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
 #include "zarvo/foundations/elements/document.h"
@@ -108,39 +109,63 @@ class Builder {
   // with a stack of pending steps rather than by recursion, so content nested a hundred
   // thousand levels deep is realized on a small stack.
   SourceResult<void> accept(const Content& content, const StyleChain& styles) {
-    const std::size_t depth_at_entry = engine_.show_depth;
     // Each paragraph and page run is accepted again when its group ends, inside the accepting
     // of the item that ended it: the stacks are kept for the next time instead of grown anew.
     SpareStack spare(spare_stacks_);
-    std::vector<Step>& stack = spare.stack;
-    stack.push_back(Step{Step::Accept, &content, &styles, nullptr});
-    // Show rules may multiply their input without end in a few steps each: the compile's time
-    // and memory limits are looked at as it goes (now and then, the clock costs).
-    std::size_t steps = 0;
-    while (!stack.empty()) {
-      if (++steps % 256 == 0 && deadline_passed(engine_)) {
-        engine_.show_depth = depth_at_entry;
-        // The error stands at the content that was to be realized next (the whole document
-        // has no place of its own).
-        Span at = content.span();
-        for (auto it = stack.rbegin(); it != stack.rend() && at.is_detached(); ++it)
-          if (it->content) at = it->content->span();
-        return std::unexpected(layout_deadline_error(at));
-      }
-      Step step = stack.back();
-      stack.pop_back();
-      SourceResult<void> r = {};
-      switch (step.kind) {
-        case Step::Accept: r = accept_one(*step.content, *step.styles, stack); break;
-        case Step::StyledAfter: r = realize_styled(*step.local, step.styles); break;
-        case Step::ShowDone: --engine_.show_depth; break;
-      }
-      if (!r) {
-        engine_.show_depth = depth_at_entry;
-        return r;
-      }
+    spare.stack.push_back(Step{Step::Accept, &content, &styles, nullptr});
+    return run(spare.stack, content);
+  }
+
+  // Feeds the children [begin, end) of a sequence (or styled content's child) in, in turn.
+  SourceResult<void> accept_children(const Content& parent, std::size_t begin, std::size_t end,
+                                     const StyleChain& styles) {
+    SpareStack spare(spare_stacks_);
+    if (const SequenceElem* seq = content_to<SequenceElem>(parent)) {
+      for (std::size_t i = end; i-- > begin;)
+        spare.stack.push_back(Step{Step::Accept, &seq->children[i], &styles, nullptr});
+    } else if (begin < end) {
+      spare.stack.push_back(Step{Step::Accept, &content_to<StyledElem>(parent)->child, &styles, nullptr});
     }
-    return {};
+    return run(spare.stack, parent);
+  }
+
+  // Styled content begins: its list is chained inside the current chain, and the builders its
+  // list targets are interrupted. Gives the chain its content stands in.
+  SourceResult<const StyleChain*> enter_styled(const StyledElem& styled, const StyleChain& styles) {
+    const StyleChain& outer = arenas_.store(styles);
+    const StyleChain& inner = chain_inside(styled, outer);
+    ZARVO_TRY_VOID(realize_styled(styled.styles, nullptr, &outer, &inner));
+    return &inner;
+  }
+  // The chain inside styled content entered before this builder began (in an earlier slice).
+  const StyleChain* reenter_styled(const StyledElem& styled, const StyleChain& styles) {
+    return &chain_inside(styled, arenas_.store(styles));
+  }
+  // Styled content ends: the builders its list targets are interrupted.
+  SourceResult<void> leave_styled(const StyledElem& styled, const StyleChain& inner) {
+    return realize_styled(styled.styles, &inner);
+  }
+
+  // The state a slice of the document begins in (see root_slices.h).
+  void resume(SliceStart start) {
+    doc_->keep_next = start.keep_next;
+    doc_->clear_next = start.clear_next;
+    pages_before_ = start.pages_before;
+    page_runs_ = start.page_runs;
+    flow_.items = std::move(start.flow);
+  }
+  // The pages made and the state where the slice ends. What the flow kept lives on with the
+  // slice, beyond the content it came from, and so do the pages: their contents are kept in
+  // the arenas.
+  void finish_slice(RealizedSlice::Parts& out) {
+    out.pages = doc_->pages.items();
+    for (SpacingItem& page : out.pages) page.content = &arenas_.store(*page.content);
+    out.end.keep_next = doc_->keep_next;
+    out.end.clear_next = doc_->clear_next;
+    out.end.pages_before = pages_before_ || !doc_->pages.empty();
+    out.end.page_runs = page_runs_;
+    out.end.flow = std::move(flow_.items);
+    out.end.flow.relocate([this](SpacingItem& item) { item.content = &arenas_.store(*item.content); });
   }
 
   SourceResult<void> interrupt_page(const StyleChain* styles, bool last) {
@@ -219,11 +244,6 @@ class Builder {
     return {};
   }
 
-  Realized finish_document() {
-    SpacingFinished done = doc_->pages.finish(arenas_, &lists_, base_links_);
-    Content doc = pack_at(DocumentElem{std::move(done.children)}, done.span);
-    return Realized{std::move(doc), done.trunk};
-  }
   Realized finish_flow() {
     SpacingFinished done = flow_.items.finish(arenas_, &lists_, base_links_);
     return Realized{pack_at(FlowElem{std::move(done.children)}, done.span), done.trunk};
@@ -259,6 +279,39 @@ class Builder {
     std::vector<Step> stack;
   };
   SpareStacks spare_stacks_;
+
+  // Runs the steps on the stack and those they give, innermost first; `outer` is the content
+  // they came from.
+  SourceResult<void> run(std::vector<Step>& stack, const Content& outer) {
+    const std::size_t depth_at_entry = engine_.show_depth;
+    // Show rules may multiply their input without end in a few steps each: the compile's time
+    // and memory limits are looked at as it goes (now and then, the clock costs).
+    std::size_t steps = 0;
+    while (!stack.empty()) {
+      if (++steps % 256 == 0 && deadline_passed(engine_)) {
+        engine_.show_depth = depth_at_entry;
+        // The error stands at the content that was to be realized next (the whole document
+        // has no place of its own).
+        Span at = outer.span();
+        for (auto it = stack.rbegin(); it != stack.rend() && at.is_detached(); ++it)
+          if (it->content) at = it->content->span();
+        return std::unexpected(layout_deadline_error(at));
+      }
+      Step step = stack.back();
+      stack.pop_back();
+      SourceResult<void> r = {};
+      switch (step.kind) {
+        case Step::Accept: r = accept_one(*step.content, *step.styles, stack); break;
+        case Step::StyledAfter: r = realize_styled(*step.local, step.styles); break;
+        case Step::ShowDone: --engine_.show_depth; break;
+      }
+      if (!r) {
+        engine_.show_depth = depth_at_entry;
+        return r;
+      }
+    }
+    return {};
+  }
 
   SourceResult<void> accept_one(const Content& input, const StyleChain& styles, std::vector<Step>& stack) {
     const Content* content = &input;
@@ -298,12 +351,9 @@ class Builder {
     }
     // 3. Styled content: its list chained inside the current chain.
     if (const StyledElem* styled = content_to<StyledElem>(*content)) {
-      const StyleChain& outer = arenas_.store(styles);
-      const StyleChain& inner = arenas_.store(outer.chain(styled->styles));
-      lists_.add(styled->styles);
-      ZARVO_TRY_VOID(realize_styled(styled->styles, nullptr, &outer, &inner));
-      stack.push_back(Step{Step::StyledAfter, nullptr, &inner, &styled->styles});
-      stack.push_back(Step{Step::Accept, &styled->child, &inner, nullptr});
+      ZARVO_TRY(inner, enter_styled(*styled, styles));
+      stack.push_back(Step{Step::StyledAfter, nullptr, inner, &styled->styles});
+      stack.push_back(Step{Step::Accept, &styled->child, inner, nullptr});
       return {};
     }
     // 4. Sequences, child by child.
@@ -492,8 +542,8 @@ class Builder {
     if (auto found = (targeted & kDocumentKind) ? styles_interruption(local, DocumentElem::kElem) : std::nullopt;
         found && *found) {
       if (!doc_) return error_at(**found, "document set rules are not allowed inside of containers");
-      if (!outer && (!doc_->pages.empty() || !flow_.items.empty() || !par_.empty() || !list_.items.empty() ||
-                     !cites_.items.empty())) {
+      if (!outer && (pages_before_ || !doc_->pages.empty() || !flow_.items.empty() || !par_.empty() ||
+                     !list_.items.empty() || !cites_.items.empty())) {
         return error_at(**found, "document set rules must appear before any content");
       }
       return {};
@@ -536,10 +586,20 @@ class Builder {
     return targeted;
   }
 
+  // The chain inside styled content, under `outer` (kept in the arenas). A document's slices
+  // live on beyond the content they came from, and their chains borrow the content's lists:
+  // a root builder keeps the lists as well.
+  const StyleChain& chain_inside(const StyledElem& styled, const StyleChain& outer) {
+    const Styles& list = doc_ ? arenas_.store(styled.styles) : styled.styles;
+    lists_.add(list);
+    return arenas_.store(outer.chain(list));
+  }
+
   Engine& engine_;
   RealizeArenas& arenas_;
   std::size_t base_links_;
   std::uint64_t page_runs_ = 0;
+  bool pages_before_ = false;  // pages made before a slice's builder began
   std::optional<DocBuilder> doc_;
   FlowBuilder flow_;
   SpacingBuilder par_;
@@ -655,15 +715,44 @@ void ensure_interim_shows() {
 
 }  // namespace
 
-SourceResult<Realized> realize_root(Engine& engine, RealizeArenas& arenas, const Content& content,
-                                    const StyleChain& styles) {
+SourceResult<void> realize_slice_steps(Engine& engine, RealizedSlice::Parts& out, const RootPlan& plan,
+                                       std::size_t slice, SliceStart start, const StyleChain& root) {
   ensure_interim_shows();
-  // The result borrows the style lists of the content: the arenas keep it.
-  const Content& kept = arenas.store(content);
-  Builder builder(engine, arenas, true, styles);
-  ZARVO_TRY_VOID(builder.accept(kept, styles));
-  ZARVO_TRY_VOID(builder.interrupt_page(&styles, true));
-  return builder.finish_document();
+  RealizeArenas& arenas = out.arenas;
+  Builder builder(engine, arenas, true, root);
+  builder.resume(std::move(start));
+  // The chains of the slice live in its arenas, the root chain's links as well (the caller's
+  // go when it returns).
+  std::vector<const StyleChain*> links;
+  for (const StyleChain* link = &root; link; link = link->tail) links.push_back(link);
+  const StyleChain* chain = nullptr;
+  for (auto it = links.rbegin(); it != links.rend(); ++it)
+    chain = &arenas.store(StyleChain{(*it)->head, (*it)->len, chain});
+  std::vector<const StyleChain*> chains{chain};
+  for (const StyledElem* open : plan.open_at(slice))
+    chains.push_back(builder.reenter_styled(*open, *chains.back()));
+  for (const RootStep& step : plan.steps_of(slice)) {
+    switch (step.kind) {
+      case RootStep::Kind::Children:
+        ZARVO_TRY_VOID(builder.accept_children(*step.node, step.begin, step.end, *chains.back()));
+        break;
+      case RootStep::Kind::Enter: {
+        ZARVO_TRY(inner, builder.enter_styled(*content_to<StyledElem>(*step.node), *chains.back()));
+        chains.push_back(inner);
+        break;
+      }
+      case RootStep::Kind::Leave:
+        ZARVO_TRY_VOID(builder.leave_styled(*content_to<StyledElem>(*step.node), *chains.back()));
+        chains.pop_back();
+        break;
+      case RootStep::Kind::Whole:
+        ZARVO_TRY_VOID(builder.accept(*step.node, *chains.back()));
+        break;
+    }
+  }
+  if (slice + 1 == plan.slices.size()) ZARVO_TRY_VOID(builder.interrupt_page(chains.front(), true));
+  builder.finish_slice(out);
+  return {};
 }
 
 SourceResult<Realized> realize_block(Engine& engine, RealizeArenas& arenas, const Content& content,

@@ -96,6 +96,40 @@ struct RecordedCall {
   Call call;
 };
 
+// A block of frozen records, with the handle it was last checked against and the outcome. Its
+// records never change and a handle's value answers alike for as long as the handle is used, so
+// one replay of the block settles it for that handle, however many entries hold it: a header on
+// every page that reuses one walk over the document's marks checks the walk's reads once per
+// layout, not once per page. Each outcome keeps one identity; a check against another handle
+// replaces it (identities are never reused, so a stale one is never asked for).
+template <class Record>
+class FrozenBlock {
+ public:
+  explicit FrozenBlock(std::vector<Record> records) noexcept : records_(std::move(records)) {}
+
+  std::size_t size() const noexcept { return records_.size(); }
+  bool empty() const noexcept { return records_.empty(); }
+  const Record& operator[](std::size_t k) const noexcept { return records_[k]; }
+  auto begin() const noexcept { return records_.begin(); }
+  auto end() const noexcept { return records_.end(); }
+
+  // What a check against the handle `identity` found, when it was the last to be checked.
+  std::optional<bool> outcome_for(std::uint64_t identity) const noexcept {
+    if (identity == 0) return std::nullopt;
+    if (held_for_.load(std::memory_order_relaxed) == identity) return true;
+    if (failed_for_.load(std::memory_order_relaxed) == identity) return false;
+    return std::nullopt;
+  }
+  void remember(std::uint64_t identity, bool holds) const noexcept {
+    (holds ? held_for_ : failed_for_).store(identity, std::memory_order_relaxed);
+  }
+
+ private:
+  std::vector<Record> records_;
+  mutable std::atomic<std::uint64_t> held_for_{0};
+  mutable std::atomic<std::uint64_t> failed_for_{0};
+};
+
 // The calls one computation recorded on an immutable input, frozen with its result: blocks of
 // records shared with the entries they came from. A computation that reuses or runs a memoised
 // one inside keeps that one's blocks rather than a copy of their records, so the reads of a
@@ -105,7 +139,7 @@ template <class Record>
 class FrozenCalls {
  public:
   using value_type = Record;
-  using Block = std::vector<Record>;
+  using Block = FrozenBlock<Record>;
 
   FrozenCalls() = default;
   explicit FrozenCalls(std::vector<Arc<Block>> blocks) : blocks_(std::move(blocks)) {
@@ -516,19 +550,29 @@ struct HandleOps<Tracked<T>> {
     return now;
   }
 
-  // `memory` is null when the key has a single entry: nothing would be asked twice.
+  // Block by block; a block already checked against the handle is not replayed again. `memory`
+  // is null when the key has a single entry: no call of its own blocks would be asked twice.
   static bool holds(const Frozen& calls, const Tracked<T>& handle, ReplayMemory* memory) {
-    for (const auto& r : calls) {
-      Hash128 now;
-      if (!memory) {
-        now = Tracking<T>::replay(handle.untracked(), r.call);
-      } else if (auto known = memory->find(handle.identity(), r.call_hash)) {
-        now = *known;
-      } else {
-        now = Tracking<T>::replay(handle.untracked(), r.call);
-        memory->remember(handle.identity(), r.call_hash, now);
+    const std::uint64_t identity = handle.identity();
+    for (const auto& block : calls.blocks()) {
+      if (auto known = block->outcome_for(identity)) {
+        if (!*known) return false;
+        continue;
       }
-      if (now != r.result_hash) return false;
+      const bool held = std::all_of(block->begin(), block->end(), [&](const auto& r) {
+        Hash128 now;
+        if (!memory) {
+          now = Tracking<T>::replay(handle.untracked(), r.call);
+        } else if (auto known = memory->find(identity, r.call_hash)) {
+          now = *known;
+        } else {
+          now = Tracking<T>::replay(handle.untracked(), r.call);
+          memory->remember(identity, r.call_hash, now);
+        }
+        return now == r.result_hash;
+      });
+      block->remember(identity, held);
+      if (!held) return false;
     }
     return true;
   }
@@ -540,6 +584,19 @@ struct HandleOps<Tracked<T>> {
   }
   static void join_into_caller(const Frozen& calls, const Tracked<T>& caller) {
     if (auto* c = caller.constraint()) c->join(calls);
+  }
+
+  // What an entry holds of its recording apart from the blocks, which entries share: a cache
+  // counts each block it holds once (see Memo::hold_blocks_locked).
+  static std::size_t unshared_bytes(const Frozen& calls) {
+    return calls.blocks().size() * sizeof(Arc<typename Frozen::Block>);
+  }
+  // Calls f(block, its bytes) for each block.
+  template <class F>
+  static void each_block(const Frozen& calls, F&& f) {
+    using Record = typename Frozen::value_type;
+    for (const auto& b : calls.blocks())
+      f(static_cast<const void*>(b.get()), sizeof(typename Frozen::Block) + b->size() * sizeof(Record));
   }
 };
 
@@ -573,6 +630,13 @@ struct HandleOps<TrackedMut<T>> {
   static void join_into_caller(const Frozen& calls, const TrackedMut<T>& caller) {
     if (auto* log = caller.log()) log->join(calls);
   }
+
+  // A log is the entry's own.
+  static std::size_t unshared_bytes(const Frozen& calls) {
+    return calls.size() * sizeof(typename Frozen::value_type);
+  }
+  template <class F>
+  static void each_block(const Frozen&, F&&) {}
 };
 
 // What memo_evict and memo_stats see of a cache.
@@ -683,6 +747,7 @@ class Memo final : public detail::MemoCacheBase {
           for (const Arc<Entry>& e : list) {
             if (e->age.load(std::memory_order_relaxed) > max_age) {
               bytes_ -= e->bytes;
+              release_blocks_locked(*e);
               --entries_;
               dropped.push_back(e);
             } else {
@@ -750,8 +815,11 @@ class Memo final : public detail::MemoCacheBase {
     (detail::HandleOps<Handles>::join_into_caller(std::get<I>(frozen), handles), ...);
 
     std::size_t bytes = sizeof(Entry) + sizeof(Arc<Entry>) + (output_bytes_ ? output_bytes_(output) : 0);
-    ((bytes += std::get<I>(frozen).size() * sizeof(typename detail::HandleOps<Handles>::Frozen::value_type)), ...);
-    if (bytes > max_bytes_) return output;
+    ((bytes += detail::HandleOps<Handles>::unshared_bytes(std::get<I>(frozen))), ...);
+    std::size_t alone = bytes;  // with every block, as if no other entry held one
+    [[maybe_unused]] const auto add = [&](const void*, std::size_t b) { alone += b; };
+    (detail::HandleOps<Handles>::each_block(std::get<I>(frozen), add), ...);
+    if (alone > max_bytes_) return output;
     // Work that must stop (its deadline passed, its memory spent) keeps what it found to
     // itself: the result may be cut short, and making room for it would take the time the
     // work no longer has.
@@ -764,6 +832,7 @@ class Memo final : public detail::MemoCacheBase {
     {
       std::unique_lock lock(mutex_);
       CowVec<Arc<Entry>>& list = buckets_[key];
+      hold_blocks_locked(*entry);
       list.push_back(std::move(entry));
       probe_add_locked(key, list);
       bytes_ += bytes;
@@ -771,6 +840,41 @@ class Memo final : public detail::MemoCacheBase {
       if (bytes_ > max_bytes_) shrink_locked(seq, dropped);
     }
     return output;
+  }
+
+  // The blocks of recordings, which the entries share (every footer of a book holds the one walk
+  // over its section marks that they all reused), are counted once per cache: by the number of
+  // entries holding each, with its bytes. A block counted once for every entry holding it would
+  // make a book of a thousand one-page chapters fill its bound with one block's copies, drop
+  // the walk itself and run it again for every page. The map is keyed by address: a block held
+  // here stays alive, so no other block takes its address.
+  struct HeldBlock {
+    std::size_t entries = 0;
+    std::size_t bytes = 0;
+  };
+  static constexpr std::size_t kHeldBlockBytes = 64;  // its place in the map
+  template <std::size_t... I>
+  static void each_block_of(const Entry& e, auto&& f, std::index_sequence<I...>) {
+    (detail::HandleOps<Handles>::each_block(std::get<I>(e.recordings), f), ...);
+  }
+  void hold_blocks_locked(const Entry& e) {
+    each_block_of(e, [&](const void* block, std::size_t bytes) {
+      HeldBlock& held = held_blocks_[block];
+      if (held.entries++ == 0) {
+        held.bytes = bytes + kHeldBlockBytes;
+        bytes_ += held.bytes;
+      }
+    }, std::index_sequence_for<Handles...>{});
+  }
+  void release_blocks_locked(const Entry& e) {
+    each_block_of(e, [&](const void* block, std::size_t) {
+      auto it = held_blocks_.find(block);
+      if (it == held_blocks_.end()) return;
+      if (--it->second.entries == 0) {
+        bytes_ -= it->second.bytes;
+        held_blocks_.erase(it);
+      }
+    }, std::index_sequence_for<Handles...>{});
   }
 
   // Drops the longest unused entries (the oldest first among equals) until the cache is back
@@ -782,14 +886,14 @@ class Memo final : public detail::MemoCacheBase {
     struct Victim {
       std::uint64_t age;
       std::uint64_t seq;
-      std::size_t bytes;
+      const Entry* entry;
       Hash128 key;
     };
     std::vector<Victim> victims;
     victims.reserve(entries_);
     for (const auto& [key, list] : buckets_) {
       for (const Arc<Entry>& e : list) {
-        if (e->seq != keep_seq) victims.push_back({e->age.load(std::memory_order_relaxed), e->seq, e->bytes, key});
+        if (e->seq != keep_seq) victims.push_back({e->age.load(std::memory_order_relaxed), e->seq, e.get(), key});
       }
     }
     std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
@@ -798,7 +902,18 @@ class Memo final : public detail::MemoCacheBase {
     const std::size_t target = max_bytes_ - max_bytes_ / 8;
     std::size_t left = bytes_;
     std::size_t chosen = 0;
-    while (chosen < victims.size() && left > target) left -= victims[chosen++].bytes;
+    // A block's bytes are freed with the last of its holders to go.
+    std::unordered_map<const void*, std::size_t> holders_left;
+    while (chosen < victims.size() && left > target) {
+      const Entry& e = *victims[chosen++].entry;
+      left -= e.bytes;
+      each_block_of(e, [&](const void* block, std::size_t) {
+        auto held = held_blocks_.find(block);
+        if (held == held_blocks_.end()) return;
+        auto it = holders_left.try_emplace(block, held->second.entries).first;
+        if (--it->second == 0) left -= held->second.bytes;
+      }, std::index_sequence_for<Handles...>{});
+    }
     victims.resize(chosen);
     // By key, and by storing order within a key, for the filtering below.
     std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
@@ -819,6 +934,7 @@ class Memo final : public detail::MemoCacheBase {
       for (const Arc<Entry>& e : it->second) {
         if (goes(e->seq)) {
           bytes_ -= e->bytes;
+          release_blocks_locked(*e);
           --entries_;
           dropped.push_back(e);
         } else {
@@ -984,6 +1100,7 @@ class Memo final : public detail::MemoCacheBase {
   mutable std::shared_mutex mutex_;
   std::unordered_map<Hash128, CowVec<Arc<Entry>>, Hash128Hasher> buckets_;
   std::unordered_map<Hash128, Probe, Hash128Hasher> probes_;
+  std::unordered_map<const void*, HeldBlock> held_blocks_;
   std::size_t bytes_ = 0;
   std::size_t entries_ = 0;
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "cached_layout.h"
 #include "page_layout.h"
 #include "parallel_runs.h"
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/engine_memo.h"
 #include "zarvo/foundations/elements/document.h"
 #include "zarvo/layout/elements/flow.h"
 #include "zarvo/foundations/elements/meta.h"
@@ -55,12 +55,11 @@ SourceResult<RunPages> page_run(Engine& engine, const Hash128& run, const Conten
     return RunPages{std::move(pages), c};
   };
   if (!engine.world) return fresh(engine);
-  static layout_engine::LayoutMemo<SourceResult<RunPages>> cache("layout_pages", std::size_t{64} << 20,
-                                                                 &run_pages_bytes);
+  static EngineMemo<SourceResult<RunPages>> cache("layout_pages", std::size_t{64} << 20, &run_pages_bytes);
   Hasher h;
   hash_fields(h, run, counter.physical, counter.logical, engine.sketch);
-  layout_engine::hash_nesting(h, engine);
-  return layout_engine::cached_layout(cache, h.finish(), engine, fresh, [](const RunPages& run, Locator& locator) {
+  hash_nesting(h, engine);
+  return cached_engine_work(cache, h.finish(), engine, fresh, [](const RunPages& run, Locator& locator) {
     for (const Page& p : run.pages) locator.visit_frame(p.frame);
   });
 }
@@ -217,13 +216,10 @@ class SharedRealization {
   std::span<const std::pair<Hash128, std::uint64_t>> counts() const noexcept { return parts_->counts; }
   // An estimate of what it holds beyond the records it shares with the evaluated content.
   std::size_t bytes() const noexcept {
-    return sizeof(Parts) + parts_->arenas.size() * kBytesPerStored + parts_->counts.size() * sizeof(parts_->counts[0]);
+    return sizeof(Parts) + parts_->arenas.bytes() + parts_->counts.size() * sizeof(parts_->counts[0]);
   }
 
  private:
-  // A stored content, chain or style list, with the new records and lists behind it (a novel's
-  // realization holds about 180 bytes for each).
-  static constexpr std::size_t kBytesPerStored = 192;
   std::unique_ptr<Parts> parts_;
 };
 
@@ -233,13 +229,12 @@ std::size_t shared_realized_bytes(const SharedRealized& result) {
   return result ? (*result)->bytes() : sizeof(DiagList);
 }
 
-layout_engine::LayoutMemo<SharedRealized>& realization_cache() {
+EngineMemo<SharedRealized>& realization_cache() {
   // The helper thread that takes realizations apart is made before the cache, so that at the
   // end of the process it is still there when the cache lets go of its entries (statics end in
   // the reverse order of their making).
   [[maybe_unused]] static const bool reclaimer_first = (drain_dropped(), true);
-  static layout_engine::LayoutMemo<SharedRealized> cache("realize_document", std::size_t{256} << 20,
-                                                         &shared_realized_bytes);
+  static EngineMemo<SharedRealized> cache("realize_document", std::size_t{256} << 20, &shared_realized_bytes);
   return cache;
 }
 
@@ -264,11 +259,11 @@ SharedRealized realize_document(Engine& engine, const Content& content, const St
   Hasher h;
   hash_ahead({&content});
   hash_fields(h, content_hash128(content), style_chain_hash128(styles));
-  layout_engine::hash_nesting(h, engine);
-  return layout_engine::cached_layout(realization_cache(), h.finish(), engine, fresh,
-                                      [](const Arc<SharedRealization>& done, Locator& locator) {
-                                        for (const auto& [hash, next] : done->counts()) locator.advance(hash, next);
-                                      });
+  hash_nesting(h, engine);
+  return cached_engine_work(realization_cache(), h.finish(), engine, fresh,
+                            [](const Arc<SharedRealization>& done, Locator& locator) {
+                              for (const auto& [hash, next] : done->counts()) locator.advance(hash, next);
+                            });
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <unordered_map>
 
 #include "block_layout.h"
-#include "cached_layout.h"
 #include "container_layouts.h"
 #include "zarvo/layout/elements/container_elems.h"
 #include "zarvo/layout/elements/layout_elems.h"
 #include "flow_layout.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/deadline.h"
+#include "zarvo/eval/engine_memo.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/introspection/introspector.h"
 #include "zarvo/introspection/locator.h"
@@ -158,7 +158,7 @@ Hash128 layout_key(const Engine& engine, const Content& content, const StyleChai
   for (Abs b : regions.backlog) hash_fields(h, b.pt.get());
   hash_fields(h, regions.last.has_value(), regions.last ? regions.last->pt.get() : 0.0);
   hash_fields(h, regions.expand.x, regions.expand.y, regions.root);
-  layout_engine::hash_nesting(h, engine);
+  hash_nesting(h, engine);
   return h.finish();
 }
 
@@ -172,10 +172,9 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
                                        const Regions& regions) {
   // Without a world there is nothing to track.
   if (!engine.world) return layout_fragment_fresh(engine, content, styles, regions);
-  static layout_engine::LayoutMemo<SourceResult<Fragment>> cache("layout_content", std::size_t{256} << 20,
-                                                                  &fragment_bytes);
+  static EngineMemo<SourceResult<Fragment>> cache("layout_content", std::size_t{256} << 20, &fragment_bytes);
   bool ran = false;
-  SourceResult<Fragment> result = layout_engine::cached_layout(
+  SourceResult<Fragment> result = cached_engine_work(
       cache, layout_key(engine, content, styles, regions), engine,
       [&](Engine& inner) {
         ran = true;

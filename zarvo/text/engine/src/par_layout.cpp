@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "line_commit.h"
+#include "paragraph_styles.h"
 #include "par_driver.h"
 #include "zarvo/text/engine/par_pool.h"
 #include "zarvo/eval/compile_budget.h"
@@ -102,20 +103,6 @@ Plainness plain_children(std::span<const Content> children, const StyleChain& st
     if (p == Plainness::WholeChain) out = p;
   }
   return out;
-}
-
-// The chain as a plain paragraph reads it: every entry but those that only mark located
-// elements, link by link (a header, located anew on every page, then lays its text out once).
-void plain_chain_hash(Hasher& h, const StyleChain& chain) {
-  for (const StyleChain* link = &chain; link; link = link->tail) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < link->len; ++i) {
-      if (marks_located_only(link->head[i])) continue;
-      hash_fields(h, style_entry_hash(link->head[i]));
-      ++kept;
-    }
-    if (kept) h.write_u64(kept);
-  }
 }
 
 Hash128 paragraph_key(std::span<const Content> children, const StyleChain& styles, bool consecutive, Size region,

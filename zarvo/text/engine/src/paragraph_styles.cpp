@@ -1,7 +1,9 @@
 #include "paragraph_styles.h"
 
 #include "zarvo/layout/elements/flow.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/foundations/styles.h"
+#include "zarvo/utils/hash_into.h"
 #include "zarvo/text/text_style.h"
 #include "zarvo/visualize/stroke.h"
 
@@ -40,6 +42,46 @@ TextStyle resolve_text_style(const StyleChain& styles) {
   }
   out.top_edge = text::top_edge.get(styles);
   out.bottom_edge = text::bottom_edge.get(styles);
+  return out;
+}
+
+void plain_chain_hash(Hasher& h, const StyleChain& chain) {
+  for (const StyleChain* link = &chain; link; link = link->tail) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < link->len; ++i) {
+      if (marks_located_only(link->head[i])) continue;
+      hash_fields(h, style_entry_hash(link->head[i]));
+      ++kept;
+    }
+    if (kept) h.write_u64(kept);
+  }
+}
+
+namespace {
+
+// The styles a thread resolved last, by their chains' entries; the oldest gives way.
+struct KeptStyles {
+  static constexpr std::size_t kKept = 32;
+  std::vector<std::pair<Hash128, TextStyle>> styles;
+  std::size_t next = 0;  // the one to give way next, once all are taken
+};
+
+}  // namespace
+
+TextStyle resolve_text_style_kept(const StyleChain& styles) {
+  Hasher h;
+  plain_chain_hash(h, styles);
+  const Hash128 key = h.finish();
+  thread_local KeptStyles kept;
+  for (const auto& [at, style] : kept.styles)
+    if (at == key) return style;
+  TextStyle out = resolve_text_style(styles);
+  if (kept.styles.size() < KeptStyles::kKept) {
+    kept.styles.emplace_back(key, out);
+  } else {
+    kept.styles[kept.next] = {key, out};
+    kept.next = (kept.next + 1) % KeptStyles::kKept;
+  }
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "zarvo/text/text_item.h"
 #include "zarvo/visualize/fixed_stroke.h"
 #include "zarvo/visualize/paint.h"
+#include "zarvo/utils/hash.h"
 
 namespace zarvo {
 
@@ -58,6 +59,14 @@ struct TextStyle {
 
 // The text settings of a chain.
 TextStyle resolve_text_style(const StyleChain& styles);
+// The same, kept by the thread for the last chains of other entries it was asked for: a book's
+// paragraphs ask for the same few styles over and over. Chains are told apart by their entries
+// as `plain_chain_hash` gives them (the marks of located elements are no text setting).
+TextStyle resolve_text_style_kept(const StyleChain& styles);
+
+// The chain as plain text reads it: every entry but those that only mark located elements,
+// link by link (a header, located anew on every page, reads the same chain each time).
+void plain_chain_hash(Hasher& h, const StyleChain& chain);
 
 // The paragraph settings of a chain.
 struct ParStyle {

@@ -136,7 +136,7 @@ class Collector {
       last_style_ = it->second;
       return *it->second;
     }
-    styles_.push_back(resolve_text_style(*chain));
+    styles_.push_back(resolve_text_style_kept(*chain));
     style_of_.emplace_back(chain, &styles_.back());
     index_.emplace(key, &styles_.back());
     return styles_.back();

@@ -7,6 +7,8 @@
 #include "line_commit.h"
 #include "par_driver.h"
 #include "par_fixture.h"
+#include "paragraph_styles.h"
+#include "zarvo/foundations/elements/meta.h"
 #include "zarvo/layout/elements/flow.h"
 #include "zarvo/text/text_elem.h"
 #include "zarvo/text/par_layout.h"
@@ -331,6 +333,32 @@ TEST(ParLayout, SealedRunsFindTheCutsTheirGlyphsGive) {
     }
   }
   EXPECT_GT(compared, 200u);
+}
+
+// The text styles a thread keeps are told apart by their chains' entries: a chain of other
+// objects with the same entries gets the style resolved before, one of other settings its own
+// (also once the table has let the first ones go), and the mark of a located element, which is
+// no text setting, leaves the style as it is.
+TEST(ParagraphStyles, KeptStylesFollowTheEntriesOfTheirChains) {
+  const auto sized = [](double pt) {
+    Styles s;
+    s.set(text::size.property(TextSize{Length::points(pt)}));
+    return s;
+  };
+  const std::vector<Content> located = words("x");
+  Styles marked = sized(14);
+  marked.set(meta::data.property(CowVec<Meta>{Meta{Meta::Elem{located.front()}}}));
+  std::vector<std::pair<Styles, double>> cases = {{sized(14), 14}, {sized(9), 9}, {sized(14), 14}, {marked, 14}};
+  for (int pt = 1; pt <= 40; ++pt) cases.emplace_back(sized(pt), pt);
+  cases.emplace_back(sized(14), 14);
+  cases.emplace_back(sized(9), 9);
+  for (const auto& [styles, pt] : cases) {
+    const StyleChain chain = StyleChain{}.chain(styles);
+    const TextStyle kept = resolve_text_style_kept(chain);
+    EXPECT_EQ(kept.size, Abs::points(pt)) << pt;
+    EXPECT_EQ(kept.size, resolve_text_style(chain).size) << pt;
+    EXPECT_TRUE(kept.links.empty());
+  }
 }
 
 TEST(ParLayout, DocumentBidiControlsLayOutAsSpaces) {

@@ -15,8 +15,11 @@
 #include "zarvo/foundations/content.h"
 #include "zarvo/foundations/styles.h"
 #include "zarvo/introspection/locator.h"
+#include "zarvo/utils/arc.h"
 
 namespace zarvo {
+
+class RealizedSlice;
 
 // How many show-rule results may be realized inside each other: a rule whose output it
 // matches again ends here.
@@ -27,7 +30,8 @@ inline constexpr std::size_t kMaxShowRuleDepth = 64;
 // results refer into them; the caller keeps the arenas while it uses the results.
 class RealizeArenas {
  public:
-  RealizeArenas() = default;
+  RealizeArenas();
+  ~RealizeArenas();
   RealizeArenas(const RealizeArenas&) = delete;
   RealizeArenas& operator=(const RealizeArenas&) = delete;
 
@@ -36,9 +40,12 @@ class RealizeArenas {
   const Styles& store(Styles styles) { return styles_.emplace_back(std::move(styles)); }
   // The locator of a realization whose engine brings none (tools and tests realizing alone).
   Locator& locator() noexcept { return locator_; }
-  // How many contents, chains and style lists are held (what a cache's estimate of its size
-  // counts).
-  std::size_t size() const noexcept { return contents_.size() + chains_.size() + styles_.size(); }
+  // A slice of a document's realization that the results refer into (shared with the cache
+  // that keeps it for the next compilation).
+  void keep(Arc<RealizedSlice> slice);
+  // An estimate of the bytes held beyond the records shared with the content, those of the
+  // slices kept included (what a cache's estimate of its size counts).
+  std::size_t bytes() const noexcept;
   // The elements this realization located, in the order it located them (document order, but
   // for what layout moves elsewhere).
   void note_located(const Content& element) { located_.push_back(element); }
@@ -49,6 +56,7 @@ class RealizeArenas {
   std::deque<StyleChain> chains_;
   std::deque<Styles> styles_;
   std::vector<Content> located_;
+  std::vector<Arc<RealizedSlice>> slices_;
   Locator locator_;
 };
 
@@ -58,7 +66,9 @@ struct Realized {
   StyleChain styles;
 };
 
-// The root of a compilation: a `document` element of pages, and the trunk of its pages.
+// The root of a compilation: a `document` element of pages, and the trunk of its pages. With a
+// world, the parts between the document's own page breaks (its chapters) are cached each on
+// its own, so that after an edit only the parts it touched are realized again.
 SourceResult<Realized> realize_root(Engine& engine, RealizeArenas& arenas, const Content& content,
                                     const StyleChain& styles);
 // The content of a container: the content itself when it lays itself out and no show rule

@@ -65,6 +65,13 @@ class SpacingBuilder {
   // Moves every item from under `from` to under `to`: the styles an item has beyond what it
   // shares with `from` (an element's own data among them) are kept on top of `to`.
   void rebase(const StyleChain& from, const StyleChain& to, RealizeArenas& arenas);
+  // Lets `move` point each item at a copy of its content or chain kept elsewhere (equal
+  // content, a chain of equal lists): what the flow kept when a slice of a document ends goes
+  // on with the next.
+  template <class F>
+  void relocate(F&& move) {
+    for (SpacingItem& item : items_) move(item);
+  }
   bool empty() const noexcept { return items_.empty(); }
   const std::vector<SpacingItem>& items() const noexcept { return items_; }
   // The behaviour of the last item that was neither ignorant nor invisible.

@@ -1,9 +1,9 @@
 #pragma once
 
-// Layout work cached with its tracked inputs (the world, the tracer, the index and the
-// locator). The work hands out locations from a locator of its own, chained to the caller's;
-// the caller's counts then move past what the result's frames hold, whether the work ran or
-// was reused.
+// Engine work cached with its tracked inputs (the world, the tracer, the index and the
+// locator): a realization or a layout. The work hands out locations from a locator of its own,
+// chained to the caller's; the caller's counts then move past what the result holds, whether
+// the work ran or was reused.
 
 #include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
@@ -12,10 +12,10 @@
 #include "zarvo/introspection/locator.h"
 #include "zarvo/utils/memo.h"
 
-namespace zarvo::layout_engine {
+namespace zarvo {
 
-// What a cached layout depends on besides its inputs and tracked handles: the nesting around it
-// (depth and the files being evaluated) and the depth of show rules.
+// What cached engine work depends on besides its inputs and tracked handles: the nesting
+// around it (depth and the files being evaluated) and the depth of show rules.
 inline void hash_nesting(Hasher& h, const Engine& engine) {
   std::size_t depth = 0;
   for (const Route* r = engine.route; r; r = r->outer) {
@@ -26,12 +26,12 @@ inline void hash_nesting(Hasher& h, const Engine& engine) {
 }
 
 template <class Output>
-using LayoutMemo = Memo<Output, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>;
+using EngineMemo = Memo<Output, Tracked<World>, TrackedMut<Tracer>, Tracked<Introspector>, Tracked<Locator>>;
 
-// `body(inner)` gives the result; `visit(result, locator)` shows the locator its frames. The
-// engine must have a world.
+// `body(inner)` gives the result; `visit(result, locator)` shows the locator what the result
+// located. The engine must have a world.
 template <class Output, class Body, class Visit>
-Output cached_layout(LayoutMemo<Output>& cache, Hash128 key, Engine& engine, Body&& body, Visit&& visit) {
+Output cached_engine_work(EngineMemo<Output>& cache, Hash128 key, Engine& engine, Body&& body, Visit&& visit) {
   Tracer dropped;
   const TrackedMut<Tracer> tracer = engine.tracer ? *engine.tracer : TrackedMut<Tracer>(dropped);
   const Tracked<Introspector> index =
@@ -56,4 +56,4 @@ Output cached_layout(LayoutMemo<Output>& cache, Hash128 key, Engine& engine, Bod
   return result;
 }
 
-}  // namespace zarvo::layout_engine
+}  // namespace zarvo
