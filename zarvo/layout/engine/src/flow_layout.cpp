@@ -161,8 +161,9 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
 }
 
 SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bool force) {
-  // Once a region (a page, a column); a document whose pages never end stops here.
-  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(Span::detached()));
+  // Once a region (a page, a column); a document whose pages never end stops here, at the
+  // content that was being laid out.
+  if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(state.child_span));
   if (!force || !state.finished.empty()) mark_height_read();
   Regions& regions = state.regions;
   // 1. A region holding only out-of-flow items moves on empty; they go with the next region.

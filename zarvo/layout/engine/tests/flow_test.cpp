@@ -1,3 +1,6 @@
+#include <chrono>
+
+#include "flow_layout.h"
 #include "layout_harness.h"
 #include "zarvo/layout/elements/flow.h"
 #include "zarvo/visualize/elements/block_elems.h"
@@ -134,6 +137,24 @@ TEST(FlowTest, StickyBlockMovesWithTheParagraphAfterIt) {
   EXPECT_EQ(frag->at(0).item_count(), 1u) << frame_dump(frag->at(0)) << frame_dump(frag->at(1));  // the 75pt block alone
   // The heading, then the paragraph's two lines.
   EXPECT_EQ(frag->at(1).item_count(), 3u) << frame_dump(frag->at(1));
+}
+
+// Time that runs out as a region ends is reported at the content being laid out.
+TEST(FlowTest, TimeRunningOutAsARegionEndsNamesTheContentLaidOut) {
+  Laying l;
+  const std::string_view text = "(v(10pt), v(20pt))";
+  auto children = eval_string(l.engine, text, EvalMode::Code, nullptr, Span::detached(), test_file());
+  ASSERT_TRUE(children && children->is(Tag::Array));
+  CowVec<Content> items;
+  for (const Value& v : children->as_array()) items.push_back(v.as_content());
+  l.engine.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto frag = layout_engine::flow_layout(l.engine, pack(FlowElem{std::move(items)}), l.root, one_region(100, 100));
+  ASSERT_FALSE(frag.has_value());
+  const Diagnostic& d = frag.error()[0];
+  EXPECT_EQ(d.message.str(), "layout took too long");
+  const auto range = text_span_range(text, EvalMode::Code, test_file(), d.span);
+  ASSERT_TRUE(range) << "the error names no place";
+  EXPECT_EQ(text.substr(range->start, range->end - range->start), "v(20pt)");
 }
 
 TEST(FlowTest, ColumnBreakNeedsAFollowingRegion) {
