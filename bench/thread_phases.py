@@ -10,6 +10,7 @@ sample inside a lock, a futex or the scheduler counts as waiting. Times are unde
 slows the process down by a quarter or so: compare the rows with each other, not with the
 timings of the whole-process benchmarks."""
 import collections
+import signal
 import sys
 
 # (frame text, phase, letter), outermost phases first: a deeper frame's phase wins.
@@ -35,6 +36,16 @@ PHASES = [
     ("inspect_compiled_pdf", "PDF inspection", "I"),
     ("replace_file", "writing the file", "F"),
 ]
+# A stack too deep for perf's copy of it loses its outer frames: such a sample is placed by
+# the first of these that its frames name (inner frames first).
+DEEP = [
+    ("zarvo::pdf::", "PDF", "W"),
+    ("realize", "realization (deep)", "R"),
+    ("eval_detail", "evaluation (deep)", "E"),
+    ("layout", "layout (deep)", "l"),
+    ("shap", "layout (deep)", "l"),
+    ("zarvo::", "engine (deep)", "z"),
+]
 WAITS = ("futex_wait", "schedule", "__futex_abstimed_wait", "__atomic_wait", "pthread_cond_wait",
          "rwlock_rdlock_full", "rwlock_wrlock_full", "lll_lock_wait")
 
@@ -56,15 +67,22 @@ def read_samples(path):
 def phase_of(frames):
     if any(w in f for f in frames[:16] for w in WAITS):
         return ("waiting", ".")
-    found = ("other", "?")
+    found = None
     for frame in reversed(frames):  # outermost first
         for text, name, letter in PHASES:
             if text in frame:
                 found = (name, letter)
+    if found is None:
+        for frame in frames:
+            for text, name, letter in DEEP:
+                if text in frame:
+                    return (name, letter)
+        return ("other", "?")
     return found
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quietly, into `head`
     path, hz = sys.argv[1], float(sys.argv[2])
     step = float(sys.argv[3]) / 1000 if len(sys.argv) > 3 else 0.002
     samples = read_samples(path)
@@ -86,7 +104,7 @@ def main():
         cells = rows[tid]
         line = "".join(cells[b].most_common(1)[0][0] if b in cells else " " for b in range(columns))
         print("%8d %s" % (tid, line.rstrip()))
-    legend = {letter: name for _, name, letter in PHASES}
+    legend = {letter: name for _, name, letter in PHASES + DEEP}
     legend.update({".": "waiting", "?": "other"})
     print("legend: " + ", ".join("%s %s" % kv for kv in legend.items()))
 

@@ -111,44 +111,6 @@ TEST(PrintPdfInspection, ObjectsSharedByPagesAndThoseOfLaterPages) {
   EXPECT_EQ(inspect_compiled_pdf(pdf), (std::vector<std::string>{kNotEmbedded, kTransparency}));
 }
 
-// A long book is read in parts side by side; whatever the number of parts, the warnings are
-// those of one reading of every page in turn: a font's name once, where a page first names it
-// without its program (here after another page named an embedded font of that name), objects
-// shared between parts, pages below an inner node in their place, and transparency found on
-// a late page only.
-TEST(PrintPdfInspection, PartsReadSideBySideWarnAsOneReading) {
-  auto font = [](const std::string& name) { return "<< /Type /Font /BaseFont /" + name + " >>"; };
-  auto page = [](const std::string& resources) {
-    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] /Resources " + resources + " >>";
-  };
-  const std::string pdf = make_pdf({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] /Count 8 >>",
-      page("<< /Font << /F1 12 0 R >> >>"),                                // 3: Echo, embedded
-      page("<< /Font << /F1 13 0 R /F2 14 0 R >> >>"),                     // 4: Delta, Body
-      "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 2 >>",  // 5: an inner node
-      page("<< /Font << /F1 14 0 R >> >>"),                                // 6: Body again
-      page("<< /Font << /F1 15 0 R >> /ExtGState << /G << /CA 1 >> >> >>"),  // 7: Echo, not embedded
-      page("<< /Font << /F1 16 0 R >> >>"),                                // 8: Alpha
-      page("<< /ExtGState << /G << /ca 0.5 >> >> >>"),                     // 9: transparent
-      page("<< /Font << /F1 17 0 R >> >>"),                                // 10: Charlie
-      page("<< /Font << /F1 13 0 R >> >>"),                                // 11: Delta again
-      "<< /Type /Font /BaseFont /Echo /FontDescriptor 18 0 R >>",
-      font("Delta"), font("Body"), font("Echo"), font("Alpha"), font("Charlie"),
-      "<< /Type /FontDescriptor /FontFile2 19 0 R >>",
-      "<< /Length 1 >>\nstream\nx\nendstream",
-  });
-  auto not_embedded = [](const std::string& name) {
-    return "Font '" + name + "' is not embedded. KDP may reject this PDF — re-export with a theme that embeds its fonts.";
-  };
-  const std::vector<std::string> expected = {not_embedded("Delta"), not_embedded("Body"), not_embedded("Charlie"),
-                                             not_embedded("Echo"), not_embedded("Alpha"), kTransparency};
-  for (std::size_t parts : {1, 2, 3, 4, 7, 50}) {
-    SCOPED_TRACE(parts);
-    EXPECT_EQ(inspect_compiled_pdf(pdf, std::nullopt, parts), expected);
-  }
-}
-
 // Pages below an inner node of the page tree are examined; a node that names an outer one
 // again is passed over instead of walked for ever.
 TEST(PrintPdfInspection, NestedPageTreeWithALoop) {

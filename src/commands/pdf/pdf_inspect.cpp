@@ -4,18 +4,10 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include <algorithm>
-#include <cstdint>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <set>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "print/unicode_text.h"
-#include "zarvo/utils/processors.h"
 
 namespace folivra {
 namespace {
@@ -49,26 +41,11 @@ QPDFObjectHandle lookup(QPDF& document, QPDFObjectHandle dictionary, const std::
   return resolve(document, dictionary.getKey(key));
 }
 
-// The root of the page tree (null when the catalog has none).
-QPDFObjectHandle page_tree_root(QPDF& document) {
-  QPDFObjectHandle catalog = lookup(document, document.getTrailer(), "/Root");
-  return catalog.isDictionary() ? lookup(document, catalog, "/Pages") : QPDFObjectHandle::newNull();
-}
-
-// How many kids the root of the page tree has (0 when it has no list of kids).
-std::size_t root_kid_count(QPDF& document) {
-  QPDFObjectHandle root = page_tree_root(document);
-  if (!root.isDictionary()) return 0;
-  QPDFObjectHandle kids = lookup(document, root, "/Kids");
-  return kids.isArray() ? static_cast<std::size_t>(std::max(kids.getArrayNItems(), 0)) : 0;
-}
-
-// The page objects below the root's kids [first, last), in the order of the page tree (all of
-// them by default). The tree is walked here rather than by the reader's own page list, which
-// also checks and mends every node on the way (most of the inspection's time on a long book).
-// A node met twice, and nodes deeper than any real tree, are passed over.
-std::vector<QPDFObjectHandle> page_objects(QPDF& document, std::size_t first = 0,
-                                           std::size_t last = std::numeric_limits<std::size_t>::max()) {
+// The page objects, in the order of the page tree. The tree is walked here rather than by the
+// reader's own page list, which also checks and mends every node on the way (most of the
+// inspection's time on a long book). A node met twice, and nodes deeper than any real tree,
+// are passed over.
+std::vector<QPDFObjectHandle> page_objects(QPDF& document) {
   std::vector<QPDFObjectHandle> pages;
   std::set<QPDFObjGen> seen;
   constexpr int kMaxDepth = 64;
@@ -82,17 +59,10 @@ std::vector<QPDFObjectHandle> page_objects(QPDF& document, std::size_t first = 0
     }
     for (int i = 0; i < kids.getArrayNItems(); ++i) self(self, resolve(document, kids.getArrayItem(i)), depth + 1);
   };
-  QPDFObjectHandle root = page_tree_root(document);
-  if (!root.isDictionary()) return pages;
-  if (root.isIndirect()) seen.insert(root.getObjGen());
-  QPDFObjectHandle kids = lookup(document, root, "/Kids");
-  if (!kids.isArray()) {
-    if (first == 0) pages.push_back(root);
-    return pages;
-  }
-  const auto count = static_cast<std::size_t>(std::max(kids.getArrayNItems(), 0));
-  for (std::size_t i = first; i < std::min(count, last); ++i)
-    walk(walk, resolve(document, kids.getArrayItem(static_cast<int>(i))), 1);
+  walk(walk, lookup(document, document.getTrailer(), "/Root").isDictionary()
+                 ? lookup(document, lookup(document, document.getTrailer(), "/Root"), "/Pages")
+                 : QPDFObjectHandle::newNull(),
+       0);
   return pages;
 }
 
@@ -156,25 +126,20 @@ std::optional<std::uint32_t> count_pdf_pages(std::string_view pdf) {
   }
 }
 
-namespace {
-
-// What the pages below a share of the root's kids show.
-struct Findings {
-  bool walked = true;  // false: the page tree could not be read
-  std::vector<std::string> unembedded;  // font names, in the order of their first sight without a program
-  bool transparency = false;
-};
-
-using Late = std::function<bool()>;
-
-Findings examine(QPDF& document, std::size_t first, std::size_t last, const Late& late) {
-  Findings found;
+std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
+                                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+  const auto late = [&] { return deadline && std::chrono::steady_clock::now() > *deadline; };
+  auto loaded = load(pdf);
+  if (!loaded)
+    return {"Folivra could not re-parse the produced PDF for the post-compile inspection (" + loaded.error() +
+            "). The export succeeded; this warning means we couldn't check font embedding or transparency."};
+  QPDF& document = **loaded;
+  std::vector<std::string> warnings;
   std::vector<QPDFObjectHandle> pages;
   try {
-    pages = page_objects(document, first, last);
+    pages = page_objects(document);
   } catch (const std::exception&) {
-    found.walked = false;
-    return found;
+    return warnings;
   }
   std::set<std::string> reported;
   // Pages share their fonts and graphics states: an object is examined once, whichever page
@@ -184,7 +149,7 @@ Findings examine(QPDF& document, std::size_t first, std::size_t last, const Late
     return !value.isIndirect() || examined.insert(value.getObjGen()).second;
   };
   for (QPDFObjectHandle& page : pages) {
-    if (late()) return found;
+    if (late()) return warnings;
     try {
       if (!page.isDictionary()) continue;
       QPDFObjectHandle fonts = lookup(document, lookup(document, page, "/Resources"), "/Font");
@@ -194,10 +159,10 @@ Findings examine(QPDF& document, std::size_t first, std::size_t last, const Late
         if (!first_sight(entry)) continue;
         QPDFObjectHandle font = resolve(document, entry);
         if (!font.isDictionary()) continue;
-        std::string name = font_name(font);
+        const std::string name = font_name(font);
         if (reported.contains(name) || font_is_embedded(document, font)) continue;
         reported.insert(name);
-        found.unembedded.push_back(std::move(name));
+        warnings.push_back("Font '" + name + "' is not embedded. KDP may reject this PDF — re-export with a theme that embeds its fonts.");
       }
     } catch (const std::exception&) {
       // A damaged object makes the reader pass over this page.
@@ -205,7 +170,7 @@ Findings examine(QPDF& document, std::size_t first, std::size_t last, const Late
   }
   examined.clear();
   for (QPDFObjectHandle& page : pages) {
-    if (late()) return found;
+    if (late()) return warnings;
     try {
       if (!page.isDictionary()) continue;
       QPDFObjectHandle states = lookup(document, lookup(document, page, "/Resources"), "/ExtGState");
@@ -218,83 +183,15 @@ Findings examine(QPDF& document, std::size_t first, std::size_t last, const Late
         const bool stroke = state.hasKey("/CA") && below_one(state.getKey("/CA"));
         const bool fill = state.hasKey("/ca") && below_one(state.getKey("/ca"));
         if (stroke || fill) {
-          found.transparency = true;
-          return found;
+          warnings.push_back(
+              "Transparency detected in the produced PDF. KDP will flatten it on upload but the flattened result occasionally "
+              "has visible artifacts. Inspect the proof carefully.");
+          return warnings;
         }
       }
     } catch (const std::exception&) {
     }
   }
-  return found;
-}
-
-// A share of the root's kids for each reader: a long book's pages are read in a few parts side
-// by side, each by a reader of its own (the reader is not shared between threads), at least
-// this many kids to a part, so that loading the file once more pays.
-constexpr std::size_t kMinKidsPerPart = 32;
-constexpr std::size_t kMaxParts = 4;
-
-}  // namespace
-
-std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
-                                              std::optional<std::chrono::steady_clock::time_point> deadline,
-                                              std::size_t parts) {
-  const Late late = [deadline] { return deadline && std::chrono::steady_clock::now() > *deadline; };
-  auto loaded = load(pdf);
-  if (!loaded)
-    return {"Folivra could not re-parse the produced PDF for the post-compile inspection (" + loaded.error() +
-            "). The export succeeded; this warning means we couldn't check font embedding or transparency."};
-  QPDF& document = **loaded;
-  std::size_t kids = 0;
-  try {
-    kids = root_kid_count(document);
-  } catch (const std::exception&) {
-    return {};
-  }
-  if (parts == 0) parts = std::min({kMaxParts, std::size_t{zarvo::usable_processors()}, kids / kMinKidsPerPart});
-  parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(kids, 1));
-  // Part i reads the kids [i * kids / parts, (i + 1) * kids / parts); the first is read here,
-  // with the reader already loaded, the others each on a thread with a reader of its own. A
-  // part whose thread cannot start, or whose reading fails there, is read here afterwards.
-  std::vector<Findings> found(parts);
-  std::vector<std::uint8_t> done(parts, 0);
-  auto read_part = [&](QPDF& reader, std::size_t i) {
-    found[i] = examine(reader, i * kids / parts, (i + 1) * kids / parts, late);
-    done[i] = 1;
-  };
-  std::vector<std::jthread> readers;  // (joined however this ends)
-  for (std::size_t i = 1; i < parts; ++i) {
-    try {
-      readers.emplace_back([&, i] {
-        try {
-          if (auto own = load(pdf)) read_part(**own, i);
-        } catch (...) {
-        }
-      });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  read_part(document, 0);
-  for (std::jthread& t : readers) t.join();
-  for (std::size_t i = 1; i < parts; ++i)
-    if (!done[i]) read_part(document, i);
-  // The parts' findings in page order, as one reading of every page in turn gives them.
-  std::vector<std::string> warnings;
-  std::set<std::string> reported;
-  bool transparency = false;
-  for (const Findings& f : found) {
-    if (!f.walked) return {};
-    for (const std::string& name : f.unembedded) {
-      if (!reported.insert(name).second) continue;
-      warnings.push_back("Font '" + name + "' is not embedded. KDP may reject this PDF — re-export with a theme that embeds its fonts.");
-    }
-    transparency = transparency || f.transparency;
-  }
-  if (transparency)
-    warnings.push_back(
-        "Transparency detected in the produced PDF. KDP will flatten it on upload but the flattened result occasionally "
-        "has visible artifacts. Inspect the proof carefully.");
   return warnings;
 }
 

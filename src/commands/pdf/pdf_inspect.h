@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -20,11 +19,8 @@ std::expected<std::uint32_t, std::string> check_pdf_loads(std::string_view pdf);
 std::optional<std::uint32_t> count_pdf_pages(std::string_view pdf);
 // The warnings about fonts without an embedded program and about constant alpha below 1;
 // a PDF that cannot be loaded gives one warning saying so. Never fails. Past `deadline` it
-// stops reading with what it found so far (the caller, at its deadline, ends anyway). A long
-// book is read in up to `parts` parts side by side (0: as suits the processors the process may
-// use), which find the same warnings in the same order as one reading.
+// stops reading with what it found so far (the caller, at its deadline, ends anyway).
 std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
-                                              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
-                                              std::size_t parts = 0);
+                                              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 }  // namespace folivra

@@ -191,11 +191,9 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
       while (end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
     }
     const std::string_view word = text.substr(at, end - at);
-    const ShapedWord* shaped = nullptr;
-    ShapedWord fresh;
-    if (const ShapedWord* known = table.words.find(word)) {
-      shaped = known;
-    } else {
+    const ShapedWord* shaped = table.words.find(word);
+    ShapedWord fresh;  // a word too long for the table
+    if (!shaped) {
       hb_buffer_clear_contents(buf);
       hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0, static_cast<int>(word.size()));
       hb_buffer_set_segment_properties(buf, &props);
@@ -222,7 +220,7 @@ void shape_by_words(hb_buffer_t* buf, std::string_view text, const Font& font, c
 
 // The end of the first bytes of a text that its properties are guessed from: a character
 // boundary at or past kGuessBytes, or the text's end.
-constexpr std::size_t kGuessBytes = 64;
+constexpr std::size_t kGuessBytes = 24;
 std::size_t guess_prefix_end(std::string_view text) {
   std::size_t end = std::min(text.size(), kGuessBytes);
   while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
