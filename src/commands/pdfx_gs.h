@@ -45,10 +45,11 @@ struct PageRange {
   std::uint32_t last = 1;
   bool operator==(const PageRange&) const = default;
 };
-// A run starts the whole converter before its first page (the shipped build as long as some
-// twenty pages take), so a range of fewer pages than this would cost the processors more than
-// it saves the author; and each run holds a converter's memory (some 150 MB for the shipped
-// build), so no more than this many run at once.
+// A run starts the whole converter before its first page and writes its own fonts after the
+// last (the shipped build, its module shared by the runs, as long as a dozen pages take), so a
+// range of fewer pages than this would cost the processors more than it saves the author; and
+// each run holds a converter's memory (some 150 MB for the shipped build), so no more than this
+// many run at once.
 inline constexpr std::uint32_t kPdfxPagesPerPart = 12;
 inline constexpr std::size_t kPdfxMaxParts = 16;
 // The number of runs for a book of `pages` on `processors`: one for each processor, no more

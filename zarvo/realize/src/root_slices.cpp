@@ -51,6 +51,17 @@ void hash_list(Hasher& h, const Styles& list) {
   list.hash_into(sink);
 }
 
+// A child by its content and place: most pieces (words, spaces) carry no label, location or
+// lifecycle marks, and are known by their cached digest and span alone.
+void hash_child(Hasher& h, const Content& child) {
+  const ElementRecord* e = child ? child.record() : nullptr;
+  if (e && !e->label && !e->location && e->lifecycle == 0 && e->lifecycle_more.empty()) {
+    hash_fields(h, std::uint8_t{0}, content_element_digest(child), child.span().raw());
+  } else {
+    hash_fields(h, std::uint8_t{1}, content_hash128(child));
+  }
+}
+
 // The slice apart from the compilation it is met in: where it begins (the page state, the
 // root chain, the styled content open there) and its steps, each by the content it accepts.
 // Children that hold most of what their parent holds are known by the parent's hash (a
@@ -75,7 +86,7 @@ Hash128 slice_key(const RootPlan& plan, std::size_t slice, const SliceStart& sta
           hash_fields(h, content_hash128(*step.node), step.begin, step.end);
         } else {
           hash_fields(h, step.end - step.begin);
-          for (std::size_t i = step.begin; i < step.end; ++i) hash_fields(h, content_hash128(seq->children[i]));
+          for (std::size_t i = step.begin; i < step.end; ++i) hash_child(h, seq->children[i]);
         }
         break;
       }

@@ -41,6 +41,15 @@ std::uint64_t use_instances(std::string_view svg);
 // far beyond it, where its copies take half a gigabyte.
 inline constexpr std::uint64_t kMaxUseInstances = 100'000;
 
+// The selectors of a document's style sheets (its style elements and style sheets given as
+// data), an upper bound: styling matches each element against each of them.
+std::uint64_t style_selectors(std::string_view svg);
+
+// Whether styling a document of `elements` elements under `selectors` selectors fits the time
+// the work has left (its account's deadline): the parser styles its whole tree once it has read
+// the text, and cannot be stopped midway.
+bool time_for_styling(std::uint64_t elements, std::uint64_t selectors) noexcept;
+
 // Whether drawing a document of `elements` elements fits the time the work has left (its
 // account's deadline): the renderer cannot be stopped midway either.
 bool time_for_drawing(std::uint64_t elements) noexcept;
