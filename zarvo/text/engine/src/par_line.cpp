@@ -101,8 +101,12 @@ bool adjusts_first(const PreparedPar& par, char32_t first_char) {
 }
 
 // The space a line's end takes back from its last glyph.
-std::optional<Em> last_glyph_cut(const PreparedPar& par, const RunGlyph& g, CjkPunctStyle style) {
-  if (is_cjk_left_aligned_punctuation(g, style)) return g.adjustability.shrink_right;
+std::optional<Em> last_glyph_cut(const PreparedPar& par, const RunGlyph& g, const TextStyle& run_style) {
+  // Below the middle dot no character is CJK punctuation or of a CJK script: nearly every line
+  // of Latin text ends in such a glyph, and is answered before the style's punctuation is known.
+  if (g.c < U'\u00B7') return std::nullopt;
+  if (is_cjk_left_aligned_punctuation(g, cjk_punct_style(run_style.lang, run_style.region)))
+    return g.adjustability.shrink_right;
   if (par.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_advance) - ev(g.x_offset) > 1)
     return Em::of(ev(g.x_advance) - ev(g.x_offset) - 1);
   return std::nullopt;
@@ -218,7 +222,6 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
   Abs width;
 
   // 4. The end of the line.
-  std::optional<CjkPunctStyle> end_style;
   if (const ShapedRun* run = par.items[last - 1].text()) {
     const std::size_t base = slice_end - run->text.size();
     const std::size_t run_start = std::max(start, base);
@@ -229,7 +232,6 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
     const bool hyphen = kind == BreakKind::Hyphen;
     line.ends_in_dash = ends_in_dash(trimmed, hyphen, shy);
     if (text.ends_with("\u2028")) line.justified = true;
-    end_style = cjk_punct_style(run->style->lang, run->style->region);
     const bool adjust_last = adjusts_last(par, trimmed);
     const bool before_empty = last - 1 == first;
     if (hyphen || run_start + run->text.size() > line.text_end || adjust_last) {
@@ -240,7 +242,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
         // Last-glyph adjustment.
         const auto glyphs = edge.run.glyphs();
         if (!glyphs.empty()) {
-          if (const auto cut = last_glyph_cut(par, glyphs.back(), *end_style)) {
+          if (const auto cut = last_glyph_cut(par, glyphs.back(), *run->style)) {
             edge.last_cut = *cut;
             edge.last_trimmed = true;
           }
@@ -347,7 +349,7 @@ const ParLineSource::LineEnd& ParLineSource::find_line_end(std::size_t end, Brea
   end_.cut = *cut;
   if (*cut > 0) {
     const RunGlyph& g = run->glyphs()[*cut - 1];
-    if (last_glyph_cut(par_, g, cjk_punct_style(run->style->lang, run->style->region))) return end_;
+    if (last_glyph_cut(par_, g, *run->style)) return end_;
     end_.cjk_last = cjk_justifiable_at_last(g, *run->style);
   }
   if (hyphen || shy) end_.hyphen = hyphen_of(ctx_, par_, *run->style);
@@ -361,10 +363,15 @@ const ParLineSource::LineEnd& ParLineSource::find_line_end(std::size_t end, Brea
 }
 
 const ParLineSource::LineStart& ParLineSource::find_line_start(std::size_t start) const {
-  static const LineStart none{0, -1};
+  static const LineStart none{0, -1, false, false};
   if (start > par_.text.size()) return none;
-  if (starts_.empty()) starts_.resize(par_.text.size() + 1);
+  if (known_starts_.empty()) {
+    starts_ = std::make_unique_for_overwrite<LineStart[]>(par_.text.size() + 1);
+    known_starts_.resize(par_.text.size() / 64 + 1);
+  }
+  known_starts_[start / 64] |= std::uint64_t{1} << (start % 64);
   LineStart& s = starts_[start];
+  s = LineStart{0, -1, false, false};
   const auto& starts = par_.item_starts;
   s.next_item = static_cast<std::uint32_t>(
       std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(par_.items.size()), start) -

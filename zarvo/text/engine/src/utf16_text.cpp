@@ -3,6 +3,8 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
+
 namespace zarvo {
 
 DecodedChar decode_utf8_at_slow(std::string_view text, std::size_t byte) noexcept {
@@ -32,15 +34,32 @@ Utf16Text::Utf16Text(std::string_view utf8) : bytes_(utf8.size()) {
   // it is ASCII: the maps are written in place (a text has no more UTF-16 units than bytes)
   // and cut to length at the end, and an ASCII byte takes no decoding.
   const std::size_t n = utf8.size();
-  units_.resize(n);
-  unit_of_byte_.resize(n);
-  byte_of_unit_.resize(n);
-  char16_t* units = units_.data();
-  std::int32_t* unit_of_byte = unit_of_byte_.data();
-  std::uint32_t* byte_of_unit = byte_of_unit_.data();
+  units_ = std::make_unique_for_overwrite<char16_t[]>(n);
+  unit_of_byte_ = std::make_unique_for_overwrite<std::int32_t[]>(n);
+  byte_of_unit_ = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  char16_t* units = units_.get();
+  std::int32_t* unit_of_byte = unit_of_byte_.get();
+  std::uint32_t* byte_of_unit = byte_of_unit_.get();
   std::size_t u = 0;
   std::size_t i = 0;
   while (i < n) {
+    // Eight ASCII bytes at a time, read into a block of their own: the maps cannot overwrite
+    // it, so the loops need not read the text again after each store.
+    constexpr std::size_t kBlock = 8;
+    if (n - i >= kBlock) {
+      unsigned char block[kBlock];
+      std::memcpy(block, utf8.data() + i, kBlock);
+      std::uint64_t word = 0;
+      std::memcpy(&word, block, kBlock);
+      if ((word & 0x8080808080808080u) == 0) {
+        for (std::size_t k = 0; k < kBlock; ++k) units[u + k] = static_cast<char16_t>(analysis_char(block[k]));
+        for (std::size_t k = 0; k < kBlock; ++k) unit_of_byte[i + k] = static_cast<std::int32_t>(u + k);
+        for (std::size_t k = 0; k < kBlock; ++k) byte_of_unit[u + k] = static_cast<std::uint32_t>(i + k);
+        u += kBlock;
+        i += kBlock;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(utf8[i]);
     if (byte < 0x80) {
       units[u] = static_cast<char16_t>(analysis_char(byte));
@@ -65,8 +84,7 @@ Utf16Text::Utf16Text(std::string_view utf8) : bytes_(utf8.size()) {
     }
     i += len;
   }
-  units_.resize(u);
-  byte_of_unit_.resize(u);
+  units_len_ = u;
 }
 
 }  // namespace zarvo

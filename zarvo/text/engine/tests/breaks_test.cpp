@@ -242,6 +242,14 @@ TEST(Utf16Text, OffsetsMapBothWays) {
   EXPECT_EQ(std::u16string_view(separators.data(), separators.length()), u"a \u00e9 ");
   EXPECT_EQ(separators.to_utf16(3), 2);
   EXPECT_EQ(separators.to_utf8(3), 4u);
+  // The same in a text long enough to be read eight bytes at a time around the letter.
+  Utf16Text longer("abcdefg\x1ehijklmn\u00e9opqrstuvwxyz");
+  EXPECT_EQ(std::u16string_view(longer.data(), longer.length()), u"abcdefg hijklmn\u00e9opqrstuvwxyz");
+  EXPECT_EQ(longer.to_utf16(17), 16);
+  EXPECT_EQ(longer.to_utf16(16), 15);
+  EXPECT_EQ(longer.to_utf8(15), 15u);
+  EXPECT_EQ(longer.to_utf8(16), 17u);
+  EXPECT_EQ(longer.to_utf8(longer.length()), 29u);
 }
 
 // The word memories' table keeps every word through its growth, tells words apart that share
