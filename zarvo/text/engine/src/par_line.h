@@ -82,6 +82,7 @@ class ParLineSource final : public LineSource {
     std::size_t end = SIZE_MAX;
     BreakKind kind = BreakKind::Mandatory;
     bool quick = false;         // the quick measure applies (else: build the line)
+    bool blank = false;         // the run holds only white space before the end (no hyphen)
     std::size_t last = 0;       // the items up to the end: [.., last)
     std::size_t text_end = 0;   // the end trimmed of white space
     std::uint32_t cut = 0;      // the glyph index of the cut at the trimmed end
@@ -102,6 +103,8 @@ class ParLineSource final : public LineSource {
   struct LineStart {
     std::uint32_t next_item = 0;
     std::int32_t cut = -2;
+    bool adjusts_first = false;  // the line's first character may take space back
+    bool whole_item = false;     // it begins an item other than text, which a line takes whole
   };
   const LineStart& line_start(std::size_t start) const {
     return start < starts_.size() && starts_[start].cut != -2 ? starts_[start] : find_line_start(start);
@@ -115,6 +118,11 @@ class ParLineSource final : public LineSource {
     if (s.next_item != e.last || s.cut < 0 || static_cast<std::uint32_t>(s.cut) > e.cut) return std::nullopt;
     return static_cast<std::uint32_t>(s.cut);
   }
+
+  // The measure of the line [start, e.end) when it starts in a text run before the one that
+  // holds its end and the quick measure applies at both of its ends: the runs between are
+  // taken whole, as `build_line` takes them.
+  std::optional<LineMeasure> measure_across(std::size_t start, const LineEnd& e) const;
 
   const ShapeContext& ctx_;
   const PreparedPar& par_;

@@ -28,26 +28,45 @@ DecodedChar decode_utf8_before_slow(std::string_view text, std::size_t byte) noe
 }
 
 Utf16Text::Utf16Text(std::string_view utf8) : bytes_(utf8.size()) {
-  units_.reserve(utf8.size());
-  unit_of_byte_.resize(utf8.size());
-  byte_of_unit_.reserve(utf8.size() + 1);
+  // Every paragraph's text passes through here before its line breaks are found, and most of
+  // it is ASCII: the maps are written in place (a text has no more UTF-16 units than bytes)
+  // and cut to length at the end, and an ASCII byte takes no decoding.
+  const std::size_t n = utf8.size();
+  units_.resize(n);
+  unit_of_byte_.resize(n);
+  byte_of_unit_.resize(n);
+  char16_t* units = units_.data();
+  std::int32_t* unit_of_byte = unit_of_byte_.data();
+  std::uint32_t* byte_of_unit = byte_of_unit_.data();
+  std::size_t u = 0;
   std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto [c, len] = decode_utf8_at(utf8, i);
+  while (i < n) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      units[u] = static_cast<char16_t>(analysis_char(byte));
+      unit_of_byte[i] = static_cast<std::int32_t>(u);
+      byte_of_unit[u] = static_cast<std::uint32_t>(i);
+      ++u;
+      ++i;
+      continue;
+    }
+    const auto [c, len] = decode_utf8_at_slow(utf8, i);
     const char32_t a = analysis_char(c);
-    const auto unit = static_cast<std::int32_t>(units_.size());
-    for (std::size_t k = 0; k < len; ++k) unit_of_byte_[i + k] = unit;
+    for (std::size_t k = 0; k < len; ++k) unit_of_byte[i + k] = static_cast<std::int32_t>(u);
     if (a <= 0xFFFF) {
-      units_.push_back(static_cast<char16_t>(a));
-      byte_of_unit_.push_back(static_cast<std::uint32_t>(i));
+      units[u] = static_cast<char16_t>(a);
+      byte_of_unit[u++] = static_cast<std::uint32_t>(i);
     } else {
-      units_.push_back(static_cast<char16_t>(U16_LEAD(a)));
-      units_.push_back(static_cast<char16_t>(U16_TRAIL(a)));
-      byte_of_unit_.push_back(static_cast<std::uint32_t>(i));
-      byte_of_unit_.push_back(static_cast<std::uint32_t>(i));
+      // Four bytes of UTF-8 make two units: the text stays no longer than its bytes.
+      units[u] = static_cast<char16_t>(U16_LEAD(a));
+      byte_of_unit[u++] = static_cast<std::uint32_t>(i);
+      units[u] = static_cast<char16_t>(U16_TRAIL(a));
+      byte_of_unit[u++] = static_cast<std::uint32_t>(i);
     }
     i += len;
   }
+  units_.resize(u);
+  byte_of_unit_.resize(u);
 }
 
 }  // namespace zarvo
