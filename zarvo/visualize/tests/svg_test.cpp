@@ -390,6 +390,11 @@ TEST(Svg, TeardownOfTheTreeGrowsWithItsDistinctLongValues) {
       {R"(<svg><g transform="translate(10, 20)>)", {}},
   };
   for (const auto& t : texts) EXPECT_EQ(svg::shared_value_offsets(t.text), t.offsets) << t.text;
+  EXPECT_EQ(svg::shared_values_before(texts[1].offsets, 20), 1u);
+  // Past the values found, the rest of the text may hold one in every few bytes.
+  std::vector<std::size_t> many(svg::kMaxSharedValueOffsets);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = i * svg::kSharedValueTextBytes;
+  EXPECT_EQ(svg::shared_values_before(many, many.back() + 10 * svg::kSharedValueTextBytes), many.size() + 10);
 
   WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(1));
   const WorkAccountScope scope(&account);

@@ -84,10 +84,9 @@ struct TextStream {
 // Whether the parser could tear down the tree of the text up to `end` in the time left.
 bool teardown_fits(const TextStream& text, gsize end) {
   if (!text.shared_values) return true;
-  const auto values = std::upper_bound(text.shared_values->begin(), text.shared_values->end(), end) - text.shared_values->begin();
   const double read = text.size ? static_cast<double>(end) / static_cast<double>(text.size) : 1;
   return svg::time_for_teardown(static_cast<std::uint64_t>(static_cast<double>(text.elements) * read),
-                                static_cast<std::uint64_t>(values));
+                                svg::shared_values_before(*text.shared_values, end));
 }
 
 gssize text_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {

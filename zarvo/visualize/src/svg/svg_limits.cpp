@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -167,11 +168,20 @@ std::vector<std::size_t> shared_value_offsets(std::string_view svg) {
       const std::size_t close = svg.find(svg[at], at + 1);
       if (close == std::string_view::npos) return first_seen;
       const std::string_view value = svg.substr(at + 1, close - at - 1);
-      if (value.size() > kInlineValueBytes && seen.insert(value).second) first_seen.push_back(at);
+      if (value.size() > kInlineValueBytes && seen.insert(value).second) {
+        first_seen.push_back(at);
+        if (first_seen.size() == kMaxSharedValueOffsets) return first_seen;
+      }
       at = close;
     }
   }
   return first_seen;
+}
+
+std::uint64_t shared_values_before(const std::vector<std::size_t>& offsets, std::size_t end) noexcept {
+  const auto found = static_cast<std::uint64_t>(std::upper_bound(offsets.begin(), offsets.end(), end) - offsets.begin());
+  if (offsets.size() < kMaxSharedValueOffsets || end <= offsets.back()) return found;
+  return found + (end - offsets.back()) / kSharedValueTextBytes;
 }
 
 bool time_for_teardown(std::uint64_t elements, std::uint64_t shared_values) noexcept {
