@@ -376,6 +376,32 @@ TEST(Svg, StylingBeyondTheTimeLeftIsRefusedBeforeItStarts) {
   }
 }
 
+// A stopped parse tears down the tree it has built, and the parser frees each attribute value
+// longer than 7 bytes along a chain of the process's table of them: the distinct such values
+// are found where they first appear, and their teardown grows with their square.
+TEST(Svg, TeardownOfTheTreeGrowsWithItsDistinctLongValues) {
+  const struct {
+    const char* text;
+    std::vector<std::size_t> offsets;
+  } texts[] = {
+      {R"(<svg><rect fill="#336699" width='1234567'/></svg>)", {}},
+      {R"(<svg><path d="M0 0h10v10z" class="gridline"/><path class="gridline" d='M0 0h10v10z'/></svg>)", {13, 33}},
+      {R"(<!-- d="M0 0h10v10z" --><text>"a quoted sentence"</text><g id="the-one-group">)", {62}},
+      {R"(<svg><g transform="translate(10, 20)>)", {}},
+  };
+  for (const auto& t : texts) EXPECT_EQ(svg::shared_value_offsets(t.text), t.offsets) << t.text;
+  EXPECT_EQ(svg::shared_values_before(texts[1].offsets, 20), 1u);
+  // Past the values found, the rest of the text may hold one in every few bytes.
+  std::vector<std::size_t> many(svg::kMaxSharedValueOffsets);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = i * svg::kSharedValueTextBytes;
+  EXPECT_EQ(svg::shared_values_before(many, many.back() + 10 * svg::kSharedValueTextBytes), many.size() + 10);
+
+  WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  const WorkAccountScope scope(&account);
+  EXPECT_TRUE(svg::time_for_teardown(200'000, 1'000));
+  EXPECT_FALSE(svg::time_for_teardown(200'000, 200'000));
+}
+
 // Each reference draws the whole tree it names again; a document whose references would make
 // the renderer copy more than the bound is refused before it starts, one within it is drawn.
 TEST(Svg, ReferencesDrawWithinTheirBound) {

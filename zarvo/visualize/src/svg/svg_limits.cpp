@@ -2,11 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "raster/raster_codecs.h"
@@ -67,6 +69,17 @@ constexpr std::uint64_t kParseNanosPerElement = 5'000;
 constexpr std::uint64_t kStyleNanosPerElement = 6'000;
 constexpr std::uint64_t kStyleNanosPerMatch = 75;
 constexpr std::uint64_t kDrawNanosPerElement = 15'000;
+
+// A parse that is stopped, or whose styling is refused, ends with the parser tearing down the tree
+// it has built, which cannot be stopped either: some 0.5 microseconds an element, and a walk
+// along a chain for each attribute value longer than 7 bytes (the shorter ones are kept inline):
+// the parser keeps such values once for the whole process, in a table of 4,096 chains, and
+// looks each one it frees up along its chain. 200,000 distinct path data tear down in half a
+// second, a tenth of a microsecond per step of the walks; judged as a busy machine takes it.
+constexpr std::size_t kInlineValueBytes = 7;
+constexpr double kSharedValueChains = 4096;
+constexpr std::uint64_t kTeardownNanosPerElement = 1'500;
+constexpr std::uint64_t kTeardownNanosPerChainStep = 300;
 
 }  // namespace
 
@@ -141,6 +154,42 @@ bool time_for_styling(std::uint64_t elements, std::uint64_t selectors) noexcept 
   const WorkAccount* account = current_work_account();
   const double each = kStyleNanosPerElement + static_cast<double>(selectors) * kStyleNanosPerMatch;
   return !account || time_for(*account, static_cast<double>(elements) * each);
+}
+
+std::vector<std::size_t> shared_value_offsets(std::string_view svg) {
+  std::vector<std::size_t> first_seen;
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t at = svg.find('<'); at != std::string_view::npos && at + 1 < svg.size(); at = svg.find('<', at + 1)) {
+    const unsigned char c = static_cast<unsigned char>(svg[at + 1]);
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80)) continue;
+    // The quoted values of the start tag, up to its end outside quotes.
+    for (++at; at < svg.size() && svg[at] != '>'; ++at) {
+      if (svg[at] != '"' && svg[at] != '\'') continue;
+      const std::size_t close = svg.find(svg[at], at + 1);
+      if (close == std::string_view::npos) return first_seen;
+      const std::string_view value = svg.substr(at + 1, close - at - 1);
+      if (value.size() > kInlineValueBytes && seen.insert(value).second) {
+        first_seen.push_back(at);
+        if (first_seen.size() == kMaxSharedValueOffsets) return first_seen;
+      }
+      at = close;
+    }
+  }
+  return first_seen;
+}
+
+std::uint64_t shared_values_before(const std::vector<std::size_t>& offsets, std::size_t end) noexcept {
+  const auto found = static_cast<std::uint64_t>(std::upper_bound(offsets.begin(), offsets.end(), end) - offsets.begin());
+  if (offsets.size() < kMaxSharedValueOffsets || end <= offsets.back()) return found;
+  return found + (end - offsets.back()) / kSharedValueTextBytes;
+}
+
+bool time_for_teardown(std::uint64_t elements, std::uint64_t shared_values) noexcept {
+  const WorkAccount* account = current_work_account();
+  const double values = static_cast<double>(shared_values);
+  const double steps = values * values / (2 * kSharedValueChains);
+  return !account ||
+         time_for(*account, static_cast<double>(elements) * kTeardownNanosPerElement + steps * kTeardownNanosPerChainStep);
 }
 
 bool time_for_drawing(std::uint64_t elements) noexcept {
