@@ -338,6 +338,70 @@ TEST(Svg, ParsesBeyondTheWorksRoomAreRefusedBeforeTheyStart) {
   }
 }
 
+// Styling matches every element against every selector of the style sheets once the text is
+// read, and cannot be stopped: a picture whose styling does not fit the time left is refused
+// before it, one within it is styled.
+TEST(Svg, StylingBeyondTheTimeLeftIsRefusedBeforeItStarts) {
+  const struct {
+    const char* text;
+    std::uint64_t selectors;
+  } sheets[] = {
+      {R"(<svg><polygon points="1,2 3,4"/><text>a, b</text></svg>)", 0},
+      {R"(<svg><style>.a, g > rect,#b{fill:red} rect{stroke:none;opacity:1}</style></svg>)", 4},
+      {R"(<svg><style><![CDATA[ @media print { a, b {fill:red} } ]]></style></svg>)", 3},
+      {"<?xml-stylesheet type=\"text/css\" href=\"data:text/css;base64,YSwgYiB7ZmlsbDpyZWR9\"?><svg/>", 2},
+  };
+  for (const auto& sheet : sheets) EXPECT_EQ(svg::style_selectors(sheet.text), sheet.selectors) << sheet.text;
+
+  const auto picture = [](int rules, int shapes) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><style>)";
+    for (int r = 0; r < rules; ++r) svg += ".c" + std::to_string(r) + "{fill:#123}\n";
+    svg += "</style>";
+    for (int i = 0; i < shapes; ++i) svg += R"(<rect class="c1" width="1" height="1"/>)";
+    return svg + "</svg>";
+  };
+  for (const int rules : {20'000, 10}) {
+    SCOPED_TRACE(rules);
+    // (about half a second of styling on an idle core for the many rules: too much for a second
+    // left on a busy machine)
+    WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    const WorkAccountScope scope(&account);
+    auto svg = parse(picture(rules, 1000));
+    if (rules > 10) {
+      ASSERT_FALSE(svg);
+      EXPECT_EQ(svg.error().view(), kImageDecodeStopped);
+    } else {
+      EXPECT_TRUE(svg) << svg.error().view();
+    }
+  }
+}
+
+// A stopped parse tears down the tree it has built, and the parser frees each attribute value
+// longer than 7 bytes along a chain of the process's table of them: the distinct such values
+// are found where they first appear, and their teardown grows with their square.
+TEST(Svg, TeardownOfTheTreeGrowsWithItsDistinctLongValues) {
+  const struct {
+    const char* text;
+    std::vector<std::size_t> offsets;
+  } texts[] = {
+      {R"(<svg><rect fill="#336699" width='1234567'/></svg>)", {}},
+      {R"(<svg><path d="M0 0h10v10z" class="gridline"/><path class="gridline" d='M0 0h10v10z'/></svg>)", {13, 33}},
+      {R"(<!-- d="M0 0h10v10z" --><text>"a quoted sentence"</text><g id="the-one-group">)", {62}},
+      {R"(<svg><g transform="translate(10, 20)>)", {}},
+  };
+  for (const auto& t : texts) EXPECT_EQ(svg::shared_value_offsets(t.text), t.offsets) << t.text;
+  EXPECT_EQ(svg::shared_values_before(texts[1].offsets, 20), 1u);
+  // Past the values found, the rest of the text may hold one in every few bytes.
+  std::vector<std::size_t> many(svg::kMaxSharedValueOffsets);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = i * svg::kSharedValueTextBytes;
+  EXPECT_EQ(svg::shared_values_before(many, many.back() + 10 * svg::kSharedValueTextBytes), many.size() + 10);
+
+  WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  const WorkAccountScope scope(&account);
+  EXPECT_TRUE(svg::time_for_teardown(200'000, 1'000));
+  EXPECT_FALSE(svg::time_for_teardown(200'000, 200'000));
+}
+
 // Each reference draws the whole tree it names again; a document whose references would make
 // the renderer copy more than the bound is refused before it starts, one within it is drawn.
 TEST(Svg, ReferencesDrawWithinTheirBound) {

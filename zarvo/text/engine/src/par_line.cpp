@@ -101,8 +101,12 @@ bool adjusts_first(const PreparedPar& par, char32_t first_char) {
 }
 
 // The space a line's end takes back from its last glyph.
-std::optional<Em> last_glyph_cut(const PreparedPar& par, const RunGlyph& g, CjkPunctStyle style) {
-  if (is_cjk_left_aligned_punctuation(g, style)) return g.adjustability.shrink_right;
+std::optional<Em> last_glyph_cut(const PreparedPar& par, const RunGlyph& g, const TextStyle& run_style) {
+  // Below the middle dot no character is CJK punctuation or of a CJK script: nearly every line
+  // of Latin text ends in such a glyph, and is answered before the style's punctuation is known.
+  if (g.c < U'\u00B7') return std::nullopt;
+  if (is_cjk_left_aligned_punctuation(g, cjk_punct_style(run_style.lang, run_style.region)))
+    return g.adjustability.shrink_right;
   if (par.cjk_latin_spacing && is_cjk_script(g) && ev(g.x_advance) - ev(g.x_offset) > 1)
     return Em::of(ev(g.x_advance) - ev(g.x_offset) - 1);
   return std::nullopt;
@@ -218,7 +222,6 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
   Abs width;
 
   // 4. The end of the line.
-  std::optional<CjkPunctStyle> end_style;
   if (const ShapedRun* run = par.items[last - 1].text()) {
     const std::size_t base = slice_end - run->text.size();
     const std::size_t run_start = std::max(start, base);
@@ -229,7 +232,6 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
     const bool hyphen = kind == BreakKind::Hyphen;
     line.ends_in_dash = ends_in_dash(trimmed, hyphen, shy);
     if (text.ends_with("\u2028")) line.justified = true;
-    end_style = cjk_punct_style(run->style->lang, run->style->region);
     const bool adjust_last = adjusts_last(par, trimmed);
     const bool before_empty = last - 1 == first;
     if (hyphen || run_start + run->text.size() > line.text_end || adjust_last) {
@@ -240,7 +242,7 @@ ParLine build_line(const ShapeContext& ctx, const PreparedPar& par, std::size_t 
         // Last-glyph adjustment.
         const auto glyphs = edge.run.glyphs();
         if (!glyphs.empty()) {
-          if (const auto cut = last_glyph_cut(par, glyphs.back(), *end_style)) {
+          if (const auto cut = last_glyph_cut(par, glyphs.back(), *run->style)) {
             edge.last_cut = *cut;
             edge.last_trimmed = true;
           }
@@ -327,19 +329,27 @@ const ParLineSource::LineEnd& ParLineSource::find_line_end(std::size_t end, Brea
   const std::size_t base = starts[last] - run->text.size();
   const std::string_view text = par_.slice(base, end);
   const std::string_view trimmed = trim_line_end(text);
-  if (trimmed.empty() || adjusts_last(par_, trimmed)) return end_;
   end_.last = last;
   end_.text_end = base + trimmed.size();
   const bool shy = trimmed.ends_with("\u00AD");
   const bool hyphen = kind == BreakKind::Hyphen;
   end_.ends_in_dash = ends_in_dash(trimmed, hyphen, shy);
   end_.justified = (par_.justify && end < par_.text.size() && kind != BreakKind::Mandatory) || text.ends_with("\u2028");
+  if (trimmed.empty()) {
+    // Only white space of the run before the end: a line that starts in an earlier run leaves
+    // this one out (a hyphen would still have to be drawn here).
+    end_.blank = !hyphen;
+    return end_;
+  }
+  // A last character that may give space back makes `build_line` cut the run even where the
+  // line takes it to its end; whether its glyph gives any is asked below.
+  const bool adjust_last = adjusts_last(par_, trimmed);
   const auto cut = find_safe_to_break(*run, static_cast<std::uint32_t>(end_.text_end), false, Reshape::Measure);
   if (!cut) return end_;
   end_.cut = *cut;
   if (*cut > 0) {
     const RunGlyph& g = run->glyphs()[*cut - 1];
-    if (last_glyph_cut(par_, g, cjk_punct_style(run->style->lang, run->style->region))) return end_;
+    if (last_glyph_cut(par_, g, *run->style)) return end_;
     end_.cjk_last = cjk_justifiable_at_last(g, *run->style);
   }
   if (hyphen || shy) end_.hyphen = hyphen_of(ctx_, par_, *run->style);
@@ -347,16 +357,21 @@ const ParLineSource::LineEnd& ParLineSource::find_line_end(std::size_t end, Brea
   end_.run = run;
   // A line from the run's start to its untrimmed end keeps the run whole (`build_line` takes
   // it as a middle item).
-  end_.min_start = kind == BreakKind::Hyphen || base + run->text.size() > end_.text_end ? 0 : base + 1;
+  end_.min_start = hyphen || adjust_last || base + run->text.size() > end_.text_end ? 0 : base + 1;
   end_.quick = true;
   return end_;
 }
 
 const ParLineSource::LineStart& ParLineSource::find_line_start(std::size_t start) const {
-  static const LineStart none{0, -1};
+  static const LineStart none{0, -1, false, false};
   if (start > par_.text.size()) return none;
-  if (starts_.empty()) starts_.resize(par_.text.size() + 1);
+  if (known_starts_.empty()) {
+    starts_ = std::make_unique_for_overwrite<LineStart[]>(par_.text.size() + 1);
+    known_starts_.resize(par_.text.size() / 64 + 1);
+  }
+  known_starts_[start / 64] |= std::uint64_t{1} << (start % 64);
   LineStart& s = starts_[start];
+  s = LineStart{0, -1, false, false};
   const auto& starts = par_.item_starts;
   s.next_item = static_cast<std::uint32_t>(
       std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(par_.items.size()), start) -
@@ -364,12 +379,20 @@ const ParLineSource::LineStart& ParLineSource::find_line_start(std::size_t start
   s.cut = -1;
   if (s.next_item == 0 || start >= par_.text.size()) return s;
   const ShapedRun* run = par_.items[s.next_item - 1].text();
-  if (!run || run->rtl || !run->sealed()) return s;
+  if (!run) {
+    // A line that begins with a whole item of another kind (an indent, a box) takes it whole,
+    // and moves no glyph unless its first character may give space back.
+    s.whole_item = start == starts[s.next_item - 1] &&
+                   !adjusts_first(par_, decode_utf8_at(par_.slice(start, par_.text.size()), 0).c);
+    return s;
+  }
+  if (run->rtl || !run->sealed()) return s;
   const auto cut = find_safe_to_break(*run, static_cast<std::uint32_t>(start), true, Reshape::Measure);
   if (!cut) return s;
   // A line start that may take space back from its first glyph: only when that glyph has
   // none to give is the line measured quickly.
-  if (adjusts_first(par_, decode_utf8_at(par_.slice(start, par_.text.size()), 0).c)) {
+  s.adjusts_first = adjusts_first(par_, decode_utf8_at(par_.slice(start, par_.text.size()), 0).c);
+  if (s.adjusts_first) {
     const auto glyphs = run->glyphs();
     if (*cut >= glyphs.size()) return s;
     const RunGlyph& g = glyphs[*cut];
@@ -422,8 +445,81 @@ LineMeasure ParLineSource::measure(std::size_t start, std::size_t end, BreakKind
       return LineMeasure{Abs::zero() + w, Abs::zero() + m.stretch, Abs::zero() + m.shrink, justifiables,
                          e.justified, e.ends_in_dash, 0.0};
     }
+    if (const auto across = measure_across(start, e)) return *across;
   }
   return line_measure(build_line(ctx_, par_, start, end, kind, Reshape::Measure));
+}
+
+std::optional<LineMeasure> ParLineSource::measure_across(std::size_t start, const LineEnd& e) const {
+  if (!(e.quick || e.blank) || start >= par_.text.size()) return std::nullopt;
+  const LineStart& s = line_start(start);
+  // The item that holds the start lies before the end's run, and is a text run cut there with
+  // nothing to adjust, or another item taken whole.
+  if (s.next_item == 0 || s.next_item >= e.last) return std::nullopt;
+  const std::size_t first = s.next_item - 1;
+  const ShapedRun* head = par_.items[first].text();
+  if (head ? s.cut < 0 : !s.whole_item) return std::nullopt;
+  // Cut at the start unless the line takes the run from its beginning; cut at the end unless it
+  // ends where the run does (trailing white space counts as a cut: it is trimmed away), or is
+  // left out when the line ends in its white space.
+  const bool head_cut = head && (start > par_.item_starts[first] || s.adjusts_first);
+  const bool tail_cut = e.quick && e.min_start == 0;
+  const std::size_t middle_begin = head_cut ? first + 1 : first;
+  const std::size_t middle_end = tail_cut || e.blank ? e.last - 1 : e.last;
+
+  // The sums in the order `build_line` and `line_measure` add them.
+  Abs width;
+  ShapedRun::SliceMeasures tail;
+  if (tail_cut) {
+    tail = e.run->slice_measures(0, e.cut);
+    Abs w = tail.width;
+    if (e.hyphen) w = w + finite_product(ev(e.hyphen->x_advance), e.run->size());
+    width = width + (w - finite_product(ev(Em::zero()) + ev(Em::zero()), e.run->size()));
+  }
+  ShapedRun::SliceMeasures lead;
+  if (head_cut) {
+    lead = head->slice_measures(static_cast<std::uint32_t>(s.cut), static_cast<std::uint32_t>(head->glyphs().size()));
+    width = width + (lead.width - finite_product(ev(Em::zero()) + ev(Em::zero()), head->size()));
+  }
+  for (std::size_t i = middle_begin; i < middle_end; ++i) width = width + par_.items[i].width();
+
+  Abs stretch, shrink;
+  std::size_t justifiables = 0;
+  double fr = 0;
+  if (head_cut) {
+    stretch = stretch + lead.stretch;
+    shrink = shrink + lead.shrink;
+    justifiables += lead.justifiables;
+  }
+  for (std::size_t i = middle_begin; i < middle_end; ++i) {
+    if (const ShapedRun* run = par_.items[i].text()) {
+      stretch = stretch + run->stretchability();
+      shrink = shrink + run->shrinkability();
+      justifiables += run->justifiables();
+    } else if (const auto* f = std::get_if<FrSpacingItem>(&par_.items[i].v)) {
+      fr += f->fr;
+    }
+  }
+  if (tail_cut) {
+    stretch = stretch + tail.stretch;
+    shrink = shrink + tail.shrink;
+    justifiables += tail.justifiables;
+  }
+  // A CJK last glyph takes no extra space after it. It is the end run's last before the cut
+  // (the whole run's last when it is not cut); when the line ends in white space, that of the
+  // last item before it, or of the cut start run.
+  bool cjk_last = e.cut > 0 && e.cjk_last;
+  if (e.blank) {
+    if (middle_end > middle_begin) {
+      const ShapedRun* last = par_.items[middle_end - 1].text();
+      cjk_last = last && cjk_justifiable_at_last(*last);
+    } else {
+      cjk_last = head_cut && static_cast<std::size_t>(s.cut) < head->glyphs().size() &&
+                 cjk_justifiable_at_last(head->glyphs().back(), *head->style);
+    }
+  }
+  if (cjk_last && justifiables > 0) --justifiables;
+  return LineMeasure{width, stretch, shrink, justifiables, e.justified, e.ends_in_dash, std::isnan(fr) ? 0.0 : fr};
 }
 
 }  // namespace zarvo

@@ -5,6 +5,7 @@
 // ends reshaped), its natural width and its flags.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,7 @@ class ParLineSource final : public LineSource {
     std::size_t end = SIZE_MAX;
     BreakKind kind = BreakKind::Mandatory;
     bool quick = false;         // the quick measure applies (else: build the line)
+    bool blank = false;         // the run holds only white space before the end (no hyphen)
     std::size_t last = 0;       // the items up to the end: [.., last)
     std::size_t text_end = 0;   // the end trimmed of white space
     std::uint32_t cut = 0;      // the glyph index of the cut at the trimmed end
@@ -98,13 +100,18 @@ class ParLineSource final : public LineSource {
   }
   const LineEnd& find_line_end(std::size_t end, BreakKind kind) const;
   // What a start gives, by text offset: the item after the one that holds it, and the glyph
-  // index of the cut there (-1: the quick measure does not apply, -2: not known yet).
+  // index of the cut there (-1: the quick measure does not apply). Trivial, so that the table
+  // of them is not written before it is used.
   struct LineStart {
-    std::uint32_t next_item = 0;
-    std::int32_t cut = -2;
+    std::uint32_t next_item;
+    std::int32_t cut;
+    bool adjusts_first;  // the line's first character may take space back
+    bool whole_item;     // it begins an item other than text, which a line takes whole
   };
   const LineStart& line_start(std::size_t start) const {
-    return start < starts_.size() && starts_[start].cut != -2 ? starts_[start] : find_line_start(start);
+    return start < known_starts_.size() * 64 && (known_starts_[start / 64] >> (start % 64) & 1) != 0
+               ? starts_[start]
+               : find_line_start(start);
   }
   const LineStart& find_line_start(std::size_t start) const;
   // The glyph index where the line [start, e.end) starts when the quick measure applies: the
@@ -116,10 +123,18 @@ class ParLineSource final : public LineSource {
     return static_cast<std::uint32_t>(s.cut);
   }
 
+  // The measure of the line [start, e.end) when it starts in a text run before the one that
+  // holds its end and the quick measure applies at both of its ends: the runs between are
+  // taken whole, as `build_line` takes them.
+  std::optional<LineMeasure> measure_across(std::size_t start, const LineEnd& e) const;
+
   const ShapeContext& ctx_;
   const PreparedPar& par_;
   mutable LineEnd end_;
-  mutable std::vector<LineStart> starts_;
+  // By text offset, those found so far (a bit each): a paragraph's lines start at a few of its
+  // offsets, and the table is not filled ahead.
+  mutable std::unique_ptr<LineStart[]> starts_;
+  mutable std::vector<std::uint64_t> known_starts_;
 };
 
 }  // namespace zarvo

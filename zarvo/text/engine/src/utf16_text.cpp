@@ -3,6 +3,8 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
+
 namespace zarvo {
 
 DecodedChar decode_utf8_at_slow(std::string_view text, std::size_t byte) noexcept {
@@ -28,26 +30,61 @@ DecodedChar decode_utf8_before_slow(std::string_view text, std::size_t byte) noe
 }
 
 Utf16Text::Utf16Text(std::string_view utf8) : bytes_(utf8.size()) {
-  units_.reserve(utf8.size());
-  unit_of_byte_.resize(utf8.size());
-  byte_of_unit_.reserve(utf8.size() + 1);
+  // Every paragraph's text passes through here before its line breaks are found, and most of
+  // it is ASCII: the maps are written in place (a text has no more UTF-16 units than bytes)
+  // and cut to length at the end, and an ASCII byte takes no decoding.
+  const std::size_t n = utf8.size();
+  units_ = std::make_unique_for_overwrite<char16_t[]>(n);
+  unit_of_byte_ = std::make_unique_for_overwrite<std::int32_t[]>(n);
+  byte_of_unit_ = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  char16_t* units = units_.get();
+  std::int32_t* unit_of_byte = unit_of_byte_.get();
+  std::uint32_t* byte_of_unit = byte_of_unit_.get();
+  std::size_t u = 0;
   std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto [c, len] = decode_utf8_at(utf8, i);
+  while (i < n) {
+    // Eight ASCII bytes at a time, read into a block of their own: the maps cannot overwrite
+    // it, so the loops need not read the text again after each store.
+    constexpr std::size_t kBlock = 8;
+    if (n - i >= kBlock) {
+      unsigned char block[kBlock];
+      std::memcpy(block, utf8.data() + i, kBlock);
+      std::uint64_t word = 0;
+      std::memcpy(&word, block, kBlock);
+      if ((word & 0x8080808080808080u) == 0) {
+        for (std::size_t k = 0; k < kBlock; ++k) units[u + k] = static_cast<char16_t>(analysis_char(block[k]));
+        for (std::size_t k = 0; k < kBlock; ++k) unit_of_byte[i + k] = static_cast<std::int32_t>(u + k);
+        for (std::size_t k = 0; k < kBlock; ++k) byte_of_unit[u + k] = static_cast<std::uint32_t>(i + k);
+        u += kBlock;
+        i += kBlock;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      units[u] = static_cast<char16_t>(analysis_char(byte));
+      unit_of_byte[i] = static_cast<std::int32_t>(u);
+      byte_of_unit[u] = static_cast<std::uint32_t>(i);
+      ++u;
+      ++i;
+      continue;
+    }
+    const auto [c, len] = decode_utf8_at_slow(utf8, i);
     const char32_t a = analysis_char(c);
-    const auto unit = static_cast<std::int32_t>(units_.size());
-    for (std::size_t k = 0; k < len; ++k) unit_of_byte_[i + k] = unit;
+    for (std::size_t k = 0; k < len; ++k) unit_of_byte[i + k] = static_cast<std::int32_t>(u);
     if (a <= 0xFFFF) {
-      units_.push_back(static_cast<char16_t>(a));
-      byte_of_unit_.push_back(static_cast<std::uint32_t>(i));
+      units[u] = static_cast<char16_t>(a);
+      byte_of_unit[u++] = static_cast<std::uint32_t>(i);
     } else {
-      units_.push_back(static_cast<char16_t>(U16_LEAD(a)));
-      units_.push_back(static_cast<char16_t>(U16_TRAIL(a)));
-      byte_of_unit_.push_back(static_cast<std::uint32_t>(i));
-      byte_of_unit_.push_back(static_cast<std::uint32_t>(i));
+      // Four bytes of UTF-8 make two units: the text stays no longer than its bytes.
+      units[u] = static_cast<char16_t>(U16_LEAD(a));
+      byte_of_unit[u++] = static_cast<std::uint32_t>(i);
+      units[u] = static_cast<char16_t>(U16_TRAIL(a));
+      byte_of_unit[u++] = static_cast<std::uint32_t>(i);
     }
     i += len;
   }
+  units_len_ = u;
 }
 
 }  // namespace zarvo

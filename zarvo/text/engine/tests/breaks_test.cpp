@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -231,6 +232,24 @@ TEST(Utf16Text, OffsetsMapBothWays) {
   Utf16Text bad("a\xff" "b");
   EXPECT_EQ(bad.length(), 3);
   EXPECT_EQ(bad.to_utf8(2), 2u);
+  Utf16Text cut("ab\xf0\x9f");  // a four-byte sequence cut short at the end
+  EXPECT_EQ(cut.length(), 3);
+  EXPECT_EQ(cut.data()[2], u'\uFFFD');
+  EXPECT_EQ(cut.to_utf16(3), 2);
+  // The information separators are analysed as spaces; a continuation byte maps to the unit
+  // of its character.
+  Utf16Text separators("a\x1d\u00e9\x1c");
+  EXPECT_EQ(std::u16string_view(separators.data(), separators.length()), u"a \u00e9 ");
+  EXPECT_EQ(separators.to_utf16(3), 2);
+  EXPECT_EQ(separators.to_utf8(3), 4u);
+  // The same in a text long enough to be read eight bytes at a time around the letter.
+  Utf16Text longer("abcdefg\x1ehijklmn\u00e9opqrstuvwxyz");
+  EXPECT_EQ(std::u16string_view(longer.data(), longer.length()), u"abcdefg hijklmn\u00e9opqrstuvwxyz");
+  EXPECT_EQ(longer.to_utf16(17), 16);
+  EXPECT_EQ(longer.to_utf16(16), 15);
+  EXPECT_EQ(longer.to_utf8(15), 15u);
+  EXPECT_EQ(longer.to_utf8(16), 17u);
+  EXPECT_EQ(longer.to_utf8(longer.length()), 29u);
 }
 
 // The word memories' table keeps every word through its growth, tells words apart that share

@@ -243,9 +243,49 @@ TEST(ParLayout, ShapingWordByWordGivesTheGlyphsOfTheWholeRun) {
   }
 }
 
+// Each word of the text, in the given styles.
+std::vector<Content> styled_words(std::string_view text, const Styles& styles) {
+  std::vector<Content> out;
+  for (const Content& c : words(text)) out.push_back(content_styled_with_list(c, styles));
+  return out;
+}
+
+// Paragraphs of several runs (styled words, spacing, a leading indent) whose lines cross the
+// runs' edges: a line that starts or ends in white space or at a quote beside a run's edge, a
+// run taken whole between a line's ends.
+std::vector<std::vector<Content>> paragraphs_of_several_runs() {
+  Styles italic;
+  italic.set(text::style.property(FontStyle::Italic));
+  Styles bold;
+  bold.set(text::weight.property(FontWeight{700}));
+  Styles larger;
+  larger.set(text::size.property(TextSize{Length::points(14)}));
+  const auto h = [](Spacing amount) { return pack(HElem{amount, Settable<bool>()}); };
+  const auto join = [](std::initializer_list<std::vector<Content>> parts) {
+    std::vector<Content> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  return {
+      join({{h(Rel{Ratio{}, Length::ems(1.5)})},
+            words("It was the kind of morning that made "),
+            styled_words("Eleanor", italic),
+            words(" doubt every decision she had ever made \u2014 the fog lay thick, and the gulls were "
+                  "\u201cunusually quiet,\u201d as her father would have said. She walked on, past the old "
+                  "chandlery and the "),
+            styled_words("boatyard", bold),
+            words(" where nothing had moved in years.")}),
+      join({words("A line of "), styled_words("several words set larger", larger),
+            words(" and \u201c"), styled_words("quoted", italic), words("\u201d then "),
+            {h(Fr::of(1))}, words(" after the fraction, "), styled_words("\u6f22\u5b57\u3067\u3059", bold),
+            words("\u3002 and "), styled_words("a last styled tail ", italic)}),
+  };
+}
+
 // The breakers measure most candidate lines from the running sums of a run, without building
 // them: every measure must be exactly that of the line `build_line` makes.
 TEST(ParLayout, QuickMeasuresEqualThoseOfBuiltLines) {
+  std::vector<std::vector<Content>> paragraphs = paragraphs_of_several_runs();
   const char* texts[] = {
       kText,
       "An extra\u00ADordinary well-known \u2014 and long\u2013winded \u201cquoted\u201d word \u200B zero-width "
@@ -257,13 +297,15 @@ TEST(ParLayout, QuickMeasuresEqualThoseOfBuiltLines) {
       // start is cut, the end is not.
       "Words \u201cquoted\u201d and \u05e9\u05dc\u05d5\u05dd",
   };
+  for (const char* text : texts) paragraphs.push_back(words(text));
   std::size_t compared = 0;
-  for (const char* text : texts) {
+  for (std::size_t p = 0; p < paragraphs.size(); ++p) {
     for (const bool justify : {true, false}) {
       Styles styles;
       styles.set(par::justify.property(justify));
       const StyleChain chain = StyleChain{}.chain(styles);
-      const Laid laid = prepare_and_break(words(text), chain, Abs::points(120));
+      const Laid laid = prepare_and_break(paragraphs[p], chain, Abs::points(120));
+      const std::string_view text = laid.par->text;
       const ShapeContext ctx{fonts(), laid.par->spans, nullptr, &laid.par->pins};
       const ParLineSource source(ctx, *laid.par);
       std::vector<std::pair<std::size_t, BreakKind>> opportunities;
@@ -276,7 +318,8 @@ TEST(ParLayout, QuickMeasuresEqualThoseOfBuiltLines) {
           const LineMeasure quick = source.measure(start, end, kind);
           const LineMeasure built =
               line_measure(build_line(ctx, *laid.par, start, end, kind, Reshape::Measure));
-          const std::string where = std::string(text).substr(0, 12) + " " + std::to_string(start) + ".." +
+          const std::string where = std::to_string(p) + ": " + std::string(text.substr(start, end - start)) + " " +
+                                    std::to_string(start) + ".." +
                                     std::to_string(end) + (justify ? " justified" : "");
           EXPECT_EQ(quick.width.pt.get(), built.width.pt.get()) << where;
           EXPECT_EQ(quick.stretchability.pt.get(), built.stretchability.pt.get()) << where;

@@ -68,22 +68,37 @@ struct GErrorHolder {
 
 // The document's text handed to the parser as a stream, which it reads piece by piece as it
 // parses: each piece is given only while the work may go on, so that a parse stops where the
-// work must (the parser checks no limit of ours).
+// work must (the parser checks no limit of ours). A piece is given only while the parser could
+// still tear down the tree it would have built by its end in the time left, and the end of the
+// text only when the styling that follows it fits too.
 struct TextStream {
   GInputStream parent;
   const char* data;
   gsize size;
   gsize at;
+  std::uint64_t elements, selectors;
+  const std::vector<std::size_t>* shared_values;  // (see svg::shared_value_offsets), or none without a deadline
+  bool refused;  // the work was stopped here, whether its limits were reached or would be
 };
+
+// Whether the parser could tear down the tree of the text up to `end` in the time left.
+bool teardown_fits(const TextStream& text, gsize end) {
+  if (!text.shared_values) return true;
+  const double read = text.size ? static_cast<double>(end) / static_cast<double>(text.size) : 1;
+  return svg::time_for_teardown(static_cast<std::uint64_t>(static_cast<double>(text.elements) * read),
+                                svg::shared_values_before(*text.shared_values, end));
+}
 
 gssize text_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
   auto* text = reinterpret_cast<TextStream*>(stream);
-  if (work_must_stop()) {
+  const gsize n = std::min(count, text->size - text->at);
+  text->refused = text->refused || work_must_stop() || !teardown_fits(*text, text->at + n) ||
+                  (n == 0 && !svg::time_for_styling(text->elements, text->selectors));
+  if (text->refused) {
     const svg::SvgLibs& lib = **svg::svg_libs();
     lib.g_set_error_literal(error, lib.g_io_error_quark(), G_IO_ERROR_CANCELLED, "the work must stop");
     return -1;
   }
-  const gsize n = std::min(count, text->size - text->at);
   std::memcpy(buffer, text->data + text->at, n);
   text->at += n;
   return static_cast<gssize>(n);
@@ -93,8 +108,18 @@ void text_stream_class_init(gpointer klass, gpointer) {
   reinterpret_cast<GInputStreamClass*>(klass)->read_fn = &text_stream_read;
 }
 
-// Parses the text through a TextStream.
-RsvgHandle* parse_in_pieces(const svg::SvgLibs& lib, std::string_view text, GError** error) {
+// Parses the text of `elements` elements under `selectors` selectors through a TextStream;
+// nothing where the work was stopped.
+struct Parsed {
+  RsvgHandle* handle;
+  bool stopped;
+};
+Parsed parse_in_pieces(const svg::SvgLibs& lib, std::string_view text, std::uint64_t elements, std::uint64_t selectors,
+                       GError** error) {
+  // (the values are found only where time is short: without a deadline nothing is judged)
+  const WorkAccount* account = current_work_account();
+  const std::optional<std::vector<std::size_t>> shared_values =
+      account && account->deadline() ? std::optional(svg::shared_value_offsets(text)) : std::nullopt;
   static const GType type = lib.g_type_register_static_simple(
       lib.g_input_stream_get_type(), "ZarvoSvgTextStream", sizeof(GInputStreamClass), &text_stream_class_init,
       sizeof(TextStream), nullptr, static_cast<GTypeFlags>(0));
@@ -102,10 +127,15 @@ RsvgHandle* parse_in_pieces(const svg::SvgLibs& lib, std::string_view text, GErr
   stream->data = text.data();
   stream->size = text.size();
   stream->at = 0;
+  stream->elements = elements;
+  stream->selectors = selectors;
+  stream->shared_values = shared_values ? &*shared_values : nullptr;
+  stream->refused = false;
   RsvgHandle* handle = lib.rsvg_handle_new_from_stream_sync(reinterpret_cast<GInputStream*>(stream), nullptr,
                                                             RSVG_HANDLE_FLAGS_NONE, nullptr, error);
+  const Parsed parsed{handle, stream->refused};
   lib.g_object_unref(stream);
-  return handle;
+  return parsed;
 }
 
 using SvgResult = StrResult<Rc<SvgImage>>;
@@ -161,10 +191,11 @@ SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, cons
   tree->elements = elements;
   tree->bytes = svg::tree_bytes(elements, view.size());
   GErrorHolder err(lib);
-  tree->handle = parse_in_pieces(lib, parsed, &err.error);
+  const Parsed result = parse_in_pieces(lib, parsed, elements, svg::style_selectors(view), &err.error);
+  tree->handle = result.handle;
   // A parse that outlasted the work's time or memory says nothing about the picture, whatever it
   // gave.
-  if (work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
+  if (result.stopped || work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
   if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
   lib.rsvg_handle_set_dpi(tree->handle, 72.0);
   tree->filters = svg::filter_load(view);

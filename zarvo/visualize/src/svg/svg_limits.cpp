@@ -2,11 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "raster/raster_codecs.h"
@@ -55,13 +57,29 @@ std::uint32_t be16(std::string_view d, std::size_t at) {
 }
 
 // What the parser and the renderer spend on each element, measured on documents of many small
-// shapes: about 3 KiB of tree (its style values are kept per element), and some 5 microseconds
-// of parsing and styling, and as much again of drawing, on an idle core, three times that on a
-// busy machine. A parse is stopped as it reads, so the idle time only refuses the hopeless; a
-// drawing cannot be stopped, so it is judged as a busy machine would take it.
+// shapes: about 3 KiB of tree (its style values are kept per element), some 5 microseconds of
+// parsing, 2 of styling and 5 of drawing on an idle core, three times that on a busy machine.
+// Styling matches every element against every selector of the style sheets, some 25
+// nanoseconds a match (10,000 elements under 10,000 rules take 3 s). A parse is stopped as it
+// reads, so the idle time only refuses the hopeless; styling, which runs once the parser has read
+// the whole text, and a drawing cannot be stopped, so they are judged as a busy machine would
+// take them.
 constexpr std::uint64_t kTreeBytesPerElement = 3 * 1024;
 constexpr std::uint64_t kParseNanosPerElement = 5'000;
+constexpr std::uint64_t kStyleNanosPerElement = 6'000;
+constexpr std::uint64_t kStyleNanosPerMatch = 75;
 constexpr std::uint64_t kDrawNanosPerElement = 15'000;
+
+// A parse that is stopped, or whose styling is refused, ends with the parser tearing down the tree
+// it has built, which cannot be stopped either: some 0.5 microseconds an element, and a walk
+// along a chain for each attribute value longer than 7 bytes (the shorter ones are kept inline):
+// the parser keeps such values once for the whole process, in a table of 4,096 chains, and
+// looks each one it frees up along its chain. 200,000 distinct path data tear down in half a
+// second, a tenth of a microsecond per step of the walks; judged as a busy machine takes it.
+constexpr std::size_t kInlineValueBytes = 7;
+constexpr double kSharedValueChains = 4096;
+constexpr std::uint64_t kTeardownNanosPerElement = 1'500;
+constexpr std::uint64_t kTeardownNanosPerChainStep = 300;
 
 }  // namespace
 
@@ -80,12 +98,13 @@ std::uint64_t tree_bytes(std::uint64_t elements, std::size_t text_bytes) noexcep
 
 namespace {
 
-// Whether `elements` steps of `nanos_each` fit before the account's deadline.
-bool time_for(const WorkAccount& account, std::uint64_t elements, std::uint64_t nanos_each) noexcept {
+// Whether work of `nanos` nanoseconds fits before the account's deadline (in floating point: a
+// style sheet's matches multiply and may run past any integer).
+bool time_for(const WorkAccount& account, double nanos) noexcept {
   const WorkAccount::Deadline& deadline = account.deadline();
   if (!deadline) return true;
-  const auto needed = std::chrono::nanoseconds(static_cast<std::int64_t>(elements * nanos_each));
-  return std::chrono::steady_clock::now() + needed <= *deadline;
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - std::chrono::steady_clock::now());
+  return nanos <= static_cast<double>(left.count());
 }
 
 }  // namespace
@@ -94,12 +113,88 @@ bool room_for_parse(std::uint64_t elements, std::size_t text_bytes) noexcept {
   WorkAccount* account = current_work_account();
   if (!account) return true;
   if (!account->has_room_or_spend(tree_bytes(elements, text_bytes))) return false;
-  return time_for(*account, elements, kParseNanosPerElement);
+  return time_for(*account, static_cast<double>(elements) * kParseNanosPerElement);
+}
+
+namespace {
+
+// The selectors before the braces of a text: a rule's selector list ends at its brace, and the
+// commas that part its selectors count since the last tag, brace or declaration's end.
+std::uint64_t selectors_in(std::string_view text) noexcept {
+  std::uint64_t selectors = 0, commas = 0;
+  for (std::size_t at = text.find_first_of("{},;<"); at != std::string_view::npos; at = text.find_first_of("{},;<", at + 1)) {
+    if (text[at] == ',') {
+      ++commas;
+      continue;
+    }
+    if (text[at] == '{') selectors += 1 + commas;
+    commas = 0;
+  }
+  return selectors;
+}
+
+}  // namespace
+
+std::uint64_t style_selectors(std::string_view svg) {
+  std::uint64_t selectors = selectors_in(svg);
+  // Style sheets given as base64 data (an `xml-stylesheet` reference or an import) are read by
+  // the parser too; their text shows no braces here.
+  for (std::size_t at = svg.find("data:"); at != std::string_view::npos; at = svg.find("data:", at + 5)) {
+    const std::size_t comma = svg.find(',', at);
+    if (comma == std::string_view::npos) break;
+    const std::string_view header = svg.substr(at + 5, comma - at - 5);
+    if (header.size() > 200 || header.find("css") == std::string_view::npos || header.find("base64") == std::string_view::npos)
+      continue;
+    selectors += selectors_in(base64_prefix(svg.substr(comma + 1), svg.size()));
+  }
+  return selectors;
+}
+
+bool time_for_styling(std::uint64_t elements, std::uint64_t selectors) noexcept {
+  const WorkAccount* account = current_work_account();
+  const double each = kStyleNanosPerElement + static_cast<double>(selectors) * kStyleNanosPerMatch;
+  return !account || time_for(*account, static_cast<double>(elements) * each);
+}
+
+std::vector<std::size_t> shared_value_offsets(std::string_view svg) {
+  std::vector<std::size_t> first_seen;
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t at = svg.find('<'); at != std::string_view::npos && at + 1 < svg.size(); at = svg.find('<', at + 1)) {
+    const unsigned char c = static_cast<unsigned char>(svg[at + 1]);
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80)) continue;
+    // The quoted values of the start tag, up to its end outside quotes.
+    for (++at; at < svg.size() && svg[at] != '>'; ++at) {
+      if (svg[at] != '"' && svg[at] != '\'') continue;
+      const std::size_t close = svg.find(svg[at], at + 1);
+      if (close == std::string_view::npos) return first_seen;
+      const std::string_view value = svg.substr(at + 1, close - at - 1);
+      if (value.size() > kInlineValueBytes && seen.insert(value).second) {
+        first_seen.push_back(at);
+        if (first_seen.size() == kMaxSharedValueOffsets) return first_seen;
+      }
+      at = close;
+    }
+  }
+  return first_seen;
+}
+
+std::uint64_t shared_values_before(const std::vector<std::size_t>& offsets, std::size_t end) noexcept {
+  const auto found = static_cast<std::uint64_t>(std::upper_bound(offsets.begin(), offsets.end(), end) - offsets.begin());
+  if (offsets.size() < kMaxSharedValueOffsets || end <= offsets.back()) return found;
+  return found + (end - offsets.back()) / kSharedValueTextBytes;
+}
+
+bool time_for_teardown(std::uint64_t elements, std::uint64_t shared_values) noexcept {
+  const WorkAccount* account = current_work_account();
+  const double values = static_cast<double>(shared_values);
+  const double steps = values * values / (2 * kSharedValueChains);
+  return !account ||
+         time_for(*account, static_cast<double>(elements) * kTeardownNanosPerElement + steps * kTeardownNanosPerChainStep);
 }
 
 bool time_for_drawing(std::uint64_t elements) noexcept {
   const WorkAccount* account = current_work_account();
-  return !account || time_for(*account, elements, kDrawNanosPerElement);
+  return !account || time_for(*account, static_cast<double>(elements) * kDrawNanosPerElement);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zarvo/foundations/diag.h"
 
@@ -40,6 +41,32 @@ std::uint64_t use_instances(std::string_view svg);
 // The most elements a picture may draw through its references; the renderer's own bound lies
 // far beyond it, where its copies take half a gigabyte.
 inline constexpr std::uint64_t kMaxUseInstances = 100'000;
+
+// The selectors of a document's style sheets (its style elements and style sheets given as
+// data), an upper bound: styling matches each element against each of them.
+std::uint64_t style_selectors(std::string_view svg);
+
+// Whether styling a document of `elements` elements under `selectors` selectors fits the time
+// the work has left (its account's deadline): the parser styles its whole tree once it has read
+// the text, and cannot be stopped midway.
+bool time_for_styling(std::uint64_t elements, std::uint64_t selectors) noexcept;
+
+// Where in a document's text each of its distinct attribute values longer than 7 bytes first
+// appears, in order: the parser keeps those in a table of the process, which makes tearing its
+// tree down grow with their square. Found up to kMaxSharedValueOffsets, past which tearing down
+// takes longer than any deadline of ours; beyond the last, every kSharedValueTextBytes of text
+// may hold one more.
+inline constexpr std::size_t kMaxSharedValueOffsets = std::size_t{1} << 20;
+inline constexpr std::size_t kSharedValueTextBytes = 12;  // ` a="12345678"`
+std::vector<std::size_t> shared_value_offsets(std::string_view svg);
+
+// The distinct values of `offsets` (see shared_value_offsets) in the text up to `end`.
+std::uint64_t shared_values_before(const std::vector<std::size_t>& offsets, std::size_t end) noexcept;
+
+// Whether tearing down a parser's tree of `elements` elements holding `shared_values` of those
+// values fits the time the work has left: a parse that stops tears down what it has built, and
+// cannot be stopped while it does.
+bool time_for_teardown(std::uint64_t elements, std::uint64_t shared_values) noexcept;
 
 // Whether drawing a document of `elements` elements fits the time the work has left (its
 // account's deadline): the renderer cannot be stopped midway either.

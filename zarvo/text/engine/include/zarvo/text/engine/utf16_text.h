@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace zarvo {
 
@@ -23,21 +23,22 @@ class Utf16Text {
   // Invalid UTF-8 becomes U+FFFD, one per byte sequence the decoder rejects.
   explicit Utf16Text(std::string_view utf8);
 
-  const char16_t* data() const noexcept { return units_.data(); }
-  std::int32_t length() const noexcept { return static_cast<std::int32_t>(units_.size()); }
+  const char16_t* data() const noexcept { return units_.get(); }
+  std::int32_t length() const noexcept { return static_cast<std::int32_t>(units_len_); }
   // The UTF-16 index of a byte offset (a continuation byte maps to its character's start).
-  std::int32_t to_utf16(std::size_t byte) const noexcept {
-    return byte < unit_of_byte_.size() ? unit_of_byte_[byte] : length();
-  }
+  std::int32_t to_utf16(std::size_t byte) const noexcept { return byte < bytes_ ? unit_of_byte_[byte] : length(); }
   // The byte offset of a UTF-16 index (a trailing surrogate maps to its character's start).
   std::size_t to_utf8(std::int32_t unit) const noexcept {
-    return unit >= 0 && static_cast<std::size_t>(unit) < byte_of_unit_.size() ? byte_of_unit_[unit] : bytes_;
+    return unit >= 0 && static_cast<std::size_t>(unit) < units_len_ ? byte_of_unit_[unit] : bytes_;
   }
 
  private:
-  std::vector<char16_t> units_;
-  std::vector<std::int32_t> unit_of_byte_;
-  std::vector<std::uint32_t> byte_of_unit_;
+  // Every entry is written by the constructor (a text has no more units than bytes, and the
+  // tables are sized by its bytes): they are not cleared first.
+  std::unique_ptr<char16_t[]> units_;
+  std::unique_ptr<std::int32_t[]> unit_of_byte_;
+  std::unique_ptr<std::uint32_t[]> byte_of_unit_;
+  std::size_t units_len_ = 0;
   std::size_t bytes_ = 0;
 };
 
