@@ -111,6 +111,53 @@ TEST(PrintPdfInspection, ObjectsSharedByPagesAndThoseOfLaterPages) {
   EXPECT_EQ(inspect_compiled_pdf(pdf), (std::vector<std::string>{kNotEmbedded, kTransparency}));
 }
 
+// Files inspected one after another, each much like the one before (a book exported again
+// after an edit): each answers what it says itself, whether what changed is read by the
+// inspection (a font's program, an alpha, the page tree) or not (a page's content, which moves
+// every object after it).
+TEST(PrintPdfInspection, EachOfSimilarFilesInTurnSaysItsOwn) {
+  const auto book = [](const std::string& content, const std::string& descriptor, const std::string& state,
+                       const std::string& pages = "[4 0 R]") {
+    return make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids " + pages + " /Count 1 >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] /Contents 3 0 R /Resources 5 0 R >>",
+        "<< /Font << /F1 6 0 R >> /ExtGState << /G1 7 0 R >> >>",
+        "<< /Type /Font /BaseFont /Body /FontDescriptor 8 0 R >>",
+        state,
+        descriptor,
+        "<< /Length 1 >>\nstream\nx\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] /Resources << /Font << /F1 << /BaseFont /Body >> >> >> >>",
+    });
+  };
+  const std::string embedded = "<< /Type /FontDescriptor /FontFile2 9 0 R >>";
+  const std::string left_out = "<< /Type /FontDescriptor >>";
+  const std::string opaque = "<< /CA 1 >>";
+  const std::string clear = "<< /ca 0.5 >>";
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"all embedded", book("BT ET", embedded, opaque), {}},
+      {"the same with another content", book("BT (edited) Tj ET", embedded, opaque), {}},
+      {"the program left out", book("BT (edited) Tj ET", left_out, opaque), {kNotEmbedded}},
+      {"embedded again, content as at first", book("BT ET", embedded, opaque), {}},
+      {"transparent", book("BT ET", embedded, clear), {kTransparency}},
+      {"another content, still transparent", book("q Q BT ET", embedded, clear), {kTransparency}},
+      {"a page added that names a font left out", book("q Q BT ET", embedded, opaque, "[4 0 R 10 0 R]"), {kNotEmbedded}},
+      {"the same file again", book("q Q BT ET", embedded, opaque, "[4 0 R 10 0 R]"), {kNotEmbedded}},
+      {"that page gone", book("q Q BT ET", embedded, opaque), {}},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      EXPECT_EQ(inspect_compiled_pdf(c.pdf), c.warnings);
+    }
+}
+
 // Pages below an inner node of the page tree are examined; a node that names an outer one
 // again is passed over instead of walked for ever.
 TEST(PrintPdfInspection, NestedPageTreeWithALoop) {

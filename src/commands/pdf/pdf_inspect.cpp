@@ -4,9 +4,15 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 
+#include "lib/keyed_hash.h"
 #include "print/unicode_text.h"
 
 namespace folivra {
@@ -25,9 +31,14 @@ std::expected<std::unique_ptr<QPDF>, std::string> load(std::string_view pdf) {
   return document;
 }
 
+// The objects an inspection followed a reference to, in the order it did: the inspection reads
+// nothing else of the file but its trailer.
+thread_local std::vector<QPDFObjGen>* followed = nullptr;
+
 // A reference is followed once; a failed fetch counts as absent (null).
 QPDFObjectHandle resolve(QPDF& document, QPDFObjectHandle value) {
   if (!value.isIndirect()) return value;
+  if (followed) followed->push_back(value.getObjGen());
   try {
     QPDFObjectHandle target = document.getObject(value.getObjGen());
     return target;
@@ -104,6 +115,104 @@ bool below_one(QPDFObjectHandle value) {
   return false;
 }
 
+// What the last complete inspection read and found: each object it followed a reference to, by
+// a keyed hash of the object's bytes in the file (from its offset to the next object's), and
+// the object the trailer names as the catalog. A file whose objects at those numbers have the
+// same bytes reads the same values, so the inspection would take the same path through them
+// and find the same: a book exported again after an edit of its text changes the pages' content
+// streams, which the inspection never reads, and none of its dictionaries. Objects packed in
+// object streams are not remembered.
+struct ReadObject {
+  QPDFObjGen object;
+  zarvo::Hash128 bytes;
+};
+struct LastInspection {
+  std::mutex mutex;
+  std::optional<QPDFObjGen> root;
+  std::vector<ReadObject> read;
+  std::vector<std::string> warnings;
+};
+
+LastInspection& last_inspection() {
+  static LastInspection last;
+  return last;
+}
+
+// The bytes of each object stored in the file as it stands (not in an object stream), from its
+// offset to the next object's or the end of the file.
+class ObjectBytes {
+ public:
+  ObjectBytes(QPDF& document, std::string_view pdf) : pdf_(pdf) {
+    for (const auto& [object, entry] : document.getXRefTable()) {
+      if (entry.getType() != 1) continue;
+      const qpdf_offset_t offset = entry.getOffset();
+      if (offset < 0 || static_cast<std::uint64_t>(offset) >= pdf.size()) continue;
+      offsets_.emplace(object, static_cast<std::size_t>(offset));
+      starts_.push_back(static_cast<std::size_t>(offset));
+    }
+    std::sort(starts_.begin(), starts_.end());
+  }
+  std::optional<zarvo::Hash128> hash(QPDFObjGen object) const {
+    const auto it = offsets_.find(object);
+    if (it == offsets_.end()) return std::nullopt;
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), it->second);
+    const std::size_t end = next == starts_.end() ? pdf_.size() : *next;
+    zarvo::Hasher h = process_keyed_hasher();
+    h.write_bytes(pdf_.substr(it->second, end - it->second));
+    return h.finish();
+  }
+
+ private:
+  std::string_view pdf_;
+  std::map<QPDFObjGen, std::size_t> offsets_;
+  std::vector<std::size_t> starts_;
+};
+
+std::optional<QPDFObjGen> root_object(QPDF& document) {
+  QPDFObjectHandle trailer = document.getTrailer();
+  if (!trailer.isDictionary() || !trailer.hasKey("/Root")) return std::nullopt;
+  QPDFObjectHandle root = trailer.getKey("/Root");
+  if (!root.isIndirect()) return std::nullopt;
+  return root.getObjGen();
+}
+
+// The warnings of the last inspection, when this file reads as the one it inspected.
+std::optional<std::vector<std::string>> known_inspection(QPDF& document, const ObjectBytes& bytes) {
+  const std::optional<QPDFObjGen> root = root_object(document);
+  LastInspection& last = last_inspection();
+  const std::lock_guard lock(last.mutex);
+  if (!root || last.root != root) return std::nullopt;
+  for (const ReadObject& r : last.read)
+    if (bytes.hash(r.object) != r.bytes) return std::nullopt;
+  return last.warnings;
+}
+
+void remember_inspection(QPDF& document, const ObjectBytes& bytes, const std::vector<QPDFObjGen>& read,
+                         const std::vector<std::string>& warnings) {
+  std::vector<ReadObject> kept;
+  std::set<QPDFObjGen> seen;
+  const std::optional<QPDFObjGen> root = root_object(document);
+  bool known = root.has_value();
+  for (const QPDFObjGen& object : read) {
+    if (!known) break;
+    if (!seen.insert(object).second) continue;
+    // A stream whose length is another object's reads by that object too.
+    QPDFObjectHandle value = document.getObject(object);
+    if (value.isStream() && value.getDict().getKey("/Length").isIndirect()) {
+      known = false;
+      break;
+    }
+    const std::optional<zarvo::Hash128> hash = bytes.hash(object);
+    known = hash.has_value();
+    if (known) kept.push_back({object, *hash});
+  }
+  LastInspection& last = last_inspection();
+  const std::lock_guard lock(last.mutex);
+  last.root = known ? root : std::nullopt;
+  last.read = known ? std::move(kept) : std::vector<ReadObject>{};
+  last.warnings = warnings;
+}
+
 }  // namespace
 
 std::expected<std::uint32_t, std::string> check_pdf_loads(std::string_view pdf) {
@@ -126,14 +235,10 @@ std::optional<std::uint32_t> count_pdf_pages(std::string_view pdf) {
   }
 }
 
-std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
-                                              std::optional<std::chrono::steady_clock::time_point> deadline) {
-  const auto late = [&] { return deadline && std::chrono::steady_clock::now() > *deadline; };
-  auto loaded = load(pdf);
-  if (!loaded)
-    return {"Folivra could not re-parse the produced PDF for the post-compile inspection (" + loaded.error() +
-            "). The export succeeded; this warning means we couldn't check font embedding or transparency."};
-  QPDF& document = **loaded;
+namespace {
+
+// The inspection proper; `late` tells when to stop with what was found.
+std::vector<std::string> inspect_loaded(QPDF& document, const std::function<bool()>& late) {
   std::vector<std::string> warnings;
   std::vector<QPDFObjectHandle> pages;
   try {
@@ -193,6 +298,35 @@ std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
     }
   }
   return warnings;
+}
+
+}  // namespace
+
+std::vector<std::string> inspect_compiled_pdf(std::string_view pdf,
+                                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+  bool stopped = false;
+  const auto late = [&] {
+    stopped = stopped || (deadline && std::chrono::steady_clock::now() > *deadline);
+    return stopped;
+  };
+  auto loaded = load(pdf);
+  if (!loaded)
+    return {"Folivra could not re-parse the produced PDF for the post-compile inspection (" + loaded.error() +
+            "). The export succeeded; this warning means we couldn't check font embedding or transparency."};
+  QPDF& document = **loaded;
+  try {
+    const ObjectBytes bytes(document, pdf);
+    if (auto known = known_inspection(document, bytes)) return std::move(*known);
+    std::vector<QPDFObjGen> read;
+    followed = &read;
+    std::vector<std::string> warnings = inspect_loaded(document, late);
+    followed = nullptr;
+    if (!stopped) remember_inspection(document, bytes, read, warnings);
+    return warnings;
+  } catch (const std::exception&) {
+    followed = nullptr;
+    return inspect_loaded(document, late);
+  }
 }
 
 }  // namespace folivra
