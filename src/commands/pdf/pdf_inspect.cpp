@@ -139,7 +139,8 @@ LastInspection& last_inspection() {
 }
 
 // The bytes of each object stored in the file as it stands (not in an object stream), from its
-// offset to the next object's or the end of the file.
+// offset to the next object's, or to the cross-reference table for the last one (whose offsets
+// change with any object before it); only an object that ends there with its "endobj" counts.
 class ObjectBytes {
  public:
   ObjectBytes(QPDF& document, std::string_view pdf) : pdf_(pdf) {
@@ -150,19 +151,38 @@ class ObjectBytes {
       offsets_.emplace(object, static_cast<std::size_t>(offset));
       starts_.push_back(static_cast<std::size_t>(offset));
     }
+    if (const std::size_t xref = table_offset(pdf); xref < pdf.size()) starts_.push_back(xref);
     std::sort(starts_.begin(), starts_.end());
   }
   std::optional<zarvo::Hash128> hash(QPDFObjGen object) const {
     const auto it = offsets_.find(object);
     if (it == offsets_.end()) return std::nullopt;
     const auto next = std::upper_bound(starts_.begin(), starts_.end(), it->second);
-    const std::size_t end = next == starts_.end() ? pdf_.size() : *next;
+    std::string_view text = pdf_.substr(it->second, (next == starts_.end() ? pdf_.size() : *next) - it->second);
+    const std::size_t last = text.find_last_not_of(" \t\r\n\f");
+    text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    if (!text.ends_with("endobj")) return std::nullopt;
     zarvo::Hasher h = process_keyed_hasher();
-    h.write_bytes(pdf_.substr(it->second, end - it->second));
+    h.write_bytes(text);
     return h.finish();
   }
 
  private:
+  // Where the file's last "startxref" says its cross-reference table starts; the file's size
+  // when it says nothing readable.
+  static std::size_t table_offset(std::string_view pdf) {
+    const std::size_t at = pdf.rfind("startxref");
+    if (at == std::string_view::npos) return pdf.size();
+    std::size_t offset = 0;
+    std::size_t i = pdf.find_first_not_of(" \t\r\n", at + 9);
+    if (i == std::string_view::npos || pdf[i] < '0' || pdf[i] > '9') return pdf.size();
+    for (; i < pdf.size() && pdf[i] >= '0' && pdf[i] <= '9'; ++i) {
+      if (offset > pdf.size()) return pdf.size();
+      offset = offset * 10 + static_cast<std::size_t>(pdf[i] - '0');
+    }
+    return offset;
+  }
+
   std::string_view pdf_;
   std::map<QPDFObjGen, std::size_t> offsets_;
   std::vector<std::size_t> starts_;
