@@ -43,8 +43,8 @@ std::expected<std::string, std::string> export_pdf(PdfExportRequest request);
 std::expected<std::vector<std::string>, std::string> export_print_pdf(PdfExportRequest request);
 // The same with the written file's page count.
 std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRequest request);
-// Lets go of what the print export keeps of the last book it wrote (its file, and the page
-// count that asked for another margin), so that the next export typesets as the first of a
+// Lets go of what the print export keeps of the last book it wrote (its file, the page count
+// that asked for another margin, what it counted of the chapters), so that the next export typesets as the first of a
 // process would.
 void forget_last_print_export();
 std::expected<std::string, std::string> export_epub(const EpubExportRequest& request);

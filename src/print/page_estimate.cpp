@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "lib/keyed_hash.h"
 #include "print/unicode_text.h"
 
 namespace folivra {
@@ -126,12 +130,72 @@ std::uint32_t to_pages(double pages) {
   return pages >= kMax ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(pages);
 }
 
+ChapterCounts count_chapter(std::string_view html) {
+  ChapterCounts counts;
+  counts.words = count_words(html);
+  for (std::size_t at = 0; at < html.size();) {
+    std::size_t end = html.find("</p>", at);
+    end = end == std::string_view::npos ? html.size() : end + 4;
+    counts.paragraph_characters.push_back(count_characters(html.substr(at, end - at)));
+    at = end;
+  }
+  return counts;
+}
+
+// The counts of the chapters of the last book counted, by a keyed hash of their HTML.
+struct CountedBook {
+  std::mutex mutex;
+  std::unordered_map<zarvo::Hash128, std::shared_ptr<const ChapterCounts>, zarvo::Hash128Hasher> by_html;
+};
+
+CountedBook& counted_book() {
+  static CountedBook book;
+  return book;
+}
+
 }  // namespace
+
+BookCounts count_chapters(const std::vector<PdfChapter>& chapters) {
+  std::vector<zarvo::Hash128> keys;
+  keys.reserve(chapters.size());
+  for (const PdfChapter& chapter : chapters) {
+    zarvo::Hasher h = process_keyed_hasher();
+    h.write_bytes(chapter.content);
+    keys.push_back(h.finish());
+  }
+  CountedBook& book = counted_book();
+  BookCounts counts(chapters.size());
+  {
+    const std::lock_guard lock(book.mutex);
+    for (std::size_t i = 0; i < chapters.size(); ++i)
+      if (auto it = book.by_html.find(keys[i]); it != book.by_html.end()) counts[i] = it->second;
+  }
+  for (std::size_t i = 0; i < chapters.size(); ++i)
+    if (!counts[i]) counts[i] = std::make_shared<const ChapterCounts>(count_chapter(chapters[i].content));
+  // Only this book's chapters are kept: the next export is of the same book, mostly unchanged.
+  decltype(book.by_html) kept;
+  for (std::size_t i = 0; i < chapters.size(); ++i) kept.emplace(keys[i], counts[i]);
+  const std::lock_guard lock(book.mutex);
+  book.by_html.swap(kept);
+  return counts;
+}
+
+void forget_counted_chapters() {
+  CountedBook& book = counted_book();
+  decltype(book.by_html) none;
+  const std::lock_guard lock(book.mutex);
+  book.by_html.swap(none);
+}
 
 std::uint32_t expected_typeset_pages(const std::vector<PdfChapter>& chapters, FrontMatter front_matter,
                                      const BodyTextBlock& block, bool chapters_on_one_side) {
+  return expected_typeset_pages(chapters, count_chapters(chapters), front_matter, block, chapters_on_one_side);
+}
+
+std::uint32_t expected_typeset_pages(const std::vector<PdfChapter>& chapters, const BookCounts& counts,
+                                     FrontMatter front_matter, const BodyTextBlock& block, bool chapters_on_one_side) {
   if (!(block.width_pt > 0 && block.height_pt > 0 && block.line_pitch_pt > 0)) {
-    return estimate_page_count(chapters, front_matter);
+    return estimate_page_count(chapters, counts, front_matter);
   }
   const double page_lines =
       std::max(1.0, std::floor(std::max(0.0, block.height_pt - block.first_line_pt) / block.line_pitch_pt) + 1);
@@ -141,7 +205,8 @@ std::uint32_t expected_typeset_pages(const std::vector<PdfChapter>& chapters, Fr
   const auto to_side = [&](double pages) { return chapters_on_one_side ? 2 * std::ceil(pages / 2) : pages; };
   double front = 0, body = 0, last = 0, entries = 0;
   bool contents = false;
-  for (const PdfChapter& chapter : chapters) {
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    const PdfChapter& chapter = chapters[i];
     if (chapter.type == "front") {
       if (front_matter == FrontMatter::Exclude) continue;
       if (chapter.template_id == "toc") {
@@ -154,13 +219,8 @@ std::uint32_t expected_typeset_pages(const std::vector<PdfChapter>& chapters, Fr
     ++entries;
     // Each paragraph starts a line of its own and fills its last one only in part.
     double lines = opening_lines;
-    const std::string_view html = chapter.content;
-    for (std::size_t at = 0; at < html.size();) {
-      std::size_t end = html.find("</p>", at);
-      end = end == std::string_view::npos ? html.size() : end + 4;
-      lines += std::ceil(static_cast<double>(count_characters(html.substr(at, end - at))) / characters_per_line);
-      at = end;
-    }
+    for (const std::uint64_t characters : counts[i]->paragraph_characters)
+      lines += std::ceil(static_cast<double>(characters) / characters_per_line);
     body += to_side(last);
     last = std::max(1.0, std::ceil(lines / page_lines));
   }
@@ -170,10 +230,15 @@ std::uint32_t expected_typeset_pages(const std::vector<PdfChapter>& chapters, Fr
 }
 
 std::uint32_t estimate_page_count(const std::vector<PdfChapter>& chapters, FrontMatter front_matter) {
+  return estimate_page_count(chapters, count_chapters(chapters), front_matter);
+}
+
+std::uint32_t estimate_page_count(const std::vector<PdfChapter>& chapters, const BookCounts& counts,
+                                  FrontMatter front_matter) {
   std::uint64_t words = 0;
-  for (const PdfChapter& chapter : chapters) {
-    if (front_matter == FrontMatter::Exclude && chapter.type == "front") continue;
-    words += count_words(chapter.content);
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    if (front_matter == FrontMatter::Exclude && chapters[i].type == "front") continue;
+    words += counts[i]->words;
   }
   return to_pages(std::max(1.0, std::ceil(static_cast<double>(words) / kWordsPerPage)));
 }

@@ -33,7 +33,9 @@
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/frame_dump.h"
 #include "zarvo/text/font_set.h"
+#include "zarvo/text/par_layout.h"
 #include "zarvo/text/text_item.h"
+#include "zarvo/utils/memo.h"
 
 namespace folivra {
 namespace {
@@ -446,6 +448,60 @@ TEST(PrintExport, ExportingAgainGivesTheSameBookAndFollowsAChange) {
     EXPECT_NE(files[2], files[0]);
     EXPECT_EQ(files[3], files[0]);
     EXPECT_EQ(warnings[3], warnings[0]);
+  }
+}
+
+// A re-export after an edit answers what a first export of the edited book answers: the same
+// file and the same warnings, whether a word or a picture changed, on every target.
+TEST(PrintExport, AnEditedBookExportsAsItsFirstExportWould) {
+  test::TempDir dir;
+  const auto chapters = [](const std::string& word, int channels) {
+    std::string list = "[";
+    for (int k = 0; k < 16; ++k) {
+      std::string content = "<p>" + std::string(k == 3 ? word : "Look") + " here, and there.</p>";
+      if (k == 5) content += R"(<img src=\")" + make_data_url("image/png", test::encode_png(test::gradient(8, 8, channels))) + R"(\">)";
+      list += std::string(k ? "," : "") + R"({"title":"Part )" + std::to_string(k) + R"(","type":"body","content":")" + content +
+              R"("})";
+    }
+    return list + "]";
+  };
+  const std::string theme = R"({"bodyFamily": "'Nowhere Sans', serif"})";
+  const auto first_export = [] {
+    forget_last_print_export();
+    zarvo::memo_evict(0);
+    zarvo::forget_paragraphs_laid_out_ahead();
+  };
+  struct Edit {
+    const char* word;
+    int channels;
+  };
+  const Edit edits[] = {{"Listen", 3}, {"Listen", 4}, {"Look", 4}, {"Look", 3}};
+  for (const char* target : {"digital-pdf", "kdp-paperback"}) {
+    SCOPED_TRACE(target);
+    const auto exported = [&](const Edit& e, const std::string& name) {
+      const fs::path path = dir / (name + ".pdf");
+      auto said = export_print_pdf(request_for(path, chapters(e.word, e.channels), theme, target));
+      EXPECT_TRUE(said) << said.error();
+      return std::pair{test::read_file(path), said ? *said : std::vector<std::string>{}};
+    };
+    first_export();
+    const auto original = exported({"Look", 3}, "original");
+    std::vector<std::string> files{original.first};
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.word) + " " + std::to_string(e.channels));
+      const auto again = exported(e, "again");
+      first_export();
+      const auto first = exported(e, "first");
+      EXPECT_TRUE(again.first == first.first) << "the files differ";
+      EXPECT_EQ(again.second, first.second);
+      EXPECT_FALSE(first.second.empty());
+      files.push_back(first.first);
+    }
+    // Each edit shows in the file, and editing it back gives the first file again.
+    EXPECT_NE(files[1], files[0]);
+    EXPECT_NE(files[2], files[1]);
+    EXPECT_NE(files[3], files[2]);
+    EXPECT_TRUE(files[4] == files[0]);
   }
 }
 

@@ -88,6 +88,31 @@ TEST(PrintEstimate, ExpectedPagesCountCharactersOfTheText) {
             estimate_page_count(one_chapter(std::string(170, 'a'), 300), FrontMatter::Include));
 }
 
+// The counts of a chapter counted before serve the next book only where its HTML is the same:
+// an edited chapter, one edited back, and a chapter equal to another each count as they read;
+// counts taken of an earlier book still give that book's estimates.
+TEST(PrintEstimate, CountsFollowEachEditedChapter) {
+  const std::vector<PdfChapter> book{chapter("body", words(500)), chapter("body", words(500))};
+  std::vector<PdfChapter> edited = book;
+  edited[1].content = words(1000);
+  const BookCounts before = count_chapters(book);
+  struct Case {
+    const std::vector<PdfChapter>* chapters;
+    std::uint32_t pages;
+  };
+  const Case cases[] = {{&book, 4}, {&edited, 6}, {&book, 4}, {&edited, 6}, {&edited, 6}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(estimate_page_count(*c.chapters, FrontMatter::Include), c.pages);
+    const BookCounts counts = count_chapters(*c.chapters);
+    EXPECT_EQ(estimate_page_count(*c.chapters, counts, FrontMatter::Include), c.pages);
+    EXPECT_EQ(expected_typeset_pages(*c.chapters, counts, FrontMatter::Include, kBlock, true),
+              expected_typeset_pages(*c.chapters, FrontMatter::Include, kBlock, true));
+  }
+  EXPECT_EQ(estimate_page_count(book, before, FrontMatter::Include), 4u);
+  EXPECT_EQ(before[1]->words, 500u);
+  EXPECT_EQ(before[1]->paragraph_characters.size(), 500u);
+}
+
 TEST(PrintEstimate, ExportReply) {
   EXPECT_EQ(write_export_result({}), R"({"warnings":[]})");
   EXPECT_EQ(write_export_result({{"Transparency detected"}}), R"({"warnings":["Transparency detected"]})");

@@ -20,7 +20,7 @@
 #include "commands/project_archive.h"
 #include "lib/file_io.h"
 #include "lib/file_target.h"
-#include "lib/sha256.h"
+#include "lib/keyed_hash.h"
 #include "print/book_markup.h"
 #include "print/conversion_cache.h"
 #include "print/export_reply.h"
@@ -57,6 +57,7 @@ std::string megabytes(std::uint64_t bytes) {
 
 struct Generation {
   const std::vector<PdfChapter>& chapters;
+  const BookCounts& counts;  // of the chapters, for the page estimates
   const PdfMetadata& metadata;
   const PdfTheme& theme;
   const TrimEntry& trim;
@@ -169,7 +170,7 @@ std::uint32_t expected_pages(const Generation& g, std::string_view target) {
   const PdfTheme theme = check_pdf_theme(g.theme).theme;
   const bool one_side = g.request.chapter_start == "recto" || g.request.chapter_start == "verso";
   const auto pages_with = [&](double inside) {
-    return expected_typeset_pages(g.chapters, g.front_matter, body_text_block(g.trim, theme, inside), one_side);
+    return expected_typeset_pages(g.chapters, g.counts, g.front_matter, body_text_block(g.trim, theme, inside), one_side);
   };
   const double narrowest = page_inside_margin(0, target);
   std::uint32_t pages = pages_with(narrowest);
@@ -181,29 +182,39 @@ std::uint32_t expected_pages(const Generation& g, std::string_view target) {
 }
 
 // What a compilation of the generated document depends on, as one digest: its source files,
-// its pictures and the day, which a document may print (the fonts are built in).
-std::string typesetting_digest(const Typesetting& t) {
-  std::string all;
-  for (const auto& [path, text] : t.files) all += sha256_hex(path) + sha256_hex(text);
-  for (const auto& [path, bytes] : t.images)
-    all += sha256_hex(path) + sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// its pictures and the day, which a document may print (the fonts are built in). It only keys
+// the books this process keeps in memory.
+using TypesettingDigest = zarvo::Hash128;
+
+TypesettingDigest typesetting_digest(const Typesetting& t) {
+  zarvo::Hasher h = process_keyed_hasher();
+  h.write_size(t.files.size());
+  for (const auto& [path, text] : t.files) {
+    h.write_str(path);
+    h.write_bytes(text);
+  }
+  h.write_size(t.images.size());
+  for (const auto& [path, bytes] : t.images) {
+    h.write_str(path);
+    h.write_bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
   const auto day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  all += std::to_string(day.time_since_epoch().count());
-  return sha256_hex(all);
+  h.write_i64(day.time_since_epoch().count());
+  return h.finish();
 }
 
 // The value kept for the digest last remembered, shared by the exports of every thread.
 template <class T>
 class LastByDigest {
  public:
-  std::optional<T> find(const std::string& digest) const {
+  std::optional<T> find(const TypesettingDigest& digest) const {
     const std::lock_guard lock(mutex_);
     if (last_ && last_->first == digest) return last_->second;
     return std::nullopt;
   }
-  void remember(std::string digest, T value) {
+  void remember(const TypesettingDigest& digest, T value) {
     const std::lock_guard lock(mutex_);
-    last_.emplace(std::move(digest), std::move(value));
+    last_.emplace(digest, std::move(value));
   }
   void forget() {
     const std::lock_guard lock(mutex_);
@@ -220,7 +231,7 @@ class LastByDigest {
 
  private:
   mutable std::mutex mutex_;
-  std::optional<std::pair<std::string, T>> last_;
+  std::optional<std::pair<TypesettingDigest, T>> last_;
 };
 
 // A compiled book, and what reading its bytes back said once they were read.
@@ -236,7 +247,7 @@ struct KeptBook {
 class LastCompiled : public LastByDigest<KeptBook> {
  public:
   static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
-  void keep(const std::string& digest, const CompiledPdf& compiled) {
+  void keep(const TypesettingDigest& digest, const CompiledPdf& compiled) {
     if (compiled.bytes.empty() || compiled.bytes.size() > kMaxBytes) {
       forget();
       return;
@@ -263,7 +274,7 @@ LastCompiled& last_compiled() {
 
 // Compiles a generated document whose digest is `digest` by the deadline; `write_pages` as for
 // compile_sources_to_pdf.
-std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, const std::string& digest, ExportDeadline deadline,
+std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, const TypesettingDigest& digest, ExportDeadline deadline,
                                                             const std::function<bool(std::uint32_t)>& write_pages = {}) {
   if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
   std::optional<CompiledPdf> kept;
@@ -282,7 +293,7 @@ std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, const
 std::expected<CompiledPdf, std::string> typeset(const Generation& g, std::uint32_t pages, ExportDeadline deadline) {
   auto prepared = prepare(g, pages);
   if (!prepared) return std::unexpected(prepared.error());
-  const std::string digest = typesetting_digest(*prepared);
+  const TypesettingDigest digest = typesetting_digest(*prepared);
   return compile_typesetting(std::move(*prepared), digest, deadline);
 }
 
@@ -374,7 +385,8 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   }
   if (auto refused = chapter_text_too_long(kept)) return std::unexpected(std::move(*refused));
   const FrontMatter front_matter = request.include_front_matter.value_or(true) ? FrontMatter::Include : FrontMatter::Exclude;
-  const std::uint32_t estimate = estimate_page_count(kept, front_matter);
+  const BookCounts counts = count_chapters(kept);
+  const std::uint32_t estimate = estimate_page_count(kept, counts, front_matter);
 
   const std::string_view target = request.export_target ? std::string_view(*request.export_target) : std::string_view();
   const bool kdp = target == "kdp-paperback";
@@ -391,7 +403,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
   }
 
-  const Generation generation{kept, *metadata, *theme, *trim, request, front_matter, inks};
+  const Generation generation{kept, counts, *metadata, *theme, *trim, request, front_matter, inks};
   // The count the first layout is guessed to give, for KDP (see below).
   const std::uint32_t first_guess = kdp ? expected_pages(generation, target) : estimate;
   if (kdp) {
@@ -421,7 +433,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     return !(guessed && actual && page_inside_margin(*guessed, target) != page_inside_margin(*actual, target));
   };
   std::optional<std::uint32_t> pages_known;  // the count of the first layout, when known beforehand
-  std::string digest;
+  TypesettingDigest digest;
   std::expected<CompiledPdf, std::string> compiled = std::unexpected(std::string());
   if (kdp) {
     auto prepared = prepare(generation, first_guess);
@@ -439,7 +451,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   if (kdp) {
     std::optional<std::uint32_t> pages = pages_known ? pages_known : compiled->pages;
     if (!margin_holds(*pages)) {
-      if (!pages_known) retypeset_pages().remember(std::move(digest), *pages);
+      if (!pages_known) retypeset_pages().remember(digest, *pages);
       compiled = typeset(generation, *pages, deadline);
       if (!compiled) return std::unexpected(compiled.error());
       pages = compiled->pages;
@@ -486,6 +498,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
 void forget_last_print_export() {
   last_compiled().forget();
   retypeset_pages().forget();
+  forget_counted_chapters();
 }
 
 std::expected<std::vector<std::string>, std::string> export_print_pdf(PdfExportRequest request) {

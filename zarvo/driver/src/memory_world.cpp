@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "zarvo/syntax/file_id.h"
 #include "zarvo/text/font_set.h"
@@ -23,6 +25,25 @@ FileId id_of(std::string_view path) {
 
 // A parsed file costs about its text again in nodes, line starts and spans.
 std::size_t parsed_bytes(const syntax::SourceFile& file) { return file.text().size() * 8 + 256; }
+
+// Whether `text`, whose digest is `digest`, is UTF-8. A compilation asks for each source several
+// times, and the next one for the same unchanged sources again: bytes once found valid are
+// remembered by the digest the parsed trees are shared by, and not read through again. The
+// digests of a few books' files are held; past that the list starts anew.
+bool known_utf8(Hash128 digest, std::string_view text) {
+  static std::mutex mutex;
+  static std::unordered_set<Hash128, Hash128Hasher> valid;
+  constexpr std::size_t kMaxKnown = 1 << 14;
+  {
+    const std::lock_guard lock(mutex);
+    if (valid.contains(digest)) return true;
+  }
+  if (!utf8_valid(text)) return false;
+  const std::lock_guard lock(mutex);
+  if (valid.size() >= kMaxKnown) valid.clear();
+  valid.insert(digest);
+  return true;
+}
 
 }  // namespace
 
@@ -48,13 +69,14 @@ StrResult<syntax::SourceFile> MemoryWorld::source(FileId id) const {
   if (it == files_.end()) return std::unexpected(not_found(id));
   const std::string_view text = it->second.view();
   if (text.size() > kMaxSourceBytes) return fail(source_too_large_error());
-  if (!utf8_valid(text)) return fail(kFileNotUtf8);
+  const Hash128 digest = it->second.digest();
+  if (!known_utf8(digest, text)) return fail(kFileNotUtf8);
   // A host builds a new world for each compilation (an export after the last one, with the
   // same markup): the tree parsed from the same bytes is shared instead of parsed again.
   static Memo<syntax::SourceFile> parsed("parse_source", std::size_t{64} << 20, &parsed_bytes);
   Hasher h;
   hash_fields(h, syntax::file_id_path(id).rooted());
-  h.write_u128(it->second.digest());
+  h.write_u128(digest);
   // The tree reads the world's own copy of the bytes, which it keeps, rather than a copy of it.
   return parsed.call(h.finish(), [&] {
     auto keep = std::make_shared<const Bytes>(it->second);

@@ -60,6 +60,34 @@ TEST(MemoryWorld, SameBytesShareTheirParsedTree) {
   EXPECT_EQ(elsewhere.id(), id("/other.zvo"));
 }
 
+// Bytes found to be UTF-8 once are not read through again by the next world; bytes that are not
+// are refused however often they are asked for, and after valid texts of the same path and length.
+TEST(MemoryWorld, OnlyValidTextIsTakenAfterAnEarlierCompilation) {
+  const auto source = [](std::string_view text) {
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(text));
+    auto first = world.source(id("/main.zvo"));
+    auto again = world.source(id("/main.zvo"));
+    EXPECT_EQ(first.has_value(), again.has_value()) << text;
+    return first.has_value() ? std::string("ok") : std::string(first.error().view());
+  };
+  const std::string valid = "= Title\nSome t\xc3\xa9xt.";
+  struct Case {
+    std::string text;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {valid, "ok"},
+      {"= Title\nSome t\xc3\x28xt.", "file is not valid utf-8"},  // a broken sequence
+      {"= Title\nSome t\xc3", "file is not valid utf-8"},          // cut short
+      {valid, "ok"},
+      {"= Title\nSome t\xed\xa0\x80t.", "file is not valid utf-8"},  // a surrogate
+      {"= Title\nSome t\xc3\xa9xt!", "ok"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) EXPECT_EQ(source(c.text), c.answer) << round << ": " << c.text;
+}
+
 // The parsed tree reads the world's own bytes (a book's chapters are not copied once more for
 // it), and keeps them after the world is gone.
 TEST(MemoryWorld, SourceReadsTheWorldsBytes) {
