@@ -76,6 +76,14 @@ const RunGlyph* hyphen_of(const ShapeContext& ctx, const PreparedPar& par, const
 
 // The line's text trimmed of trailing white space, then of zero-width spaces.
 std::string_view trim_line_end(std::string_view text) {
+  // ASCII, answered byte by byte: nearly every line ends in it.
+  while (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80) {
+    const char c = text.back();
+    // A letter ends the trimming (a zero-width space, whose last byte is above ASCII, cannot
+    // come after it).
+    if (c != ' ' && (c < '\t' || c > '\r')) return text;
+    text.remove_suffix(1);
+  }
   while (!text.empty()) {
     const auto [c, len] = decode_utf8_before(text, text.size());
     // White space in ASCII is the tab to the carriage return, and the space.

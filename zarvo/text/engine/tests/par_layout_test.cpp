@@ -243,6 +243,32 @@ TEST(ParLayout, ShapingWordByWordGivesTheGlyphsOfTheWholeRun) {
   }
 }
 
+// A line's text ends before its trailing white space (ASCII or not), and then before any
+// zero-width spaces: what is left after it is only those.
+TEST(ParLayout, LineEndsLeaveOutTrailingWhiteSpaceThenZeroWidthSpaces) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> ends;  // the trimmed text of the line from the start to each opportunity
+  };
+  const Case cases[] = {
+      {"one two", {"one", "one two"}},
+      // The space before the zero-width one stays: white space is trimmed first.
+      {"em\u2003\u2003dash \u200Bgap", {"em", "em\u2003\u2003dash ", "em\u2003\u2003dash \u200Bgap"}},
+      {"zw\u200B\u200B next", {"zw", "zw\u200B\u200B next"}},
+  };
+  for (const Case& c : cases) {
+    const Laid laid = prepare_and_break(words(c.text), StyleChain{}, Abs::points(400));
+    const ShapeContext ctx{fonts(), laid.par->spans, nullptr, &laid.par->pins};
+    const ParLineSource source(ctx, *laid.par);
+    std::vector<std::string> ends;
+    source.for_each_opportunity([&](std::size_t end, BreakKind kind) {
+      const ParLine line = build_line(ctx, *laid.par, 0, end, kind);
+      ends.emplace_back(laid.par->slice(0, line.text_end));
+    });
+    EXPECT_EQ(ends, c.ends) << c.text;
+  }
+}
+
 // Each word of the text, in the given styles.
 std::vector<Content> styled_words(std::string_view text, const Styles& styles) {
   std::vector<Content> out;
