@@ -12,6 +12,7 @@ python3 "$here/hostile_svgs.py" "$out" "$@"
 failed=0
 while IFS="$(printf '\t')" read -r name options expected; do
   rm -f "$out/$name.pdf"
+  [ "$options" = - ] && options=
   # (the options are words: split on purpose)
   # shellcheck disable=SC2086
   if ! "$zarvo" compile $options --root "$out" "$out/$name.zvo" -o "$out/$name.pdf" > "$out/$name.log" 2>&1; then

@@ -5,8 +5,10 @@ that must still be drawn, each with a document that places it between "Before" a
 
     hostile_svgs.py OUTDIR
 
-OUTDIR/cases.txt lists one case a line: name, the compile's options, and whether the picture
-is to be left out ("left-out") or drawn ("drawn")."""
+    hostile_svgs.py OUTDIR CASE...   (only those)
+
+OUTDIR/cases.txt lists one case a line: name, the compile's options ("-" for none), and
+whether the picture is to be left out ("left-out") or drawn ("drawn")."""
 
 import os
 import sys
@@ -50,8 +52,10 @@ def markers(points=200_000, circles=50):
 
 
 def long_text(size=1_000_000):
-    words = ("lorem ipsum dolor sit amet " * (size // 27 + 1))[:size]
-    return SVG.format(w=1000, h=100) + f'<text x="0" y="50" font-size="12">{words}</text></svg>'
+    """One text element of a megabyte in two scripts and a symbol: one paragraph of runs to shape."""
+    words = "word مرحبا ☃ "
+    text = words * (size // len(words.encode()))
+    return SVG.format(w=1000, h=100) + f'<text x="0" y="50" font-size="12">{text}</text></svg>'
 
 
 def nth_child(siblings=100_000):
@@ -61,7 +65,7 @@ def nth_child(siblings=100_000):
 
 def class_selectors(selectors=4000, names=400):
     sheet = "".join(f'[class*="part{k}x"] {{ fill: #{k % 256:02x}0000 }}\n' for k in range(selectors))
-    rects = "".join(f'<rect class="{"longclassname" * 20}part{k}x" width="1" height="1"/>' for k in range(names))
+    rects = "".join(f'<rect class="{"longclassname" * 300}part{k}x" width="1" height="1"/>' for k in range(names))
     return SVG.format(w=100, h=100) + f"<style>{sheet}</style>{rects}</svg>"
 
 
@@ -78,12 +82,19 @@ def nested_use(levels=6, fan=10):
     return "".join(out) + f'</defs><use xlink:href="#u{levels}"/></svg>'
 
 
-def chart(elements=5000):
+def chart():
+    """A chart of 5,000 elements: grid lines and ticks, bars, the points of a series, markers."""
     out = [SVG.format(w=800, h=400)]
-    for i in range(elements // 2):
-        x, h = (i * 800) // (elements // 2), 20 + (i * 37) % 360
-        out.append(f'<rect x="{x}" y="{400 - h}" width="1" height="{h}" fill="#3366cc"/>')
-        out.append(f'<circle cx="{x}" cy="{400 - h}" r="1.5" fill="#cc3333"/>')
+    for i in range(2000):
+        x = i * 800 // 2000
+        out.append(f'<line x1="{x}" y1="390" x2="{x}" y2="{385 if i % 10 else 0}" stroke="#999" stroke-width="0.2"/>')
+    for i in range(1500):
+        h = 20 + (i * 37) % 360
+        out.append(f'<rect x="{i * 800 / 1500:.2f}" y="{400 - h}" width="0.4" height="{h}" fill="#3366cc"/>')
+    for i in range(1000):
+        out.append(f'<circle cx="{i * 0.8:.1f}" cy="{200 + 1.5 * ((i * 7919) % 200 - 100):.1f}" r="1" fill="#cc3333"/>')
+    for i in range(500):
+        out.append(f'<path d="M{i * 1.6:.1f} 395 l1 3 l1 -3 z" fill="#333"/>')
     return "".join(out) + "</svg>"
 
 
@@ -100,7 +111,7 @@ CASES = [
     ("nth-child", nth_child, "--timeout 2", "left-out"),
     ("class-selectors", class_selectors, "--timeout 2", "left-out"),
     ("structural", structural, "--timeout 2", "left-out"),
-    ("use-ten-million", lambda: nested_use(levels=7), "", "left-out"),
+    ("use-ten-million", lambda: nested_use(levels=7), "-", "left-out"),
     ("use-million", lambda: nested_use(levels=6), "--timeout 10", "left-out"),
     ("chart", chart, "--timeout 1", "drawn"),
 ]

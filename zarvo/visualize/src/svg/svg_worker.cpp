@@ -130,11 +130,18 @@ Started start_worker(const std::string& program, std::uint64_t memory) {
   Fd mine(ends[0]), theirs(ends[1]);
   const std::string limit = std::to_string(memory);
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(limit.c_str()), nullptr};
-  // The renderer's filters would start a thread for each core: a worker draws on one.
-  std::vector<std::string> env_text{"RAYON_NUM_THREADS=1", "MALLOC_ARENA_MAX=1"};
-  for (char** e = environ; e && *e; ++e)
-    if (!std::string_view(*e).starts_with("RAYON_NUM_THREADS=") && !std::string_view(*e).starts_with("MALLOC_ARENA_MAX="))
-      env_text.emplace_back(*e);
+  // The renderer's filters would start a thread for each core: a worker draws on one. The
+  // renderer takes and frees a surface for each shape it fills: kept in the heap rather than
+  // mapped afresh, they are not faulted in again for every shape.
+  std::vector<std::string> env_text{"RAYON_NUM_THREADS=1", "MALLOC_ARENA_MAX=1", "MALLOC_MMAP_THRESHOLD_=67108864",
+                                    "MALLOC_TRIM_THRESHOLD_=67108864"};
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    if (std::none_of(env_text.begin(), env_text.begin() + 4, [&](const std::string& set) {
+          return entry.starts_with(std::string_view(set).substr(0, set.find('=') + 1));
+        }))
+      env_text.emplace_back(entry);
+  }
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
@@ -163,15 +170,16 @@ int reap(pid_t pid) {
 
 namespace {
 
-// Half the time left to the account's deadline, if it has one.
+// Three quarters of the time left to the account's deadline, if it has one: the rest is kept for
+// the writing that goes on around the picture.
 void give_time(PictureShare& share, const WorkAccount* account) {
   share.until.reset();
   share.seconds = std::numeric_limits<double>::infinity();
   if (!account || !account->deadline()) return;
   const Clock::time_point now = Clock::now();
-  const Clock::duration half = std::max(*account->deadline() - now, Clock::duration::zero()) / 2;
-  share.until = now + half;
-  share.seconds = std::chrono::duration<double>(half).count();
+  const Clock::duration given = std::max(*account->deadline() - now, Clock::duration::zero()) * 3 / 4;
+  share.until = now + given;
+  share.seconds = std::chrono::duration<double>(given).count();
 }
 
 }  // namespace

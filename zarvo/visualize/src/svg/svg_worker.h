@@ -7,8 +7,8 @@
 // its deadline; a picture that does not fit is left out, and the compilation goes on.
 //
 // A picture's share: half the memory the compilation has left, reserved on its account while
-// the worker runs (so that the engine and its workers together stay within the budget), and half
-// the time left to the compilation's deadline. A few workers run at once; each draws on one core.
+// the worker runs (so that the engine and its workers together stay within the budget), and
+// three quarters of the time left to the compilation's deadline (the rest is the writing's). A few workers run at once; each draws on one core.
 
 #include <chrono>
 #include <functional>
