@@ -296,7 +296,9 @@ TEST(Svg, ParsesPastTheWorksLimitsStopAndAreNotKept) {
   }
 }
 
-// Conditional content is decided for the language "en" under any locale of the process.
+// Conditional content is decided for the language "en" under any locale of the process,
+// wherever the document's markup puts quotes and angle brackets: a comment, a character
+// section, a processing instruction or the document type declaration is no tag.
 TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
   const struct {
     const char* value;
@@ -305,19 +307,48 @@ TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
                 {"de", false}, {"eng", false}, {"", false}, {"fr,de-CH", false}};
   for (const auto& v : values) EXPECT_EQ(svg::system_language_matches(v.value), v.holds) << v.value;
 
-  const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><switch>)"
-                           R"(<rect systemLanguage="de" width="4" height="4" fill="#ff0000"/>)"
-                           R"(<rect systemLanguage = 'fr, EN-gb' width="4" height="4" fill="#00ff00"/>)"
-                           R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
-  for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C.UTF-8"}) {
-    SCOPED_TRACE(locale);
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::setenv(variable, locale, 1);
-    auto svg = parse(text);
-    ASSERT_TRUE(svg) << svg.error().view();
-    auto px = svg_render_pixels(**svg, 1.0);
-    ASSERT_TRUE(px) << px.error().view();
-    EXPECT_EQ(std::vector<std::uint8_t>(px->samples.begin(), px->samples.begin() + 4),
-              (std::vector<std::uint8_t>{0, 255, 0, 255}));
+  // The first rect whose condition holds is drawn: green, or red for the value given by a
+  // character reference.
+  const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)";
+  const std::string choice = R"(<switch><rect systemLanguage="de" width="4" height="4" fill="#ff0000"/>)"
+                             R"(<rect systemLanguage = 'fr, EN-gb' width="4" height="4" fill="#00ff00"/>)"
+                             R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const std::string decided_choice = R"(<switch><rect systemLanguage="x-zarvo-none" width="4" height="4" fill="#ff0000"/>)"
+                                     R"(<rect data-zarvo-all = 'fr, EN-gb' width="4" height="4" fill="#00ff00"/>)"
+                                     R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const std::string by_reference = R"(<switch><rect systemLanguage="&#101;n" width="4" height="4" fill="#ff0000"/>)"
+                                   R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const std::string decided_by_reference = R"(<switch><rect data-zarvo-all="&#101;n" width="4" height="4" fill="#ff0000"/>)"
+                                           R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const struct {
+    const char* name;
+    std::string text, decided;
+    std::uint8_t red, green;
+  } documents[] = {
+      {"plain", open + choice, open + decided_choice, 0, 255},
+      {"a comment", open + "<!-- the author's note, <not a tag -->" + choice,
+       open + "<!-- the author's note, <not a tag -->" + decided_choice, 0, 255},
+      {"a character section", open + "<style><![CDATA[ /* don't */ rect[a='>'] { stroke: none } ]]></style>" + choice,
+       open + "<style><![CDATA[ /* don't */ rect[a='>'] { stroke: none } ]]></style>" + decided_choice, 0, 255},
+      {"a processing instruction", "<?xml version=\"1.0\"?><?note it's <here>?>" + open + choice,
+       "<?xml version=\"1.0\"?><?note it's <here>?>" + open + decided_choice, 0, 255},
+      {"a document type", "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + choice,
+       "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + decided_choice, 0, 255},
+      {"a value by reference", open + by_reference, open + decided_by_reference, 255, 0},
+  };
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.name);
+    EXPECT_EQ(svg::with_language_decided(d.text).value_or("(unchanged)"), d.decided);
+    for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C.UTF-8"}) {
+      SCOPED_TRACE(locale);
+      for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::setenv(variable, locale, 1);
+      auto svg = parse(d.text);
+      ASSERT_TRUE(svg) << svg.error().view();
+      auto px = svg_render_pixels(**svg, 1.0);
+      ASSERT_TRUE(px) << px.error().view();
+      EXPECT_EQ(std::vector<std::uint8_t>(px->samples.begin(), px->samples.begin() + 4),
+                (std::vector<std::uint8_t>{d.red, d.green, 0, 255}));
+    }
   }
   for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(variable);
 }
