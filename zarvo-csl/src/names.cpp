@@ -83,12 +83,20 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     Out g = name_text(s);
     return given_part ? decorate(std::move(g), *given_part) : g;
   };
-  auto cat = [](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
+  // Pieces join with a space, except after a particle that ends in an apostrophe or hyphen
+  // ("d’Arcy"), unless the data wrote one there.
+  auto glued = [&](std::string_view piece) {
+    return (piece.ends_with('\'') || piece.ends_with("\u2019") || piece.ends_with('-')) &&
+           !(nm.particle_spaced && piece == nm.non_dropping_particle);
+  };
+  auto cat = [&](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
     std::string s;
+    std::string_view last;
     for (std::string_view p : parts) {
       if (p.empty()) continue;
-      if (!s.empty() && !s.ends_with('\'') && !s.ends_with("\u2019") && !s.ends_with('-')) s += sep;
+      if (!last.empty() && !glued(last)) s += sep;
       s += p;
+      last = p;
     }
     return s;
   };
@@ -142,13 +150,12 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     Out l = name_text(text);
     return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
   };
-  // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.
   auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
     Out g;
     std::string last;
     for (auto& [fmt, text] : pieces) {
       if (text.empty()) continue;
-      if (!last.empty() && !last.ends_with('\'') && !last.ends_with("\u2019") && !last.ends_with('-')) g.kids.push_back(leaf(" "));
+      if (!last.empty() && !glued(last)) g.kids.push_back(leaf(" "));
       last = text;
       g.kids.push_back(piece(fmt, text));
     }
