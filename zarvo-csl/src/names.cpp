@@ -105,11 +105,11 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     // the given part's formatting, as it always does.
     Out one = giv(nm.given.empty() ? given : nm.given);
     if (nm.suffix.empty()) return one;
-    if (empty(one)) return leaf(nm.suffix);
+    if (empty(one)) return name_text(nm.suffix);
     Out out;
     out.kids.push_back(std::move(one));
     out.kids.push_back(leaf(nm.comma_suffix ? ", " : " "));
-    out.kids.push_back(leaf(nm.suffix));
+    out.kids.push_back(name_text(nm.suffix));
     return out;
   }
   std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
@@ -131,7 +131,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       if (!cjk) out.kids.push_back(leaf(" "));
       out.kids.push_back(std::move(g));
     }
-    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" " + nm.suffix));
+    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" ")), out.kids.push_back(name_text(nm.suffix));
     return out;
   }
   // Each piece of a name takes the formatting of its part (particles that of the part they
@@ -176,7 +176,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       out.kids.push_back(leaf(std::string(sep)));
       out.kids.push_back(std::move(g));
     }
-    if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep) + nm.suffix));
+    if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep))), out.kids.push_back(name_text(nm.suffix));
   } else {
     Out g = group(giv_aff, {{&giv_fmt, given}});
     if (!empty(g)) {
@@ -189,7 +189,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       Out& inner = fam_aff.get("prefix").empty() && fam_aff.get("suffix").empty() ? f : f.kids[fam_aff.get("prefix").empty() ? 0 : 1];
       if (nm.comma_suffix) inner.kids.push_back(leaf(","));
       inner.kids.push_back(leaf(" "));
-      inner.kids.push_back(leaf(nm.suffix));
+      inner.kids.push_back(name_text(nm.suffix));
     }
     out.kids.push_back(std::move(f));
   }

@@ -271,7 +271,8 @@ TEST(CslNames, ReadingNames) {
 
 // A particle that ends in an apostrophe joins the family name as the data writes it: glued when
 // written glued or given apart, with the space when the family name holds one. Sorting passes
-// over the apostrophe and keeps the space: "de’ Frinkle" comes before "d’Wander".
+// over the apostrophe and keeps the space: "de’ Frinkle" comes before "d’Wander". Every part of
+// a name, its suffix too, prints the apostrophe as a typographic one.
 TEST(CslNames, ApostropheParticles) {
   const char* people = R"({"family": "d'Wander", "given": "W"}, {"family": "de’ Frinkle", "given": "F"},
                           {"family": "Jones", "given": "J", "non-dropping-particle": "d'"})";
@@ -285,6 +286,10 @@ TEST(CslNames, ApostropheParticles) {
       {"inverted, particle in front", author_names("name-as-sort-order=\"all\""), by(people),
        "d’Wander, W, de’ Frinkle, F, d’Jones, J", " demote-non-dropping-particle=\"never\""},
       {"sorted with the particle", by_name, sorted, "F de’ Frinkle; W d’Wander", " demote-non-dropping-particle=\"never\""},
+      {"a suffix read from the given name", author_names(""), by(R"({"family": "Aubignac", "given": "François, abbé d'"})"),
+       "François Aubignac abbé d’"},
+      {"and inverted", author_names("name-as-sort-order=\"all\""),
+       by(R"({"family": "Aubignac", "given": "François", "suffix": "abbé d'"})"), "Aubignac, François, abbé d’"},
   });
 }
 
