@@ -228,6 +228,11 @@ for (const [how, crash] of [['closes', false], ['is killed with the browser', tr
 // other chapters edited, a picture replaced, one deleted): after a crash and a restart on
 // another port the typing comes back with the whole book as the tab had it.
 const picture = (shade) => `data:image/png;base64,${solidPng(4 + shade, 4).toString('base64')}`
+// The data URLs of the pictures a loaded document's chapter shows (a load gives them apart).
+const picturesShown = (book, index) => {
+  const { marker, urls } = book.pictures
+  return [...book.chapters[index].content.matchAll(/src="([^"]*)"/g)].map(([, src]) => (src.startsWith(marker) ? urls[src.slice(marker.length)] : src))
+}
 const bookOfThree = (c1) => [
   { id: 'c1', title: 'Morning', content: c1 },
   { id: 'c2', title: 'The Storm', content: `<p>Rain.</p><img src="${picture(1)}">` },
@@ -276,7 +281,7 @@ for (const [what, change] of [
     }
     assert.deepEqual(book.chapters.map((c) => c.title), ['Morning', 'The Storm', 'Evening'])
     assert.match(book.chapters[0].content, /First\. TYPEDONTHREE/)
-    assert.ok(book.chapters[1].content.includes(picture(1)), 'the picture the tab showed')
+    assert.deepEqual(picturesShown(book, 1), [picture(1)], 'the picture the tab showed')
     assert.match(book.chapters[2].content, /^<p>Last\.<\/p>$/)
   })
 }
