@@ -799,8 +799,17 @@ void GatedServer::set_body_start_check(BodyStartCheck check) { gate_->body_start
 void GatedServer::set_trust_check(TrustCheck check) { gate_->trust_check = std::move(check); }
 
 bool GatedServer::listen_after_bind() {
-  // Listening again on a listening socket only changes the length of its queue.
-  if (const socket_t sock = svr_sock_; sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
+  if (const socket_t sock = svr_sock_; sock != INVALID_SOCKET) {
+    // A connection is taken from the system once its first bytes are here, not at its
+    // handshake: a client that sends its request head at once (the page does) is judged by
+    // that head as the gate admits it, so it never waits among the untrusted, where
+    // connections that show nothing could push it out. Those that send nothing wait in the
+    // system, costing the gate no place, until they send or their time is up.
+    const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(gate_->limits.head_timeout).count());
+    ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+    // Listening again on a listening socket only changes the length of its queue.
+    ::listen(sock, SOMAXCONN);
+  }
   return httplib::Server::listen_after_bind();
 }
 

@@ -124,6 +124,42 @@ TEST_F(GatedServerTest, UntrustedConnectionsNeverPushOutTrustedOnes) {
   EXPECT_EQ(closed_count, 27);
 }
 
+// A page's new connection that has not yet sent its head is no untrusted connection among the
+// others: connections that show nothing never push it out, however many come after it.
+TEST_F(GatedServerTest, FloodsNeverPushOutAConnectionBeforeItsHead) {
+  ConnectionLimits limits;
+  limits.workers = 4;
+  limits.max_per_peer = 64;
+  limits.max_untrusted_per_peer = 3;
+  start(limits, [](GatedServer& server) {
+    server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
+  });
+  const std::string trusted_hello =
+      "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Trusted: yes\r\n\r\n";
+  const std::string kinds[] = {"", "GET /hello HTTP/1.1\r\nHost: 127.0.0", get_hello()};
+  // Three runs of page requests, each on a connection opened before a flood of connections
+  // that send nothing, an unfinished head or a request without trust, and sent after it.
+  for (int run = 0; run < 3; ++run) {
+    for (int request = 0; request < 10; ++request) {
+      RawConnection page(port_);
+      ASSERT_TRUE(page.connected());
+      std::vector<std::unique_ptr<RawConnection>> flood;
+      for (int i = 0; i < 12; ++i) {
+        flood.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(flood.back()->send(kinds[i % 3]));
+      }
+      // The gate has taken in the flood: the first connection that sent something was pushed out
+      // by the later ones.
+      bool closed = false;
+      flood[1]->read_until_closed(10s, &closed);
+      ASSERT_TRUE(closed);
+      ASSERT_TRUE(page.send(trusted_hello)) << "run " << run << ", request " << request;
+      const std::string answer = page.read_answer(10s);
+      ASSERT_EQ(status_of(answer), 200) << "run " << run << ", request " << request << ": " << answer;
+    }
+  }
+}
+
 TEST_F(GatedServerTest, DeadlinesEndUnfinishedHeadsAndBodies) {
   ConnectionLimits limits;
   limits.head_timeout = 300ms;
