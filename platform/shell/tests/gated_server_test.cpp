@@ -54,6 +54,15 @@ class GatedServerTest : public ::testing::Test {
   std::string get_hello() const {
     return "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
   }
+  // A server that trusts a connection once a request on it has said so.
+  void start_trusting(ConnectionLimits limits) {
+    start(limits, [](GatedServer& server) {
+      server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
+    });
+  }
+  std::string trusted_hello() const {
+    return "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Trusted: yes\r\n\r\n";
+  }
 
   std::unique_ptr<GatedServer> server_;
   std::thread thread_;
@@ -91,11 +100,8 @@ TEST_F(GatedServerTest, UntrustedConnectionsNeverPushOutTrustedOnes) {
   limits.workers = 2;
   limits.max_per_peer = 12;
   limits.max_untrusted_per_peer = 3;
-  start(limits, [](GatedServer& server) {
-    server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
-  });
-  const std::string trusted_hello =
-      "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Trusted: yes\r\n\r\n";
+  start_trusting(limits);
+  const std::string trusted_hello = this->trusted_hello();
   RawConnection page(port_);
   ASSERT_TRUE(page.send(trusted_hello));
   ASSERT_EQ(status_of(page.read_answer(5s)), 200);
@@ -131,11 +137,8 @@ TEST_F(GatedServerTest, FloodsNeverPushOutAConnectionBeforeItsHead) {
   limits.workers = 4;
   limits.max_per_peer = 64;
   limits.max_untrusted_per_peer = 3;
-  start(limits, [](GatedServer& server) {
-    server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
-  });
-  const std::string trusted_hello =
-      "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Trusted: yes\r\n\r\n";
+  start_trusting(limits);
+  const std::string trusted_hello = this->trusted_hello();
   const std::string kinds[] = {"", "GET /hello HTTP/1.1\r\nHost: 127.0.0", get_hello()};
   // Three runs of page requests, each on a connection opened before a flood of connections
   // that send nothing, an unfinished head or a request without trust, and sent after it.
