@@ -163,6 +163,49 @@ TEST_F(GatedServerTest, FloodsNeverPushOutAConnectionBeforeItsHead) {
   }
 }
 
+// Untrusted connections beyond their share that are all being answered take no place from a
+// newcomer: the page's connection, its head still arriving, waits and is served.
+TEST_F(GatedServerTest, UntrustedRequestsAtWorkTakeNoPlaceFromANewcomer) {
+  ConnectionLimits limits;
+  limits.workers = 4;
+  limits.max_untrusted_per_peer = 1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int at_work = 0;
+  bool release = false;
+  start(limits, [&](GatedServer& server) {
+    server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
+    server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex);
+      ++at_work;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+      res.set_content("slow", "text/plain");
+    });
+  });
+  const std::string slow = "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+  RawConnection first(port_), second(port_);
+  ASSERT_TRUE(first.send(slow));
+  ASSERT_TRUE(second.send(slow));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return at_work == 2; }));
+  }
+  const std::string head = trusted_hello();
+  RawConnection page(port_);
+  ASSERT_TRUE(page.send(head.substr(0, 20)));
+  std::this_thread::sleep_for(100ms);  // only gives the gate the time to take it in first
+  ASSERT_TRUE(page.send(head.substr(20)));
+  const std::string answer = page.read_answer(10s);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(status_of(answer), 200) << answer;
+  EXPECT_EQ(status_of(first.read_answer(10s)), 200);
+}
+
 TEST_F(GatedServerTest, DeadlinesEndUnfinishedHeadsAndBodies) {
   ConnectionLimits limits;
   limits.head_timeout = 300ms;
