@@ -222,7 +222,8 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
   std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
   bool use_last = etal && shown > 0 && o.get("et-al-use-last") == "true" && shown + 1 < n;
   if (count) *count = shown + (use_last ? 1 : 0);  // the last name, shown after the ellipsis, counts
-  if (count_only) return {};
+  // A list truncated to no names shows nothing: "et al." follows names, and none are left.
+  if (count_only || shown == 0) return {};
   std::string_view delimiter = o.get("name-delimiter", o.get("delimiter", ", "));
   std::string_view sort_mode = o.get("name-as-sort-order");
   std::string and_text;
@@ -234,9 +235,12 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     auto it = cite.given_levels->find(name_key(nm));
     return it == cite.given_levels->end() ? 0 : it->second;
   };
+  // The name element's formatting and affixes dress each name (or what stands in for it), never
+  // the list: the delimiters, "and", the ellipsis and "et al." stay outside them.
+  auto dressed = [&](Out name) { return name_el ? decorate(std::move(name), *name_el) : name; };
   for (std::size_t i = 0; i < shown; ++i) {
-    if (substituting && i < name_substitute_count) parts.push_back(leaf(*name_substitute));
-    else parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
+    if (substituting && i < name_substitute_count) parts.push_back(dressed(leaf(*name_substitute)));
+    else parts.push_back(dressed(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i]))));
   }
   auto inverted = [&](std::size_t i) {
     return (sort_mode == "all" || (sort_mode == "first" && i == 0)) && invertible(names[i]);
@@ -266,7 +270,7 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
   }
   if (use_last) {
     out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
-    out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back())));
+    out.kids.push_back(dressed(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back()))));
   } else if (etal && !sort_key) {
     std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
     Out t = leaf(loc.text(term));
@@ -354,12 +358,20 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     s = sp == std::string_view::npos ? std::string_view() : s.substr(sp + 1);
     if (!var.empty()) var_list.push_back(std::move(var));
   }
-  // An editor who is also the translator shows once, under the combined term.
+  // The label's term of a role for a list of `count` names.
+  auto label_term = [&](std::string_view role, std::size_t count) {
+    std::string_view rule = label_el->get("plural", "contextual");
+    bool many = rule == "always" || (rule == "contextual" && count > 1);
+    return loc.text(role, label_el->get("form", "long"), many);
+  };
+  // An editor who is also the translator shows once, under the combined term; where the style
+  // makes that term empty, each role shows with its own label instead.
   auto ed = cite.item->names.find("editor");
   auto tr = cite.item->names.find("translator");
   bool combined = ed != cite.item->names.end() && tr != cite.item->names.end() && !ed->second.empty() &&
                   same_names(ed->second, tr->second) && !suppressed.count("editor") && !suppressed.count("translator") &&
-                  std::count(var_list.begin(), var_list.end(), "editor") && std::count(var_list.begin(), var_list.end(), "translator");
+                  std::count(var_list.begin(), var_list.end(), "editor") && std::count(var_list.begin(), var_list.end(), "translator") &&
+                  (!label_el || !label_term("editortranslator", ed->second.size()).empty());
   if (combined) {
     std::erase(var_list, std::string("translator"));
     std::replace(var_list.begin(), var_list.end(), std::string("editor"), std::string("editortranslator"));
@@ -393,16 +405,13 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
     substituting = false;
     total += cnt;
-    if (count_only) continue;
-    if (name_el) list = decorate(std::move(list), *name_el);
+    if (count_only || empty(list)) continue;
     if (replaced) {
       names_replaced = true;
       list = leaf(*repeated->substitute);
     }
     if (label_el) {
-      std::string_view rule = label_el->get("plural", "contextual");
-      bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
-      Out label = decorate_term(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
+      Out label = decorate_term(leaf(label_term(var, it->second.size())), *label_el);
       // The label goes first only when it stands before a name element; without one of its
       // own (a substitute's names taking the outer name) the name comes first.
       bool before = false, label_seen = false;
@@ -419,7 +428,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     parts.push_back(std::move(list));
   }
   if (any) {
-    note_call(true);
+    note_call(count_only || !parts.empty());
     // A count sorts as the number it is: two names before ten.
     if (count_only) return first_done(decorate(leaf(sort_key ? number_key(std::to_string(total)) : std::to_string(total)), n));
     return first_done(decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n));

@@ -24,10 +24,6 @@
 
 extern char** environ;
 
-#ifndef ZARVO_SVG_WORKER_DIR
-#define ZARVO_SVG_WORKER_DIR ""
-#endif
-
 namespace zarvo::svg {
 
 namespace {
@@ -40,8 +36,8 @@ constexpr std::uint64_t kMemoryWithoutAccount = std::uint64_t{1} << 30;
 constexpr unsigned kMostWorkers = 4;
 
 // Where the worker program is: beside the running executable (the engine's programs and the
-// tests are built into one folder, and installed together), else in the folder this build puts
-// them into. Nothing when it is in neither; `missing` then says where it was looked for.
+// tests are built into one folder, and installed together; a symbolic link to an executable
+// is followed to it). Nothing when it is not there; `missing` then says where it was looked for.
 struct WorkerProgram {
   std::optional<std::string> path;
   std::string missing;
@@ -52,7 +48,6 @@ WorkerProgram find_worker_program() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) folders.push_back(self.parent_path());
-  if (std::string_view(ZARVO_SVG_WORKER_DIR) != "") folders.emplace_back(ZARVO_SVG_WORKER_DIR);
   for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path candidate = folder / kWorkerProgram;
     if (::access(candidate.c_str(), X_OK) == 0) return {candidate.string(), {}};
