@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/chapter_notes.h"
+#include "print/chapter_table.h"
 #include "print/markup_text.h"
 #include "print/payload.h"
 #include "print/unicode_text.h"
@@ -365,8 +366,11 @@ std::optional<std::string> with_drop_cap(std::string_view paragraph) {
 }
 
 // The inline and block constructs whose closing bracket the conversion owes.
-enum class Construct : std::uint8_t { Strong, Emph, Strike, Underline, Quote, Super };
-constexpr std::size_t kConstructKinds = 6;
+enum class Construct : std::uint8_t { Strong, Emph, Strike, Underline, Quote, Super, Table, Cell, HeaderCell };
+constexpr std::size_t kConstructKinds = 9;
+constexpr bool is_table_part(Construct c) {
+  return c == Construct::Table || c == Construct::Cell || c == Construct::HeaderCell;
+}
 // Deeper nesting than this is dropped rather than handed to the typesetter.
 constexpr std::size_t kMaxOpen = 32;
 
@@ -393,8 +397,8 @@ constexpr std::array<std::string_view, 10> kPartNumberWords{
 class Converter {
  public:
   Converter(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers, DropCap drop_cap,
-            std::vector<std::string>* dropped)
-      : s_(decode_utf8(html)), images_(images), helpers_(helpers), dropped_(dropped), pending_(drop_cap == DropCap::Pending) {
+            ConversionNotes* conversion_notes)
+      : s_(decode_utf8(html)), images_(images), helpers_(helpers), notes_out_(conversion_notes), pending_(drop_cap == DropCap::Pending) {
     out_.reserve(html.size() + 64);
     const ChapterNotes notes = find_chapter_notes(html);
     if (notes.heading != std::string_view::npos) {
@@ -427,11 +431,14 @@ class Converter {
       if (c != '<' && c != '&') {
         std::size_t j = i;
         while (j < n && s_[j] != '<' && s_[j] != '&') ++j;
-        emit_text(escape_markup_content(encode_utf8(std::u32string_view(s_).substr(i, j - i))));
+        // A table holds text in its cells only.
+        if (!between_cells()) emit_text(escape_markup_content(encode_utf8(std::u32string_view(s_).substr(i, j - i))));
         i = j;
       } else if (c == '&') {
         const EntityMatch m = entity_at(s_, i);
-        if (m.row) {
+        if (between_cells()) {
+          i += m.length;
+        } else if (m.row) {
           if (m.row->markup) {
             emit_markup(m.row->text);
           } else {
@@ -459,11 +466,12 @@ class Converter {
     const std::string text = encode_utf8(std::u32string_view(s_).substr(begin, end - begin));
     const std::string lower = to_lower(text);
     const bool closing = lower.starts_with('/');
-    std::string_view name = lower;
-    while (name.starts_with('/')) name.remove_prefix(1);
-    name = trim_white_space(name);
-    name = name.substr(0, std::min(name.find(' '), name.find('/')));
+    const std::string_view name = html_tag_name(lower);
     const auto contains = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
+
+    if (table_tag(name, closing, after)) return after;
+    // Between the cells of a table only its own tags count.
+    if (between_cells()) return after;
 
     if (!closing && lower == "sup" && begin < notes_begin_)
       if (const std::optional<std::size_t> past = note_marker(after)) return *past;
@@ -559,7 +567,7 @@ class Converter {
   // break its default glyph, and those print the theme's, as the imported breaks do, so that
   // one book shows one kind of break.
   void scene_break(std::string_view tag_text) {
-    const std::optional<std::string> glyph = attribute(tag_text, "data-glyph");
+    const std::optional<std::string> glyph = html_attribute(tag_text, "data-glyph");
     if (!glyph || blank(*glyph)) return emit_markup("\n#scene-break()\n\n");
     const std::u32string raw = decode_utf8(*glyph);
     std::string decoded;
@@ -581,7 +589,8 @@ class Converter {
   void paragraph(bool closing, std::size_t after) {
     if (!closing) {
       in_paragraph_ = true;
-      if (pending_) {
+      // A drop cap is for the chapter's text, not for a table's cell.
+      if (pending_ && tables_.empty() && plain_tables_ == 0) {
         const auto visible = first_visible(after);
         if (visible && !short_ornament(*visible)) {
           mark_ = out_.size();
@@ -783,14 +792,108 @@ class Converter {
     return text;
   }
 
-  void drop(std::string reason) {
-    if (dropped_ && std::find(dropped_->begin(), dropped_->end(), reason) == dropped_->end())
-      dropped_->push_back(std::move(reason));
+  static void note(std::vector<std::string>* list, std::string reason) {
+    if (list && std::find(list->begin(), list->end(), reason) == list->end()) list->push_back(std::move(reason));
+  }
+  void drop(std::string reason) { note(notes_out_ ? &notes_out_->dropped_images : nullptr, std::move(reason)); }
+
+  // ---- tables --------------------------------------------------------------------------------
+
+  // Whether the scan stands inside a table but outside its cells.
+  bool between_cells() const { return !tables_.empty() && !tables_.back().in_cell; }
+
+  // Handles the tags of tables; whether `name` is one of them.
+  bool table_tag(std::string_view name, bool closing, std::size_t after) {
+    const bool cell = name == "td" || name == "th" || name == "caption";
+    const bool part = cell || name == "tr" || name == "thead" || name == "tbody" || name == "tfoot" ||
+                      name == "colgroup" || name == "col";
+    if (name == "table") {
+      closing ? close_table() : open_table(after);
+      return true;
+    }
+    if (!part) return false;
+    if (plain_tables_ > 0) {
+      // Cells printed as paragraphs, one after another.
+      if (cell && closing) end_plain_cell();
+    } else if (!tables_.empty()) {
+      if (cell && !closing) {
+        open_cell(name == "th");
+      } else if (cell || name == "tr") {
+        close_cell();  // a row's end ends its last cell
+      }
+    }
+    return true;
+  }
+
+  // The end of a cell printed as a paragraph.
+  void end_plain_cell() {
+    if (!between_cells() && !out_.empty() && !out_.ends_with("\n\n")) emit_markup("\n\n");
+  }
+
+  void open_table(std::size_t after) {
+    const auto plain = [&](std::string reason) {
+      ++plain_tables_;
+      if (!reason.empty()) note(notes_out_ ? &notes_out_->plain_tables : nullptr, std::move(reason));
+    };
+    // Within a table printed as paragraphs, or where its cells could not be opened.
+    if (plain_tables_ > 0 || between_cells() || open_.size() + 2 > kMaxOpen) return plain("");
+    if (tables_.size() >= kMaxPrintTableNesting)
+      return plain("it is nested inside " + std::to_string(kMaxPrintTableNesting) + " other tables");
+    TablePlan plan = plan_table(s_, after);
+    if (plan.columns > kMaxPrintTableColumns)
+      return plain("it has more columns than the " + std::to_string(kMaxPrintTableColumns) + " a page can hold");
+    if (plan.too_many_cells)
+      return plain("it has more than " + std::to_string(kMaxPrintTableCells) + " cells");
+    if (plan.cells.empty()) return plain("");
+    // A paragraph that holds a table is not cut into a drop cap.
+    drop_cap_paragraph_ = false;
+    const std::size_t columns = plan.columns;
+    tables_.push_back(OpenTable{std::move(plan)});
+    // Thin rules and a close inset: a row reads as one line of text.
+    open(Construct::Table, "\n#table(columns: " + std::to_string(columns) + ", stroke: 0.5pt, inset: (x: 4pt, y: 3pt)");
+  }
+
+  void close_table() {
+    if (plain_tables_ > 0) {
+      --plain_tables_;
+      end_plain_cell();
+      return;
+    }
+    if (tables_.empty()) return;
+    const auto table = std::find(open_.rbegin(), open_.rend(), Construct::Table);
+    const std::size_t depth = static_cast<std::size_t>(open_.rend() - table) - 1;
+    while (open_.size() > depth) close_top();
+  }
+
+  // A cell at its place on the table's grid (a cell the plan did not see goes below the rest).
+  void open_cell(bool header) {
+    close_cell();
+    OpenTable& table = tables_.back();
+    const TablePlan& plan = table.plan;
+    const TableCellPlace at = table.next < plan.cells.size()
+                                  ? plan.cells[table.next]
+                                  : TableCellPlace{0, plan.rows + (table.next - plan.cells.size()), 1, 1};
+    ++table.next;
+    std::string opener = ", table.cell(x: " + std::to_string(at.x) + ", y: " + std::to_string(at.y);
+    if (at.colspan > 1) opener += ", colspan: " + std::to_string(at.colspan);
+    if (at.rowspan > 1) opener += ", rowspan: " + std::to_string(at.rowspan);
+    opener += header ? ")[#strong[" : ")[";
+    table.in_cell = true;
+    table.lists = lists_.size();
+    open(header ? Construct::HeaderCell : Construct::Cell, opener);
+  }
+
+  void close_cell() {
+    if (tables_.empty() || !tables_.back().in_cell) return;
+    const auto cell = std::find_if(open_.rbegin(), open_.rend(),
+                                   [](Construct c) { return c == Construct::Cell || c == Construct::HeaderCell; });
+    const std::size_t depth = static_cast<std::size_t>(open_.rend() - cell) - 1;
+    while (open_.size() > depth) close_top();
   }
 
   void image(const std::string& tag_text) {
     if (!helpers_.parse_data_url || !helpers_.flatten || !helpers_.file_name) return;
-    const std::optional<std::string> src = src_attribute(tag_text);
+    const std::optional<std::string> src = html_attribute(tag_text, "src");
     if (!src || src->size() < 5 || !src->starts_with("data:"))
       return drop("the picture is not stored in the book");
     std::optional<DataUrlImage> decoded = helpers_.parse_data_url(*src);
@@ -812,31 +915,6 @@ class Converter {
     images_.insert_or_assign(path, std::move(*flattened));
   }
 
-  static std::optional<std::string> src_attribute(std::string_view tag) { return attribute(tag, "src"); }
-
-  // The value of the first quoted attribute `name` (in any letter case; `name` in lower case)
-  // of a tag, as written.
-  static std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    for (std::size_t i = 0; i + name.size() <= tag.size(); ++i) {
-      if (i > 0 && !blank(tag[i - 1])) continue;
-      bool same = true;
-      for (std::size_t j = 0; j < name.size() && same; ++j) same = lower(tag[i + j]) == name[j];
-      if (!same) continue;
-      std::size_t k = i + name.size();
-      while (k < tag.size() && blank(tag[k])) ++k;
-      if (k >= tag.size() || tag[k] != '=') continue;
-      ++k;
-      while (k < tag.size() && blank(tag[k])) ++k;
-      if (k >= tag.size() || (tag[k] != '"' && tag[k] != '\'')) continue;
-      const char quote = tag[k];
-      const std::size_t close = tag.find(quote, k + 1);
-      if (close == std::string_view::npos) continue;
-      return std::string(tag.substr(k + 1, close - k - 1));
-    }
-    return std::nullopt;
-  }
 
   void open(Construct construct, std::string_view opener) {
     if (open_.size() >= kMaxOpen) {
@@ -855,8 +933,10 @@ class Converter {
       --ignored;
       return;
     }
-    const auto found = std::find(open_.rbegin(), open_.rend(), construct);
-    if (found == open_.rend()) return;
+    // Nothing is closed across a table's cell: what a closing tag in a cell ends was opened in it.
+    const auto found =
+        std::find_if(open_.rbegin(), open_.rend(), [&](Construct c) { return c == construct || is_table_part(c); });
+    if (found == open_.rend() || *found != construct) return;
     const std::size_t depth = static_cast<std::size_t>(open_.rend() - found) - 1;
     while (open_.size() > depth) close_top();
   }
@@ -865,7 +945,23 @@ class Converter {
     const Construct top = open_.back();
     open_.pop_back();
     lowest_depth_ = std::min(lowest_depth_, open_.size());
-    emit_markup(top == Construct::Quote ? "\n\n]" : "]");
+    switch (top) {
+      case Construct::Quote: emit_markup("\n\n]"); break;
+      case Construct::Table:
+        tables_.pop_back();
+        emit_markup(")\n\n");
+        break;
+      case Construct::Cell:
+      case Construct::HeaderCell: {
+        OpenTable& table = tables_.back();
+        table.in_cell = false;
+        // A list left open in the cell ends with it.
+        if (lists_.size() > table.lists) lists_.resize(table.lists);
+        emit_markup(top == Construct::HeaderCell ? "]]" : "]");
+        break;
+      }
+      default: emit_markup("]");
+    }
     after_call_ = true;
   }
 
@@ -904,7 +1000,7 @@ class Converter {
   std::string out_;
   ImageFileMap& images_;
   const ImageHelpers& helpers_;
-  std::vector<std::string>* dropped_;
+  ConversionNotes* notes_out_;
   bool pending_;
   bool drop_cap_paragraph_ = false;
   std::size_t mark_ = 0;
@@ -919,6 +1015,16 @@ class Converter {
   std::vector<std::size_t> note_items_;
   std::vector<Construct> open_;
   std::array<std::size_t, kConstructKinds> ignored_{};
+  // The tables open that print as tables, the outermost first, and how many tables printed as
+  // paragraphs are open inside them.
+  struct OpenTable {
+    TablePlan plan;
+    std::size_t next = 0;  // the plan's next cell
+    bool in_cell = false;
+    std::size_t lists = 0;  // the lists open where the cell began
+  };
+  std::vector<OpenTable> tables_;
+  std::size_t plain_tables_ = 0;
   bool after_call_ = false;
   bool h2_searched_ = false;
   std::size_t close_h2_ = 0;
@@ -935,8 +1041,8 @@ bool is_scene_break_text(std::u32string_view characters, std::size_t start) {
 }
 
 std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,
-                                   DropCap drop_cap, std::vector<std::string>* dropped_images) {
-  return Converter(html, images, helpers, drop_cap, dropped_images).run();
+                                   DropCap drop_cap, ConversionNotes* notes) {
+  return Converter(html, images, helpers, drop_cap, notes).run();
 }
 
 }  // namespace folivra
