@@ -13,8 +13,9 @@ import path from 'node:path'
 import {
   answerDialog,
   artefactDir,
-  encodePng,
+  assertInOrder,
   endSession,
+  noisePng,
   projectDocument,
   solidPng,
   startExport,
@@ -141,15 +142,6 @@ async function exported(page, app, home, id, file) {
   return target
 }
 
-// The entries in order, each after the one before it.
-function assertInOrder(haystack, entries, what) {
-  let at = 0
-  for (const entry of entries) {
-    const next = haystack.indexOf(entry, at)
-    assert.ok(next >= 0, `${what}: "${entry}" after position ${at}`)
-    at = next + entry.length
-  }
-}
 
 // ---- The memoir ---------------------------------------------------------------------------------
 test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
@@ -231,19 +223,6 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
 })
 
 // ---- The photo book -----------------------------------------------------------------------------
-// A photograph as far as its size goes: a PNG of noise, which no compression makes smaller.
-function noisePng(width, height, seed) {
-  const rows = Buffer.alloc((width * 3 + 1) * height)
-  let x = seed >>> 0 || 1
-  for (let i = 0; i < rows.length; i++) {
-    x ^= x << 13
-    x ^= x >>> 17
-    x ^= x << 5
-    rows[i] = i % (width * 3 + 1) === 0 ? 0 : x & 0xff
-  }
-  return encodePng(width, height, rows)
-}
-
 test('a book of large photographs: the Kindle size counts them, and the EPUB export waits for its command only', async () => {
   await endSession(session)
   session = await startSession()
