@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/draft_store.h"
 #include "lib/app.h"
 #include "lib/paths.h"
 #include "shell/app_context.h"
@@ -126,6 +127,9 @@ int run_app(int argc, char** argv) {
     print_usage();
     return 2;
   }
+
+  // What drafts of an earlier run left half-kept goes before any page keeps a draft.
+  remove_draft_leftovers(app_data_dir(), std::chrono::minutes(1));
 
   AppContext context = build_context_on_large_stack();
   if (context.assets.placeholder()) {

@@ -1,10 +1,12 @@
 #include "commands/draft_document.h"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "commands/project.h"
+#include "commands/project_damage.h"
 #include "lib/json_limits.h"
 
 namespace folivra {
@@ -15,6 +17,8 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kFileRef = "file/";
 constexpr std::string_view kPageRef = "page/";
+// Why a part of the page's book is not in its draft's document.
+constexpr const char* kNotKeptCause = "it was not kept with the typing";
 
 bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -52,23 +56,23 @@ std::expected<Json, std::string> parse_object(std::string_view text, std::string
 }  // namespace
 
 std::expected<std::string, std::string> assemble_draft(std::string_view changes, std::string_view marker,
-                                                       const std::optional<fs::path>& project,
+                                                       const std::optional<fs::path>& base,
                                                        const fs::path& pictures_folder, PagePicture page_picture) {
   auto draft = parse_object(changes, "the kept typing");
   if (!draft) return std::unexpected(draft.error());
 
-  // The file as it is now, its pictures apart: each chapter's HTML names them after the file's
-  // own marker.
+  // The file as the page had it, its pictures apart: each chapter's HTML names them after the
+  // file's own marker. What of it is damaged is left out here and named below.
   Json file = Json::object();
-  if (project) {
-    std::error_code error;
-    if (fs::is_regular_file(*project, error)) {
-      auto text = read_project_archive(*project, LoadedPictures::Apart, DamagedEntries::PassOver);
-      if (!text) return std::unexpected("the project file could not be read: " + text.error());
-      auto parsed = parse_object(*text, "the project file");
-      if (!parsed) return std::unexpected(parsed.error());
-      file = std::move(*parsed);
-    }
+  Json file_damage = Json::array();
+  if (base) {
+    auto text = read_project_archive(*base, LoadedPictures::Apart, DamagedEntries::PassOver);
+    if (!text) return std::unexpected("the project file could not be read: " + text.error());
+    auto parsed = parse_object(*text, "the project file");
+    if (!parsed) return std::unexpected(parsed.error());
+    file = std::move(*parsed);
+    if (auto listed = file.find("damagedEntries"); listed != file.end() && listed->is_array()) file_damage = std::move(*listed);
+    file.erase("damagedEntries");
   }
   const Json no_urls = Json::object();
   const Json& pictures = file.contains("pictures") && file["pictures"].is_object() ? file["pictures"] : no_urls;
@@ -80,6 +84,9 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
     return it->get<std::string>();
   };
 
+  // Every chapter the draft or the file holds, for naming what the book lacks as the author
+  // knows it.
+  BookOutline outline;
   std::map<std::string, Json, std::less<>> file_chapters;
   if (file.contains("chapters") && file["chapters"].is_array()) {
     for (Json& chapter : file["chapters"]) {
@@ -88,25 +95,42 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
         chapter["content"] = put_pictures_back(chapter["content"].get_ref<const std::string&>(), file_marker, file_url);
       }
       std::string id = chapter["id"].get<std::string>();
+      outline.readable.insert_or_assign(id, chapter_facts(chapter));
       file_chapters.insert_or_assign(std::move(id), std::move(chapter));
     }
   }
 
+  std::vector<DamagedEntry> lacking;
+  std::string chapter_id;
   const auto draft_url = [&](std::string_view ref) -> std::optional<std::string> {
-    if (ref.starts_with(kFileRef)) return file_url(ref.substr(kFileRef.size()));
-    if (ref.starts_with(kPageRef)) return page_picture(pictures_folder, ref.substr(kPageRef.size()));
-    return std::nullopt;
+    std::optional<std::string> url;
+    if (ref.starts_with(kFileRef)) url = file_url(ref.substr(kFileRef.size()));
+    if (ref.starts_with(kPageRef)) url = page_picture(pictures_folder, ref.substr(kPageRef.size()));
+    if (!url) lacking.push_back({DamagedEntry::Kind::Picture, std::string(ref), chapter_id, kNotKeptCause});
+    return url;
   };
   std::map<std::string, Json, std::less<>> changed;
   if (draft->contains("chapters") && (*draft)["chapters"].is_array()) {
     for (Json& chapter : (*draft)["chapters"]) {
       if (!chapter.is_object() || !chapter.contains("id") || !chapter["id"].is_string()) continue;
+      chapter_id = chapter["id"].get<std::string>();
       if (chapter.contains("content") && chapter["content"].is_string()) {
         chapter["content"] = put_pictures_back(chapter["content"].get_ref<const std::string&>(), marker, draft_url);
       }
-      std::string id = chapter["id"].get<std::string>();
-      changed.insert_or_assign(std::move(id), std::move(chapter));
+      outline.readable.insert_or_assign(chapter_id, chapter_facts(chapter));
+      changed.insert_or_assign(chapter_id, std::move(chapter));
     }
+  }
+
+  // What the file's damage took matters only where the draft did not replace it.
+  Json damaged = Json::array();
+  std::set<std::string, std::less<>> named;
+  for (Json& item : file_damage) {
+    const auto chapter = item.find("chapter");
+    const bool replaced = chapter != item.end() && chapter->is_string() && changed.contains(chapter->get_ref<const std::string&>());
+    if (replaced) continue;
+    if (chapter != item.end() && chapter->is_string()) named.insert(chapter->get<std::string>());
+    damaged.push_back(std::move(item));
   }
 
   // The chapters in the page's order: its own where it changed them, else the file's.
@@ -115,12 +139,15 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
     for (const Json& id : (*draft)["chapterOrder"]) {
       if (!id.is_string()) continue;
       const std::string& key = id.get_ref<const std::string&>();
+      if (std::find(outline.order.begin(), outline.order.end(), key) == outline.order.end()) outline.order.push_back(key);
       if (auto it = changed.find(key); it != changed.end()) {
         chapters.push_back(std::move(it->second));
         changed.erase(it);
       } else if (auto kept = file_chapters.find(key); kept != file_chapters.end()) {
         chapters.push_back(std::move(kept->second));
         file_chapters.erase(kept);
+      } else if (!named.contains(key)) {
+        lacking.push_back({DamagedEntry::Kind::Chapter, "chapters/" + key + ".json", key, kNotKeptCause});
       }
     }
   }
@@ -132,8 +159,13 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
     if (!whole.contains("metadata") || !whole["metadata"].is_object()) whole["metadata"] = Json::object();
     const bool has_cover = file.contains("metadata") && file["metadata"].is_object() && file["metadata"].contains("cover");
     whole["metadata"]["cover"] = has_cover ? std::move(file["metadata"]["cover"]) : Json();
+    if (!base) damaged.push_back({{"cause", kNotKeptCause}, {"entry", "project.json"}, {"name", "the cover"}});
   }
   whole.erase("coverFromFile");
+  for (Json& item : damaged_entries_json(lacking, outline)) damaged.push_back(std::move(item));
+  // Named as a load names the parts of a damaged file it left out, so that the page opens it as
+  // a copy, and no save puts it over a file.
+  if (!damaged.empty()) whole["damagedEntries"] = std::move(damaged);
   return whole.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -19,12 +19,14 @@ namespace folivra {
 //   file>` and each one the page sent apart as `<marker>page/<its name>`, up to the closing
 //   double quote. The marker is the page's own, so typed text cannot name a picture.
 
-// The whole document again: the file's chapters where the draft has none, the pictures put back.
-// Without the file (none, or gone) the draft's own chapters are all there is; a picture that
-// cannot be found is left with an empty source. `page_picture` gives a sent picture's data URL.
+// The whole document again: the chapters of `base` (the project file as the page last opened or
+// saved it) where the draft has none, the pictures put back. A part that neither the draft nor
+// `base` holds (none, or damaged) is left out and named in the member "damagedEntries", as a load
+// that passes over damage names it (commands/project_archive.h). `page_picture` gives a sent
+// picture's data URL.
 using PagePicture = std::optional<std::string> (*)(const std::filesystem::path& folder, std::string_view name);
 std::expected<std::string, std::string> assemble_draft(std::string_view changes, std::string_view marker,
-                                                       const std::optional<std::filesystem::path>& project,
+                                                       const std::optional<std::filesystem::path>& base,
                                                        const std::filesystem::path& pictures_folder,
                                                        PagePicture page_picture);
 

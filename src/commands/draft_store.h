@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -34,8 +35,16 @@ struct DraftNote {
 // no longer holds: the page sends its pictures again.
 inline constexpr std::string_view kDraftPictureMissing = "Could not keep the typing: a picture it shows was not kept";
 
+// The refusal of a draft of changes made on a version of its file that is no longer there to be
+// kept beside it (another save came first): the page sends its whole document instead.
+inline constexpr std::string_view kDraftBaseChanged =
+    "Could not keep the typing as changes: the file it was made on has changed since";
+
 // Replaces the page's draft with `document`, unless the kept one is of a later revision. At
-// most 64 drafts are kept. `pictures` (a JSON object of names and data URLs, or empty) are
+// most 64 drafts are kept. A draft of changes made on a version of a file (`base_stamp`) keeps a
+// copy of that version beside it, taken at its first keep, so that it reads back whole whatever
+// becomes of the file; the copy goes with the draft. A refused draft leaves nothing it brought,
+// and one of a revision that a discard let go is dropped. `pictures` (a JSON object of names and data URLs, or empty) are
 // pictures the page sends once: each is kept beside the draft until it is discarded, and later
 // drafts of changes name it.
 std::expected<void, std::string> keep_draft(const std::filesystem::path& data_dir, const DraftNote& note,
@@ -48,16 +57,23 @@ std::expected<void, std::string> discard_draft(const std::filesystem::path& data
 // Every kept draft without its document, newest first, as a JSON array of
 // {"page", "path" (or null), "title", "savedAt" (ms), "baseStamp", "earlierRun" (kept by an
 // earlier run of the application), "fileStamp" and "fileModified" (ms) of the project file
-// as it is now (null when there is none)}.
+// as it is now (null when there is none), "lacks" (the names of the parts of the book that it
+// cannot give back, known without reading the whole book: empty for nearly every draft)}.
 std::string list_drafts(const std::filesystem::path& data_dir);
 
-// The whole document of the page's draft: a draft of changes put together with the file it was
-// made on and the pictures the page sent. Its memory is reserved from the budget of large
+// The whole document of the page's draft: a draft of changes put together with the version of
+// the file it was made on and the pictures the page sent; what of the book it cannot give back
+// is named in the document's "damagedEntries", so that the page opens it as a copy. Its memory is reserved from the budget of large
 // answers first (lib/answer_budget.h), and `hold` keeps it until the answer is sent.
 struct ReadDraft {
   std::string document;
   std::shared_ptr<const void> hold;
 };
 std::expected<ReadDraft, std::string> read_draft(const std::filesystem::path& data_dir, std::string_view page);
+
+// What a run that ended midway left in the drafts folder: pictures and file versions of no
+// draft, temporary files, the revisions discards let go. For the start of the application; what
+// is younger than `age` may be another running copy's work in progress and stays.
+void remove_draft_leftovers(const std::filesystem::path& data_dir, std::chrono::seconds age);
 
 }  // namespace folivra

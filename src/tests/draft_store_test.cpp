@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "lib/log.h"
 #include "test_images.h"
 #include "test_support.h"
+#include "test_zip.h"
 
 namespace folivra {
 namespace {
@@ -39,7 +42,14 @@ class Drafts : public ::testing::Test {
     return Json{{"metadata", {{"title", "Salt"}}}, {"chapters", {{{"id", "c1"}, {"content", text}}}}}.dump();
   }
   fs::path data_dir() const { return dir_ / "xdg/com.folivra.app"; }
+  // The files kept beside the drafts, by name.
+  std::set<std::string> drafts_folder() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data_dir() / "drafts")) names.insert(entry.path().filename().string());
+    return names;
+  }
 
+  int args_revision_ = 0;
   test::TempDir dir_;
   test::ScopedEnv env_;
 };
@@ -162,7 +172,7 @@ TEST_F(Drafts, ADraftOfChangesIsReadBackWhole) {
   ASSERT_EQ(loaded["pictures"]["urls"].size(), 1u);
   const std::string name = loaded["pictures"]["urls"].begin().key();
 
-  const std::string marker = "folivra-draft-picture:m1/";
+  const std::string marker = "&folivra-draft-picture:m1/";
   const Json changes{{"metadata", {{"title", "Salt, typed"}}},
                      {"coverFromFile", true},
                      {"chapterOrder", {"c3", "c1", "c2"}},
@@ -172,7 +182,7 @@ TEST_F(Drafts, ADraftOfChangesIsReadBackWhole) {
                        {{"id", "c3"}, {"title", "New"}, {"content", "<p>new</p>"}}}}};
   const auto keep = [&](const Json& pictures) {
     Json args{{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"data", changes.dump()},
-              {"changes", true}, {"marker", marker}};
+              {"changes", true}, {"marker", marker}, {"revision", args_revision_}};
     if (!pictures.is_null()) args["pictures"] = pictures.dump();
     return invoke_command("keep_draft", args.dump());
   };
@@ -207,7 +217,193 @@ TEST_F(Drafts, ADraftOfChangesIsReadBackWhole) {
 
   run("discard_draft", {{"page", "p1"}});
   EXPECT_FALSE(fs::exists(data_dir() / "drafts/p1.pictures"));
+  args_revision_ = 1;  // a later revision than the one let go
   EXPECT_EQ(keep(Json()).body, kDraftPictureMissing) << "the pictures went with the draft";
+}
+
+// The book of a page that typed in one chapter of three, the second showing a picture of the
+// file, and its draft of changes as the page sends it.
+class DraftsOfChanges : public Drafts {
+ protected:
+  static std::string png(std::uint8_t shade) {
+    return "data:image/png;base64," + base64_encode(test::encode_png(test::gradient(8, 8, shade)));
+  }
+  static Json book(const std::vector<std::pair<std::string, std::string>>& chapters) {
+    Json order = Json::array(), list = Json::array();
+    for (const auto& [id, content] : chapters) {
+      order.push_back(id);
+      list.push_back({{"id", id}, {"title", "Title " + id}, {"type", "body"}, {"content", content}});
+    }
+    return {{"metadata", {{"title", "Salt"}, {"author", "Ann"}}}, {"chapterOrder", order}, {"chapters", list}};
+  }
+  static std::vector<std::pair<std::string, std::string>> contents(const Json& document) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Json& c : document["chapters"]) out.emplace_back(c["id"], c["content"]);
+    return out;
+  }
+  const std::string marker_ = "&folivra-draft-picture:pg1/";
+  const std::string picture_ = png(3);
+  const std::vector<std::pair<std::string, std::string>> saved_{
+      {"c1", "<p>one</p>"}, {"c2", "<p>two</p><img src=\"" + picture_ + "\">"}, {"c3", "<p>three</p>"}};
+  const fs::path project_ = dir_ / "Docs/Salt.bookproject";
+
+  // Saves the book, opens it as the page does and keeps a draft that typed in c1 and retitled c2.
+  std::string keep_typing() {
+    EXPECT_TRUE(save_project(project_.string(), book(saved_).dump(), true));
+    const Json loaded = run("load_project", {{"path", project_.string()}, {"withStamp", true}});
+    const Json document = Json::parse(loaded["document"].get<std::string>());
+    const std::string name = document["pictures"]["urls"].begin().key();
+    Json changes = book({{"c1", "<p>one TYPED</p>"}, {"c2", "<p>two</p><img src=\"" + marker_ + "file/" + name + "\">"}});
+    changes["chapters"][1]["title"] = "Two, retitled";
+    changes["chapterOrder"] = {"c1", "c2", "c3"};
+    const CommandAnswer kept = invoke_command(
+        "keep_draft", Json{{"page", "pg1"}, {"path", project_.string()}, {"title", "Salt"}, {"baseStamp", loaded["stamp"]},
+                           {"revision", 1}, {"changes", true}, {"marker", marker_}, {"data", changes.dump()}}
+                          .dump());
+    EXPECT_TRUE(kept.ok) << kept.body;
+    return loaded["stamp"];
+  }
+  const std::vector<std::pair<std::string, std::string>> typed_{
+      {"c1", "<p>one TYPED</p>"}, {"c2", "<p>two</p><img src=\"" + picture_ + "\">"}, {"c3", "<p>three</p>"}};
+};
+
+// Whatever became of the file since, the draft reads back as the page had the book.
+TEST_F(DraftsOfChanges, ReadBackWholeWhateverBecameOfTheFile) {
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases{
+      {"renamed", [](const fs::path& p) { fs::rename(p, p.parent_path() / "Salt (old).bookproject"); }},
+      {"saved again with c1 edited and c2's picture replaced",
+       [](const fs::path& p) {
+         ASSERT_TRUE(save_project(p.string(), book({{"c1", "<p>one, elsewhere</p>"}, {"c2", "<img src=\"" + png(9) + "\">"}, {"c3", "<p>three</p>"}}).dump(), true));
+       }},
+      {"saved again with only c2", [](const fs::path& p) { ASSERT_TRUE(save_project(p.string(), book({{"c2", "<p>two</p>"}}).dump(), true)); }},
+      {"damaged in place",
+       [](const fs::path& p) {
+         std::string bytes = test::read_file(p);
+         for (const test::CentralEntry& e : test::central_directory(bytes)) {
+           if (e.name != "chapters/c3.json") continue;
+           test::put32(bytes, e.central_offset + 16, 0x12345678);
+           test::put32(bytes, e.local_offset + 14, 0x12345678);
+         }
+         test::write_file(p, bytes);
+         ASSERT_FALSE(invoke_command("load_project", Json{{"path", p.string()}}.dump()).ok) << "the file is damaged";
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(dir_ / "Docs");
+    keep_typing();
+    change(project_);
+    const Json listed = run("list_drafts", Json::object());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["lacks"], Json::array());
+    const Json whole = Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>());
+    EXPECT_EQ(contents(whole), typed_);
+    EXPECT_EQ(whole["chapters"][1]["title"], "Two, retitled");
+    EXPECT_EQ(whole["chapters"][2]["title"], "Title c3");
+    EXPECT_FALSE(whole.contains("damagedEntries"));
+    run("discard_draft", {{"page", "pg1"}});
+    EXPECT_EQ(drafts_folder(), std::set<std::string>{"pg1.discarded"}) << "the kept version of the file went with its draft";
+    fs::remove(data_dir() / "drafts/pg1.discarded");
+  }
+}
+
+// A draft whose version of the file is gone (a draft of an earlier version of the application,
+// or a kept copy lost on the disk) names what it cannot give back, before it is opened, and its
+// document cannot be saved over a file.
+TEST_F(DraftsOfChanges, NamesWhatItCannotGiveBack) {
+  keep_typing();
+  const auto drop_kept_version = [&] {
+    for (const auto& entry : fs::directory_iterator(data_dir() / "drafts")) {
+      if (entry.path().filename().string().find(".base-") != std::string::npos) fs::remove(entry.path());
+    }
+  };
+  // The file as it was: it serves, unless it is damaged.
+  drop_kept_version();
+  EXPECT_EQ(contents(Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>())), typed_);
+  std::string bytes = test::read_file(project_);
+  const auto times = fs::last_write_time(project_);
+  for (const test::CentralEntry& e : test::central_directory(bytes)) {
+    if (e.name == "chapters/c3.json") test::put32(bytes, e.central_offset + 16, 0x12345678);
+  }
+  test::write_file(project_, bytes);
+  fs::last_write_time(project_, times);  // damage that leaves the file's stamp as it was
+  Json whole = Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>());
+  ASSERT_EQ(whole["damagedEntries"].size(), 1u) << whole.dump();
+  EXPECT_EQ(whole["damagedEntries"][0]["name"], "the chapter \u201cTitle c3\u201d");
+  EXPECT_EQ(whole["chapters"].size(), 2u);
+
+  // Saved again elsewhere: nothing of the file serves.
+  ASSERT_TRUE(save_project(project_.string(), book({{"c3", "<p>three, elsewhere</p>"}}).dump(), true));
+  const Json listed = run("list_drafts", Json::object());
+  const Json lacks{"a picture in the chapter “Two, retitled”", "the chapter after “Two, retitled” (number 3 of 3 in the book)"};
+  EXPECT_EQ(listed[0]["lacks"], lacks);
+  whole = Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>());
+  EXPECT_EQ(contents(whole), (std::vector<std::pair<std::string, std::string>>{{"c1", "<p>one TYPED</p>"}, {"c2", "<p>two</p><img src=\"\">"}}));
+  EXPECT_EQ(whole["damagedEntries"].size(), 2u);
+  const CommandAnswer over = invoke_command("save_project", Json{{"path", project_.string()}, {"data", whole.dump()}, {"force", true}}.dump());
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.body, kDamagedCopyNotOverFile);
+}
+
+// A draft of changes is taken only with the version of the file it was made on, and nothing a
+// refused draft brought stays behind.
+TEST_F(DraftsOfChanges, RefusedDraftsLeaveNothing) {
+  ASSERT_TRUE(save_project(project_.string(), book(saved_).dump(), true));
+  const std::string stamp = run("load_project", {{"path", project_.string()}, {"withStamp", true}})["stamp"];
+  ASSERT_TRUE(save_project(project_.string(), book({{"c1", "<p>elsewhere</p>"}}).dump(), true));
+  const auto keep = [&](const std::string& page, const std::string& html, const std::string& base_stamp) {
+    const Json changes{{"chapterOrder", {"c1"}}, {"chapters", {{{"id", "c1"}, {"content", html}}}}};
+    return invoke_command("keep_draft", Json{{"page", page}, {"path", project_.string()}, {"title", "Salt"}, {"baseStamp", base_stamp},
+                                            {"changes", true}, {"marker", marker_}, {"data", changes.dump()},
+                                            {"pictures", Json{{"n1", picture_}}.dump()}}
+                                           .dump());
+  };
+  const std::string shows = "<img src=\"" + marker_ + "page/n1\"><img src=\"" + marker_ + "page/gone\">";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(keep("p" + std::to_string(i), shows, "").body, kDraftPictureMissing);
+  EXPECT_EQ(keep("p9", "<p>typed</p>", stamp).body, kDraftBaseChanged);
+  EXPECT_TRUE(fs::is_empty(data_dir() / "drafts"));
+
+  // The marker must be one that no text of a chapter can hold.
+  for (const std::string marker : {"e", "folivra-draft-picture:pg1/", "&e", "&amp;"}) {
+    EXPECT_FALSE(invoke_command("keep_draft", Json{{"page", "p1"}, {"title", ""}, {"changes", true}, {"marker", marker},
+                                                  {"data", book({{"c1", "<p>eee</p>"}}).dump()}}.dump()).ok) << marker;
+  }
+}
+
+// A keep that arrives after its draft was let go (the browser finished the request of a page
+// that had gone) does not bring it back; a later revision does.
+TEST_F(Drafts, ARevisionLetGoStaysGone) {
+  const auto keep = [&](int revision) {
+    run("keep_draft", {{"page", "p1"}, {"title", "Salt"}, {"revision", revision}, {"data", doc("<p>typed</p>")}});
+  };
+  keep(3);
+  run("discard_draft", {{"page", "p1"}});
+  keep(3);
+  EXPECT_EQ(run("list_drafts", Json::object()).size(), 0u);
+  keep(4);
+  EXPECT_EQ(run("list_drafts", Json::object()).size(), 1u);
+}
+
+// What a run left half-kept goes at the next start; the drafts and all they rely on stay.
+TEST_F(DraftsOfChanges, LeftoversGoAtStart) {
+  keep_typing();
+  ASSERT_TRUE(invoke_command("keep_draft", Json{{"page", "p2"}, {"title", ""}, {"changes", true}, {"marker", marker_},
+                                               {"data", book({{"c1", "<img src=\"" + marker_ + "page/n1\">"}}).dump()},
+                                               {"pictures", Json{{"n1", picture_}}.dump()}}.dump()).ok);
+  run("keep_draft", {{"page", "p3"}, {"title", ""}, {"revision", 1}, {"data", "{}"}});
+  run("discard_draft", {{"page", "p3"}});
+  const fs::path drafts = data_dir() / "drafts";
+  std::set<std::string> kept = drafts_folder();
+  kept.erase("p3.discarded");
+  test::write_file(drafts / "p4.pictures/n1", picture_);
+  test::write_file(drafts / "p4.base-0123456789abcdef", "PK");
+  test::write_file(drafts / "pg1.base-0123456789abcdef", "PK");
+  test::write_file(drafts / "p5.draft.tmp", "{}\n");
+  remove_draft_leftovers(data_dir(), std::chrono::hours(1));
+  EXPECT_TRUE(fs::exists(drafts / "p4.pictures")) << "too young to be another copy's leftover";
+  remove_draft_leftovers(data_dir(), std::chrono::seconds(0));
+  EXPECT_EQ(drafts_folder(), kept);
+  EXPECT_EQ(contents(Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>())), typed_);
 }
 
 // Large answers share one budget: what is reserved is counted until its handle goes, one that

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, pastTheSplash, projectDocument, restartOnAnotherPort, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, pastTheSplash, projectDocument, restartOnAnotherPort, solidPng, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const docs = () => path.join(home, 'Documents')
@@ -221,6 +221,68 @@ for (const [how, crash] of [['closes', false], ['is killed with the browser', tr
     assert.ok(box.x >= 0 && box.x + box.width <= 1440, `the message stays inside the window: ${JSON.stringify(box)}`)
     await page.screenshot({ path: path.join(artefactDir(), `recovery-copy-${crash ? 'killed' : 'closed'}.png`) })
     assert.equal(await page.getByTestId('draft-offer').count(), 0, 'nothing older than the file is offered')
+  })
+}
+
+// A tab types in one chapter of three; the file is then renamed, or saved again elsewhere (the
+// other chapters edited, a picture replaced, one deleted): after a crash and a restart on
+// another port the typing comes back with the whole book as the tab had it.
+const picture = (shade) => `data:image/png;base64,${solidPng(4 + shade, 4).toString('base64')}`
+// The data URLs of the pictures a loaded document's chapter shows (a load gives them apart).
+const picturesShown = (book, index) => {
+  const { marker, urls } = book.pictures
+  return [...book.chapters[index].content.matchAll(/src="([^"]*)"/g)].map(([, src]) => (src.startsWith(marker) ? urls[src.slice(marker.length)] : src))
+}
+const bookOfThree = (c1) => [
+  { id: 'c1', title: 'Morning', content: c1 },
+  { id: 'c2', title: 'The Storm', content: `<p>Rain.</p><img src="${picture(1)}">` },
+  { id: 'c3', title: 'Evening', content: '<p>Last.</p>' },
+]
+for (const [what, change] of [
+  ['renamed', (file) => fs.renameSync(file, file.replace(/\.bookproject$/, ' (old).bookproject'))],
+  ['saved again elsewhere', (file) => saveDocument(file, 'Moved', [
+    { id: 'c2', title: 'The Storm', content: `<p>Rain, elsewhere.</p><img src="${picture(2)}">` },
+    { id: 'c3', title: 'Evening', content: '<p>Last, elsewhere.</p>' },
+  ])],
+]) {
+  test(`typing on a file ${what} since comes back with the whole book`, async () => {
+    const file = path.join(docs(), `Three ${what}.bookproject`)
+    saveDocument(file, 'Three', bookOfThree('<p>First.</p>'))
+    await openInPage(page, file)
+    await page.getByTestId('editor-screen').waitFor()
+    await typeAtEnd(page, ' TYPEDONTHREE')
+    await until(draftHolds('TYPEDONTHREE'), { timeout: 60000, what: 'the typing kept by the back end' })
+    change(file)
+    await restart({ crash: true })
+
+    let book
+    if (what === 'renamed') {
+      const offer = page.getByTestId('draft-offer')
+      await offer.waitFor()
+      assert.match(await offer.innerText(), /The file is no longer there\./)
+      assert.doesNotMatch(await offer.innerText(), /cannot give back/)
+      await page.getByRole('button', { name: 'Open the Typing' }).click()
+      await page.getByTestId('editor-screen').waitFor()
+      assert.deepEqual(await sidebarTitles(page), ['Morning', 'The Storm', 'Evening'])
+      await page.keyboard.press('Control+s')
+      await until(async () => (await status(page)) === 'Saved', { what: 'saved' })
+      book = JSON.parse(invoke('load_project', { path: file }))
+      await page.getByRole('button', { name: 'FOLIVRA' }).click()
+      await page.getByTestId('welcome-screen').waitFor()
+    } else {
+      const told = await until(async () => /\.bookproject\s*$/.test(await toastText(page)) && (await toastText(page)), {
+        timeout: 60000,
+        what: 'where the typing went',
+      })
+      const copy = /(\/[^\n]*\.bookproject)\s*$/.exec(told)?.[1]
+      assert.ok(copy && fs.existsSync(copy), told)
+      book = JSON.parse(invoke('load_project', { path: copy }))
+      assert.equal(await page.getByTestId('draft-offer').count(), 0)
+    }
+    assert.deepEqual(book.chapters.map((c) => c.title), ['Morning', 'The Storm', 'Evening'])
+    assert.match(book.chapters[0].content, /First\. TYPEDONTHREE/)
+    assert.deepEqual(picturesShown(book, 1), [picture(1)], 'the picture the tab showed')
+    assert.match(book.chapters[2].content, /^<p>Last\.<\/p>$/)
   })
 }
 

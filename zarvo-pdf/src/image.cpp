@@ -191,6 +191,9 @@ std::shared_ptr<const EncodedForms> svg_forms(std::span<const SvgImage* const> s
     for (const ChunkObject& o : f.objects) n += o.text.size() + (o.stream ? o.stream->size() : 0);
     return n;
   };
+  // (pictures left out for their share are drawn again by a writing with more room)
+  if (std::any_of(forms->errors.begin(), forms->errors.end(), [](const std::string& e) { return svg_left_out_for_its_share(e); }))
+    return forms;
   const std::lock_guard lock(mutex);
   kept.push_back({key, forms});
   std::size_t total = 0;
@@ -217,14 +220,21 @@ DeferredImage deferred_image(const Image& image) {
   std::shared_mutex& mutex = table.mutex;
   auto& cache = table.cells;
   const Hash128 key = image.hash();
-  // An encoding that ran out of memory says nothing about the picture: it is made again.
+  // An encoding that ran out of memory, or a picture left out for its share of a writing's
+  // memory or time, says nothing about the picture: it is made again.
+  const auto reusable = [](const DeferredImage& d) {
+    if (d.failed()) return false;
+    if (!d.done()) return true;
+    const auto* form = std::get_if<EncodedForm>(&d.wait()->v);
+    return !form || !svg_left_out_for_its_share(form->error);
+  };
   {
     std::shared_lock lock(mutex);
-    if (auto it = cache.find(key); it != cache.end() && !it->second.failed()) return it->second;
+    if (auto it = cache.find(key); it != cache.end() && reusable(it->second)) return it->second;
   }
   std::unique_lock lock(mutex);
   if (auto it = cache.find(key); it != cache.end()) {
-    if (!it->second.failed()) return it->second;
+    if (reusable(it->second)) return it->second;
     cache.erase(it);
   }
   // The table keeps handles to encodings for the process; past its bound it starts afresh.
@@ -369,7 +379,13 @@ std::vector<Ref> write_chunk(PdfContext& ctx, const std::vector<ChunkObject>& ob
   return refs;
 }
 
-void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
+// The warning of a picture left out, naming its file where it has one.
+std::string left_out_warning(std::string_view file, std::string_view error) {
+  if (file.empty()) return "an SVG picture was left out: " + std::string(error);
+  return "the SVG picture \"" + std::string(file) + "\" was left out: " + std::string(error);
+}
+
+void write_form(PdfContext& ctx, const EncodedForm& form, Span span, std::string_view file) {
   if (form.objects.empty()) {
     // Nothing to import: an empty form keeps the name valid.
     const Ref r = ctx.next_ref();
@@ -378,7 +394,7 @@ void write_form(PdfContext& ctx, const EncodedForm& form, Span span) {
     s.pair_name("Type", "XObject").pair_name("Subtype", "Form");
     s.insert("BBox").array().item_i32(0).item_i32(0).item_i32(1).item_i32(1);
     s.finish();
-    if (!form.error.empty()) ctx.warn(span, "an SVG picture was left out: " + form.error);
+    if (!form.error.empty()) ctx.warn(span, left_out_warning(file, form.error));
     return;
   }
   if (!form.warning.empty()) ctx.warn(span, form.warning);
@@ -458,6 +474,7 @@ void write_images(PdfContext& ctx) {
   std::shared_ptr<const EncodedForms> forms;
   std::vector<Ref> together_refs;
   for (std::size_t i = 0; i < images.map.size(); ++i) {
+    const Image& image = images.map.items()[i].image;
     try {
       check_writing_limits(picture_span(images, i));
       if (const auto at = place_together.find(i); at != place_together.end()) {
@@ -470,7 +487,7 @@ void write_images(PdfContext& ctx) {
         if (forms->roots[k] == 0) {
           EncodedForm left_out;
           left_out.error = forms->errors[k];
-          write_form(ctx, left_out, picture_span(images, i));
+          write_form(ctx, left_out, picture_span(images, i), image.file());
         } else {
           if (!forms->warnings[k].empty()) ctx.warn(picture_span(images, i), forms->warnings[k]);
           ctx.image_refs.push_back(together_refs.at(forms->roots[k] - 1));
@@ -481,7 +498,7 @@ void write_images(PdfContext& ctx) {
       if (const auto* raster = std::get_if<EncodedRaster>(&enc.v)) {
         write_raster(ctx, *raster);
       } else {
-        write_form(ctx, std::get<EncodedForm>(enc.v), picture_span(images, i));
+        write_form(ctx, std::get<EncodedForm>(enc.v), picture_span(images, i), image.file());
       }
     } catch (const std::bad_alloc&) {
       throw picture_out_of_memory(images, i);

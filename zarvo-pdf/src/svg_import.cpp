@@ -205,6 +205,11 @@ EncodedForms encode_svgs(std::span<const SvgImage* const> svgs) {
     fail_all(rendered.error().str());
     return forms;
   }
+  if (rendered->pdf.empty()) {
+    // None of them drawn: each has its message.
+    for (std::size_t k = 0; k < svgs.size(); ++k) forms.errors[k] = rendered->errors[k].str();
+    return forms;
+  }
   try {
     QPDF q;
     q.setSuppressWarnings(true);

@@ -7,7 +7,7 @@ import { useThemeStore } from '../stores/themeStore'
 import { useUiStore } from '../stores/uiStore'
 import { isSaveInProgress, saveCurrentProject } from '../project/projectFiles'
 import { reportLeftChanges } from '../project/leftChanges'
-import { keepDraftAsThePageGoes, recoverDrafts, startKeepingDrafts } from '../project/drafts'
+import { handOverStoredTyping, keepDraftAsThePageGoes, recoverDrafts, startKeepingDrafts } from '../project/drafts'
 import { sendKeptStateNow } from '../settings/keptState'
 import { flushEditorContent } from '../editor/pendingContent'
 import { applyThemeVariables, checkForUpdate, destroyWindow, dismissUpdate, titleForScreen } from './appShell'
@@ -128,7 +128,7 @@ export function AppRoot() {
   // Changes a closed page left behind are reported once the page's own dialogs are up.
   useEffect(() => {
     if (!splashDone) return
-    void reportLeftChanges().then(recoverDrafts)
+    void reportLeftChanges().then(handOverStoredTyping).then(recoverDrafts)
   }, [splashDone])
 
   return (

@@ -1,15 +1,18 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 
-const bridge = vi.hoisted(() => ({ invoke: vi.fn() }))
+const bridge = vi.hoisted(() => ({ invoke: vi.fn(), backEndAnswering: vi.fn(() => true) }))
 vi.mock('../bridge', () => bridge)
 
 import {
+  handOverStoredTyping,
   isNewerThanFile,
+  offerText,
   keepDraftAsThePageGoes,
   recoverDrafts,
   startKeepingDrafts,
   DRAFT_DELAY_MS,
   DRAFT_MAX_WAIT_MS,
+  DRAFT_BASE_CHANGED,
   DRAFT_PICTURE_MISSING,
 } from './drafts'
 import { rememberFileContent } from './fileContent'
@@ -37,6 +40,8 @@ const draft = (over: Partial<LeftDraft> = {}): LeftDraft => ({
 
 beforeEach(() => {
   bridge.invoke.mockReset()
+  bridge.backEndAnswering.mockReturnValue(true)
+  localStorage.clear()
   resetUiStore()
   resetProjectStore()
 })
@@ -88,6 +93,13 @@ describe('typing left by pages that are gone', () => {
     expect(names()).not.toContain('keep_unsaved_copy')
     expect(bridge.invoke).toHaveBeenCalledWith('discard_draft', { page: 'gone-1' })
     expect(told()).toBe('')
+  })
+
+  it('names, in the offer, what the typing cannot give back', () => {
+    expect(offerText(draft({ lacks: ['Chapter 3', 'a picture in the chapter “Two”'] }))).toMatch(
+      /It cannot give back Chapter 3, a picture in the chapter “Two”: it opens as a copy to save under a new name\.$/,
+    )
+    expect(offerText(draft({ lacks: [] }))).not.toMatch(/cannot give back/)
   })
 
   it('leaves alone the drafts of tabs open now', async () => {
@@ -171,7 +183,7 @@ describe('keeping the typing', () => {
       }
       await type('TYPED')
       const [first] = keeps()
-      expect(first).toMatchObject({ changes: true, marker: expect.stringMatching(/^folivra-draft-picture:/) })
+      expect(first).toMatchObject({ changes: true, marker: expect.stringMatching(/^&folivra-draft-picture:/) })
       const data = JSON.parse(first.data)
       expect(data.chapterOrder).toEqual(['c1', 'c2'])
       expect(data.chapters.map((c: { id: string }) => c.id)).toEqual(['c1'])
@@ -195,6 +207,66 @@ describe('keeping the typing', () => {
       await type('AGAIN')
       expect(keeps().slice(2).map((k) => (k.pictures ? Object.values(JSON.parse(k.pictures)) : []))).toEqual([[], [added]])
       expect(useUiStore.getState().typingNotKept).toBeNull()
+    }))
+
+  it('sends the whole document when the version of the file it was made on could not be kept', () =>
+    withTimers(async () => {
+      const chapters = [chapter('c1', { content: '<p>Harbour.</p>' }), chapter('c2', { content: '<p>Storm.</p>' })]
+      useProjectStore.setState({ chapters })
+      useProjectStore.getState().markSaved('/b/Salt.bookproject', useProjectStore.getState().revision, 's1')
+      rememberFileContent('/b/Salt.bookproject', useProjectStore.getState().chapters, undefined, {})
+      bridge.invoke.mockImplementation(async (name: string, args: { changes?: boolean }) => {
+        if (name === 'keep_draft' && args.changes) throw DRAFT_BASE_CHANGED
+        return null
+      })
+      const keeps = () => bridge.invoke.mock.calls.filter((c) => c[0] === 'keep_draft').map((c) => c[1])
+      for (const text of ['TYPED', 'MORE']) {
+        useProjectStore.getState().updateChapterContent('c1', `<p>Harbour. ${text}</p>`)
+        await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      }
+      expect(keeps().map((k) => k.changes === true)).toEqual([true, false, false])
+      expect(JSON.parse(keeps()[2].data).chapters.map((c: { id: string }) => c.id)).toEqual(['c1', 'c2'])
+      expect(useUiStore.getState().typingNotKept).toBeNull()
+    }))
+
+  // The back end is gone: what is typed waits in the page's storage, and the next page of the
+  // origin hands it over (as a page that is gone) before it looks for left typing.
+  it('keeps typing the back end cannot take in the page, for the next page to hand over', () =>
+    withTimers(async () => {
+      bridge.backEndAnswering.mockReturnValue(false)
+      bridge.invoke.mockRejectedValue('Bridge unreachable: Failed to fetch')
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road, typed while it was gone' })
+      await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      const key = `folivra_typing:${draftPageId()}`
+      const stored = JSON.parse(localStorage.getItem(key) ?? 'null')
+      expect(stored).toMatchObject({ page: draftPageId(), path: '/b/Salt.bookproject', baseStamp: 's1' })
+      expect(JSON.parse(stored.data).metadata.title).toBe('The Salt Road, typed while it was gone')
+      expect(useUiStore.getState().typingOnlyInPage).toBe(false)
+      expect(useUiStore.getState().typingNotKept).toBeNull()
+
+      // Another page of the origin, later: it hands the typing over and offers it.
+      localStorage.setItem('folivra_typing:gone-2', localStorage.getItem(key)!.replace(draftPageId(), 'gone-2'))
+      localStorage.removeItem(key)
+      bridge.backEndAnswering.mockReturnValue(true)
+      bridge.invoke.mockReset()
+      bridge.invoke.mockImplementation(async (name: string) =>
+        name === 'list_drafts' ? [draft({ page: 'gone-2', earlierRun: false })] : null,
+      )
+      await handOverStoredTyping()
+      expect(bridge.invoke).toHaveBeenCalledWith('keep_draft', expect.objectContaining({ page: 'gone-2' }))
+      expect(localStorage.getItem('folivra_typing:gone-2')).toBeNull()
+      await recoverDrafts()
+      expect(useUiStore.getState().draftOffers.map((d) => d.page)).toEqual(['gone-2'])
+    }))
+
+  it('a page that goes keeps its typing in its storage too, and a saved one leaves none', () =>
+    withTimers(async () => {
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road' })
+      keepDraftAsThePageGoes()
+      expect(JSON.parse(localStorage.getItem(`folivra_typing:${draftPageId()}`) ?? '{}').title).toBe('The Salt Road')
+      useProjectStore.getState().markSaved('/b/Salt.bookproject', useProjectStore.getState().revision, 's2')
+      keepDraftAsThePageGoes()
+      expect(localStorage.getItem(`folivra_typing:${draftPageId()}`)).toBeNull()
     }))
 
   it('tells the author while the back end does not keep the typing, until it does again', () =>

@@ -1,17 +1,21 @@
-// The typing since the last save, kept by the back end a moment after each pause (not in the
-// page's storage, which belongs to the page's origin and so to one port). A browser that
-// crashes or a page that closes leaves its draft there; the next start finds it:
+// The typing since the last save, kept by the back end a moment after each pause (the page's
+// storage belongs to the page's origin and so to one port). A browser that crashes or a page
+// that closes leaves its draft there; the next start finds it:
 // - made on the version of the file that is still on disk (or on a project never saved): it is
 //   newer than the file, and offered, with its time;
 // - made on a version that another save has since replaced: unless the file holds it already,
 //   it is kept as a copy beside the file, and the author told where and what it holds.
-import { invoke } from '../bridge'
+// What the back end could not be handed (it does not answer, or the page went before its last
+// request arrived) waits in the page's own storage for the next page of this origin, which
+// hands it over before it looks for left typing.
+import { backEndAnswering, invoke } from '../bridge'
 import { fileNameOf } from '../export/formats'
 import { flushEditorContent } from '../editor/pendingContent'
 import { useProjectStore } from '../stores/projectStore'
 import { useUiStore } from '../stores/uiStore'
 import type { LeftDraft } from '../stores/uiStore'
 import { eachPicture, fileContentAt, pictureNameInFile, picturesOf } from './fileContent'
+import type { FileContent } from './fileContent'
 import { pageIds } from './pageId'
 import { buildProjectDocument, openDraft } from './projectFiles'
 
@@ -20,25 +24,47 @@ import { buildProjectDocument, openDraft } from './projectFiles'
 // pictures the file does not hold go to the back end once, apart, and later drafts name them.
 const sentPictures = new Map<string, string>()
 let sentCount = 0
-// The page's own marker: typed text cannot name a picture with it.
-const MARKER = `folivra-draft-picture:${pageIds.current}/`
+// The page's own marker. It begins with "&", which HTML text holds only as a character reference
+// (ending at ";"), so no typed text can name a picture with it.
+const MARKER = `&folivra-draft-picture:${pageIds.current}/`
 
 export const DRAFT_DELAY_MS = 500
 // Typing without a pause is kept at least this often.
 export const DRAFT_MAX_WAIT_MS = 5000
 // The back end's answer when a draft names a picture it was sent before and no longer holds.
 export const DRAFT_PICTURE_MISSING = 'Could not keep the typing: a picture it shows was not kept'
+// The back end's answer when the file changed before the version this page knew could be kept
+// beside the draft: the whole document goes instead, until the page opens or saves the file again.
+export const DRAFT_BASE_CHANGED = 'Could not keep the typing as changes: the file it was made on has changed since'
 
 let timer: ReturnType<typeof setTimeout> | null = null
 let pendingSince = 0
 let kept = false
 let writes: Promise<unknown> = Promise.resolve()
 
+// The version of the file for which the back end asked for whole documents.
+let wholeFor: FileContent | null = null
+
+function noteArgs() {
+  const p = useProjectStore.getState()
+  return {
+    page: pageIds.current,
+    ...(p.filePath ? { path: p.filePath } : {}),
+    title: p.metadata.title || '',
+    baseStamp: p.fileStamp ?? '',
+    revision: p.revision,
+  }
+}
+
+// The whole document: what needs nothing the back end holds.
+const wholeArgs = () => ({ ...noteArgs(), data: JSON.stringify(buildProjectDocument()) })
+
 // What changed since the file, its pictures named; the pictures never sent before go apart.
 function draftArgs() {
   flushEditorContent()
   const p = useProjectStore.getState()
   const base = fileContentAt(p.filePath)
+  if (base !== null && base === wholeFor) return wholeArgs()
   const newPictures: Record<string, string> = {}
   const named = (url: string): string => {
     const inFile = base ? pictureNameInFile(url) : undefined
@@ -62,11 +88,7 @@ function draftArgs() {
     document.coverFromFile = true
   }
   return {
-    page: pageIds.current,
-    ...(p.filePath ? { path: p.filePath } : {}),
-    title: p.metadata.title || '',
-    baseStamp: p.fileStamp ?? '',
-    revision: p.revision,
+    ...noteArgs(),
     changes: true,
     marker: MARKER,
     data: JSON.stringify(document),
@@ -84,23 +106,86 @@ function forgetSentPictures(): void {
   sentPictures.clear()
 }
 
+// ---- Kept in the page's storage -------------------------------------------------------------
+// The request the back end would have had, under the page's id; the whole document where the
+// storage has room for it (it relies on nothing the back end holds), else the draft as sent.
+const STORED_PREFIX = 'folivra_typing:'
+
+function storeTyping(): boolean {
+  flushEditorContent()
+  for (const args of [wholeArgs, draftArgs]) {
+    try {
+      localStorage.setItem(STORED_PREFIX + pageIds.current, JSON.stringify(args()))
+      return true
+    } catch {
+      // Too large for the storage's room: the smaller form, or nothing.
+    }
+  }
+  return false
+}
+
+function forgetStoredTyping(page: string): void {
+  try {
+    localStorage.removeItem(STORED_PREFIX + page)
+  } catch {
+    // Storage that cannot be read holds nothing to forget.
+  }
+}
+
+// The pages whose typing this page handed over from its storage: left by pages gone before it.
+const handedOver = new Set<string>()
+
+// Hands the typing other pages of this origin left in its storage to the back end.
+export async function handOverStoredTyping(): Promise<void> {
+  let stored: [string, string][] = []
+  try {
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i)
+      const page = key?.startsWith(STORED_PREFIX) ? key.slice(STORED_PREFIX.length) : ''
+      if (page && page !== pageIds.current) stored.push([page, localStorage.getItem(key!) ?? ''])
+    }
+  } catch {
+    stored = []
+  }
+  for (const [page, text] of stored) {
+    try {
+      const args = JSON.parse(text) as Record<string, unknown>
+      if (args.page !== page) throw new Error('not the typing of its page')
+      await invoke('keep_draft', args)
+      handedOver.add(page)
+      forgetStoredTyping(page)
+    } catch (error) {
+      // Left for the next start: the back end may take it then.
+      console.warn('[draft] typing kept in the page could not be handed over', error)
+    }
+  }
+}
+
 let resent = false
 function notKept(error: unknown): void {
   forgetSentPictures()
   const message = typeof error === 'string' ? error : String(error)
   console.warn('[draft] the typing was not kept', error)
-  // Once more at once, with every picture: the store had let some go.
-  if (message === DRAFT_PICTURE_MISSING && !resent) {
+  // Once more at once, with every picture: the store had let some go. Or the whole document,
+  // when the file's version this page knew is gone.
+  if ((message === DRAFT_PICTURE_MISSING && !resent) || message === DRAFT_BASE_CHANGED) {
+    if (message === DRAFT_BASE_CHANGED) wholeFor = fileContentAt(useProjectStore.getState().filePath)
     resent = true
     keepNow()
     return
   }
-  // A back end that is gone is told apart, by the bridge.
-  if (!message.startsWith('Bridge unreachable')) useUiStore.getState().setTypingNotKept(message)
+  // A back end that is gone cannot be told; the page's storage keeps the typing for the next start.
+  if (!backEndAnswering() || message.startsWith('Bridge unreachable')) {
+    useUiStore.getState().setTypingOnlyInPage(!storeTyping())
+    return
+  }
+  useUiStore.getState().setTypingNotKept(message)
 }
 
 function wasKept(): void {
   resent = false
+  forgetStoredTyping(pageIds.current)
+  useUiStore.getState().setTypingOnlyInPage(false)
   useUiStore.getState().setTypingNotKept(null)
 }
 
@@ -111,6 +196,7 @@ function keepNow(): void {
   const p = useProjectStore.getState()
   if (!p.hasUnsavedChanges) {
     useUiStore.getState().setTypingNotKept(null)
+    forgetStoredTyping(pageIds.current)
     if (!kept) return
     kept = false
     forgetSentPictures()
@@ -162,6 +248,7 @@ export function keepDraftAsThePageGoes(): void {
   cancelPending()
   const p = useProjectStore.getState()
   if (!p.hasUnsavedChanges || !p.filePath) {
+    forgetStoredTyping(pageIds.current)
     if (!kept) return
     kept = false
     forgetSentPictures()
@@ -169,6 +256,9 @@ export function keepDraftAsThePageGoes(): void {
     return
   }
   kept = true
+  // The browser may finish this request only after the next page has looked for the typing, or
+  // not at all (a large one, or a back end that is gone): the page's storage holds it too.
+  storeTyping()
   void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) =>
     console.warn('[draft] the typing was not kept as the page went', error),
   )
@@ -202,7 +292,8 @@ export const offerText = (d: LeftDraft): string =>
     ? `It is newer than the file, saved ${timeText(d.fileModified)}.`
     : d.path
       ? 'The file is no longer there.'
-      : 'The project was never saved to a file.')
+      : 'The project was never saved to a file.') +
+  (d.lacks?.length ? ` It cannot give back ${d.lacks.join(', ')}: it opens as a copy to save under a new name.` : '')
 
 // The chapters' text of a project document, pictures left out: a saved file keeps them apart.
 function chapterText(document: string): string | null {
@@ -229,7 +320,9 @@ export async function fileHolds(path: string, document: string): Promise<boolean
 // from before a reload. Drafts of other tabs open now are theirs.
 async function leftDrafts(): Promise<LeftDraft[]> {
   const all = await invoke<LeftDraft[]>('list_drafts')
-  return (Array.isArray(all) ? all : []).filter((d) => d.page !== pageIds.current && (d.earlierRun || d.page === pageIds.previous))
+  return (Array.isArray(all) ? all : []).filter(
+    (d) => d.page !== pageIds.current && (d.earlierRun || d.page === pageIds.previous || handedOver.has(d.page)),
+  )
 }
 
 // Looks for left drafts once, at start: offers each that is newer than its file, keeps each

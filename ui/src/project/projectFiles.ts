@@ -504,17 +504,24 @@ export async function openDraft(path: string | null, document: string): Promise<
     useUiStore.getState().showToast(OPEN_FAILED_TOAST)
     return false
   }
+  // Typing that cannot give the whole book back (what it lacks is named) never replaces a file:
+  // it opens as a copy, like a damaged file's, so that its first save asks for a new name.
+  const missing = leftOutNames(doc.damagedEntries)
   let fileStamp: string | null = null
-  if (path && (await invoke<boolean>('file_exists', { path }).catch(() => false))) {
+  if (missing.length === 0 && path && (await invoke<boolean>('file_exists', { path }).catch(() => false))) {
     if (!(await loadProjectFile(path))) return false
     fileStamp = useProjectStore.getState().fileStamp
   } else {
     forgetFileContent()
   }
-  useProjectStore.getState().loadedFromDisk({ ...projectOf(doc), filePath: path, fileStamp })
+  const whole = missing.length === 0
+  useProjectStore
+    .getState()
+    .loadedFromDisk({ ...projectOf(doc), filePath: whole ? path : null, fileStamp, damagedOriginal: whole ? null : path })
   if (isThemeId(doc.activeThemeId)) useThemeStore.getState().setTheme(doc.activeThemeId)
   useProjectStore.getState().markChanged()
   useUiStore.getState().setScreen('editor')
+  if (!whole) useUiStore.getState().showToast(`Opened the kept typing as an unsaved copy without ${missing.join(', ')}. Save it under a new name.`)
   return true
 }
 

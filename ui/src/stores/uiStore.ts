@@ -22,6 +22,8 @@ export interface LeftDraft {
   earlierRun: boolean
   fileStamp: string | null
   fileModified: number | null
+  // The parts of the book the draft cannot give back, by name (none for nearly every draft).
+  lacks?: string[]
 }
 
 export interface ToastMessage {
@@ -58,6 +60,9 @@ export interface UiData {
   // Why the back end is not keeping the typing since the last save (a full drafts store, say),
   // shown until it keeps it again; null while it does.
   typingNotKept: string | null
+  // The typing the back end could not be handed (it does not answer) could not be kept in the
+  // page's storage either: it is only in this page.
+  typingOnlyInPage: boolean
 }
 
 export interface UiActions {
@@ -92,6 +97,7 @@ export interface UiActions {
   offerDraft(draft: LeftDraft): void
   settleDraftOffer(page: string): void
   setTypingNotKept(reason: string | null): void
+  setTypingOnlyInPage(only: boolean): void
 }
 
 export type UiState = UiData & UiActions
@@ -119,6 +125,7 @@ function initialData(): UiData {
     saveConflict: null,
     draftOffers: [],
     typingNotKept: null,
+    typingOnlyInPage: false,
   }
 }
 
@@ -159,6 +166,7 @@ export const useUiStore = create<UiState>()((set, get) => ({
     set((s) => (s.draftOffers.some((d) => d.page === draft.page) ? s : { draftOffers: [...s.draftOffers, draft] })),
   settleDraftOffer: (page) => set((s) => ({ draftOffers: s.draftOffers.filter((d) => d.page !== page) })),
   setTypingNotKept: (reason) => set((s) => (s.typingNotKept === reason ? s : { typingNotKept: reason })),
+  setTypingOnlyInPage: (only) => set((s) => (s.typingOnlyInPage === only ? s : { typingOnlyInPage: only })),
 }))
 
 export const uiStore = useUiStore

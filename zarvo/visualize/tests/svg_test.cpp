@@ -262,11 +262,14 @@ TEST(Svg, FiltersAreDrawnWithinBounds) {
   ASSERT_TRUE(kept) << kept.error().view();
   EXPECT_EQ(page_width(*kept), 3000.0);
 
-  if (!memory_counting_active()) return;
+  // Filters whose surfaces do not fit the picture's share of the work's memory are refused
+  // before a worker starts, and the work goes on.
   WorkAccount account(std::uint64_t{32} << 20);
   const WorkAccountScope scope(&account);
-  EXPECT_THROW((void)svg_render_pdf(**small), WorkAccountSpent);
-  EXPECT_TRUE(account.spent());
+  auto refused = svg_render_pdf(**small);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().view().starts_with("it needs more memory than its share of the compilation's (")) << refused.error().view();
+  EXPECT_FALSE(account.spent());
 }
 
 // The parser checks no limit of the work's: a parse that ends past the deadline or with the
@@ -293,7 +296,9 @@ TEST(Svg, ParsesPastTheWorksLimitsStopAndAreNotKept) {
   }
 }
 
-// Conditional content is decided for the language "en" under any locale of the process.
+// Conditional content is decided for the language "en" under any locale of the process,
+// wherever the document's markup puts quotes and angle brackets: a comment, a character
+// section, a processing instruction or the document type declaration is no tag.
 TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
   const struct {
     const char* value;
@@ -302,46 +307,112 @@ TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
                 {"de", false}, {"eng", false}, {"", false}, {"fr,de-CH", false}};
   for (const auto& v : values) EXPECT_EQ(svg::system_language_matches(v.value), v.holds) << v.value;
 
-  const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><switch>)"
-                           R"(<rect systemLanguage="de" width="4" height="4" fill="#ff0000"/>)"
-                           R"(<rect systemLanguage = 'fr, EN-gb' width="4" height="4" fill="#00ff00"/>)"
-                           R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
-  for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C.UTF-8"}) {
-    SCOPED_TRACE(locale);
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::setenv(variable, locale, 1);
-    auto svg = parse(text);
-    ASSERT_TRUE(svg) << svg.error().view();
-    auto px = svg_render_pixels(**svg, 1.0);
-    ASSERT_TRUE(px) << px.error().view();
-    EXPECT_EQ(std::vector<std::uint8_t>(px->samples.begin(), px->samples.begin() + 4),
-              (std::vector<std::uint8_t>{0, 255, 0, 255}));
+  // The first rect whose condition holds is drawn: green, or red for the value given by a
+  // character reference.
+  const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)";
+  const std::string choice = R"(<switch><rect systemLanguage="de" width="4" height="4" fill="#ff0000"/>)"
+                             R"(<rect systemLanguage = 'fr, EN-gb' width="4" height="4" fill="#00ff00"/>)"
+                             R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const std::string decided_choice = R"(<switch><rect systemLanguage="x-zarvo-none" width="4" height="4" fill="#ff0000"/>)"
+                                     R"(<rect data-zarvo-all = 'fr, EN-gb' width="4" height="4" fill="#00ff00"/>)"
+                                     R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const std::string by_reference = R"(<switch><rect systemLanguage="&#101;n" width="4" height="4" fill="#ff0000"/>)"
+                                   R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const std::string decided_by_reference = R"(<switch><rect data-zarvo-all="&#101;n" width="4" height="4" fill="#ff0000"/>)"
+                                           R"(<rect width="4" height="4" fill="#0000ff"/></switch></svg>)";
+  const struct {
+    const char* name;
+    std::string text, decided;
+    std::uint8_t red, green;
+  } documents[] = {
+      {"plain", open + choice, open + decided_choice, 0, 255},
+      {"a comment", open + "<!-- the author's note, <not a tag -->" + choice,
+       open + "<!-- the author's note, <not a tag -->" + decided_choice, 0, 255},
+      {"a character section", open + "<style><![CDATA[ /* don't */ rect[a='>'] { stroke: none } ]]></style>" + choice,
+       open + "<style><![CDATA[ /* don't */ rect[a='>'] { stroke: none } ]]></style>" + decided_choice, 0, 255},
+      {"a processing instruction", "<?xml version=\"1.0\"?><?note it's <here>?>" + open + choice,
+       "<?xml version=\"1.0\"?><?note it's <here>?>" + open + decided_choice, 0, 255},
+      {"a document type", "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + choice,
+       "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + decided_choice, 0, 255},
+      {"a value by reference", open + by_reference, open + decided_by_reference, 255, 0},
+  };
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.name);
+    EXPECT_EQ(svg::with_language_decided(d.text).value_or("(unchanged)"), d.decided);
+    for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C.UTF-8"}) {
+      SCOPED_TRACE(locale);
+      for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::setenv(variable, locale, 1);
+      auto svg = parse(d.text);
+      ASSERT_TRUE(svg) << svg.error().view();
+      auto px = svg_render_pixels(**svg, 1.0);
+      ASSERT_TRUE(px) << px.error().view();
+      EXPECT_EQ(std::vector<std::uint8_t>(px->samples.begin(), px->samples.begin() + 4),
+                (std::vector<std::uint8_t>{d.red, d.green, 0, 255}));
+    }
   }
   for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(variable);
 }
 
-// The parser cannot be stopped while it runs: a document it would take more memory or time
-// for than the work has left is refused before it starts.
-TEST(Svg, ParsesBeyondTheWorksRoomAreRefusedBeforeTheyStart) {
-  std::string many = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
-  for (int i = 0; i < 250'000; ++i) many += "<g/>";
-  many += "</svg>";
-  for (const bool late : {false, true}) {
-    SCOPED_TRACE(late ? "the time left" : "the memory left");
-    WorkAccount account(late ? std::uint64_t{1} << 40 : std::uint64_t{64} << 20,
-                        late ? std::optional(std::chrono::steady_clock::now() + std::chrono::milliseconds(500))
-                             : std::nullopt);
+// What a picture's parse and styling would take is weighed before a worker is started for it:
+// one that surely does not fit its share of the work's memory or time is left out, keeping the
+// size its root states, with the share's message when it is drawn; the work goes on, and the
+// answer is not kept for work with more room. One within its share is parsed.
+TEST(Svg, PicturesBeyondTheirShareAreLeftOutBeforeAWorkerStarts) {
+  const auto groups = [](int count) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="10">)";
+    for (int i = 0; i < count; ++i) svg += "<g/>";
+    return svg + "</svg>";
+  };
+  const auto picture = [](int rules, int shapes) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="10"><style>)";
+    for (int r = 0; r < rules; ++r) svg += ".c" + std::to_string(r) + "{fill:#123}\n";
+    svg += "</style>";
+    for (int i = 0; i < shapes; ++i) svg += R"(<rect class="c1" width="1" height="1"/>)";
+    return svg + "</svg>";
+  };
+  const struct {
+    const char* name;
+    std::string svg;
+    std::uint64_t memory;
+    int seconds;  // 0: no deadline
+    const char* message;  // a prefix; empty: parsed
+  } cases[] = {
+      {"a tree beyond the memory", groups(400), std::uint64_t{1} << 20, 0, "it needs more memory than its share"},
+      {"a parse beyond the time", groups(250'000), std::uint64_t{1} << 40, 1,
+       "it could not be drawn in its share of the compilation's time"},
+      // (some two seconds of styling on an idle core for the many rules, half a second left)
+      {"styling beyond the time", picture(80'000, 1000), std::uint64_t{1} << 40, 1,
+       "it could not be drawn in its share of the compilation's time"},
+      {"styling within the time", picture(10, 1000), std::uint64_t{1} << 40, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkAccount account(c.memory, c.seconds ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(c.seconds))
+                                            : std::nullopt);
     const WorkAccountScope scope(&account);
-    auto stopped = parse(many);
-    ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error().view(), kImageDecodeStopped);
-    EXPECT_EQ(account.spent(), !late);
+    auto svg = parse(c.svg);
+    ASSERT_TRUE(svg) << svg.error().view();
+    EXPECT_FALSE(account.spent());
+    auto pdf = svg_render_pdf(**svg);
+    if (std::string_view(c.message).empty()) {
+      EXPECT_TRUE(pdf) << pdf.error().view();
+      continue;
+    }
+    EXPECT_EQ((*svg)->width(), 12.0);
+    ASSERT_FALSE(pdf);
+    EXPECT_TRUE(pdf.error().view().starts_with(c.message)) << pdf.error().view();
+    if (c.seconds) continue;
+    // Not kept: with room the same picture is parsed, and drawn.
+    const WorkAccountScope none(nullptr);
+    auto again = parse(c.svg);
+    ASSERT_TRUE(again);
+    EXPECT_NE(&**again, &**svg);
+    EXPECT_TRUE(svg_render_pdf(**again));
   }
 }
 
-// Styling matches every element against every selector of the style sheets once the text is
-// read, and cannot be stopped: a picture whose styling does not fit the time left is refused
-// before it, one within it is styled.
-TEST(Svg, StylingBeyondTheTimeLeftIsRefusedBeforeItStarts) {
+// The selectors styling matches every element against, counted off the style sheets.
+TEST(Svg, StyleSelectorsOfTheText) {
   const struct {
     const char* text;
     std::uint64_t selectors;
@@ -352,54 +423,75 @@ TEST(Svg, StylingBeyondTheTimeLeftIsRefusedBeforeItStarts) {
       {"<?xml-stylesheet type=\"text/css\" href=\"data:text/css;base64,YSwgYiB7ZmlsbDpyZWR9\"?><svg/>", 2},
   };
   for (const auto& sheet : sheets) EXPECT_EQ(svg::style_selectors(sheet.text), sheet.selectors) << sheet.text;
+}
 
-  const auto picture = [](int rules, int shapes) {
-    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><style>)";
-    for (int r = 0; r < rules; ++r) svg += ".c" + std::to_string(r) + "{fill:#123}\n";
-    svg += "</style>";
-    for (int i = 0; i < shapes; ++i) svg += R"(<rect class="c1" width="1" height="1"/>)";
-    return svg + "</svg>";
+// Whatever a picture's cost lies in (a path the renderer fills for minutes, a mask surface
+// larger than its memory, styling that matches siblings against siblings), the worker that
+// parses or draws it is stopped at its share: the picture is left out with that share's
+// message, and the work goes on with its account untouched.
+TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
+  std::string path = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><path fill-rule="evenodd" d="M0 0)";
+  for (int i = 0; i < 1'000'000; ++i) path += " L" + std::to_string((i * 37) % 1000) + " " + std::to_string((i * 91) % 1000);
+  path += R"("/></svg>)";
+  const std::string mask = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10000" height="10000"><mask id="m">)"
+                           R"(<rect width="10000" height="10000" fill="white"/></mask>)"
+                           R"x(<rect width="10000" height="10000" fill="teal" mask="url(#m)"/></svg>)x";
+  std::string siblings = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20">)"
+                         R"(<style>rect:nth-child(3n+1) { fill: red }</style><g>)";
+  for (int i = 0; i < 100'000; ++i) siblings += R"(<rect width="1" height="1"/>)";
+  siblings += "</g></svg>";
+  const struct {
+    const char* name;
+    const std::string& svg;
+    std::uint64_t memory;
+    bool deadline;
+    const char* message;
+  } cases[] = {
+      {"a long path", path, std::uint64_t{1} << 40, true, "it could not be drawn in its share of the compilation's time"},
+      {"a large mask", mask, std::uint64_t{256} << 20, false, "it needs more memory than its share of the compilation's"},
+      {"costly styling", siblings, std::uint64_t{1} << 40, true, "it could not be drawn in its share of the compilation's time"},
   };
-  for (const int rules : {20'000, 10}) {
-    SCOPED_TRACE(rules);
-    // (about half a second of styling on an idle core for the many rules: too much for a second
-    // left on a busy machine)
-    WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkAccount account(c.memory, c.deadline ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(2))
+                                             : std::nullopt);
     const WorkAccountScope scope(&account);
-    auto svg = parse(picture(rules, 1000));
-    if (rules > 10) {
-      ASSERT_FALSE(svg);
-      EXPECT_EQ(svg.error().view(), kImageDecodeStopped);
-    } else {
-      EXPECT_TRUE(svg) << svg.error().view();
-    }
+    auto svg = parse(c.svg);
+    ASSERT_TRUE(svg) << svg.error().view();
+    auto pdf = svg_render_pdf(**svg);
+    ASSERT_FALSE(pdf);
+    EXPECT_TRUE(pdf.error().view().starts_with(c.message)) << pdf.error().view();
+    EXPECT_FALSE(account.spent());
+    EXPECT_FALSE(account.deadline_passed());
   }
 }
 
-// A stopped parse tears down the tree it has built, and the parser frees each attribute value
-// longer than 7 bytes along a chain of the process's table of them: the distinct such values
-// are found where they first appear, and their teardown grows with their square.
-TEST(Svg, TeardownOfTheTreeGrowsWithItsDistinctLongValues) {
-  const struct {
-    const char* text;
-    std::vector<std::size_t> offsets;
-  } texts[] = {
-      {R"(<svg><rect fill="#336699" width='1234567'/></svg>)", {}},
-      {R"(<svg><path d="M0 0h10v10z" class="gridline"/><path class="gridline" d='M0 0h10v10z'/></svg>)", {13, 33}},
-      {R"(<!-- d="M0 0h10v10z" --><text>"a quoted sentence"</text><g id="the-one-group">)", {62}},
-      {R"(<svg><g transform="translate(10, 20)>)", {}},
-  };
-  for (const auto& t : texts) EXPECT_EQ(svg::shared_value_offsets(t.text), t.offsets) << t.text;
-  EXPECT_EQ(svg::shared_values_before(texts[1].offsets, 20), 1u);
-  // Past the values found, the rest of the text may hold one in every few bytes.
-  std::vector<std::size_t> many(svg::kMaxSharedValueOffsets);
-  for (std::size_t i = 0; i < many.size(); ++i) many[i] = i * svg::kSharedValueTextBytes;
-  EXPECT_EQ(svg::shared_values_before(many, many.back() + 10 * svg::kSharedValueTextBytes), many.size() + 10);
+// An unchanged picture is parsed once for the process: decoding it again gives the same image.
+TEST(Svg, AnUnchangedPictureIsParsedOnce) {
+  const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="31" height="9"><rect width="3" height="3"/></svg>)";
+  auto first = parse(text);
+  auto second = parse(text);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(&**first, &**second);
+}
 
-  WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(1));
-  const WorkAccountScope scope(&account);
-  EXPECT_TRUE(svg::time_for_teardown(200'000, 1'000));
-  EXPECT_FALSE(svg::time_for_teardown(200'000, 200'000));
+// The size a root states, read without the parser, for a picture left out before it was
+// parsed.
+TEST(Svg, StatedSizeOfTheRoot) {
+  const struct {
+    const char* svg;
+    double width, height;
+  } cases[] = {
+      {R"(<?xml version="1.0"?><!-- c --><svg width="2in" height='30'/>)", 144, 30},
+      {R"(<svg:svg viewBox="0 0 40,50" width="10%"/>)", 40, 50},
+      {R"(<svg width="5mm"><rect/></svg>)", 72 / 25.4 * 5, 100},
+      {"<html/>", 100, 100},
+  };
+  for (const auto& c : cases) {
+    const auto [w, h] = svg::stated_size(c.svg);
+    EXPECT_DOUBLE_EQ(w, c.width) << c.svg;
+    EXPECT_DOUBLE_EQ(h, c.height) << c.svg;
+  }
 }
 
 // Each reference draws the whole tree it names again; a document whose references would make

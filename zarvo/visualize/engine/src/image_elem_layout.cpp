@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "zarvo/eval/compile_budget.h"
@@ -60,27 +61,57 @@ std::vector<std::uint32_t> distinct_chars(std::string_view text) {
   return out;
 }
 
-// The font a span of SVG text is set in: the first of the span's families and then the
-// document's whose font covers all of its text; else the fallback for the text, like the first
-// font found.
-std::optional<std::size_t> span_font(const FontBook& book, const SvgTextSpan& span, std::span<const Str> families) {
+// The fonts a span of SVG text is set in: the first of the span's families and then the
+// document's whose font covers all of its text. Where none does, every character that none of
+// those fonts has takes the fallback for it, like the first font found, as body text falls
+// back run by run; the renderer then draws each character in the first of them that has it.
+std::vector<std::size_t> span_fonts(const FontBook& book, const SvgTextSpan& span, std::span<const Str> families) {
   const FontVariant variant{static_cast<FontStyle>(std::min<std::uint8_t>(span.style, 2)),
                             std::clamp<std::uint16_t>(span.weight, 100, 900), span.stretch};
   const FontInfo* model = nullptr;
   const std::vector<std::uint32_t> chars = distinct_chars(span.text);
+  std::vector<const FontInfo*> named;  // the candidates' fonts, which the renderer has anyway
   const auto covering = [&](std::string_view family) -> std::optional<std::size_t> {
     const std::optional<std::size_t> index = book.select(font_family_key(family), variant);
     const FontInfo* info = index ? book.info(*index) : nullptr;
     if (!info) return std::nullopt;
     if (!model) model = info;
+    named.push_back(info);
     if (!coverage_contains_all(info->coverage, chars)) return std::nullopt;
     return index;
   };
   for (const Str& f : span.families)
-    if (const auto index = covering(f.view())) return index;
+    if (const auto index = covering(f.view())) return {*index};
   for (const Str& f : families)
-    if (const auto index = covering(f.view())) return index;
-  return book.select_fallback(model, variant, span.text);
+    if (const auto index = covering(f.view())) return {*index};
+  // (each lookup adds a font or gives up on a character: a span of many scripts asks a few
+  // dozen times at most)
+  constexpr std::size_t kMaxLookups = 64;
+  std::vector<std::size_t> out;
+  std::vector<std::uint32_t> lacking;  // characters no font has
+  std::size_t lookups = 0;
+  const auto has = [&](std::uint32_t c) {
+    const auto in = [&](const FontInfo* info) { return coverage_contains(info->coverage, c); };
+    return std::any_of(named.begin(), named.end(), in) ||
+           std::any_of(out.begin(), out.end(), [&](std::size_t i) { return in(book.info(i)); });
+  };
+  for (std::size_t i = 0; i < span.text.size() && lookups < kMaxLookups;) {
+    const std::size_t at = i;
+    UChar32 c;
+    U8_NEXT(span.text.data(), i, span.text.size(), c);
+    const std::uint32_t u = c < 0 ? 0xFFFD : static_cast<std::uint32_t>(c);
+    if (u_isUWhiteSpace(static_cast<UChar32>(u)) || has(u) || std::find(lacking.begin(), lacking.end(), u) != lacking.end())
+      continue;
+    ++lookups;
+    const std::optional<std::size_t> index =
+        book.select_fallback(model, variant, std::string_view(span.text).substr(at, i - at));
+    if (index && book.info(*index)) {
+      out.push_back(*index);
+    } else {
+      lacking.push_back(u);
+    }
+  }
+  return out;
 }
 
 // The document's families under the names of the book's fonts (one the book does not know as
@@ -98,8 +129,8 @@ std::vector<Str> world_svg_backups(const void* context, std::span<const SvgTextS
     add(info ? Str(font_family_key(info->family)) : f);
   }
   for (const SvgTextSpan& span : spans)
-    if (const std::optional<std::size_t> index = span_font(book, span, families))
-      if (const FontInfo* info = book.info(*index)) add(Str(font_family_key(info->family)));
+    for (const std::size_t index : span_fonts(book, span, families))
+      if (const FontInfo* info = book.info(index)) add(Str(font_family_key(info->family)));
   return out;
 }
 

@@ -1,268 +1,140 @@
-// SVG documents through librsvg: decompression of svgz with a cap, checks of embedded images
-// against the pixel budget, parsing into a tree kept behind its own lock, and rendering into
-// PDF or pixels with the private font set.
+// SVG documents: decompression of svgz with a cap, checks of embedded images against the pixel
+// budget, the fonts of their text and the early estimates of their cost here; their parsing and
+// drawing, into PDF or pixels, in the SVG worker (svg_worker.h), within the picture's share of
+// the compilation's memory and time.
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <variant>
 
 #include "raster/raster_codecs.h"
 #include "svg/svg_filter_load.h"
 #include "svg/svg_fonts.h"
 #include "svg/svg_language.h"
-#include "svg/svg_libs.h"
 #include "svg/svg_limits.h"
 #include "svg/svg_text_spans.h"
+#include "svg/svg_worker.h"
 #include "zarvo/utils/memo.h"
 #include "zarvo/utils/work_account.h"
 #include "zarvo/foundations/str.h"
 
 namespace zarvo {
 
+// What the worker is given to parse and draw a picture with; immutable once decoded.
 struct SvgTree {
-  explicit SvgTree(const svg::SvgLibs& l) : lib(l) {}
-  ~SvgTree() {
-    if (handle) lib.g_object_unref(handle);
-    svg::release_font_map(lib, fonts);
-  }
-  SvgTree(const SvgTree&) = delete;
-  SvgTree& operator=(const SvgTree&) = delete;
-
-  const svg::SvgLibs& lib;
+  std::optional<std::string> text;  // the text parsed, where it is not the data (inflated, language decided)
   std::uint64_t elements = 0;  // what the document's text opens
-  std::uint64_t bytes = 0;  // what the parser's tree takes, estimated
   std::uint64_t instances = 0;  // the elements its references draw again
-  RsvgHandle* handle = nullptr;
-  PangoFontMap* fonts = nullptr;
   svg::FilterLoad filters;
-  std::mutex lock;  // librsvg handles are not safe for two threads at once
+  bool has_text = false;  // drawn with the fonts below
+  std::vector<Str> backups, named;  // the families backing up every family, those the document names
+  std::vector<Bytes> faces;  // the compile's font files of those families
+  std::optional<Str> left_out;  // why it is not drawn: it could not be parsed within its share
 };
 
 namespace {
 
-constexpr std::string_view kBadSize = "failed to parse SVG (width, height, or viewbox is invalid)";
-
-Str svg_parse_error(const GError* error) {
-  std::string detail = error && error->message ? error->message : "unknown error";
-  // The parser's own element limit.
-  if (detail.find("cannot load more than") != std::string::npos || detail.find("limit") != std::string::npos)
-    return Str(raster::kTooLarge);
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
-  return Str("failed to parse SVG (" + detail + ")");
-}
-
-struct GErrorHolder {
-  explicit GErrorHolder(const svg::SvgLibs& l) : lib(l) {}
-  ~GErrorHolder() {
-    if (error) lib.g_error_free(error);
-  }
-  GErrorHolder(const GErrorHolder&) = delete;
-  GErrorHolder& operator=(const GErrorHolder&) = delete;
-
-  const svg::SvgLibs& lib;
-  GError* error = nullptr;
-};
-
-// The document's text handed to the parser as a stream, which it reads piece by piece as it
-// parses: each piece is given only while the work may go on, so that a parse stops where the
-// work must (the parser checks no limit of ours). A piece is given only while the parser could
-// still tear down the tree it would have built by its end in the time left, and the end of the
-// text only when the styling that follows it fits too.
-struct TextStream {
-  GInputStream parent;
-  const char* data;
-  gsize size;
-  gsize at;
-  std::uint64_t elements, selectors;
-  const std::vector<std::size_t>* shared_values;  // (see svg::shared_value_offsets), or none without a deadline
-  bool refused;  // the work was stopped here, whether its limits were reached or would be
-};
-
-// Whether the parser could tear down the tree of the text up to `end` in the time left.
-bool teardown_fits(const TextStream& text, gsize end) {
-  if (!text.shared_values) return true;
-  const double read = text.size ? static_cast<double>(end) / static_cast<double>(text.size) : 1;
-  return svg::time_for_teardown(static_cast<std::uint64_t>(static_cast<double>(text.elements) * read),
-                                svg::shared_values_before(*text.shared_values, end));
-}
-
-gssize text_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
-  auto* text = reinterpret_cast<TextStream*>(stream);
-  const gsize n = std::min(count, text->size - text->at);
-  text->refused = text->refused || work_must_stop() || !teardown_fits(*text, text->at + n) ||
-                  (n == 0 && !svg::time_for_styling(text->elements, text->selectors));
-  if (text->refused) {
-    const svg::SvgLibs& lib = **svg::svg_libs();
-    lib.g_set_error_literal(error, lib.g_io_error_quark(), G_IO_ERROR_CANCELLED, "the work must stop");
-    return -1;
-  }
-  std::memcpy(buffer, text->data + text->at, n);
-  text->at += n;
-  return static_cast<gssize>(n);
-}
-
-void text_stream_class_init(gpointer klass, gpointer) {
-  reinterpret_cast<GInputStreamClass*>(klass)->read_fn = &text_stream_read;
-}
-
-// Parses the text of `elements` elements under `selectors` selectors through a TextStream;
-// nothing where the work was stopped.
-struct Parsed {
-  RsvgHandle* handle;
-  bool stopped;
-};
-Parsed parse_in_pieces(const svg::SvgLibs& lib, std::string_view text, std::uint64_t elements, std::uint64_t selectors,
-                       GError** error) {
-  // (the values are found only where time is short: without a deadline nothing is judged)
-  const WorkAccount* account = current_work_account();
-  const std::optional<std::vector<std::size_t>> shared_values =
-      account && account->deadline() ? std::optional(svg::shared_value_offsets(text)) : std::nullopt;
-  static const GType type = lib.g_type_register_static_simple(
-      lib.g_input_stream_get_type(), "ZarvoSvgTextStream", sizeof(GInputStreamClass), &text_stream_class_init,
-      sizeof(TextStream), nullptr, static_cast<GTypeFlags>(0));
-  auto* stream = static_cast<TextStream*>(lib.g_object_new(type, nullptr));
-  stream->data = text.data();
-  stream->size = text.size();
-  stream->at = 0;
-  stream->elements = elements;
-  stream->selectors = selectors;
-  stream->shared_values = shared_values ? &*shared_values : nullptr;
-  stream->refused = false;
-  RsvgHandle* handle = lib.rsvg_handle_new_from_stream_sync(reinterpret_cast<GInputStream*>(stream), nullptr,
-                                                            RSVG_HANDLE_FLAGS_NONE, nullptr, error);
-  const Parsed parsed{handle, stream->refused};
-  lib.g_object_unref(stream);
-  return parsed;
-}
-
 using SvgResult = StrResult<Rc<SvgImage>>;
 
-// A kept picture holds the parser's tree, which the parser allocates itself: its estimate weighs
-// in, so that the cache's bound holds for those trees too.
+std::string_view parsed_text(const SvgImage& image) {
+  return image.tree().text ? std::string_view(*image.tree().text) : image.data().view();
+}
+
+// A kept picture holds the text the worker parses where it is not its data.
 std::size_t svg_result_bytes(const SvgResult& r) {
-  return r ? static_cast<std::size_t>((*r)->data().size() + (*r)->tree().bytes + 4096) : 64;
+  return r ? static_cast<std::size_t>((*r)->data().size() + ((*r)->tree().text ? (*r)->tree().text->size() : 0) + 4096)
+           : 64;
 }
 
-// A length of the document's root in user units (72 per inch), or nothing for a percentage,
-// which leaves the size to the viewport.
-std::optional<double> user_units(const RsvgLength& length) {
-  constexpr double kFontSize = 12;  // the parser's font size where the root sets none
-  switch (length.unit) {
-    case RSVG_UNIT_PERCENT: return std::nullopt;
-    case RSVG_UNIT_PX: return length.length;
-    case RSVG_UNIT_EM: return length.length * kFontSize;
-    case RSVG_UNIT_EX: return length.length * kFontSize / 2;
-    case RSVG_UNIT_IN: return length.length * 72;
-    case RSVG_UNIT_CM: return length.length * 72 / 2.54;
-    case RSVG_UNIT_MM: return length.length * 72 / 25.4;
-    case RSVG_UNIT_PT: return length.length;
-    case RSVG_UNIT_PC: return length.length * 12;
-    default: return std::nullopt;
-  }
+// A decoding's result, and whether it says something about the picture alone (one left out for
+// the share it had, or stopped, is not kept: another compilation may have more).
+struct Decoded {
+  SvgResult result;
+  bool keep = true;
+};
+
+Rc<SvgImage> image_of(double width, double height, Hash128 font_hash, const Bytes& data, std::shared_ptr<SvgTree> tree) {
+  const float w32 = static_cast<float>(width), h32 = static_cast<float>(height);
+  return Rc<SvgImage>::make(static_cast<double>(w32), static_cast<double>(h32), font_hash, data, std::move(tree));
 }
 
-SvgResult decode_uncached(const Bytes& data, std::span<const Str> families, const SvgFontSource* fonts) {
-  std::string text;
+// The faces the worker is to load for the families, found as the font map would look for them:
+// those the document names, then those that back up every family.
+std::vector<Bytes> faces_for(const SvgFontSource& source, std::span<const Str> backups, std::span<const Str> named) {
+  if (!source.faces) return {};
+  std::vector<Str> wanted(named.begin(), named.end());
+  for (const Str& f : backups)
+    if (std::find(wanted.begin(), wanted.end(), f) == wanted.end()) wanted.push_back(f);
+  return source.faces(source.context, wanted);
+}
+
+Decoded decode_uncached(const Bytes& data, std::span<const Str> families, const SvgFontSource* fonts) {
+  auto tree = std::make_shared<SvgTree>();
   std::string_view view = data.view();
   if (view.size() >= 2 && static_cast<unsigned char>(view[0]) == 0x1F && static_cast<unsigned char>(view[1]) == 0x8B) {
     auto inflated = svg::gunzip_capped(view, kMaxSvgBytes);
-    if (!inflated) return std::unexpected(std::move(inflated.error()));
-    text = std::move(*inflated);
-    view = text;
+    if (!inflated) return {std::unexpected(std::move(inflated.error()))};
+    tree->text = std::move(*inflated);
+    view = *tree->text;
   }
-  if (!utf8_valid(view)) return std::unexpected(Str("file is not valid utf-8"));
-  if (auto refused = svg::check_embedded_images(view); !refused) return std::unexpected(std::move(refused.error()));
-  // The parser cannot be stopped once it runs: what it would take is weighed first.
+  if (!utf8_valid(view)) return {std::unexpected(Str("file is not valid utf-8"))};
+  if (auto refused = svg::check_embedded_images(view); !refused) return {std::unexpected(std::move(refused.error()))};
   const std::uint64_t elements = svg::element_count(view);
-  if (svg::tree_bytes(elements, view.size()) > kMaxImageBytes) return std::unexpected(Str(raster::kTooLarge));
-  if (!svg::room_for_parse(elements, view.size())) return std::unexpected(Str(raster::kDecodeStopped));
+  if (svg::tree_bytes(elements, view.size()) > kMaxImageBytes) return {std::unexpected(Str(raster::kTooLarge))};
   // Conditional content is decided for the one language "en", whatever the process's locale.
-  std::optional<std::string> decided = svg::with_language_decided(view);
-  const std::string_view parsed = decided ? std::string_view(*decided) : view;
-
-  auto libs = svg::svg_libs();
-  if (!libs) return std::unexpected(libs.error());
-  const svg::SvgLibs& lib = **libs;
-
-  auto tree = std::make_shared<SvgTree>(lib);
+  if (std::optional<std::string> decided = svg::with_language_decided(view)) {
+    tree->text = std::move(*decided);
+    view = *tree->text;
+  }
   tree->elements = elements;
-  tree->bytes = svg::tree_bytes(elements, view.size());
-  GErrorHolder err(lib);
-  const Parsed result = parse_in_pieces(lib, parsed, elements, svg::style_selectors(view), &err.error);
-  tree->handle = result.handle;
-  // A parse that outlasted the work's time or memory says nothing about the picture, whatever it
-  // gave.
-  if (result.stopped || work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
-  if (!tree->handle) return std::unexpected(svg_parse_error(err.error));
-  lib.rsvg_handle_set_dpi(tree->handle, 72.0);
   tree->filters = svg::filter_load(view);
   tree->instances = svg::use_instances(view);
 
-  gdouble width = 0, height = 0;
-  if (!lib.rsvg_handle_get_intrinsic_size_in_pixels(tree->handle, &width, &height)) {
-    // Without width and height the view box gives the size; without a view box either, the
-    // viewport is 100 x 100 where the root does not set its own side.
-    constexpr double kDefaultSide = 100;
-    gboolean has_w = FALSE, has_h = FALSE, has_vb = FALSE;
-    RsvgLength w{}, h{};
-    RsvgRectangle vb{};
-    lib.rsvg_handle_get_intrinsic_dimensions(tree->handle, &has_w, &w, &has_h, &h, &has_vb, &vb);
-    if (has_vb) {
-      width = vb.width, height = vb.height;
-    } else {
-      width = (has_w ? user_units(w) : std::nullopt).value_or(kDefaultSide);
-      height = (has_h ? user_units(h) : std::nullopt).value_or(kDefaultSide);
-    }
-  }
-  if (!(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0)) return std::unexpected(Str(kBadSize));
+  const std::optional<svg::PictureShare> share = svg::picture_share();
+  if (!share) return {std::unexpected(Str(raster::kDecodeStopped)), false};
+  // A picture that cannot be parsed within its share keeps the size its root states, and is
+  // left out where it stands.
+  const auto left_out = [&](Str why) -> Decoded {
+    const auto [width, height] = svg::stated_size(view);
+    tree->left_out = std::move(why);
+    return {image_of(width, height, Hash128{}, data, tree), false};
+  };
+  // What surely does not fit is not handed to a worker.
+  if (svg::tree_bytes(elements, view.size()) > share->memory) return left_out(svg::memory_share_message(*share));
+  if (svg::parse_seconds(elements) + svg::styling_seconds(elements, svg::style_selectors(view)) > share->seconds)
+    return left_out(svg::time_share_message(*share));
+  svg::WorkerRequest request;
+  request.task = svg::WorkerTask::Measure;
+  request.pictures.emplace_back().text = std::string(view);
+  const svg::WorkerRun run = svg::run_worker(request, *share);
+  // A parse that outlasted the compilation's own time or memory says nothing about the picture.
+  if (work_must_stop()) return {std::unexpected(Str(raster::kDecodeStopped)), false};
+  if (run.ending != svg::WorkerEnding::Finished || run.records.empty()) return left_out(svg::unfinished_message(run));
+  const svg::WorkerRecord& answer = run.records.front();
+  if (answer.kind == 'E') return {std::unexpected(Str(answer.payload))};
+  svg::PayloadReader size(answer.payload);
+  const std::optional<double> width = size.f64(), height = size.f64();
+  if (answer.kind != 'S' || !width || !height) return left_out(Str("the SVG worker gave no size"));
 
   Hash128 font_hash{};
   if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
     // The families the document's names stand for, and the fonts that cover text neither the
     // SVG's families nor the document's have, back up every family.
-    const std::vector<Str> backups =
-        fonts && fonts->backups ? fonts->backups(fonts->context, svg::svg_text_spans(view), families)
-                                : std::vector<Str>(families.begin(), families.end());
-    tree->fonts = svg::font_map_for(lib, backups, svg::svg_font_families(view), fonts);
+    tree->backups = fonts && fonts->backups ? fonts->backups(fonts->context, svg::svg_text_spans(view), families)
+                                            : std::vector<Str>(families.begin(), families.end());
+    tree->named = svg::svg_font_families(view);
+    tree->has_text = true;
+    if (fonts) tree->faces = faces_for(*fonts, tree->backups, tree->named);
     Hasher h;
     h.write_str("svg fonts");
     h.write_u128(fonts ? fonts->key : Hash128{});
-    for (const Str& f : backups) h.write_str(f.view());
+    for (const Str& f : tree->backups) h.write_str(f.view());
     font_hash = h.finish();
   }
-  const float w32 = static_cast<float>(width), h32 = static_cast<float>(height);
-  return Rc<SvgImage>::make(static_cast<double>(w32), static_cast<double>(h32), font_hash, data, std::move(tree));
-}
-
-cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-Str cairo_failure(const svg::SvgLibs& lib, cairo_status_t status) {
-  return Str(std::string("failed to convert SVG (") + lib.cairo_status_to_string(status) + ")");
-}
-
-// Draws the document into a cairo context filling width x height, under the tree's lock.
-StrResult<void> render_into(const SvgImage& image, cairo_t* cr, double width, double height) {
-  SvgTree& tree = const_cast<SvgTree&>(image.tree());
-  const svg::SvgLibs& lib = tree.lib;
-  // The renderer copies what a reference draws before it meets its own bound, far too late.
-  if (tree.instances > svg::kMaxUseInstances)
-    return std::unexpected(Str("failed to convert SVG (its references draw more than " + std::to_string(svg::kMaxUseInstances) +
-                               " elements)"));
-  const std::lock_guard lock(tree.lock);
-  svg::ScopedFontMap fonts(lib, tree.fonts);
-  const RsvgRectangle viewport{0, 0, width, height};
-  GErrorHolder err(lib);
-  if (!lib.rsvg_handle_render_document(tree.handle, cr, &viewport, &err.error))
-    return std::unexpected(Str("failed to convert SVG (" + std::string(err.error ? err.error->message : "unknown error") + ")"));
-  if (const cairo_status_t status = lib.cairo_status(cr); status != CAIRO_STATUS_SUCCESS)
-    return std::unexpected(cairo_failure(lib, status));
-  return {};
+  return {image_of(*width, *height, font_hash, data, std::move(tree))};
 }
 
 }  // namespace
@@ -275,7 +147,19 @@ StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str>
   h.write_u128(fonts ? fonts->key : Hash128{});
   h.write_size(families.size());
   for (const Str& f : families) h.write_str(f.view());
-  return raster::decode_unless_stopped(cache, h.finish(), [&] { return decode_uncached(data, families, fonts); });
+  // The way out of the cache without a result is an exception, which it does not store.
+  struct NotKept {
+    SvgResult result;
+  };
+  try {
+    return cache.call(h.finish(), [&] {
+      Decoded decoded = decode_uncached(data, families, fonts);
+      if (!decoded.keep) throw NotKept{std::move(decoded.result)};
+      return std::move(decoded.result);
+    });
+  } catch (NotKept& not_kept) {
+    return std::move(not_kept.result);
+  }
 }
 
 double svg_render_pdf_scale(const SvgImage& image) {
@@ -284,96 +168,112 @@ double svg_render_pdf_scale(const SvgImage& image) {
 
 namespace {
 
+// The request's pictures and the fonts they share, each font once.
+class RequestBuilder {
+ public:
+  explicit RequestBuilder(svg::WorkerTask task) { request_.task = task; }
+
+  // The picture drawn into a viewport of width x height.
+  svg::WorkerPicture& add(const SvgImage& image, double width, double height) {
+    const SvgTree& tree = image.tree();
+    svg::WorkerPicture& p = request_.pictures.emplace_back();
+    p.text = std::string(parsed_text(image));
+    p.page_width = width, p.page_height = height;
+    p.has_text = tree.has_text;
+    p.backups = tree.backups;
+    p.named = tree.named;
+    for (const Bytes& face : tree.faces) {
+      const auto [at, added] = face_numbers_.emplace(face.digest(), static_cast<std::uint32_t>(request_.faces.size()));
+      if (added) request_.faces.emplace_back(face.view());
+      p.faces.push_back(at->second);
+    }
+    return p;
+  }
+  void add_skipped() { request_.pictures.emplace_back().skip = true; }
+  const svg::WorkerRequest& request() const noexcept { return request_; }
+
+ private:
+  svg::WorkerRequest request_;
+  std::unordered_map<Hash128, std::uint32_t, Hash128Hasher> face_numbers_;
+};
+
+// Why a picture is not drawn within the share, told before a worker is started for it.
+std::optional<Str> refused_before_drawing(const SvgImage& image, const svg::PictureShare& share, double width,
+                                          double height) {
+  const SvgTree& tree = image.tree();
+  if (tree.left_out) return tree.left_out;
+  // The renderer copies what a reference draws before it meets its own bound, far too late.
+  if (tree.instances > svg::kMaxUseInstances)
+    return Str("failed to convert SVG (its references draw more than " + std::to_string(svg::kMaxUseInstances) + " elements)");
+  // Filter surfaces are the size of the canvas.
+  if (svg::filter_surface_bytes(tree.filters, width, height) > share.memory) return svg::memory_share_message(share);
+  if (svg::drawing_seconds(tree.elements + tree.instances) > share.seconds) return svg::time_share_message(share);
+  return std::nullopt;
+}
+
 struct PdfPageSize {
   double width, height;
 };
 
-// The page an image is drawn on as PDF, after the checks of the work's room and time.
-StrResult<PdfPageSize> pdf_page_for(const SvgImage& image) {
-  // The page is drawn smaller where filters would make the renderer's surfaces too large (the
-  // importer scales the page to the picture's box); those surfaces come from the renderer's own
-  // allocator, so they are weighed against the work's room first.
-  const svg::FilterLoad& filters = image.tree().filters;
+// The page a picture is drawn on: smaller where filters would make the renderer's surfaces too
+// large (the importer scales the page to the picture's box).
+PdfPageSize pdf_page_for(const SvgImage& image) {
   const double scale = svg_render_pdf_scale(image);
-  const double width = std::max(image.width() * scale, 1.0), height = std::max(image.height() * scale, 1.0);
-  if (WorkAccount* account = current_work_account()) {
-    if (!account->has_room_or_spend(svg::filter_surface_bytes(filters, width, height))) throw WorkAccountSpent();
-  }
-  if (!svg::time_for_drawing(image.tree().elements + image.tree().instances)) return std::unexpected(Str(raster::kDecodeStopped));
-  return PdfPageSize{width, height};
+  return {std::max(image.width() * scale, 1.0), std::max(image.height() * scale, 1.0)};
 }
-
-// A PDF surface writing into a string, destroyed with the holder.
-class PdfSurface {
- public:
-  PdfSurface(const svg::SvgLibs& lib, std::string& out, PdfPageSize first)
-      : lib_(lib), surface_(lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, first.width, first.height)) {}
-  ~PdfSurface() { lib_.cairo_surface_destroy(surface_); }
-  PdfSurface(const PdfSurface&) = delete;
-  PdfSurface& operator=(const PdfSurface&) = delete;
-
-  // Draws the image on the current page and ends the page.
-  StrResult<void> draw_page(const SvgImage& image, PdfPageSize size, bool show) {
-    cairo_t* cr = lib_.cairo_create(surface_);
-    auto drawn = render_into(image, cr, size.width, size.height);
-    if (show) lib_.cairo_show_page(cr);
-    lib_.cairo_destroy(cr);
-    return drawn;
-  }
-  // Ends the document; its status.
-  StrResult<void> finish() {
-    lib_.cairo_surface_finish(surface_);
-    if (const cairo_status_t status = lib_.cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS)
-      return std::unexpected(cairo_failure(lib_, status));
-    return {};
-  }
-  cairo_surface_t* get() const noexcept { return surface_; }
-
- private:
-  const svg::SvgLibs& lib_;
-  cairo_surface_t* surface_;
-};
 
 }  // namespace
 
 StrResult<std::string> svg_render_pdf(const SvgImage& image) {
-  auto size = pdf_page_for(image);
-  if (!size) return std::unexpected(std::move(size.error()));
-  std::string out;
-  StrResult<void> drawn;
-  {
-    PdfSurface surface(image.tree().lib, out, *size);
-    drawn = surface.draw_page(image, *size, false);
-    auto finished = surface.finish();
-    if (drawn && !finished) drawn = std::move(finished);
-  }
-  if (!drawn) return std::unexpected(std::move(drawn.error()));
-  return out;
+  const SvgImage* one[] = {&image};
+  auto pages = svg_render_pdf_pages(one);
+  if (!pages) return std::unexpected(std::move(pages.error()));
+  if (!pages->errors.front().view().empty()) return std::unexpected(std::move(pages->errors.front()));
+  return std::move(pages->pdf);
 }
 
 StrResult<SvgPdfPages> svg_render_pdf_pages(std::span<const SvgImage* const> images) {
   SvgPdfPages out;
-  if (images.empty()) return out;
   out.errors.resize(images.size());
-  const svg::SvgLibs& lib = images.front()->tree().lib;
-  PdfSurface surface(lib, out.pdf, PdfPageSize{1, 1});
-  for (std::size_t k = 0; k < images.size(); ++k) {
-    auto size = pdf_page_for(*images[k]);
-    if (!size && size.error().view() == raster::kDecodeStopped) return std::unexpected(std::move(size.error()));
-    // (a page is made for every picture, an empty one for a picture not drawn)
-    const PdfPageSize page = size ? *size : PdfPageSize{1, 1};
-    lib.cairo_pdf_surface_set_size(surface.get(), page.width, page.height);
-    if (!size) {
-      out.errors[k] = std::move(size.error());
-      cairo_t* cr = lib.cairo_create(surface.get());
-      lib.cairo_show_page(cr);
-      lib.cairo_destroy(cr);
-      continue;
+  // A picture that stops the worker is left out, and the others are drawn again without it.
+  for (;;) {
+    const std::optional<svg::PictureShare> share = svg::picture_share();
+    if (!share) return std::unexpected(Str(raster::kDecodeStopped));
+    RequestBuilder builder(svg::WorkerTask::Pdf);
+    bool any = false;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+      const PdfPageSize page = pdf_page_for(*images[k]);
+      if (out.errors[k].view().empty())
+        if (std::optional<Str> refused = refused_before_drawing(*images[k], *share, page.width, page.height))
+          out.errors[k] = std::move(*refused);
+      if (!out.errors[k].view().empty()) {
+        builder.add_skipped();
+        continue;
+      }
+      builder.add(*images[k], page.width, page.height);
+      any = true;
     }
-    if (auto drawn = surface.draw_page(*images[k], page, true); !drawn) out.errors[k] = std::move(drawn.error());
+    // (with nothing to draw there is no document: every picture has its message)
+    if (!any) return out;
+    const svg::WorkerRun run = svg::run_worker(builder.request(), *share, svg::RenewDeadline::EachPage);
+    if (work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
+    if (run.ending == svg::WorkerEnding::Failed) return std::unexpected(run.message);
+    std::size_t page = 0;
+    for (const svg::WorkerRecord& record : run.records) {
+      if (record.kind == 'D' && run.ending == svg::WorkerEnding::Finished && page == images.size()) {
+        out.pdf = record.payload;
+        return out;
+      }
+      if (record.kind == 'E') return std::unexpected(svg::worker_message(record.payload, run.share));
+      if (record.kind != 'P' || page >= images.size()) break;
+      if (!record.payload.empty()) out.errors[page] = svg::worker_message(record.payload, run.share);
+      ++page;
+    }
+    // Stopped on a page: that picture is left out. Stopped after the last, on the document.
+    while (page < images.size() && !out.errors[page].view().empty()) ++page;
+    if (page == images.size()) return std::unexpected(svg::unfinished_message(run));
+    out.errors[page] = svg::unfinished_message(run);
   }
-  if (auto finished = surface.finish(); !finished) return std::unexpected(std::move(finished.error()));
-  return out;
 }
 
 StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale) {
@@ -381,36 +281,24 @@ StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale) {
   if (!(w >= 1 && h >= 1 && w < 1e6 && h < 1e6) ||
       !raster::within_budget(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 8))
     return std::unexpected(Str(raster::kTooLarge));
-  const svg::SvgLibs& lib = image.tree().lib;
-  const int iw = static_cast<int>(w), ih = static_cast<int>(h);
-  cairo_surface_t* surface = lib.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
-  cairo_t* cr = lib.cairo_create(surface);
-  auto drawn = render_into(image, cr, image.width() * scale, image.height() * scale);
-  lib.cairo_destroy(cr);
-  lib.cairo_surface_flush(surface);
-  RasterPixels px{static_cast<std::uint32_t>(iw), static_cast<std::uint32_t>(ih), PixelFormat::Rgba8, {}};
-  if (drawn && lib.cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    px.samples.resize(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4);
-    const unsigned char* src = lib.cairo_image_surface_get_data(surface);
-    const int stride = lib.cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < ih; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
-      for (int x = 0; x < iw; ++x) {
-        // Premultiplied native-endian ARGB to straight RGBA.
-        const std::uint32_t p = row[x];
-        const unsigned a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        std::uint8_t* o = &px.samples[(static_cast<std::size_t>(y) * static_cast<std::size_t>(iw) + static_cast<std::size_t>(x)) * 4];
-        o[0] = static_cast<std::uint8_t>(a ? r * 255 / a : 0);
-        o[1] = static_cast<std::uint8_t>(a ? g * 255 / a : 0);
-        o[2] = static_cast<std::uint8_t>(a ? b * 255 / a : 0);
-        o[3] = static_cast<std::uint8_t>(a);
-      }
-    }
-  }
-  const cairo_status_t status = lib.cairo_surface_status(surface);
-  lib.cairo_surface_destroy(surface);
-  if (!drawn) return std::unexpected(std::move(drawn.error()));
-  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairo_failure(lib, status));
+  const std::optional<svg::PictureShare> share = svg::picture_share();
+  if (!share) return std::unexpected(Str(raster::kDecodeStopped));
+  if (std::optional<Str> refused = refused_before_drawing(image, *share, w, h)) return std::unexpected(std::move(*refused));
+  RequestBuilder builder(svg::WorkerTask::Pixels);
+  svg::WorkerPicture& picture = builder.add(image, image.width() * scale, image.height() * scale);
+  picture.pixel_width = static_cast<std::uint32_t>(w);
+  picture.pixel_height = static_cast<std::uint32_t>(h);
+  const svg::WorkerRun run = svg::run_worker(builder.request(), *share);
+  if (run.ending != svg::WorkerEnding::Finished || run.records.empty()) return std::unexpected(svg::unfinished_message(run));
+  const svg::WorkerRecord& answer = run.records.front();
+  if (answer.kind == 'E') return std::unexpected(svg::worker_message(answer.payload, run.share));
+  svg::PayloadReader reader(answer.payload);
+  const auto pw = reader.u32(), ph = reader.u32();
+  const auto samples = reader.bytes();
+  if (answer.kind != 'X' || !pw || !ph || !samples || samples->size() != std::size_t{*pw} * *ph * 4)
+    return std::unexpected(Str("the SVG worker gave no pixels"));
+  RasterPixels px{*pw, *ph, PixelFormat::Rgba8, {}};
+  px.samples.assign(samples->begin(), samples->end());
   return px;
 }
 

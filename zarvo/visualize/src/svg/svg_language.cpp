@@ -1,5 +1,9 @@
 #include "svg/svg_language.h"
 
+#include <vector>
+
+#include "zarvo/utils/expat_parser.h"
+
 namespace zarvo::svg {
 
 namespace {
@@ -13,6 +17,62 @@ constexpr std::string_view kNever = "x-zarvo-none";
 bool blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// One attribute to rewrite: where its name and its value (inside the quotes) lie in the
+// document, and whether its condition holds.
+struct Decided {
+  std::size_t name, value, value_end;
+  bool holds;
+};
+
+struct Scan {
+  std::string_view svg;
+  XML_Parser parser = nullptr;
+  std::vector<Decided> decided;
+};
+
+// The attribute `name` of the start tag `tag` (well-formed, as the parser read it): the offsets
+// in the tag of its name and of its value's first byte and end. Quotes are known here, so a
+// quote in a comment or a character section elsewhere in the document cannot mislead.
+std::optional<Decided> find_attribute(std::string_view tag, std::string_view name) {
+  std::size_t i = 1;  // past '<'
+  while (i < tag.size() && !blank(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+  while (i < tag.size()) {
+    while (i < tag.size() && blank(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] == '>' || tag[i] == '/') return std::nullopt;
+    const std::size_t start = i;
+    while (i < tag.size() && !blank(tag[i]) && tag[i] != '=') ++i;
+    const std::string_view key = tag.substr(start, i - start);
+    while (i < tag.size() && (blank(tag[i]) || tag[i] == '=')) ++i;
+    if (i >= tag.size()) return std::nullopt;
+    const char quote = tag[i];
+    const std::size_t close = tag.find(quote, i + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    if (key == name) return Decided{start, i + 1, close, false};
+    i = close + 1;
+  }
+  return std::nullopt;
+}
+
+void on_start(void* data, const XML_Char*, const XML_Char** attrs) {
+  Scan& s = *static_cast<Scan*>(data);
+  for (const XML_Char** a = attrs; a[0]; a += 2) {
+    if (std::string_view(a[0]) != kAttribute) continue;
+    // The tag's own bytes; none for an element that an entity's replacement text made, which
+    // the renderer makes again by itself.
+    const XML_Index at = XML_GetCurrentByteIndex(s.parser);
+    const int count = XML_GetCurrentByteCount(s.parser);
+    if (at < 0 || count <= 0 || static_cast<std::size_t>(at) + static_cast<std::size_t>(count) > s.svg.size()) return;
+    const std::size_t base = static_cast<std::size_t>(at);
+    std::optional<Decided> found = find_attribute(s.svg.substr(base, static_cast<std::size_t>(count)), kAttribute);
+    if (!found) return;
+    // The value as the parser read it (character references replaced).
+    found->holds = system_language_matches(a[1]);
+    found->name += base, found->value += base, found->value_end += base;
+    s.decided.push_back(*found);
+    return;
+  }
+}
 
 }  // namespace
 
@@ -31,52 +91,30 @@ bool system_language_matches(std::string_view value) noexcept {
 
 std::optional<std::string> with_language_decided(std::string_view svg) {
   if (svg.find(kAttribute) == std::string_view::npos) return std::nullopt;
+  // The attributes are found by the XML's structure: comments, character sections, processing
+  // instructions and the document type declaration are markup of their own, not tags.
+  const ExpatParser parser = make_expat_parser("UTF-8", 0);
+  if (!parser) return std::nullopt;
+  Scan scan{svg, parser.get(), {}};
+  XML_SetUserData(parser.get(), &scan);
+  XML_SetStartElementHandler(parser.get(), &on_start);
+  (void)expat_parse_all(parser.get(), svg);
+  if (scan.decided.empty()) return std::nullopt;
   std::string out;
   out.reserve(svg.size());
-  bool in_tag = false, changed = false;
-  char quote = 0;  // inside an attribute value of a tag
-  std::size_t i = 0;
-  while (i < svg.size()) {
-    const char c = svg[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '<') {
-      in_tag = true;
-    } else if (c == '>') {
-      in_tag = false;
-    } else if (in_tag && (c == '"' || c == '\'')) {
-      quote = c;
-    } else if (in_tag && blank(c) && svg.substr(i + 1, kAttribute.size()) == kAttribute) {
-      // ` systemLanguage = "value"`
-      std::size_t k = i + 1 + kAttribute.size();
-      while (k < svg.size() && blank(svg[k])) ++k;
-      if (k < svg.size() && svg[k] == '=') {
-        ++k;
-        while (k < svg.size() && blank(svg[k])) ++k;
-        if (k < svg.size() && (svg[k] == '"' || svg[k] == '\'')) {
-          const std::size_t close = svg.find(svg[k], k + 1);
-          if (close != std::string_view::npos) {
-            const std::string_view value = svg.substr(k + 1, close - k - 1);
-            out += c;
-            if (system_language_matches(value)) {
-              out += kHeld;
-              out.append(svg.substr(i + 1 + kAttribute.size(), close + 1 - (i + 1 + kAttribute.size())));
-            } else {
-              out.append(svg.substr(i + 1, k + 1 - (i + 1)));
-              out += kNever;
-              out += svg[k];
-            }
-            changed = true;
-            i = close + 1;
-            continue;
-          }
-        }
-      }
+  std::size_t from = 0;
+  for (const Decided& d : scan.decided) {
+    if (d.holds) {
+      out.append(svg.substr(from, d.name - from));
+      out += kHeld;
+      from = d.name + kAttribute.size();
+    } else {
+      out.append(svg.substr(from, d.value - from));
+      out += kNever;
+      from = d.value_end;
     }
-    out += c;
-    ++i;
   }
-  if (!changed) return std::nullopt;
+  out.append(svg.substr(from));
   return out;
 }
 

@@ -48,14 +48,10 @@ StrResult<SvgLibs> load() {
   l.open("libgobject-2.0.so.0");
   l.take(t.object_ref, "g_object_ref");
   ZARVO_TAKE(g_object_unref);
-  ZARVO_TAKE(g_type_register_static_simple);
-  ZARVO_TAKE(g_object_new);
   l.open("libgio-2.0.so.0");
-  ZARVO_TAKE(g_input_stream_get_type);
-  ZARVO_TAKE(g_io_error_quark);
+  ZARVO_TAKE(g_memory_input_stream_new_from_data);
   l.open("libglib-2.0.so.0");
   ZARVO_TAKE(g_error_free);
-  ZARVO_TAKE(g_set_error_literal);
 #undef ZARVO_TAKE
   if (!l.ok()) return std::unexpected(Str("SVG images need librsvg, which could not be loaded (" + l.error() + ")"));
   return t;

@@ -1,9 +1,8 @@
 #pragma once
 
 // The SVG renderer's libraries (librsvg, cairo, pango and fontconfig with the GObject system
-// under them) are opened when the first SVG image is decoded, not at start-up: they and their
-// dependencies are half of what the executables would load otherwise. The types and signatures
-// are those of the libraries' own headers.
+// under them), opened by the SVG worker when it starts: the engine's executables never load
+// them. The types and signatures are those of the libraries' own headers.
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -52,11 +51,7 @@ struct SvgLibs {
   decltype(&::g_object_ref) object_ref;
   decltype(&::g_object_unref) g_object_unref;
   decltype(&::g_error_free) g_error_free;
-  decltype(&::g_set_error_literal) g_set_error_literal;
-  decltype(&::g_type_register_static_simple) g_type_register_static_simple;
-  decltype(&::g_object_new) g_object_new;
-  decltype(&::g_input_stream_get_type) g_input_stream_get_type;
-  decltype(&::g_io_error_quark) g_io_error_quark;
+  decltype(&::g_memory_input_stream_new_from_data) g_memory_input_stream_new_from_data;
 };
 
 // The table, loaded once for the process on first use (from any thread), or why SVG images

@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "raster/raster_codecs.h"
-#include "zarvo/utils/work_account.h"
 
 namespace zarvo::svg {
 
@@ -57,29 +56,16 @@ std::uint32_t be16(std::string_view d, std::size_t at) {
 }
 
 // What the parser and the renderer spend on each element, measured on documents of many small
-// shapes: about 3 KiB of tree (its style values are kept per element), some 5 microseconds of
-// parsing, 2 of styling and 5 of drawing on an idle core, three times that on a busy machine.
-// Styling matches every element against every selector of the style sheets, some 25
-// nanoseconds a match (10,000 elements under 10,000 rules take 3 s). A parse is stopped as it
-// reads, so the idle time only refuses the hopeless; styling, which runs once the parser has read
-// the whole text, and a drawing cannot be stopped, so they are judged as a busy machine would
-// take them.
+// shapes on an idle core: about 3 KiB of tree (its style values are kept per element), some 5
+// microseconds of parsing, 2 of styling and 5 of drawing. Styling matches every element against
+// every selector of the style sheets, some 25 nanoseconds a match (10,000 elements under 10,000
+// rules take a second). The worker is stopped at its share's end whatever these say: they refuse
+// only the pictures that cannot fit it even on an idle core.
 constexpr std::uint64_t kTreeBytesPerElement = 3 * 1024;
-constexpr std::uint64_t kParseNanosPerElement = 5'000;
-constexpr std::uint64_t kStyleNanosPerElement = 6'000;
-constexpr std::uint64_t kStyleNanosPerMatch = 75;
-constexpr std::uint64_t kDrawNanosPerElement = 15'000;
-
-// A parse that is stopped, or whose styling is refused, ends with the parser tearing down the tree
-// it has built, which cannot be stopped either: some 0.5 microseconds an element, and a walk
-// along a chain for each attribute value longer than 7 bytes (the shorter ones are kept inline):
-// the parser keeps such values once for the whole process, in a table of 4,096 chains, and
-// looks each one it frees up along its chain. 200,000 distinct path data tear down in half a
-// second, a tenth of a microsecond per step of the walks; judged as a busy machine takes it.
-constexpr std::size_t kInlineValueBytes = 7;
-constexpr double kSharedValueChains = 4096;
-constexpr std::uint64_t kTeardownNanosPerElement = 1'500;
-constexpr std::uint64_t kTeardownNanosPerChainStep = 300;
+constexpr double kParseSecondsPerElement = 5e-6;
+constexpr double kStyleSecondsPerElement = 2e-6;
+constexpr double kStyleSecondsPerMatch = 25e-9;
+constexpr double kDrawSecondsPerElement = 5e-6;
 
 }  // namespace
 
@@ -96,24 +82,8 @@ std::uint64_t tree_bytes(std::uint64_t elements, std::size_t text_bytes) noexcep
   return elements * kTreeBytesPerElement + 2 * std::uint64_t{text_bytes};
 }
 
-namespace {
-
-// Whether work of `nanos` nanoseconds fits before the account's deadline (in floating point: a
-// style sheet's matches multiply and may run past any integer).
-bool time_for(const WorkAccount& account, double nanos) noexcept {
-  const WorkAccount::Deadline& deadline = account.deadline();
-  if (!deadline) return true;
-  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - std::chrono::steady_clock::now());
-  return nanos <= static_cast<double>(left.count());
-}
-
-}  // namespace
-
-bool room_for_parse(std::uint64_t elements, std::size_t text_bytes) noexcept {
-  WorkAccount* account = current_work_account();
-  if (!account) return true;
-  if (!account->has_room_or_spend(tree_bytes(elements, text_bytes))) return false;
-  return time_for(*account, static_cast<double>(elements) * kParseNanosPerElement);
+double parse_seconds(std::uint64_t elements) noexcept {
+  return static_cast<double>(elements) * kParseSecondsPerElement;
 }
 
 namespace {
@@ -150,51 +120,13 @@ std::uint64_t style_selectors(std::string_view svg) {
   return selectors;
 }
 
-bool time_for_styling(std::uint64_t elements, std::uint64_t selectors) noexcept {
-  const WorkAccount* account = current_work_account();
-  const double each = kStyleNanosPerElement + static_cast<double>(selectors) * kStyleNanosPerMatch;
-  return !account || time_for(*account, static_cast<double>(elements) * each);
+double styling_seconds(std::uint64_t elements, std::uint64_t selectors) noexcept {
+  // (in floating point: a style sheet's matches multiply and may run past any integer)
+  return static_cast<double>(elements) * (kStyleSecondsPerElement + static_cast<double>(selectors) * kStyleSecondsPerMatch);
 }
 
-std::vector<std::size_t> shared_value_offsets(std::string_view svg) {
-  std::vector<std::size_t> first_seen;
-  std::unordered_set<std::string_view> seen;
-  for (std::size_t at = svg.find('<'); at != std::string_view::npos && at + 1 < svg.size(); at = svg.find('<', at + 1)) {
-    const unsigned char c = static_cast<unsigned char>(svg[at + 1]);
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80)) continue;
-    // The quoted values of the start tag, up to its end outside quotes.
-    for (++at; at < svg.size() && svg[at] != '>'; ++at) {
-      if (svg[at] != '"' && svg[at] != '\'') continue;
-      const std::size_t close = svg.find(svg[at], at + 1);
-      if (close == std::string_view::npos) return first_seen;
-      const std::string_view value = svg.substr(at + 1, close - at - 1);
-      if (value.size() > kInlineValueBytes && seen.insert(value).second) {
-        first_seen.push_back(at);
-        if (first_seen.size() == kMaxSharedValueOffsets) return first_seen;
-      }
-      at = close;
-    }
-  }
-  return first_seen;
-}
-
-std::uint64_t shared_values_before(const std::vector<std::size_t>& offsets, std::size_t end) noexcept {
-  const auto found = static_cast<std::uint64_t>(std::upper_bound(offsets.begin(), offsets.end(), end) - offsets.begin());
-  if (offsets.size() < kMaxSharedValueOffsets || end <= offsets.back()) return found;
-  return found + (end - offsets.back()) / kSharedValueTextBytes;
-}
-
-bool time_for_teardown(std::uint64_t elements, std::uint64_t shared_values) noexcept {
-  const WorkAccount* account = current_work_account();
-  const double values = static_cast<double>(shared_values);
-  const double steps = values * values / (2 * kSharedValueChains);
-  return !account ||
-         time_for(*account, static_cast<double>(elements) * kTeardownNanosPerElement + steps * kTeardownNanosPerChainStep);
-}
-
-bool time_for_drawing(std::uint64_t elements) noexcept {
-  const WorkAccount* account = current_work_account();
-  return !account || time_for(*account, static_cast<double>(elements) * kDrawNanosPerElement);
+double drawing_seconds(std::uint64_t elements) noexcept {
+  return static_cast<double>(elements) * kDrawSecondsPerElement;
 }
 
 namespace {
@@ -324,6 +256,79 @@ std::uint64_t use_instances(std::string_view svg) {
     total = add(total, drawn[root]);
   }
   return total > n ? total - n : 0;
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// A number at the start of a text, and the rest of the text after it.
+std::optional<std::pair<double, std::string_view>> leading_number(std::string_view s) {
+  s = trimmed(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+  return std::pair(v, s.substr(static_cast<std::size_t>(end - s.data())));
+}
+
+// A positive length of the root in user units (72 per inch, the parser's font size 12);
+// nothing for a percentage or what cannot be read.
+std::optional<double> stated_length(std::string_view text) {
+  const auto number = leading_number(text);
+  if (!number || !(number->first > 0)) return std::nullopt;
+  const std::string_view unit = trimmed(number->second);
+  const struct {
+    std::string_view unit;
+    double factor;
+  } units[] = {{"", 1}, {"px", 1}, {"pt", 1}, {"in", 72}, {"cm", 72 / 2.54}, {"mm", 72 / 25.4}, {"pc", 12}, {"em", 12}, {"ex", 6}};
+  for (const auto& u : units)
+    if (unit == u.unit) return number->first * u.factor;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::pair<double, double> stated_size(std::string_view svg) {
+  constexpr double kDefaultSide = 100;
+  for (std::size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
+    if (at + 1 >= svg.size() || svg[at + 1] == '?' || svg[at + 1] == '!') continue;
+    const std::size_t close = svg.find('>', at);
+    const std::string_view tag = svg.substr(at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1);
+    const std::size_t name_end = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
+    std::string_view name = tag.substr(0, name_end);
+    if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+    if (name != "svg") break;
+    const std::string_view attrs = tag.substr(name_end);
+    const auto length = [&](std::string_view attribute) {
+      const auto value = attribute_value(attrs, attribute);
+      return value ? stated_length(*value) : std::nullopt;
+    };
+    const std::optional<double> width = length("width"), height = length("height");
+    if (width && height) return {*width, *height};
+    if (const auto box = attribute_value(attrs, "viewBox")) {
+      std::string_view rest = *box;
+      double side[4] = {0, 0, 0, 0};
+      bool read = true;
+      for (double& v : side) {
+        while (!rest.empty() && (rest.front() == ',' || rest.front() == ' ')) rest.remove_prefix(1);
+        const auto number = leading_number(rest);
+        if (!number) {
+          read = false;
+          break;
+        }
+        v = number->first;
+        rest = number->second;
+      }
+      if (read && side[2] > 0 && side[3] > 0) return {side[2], side[3]};
+    }
+    return {width.value_or(kDefaultSide), height.value_or(kDefaultSide)};
+  }
+  return {kDefaultSide, kDefaultSide};
 }
 
 StrResult<std::string> gunzip_capped(std::string_view data, std::size_t cap) {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Bounds on what an SVG document can make the parser do: the size of a decompressed svgz and
-// the pixel sizes of the images embedded in it as data URLs.
+// Bounds on what an SVG document can make the parser do, read off its text before it is handed
+// to the SVG worker: the size of a decompressed svgz, the pixel sizes of the images embedded in
+// it as data URLs, and what its parse, styling and drawing would take, so that a picture that
+// surely cannot fit its share is refused before a worker is started for it.
 
 #include <cstdint>
 #include <string>
@@ -27,10 +29,9 @@ std::uint64_t element_count(std::string_view svg) noexcept;
 // (the parser's own allocator, which the work's account does not see).
 std::uint64_t tree_bytes(std::uint64_t elements, std::size_t text_bytes) noexcept;
 
-// Whether parsing a document of `elements` elements and `text_bytes` bytes fits the memory and
-// the time the work has left (its account, see work_account.h), judged before the parser runs:
-// it cannot be stopped midway. When the memory does not fit, the account is marked spent.
-bool room_for_parse(std::uint64_t elements, std::size_t text_bytes) noexcept;
+// What parsing a document of `elements` elements takes on an idle core, in seconds: a picture
+// whose share of the compilation's time is shorter cannot be parsed in it.
+double parse_seconds(std::uint64_t elements) noexcept;
 
 // The elements a document draws through its `use` references beyond its own elements: each
 // reference draws the whole tree it names again, references inside it included. Saturates at
@@ -46,31 +47,19 @@ inline constexpr std::uint64_t kMaxUseInstances = 100'000;
 // data), an upper bound: styling matches each element against each of them.
 std::uint64_t style_selectors(std::string_view svg);
 
-// Whether styling a document of `elements` elements under `selectors` selectors fits the time
-// the work has left (its account's deadline): the parser styles its whole tree once it has read
-// the text, and cannot be stopped midway.
-bool time_for_styling(std::uint64_t elements, std::uint64_t selectors) noexcept;
+// What styling a document of `elements` elements under `selectors` selectors takes on an idle
+// core, in seconds: the parser matches every element against every selector once it has read
+// the text.
+double styling_seconds(std::uint64_t elements, std::uint64_t selectors) noexcept;
 
-// Where in a document's text each of its distinct attribute values longer than 7 bytes first
-// appears, in order: the parser keeps those in a table of the process, which makes tearing its
-// tree down grow with their square. Found up to kMaxSharedValueOffsets, past which tearing down
-// takes longer than any deadline of ours; beyond the last, every kSharedValueTextBytes of text
-// may hold one more.
-inline constexpr std::size_t kMaxSharedValueOffsets = std::size_t{1} << 20;
-inline constexpr std::size_t kSharedValueTextBytes = 12;  // ` a="12345678"`
-std::vector<std::size_t> shared_value_offsets(std::string_view svg);
+// What drawing a document of `elements` elements (its references' copies included) takes on an
+// idle core, in seconds.
+double drawing_seconds(std::uint64_t elements) noexcept;
 
-// The distinct values of `offsets` (see shared_value_offsets) in the text up to `end`.
-std::uint64_t shared_values_before(const std::vector<std::size_t>& offsets, std::size_t end) noexcept;
-
-// Whether tearing down a parser's tree of `elements` elements holding `shared_values` of those
-// values fits the time the work has left: a parse that stops tears down what it has built, and
-// cannot be stopped while it does.
-bool time_for_teardown(std::uint64_t elements, std::uint64_t shared_values) noexcept;
-
-// Whether drawing a document of `elements` elements fits the time the work has left (its
-// account's deadline): the renderer cannot be stopped midway either.
-bool time_for_drawing(std::uint64_t elements) noexcept;
+// The size a document's root states (its width and height in user units, else its view box),
+// read off its text without the parser, 100 where neither gives a side: what a picture left
+// out before it could be parsed keeps on the page.
+std::pair<double, double> stated_size(std::string_view svg);
 
 // The width and height a PNG, JPEG or GIF header states, if the bytes begin such a file.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_header_size(std::string_view data) noexcept;

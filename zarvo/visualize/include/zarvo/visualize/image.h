@@ -82,7 +82,7 @@ class RasterImage final : public Record {
   std::optional<JpegPassThrough> jpeg_;
 };
 
-struct SvgTree;  // the parsed document behind its exclusive lock
+struct SvgTree;  // what the SVG worker parses and draws the document with
 
 class SvgImage final : public Record {
  public:
@@ -105,19 +105,24 @@ class SvgImage final : public Record {
 
 // Renders an SVG image as a one-page PDF document of its size, or smaller where its filters
 // would take the renderer too long (vector drawing, text as outlines), for import into another
-// PDF. Throws WorkAccountSpent when the filters' surfaces do not fit the room of the work's
-// account; fails with kImageDecodeStopped when the drawing would outlast the account's deadline.
+// PDF. The SVG worker draws it within the picture's share of the work's memory and time: a
+// picture that does not fit fails with a message that says which share it outgrew; fails with
+// kImageDecodeStopped when the work itself is out of time or memory.
 StrResult<std::string> svg_render_pdf(const SvgImage& image);
 // SVG images drawn as the pages of one PDF document, in order, each page as svg_render_pdf
 // draws it: a font that several of them use is embedded once. A picture that could not be drawn
-// leaves its page empty and its message at its place in `errors` (empty where it was drawn).
+// leaves its page empty and its message at its place in `errors` (empty where it was drawn);
+// where no picture could be drawn, there is no document.
 struct SvgPdfPages {
   std::string pdf;
   std::vector<Str> errors;
 };
-// Throws WorkAccountSpent as svg_render_pdf; fails with kImageDecodeStopped when a drawing would
-// outlast the account's deadline, and with the renderer's message when the document fails.
+// Fails with kImageDecodeStopped as svg_render_pdf, and with the renderer's message when the
+// document fails.
 StrResult<SvgPdfPages> svg_render_pdf_pages(std::span<const SvgImage* const> images);
+// Whether an SVG message says that the picture did not fit its share of the work's memory or
+// time (what another compilation, with more room, may draw).
+bool svg_left_out_for_its_share(std::string_view message) noexcept;
 // The scale at which svg_render_pdf draws the image: 1, or less where its filters would take
 // the renderer too long at full size (the filtered parts are then rasterized more coarsely).
 double svg_render_pdf_scale(const SvgImage& image);
@@ -208,7 +213,9 @@ struct SvgFontSource {
 
 // Parses an SVG document (plain or gzip-compressed) with the given font families for its
 // text, seeing only the fonts of the source (no fonts at all without one: text then draws
-// nothing).
+// nothing). The SVG worker parses it within the picture's share of the work's memory and time;
+// one that does not fit keeps the size its root states and is left out when it is drawn, with
+// that share's message (such a result is not kept for another compilation).
 StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str> families,
                                          const SvgFontSource* fonts = nullptr);
 // The memoised constructor: decodes, then wraps the result with the alternative text.

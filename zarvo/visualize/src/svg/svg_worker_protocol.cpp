@@ -1,0 +1,159 @@
+#include "svg/svg_worker_protocol.h"
+
+#include <bit>
+#include <cstring>
+
+namespace zarvo::svg {
+
+namespace {
+
+// Requests and records are bounded by what a picture may hold, with room for its fonts.
+constexpr std::uint64_t kMaxField = std::uint64_t{2} << 30;
+constexpr std::uint32_t kRequestMagic = 0x31575a53;  // "SZW1"
+
+void put_u64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t get_u64(std::string_view at) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+PayloadWriter& PayloadWriter::u32(std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return *this;
+}
+
+PayloadWriter& PayloadWriter::f64(double v) {
+  put_u64(out_, std::bit_cast<std::uint64_t>(v));
+  return *this;
+}
+
+PayloadWriter& PayloadWriter::bytes(std::string_view v) {
+  put_u64(out_, v.size());
+  out_ += v;
+  return *this;
+}
+
+std::optional<std::uint32_t> PayloadReader::u32() {
+  if (rest_.size() < 4) return std::nullopt;
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(rest_[i])} << (8 * i);
+  rest_.remove_prefix(4);
+  return v;
+}
+
+std::optional<double> PayloadReader::f64() {
+  if (rest_.size() < 8) return std::nullopt;
+  const double v = std::bit_cast<double>(get_u64(rest_));
+  rest_.remove_prefix(8);
+  return v;
+}
+
+std::optional<std::string_view> PayloadReader::bytes() {
+  if (rest_.size() < 8) return std::nullopt;
+  const std::uint64_t n = get_u64(rest_);
+  if (n > rest_.size() - 8) return std::nullopt;
+  const std::string_view v = rest_.substr(8, n);
+  rest_.remove_prefix(8 + n);
+  return v;
+}
+
+std::string encode_worker_request(const WorkerRequest& request) {
+  PayloadWriter w;
+  w.u32(kRequestMagic).u32(static_cast<std::uint32_t>(request.task));
+  w.u32(static_cast<std::uint32_t>(request.faces.size()));
+  for (const std::string& face : request.faces) w.bytes(face);
+  w.u32(static_cast<std::uint32_t>(request.pictures.size()));
+  const auto names = [&](const std::vector<Str>& list) {
+    w.u32(static_cast<std::uint32_t>(list.size()));
+    for (const Str& s : list) w.bytes(s.view());
+  };
+  for (const WorkerPicture& p : request.pictures) {
+    w.bytes(p.text).u32(p.skip).f64(p.page_width).f64(p.page_height).u32(p.pixel_width).u32(p.pixel_height);
+    w.u32(p.has_text);
+    names(p.backups);
+    names(p.named);
+    w.u32(static_cast<std::uint32_t>(p.faces.size()));
+    for (const std::uint32_t f : p.faces) w.u32(f);
+  }
+  return w.take();
+}
+
+std::optional<WorkerRequest> decode_worker_request(std::string_view data) {
+  PayloadReader r(data);
+  WorkerRequest request;
+  const auto magic = r.u32();
+  const auto task = r.u32();
+  if (magic != kRequestMagic || !task || *task < 1 || *task > 3) return std::nullopt;
+  request.task = static_cast<WorkerTask>(*task);
+  const auto faces = r.u32();
+  if (!faces) return std::nullopt;
+  for (std::uint32_t k = 0; k < *faces; ++k) {
+    const auto face = r.bytes();
+    if (!face) return std::nullopt;
+    request.faces.emplace_back(*face);
+  }
+  const auto names = [&](std::vector<Str>& list) {
+    const auto n = r.u32();
+    if (!n) return false;
+    for (std::uint32_t k = 0; k < *n; ++k) {
+      const auto s = r.bytes();
+      if (!s) return false;
+      list.emplace_back(*s);
+    }
+    return true;
+  };
+  const auto pictures = r.u32();
+  if (!pictures) return std::nullopt;
+  for (std::uint32_t k = 0; k < *pictures; ++k) {
+    WorkerPicture p;
+    const auto text = r.bytes();
+    const auto skip = r.u32();
+    const auto pw = r.f64(), ph = r.f64();
+    const auto xw = r.u32(), xh = r.u32();
+    const auto has_text = r.u32();
+    if (!text || !skip || !pw || !ph || !xw || !xh || !has_text) return std::nullopt;
+    p.text = std::string(*text);
+    p.skip = *skip != 0;
+    p.page_width = *pw, p.page_height = *ph;
+    p.pixel_width = *xw, p.pixel_height = *xh;
+    p.has_text = *has_text != 0;
+    if (!names(p.backups) || !names(p.named)) return std::nullopt;
+    const auto n = r.u32();
+    if (!n) return std::nullopt;
+    for (std::uint32_t f = 0; f < *n; ++f) {
+      const auto face = r.u32();
+      if (!face || *face >= request.faces.size()) return std::nullopt;
+      p.faces.push_back(*face);
+    }
+    request.pictures.push_back(std::move(p));
+  }
+  return request;
+}
+
+std::string encode_worker_record(char kind, std::string_view payload) {
+  std::string out(1, kind);
+  put_u64(out, payload.size());
+  out += payload;
+  return out;
+}
+
+std::vector<WorkerRecord> take_worker_records(std::string& data) {
+  std::vector<WorkerRecord> out;
+  std::size_t at = 0;
+  while (data.size() - at >= 9) {
+    const std::uint64_t n = get_u64(std::string_view(data).substr(at + 1));
+    if (n > kMaxField || n > data.size() - at - 9) break;
+    out.push_back({data[at], data.substr(at + 9, n)});
+    at += 9 + n;
+  }
+  data.erase(0, at);
+  return out;
+}
+
+}  // namespace zarvo::svg

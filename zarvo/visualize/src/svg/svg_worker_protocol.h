@@ -1,0 +1,86 @@
+#pragma once
+
+// What the engine and the SVG worker (the program that parses and draws untrusted SVG pictures
+// in a process of its own) say to each other over their socket. The engine sends one request
+// and closes its side for writing; the worker answers with records as it goes, so that the
+// engine knows which picture it was drawing when it had to be stopped. Numbers are
+// little-endian; texts and byte strings carry their length first.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zarvo/utils/str.h"
+
+namespace zarvo::svg {
+
+// The worker program's file name; it lives beside the engine's executables.
+inline constexpr std::string_view kWorkerProgram = "zarvo-svg-worker";
+
+enum class WorkerTask : std::uint8_t {
+  Measure = 1,  // parse one picture: its size ('S') or why it cannot be parsed ('E')
+  Pdf = 2,      // draw the pictures as the pages of one PDF: a 'P' per page, then 'D'
+  Pixels = 3,   // draw one picture into pixels: 'X', or 'E'
+};
+
+// The message of an 'E' or 'P' record where the renderer ran out of the worker's memory (which
+// the engine words as the picture's share).
+inline constexpr std::string_view kWorkerOutOfMemory = "\x01out of memory";
+
+// One picture of a request: its text (decided for the engine's language, uncompressed) and
+// what it is drawn with.
+struct WorkerPicture {
+  std::string text;
+  bool skip = false;  // (Pdf) an empty page stands for a picture that is not drawn
+  double page_width = 1, page_height = 1;  // (Pdf, Pixels) the viewport the picture fills
+  std::uint32_t pixel_width = 0, pixel_height = 0;  // (Pixels) the surface
+  bool has_text = false;  // drawn with the fonts below
+  std::vector<Str> backups, named;  // families backing up every family, and those it names
+  std::vector<std::uint32_t> faces;  // indices of the request's faces it may use
+};
+
+struct WorkerRequest {
+  WorkerTask task = WorkerTask::Measure;
+  std::vector<std::string> faces;  // font files, each once
+  std::vector<WorkerPicture> pictures;
+};
+
+std::string encode_worker_request(const WorkerRequest& request);
+std::optional<WorkerRequest> decode_worker_request(std::string_view data);
+
+// A record of the worker's answer: a kind letter and its payload.
+struct WorkerRecord {
+  char kind = 0;
+  std::string payload;
+};
+// The record as the worker writes it.
+std::string encode_worker_record(char kind, std::string_view payload);
+// Takes the complete records off the front of `data`.
+std::vector<WorkerRecord> take_worker_records(std::string& data);
+
+// The fields of payloads, written and read in order.
+class PayloadWriter {
+ public:
+  PayloadWriter& u32(std::uint32_t v);
+  PayloadWriter& f64(double v);
+  PayloadWriter& bytes(std::string_view v);
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+class PayloadReader {
+ public:
+  explicit PayloadReader(std::string_view data) : rest_(data) {}
+  std::optional<std::uint32_t> u32();
+  std::optional<double> f64();
+  std::optional<std::string_view> bytes();
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace zarvo::svg
