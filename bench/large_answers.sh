@@ -136,7 +136,7 @@ stamp = f"{s.st_dev}:{s.st_ino}:{s.st_size}:{s.st_mtime_ns // 10**9}.{s.st_mtime
 changes = {"metadata": {"title": "Tide"}, "chapterOrder": ["c1", "c2", "c3", "c4"],
            "chapters": [{"id": "c1", "title": "Part 1", "type": "body", "content": "<p>typed</p>"}]}
 json.dump({"page": "pg1", "path": project, "title": "Tide", "baseStamp": stamp, "revision": 1, "changes": True,
-           "marker": "folivra-draft-picture:pg1/", "data": json.dumps(changes)}, open(f"{work}/keep.json", "w"))
+           "marker": "&folivra-draft-picture:pg1/", "data": json.dumps(changes)}, open(f"{work}/keep.json", "w"))
 PY
     post_request "$work/keep.json" keep_draft > /dev/null
     head -c 200 "$work/reply.json"; echo

@@ -339,7 +339,7 @@ TEST_F(ProjectCommands, CommandsAnsweringABookReserveWhatItHoldsNotWhatItsFileWe
     return answer.get();
   };
   ASSERT_TRUE(run("keep_draft", {{"page", "pg1"}, {"path", project.string()}, {"title", "Tide"}, {"changes", true},
-                                 {"marker", "folivra-draft-picture:pg1/"}, {"data", changes.dump()}})
+                                 {"marker", "&folivra-draft-picture:pg1/"}, {"data", changes.dump()}})
                   .ok);
   const std::pair<std::string, Json> commands[] = {
       {"load_project", {{"path", project.string()}, {"withStamp", true}}},
