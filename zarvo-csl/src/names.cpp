@@ -83,12 +83,20 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     Out g = name_text(s);
     return given_part ? decorate(std::move(g), *given_part) : g;
   };
-  auto cat = [](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
+  // Pieces join with a space, except after a particle that ends in an apostrophe or hyphen
+  // ("d’Arcy"), unless the data wrote one there.
+  auto glued = [&](std::string_view piece) {
+    return (piece.ends_with('\'') || piece.ends_with("\u2019") || piece.ends_with('-')) &&
+           !(nm.particle_spaced && piece == nm.non_dropping_particle);
+  };
+  auto cat = [&](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
     std::string s;
+    std::string_view last;
     for (std::string_view p : parts) {
       if (p.empty()) continue;
-      if (!s.empty() && !s.ends_with('\'') && !s.ends_with("\u2019") && !s.ends_with('-')) s += sep;
+      if (!last.empty() && !glued(last)) s += sep;
       s += p;
+      last = p;
     }
     return s;
   };
@@ -97,11 +105,11 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     // the given part's formatting, as it always does.
     Out one = giv(nm.given.empty() ? given : nm.given);
     if (nm.suffix.empty()) return one;
-    if (empty(one)) return leaf(nm.suffix);
+    if (empty(one)) return name_text(nm.suffix);
     Out out;
     out.kids.push_back(std::move(one));
     out.kids.push_back(leaf(nm.comma_suffix ? ", " : " "));
-    out.kids.push_back(leaf(nm.suffix));
+    out.kids.push_back(name_text(nm.suffix));
     return out;
   }
   std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
@@ -123,7 +131,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       if (!cjk) out.kids.push_back(leaf(" "));
       out.kids.push_back(std::move(g));
     }
-    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" " + nm.suffix));
+    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" ")), out.kids.push_back(name_text(nm.suffix));
     return out;
   }
   // Each piece of a name takes the formatting of its part (particles that of the part they
@@ -142,13 +150,12 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     Out l = name_text(text);
     return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
   };
-  // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.
   auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
     Out g;
     std::string last;
     for (auto& [fmt, text] : pieces) {
       if (text.empty()) continue;
-      if (!last.empty() && !last.ends_with('\'') && !last.ends_with("\u2019") && !last.ends_with('-')) g.kids.push_back(leaf(" "));
+      if (!last.empty() && !glued(last)) g.kids.push_back(leaf(" "));
       last = text;
       g.kids.push_back(piece(fmt, text));
     }
@@ -169,7 +176,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       out.kids.push_back(leaf(std::string(sep)));
       out.kids.push_back(std::move(g));
     }
-    if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep) + nm.suffix));
+    if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep))), out.kids.push_back(name_text(nm.suffix));
   } else {
     Out g = group(giv_aff, {{&giv_fmt, given}});
     if (!empty(g)) {
@@ -182,7 +189,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       Out& inner = fam_aff.get("prefix").empty() && fam_aff.get("suffix").empty() ? f : f.kids[fam_aff.get("prefix").empty() ? 0 : 1];
       if (nm.comma_suffix) inner.kids.push_back(leaf(","));
       inner.kids.push_back(leaf(" "));
-      inner.kids.push_back(leaf(nm.suffix));
+      inner.kids.push_back(name_text(nm.suffix));
     }
     out.kids.push_back(std::move(f));
   }

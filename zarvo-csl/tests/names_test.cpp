@@ -269,4 +269,28 @@ TEST(CslNames, ReadingNames) {
   });
 }
 
+// A particle that ends in an apostrophe joins the family name as the data writes it: glued when
+// written glued or given apart, with the space when the family name holds one. Sorting passes
+// over the apostrophe and keeps the space: "de’ Frinkle" comes before "d’Wander". Every part of
+// a name, its suffix too, prints the apostrophe as a typographic one.
+TEST(CslNames, ApostropheParticles) {
+  const char* people = R"({"family": "d'Wander", "given": "W"}, {"family": "de’ Frinkle", "given": "F"},
+                          {"family": "Jones", "given": "J", "non-dropping-particle": "d'"})";
+  const std::string sorted = R"([{"id": "w", "type": "book", "author": [{"family": "d'Wander", "given": "W"}]},
+                                 {"id": "f", "type": "book", "author": [{"family": "de' Frinkle", "given": "F"}]}])";
+  const std::string by_name = "<citation><sort><key variable=\"author\"/></sort><layout delimiter=\"; \">"
+                              "<names variable=\"author\"/></layout></citation>";
+  run_rows({
+      {"long form", author_names(""), by(people), "W d’Wander, F de’ Frinkle, J d’Jones"},
+      {"short form", author_names("form=\"short\""), by(people), "d’Wander, de’ Frinkle, d’Jones"},
+      {"inverted, particle in front", author_names("name-as-sort-order=\"all\""), by(people),
+       "d’Wander, W, de’ Frinkle, F, d’Jones, J", " demote-non-dropping-particle=\"never\""},
+      {"sorted with the particle", by_name, sorted, "F de’ Frinkle; W d’Wander", " demote-non-dropping-particle=\"never\""},
+      {"a suffix read from the given name", author_names(""), by(R"({"family": "Aubignac", "given": "François, abbé d'"})"),
+       "François Aubignac abbé d’"},
+      {"and inverted", author_names("name-as-sort-order=\"all\""),
+       by(R"({"family": "Aubignac", "given": "François", "suffix": "abbé d'"})"), "Aubignac, François, abbé d’"},
+  });
+}
+
 }  // namespace
