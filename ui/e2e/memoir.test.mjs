@@ -1,8 +1,8 @@
 // End to end: a memoir as an author types it in the office suite (a title page, a copyright page
 // after a page break, a dedication and an epigraph, a foreword, preface and introduction, two
 // parts of four word-titled chapters each, notes, scene breaks, a table, two pictures, a poem and
-// back matter), imported in headless Chromium against `folivra --serve --test-control` and
-// exported. Then what an export leaves in the project file, and a book of large photographs:
+// back matter), imported in headless Chromium against `folivra --serve` without test control,
+// so that every file is chosen in the page's own chooser, and exported. Then what an export leaves in the project file, and a book of large photographs:
 // the Kindle size estimate beside the EPUB it describes, and the EPUB export's wait beside the
 // command's own time (printed, not asserted: a loaded machine decides those).
 import { after, test } from 'node:test'
@@ -11,7 +11,6 @@ import { execFileSync, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import {
-  answerDialog,
   artefactDir,
   assertInOrder,
   endSession,
@@ -127,7 +126,16 @@ const linesOf = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean)
 const unzipped = (file, entry) => spawnSync('unzip', ['-p', file, entry], { encoding: 'utf8', maxBuffer: 256 << 20 }).stdout
 const epubEntries = (file) => spawnSync('unzip', ['-Z1', file], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean)
 
-async function exported(page, app, home, id, file) {
+// Chooses `file` in the page's own file chooser.
+async function choose(page, file) {
+  const chooser = page.getByTestId('file-chooser')
+  await chooser.waitFor()
+  await page.getByTestId('chooser-path').fill(file)
+  await page.keyboard.press('Enter')
+  await chooser.waitFor({ state: 'detached' })
+}
+
+async function exported(page, home, id, file) {
   await startExport(page, id)
   const checks = page.locator('[role="dialog"][data-step="preflight"]')
   await checks.waitFor()
@@ -135,7 +143,7 @@ async function exported(page, app, home, id, file) {
   assert.ok(await go.isEnabled(), await checks.innerText())
   await go.click()
   const target = path.join(home, 'Documents', file)
-  await answerDialog(app, 'plugin:dialog|save', target)
+  await choose(page, target)
   await page.getByTestId('export-success').waitFor({ timeout: 180000 })
   await page.keyboard.press('Escape')
   await page.getByTestId('export-dialog').waitFor({ state: 'detached' })
@@ -145,8 +153,8 @@ async function exported(page, app, home, id, file) {
 
 // ---- The memoir ---------------------------------------------------------------------------------
 test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
-  session = await startSession()
-  const { home, app, page } = session
+  session = await startSession({ testControl: false })
+  const { home, page } = session
   const file = officeDocx(home, 'orchard-years')
 
   await page.keyboard.press('Control+i')
@@ -171,7 +179,7 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
 
   // The paperback: each chapter opens a page under its own title and number, after its part's;
   // the copyright text is on one page.
-  const pdf = await exported(page, app, home, 'kdp-paperback', 'orchard-years.pdf')
+  const pdf = await exported(page, home, 'kdp-paperback', 'orchard-years.pdf')
   const pages = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout.split('\f')
   const openings = pages
     .map((p, i) => ({ i, lines: linesOf(p) }))
@@ -186,13 +194,15 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   // Each chapter prints its own note, not the part's.
   const orchard = openings[1].i
   assert.ok(pages.slice(orchard, openings[2].i).join('\n').includes('A note on The Orchard.'))
+  // The pages to look at: the copyright page, the first part and its first chapter.
   const shots = artefactDir()
-  for (const at of [pages.findIndex((p) => p.includes('All rights reserved')), orchard]) {
+  for (const at of [pages.findIndex((p) => p.includes('All rights reserved')), openings[0].i, orchard]) {
     spawnSync('pdftoppm', ['-png', '-r', '50', '-f', String(at + 1), '-l', String(at + 1), pdf, path.join(shots, `memoir-page-${at + 1}`)])
   }
+  fs.copyFileSync(pdf, path.join(shots, 'memoir.pdf'))
 
   // The Kindle EPUB: both navigation documents list the chapters in order.
-  const epub = await exported(page, app, home, 'kdp', 'orchard-years.epub')
+  const epub = await exported(page, home, 'kdp', 'orchard-years.epub')
   const entries = epubEntries(epub)
   for (const nav of ['toc.ncx', 'toc.xhtml']) {
     const entry = entries.find((e) => e.endsWith(nav))
@@ -205,19 +215,19 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   // Saved once, then typed in, exported and left without saving: the file never gets the word.
   await page.keyboard.press('Control+s')
   const projectFile = path.join(home, 'Documents', 'Orchard Years.bookproject')
-  await answerDialog(app, 'plugin:dialog|save', projectFile)
+  await choose(page, projectFile)
   await until(async () => (await page.getByTestId('save-status').innerText()) === 'Saved', { what: 'the first save', timeout: 60000 })
   const savedBytes = fs.readFileSync(projectFile)
   await page.getByTestId('chapter-sidebar').getByText('The Orchard', { exact: true }).click()
   await page.locator('.folivra-editor').click()
   await page.keyboard.press('Control+End')
   await page.keyboard.type(' Quinceblossom')
-  await exported(page, app, home, 'digital-pdf', 'orchard-years-digital.pdf')
+  await exported(page, home, 'digital-pdf', 'orchard-years-digital.pdf')
   assert.equal(await page.getByTestId('save-status').innerText(), 'Editing…')
-  await app.control('POST', '/test/close-request')
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
   await page.getByRole('dialog', { name: 'Unsaved changes' }).getByRole('button', { name: "Don't Save" }).click()
-  const { code } = await app.exited
-  assert.equal(code, 0)
+  await page.getByTestId('welcome-screen').waitFor()
+  await page.waitForTimeout(2000) // the moments in which a save of the export's own would have gone
   assert.ok(fs.readFileSync(projectFile).equals(savedBytes), 'the project file is as it was saved')
   assert.deepEqual(session.pageErrors, [])
 })
@@ -225,8 +235,8 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
 // ---- The photo book -----------------------------------------------------------------------------
 test('a book of large photographs: the Kindle size counts them, and the EPUB export waits for its command only', async () => {
   await endSession(session)
-  session = await startSession()
-  const { home, app, page } = session
+  session = await startSession({ testControl: false })
+  const { home, page } = session
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') }
   const invoke = (name, args) => execFileSync(process.env.FOLIVRA_BIN, ['invoke', name, '-'], { input: args, env, maxBuffer: 1 << 30 })
 
@@ -242,7 +252,7 @@ test('a book of large photographs: the Kindle size counts them, and the EPUB exp
   const file = path.join(home, 'Documents', 'Seasons.bookproject')
   invoke('save_project', JSON.stringify({ path: file, data: JSON.stringify(projectDocument('Seasons', chapters)), force: true }))
   await page.keyboard.press('Control+o')
-  await answerDialog(app, 'plugin:dialog|open', file)
+  await choose(page, file)
   await page.getByTestId('editor-screen').waitFor()
 
   await page.getByRole('button', { name: 'Export', exact: true }).click()
@@ -279,7 +289,7 @@ test('a book of large photographs: the Kindle size counts them, and the EPUB exp
   await page.locator('[role="dialog"][data-step="preflight"]').waitFor()
   await page.getByRole('button', { name: /^Continue( Anyway)?$/ }).click()
   const epub = path.join(home, 'Documents', 'Seasons-KDP.epub')
-  await answerDialog(app, 'plugin:dialog|save', epub)
+  await choose(page, epub)
   await page.getByTestId('export-success').waitFor({ timeout: 180000 })
   const times = await until(() =>
     page.evaluate(() => {
