@@ -1,8 +1,9 @@
 // End to end: a memoir as an author types it in the office suite (a title page, a copyright page
 // after a page break, a dedication and an epigraph, a foreword, preface and introduction, two
 // parts of four word-titled chapters each, notes, scene breaks, a table, two pictures, a poem and
-// back matter), imported in headless Chromium against `folivra --serve` without test control,
-// so that every file is chosen in the page's own chooser, and exported. Then what an export leaves in the project file, and a book of large photographs:
+// back matter), and the same memoir written in markdown and converted by pandoc, imported in
+// headless Chromium against `folivra --serve` without test control, so that every file is chosen
+// in the page's own chooser, and exported. Then what an export leaves in the project file, and a book of large photographs:
 // the Kindle size estimate beside the EPUB it describes, and the EPUB export's wait beside the
 // command's own time (printed, not asserted: a loaded machine decides those).
 import { after, test } from 'node:test'
@@ -120,6 +121,43 @@ function officeDocx(home, name) {
   return path.join(dir, `${name}.docx`)
 }
 
+// ---- The same memoir, written in markdown and made a Word file by pandoc --------------------------
+const PAGE_BREAK = '```{=openxml}\n<w:p><w:r><w:br w:type="page"/></w:r></w:p>\n```'
+
+function memoirMarkdown(dir) {
+  fs.writeFileSync(path.join(dir, 'orchard.png'), solidPng(300, 200))
+  const chapter = (title, i) => [
+    `## ${title}`, '',
+    ...[1, 2, 3, 4].map((k) => `${prose(title, k)}${k === 2 ? `[^${i + 1}]` : ''}\n`),
+    i === 0 ? '* * *\n\n![](orchard.png)\n' : i === 1 ? '\\#\n' : '',
+    i === 3 ? '| Year | Bushels | Price |\n|---|---|---|\n| 1968 | 410 | $2.10 |\n' : '',
+    i === 6 ? '| The water rose along the wall,\n| and took the garden, fence and all;\n' : '',
+    ...[5, 6, 7, 8].map((k) => `${prose(title, k)}\n`),
+    `[^${i + 1}]: A note on ${title}.`, '',
+  ]
+  return [
+    '---', 'title: Orchard Years', 'subtitle: A Memoir', 'author: Nell Avery', '---', '',
+    PAGE_BREAK, '',
+    'Copyright © 2026 Nell Avery. All rights reserved.', '', 'ISBN 978-0-00-000000-3', '',
+    PAGE_BREAK, '',
+    'For my mother, who knew every tree by name.', '',
+    PAGE_BREAK, '',
+    'What we plant, we keep.', '', '— a saying of the valley', '',
+    ...['Foreword', 'Preface', 'Introduction'].flatMap((t) => [`# ${t}`, '', prose(t, t), '']),
+    ...PARTS.flatMap(([part, titles], p) => [`# ${part}`, '', ...titles.flatMap((t, i) => chapter(t, i + 4 * p))]),
+    '# Acknowledgments', '', 'To the valley and its people.', '',
+    '# About the Author', '', 'Nell Avery grew up among apple trees.', '',
+  ].join('\n')
+}
+
+function pandocDocx(home, name) {
+  const dir = path.join(home, 'Documents')
+  const file = path.join(dir, `${name}.docx`)
+  const done = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '--resource-path', dir, '-o', file], { input: memoirMarkdown(dir), encoding: 'utf8' })
+  assert.equal(done.status, 0, done.stderr)
+  return file
+}
+
 // ---- Helpers ------------------------------------------------------------------------------------
 const squeezed = (line) => line.replace(/\s+/g, '').toUpperCase()
 const linesOf = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean)
@@ -151,22 +189,34 @@ async function exported(page, home, id, file) {
 }
 
 
-// ---- The memoir ---------------------------------------------------------------------------------
-test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
-  session = await startSession({ testControl: false })
-  const { home, page } = session
-  const file = officeDocx(home, 'orchard-years')
-
+// Imports the memoir and checks its review: the parts are chapters of their own, each before the
+// chapters under it, and the typed copyright page is the copyright section.
+async function reviewed(page, file) {
   await page.keyboard.press('Control+i')
   await page.getByTestId('import-drop-zone').waitFor()
   await page.getByTestId('import-picker').setInputFiles(file)
   await page.getByTestId('import-review').waitFor({ timeout: 60000 })
-  // The parts are chapters of their own, each before the chapters under it.
   assert.match(await page.getByTestId('import-summary').innerText(), /^18 sections detected · 6 front matter · 10 chapters · 2 back matter/)
   assert.deepEqual(await page.getByTestId('import-group-front').getByTestId('import-row-title').allInnerTexts(), FRONT)
   const body = await page.getByTestId('import-group-body').getByTestId('import-row-title').allInnerTexts()
   assert.deepEqual(body, ['Part One', ...PARTS[0][1], 'Part Two', ...PARTS[1][1]].slice(0, body.length))
   assert.equal(await page.getByLabel('AUTHOR').inputValue(), 'Nell Avery')
+}
+
+// ---- The memoir ---------------------------------------------------------------------------------
+test('the memoir made by pandoc is reviewed as the same book', async () => {
+  session = await startSession({ testControl: false })
+  await reviewed(session.page, pandocDocx(session.home, 'orchard-years-pandoc'))
+  assert.deepEqual(session.pageErrors, [])
+  await endSession(session)
+})
+
+test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
+  session = await startSession({ testControl: false })
+  const { home, page } = session
+  const file = officeDocx(home, 'orchard-years')
+
+  await reviewed(page, file)
   await page.getByRole('button', { name: 'Create Project' }).click()
 
   // The guide counts the typed copyright page as the book's.
