@@ -262,6 +262,12 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   const checked = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', epub], { encoding: 'utf8', timeout: 180000 })
   assert.equal(checked.status, 0, checked.stdout + checked.stderr)
 
+  // A chapter added without a title is headed by its number, once.
+  await page.getByRole('button', { name: 'Add Chapter' }).click()
+  const heading = page.getByTestId('chapter-heading')
+  await heading.filter({ hasText: 'Chapter 11' }).waitFor()
+  assert.deepEqual((await heading.locator('..').innerText()).match(/chapter 11/gi), ['CHAPTER 11'])
+
   // Saved once, then typed in, exported and left without saving: the file never gets the word.
   await page.keyboard.press('Control+s')
   const projectFile = path.join(home, 'Documents', 'Orchard Years.bookproject')
