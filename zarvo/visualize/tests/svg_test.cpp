@@ -520,6 +520,18 @@ TEST(Svg, ReferencesDrawWithinTheirBound) {
   };
   for (const auto& c : cases) EXPECT_EQ(svg::use_instances(c.svg), c.instances) << c.svg.substr(0, 80);
 
+  // The bound is told before what the copies would take to draw is weighed against the time
+  // left: a picture of millions of copies is refused for its references, not as too slow.
+  {
+    WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    const WorkAccountScope scope(&account);
+    auto svg = parse(doubling(25));
+    ASSERT_TRUE(svg) << svg.error().view();
+    auto pdf = svg_render_pdf(**svg);
+    ASSERT_FALSE(pdf);
+    EXPECT_EQ(pdf.error().view(), "failed to convert SVG (its references draw more than 100000 elements)");
+  }
+
   for (const int levels : {10, 20}) {
     SCOPED_TRACE(levels);
     auto svg = parse(doubling(levels));
