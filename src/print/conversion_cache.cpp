@@ -16,7 +16,7 @@ std::shared_ptr<const ConvertedChapter> ConversionCache::convert(std::string_vie
     }
   }
   auto made = std::make_shared<ConvertedChapter>();
-  made->markup = chapter_html_to_markup(html, made->images, helpers, drop_cap, &made->dropped);
+  made->markup = chapter_html_to_markup(html, made->images, helpers, drop_cap, &made->notes);
   std::size_t bytes = made->markup.size() + 256;
   for (const auto& [path, data] : made->images) bytes += path.size() + data.size();
   std::lock_guard lock(mutex_);

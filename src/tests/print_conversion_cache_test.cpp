@@ -40,14 +40,30 @@ TEST(PrintConversionCache, ReusesAChapterWithItsPicturesAndReasons) {
   EXPECT_EQ(counting.flattened, 1);
   ASSERT_EQ(first->images.size(), 1u);
   EXPECT_EQ(first->images.begin()->first, "/img/abc.png");
-  ASSERT_EQ(first->dropped.size(), 1u);
-  EXPECT_EQ(first->dropped[0], "the picture is not stored in the book");
+  ASSERT_EQ(first->notes.dropped_images.size(), 1u);
+  EXPECT_EQ(first->notes.dropped_images[0], "the picture is not stored in the book");
 
   // Another drop-cap mode or another text is converted for itself.
   const auto plain = cache.convert(html, counting.helpers, DropCap::None);
   EXPECT_NE(plain.get(), first.get());
   EXPECT_NE(cache.convert(html + "<p>More.</p>", counting.helpers, DropCap::Pending).get(), first.get());
   EXPECT_EQ(counting.flattened, 3);
+}
+
+// A conversion during which the work was stopped (the export's deadline passed) may lack its
+// pictures: it is not kept, and the next export converts the chapter again.
+TEST(PrintConversionCache, KeepsNothingConvertedAfterTheWorkStopped) {
+  CountingHelpers counting;
+  bool stopped = true;
+  counting.helpers.stopped = [&stopped] { return stopped; };
+  ConversionCache cache(1 << 20);
+  const std::string html = "<p><img src=\"data:image/png;base64,abc\"></p>";
+  const auto cut_short = cache.convert(html, counting.helpers, DropCap::None);
+  stopped = false;
+  const auto whole = cache.convert(html, counting.helpers, DropCap::None);
+  EXPECT_NE(cut_short.get(), whole.get());
+  EXPECT_EQ(cache.convert(html, counting.helpers, DropCap::None).get(), whole.get());
+  EXPECT_EQ(counting.flattened, 2);
 }
 
 // The least recently used chapters leave when the bytes run out; one larger than the whole
