@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <system_error>
 
 #include "lib/paths.h"
@@ -88,13 +89,45 @@ std::expected<fs::path, std::string> resolve_fully(const fs::path& given) {
 
 }  // namespace
 
+std::vector<fs::path> program_folders_of_environment() {
+  // The applications and autostart folders of XDG lie in its data and configuration folders,
+  // which are no document places at all.
+  std::vector<fs::path> folders;
+  if (const fs::path home = home_dir(); !home.empty()) {
+    for (const char* folder : {"bin", "Applications"}) folders.push_back(home / folder);
+  }
+  if (const char* path = std::getenv("PATH"); path != nullptr) {
+    std::string_view rest(path);
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      if (entry.starts_with('/')) folders.emplace_back(entry);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  return folders;
+}
+
 ChooserFolders ChooserFolders::from_environment() {
   std::vector<Root> folders;
   for (const UserDir& d : user_dirs()) folders.push_back({root_name(d.key), d.path});
-  return ChooserFolders(DocumentPlaces::from_environment(), std::move(folders));
+  return ChooserFolders(DocumentPlaces::from_environment(), std::move(folders), program_folders_of_environment());
 }
 
-ChooserFolders::ChooserFolders(DocumentPlaces places, std::vector<Root> user_folders) : places_(std::move(places)) {
+ChooserFolders::ChooserFolders(DocumentPlaces places, std::vector<Root> user_folders, std::vector<fs::path> program_folders)
+    : places_(std::move(places)) {
+  add_roots(std::move(user_folders));
+  // A root on $PATH stays a place to save in: whoever runs programs from home itself chose so.
+  for (const fs::path& folder : program_folders) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder, ec);
+    if (ec) resolved = folder.lexically_normal();
+    if (std::ranges::none_of(roots_, [&](const Root& r) { return r.path == resolved; }))
+      program_folders_.push_back(std::move(resolved));
+  }
+}
+
+void ChooserFolders::add_roots(std::vector<Root> user_folders) {
   if (places_.home().empty()) return;
   user_folders.insert(user_folders.begin(), Root{"Home", places_.home()});
   for (Root& root : user_folders) {
@@ -205,6 +238,8 @@ std::expected<std::string, std::string> ChooserFolders::savable(std::string_view
   }
   if (fs::is_directory(status)) return std::unexpected("This is a folder: " + std::string(path));
   if (fs::exists(status) && !fs::is_regular_file(status)) return std::unexpected("Not a file: " + std::string(path));
+  if (std::ranges::any_of(program_folders_, [&](const fs::path& folder) { return path_within(folder, target); }))
+    return std::unexpected("Nothing is saved in a folder of programs or launchers: " + std::string(path));
   return target.string();
 }
 

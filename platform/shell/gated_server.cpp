@@ -236,6 +236,7 @@ struct Connection {
   Clock::time_point since;  // began waiting; the longest-waiting is pushed out first
   std::size_t served = 0;
   std::size_t lingered = 0;
+  bool read_again = false;        // read once more before it was pushed out
   bool body_pending = false;      // the current request has a body nobody read
   std::size_t request_bytes = 0;  // body and answer of the current request
   std::size_t need = 0;           // Body: the bytes of head and body, from pos
@@ -611,7 +612,10 @@ struct GatedServer::Gate {
   // just admitted or trusted) aside: the untrusted of an address beyond their share make room
   // among themselves, the trusted of an address beyond its cap among themselves, and beyond the
   // overall cap the untrusted of any address go first. A connection that has not shown the token
-  // never pushes out one that has. False when nothing that may go is waiting.
+  // never pushes out one that has. An untrusted one is read once more before it goes: a head that
+  // has arrived meanwhile may show the token. Untrusted connections beyond their share that are
+  // all at work on a request (they go once answered) take no waiting one's place. False when
+  // nothing that may go is waiting.
   bool make_room(const std::string& peer, const Connection* spared) {
     for (;;) {
       std::size_t own = 0, untrusted = 0, all = 0;
@@ -628,18 +632,24 @@ struct GatedServer::Gate {
         }
         return found;
       };
+      const bool over_share = untrusted > limits.max_untrusted_per_peer;
+      const bool over_peer = own - untrusted > limits.max_per_peer;
+      const bool over_all = all > limits.max_connections;
+      if (!over_share && !over_peer && !over_all) return true;
       ConnectionPtr* victim = nullptr;
-      if (untrusted > limits.max_untrusted_per_peer) {
-        victim = oldest([&](const Connection& w) { return !w.trusted && w.peer == peer; });
-      } else if (own - untrusted > limits.max_per_peer) {
-        victim = oldest([&](const Connection& w) { return w.trusted && w.peer == peer; });
-      } else if (all > limits.max_connections) {
+      if (over_share) victim = oldest([&](const Connection& w) { return !w.trusted && w.peer == peer; });
+      if (!victim && over_peer) victim = oldest([&](const Connection& w) { return w.trusted && w.peer == peer; });
+      if (!victim && over_all) {
         victim = oldest([](const Connection& w) { return !w.trusted; });
         if (!victim && spared->trusted) victim = oldest([](const Connection& w) { return w.trusted; });
-      } else {
-        return true;
       }
-      if (!victim) return false;
+      if (!victim) return !over_peer && !over_all;
+      if (!(*victim)->trusted && !(*victim)->read_again && (*victim)->phase == Connection::Phase::Head) {
+        // Read once more (it may trust it, answer it or find it gone), then look again.
+        (*victim)->read_again = true;
+        receive(*victim);
+        continue;
+      }
       // Left empty in `waiting` (the caller may hold a place in it); taken out by the caller.
       close(*victim);
     }
@@ -649,6 +659,7 @@ struct GatedServer::Gate {
   // here), or closing.
   void resume(ConnectionPtr c) {
     c->since = Clock::now();
+    c->read_again = false;
     const bool lingering = c->phase == Connection::Phase::Lingering;
     if (!lingering) {
       c->phase = c->in.size() > c->pos ? Connection::Phase::Head : Connection::Phase::Idle;
@@ -799,8 +810,17 @@ void GatedServer::set_body_start_check(BodyStartCheck check) { gate_->body_start
 void GatedServer::set_trust_check(TrustCheck check) { gate_->trust_check = std::move(check); }
 
 bool GatedServer::listen_after_bind() {
-  // Listening again on a listening socket only changes the length of its queue.
-  if (const socket_t sock = svr_sock_; sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
+  if (const socket_t sock = svr_sock_; sock != INVALID_SOCKET) {
+    // A connection is taken from the system once its first bytes are here, not at its
+    // handshake: a client that sends its request head at once (the page does) is judged by
+    // that head as the gate admits it, so it never waits among the untrusted, where
+    // connections that show nothing could push it out. Those that send nothing wait in the
+    // system, costing the gate no place, until they send or their time is up.
+    const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(gate_->limits.head_timeout).count());
+    ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+    // Listening again on a listening socket only changes the length of its queue.
+    ::listen(sock, SOMAXCONN);
+  }
   return httplib::Server::listen_after_bind();
 }
 

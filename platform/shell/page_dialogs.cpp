@@ -46,6 +46,7 @@ void PageDialogs::show(DialogKind kind, const json& args, Responder respond) {
   w.kind = kind;
   w.multiple = kind == DialogKind::Open && flag(args, "multiple");
   w.folder = kind == DialogKind::Open && flag(args, "directory");
+  if (kind == DialogKind::Save) w.kinds = save_kinds_asked(args);
   w.respond = std::move(respond);
   std::optional<Waiting> withdrawn;
   int id = 0;
@@ -114,6 +115,7 @@ json PageDialogs::answer(const json& request) {
     w.kind = it->kind;
     w.multiple = it->multiple;
     w.folder = it->folder;
+    w.kinds = it->kinds;
   }
 
   // The answer that the request receives: checked paths, resolved.
@@ -126,7 +128,12 @@ json PageDialogs::answer(const json& request) {
     const auto check = [&](const json& path) -> std::expected<std::string, std::string> {
       if (!path.is_string()) return std::unexpected("A path must be a string");
       const std::string p = path.get<std::string>();
-      return w.kind == DialogKind::Save ? folders.savable(p) : folders.openable(p, w.folder);
+      if (w.kind != DialogKind::Save) return folders.openable(p, w.folder);
+      // Judged by the file that is written: a link is taken where it leads.
+      auto target = folders.savable(p);
+      if (!target) return target;
+      if (auto why = save_kind_refusal(*target, w.kinds)) return std::unexpected(std::move(*why));
+      return target;
     };
     if (w.multiple) {
       const json paths = value.is_array() ? value : json::array({value});

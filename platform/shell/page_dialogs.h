@@ -8,6 +8,7 @@
 
 #include "shell/chooser_folders.h"
 #include "shell/dialogs.h"
+#include "shell/save_kinds.h"
 
 namespace httplib {
 class Server;
@@ -20,7 +21,8 @@ class EventHub;
 // The dialogs of the shell without a window, drawn by the page itself. Each request goes to
 // the page as the event "folivra:dialog" ({"id","command","args"}); the page lists folders and
 // gives its answer through the shell's own routes below, and a file dialog's answer is
-// checked against the chooser's folders before the waiting request receives it. When a dialog
+// checked against the chooser's folders (a save dialog's against the kinds of file it asks
+// for, too) before the waiting request receives it. When a dialog
 // is answered or withdrawn, "folivra:dialog-closed" ({"id"}) tells every page.
 class PageDialogs final : public Dialogs {
  public:
@@ -46,6 +48,7 @@ class PageDialogs final : public Dialogs {
     DialogKind kind = DialogKind::Open;
     bool multiple = false;
     bool folder = false;
+    std::vector<SaveKind> kinds;  // what a save dialog asks for
     Responder respond;
   };
 

@@ -33,6 +33,15 @@ struct Rgba {
 // Whether a decoded picture keeps its pixels when it has no transparency to flatten.
 enum class Pixels : std::uint8_t { WhenTransparent, Always };
 
+// Rows are decoded and encoded in bands of this many, the deadline looked at between them: a
+// picture of a hundred million pixels takes seconds.
+constexpr std::uint32_t kRowsBetweenChecks = 64;
+constexpr const char* kStoppedText = "stopped at the export's time limit";
+
+bool stop_now(const PictureDeadline& deadline) {
+  return deadline && std::chrono::steady_clock::now() >= *deadline;
+}
+
 // libpng reports errors by longjmp; this keeps the message for the caller.
 struct PngErrorState {
   std::jmp_buf jump;
@@ -87,7 +96,8 @@ struct PngDecodeWork {
   std::vector<png_bytep> rows;
 };
 
-std::expected<Rgba, std::string> decode_png(std::string_view bytes, Pixels keep = Pixels::WhenTransparent) {
+std::expected<Rgba, std::string> decode_png(std::string_view bytes, Pixels keep = Pixels::WhenTransparent,
+                                           const PictureDeadline& deadline = std::nullopt) {
   const auto work = std::make_unique<PngDecodeWork>();
   work->input.bytes = bytes;
   PngReadDeleter guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &work->state, png_error_to_state,
@@ -116,7 +126,7 @@ std::expected<Rgba, std::string> decode_png(std::string_view bytes, Pixels keep 
   png_set_scale_16(png);
   png_set_gray_to_rgb(png);
   if (!image.has_alpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
   const std::uint64_t row_bytes = png_get_rowbytes(png, info);
@@ -126,7 +136,12 @@ std::expected<Rgba, std::string> decode_png(std::string_view bytes, Pixels keep 
   image.pixels.resize(row_bytes * image.height);
   work->rows.resize(image.height);
   for (png_uint_32 y = 0; y < image.height; ++y) work->rows[y] = image.pixels.data() + y * row_bytes;
-  png_read_image(png, work->rows.data());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < image.height; ++y) {
+      if (y % kRowsBetweenChecks == 0 && stop_now(deadline)) png_error(png, kStoppedText);
+      png_read_row(png, work->rows[y], nullptr);
+    }
+  }
   png_read_end(png, nullptr);
   if (!image.has_alpha && keep == Pixels::WhenTransparent) image.pixels.clear();
   return std::move(image);
@@ -139,7 +154,8 @@ struct PngEncodeWork {
 };
 
 std::expected<std::string, std::string> encode_png(std::vector<std::uint8_t>& rgb, std::uint32_t width,
-                                                   std::uint32_t height, std::size_t capacity, int channels = 3) {
+                                                   std::uint32_t height, std::size_t capacity, int channels = 3,
+                                                   const PictureDeadline& deadline = std::nullopt) {
   const auto work = std::make_unique<PngEncodeWork>();
   work->out.reserve(capacity);
   work->rows.resize(height);
@@ -156,7 +172,10 @@ std::expected<std::string, std::string> encode_png(std::vector<std::uint8_t>& rg
                PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(guard.png, guard.info);
-  png_write_image(guard.png, work->rows.data());
+  for (std::uint32_t y = 0; y < height; ++y) {
+    if (y % kRowsBetweenChecks == 0 && stop_now(deadline)) png_error(guard.png, kStoppedText);
+    png_write_row(guard.png, work->rows[y]);
+  }
   png_write_end(guard.png, nullptr);
   return std::move(work->out);
 }
@@ -230,20 +249,28 @@ std::expected<std::string, std::string> encode_webp(std::vector<std::uint8_t>& r
 }
 
 // Over white: out = (c*a + 255*(255-a) + 127) / 255, rounded to the nearest value. One step
-// per pixel: a picture may have some hundred million of them.
-std::vector<std::uint8_t> composite_over_white(const Rgba& image) {
-  const std::size_t count = std::size_t{image.width} * image.height;
-  std::vector<std::uint8_t> rgb(count * 3);
-  const std::uint8_t* in = image.pixels.data();
+// per pixel: a picture may have some hundred million of them. The RGB pixels take the place of
+// the RGBA ones (each is written no later than it is read), so a large picture is not held
+// twice.
+void composite_over_white_in_place(std::vector<std::uint8_t>& pixels) {
+  const std::size_t count = pixels.size() / 4;
+  const std::uint8_t* in = pixels.data();
   const std::uint8_t* const end = in + count * 4;
-  std::uint8_t* out = rgb.data();
+  std::uint8_t* out = pixels.data();
   for (; in != end; in += 4, out += 3) {
     const std::uint32_t a = in[3];
     const std::uint32_t white = 255 * (255 - a) + 127;
-    out[0] = static_cast<std::uint8_t>((in[0] * a + white) / 255);
-    out[1] = static_cast<std::uint8_t>((in[1] * a + white) / 255);
-    out[2] = static_cast<std::uint8_t>((in[2] * a + white) / 255);
+    const std::uint8_t r = in[0], g = in[1], b = in[2];
+    out[0] = static_cast<std::uint8_t>((r * a + white) / 255);
+    out[1] = static_cast<std::uint8_t>((g * a + white) / 255);
+    out[2] = static_cast<std::uint8_t>((b * a + white) / 255);
   }
+  pixels.resize(count * 3);
+}
+
+std::vector<std::uint8_t> composite_over_white(const Rgba& image) {
+  std::vector<std::uint8_t> rgb = image.pixels;
+  composite_over_white_in_place(rgb);
   return rgb;
 }
 
@@ -289,7 +316,7 @@ struct JpegGreyWork {
 };
 
 // A JPEG decoded straight to grey and written again as a one-channel JPEG.
-std::expected<std::string, std::string> jpeg_to_grey(std::string_view bytes) {
+std::expected<std::string, std::string> jpeg_to_grey(std::string_view bytes, const PictureDeadline& deadline) {
   constexpr int kQuality = 92;
   const auto work = std::make_unique<JpegGreyWork>();
   work->in.err = jpeg_std_error(&work->error.manager);
@@ -309,6 +336,7 @@ std::expected<std::string, std::string> jpeg_to_grey(std::string_view bytes) {
   const std::size_t width = work->in.output_width, height = work->in.output_height;
   work->pixels.resize(width * height);
   while (work->in.output_scanline < height) {
+    if (work->in.output_scanline % kRowsBetweenChecks == 0 && stop_now(deadline)) return std::unexpected(std::string(kStoppedText));
     unsigned char* row = work->pixels.data() + std::size_t{work->in.output_scanline} * width;
     jpeg_read_scanlines(&work->in, &row, 1);
   }
@@ -330,6 +358,7 @@ std::expected<std::string, std::string> jpeg_to_grey(std::string_view bytes) {
   for (jpeg_saved_marker_ptr m = work->in.marker_list; m != nullptr; m = m->next)
     jpeg_write_marker(&work->out, m->marker, m->data, m->data_length);
   while (work->out.next_scanline < height) {
+    if (work->out.next_scanline % kRowsBetweenChecks == 0 && stop_now(deadline)) return std::unexpected(std::string(kStoppedText));
     unsigned char* row = work->pixels.data() + std::size_t{work->out.next_scanline} * width;
     jpeg_write_scanlines(&work->out, &row, 1);
   }
@@ -341,21 +370,25 @@ std::expected<std::string, std::string> jpeg_to_grey(std::string_view bytes) {
 
 }  // namespace
 
-std::expected<std::string, std::string> image_to_grey(std::string_view bytes, std::string_view mime) {
-  if (mime == "image/jpeg") return jpeg_to_grey(bytes);
+std::expected<std::string, std::string> image_to_grey(std::string_view bytes, std::string_view mime,
+                                                      const PictureDeadline& deadline) {
+  if (mime == "image/jpeg") return jpeg_to_grey(bytes, deadline);
   const bool png = mime == "image/png";
   if (!png && mime != "image/webp") return std::unexpected("image_to_grey: unsupported mime " + std::string(mime));
-  auto decoded = png ? decode_png(bytes, Pixels::Always) : decode_webp(bytes, Pixels::Always);
+  auto decoded = png ? decode_png(bytes, Pixels::Always, deadline) : decode_webp(bytes, Pixels::Always);
   if (!decoded) return std::unexpected("image_to_grey: decode failed (" + decoded.error() + ")");
   std::vector<std::uint8_t> grey = greys_of(*decoded);
-  if (png) return encode_png(grey, decoded->width, decoded->height, bytes.size(), 1);
+  if (png) return encode_png(grey, decoded->width, decoded->height, bytes.size(), 1, deadline);
   // WebP has no grey form: the same grey in all three channels.
   std::vector<std::uint8_t> rgb(grey.size() * 3);
   for (std::size_t i = 0; i < grey.size(); ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = grey[i];
   return encode_webp(rgb, decoded->width, decoded->height, bytes.size());
 }
 
-std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime) {
+namespace {
+
+std::expected<std::string, std::string> flatten_by(std::string_view bytes, std::string_view mime,
+                                                   const PictureDeadline& deadline) {
   const bool png = mime == "image/png";
   const bool webp = mime == "image/webp";
   if (mime == "image/jpeg") {
@@ -370,15 +403,79 @@ std::expected<std::string, std::string> image_flatten(std::string_view bytes, st
     return std::unexpected("image_flatten: unsupported mime " + std::string(mime) +
                            " - expected image/png, image/jpeg, or image/webp");
   }
-  auto decoded = png ? decode_png(bytes) : decode_webp(bytes);
+  auto decoded = png ? decode_png(bytes, Pixels::WhenTransparent, deadline) : decode_webp(bytes);
   if (!decoded) return std::unexpected("image_flatten: decode failed (" + decoded.error() + ")");
   if (!decoded->has_alpha) return std::string(bytes);
-  auto rgb = composite_over_white(*decoded);
-  std::vector<std::uint8_t>().swap(decoded->pixels);  // the encoder takes a copy of its own
-  auto encoded = png ? encode_png(rgb, decoded->width, decoded->height, bytes.size())
-                     : encode_webp(rgb, decoded->width, decoded->height, bytes.size());
+  if (stop_now(deadline)) return std::unexpected(std::string(kStoppedText));
+  composite_over_white_in_place(decoded->pixels);
+  auto encoded = png ? encode_png(decoded->pixels, decoded->width, decoded->height, bytes.size(), 3, deadline)
+                     : encode_webp(decoded->pixels, decoded->width, decoded->height, bytes.size());
   if (!encoded) return std::unexpected("image_flatten: encode failed (" + encoded.error() + ")");
   return std::move(*encoded);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime) {
+  return flatten_by(bytes, mime, std::nullopt);
+}
+
+std::uint64_t decoded_picture_bytes(std::string_view bytes, std::string_view mime) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (mime == "image/webp") {
+    int width = 0, height = 0;
+    if (!WebPGetInfo(data, bytes.size(), &width, &height)) return 0;
+    return std::uint64_t(width) * std::uint64_t(height) * 4;
+  }
+  if (mime == "image/png") {
+    // The signature, then the IHDR chunk: its length, its name, the width and the height.
+    if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return 0;
+    const auto be32 = [&](std::size_t at) {
+      return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) | (std::uint32_t{data[at + 2]} << 8) |
+             data[at + 3];
+    };
+    return std::uint64_t{be32(16)} * be32(20) * 4;
+  }
+  if (mime == "image/jpeg") {
+    const auto work = std::make_unique<JpegGreyWork>();
+    work->in.err = jpeg_std_error(&work->error.manager);
+    work->error.manager.error_exit = jpeg_error_to_state;
+    if (setjmp(work->error.jump) != 0) return 0;
+    jpeg_create_decompress(&work->in);
+    work->in_made = true;
+    jpeg_mem_src(&work->in, data, static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&work->in, TRUE);
+    return std::uint64_t{work->in.image_width} * work->in.image_height * static_cast<unsigned>(work->in.num_components);
+  }
+  return 0;
+}
+
+std::expected<std::string, std::string> print_picture(std::string_view bytes, std::string_view mime,
+                                                      const PictureDeadline& deadline) {
+  if (mime != "image/webp") return flatten_by(bytes, mime, deadline);
+  // Decoded straight to RGB (RGBA when it has transparency, flattened in place) and written as
+  // PNG once: the picture's pixels are held once, never as another encoding.
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto unreadable = [](std::string_view why) {
+    return std::unexpected("the WebP picture cannot be read (" + std::string(why) + ")");
+  };
+  WebPBitstreamFeatures features{};
+  if (const VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &features); status != VP8_STATUS_OK)
+    return unreadable(webp_status_text(status));
+  const std::uint64_t count = std::uint64_t(features.width) * std::uint64_t(features.height);
+  if (count * 4 > kDecodeCeiling) return unreadable("picture needs more than 512 MiB to decode");
+  const bool alpha = features.has_alpha != 0;
+  std::vector<std::uint8_t> pixels(count * (alpha ? 4 : 3));
+  const int stride = features.width * (alpha ? 4 : 3);
+  const std::uint8_t* decoded = alpha ? WebPDecodeRGBAInto(data, bytes.size(), pixels.data(), pixels.size(), stride)
+                                      : WebPDecodeRGBInto(data, bytes.size(), pixels.data(), pixels.size(), stride);
+  if (decoded == nullptr) return unreadable("bitstream error");
+  if (stop_now(deadline)) return std::unexpected(std::string(kStoppedText));
+  if (alpha) composite_over_white_in_place(pixels);
+  auto encoded = encode_png(pixels, static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height),
+                            bytes.size(), 3, deadline);
+  if (!encoded) return std::unexpected("image_flatten: encode failed (" + encoded.error() + ")");
+  return encoded;
 }
 
 }  // namespace folivra

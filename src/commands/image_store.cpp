@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "epub/picture_check.h"
 #include "lib/base64.h"
 #include "lib/sha256.h"
 
@@ -341,28 +340,19 @@ std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& image
   return total;
 }
 
-ImageHelpers project_image_helpers() {
+ImageHelpers project_image_helpers(const PictureDeadline& deadline) {
   ImageHelpers helpers;
   helpers.parse_data_url = [](std::string_view url) -> std::optional<DataUrlImage> {
     auto parsed = parse_data_url(url);
     if (!parsed) return std::nullopt;
     return DataUrlImage{std::string(parsed->mime), ImageBytes(parsed->bytes.begin(), parsed->bytes.end())};
   };
-  helpers.flatten = [](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
-    std::string_view picture(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // The typesetter reads PNG, JPEG and GIF pictures: a WebP one is printed as PNG.
-    std::string png;
-    if (mime == "image/webp") {
-      auto converted = epub::webp_to_png(picture);
-      if (!converted) return std::unexpected("the WebP picture cannot be read (" + converted.error() + ")");
-      png = std::move(*converted);
-      picture = png;
-      mime = "image/png";
-    }
-    auto flat = image_flatten(picture, mime);
+  helpers.flatten = [deadline](const ImageBytes& bytes, std::string_view mime) -> std::expected<ImageBytes, std::string> {
+    auto flat = print_picture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime, deadline);
     if (!flat) return std::unexpected(flat.error());
     return ImageBytes(flat->begin(), flat->end());
   };
+  if (deadline) helpers.stopped = [deadline] { return std::chrono::steady_clock::now() >= *deadline; };
   helpers.file_name = [](const ImageBytes& bytes, std::string_view extension) {
     return image_file_name(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), extension);
   };

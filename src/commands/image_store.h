@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -105,11 +106,27 @@ std::uint64_t inlined_picture_bytes(std::string_view html, const ImageMap& image
 // JPEG and pictures without alpha come back unchanged. `mime` is a canonical mime type.
 std::expected<std::string, std::string> image_flatten(std::string_view bytes, std::string_view mime);
 
+// When the work on a picture for an export must stop (the export's deadline); past it, the
+// work fails with "stopped at the export's time limit" in its message.
+using PictureDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// The picture as a print interior embeds it: image_flatten's, but a WebP one becomes a PNG (the
+// typesetter reads PNG, JPEG and GIF only), and the work stops at `deadline`.
+std::expected<std::string, std::string> print_picture(std::string_view bytes, std::string_view mime,
+                                                      const PictureDeadline& deadline);
+
 // The picture in greys, in its own format (PNG and JPEG as one-channel pictures), for an
 // interior printed in black ink only. `mime` is image/png, image/jpeg or image/webp.
-std::expected<std::string, std::string> image_to_grey(std::string_view bytes, std::string_view mime);
+std::expected<std::string, std::string> image_to_grey(std::string_view bytes, std::string_view mime,
+                                                      const PictureDeadline& deadline = std::nullopt);
 
-// The print generator's image helpers wired to this store, as the print export uses them.
-ImageHelpers project_image_helpers();
+// The bytes a picture's pixels take once decoded for print (8-bit RGBA for PNG and WebP, which
+// are decoded so to be flattened; JPEG's own components), read from its header alone: what
+// the work on it will hold, known before any of it is done. 0 for a header that cannot be read.
+std::uint64_t decoded_picture_bytes(std::string_view bytes, std::string_view mime);
+
+// The print generator's image helpers wired to this store, as the print export uses them: the
+// pictures are made ready for print (print_picture) until `deadline`.
+ImageHelpers project_image_helpers(const PictureDeadline& deadline = std::nullopt);
 
 }  // namespace folivra

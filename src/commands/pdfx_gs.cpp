@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/pdf/pdf_compile.h"
 #include "commands/pdf/pdfx_finish.h"
 #include "commands/pdf/pdf_inspect.h"
 #include "lib/file_io.h"
@@ -54,6 +57,15 @@ std::optional<unsigned> parse_u32(std::string_view text) {
 
 std::string status_text(int code) { return "Some(" + std::to_string(code) + ")"; }
 
+// How long a run may take: the converter's own limit, or what is left of the deadline when that
+// comes first (rounded up, so that a run stopped at its limit has passed the deadline).
+unsigned long run_limit_ms(PdfxDeadline deadline) {
+  constexpr unsigned long kLimit = kTimeLimitSeconds * 1000;
+  if (!deadline) return kLimit;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+  return left <= 0 ? 1 : std::min<unsigned long>(static_cast<unsigned long>(left), kLimit);
+}
+
 // What tells one executable file from another: a file replaced or rewritten is another file.
 using FileIdentity = std::tuple<std::string, dev_t, ino_t, off_t, long long, long long>;
 
@@ -68,12 +80,12 @@ std::optional<FileIdentity> identity_of(const fs::path& file) {
 // The version probe of an executable, run once for each file the process meets: asking the
 // shipped build its version starts the whole converter, which costs an export as much as a
 // tenth of its conversion. A probe under way is waited for, not run twice.
-std::expected<void, std::string> probe_ghostscript_version_once(const fs::path& executable) {
+std::expected<void, std::string> probe_ghostscript_version_once(const fs::path& executable, PdfxDeadline deadline) {
   using Probe = std::expected<void, std::string>;
   static std::mutex mutex;
   static std::map<FileIdentity, std::shared_future<Probe>> probed;
   const std::optional<FileIdentity> identity = identity_of(executable);
-  if (!identity) return probe_ghostscript_version(executable);
+  if (!identity) return probe_ghostscript_version(executable, deadline);
   std::promise<Probe> mine;
   std::shared_future<Probe> known;
   {
@@ -86,7 +98,7 @@ std::expected<void, std::string> probe_ghostscript_version_once(const fs::path& 
     }
   }
   if (known.valid()) return known.get();
-  Probe result = probe_ghostscript_version(executable);
+  Probe result = probe_ghostscript_version(executable, deadline);
   // A probe that could not run says nothing about the file: it is asked again next time.
   if (!result && result.error().starts_with("Could not probe")) {
     const std::lock_guard lock(mutex);
@@ -144,7 +156,7 @@ std::string forward_slash_path(const fs::path& path) {
   return text;
 }
 
-std::expected<fs::path, std::string> resolve_ghostscript() {
+std::expected<fs::path, std::string> resolve_ghostscript(PdfxDeadline deadline) {
   if (const char* value = std::getenv("FOLIVRA_GS_PATH"); value != nullptr) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(fs::path(value), ec);
@@ -158,7 +170,7 @@ std::expected<fs::path, std::string> resolve_ghostscript() {
   for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
     const fs::path system = fs::path(dir) / kGhostscriptName;
     std::error_code ec;
-    if (fs::is_regular_file(system, ec) && probe_ghostscript_version_once(system)) return system;
+    if (fs::is_regular_file(system, ec) && probe_ghostscript_version_once(system, deadline)) return system;
   }
   auto shipped = resolve_resource(kShippedGhostscript);
   if (!shipped) return std::unexpected("Could not resolve bundled Ghostscript binary: " + shipped.error());
@@ -167,8 +179,9 @@ std::expected<fs::path, std::string> resolve_ghostscript() {
   return *shipped;
 }
 
-std::expected<void, std::string> probe_ghostscript_version(const fs::path& executable) {
-  auto run = run_captured(executable.string(), {"--version"}, 0);
+std::expected<void, std::string> probe_ghostscript_version(const fs::path& executable, PdfxDeadline deadline) {
+  // Without a deadline the probe waits as long as the converter answers.
+  auto run = run_captured(executable.string(), {"--version"}, deadline ? run_limit_ms(deadline) : 0);
   if (!run) return std::unexpected("Could not probe Ghostscript version: " + run.error().cause);
   if (run->exit_code != 0) return std::unexpected("Ghostscript --version probe exited with status " + status_text(run->exit_code) + ".");
   const std::string text(trim_white_space(encode_utf8(decode_utf8(run->standard_output))));
@@ -234,6 +247,11 @@ std::expected<std::string, std::string> ghostscript_outcome(std::expected<Proces
     }
   }
   if (run->exit_code == 0) return std::move(run->standard_output);
+  // Ended from outside (the system short of memory, say): what it wrote before says nothing.
+  if (run->signal != 0)
+    return std::unexpected("The PDF/X converter (Ghostscript) was stopped before it finished: " +
+                           std::string(strsignal(run->signal)) + " (signal " + std::to_string(run->signal) +
+                           "). Try the export again; if it stops again, close other programs to free memory.");
   std::string_view tail = run->standard_error;
   if (tail.size() > kStderrTail) tail = tail.substr(tail.size() - kStderrTail);
   return std::unexpected("Ghostscript exited with status " + status_text(run->exit_code) + ".\n--- stderr tail ---\n" +
@@ -353,12 +371,13 @@ class PdfxPreparation {
 
 void PdfxPreparationEnd::operator()(PdfxPreparation* preparation) const { std::default_delete<PdfxPreparation>()(preparation); }
 
-PreparedPdfx prepare_pdfx_conversion(std::string_view title, std::string_view author, Inks inks, std::uint32_t expected_pages) {
+PreparedPdfx prepare_pdfx_conversion(std::string_view title, std::string_view author, Inks inks, std::uint32_t expected_pages,
+                                     PdfxDeadline deadline) {
   PreparedPdfx prepared(std::make_unique<PdfxPreparation>().release());
   prepared->title = title;
   prepared->author = author;
   prepared->inks = inks;
-  prepared->executable = resolve_ghostscript();
+  prepared->executable = resolve_ghostscript(deadline);
   if (!prepared->executable) return prepared;
   prepared->profile = resolve_icc_profile();
   // The shipped build is started first: the version probe takes as long as its start.
@@ -373,18 +392,21 @@ PreparedPdfx prepare_pdfx_conversion(std::string_view title, std::string_view au
       prepared->files.emplace(std::move(*files));
     }
   }
-  prepared->probe = probe_ghostscript_version_once(*prepared->executable);
+  prepared->probe = probe_ghostscript_version_once(*prepared->executable, deadline);
   return prepared;
 }
 
-std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title, std::string_view author, Inks inks,
-                                                        std::size_t parts, PreparedPdfx prepared) {
+namespace {
+
+std::expected<std::string, std::string> convert_by(std::string_view pdf, std::string_view title, std::string_view author, Inks inks,
+                                                   std::size_t parts, PreparedPdfx prepared, PdfxDeadline deadline) {
   auto pages = check_pdf_loads(pdf);
   if (!pages) return std::unexpected("Folivra could not assemble the print PDF: " + pages.error());
   if (prepared && (prepared->title != title || prepared->author != author || prepared->inks != inks)) prepared.reset();
-  auto executable = prepared ? std::move(prepared->executable) : resolve_ghostscript();
+  auto executable = prepared ? std::move(prepared->executable) : resolve_ghostscript(deadline);
   if (!executable) return std::unexpected(executable.error());
-  if (auto probe = prepared ? prepared->probe : probe_ghostscript_version_once(*executable); !probe) return std::unexpected(probe.error());
+  if (auto probe = prepared ? prepared->probe : probe_ghostscript_version_once(*executable, deadline); !probe)
+    return std::unexpected(probe.error());
   auto profile = prepared ? std::move(prepared->profile) : resolve_icc_profile();
   if (!profile) return std::unexpected(profile.error());
 
@@ -424,7 +446,7 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
       job.push_back({{"first", ranges[part].first},
                      {"last", part + 1 < ranges.size() ? ranges[part].last : 0},
                      {"output", files->output(part).string()}});
-    const unsigned long limit = kTimeLimitSeconds * 1000;
+    const unsigned long limit = run_limit_ms(deadline);
     if (auto ran = ghostscript_outcome(prepared_runs->finish(job.dump(), limit), limit); !ran) return std::unexpected(ran.error());
     for (std::size_t part = 0; part < ranges.size(); ++part) {
       auto bytes = read_output(part);
@@ -446,7 +468,7 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
       return arguments;
     };
     const auto convert = [&](std::size_t part) -> std::expected<std::string, std::string> {
-      if (auto ran = run_ghostscript(*executable, arguments_for(part), kTimeLimitSeconds * 1000); !ran) return std::unexpected(ran.error());
+      if (auto ran = run_ghostscript(*executable, arguments_for(part), run_limit_ms(deadline)); !ran) return std::unexpected(ran.error());
       return read_output(part);
     };
     // The ranges are converted beside each other, the first on this thread; a range whose thread
@@ -477,7 +499,18 @@ std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, st
   auto finished = finish_converted_pdf(pdf, converted);
   if (finished) return std::move(*finished);
   if (converted.size() == 1) return std::move(converted.front());
-  return convert_to_pdfx(pdf, title, author, inks, 1);
+  return convert_by(pdf, title, author, inks, 1, nullptr, deadline);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title, std::string_view author, Inks inks,
+                                                        std::size_t parts, PreparedPdfx prepared, PdfxDeadline deadline) {
+  auto converted = convert_by(pdf, title, author, inks, parts, std::move(prepared), deadline);
+  // Whatever step the deadline stopped (a run, the probe), the export took too long.
+  if (!converted && deadline && std::chrono::steady_clock::now() >= *deadline)
+    return std::unexpected(std::string(kExportTookTooLong));
+  return converted;
 }
 
 }  // namespace folivra

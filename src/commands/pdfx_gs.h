@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,16 +30,23 @@ using PreparedPdfx = std::unique_ptr<PdfxPreparation, PdfxPreparationEnd>;
 // pages that as many runs convert beside each other, joined again into one file; 0 takes as
 // many as the processors and the page count call for (pdfx_parts_for). A preparation made for
 // the same title, author and inks is used (any other is dropped).
+//
+// With a deadline (the export's, which the conversion is part of), every run of the converter,
+// its version probe included, ends by it at the latest, and a conversion stopped there fails
+// with the export's own time message; without one, a run may take the converter's own limit.
+using PdfxDeadline = std::optional<std::chrono::steady_clock::time_point>;
 std::expected<std::string, std::string> convert_to_pdfx(std::string_view pdf, std::string_view title,
                                                         std::string_view author = {}, Inks inks = Inks::Colour,
-                                                        std::size_t parts = 0, PreparedPdfx prepared = nullptr);
+                                                        std::size_t parts = 0, PreparedPdfx prepared = nullptr,
+                                                        PdfxDeadline deadline = std::nullopt);
 
 // Does what a conversion does before it has the book, while the book is typeset: finds the
 // converter and asks its version (the answer kept for the process, for each executable file),
 // writes the driver file, and starts the shipped build with its runs for a book of about
 // `expected_pages` pages, which load the converter and start Ghostscript up to the point where
 // they read the book. Whatever fails here, the conversion meets and reports again.
-PreparedPdfx prepare_pdfx_conversion(std::string_view title, std::string_view author, Inks inks, std::uint32_t expected_pages);
+PreparedPdfx prepare_pdfx_conversion(std::string_view title, std::string_view author, Inks inks, std::uint32_t expected_pages,
+                                     PdfxDeadline deadline = std::nullopt);
 
 // Pages from `first` to `last`, counted from 1.
 struct PageRange {
@@ -60,8 +69,9 @@ std::size_t pdfx_parts_for(std::uint32_t pages, unsigned processors);
 std::vector<PageRange> pdfx_page_ranges(std::uint32_t pages, std::size_t parts);
 
 // The steps, for tests.
-std::expected<std::filesystem::path, std::string> resolve_ghostscript();
-std::expected<void, std::string> probe_ghostscript_version(const std::filesystem::path& executable);
+std::expected<std::filesystem::path, std::string> resolve_ghostscript(PdfxDeadline deadline = std::nullopt);
+std::expected<void, std::string> probe_ghostscript_version(const std::filesystem::path& executable,
+                                                           PdfxDeadline deadline = std::nullopt);
 std::expected<std::filesystem::path, std::string> resolve_icc_profile();
 std::string render_pdfx_def_ps(std::string_view title, const std::filesystem::path& profile,
                                std::string_view author = {});

@@ -236,6 +236,7 @@ std::expected<ProcessOutcome, ProcessError> collect(pid_t pid, ChildPipes& ends,
     }
   }
   outcome.exit_code = exit_code_of(status);
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return outcome;
 }
 

@@ -21,6 +21,7 @@ namespace folivra {
 // What a finished child left: its exit code (or 128 + the signal that ended it) and all it wrote.
 struct ProcessOutcome {
   int exit_code = 0;
+  int signal = 0;  // the signal that ended it, 0 when it exited by itself
   std::string standard_output;
   std::string standard_error;
 };

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "lib/chapter_notes.h"
+#include "print/chapter_table.h"
+#include "print/html_entities.h"
 #include "print/markup_text.h"
 #include "print/payload.h"
 #include "print/unicode_text.h"
@@ -14,211 +16,6 @@
 namespace folivra {
 
 namespace {
-
-struct EntityRow {
-  std::string_view name;
-  std::string_view text;        // what the main scan writes
-  bool markup;                  // `text` is markup already (the no-break space), not escaped
-  std::string_view look_ahead;  // what the look-aheads see
-  std::string_view plain;       // the characters themselves, for a string
-};
-
-// The character entities the editor writes, and the named ones that pasted text brings along.
-constexpr EntityRow kEntities[] = {
-    {"&lt;", "<", false, "<", "<"},
-    {"&gt;", ">", false, ">", ">"},
-    {"&amp;", "&", false, "&", "&"},
-    {"&quot;", "\"", false, "\"", "\""},
-    {"&apos;", "'", false, "'", "'"},
-    {"&nbsp;", "~", true, " ", "\u00a0"},
-    {"&#160;", "~", true, " ", "\u00a0"},
-    {"&mdash;", "\u2014", false, "\u2014", "\u2014"},
-    {"&ndash;", "\u2013", false, "\u2013", "\u2013"},
-    {"&hellip;", "\u2026", false, "\u2026", "\u2026"},
-    {"&ldquo;", "\u201c", false, "\u201c", "\u201c"},
-    {"&rdquo;", "\u201d", false, "\u201d", "\u201d"},
-    {"&lsquo;", "\u2018", false, "\u2018", "\u2018"},
-    {"&rsquo;", "\u2019", false, "\u2019", "\u2019"},
-    {"&sbquo;", "\u201a", false, "\u201a", "\u201a"},
-    {"&bdquo;", "\u201e", false, "\u201e", "\u201e"},
-    {"&laquo;", "\u00ab", false, "\u00ab", "\u00ab"},
-    {"&raquo;", "\u00bb", false, "\u00bb", "\u00bb"},
-    {"&lsaquo;", "\u2039", false, "\u2039", "\u2039"},
-    {"&rsaquo;", "\u203a", false, "\u203a", "\u203a"},
-    {"&bull;", "\u2022", false, "\u2022", "\u2022"},
-    {"&middot;", "\u00b7", false, "\u00b7", "\u00b7"},
-    {"&prime;", "\u2032", false, "\u2032", "\u2032"},
-    {"&Prime;", "\u2033", false, "\u2033", "\u2033"},
-    {"&copy;", "\u00a9", false, "\u00a9", "\u00a9"},
-    {"&reg;", "\u00ae", false, "\u00ae", "\u00ae"},
-    {"&trade;", "\u2122", false, "\u2122", "\u2122"},
-    {"&deg;", "\u00b0", false, "\u00b0", "\u00b0"},
-    {"&sect;", "\u00a7", false, "\u00a7", "\u00a7"},
-    {"&para;", "\u00b6", false, "\u00b6", "\u00b6"},
-    {"&times;", "\u00d7", false, "\u00d7", "\u00d7"},
-    {"&divide;", "\u00f7", false, "\u00f7", "\u00f7"},
-    {"&plusmn;", "\u00b1", false, "\u00b1", "\u00b1"},
-    {"&euro;", "\u20ac", false, "\u20ac", "\u20ac"},
-    {"&pound;", "\u00a3", false, "\u00a3", "\u00a3"},
-    {"&yen;", "\u00a5", false, "\u00a5", "\u00a5"},
-    {"&cent;", "\u00a2", false, "\u00a2", "\u00a2"},
-    {"&curren;", "\u00a4", false, "\u00a4", "\u00a4"},
-    {"&iexcl;", "\u00a1", false, "\u00a1", "\u00a1"},
-    {"&iquest;", "\u00bf", false, "\u00bf", "\u00bf"},
-    {"&frac12;", "\u00bd", false, "\u00bd", "\u00bd"},
-    {"&frac14;", "\u00bc", false, "\u00bc", "\u00bc"},
-    {"&frac34;", "\u00be", false, "\u00be", "\u00be"},
-    {"&sup1;", "\u00b9", false, "\u00b9", "\u00b9"},
-    {"&sup2;", "\u00b2", false, "\u00b2", "\u00b2"},
-    {"&sup3;", "\u00b3", false, "\u00b3", "\u00b3"},
-    {"&ordf;", "\u00aa", false, "\u00aa", "\u00aa"},
-    {"&ordm;", "\u00ba", false, "\u00ba", "\u00ba"},
-    {"&micro;", "\u00b5", false, "\u00b5", "\u00b5"},
-    {"&dagger;", "\u2020", false, "\u2020", "\u2020"},
-    {"&Dagger;", "\u2021", false, "\u2021", "\u2021"},
-    {"&permil;", "\u2030", false, "\u2030", "\u2030"},
-    {"&ensp;", "\u2002", false, "\u2002", "\u2002"},
-    {"&emsp;", "\u2003", false, "\u2003", "\u2003"},
-    {"&thinsp;", "\u2009", false, "\u2009", "\u2009"},
-    {"&shy;", "\u00ad", false, "\u00ad", "\u00ad"},
-    {"&agrave;", "\u00e0", false, "\u00e0", "\u00e0"},
-    {"&aacute;", "\u00e1", false, "\u00e1", "\u00e1"},
-    {"&acirc;", "\u00e2", false, "\u00e2", "\u00e2"},
-    {"&atilde;", "\u00e3", false, "\u00e3", "\u00e3"},
-    {"&auml;", "\u00e4", false, "\u00e4", "\u00e4"},
-    {"&aring;", "\u00e5", false, "\u00e5", "\u00e5"},
-    {"&aelig;", "\u00e6", false, "\u00e6", "\u00e6"},
-    {"&ccedil;", "\u00e7", false, "\u00e7", "\u00e7"},
-    {"&egrave;", "\u00e8", false, "\u00e8", "\u00e8"},
-    {"&eacute;", "\u00e9", false, "\u00e9", "\u00e9"},
-    {"&ecirc;", "\u00ea", false, "\u00ea", "\u00ea"},
-    {"&euml;", "\u00eb", false, "\u00eb", "\u00eb"},
-    {"&igrave;", "\u00ec", false, "\u00ec", "\u00ec"},
-    {"&iacute;", "\u00ed", false, "\u00ed", "\u00ed"},
-    {"&icirc;", "\u00ee", false, "\u00ee", "\u00ee"},
-    {"&iuml;", "\u00ef", false, "\u00ef", "\u00ef"},
-    {"&eth;", "\u00f0", false, "\u00f0", "\u00f0"},
-    {"&ntilde;", "\u00f1", false, "\u00f1", "\u00f1"},
-    {"&ograve;", "\u00f2", false, "\u00f2", "\u00f2"},
-    {"&oacute;", "\u00f3", false, "\u00f3", "\u00f3"},
-    {"&ocirc;", "\u00f4", false, "\u00f4", "\u00f4"},
-    {"&otilde;", "\u00f5", false, "\u00f5", "\u00f5"},
-    {"&ouml;", "\u00f6", false, "\u00f6", "\u00f6"},
-    {"&oslash;", "\u00f8", false, "\u00f8", "\u00f8"},
-    {"&ugrave;", "\u00f9", false, "\u00f9", "\u00f9"},
-    {"&uacute;", "\u00fa", false, "\u00fa", "\u00fa"},
-    {"&ucirc;", "\u00fb", false, "\u00fb", "\u00fb"},
-    {"&uuml;", "\u00fc", false, "\u00fc", "\u00fc"},
-    {"&yacute;", "\u00fd", false, "\u00fd", "\u00fd"},
-    {"&thorn;", "\u00fe", false, "\u00fe", "\u00fe"},
-    {"&szlig;", "\u00df", false, "\u00df", "\u00df"},
-    {"&yuml;", "\u00ff", false, "\u00ff", "\u00ff"},
-    {"&oelig;", "\u0153", false, "\u0153", "\u0153"},
-    {"&scaron;", "\u0161", false, "\u0161", "\u0161"},
-    {"&Agrave;", "\u00c0", false, "\u00c0", "\u00c0"},
-    {"&Aacute;", "\u00c1", false, "\u00c1", "\u00c1"},
-    {"&Acirc;", "\u00c2", false, "\u00c2", "\u00c2"},
-    {"&Atilde;", "\u00c3", false, "\u00c3", "\u00c3"},
-    {"&Auml;", "\u00c4", false, "\u00c4", "\u00c4"},
-    {"&Aring;", "\u00c5", false, "\u00c5", "\u00c5"},
-    {"&AElig;", "\u00c6", false, "\u00c6", "\u00c6"},
-    {"&Ccedil;", "\u00c7", false, "\u00c7", "\u00c7"},
-    {"&Egrave;", "\u00c8", false, "\u00c8", "\u00c8"},
-    {"&Eacute;", "\u00c9", false, "\u00c9", "\u00c9"},
-    {"&Ecirc;", "\u00ca", false, "\u00ca", "\u00ca"},
-    {"&Euml;", "\u00cb", false, "\u00cb", "\u00cb"},
-    {"&Igrave;", "\u00cc", false, "\u00cc", "\u00cc"},
-    {"&Iacute;", "\u00cd", false, "\u00cd", "\u00cd"},
-    {"&Icirc;", "\u00ce", false, "\u00ce", "\u00ce"},
-    {"&Iuml;", "\u00cf", false, "\u00cf", "\u00cf"},
-    {"&ETH;", "\u00d0", false, "\u00d0", "\u00d0"},
-    {"&Ntilde;", "\u00d1", false, "\u00d1", "\u00d1"},
-    {"&Ograve;", "\u00d2", false, "\u00d2", "\u00d2"},
-    {"&Oacute;", "\u00d3", false, "\u00d3", "\u00d3"},
-    {"&Ocirc;", "\u00d4", false, "\u00d4", "\u00d4"},
-    {"&Otilde;", "\u00d5", false, "\u00d5", "\u00d5"},
-    {"&Ouml;", "\u00d6", false, "\u00d6", "\u00d6"},
-    {"&Oslash;", "\u00d8", false, "\u00d8", "\u00d8"},
-    {"&Ugrave;", "\u00d9", false, "\u00d9", "\u00d9"},
-    {"&Uacute;", "\u00da", false, "\u00da", "\u00da"},
-    {"&Ucirc;", "\u00db", false, "\u00db", "\u00db"},
-    {"&Uuml;", "\u00dc", false, "\u00dc", "\u00dc"},
-    {"&Yacute;", "\u00dd", false, "\u00dd", "\u00dd"},
-    {"&THORN;", "\u00de", false, "\u00de", "\u00de"},
-    {"&OElig;", "\u0152", false, "\u0152", "\u0152"},
-    {"&Scaron;", "\u0160", false, "\u0160", "\u0160"},
-    {"&Yuml;", "\u0178", false, "\u0178", "\u0178"},
-};
-
-// What an entity stands for: a row of the table, or a numeric character reference.
-struct Decoded {
-  std::string text;
-  bool markup = false;
-  std::string look_ahead;
-  std::string plain;
-};
-
-struct EntityMatch {
-  std::size_t length;
-  std::optional<Decoded> row;  // none: not an entity that is known
-};
-
-// "&#8220;" and "&#x201C;": any scalar value but the C0 and C1 controls (tab, line feed and
-// carriage return aside) and the non-characters U+FFFE and U+FFFF.
-std::optional<char32_t> numeric_reference(std::u32string_view s, std::size_t i, std::size_t length) {
-  if (length < 4 || s[i + 1] != '#') return std::nullopt;
-  std::size_t k = i + 2;
-  const bool hex = s[k] == 'x' || s[k] == 'X';
-  if (hex) ++k;
-  const std::size_t end = i + length - 1;  // the ";"
-  if (k == end) return std::nullopt;
-  std::uint32_t value = 0;
-  for (; k < end; ++k) {
-    const char32_t c = s[k];
-    std::uint32_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * (hex ? 16 : 10) + digit;
-    if (value > 0x10FFFF) return std::nullopt;
-  }
-  const bool control = (value < 0x20 && value != '\t' && value != '\n' && value != '\r') || (value >= 0x7F && value < 0xA0);
-  if (value == 0 || control || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
-    return std::nullopt;
-  return static_cast<char32_t>(value);
-}
-
-// An entity runs from "&" to the first ";" among the next nine characters, else it is the
-// next ten characters (which match no row).
-EntityMatch entity_at(std::u32string_view s, std::size_t i) {
-  const std::size_t limit = std::min(s.size(), i + 10);
-  std::size_t length = limit - i;
-  for (std::size_t j = i + 1; j < limit; ++j)
-    if (s[j] == ';') {
-      length = j - i + 1;
-      break;
-    }
-  for (const EntityRow& row : kEntities) {
-    if (row.name.size() != length) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < length && same; ++k) same = s[i + k] == static_cast<unsigned char>(row.name[k]);
-    if (same)
-      return {length, Decoded{std::string(row.text), row.markup, std::string(row.look_ahead), std::string(row.plain)}};
-  }
-  if (s[i + length - 1] == ';')
-    if (const std::optional<char32_t> c = numeric_reference(s, i, length)) {
-      std::string text;
-      append_utf8(text, *c);
-      return {length, Decoded{text, false, text, text}};
-    }
-  return {length, std::nullopt};
-}
 
 bool closing_p_at(std::u32string_view s, std::size_t k) {
   return k + 3 < s.size() && s[k] == '<' && s[k + 1] == '/' && (s[k + 2] == 'p' || s[k + 2] == 'P') &&
@@ -365,8 +162,11 @@ std::optional<std::string> with_drop_cap(std::string_view paragraph) {
 }
 
 // The inline and block constructs whose closing bracket the conversion owes.
-enum class Construct : std::uint8_t { Strong, Emph, Strike, Underline, Quote, Super };
-constexpr std::size_t kConstructKinds = 6;
+enum class Construct : std::uint8_t { Strong, Emph, Strike, Underline, Quote, Super, Table, Cell, HeaderCell };
+constexpr std::size_t kConstructKinds = 9;
+constexpr bool is_table_part(Construct c) {
+  return c == Construct::Table || c == Construct::Cell || c == Construct::HeaderCell;
+}
 // Deeper nesting than this is dropped rather than handed to the typesetter.
 constexpr std::size_t kMaxOpen = 32;
 
@@ -393,8 +193,8 @@ constexpr std::array<std::string_view, 10> kPartNumberWords{
 class Converter {
  public:
   Converter(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers, DropCap drop_cap,
-            std::vector<std::string>* dropped)
-      : s_(decode_utf8(html)), images_(images), helpers_(helpers), dropped_(dropped), pending_(drop_cap == DropCap::Pending) {
+            ConversionNotes* conversion_notes)
+      : s_(decode_utf8(html)), images_(images), helpers_(helpers), notes_out_(conversion_notes), pending_(drop_cap == DropCap::Pending) {
     out_.reserve(html.size() + 64);
     const ChapterNotes notes = find_chapter_notes(html);
     if (notes.heading != std::string_view::npos) {
@@ -427,11 +227,14 @@ class Converter {
       if (c != '<' && c != '&') {
         std::size_t j = i;
         while (j < n && s_[j] != '<' && s_[j] != '&') ++j;
-        emit_text(escape_markup_content(encode_utf8(std::u32string_view(s_).substr(i, j - i))));
+        // A table holds text in its cells only.
+        if (!between_cells()) emit_text(escape_markup_content(encode_utf8(std::u32string_view(s_).substr(i, j - i))));
         i = j;
       } else if (c == '&') {
         const EntityMatch m = entity_at(s_, i);
-        if (m.row) {
+        if (between_cells()) {
+          i += m.length;
+        } else if (m.row) {
           if (m.row->markup) {
             emit_markup(m.row->text);
           } else {
@@ -459,11 +262,12 @@ class Converter {
     const std::string text = encode_utf8(std::u32string_view(s_).substr(begin, end - begin));
     const std::string lower = to_lower(text);
     const bool closing = lower.starts_with('/');
-    std::string_view name = lower;
-    while (name.starts_with('/')) name.remove_prefix(1);
-    name = trim_white_space(name);
-    name = name.substr(0, std::min(name.find(' '), name.find('/')));
+    const std::string_view name = html_tag_name(lower);
     const auto contains = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
+
+    if (table_tag(name, closing, after)) return after;
+    // Between the cells of a table only its own tags count.
+    if (between_cells()) return after;
 
     if (!closing && lower == "sup" && begin < notes_begin_)
       if (const std::optional<std::size_t> past = note_marker(after)) return *past;
@@ -559,7 +363,7 @@ class Converter {
   // break its default glyph, and those print the theme's, as the imported breaks do, so that
   // one book shows one kind of break.
   void scene_break(std::string_view tag_text) {
-    const std::optional<std::string> glyph = attribute(tag_text, "data-glyph");
+    const std::optional<std::string> glyph = html_attribute(tag_text, "data-glyph");
     if (!glyph || blank(*glyph)) return emit_markup("\n#scene-break()\n\n");
     const std::u32string raw = decode_utf8(*glyph);
     std::string decoded;
@@ -581,7 +385,8 @@ class Converter {
   void paragraph(bool closing, std::size_t after) {
     if (!closing) {
       in_paragraph_ = true;
-      if (pending_) {
+      // A drop cap is for the chapter's text, not for a table's cell.
+      if (pending_ && tables_.empty() && plain_tables_ == 0) {
         const auto visible = first_visible(after);
         if (visible && !short_ornament(*visible)) {
           mark_ = out_.size();
@@ -783,14 +588,108 @@ class Converter {
     return text;
   }
 
-  void drop(std::string reason) {
-    if (dropped_ && std::find(dropped_->begin(), dropped_->end(), reason) == dropped_->end())
-      dropped_->push_back(std::move(reason));
+  static void note(std::vector<std::string>* list, std::string reason) {
+    if (list && std::find(list->begin(), list->end(), reason) == list->end()) list->push_back(std::move(reason));
+  }
+  void drop(std::string reason) { note(notes_out_ ? &notes_out_->dropped_images : nullptr, std::move(reason)); }
+
+  // ---- tables --------------------------------------------------------------------------------
+
+  // Whether the scan stands inside a table but outside its cells.
+  bool between_cells() const { return !tables_.empty() && !tables_.back().in_cell; }
+
+  // Handles the tags of tables; whether `name` is one of them.
+  bool table_tag(std::string_view name, bool closing, std::size_t after) {
+    const bool cell = name == "td" || name == "th" || name == "caption";
+    const bool part = cell || name == "tr" || name == "thead" || name == "tbody" || name == "tfoot" ||
+                      name == "colgroup" || name == "col";
+    if (name == "table") {
+      closing ? close_table() : open_table(after);
+      return true;
+    }
+    if (!part) return false;
+    if (plain_tables_ > 0) {
+      // Cells printed as paragraphs, one after another.
+      if (cell && closing) end_plain_cell();
+    } else if (!tables_.empty()) {
+      if (cell && !closing) {
+        open_cell(name == "th");
+      } else if (cell || name == "tr") {
+        close_cell();  // a row's end ends its last cell
+      }
+    }
+    return true;
+  }
+
+  // The end of a cell printed as a paragraph.
+  void end_plain_cell() {
+    if (!between_cells() && !out_.empty() && !out_.ends_with("\n\n")) emit_markup("\n\n");
+  }
+
+  void open_table(std::size_t after) {
+    const auto plain = [&](std::string reason) {
+      ++plain_tables_;
+      if (!reason.empty()) note(notes_out_ ? &notes_out_->plain_tables : nullptr, std::move(reason));
+    };
+    // Within a table printed as paragraphs, or where its cells could not be opened.
+    if (plain_tables_ > 0 || between_cells() || open_.size() + 2 > kMaxOpen) return plain("");
+    if (tables_.size() >= kMaxPrintTableNesting)
+      return plain("it is nested inside " + std::to_string(kMaxPrintTableNesting) + " other tables");
+    TablePlan plan = plan_table(s_, after);
+    if (plan.columns > kMaxPrintTableColumns)
+      return plain("it has more columns than the " + std::to_string(kMaxPrintTableColumns) + " a page can hold");
+    if (plan.too_many_cells)
+      return plain("it has more than " + std::to_string(kMaxPrintTableCells) + " cells");
+    if (plan.cells.empty()) return plain("");
+    // A paragraph that holds a table is not cut into a drop cap.
+    drop_cap_paragraph_ = false;
+    const std::size_t columns = plan.columns;
+    tables_.push_back(OpenTable{std::move(plan)});
+    // Thin rules and a close inset: a row reads as one line of text.
+    open(Construct::Table, "\n#table(columns: " + std::to_string(columns) + ", stroke: 0.5pt, inset: (x: 4pt, y: 3pt)");
+  }
+
+  void close_table() {
+    if (plain_tables_ > 0) {
+      --plain_tables_;
+      end_plain_cell();
+      return;
+    }
+    if (tables_.empty()) return;
+    const auto table = std::find(open_.rbegin(), open_.rend(), Construct::Table);
+    const std::size_t depth = static_cast<std::size_t>(open_.rend() - table) - 1;
+    while (open_.size() > depth) close_top();
+  }
+
+  // A cell at its place on the table's grid (a cell the plan did not see goes below the rest).
+  void open_cell(bool header) {
+    close_cell();
+    OpenTable& table = tables_.back();
+    const TablePlan& plan = table.plan;
+    const TableCellPlace at = table.next < plan.cells.size()
+                                  ? plan.cells[table.next]
+                                  : TableCellPlace{0, plan.rows + (table.next - plan.cells.size()), 1, 1};
+    ++table.next;
+    std::string opener = ", table.cell(x: " + std::to_string(at.x) + ", y: " + std::to_string(at.y);
+    if (at.colspan > 1) opener += ", colspan: " + std::to_string(at.colspan);
+    if (at.rowspan > 1) opener += ", rowspan: " + std::to_string(at.rowspan);
+    opener += header ? ")[#strong[" : ")[";
+    table.in_cell = true;
+    table.lists = lists_.size();
+    open(header ? Construct::HeaderCell : Construct::Cell, opener);
+  }
+
+  void close_cell() {
+    if (tables_.empty() || !tables_.back().in_cell) return;
+    const auto cell = std::find_if(open_.rbegin(), open_.rend(),
+                                   [](Construct c) { return c == Construct::Cell || c == Construct::HeaderCell; });
+    const std::size_t depth = static_cast<std::size_t>(open_.rend() - cell) - 1;
+    while (open_.size() > depth) close_top();
   }
 
   void image(const std::string& tag_text) {
     if (!helpers_.parse_data_url || !helpers_.flatten || !helpers_.file_name) return;
-    const std::optional<std::string> src = src_attribute(tag_text);
+    const std::optional<std::string> src = html_attribute(tag_text, "src");
     if (!src || src->size() < 5 || !src->starts_with("data:"))
       return drop("the picture is not stored in the book");
     std::optional<DataUrlImage> decoded = helpers_.parse_data_url(*src);
@@ -812,31 +711,6 @@ class Converter {
     images_.insert_or_assign(path, std::move(*flattened));
   }
 
-  static std::optional<std::string> src_attribute(std::string_view tag) { return attribute(tag, "src"); }
-
-  // The value of the first quoted attribute `name` (in any letter case; `name` in lower case)
-  // of a tag, as written.
-  static std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    for (std::size_t i = 0; i + name.size() <= tag.size(); ++i) {
-      if (i > 0 && !blank(tag[i - 1])) continue;
-      bool same = true;
-      for (std::size_t j = 0; j < name.size() && same; ++j) same = lower(tag[i + j]) == name[j];
-      if (!same) continue;
-      std::size_t k = i + name.size();
-      while (k < tag.size() && blank(tag[k])) ++k;
-      if (k >= tag.size() || tag[k] != '=') continue;
-      ++k;
-      while (k < tag.size() && blank(tag[k])) ++k;
-      if (k >= tag.size() || (tag[k] != '"' && tag[k] != '\'')) continue;
-      const char quote = tag[k];
-      const std::size_t close = tag.find(quote, k + 1);
-      if (close == std::string_view::npos) continue;
-      return std::string(tag.substr(k + 1, close - k - 1));
-    }
-    return std::nullopt;
-  }
 
   void open(Construct construct, std::string_view opener) {
     if (open_.size() >= kMaxOpen) {
@@ -855,8 +729,10 @@ class Converter {
       --ignored;
       return;
     }
-    const auto found = std::find(open_.rbegin(), open_.rend(), construct);
-    if (found == open_.rend()) return;
+    // Nothing is closed across a table's cell: what a closing tag in a cell ends was opened in it.
+    const auto found =
+        std::find_if(open_.rbegin(), open_.rend(), [&](Construct c) { return c == construct || is_table_part(c); });
+    if (found == open_.rend() || *found != construct) return;
     const std::size_t depth = static_cast<std::size_t>(open_.rend() - found) - 1;
     while (open_.size() > depth) close_top();
   }
@@ -865,7 +741,23 @@ class Converter {
     const Construct top = open_.back();
     open_.pop_back();
     lowest_depth_ = std::min(lowest_depth_, open_.size());
-    emit_markup(top == Construct::Quote ? "\n\n]" : "]");
+    switch (top) {
+      case Construct::Quote: emit_markup("\n\n]"); break;
+      case Construct::Table:
+        tables_.pop_back();
+        emit_markup(")\n\n");
+        break;
+      case Construct::Cell:
+      case Construct::HeaderCell: {
+        OpenTable& table = tables_.back();
+        table.in_cell = false;
+        // A list left open in the cell ends with it.
+        if (lists_.size() > table.lists) lists_.resize(table.lists);
+        emit_markup(top == Construct::HeaderCell ? "]]" : "]");
+        break;
+      }
+      default: emit_markup("]");
+    }
     after_call_ = true;
   }
 
@@ -904,7 +796,7 @@ class Converter {
   std::string out_;
   ImageFileMap& images_;
   const ImageHelpers& helpers_;
-  std::vector<std::string>* dropped_;
+  ConversionNotes* notes_out_;
   bool pending_;
   bool drop_cap_paragraph_ = false;
   std::size_t mark_ = 0;
@@ -919,6 +811,16 @@ class Converter {
   std::vector<std::size_t> note_items_;
   std::vector<Construct> open_;
   std::array<std::size_t, kConstructKinds> ignored_{};
+  // The tables open that print as tables, the outermost first, and how many tables printed as
+  // paragraphs are open inside them.
+  struct OpenTable {
+    TablePlan plan;
+    std::size_t next = 0;  // the plan's next cell
+    bool in_cell = false;
+    std::size_t lists = 0;  // the lists open where the cell began
+  };
+  std::vector<OpenTable> tables_;
+  std::size_t plain_tables_ = 0;
   bool after_call_ = false;
   bool h2_searched_ = false;
   std::size_t close_h2_ = 0;
@@ -935,8 +837,8 @@ bool is_scene_break_text(std::u32string_view characters, std::size_t start) {
 }
 
 std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,
-                                   DropCap drop_cap, std::vector<std::string>* dropped_images) {
-  return Converter(html, images, helpers, drop_cap, dropped_images).run();
+                                   DropCap drop_cap, ConversionNotes* notes) {
+  return Converter(html, images, helpers, drop_cap, notes).run();
 }
 
 }  // namespace folivra

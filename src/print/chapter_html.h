@@ -17,16 +17,22 @@ enum class DropCap : std::uint8_t { None, Pending };
 // breaks, lists, second- and third-level headings, part headings, block quotes, verse
 // blocks, scene breaks, the common entities, embedded data-URL images (added to `images`)
 // and, when `drop_cap` is pending, the drop cap of the first paragraph that takes one.
-// Text always comes out escaped, and the markup that comes out is balanced whatever the HTML
-// holds: a closing tag without its opening one produces nothing, and what is left open at
-// the end is closed. A picture that cannot be printed is left out, and the reason is added to
-// `dropped_images` (each reason once) when it is given.
+// Tables print as tables, their cells where the HTML places them. Text always comes out
+// escaped, and the markup that comes out is balanced whatever the HTML holds: a closing tag
+// without its opening one produces nothing, and what is left open at the end is closed.
+// What cannot be printed as the HTML has it is said in `notes` (each reason once) when they
+// are given: a picture left out, a table whose cells print one after another.
 // The chapter's own notes (lib/chapter_notes.h) print as its numbered list, each marker a link
 // to its note. Their labels begin with this; the book makes them unique per chapter.
 inline constexpr std::string_view kNoteLabelPrefix = "<folivra-note-";
 
+struct ConversionNotes {
+  std::vector<std::string> dropped_images;  // why pictures were left out
+  std::vector<std::string> plain_tables;    // why tables print their cells as paragraphs
+};
+
 std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,
-                                   DropCap drop_cap, std::vector<std::string>* dropped_images = nullptr);
+                                   DropCap drop_cap, ConversionNotes* notes = nullptr);
 
 // Whether the paragraph text from `start` (up to "</p>" or the end) is a short ornament such
 // as "* * *": one to three visible characters, none of them a letter.

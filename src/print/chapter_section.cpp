@@ -236,11 +236,13 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
     kept = book.conversions->convert(chapter.content, book.image_helpers, mode);
     for (const auto& [path, bytes] : kept->images) book.images.insert_or_assign(path, bytes);
   } else {
-    fresh.markup = chapter_html_to_markup(chapter.content, book.images, book.image_helpers, mode, &fresh.dropped);
+    fresh.markup = chapter_html_to_markup(chapter.content, book.images, book.image_helpers, mode, &fresh.notes);
   }
   const ConvertedChapter* converted = kept ? kept.get() : &fresh;
-  for (const std::string& reason : converted->dropped)
+  for (const std::string& reason : converted->notes.dropped_images)
     book.warnings.push_back("A picture in \u201c" + chapter.title + "\u201d was left out of the print PDF: " + reason + ".");
+  for (const std::string& reason : converted->notes.plain_tables)
+    book.warnings.push_back("A table in \u201c" + chapter.title + "\u201d prints its cells one after another: " + reason + ".");
   // The labels of the chapter's notes are the chapter's own: where it begins in the book is.
   const std::string_view markup = trim_white_space(converted->markup);
   if (markup.find(kNoteLabelPrefix) == std::string_view::npos) {

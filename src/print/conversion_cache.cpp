@@ -16,11 +16,11 @@ std::shared_ptr<const ConvertedChapter> ConversionCache::convert(std::string_vie
     }
   }
   auto made = std::make_shared<ConvertedChapter>();
-  made->markup = chapter_html_to_markup(html, made->images, helpers, drop_cap, &made->dropped);
+  made->markup = chapter_html_to_markup(html, made->images, helpers, drop_cap, &made->notes);
   std::size_t bytes = made->markup.size() + 256;
   for (const auto& [path, data] : made->images) bytes += path.size() + data.size();
   std::lock_guard lock(mutex_);
-  if (bytes > max_bytes_ || slots_.contains(key)) return made;
+  if (bytes > max_bytes_ || slots_.contains(key) || (helpers.stopped && helpers.stopped())) return made;
   while (bytes_ + bytes > max_bytes_ && !ages_.empty()) {
     auto oldest = slots_.find(ages_.back());
     bytes_ -= oldest->second.bytes;

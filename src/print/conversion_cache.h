@@ -22,7 +22,7 @@ namespace folivra {
 struct ConvertedChapter {
   std::string markup;
   ImageFileMap images;
-  std::vector<std::string> dropped;  // the reasons pictures were left out
+  ConversionNotes notes;  // what prints otherwise than the HTML has it, and why
 };
 
 class ConversionCache {

@@ -33,6 +33,9 @@ struct ImageHelpers {
   std::function<std::expected<ImageBytes, std::string>(const ImageBytes& bytes, std::string_view mime)> flatten;
   // The content-addressed file name: hex SHA-256 of the bytes, ".", the extension.
   std::function<std::string(const ImageBytes& bytes, std::string_view extension)> file_name;
+  // Whether the work was stopped (its deadline passed): what a conversion made then may lack
+  // pictures that were not finished, and is not kept. Empty: never.
+  std::function<bool()> stopped;
 };
 
 }  // namespace folivra

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 #include <webp/decode.h>
 
 #include "commands/image_store.h"
@@ -38,16 +39,10 @@ TEST(ImageFlatten, WebpWithAlphaBecomesLosslessOpaqueWebp) {
   EXPECT_EQ(out.data, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 127, 127, 127}));
 }
 
-// A 64-byte lossless WebP that declares 7686 x 8961 pixels (69 megapixels) with alpha (a fuzz
-// find): it is re-encoded at the encoder's fastest level, where the best compression took many
-// seconds, and comes out opaque at its full size.
+// The 64-byte WebP of a huge transparent picture: it is re-encoded at the encoder's fastest
+// level, where the best compression took many seconds, and comes out opaque at its full size.
 TEST(ImageFlatten, SmallWebpOfAHugeTransparentPicture) {
-  const unsigned char file[] = {
-      0x52, 0x49, 0x46, 0x46, 0x38, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4c,
-      0x2c, 0x00, 0x00, 0x00, 0x2f, 0x05, 0x1e, 0xc0, 0x18, 0x99, 0x8c, 0xe8, 0x7f, 0x68, 0x22, 0xa2,
-      0xff, 0xa1, 0x30, 0x6c, 0xb6, 0x4d, 0x05, 0xdd, 0xbf, 0xc7, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-      0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x5a, 0x64, 0xd2, 0x4d, 0x31, 0x31, 0xf6, 0x66, 0xa2, 0x31};
-  const auto flattened = image_flatten(std::string_view(reinterpret_cast<const char*>(file), sizeof file), "image/webp");
+  const auto flattened = image_flatten(test::small_webp_of_a_huge_picture(), "image/webp");
   ASSERT_TRUE(flattened.has_value()) << flattened.error();
   WebPBitstreamFeatures features{};
   ASSERT_EQ(WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(flattened->data()), flattened->size(), &features),
@@ -55,6 +50,64 @@ TEST(ImageFlatten, SmallWebpOfAHugeTransparentPicture) {
   EXPECT_EQ(features.width, 7686);
   EXPECT_EQ(features.height, 8961);
   EXPECT_EQ(features.has_alpha, 0);
+}
+
+// For print a WebP becomes a PNG, flattened over white like any other picture.
+TEST(PrintPicture, WebpBecomesAFlattenedPng) {
+  const auto transparent = print_picture(test::encode_webp_lossless(three_pixels()), "image/webp", std::nullopt);
+  ASSERT_TRUE(transparent) << transparent.error();
+  EXPECT_EQ(sniff_image_mime(*transparent), "image/png");
+  const Pixels out = test::decode_png(*transparent);
+  ASSERT_EQ(out.channels, 3);
+  EXPECT_EQ(out.data, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 127, 127, 127}));
+  const Pixels opaque = test::gradient(5, 4, 3);
+  const auto kept = print_picture(test::encode_webp_lossless(opaque), "image/webp", std::nullopt);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(test::decode_png(*kept).data, opaque.data);
+  EXPECT_TRUE(print_picture("RIFF0000WEBPjunk", "image/webp", std::nullopt).error().starts_with("the WebP picture cannot be read ("));
+  const std::string png = test::encode_png(test::gradient(4, 3, 3));
+  EXPECT_EQ(print_picture(png, "image/png", std::nullopt).value(), png) << "an opaque PNG is kept as it is";
+}
+
+// The work on a picture ends at the export's deadline, wherever it is: decoding, flattening,
+// encoding, or turning it to greys.
+TEST(PrintPicture, StopsAtTheDeadline) {
+  const auto passed = PictureDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+  const std::string stopped = "stopped at the export's time limit";
+  const std::string transparent_png = test::encode_png(test::gradient(300, 200, 4));
+  const std::string jpeg = test::encode_jpeg(test::gradient(300, 200, 3));
+  const std::expected<std::string, std::string> results[] = {
+      print_picture(test::small_webp_of_a_huge_picture(), "image/webp", passed),
+      print_picture(transparent_png, "image/png", passed),
+      image_to_grey(transparent_png, "image/png", passed),
+      image_to_grey(jpeg, "image/jpeg", passed),
+  };
+  for (const auto& result : results) {
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find(stopped), std::string::npos) << result.error();
+  }
+  const auto later = PictureDeadline(std::chrono::steady_clock::now() + std::chrono::hours(1));
+  EXPECT_TRUE(print_picture(transparent_png, "image/png", later));
+  EXPECT_TRUE(image_to_grey(jpeg, "image/jpeg", later));
+}
+
+// What a picture will hold once decoded is read from its header, before any pixel is.
+TEST(PrintPicture, DecodedBytesFromTheHeader) {
+  struct Case {
+    std::string bytes;
+    const char* mime;
+    std::uint64_t want;
+  } cases[] = {
+      {test::small_webp_of_a_huge_picture(), "image/webp", std::uint64_t{7686} * 8961 * 4},
+      {test::encode_png(test::gradient(30, 20, 3)), "image/png", 30 * 20 * 4},
+      {test::encode_jpeg(test::gradient(30, 20, 3)), "image/jpeg", 30 * 20 * 3},
+      {test::encode_jpeg(test::gradient(30, 20, 1)), "image/jpeg", 30 * 20},
+      {"not a picture", "image/png", 0},
+      {"not a picture", "image/jpeg", 0},
+      {"RIFF", "image/webp", 0},
+      {"GIF89a", "image/gif", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decoded_picture_bytes(c.bytes, c.mime), c.want) << c.mime;
 }
 
 // The channels of a JPEG's frame (its SOF marker), or 0.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -25,6 +26,8 @@
 #include "print/kdp_rules.h"
 #include "print/page_estimate.h"
 #include "print/payload.h"
+#include "print/chapter_html.h"
+#include "print_interior.h"
 #include "test_images.h"
 #include "test_support.h"
 #include "zarvo/driver/compile.h"
@@ -523,6 +526,83 @@ TEST(PrintExport, FewWordsOnManyPagesPassKdp) {
 
 namespace folivra {
 namespace {
+
+// An imported table prints as one: each row on a line of its own, set in the body's font, and
+// within the text block however long its cells' texts are.
+TEST(PrintTables, AnImportedTablePrintsItsRowsInsideTheTextBlock) {
+  test::TempDir dir;
+  std::string words;
+  for (int i = 0; i < 120; ++i) words += "an ox ";
+  const std::string row_of_long = "<tr><td><p>1972</p></td><td><p>" + words.substr(0, 200) +
+                                  "</p></td><td><p>" + words.substr(0, 150) + "</p></td></tr>";
+  const std::string chapters =
+      R"([{"title":"The Ledger","type":"body","content":"<p>)" + words +
+      R"(</p><table><thead><tr><th><p>Year</p></th><th><p>Bushels</p></th><th><p>Price</p></th></tr></thead><tbody>)"
+      R"(<tr><td><p>1968</p></td><td><p>410</p></td><td><p>$2.10</p></td></tr>)"
+      R"(<tr><td><p>1969</p></td><td><p>388</p></td><td><p>$2.25</p></td></tr>)" +
+      row_of_long + R"(</tbody></table><p>After 1971 the ledger stops.</p>"}])";
+  const std::string theme = R"({"bodyFamily":"'EB Garamond', serif","paragraphIndent":"0"})";
+  const fs::path out = dir / "table.pdf";
+  auto warnings = export_print_pdf(request_for(out, chapters, theme, "digital-pdf"));
+  ASSERT_TRUE(warnings) << warnings.error();
+  EXPECT_TRUE(warnings->empty()) << testing::PrintToString(*warnings);
+  std::ifstream in(out, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+  std::set<std::string> lines;
+  std::istringstream text(test::pdf_layout_text(pdf));
+  for (std::string line; std::getline(text, line);) {
+    std::string collapsed;
+    std::istringstream parts(line);
+    for (std::string part; parts >> part;) collapsed += (collapsed.empty() ? "" : " ") + part;
+    lines.insert(collapsed);
+  }
+  for (const char* row : {"Year Bushels Price", "1968 410 $2.10", "1969 388 $2.25"})
+    EXPECT_TRUE(lines.contains(row)) << row;
+  // The paragraph of short words before it shows the text block's edges (to a word's width).
+  const std::vector<test::PdfWord> placed = test::pdf_words(pdf);
+  double left = 1e9;
+  double right = 0;
+  bool in_table = false;
+  std::size_t table_words = 0;
+  for (const test::PdfWord& w : placed) {
+    if (w.text == "Year") in_table = true;
+    if (w.text == "After") break;
+    if (!in_table) {
+      if (w.text == "an" || w.text == "ox") {
+        left = std::min(left, w.x0);
+        right = std::max(right, w.x1);
+      }
+      continue;
+    }
+    ++table_words;
+    EXPECT_GE(w.x0, left) << w.text;
+    EXPECT_LE(w.x1, right + 3) << w.text;
+  }
+  EXPECT_GT(table_words, 60u);
+  // The header cells in the body's bold; no face of the engine's own stands in.
+  EXPECT_NE(pdf.find("+EBGaramond-Bold"), std::string::npos);
+  EXPECT_EQ(pdf.find("LinLibertine"), std::string::npos);
+}
+
+// Tables however their HTML is put together typeset without an error: every cell has a place
+// of its own on the grid.
+TEST(PrintTables, AnyTableHtmlTypesets) {
+  const std::vector<std::string> pieces = {"<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<th>", "</th>",
+                                           "<td colspan=\"2\">", "<td rowspan=\"3\">", "<th rowspan=\"0\">",
+                                           "<td colspan=\"9\" rowspan=\"2\">", "<caption>", "<p>", "</p>", "<b>",
+                                           "</b>", "<ul>", "<li>", "</ul>", "x", "y z"};
+  std::mt19937 random(4321);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 30);
+  for (int i = 0; i < 300; ++i) {
+    std::string html = "<table>";
+    for (int n = length(random); n > 0; --n) html += pieces[pick(random)];
+    ImageFileMap images;
+    const std::string markup = chapter_html_to_markup(html, images, ImageHelpers{}, DropCap::None);
+    auto compiled = compile_markup_to_pdf(markup, {});
+    ASSERT_TRUE(compiled) << html << "\n" << markup << "\n" << compiled.error();
+  }
+}
 
 // A word or an address wider than the text block is broken; a line that still runs past it
 // (letters held together by word joiners) is named in the reply with its page.

@@ -158,15 +158,15 @@ TEST(PrintChapterHtml, SceneBreakText) {
 TEST(PrintChapterHtml, Images) {
   ImageFileMap images;
   const ImageHelpers helpers = fake_image_helpers();
-  std::vector<std::string> dropped;
+  ConversionNotes notes;
   const std::string markup = chapter_html_to_markup(
       "<img src=\"data:image/png;base64,one\"><img alt=x SRC = 'data:image/jpeg;base64,two'>"
       "<img src=\"data:image/png;base64,one\"><img src=\"https://example.org/x.png\">"
       "<img src=\"data:image/gif;base64,three\"><img data-src=\"data:image/png;base64,no\">"
       "<img src=\"/tmp/x.png\"><img src=\"data:\">",
-      images, helpers, DropCap::None, &dropped);
+      images, helpers, DropCap::None, &notes);
   // Every picture left out says why, each reason once.
-  EXPECT_EQ(dropped, (std::vector<std::string>{"the picture is not stored in the book",
+  EXPECT_EQ(notes.dropped_images, (std::vector<std::string>{"the picture is not stored in the book",
                                                "image_flatten: unsupported mime image/gif",
                                                "its data cannot be read"}));
   EXPECT_EQ(markup,
@@ -182,6 +182,78 @@ TEST(PrintChapterHtml, Images) {
   EXPECT_TRUE(none.empty());
 }
 
+// Tables print as tables: each cell at the column and row the HTML gives it (spans and a
+// caption across the columns included), header cells in bold; text and tags between the
+// cells are not a cell's, and nothing a cell opened is closed outside it.
+TEST(PrintChapterHtml, Tables) {
+  const std::string open = "\n#table(columns: 3, stroke: 0.5pt, inset: (x: 4pt, y: 3pt), ";
+  const std::string open1 = "\n#table(columns: 1, stroke: 0.5pt, inset: (x: 4pt, y: 3pt), ";
+  const std::string open2 = "\n#table(columns: 2, stroke: 0.5pt, inset: (x: 4pt, y: 3pt), ";
+  const Case cases[] = {
+      // As a DOCX import gives it: a head row of header cells, each cell's text a paragraph.
+      {"<table><thead><tr><th><p>Year</p></th><th><p>Bushels</p></th><th><p>Price</p></th></tr></thead>"
+       "<tbody><tr><td><p>1968</p></td><td><p>410</p></td><td><p>$2.10</p></td></tr></tbody></table>",
+       open + "table.cell(x: 0, y: 0)[#strong[Year\n\n]], table.cell(x: 1, y: 0)[#strong[Bushels\n\n]], "
+              "table.cell(x: 2, y: 0)[#strong[Price\n\n]], table.cell(x: 0, y: 1)[1968\n\n], "
+              "table.cell(x: 1, y: 1)[410\n\n], table.cell(x: 2, y: 1)[\\$2.10\n\n])\n\n"},
+      // A row span keeps its column taken below; a column span is cut where it would cover it.
+      {"<table><tr><td rowspan=\"2\">a</td><td colspan='2'>b</td><td rowspan=\"2\">r</td></tr>"
+       "<tr><td colspan=\"3\">c</td></tr></table>",
+       "\n#table(columns: 4, stroke: 0.5pt, inset: (x: 4pt, y: 3pt), table.cell(x: 0, y: 0, rowspan: 2)[a], "
+       "table.cell(x: 1, y: 0, colspan: 2)[b], table.cell(x: 3, y: 0, rowspan: 2)[r], "
+       "table.cell(x: 1, y: 1, colspan: 2)[c])\n\n"},
+      {"<table><caption>Yields</caption><tr><td>a</td><td>b</td></tr></table>",
+       open2 + "table.cell(x: 0, y: 0, colspan: 2)[Yields], table.cell(x: 0, y: 1)[a], table.cell(x: 1, y: 1)[b])\n\n"},
+      // Cells without their row or closing tags, and a row span to the last row.
+      {"<table><td rowspan=\"0\">a<td>b<tr><td>c</table>",
+       open2 + "table.cell(x: 0, y: 0, rowspan: 2)[a], table.cell(x: 1, y: 0)[b], table.cell(x: 1, y: 1)[c])\n\n"},
+      {"<b><table>x &amp; <i>y<tr>z<td>c</b>d</td><p>w</p></tr></table>e</b>",
+       "#strong[" + open1 + "table.cell(x: 0, y: 0)[cd])\n\ne]"},
+      {"<table><tr><td>a<i>b", open1 + "table.cell(x: 0, y: 0)[a#emph[b]])\n\n"},
+      {"<table><tr><td>out<table><tr><td>in</td></tr></table></td></tr></table>",
+       open1 + "table.cell(x: 0, y: 0)[out" + open1 + "table.cell(x: 0, y: 0)[in])\n\n])\n\n"},
+      // A list left open in a cell ends with it.
+      {"<table><tr><td><ul><li>a</td></tr></table><li>b", open1 + "table.cell(x: 0, y: 0)[\n- a])\n\nb"},
+      {"<table><tr></tr></table>after", "after"},
+      {"<td>stray</td></table>", "stray"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert(c.html), c.markup) << c.html;
+  // A drop cap is for the chapter's text, not for a cell.
+  EXPECT_EQ(convert("<table><tr><td><p>Cell</p></td></tr></table><p>After</p>", DropCap::Pending),
+            open1 + "table.cell(x: 0, y: 0)[Cell\n\n])\n\n#dropcap(short: true)[A][fter]\n\n");
+}
+
+// A table too wide, too large or nested too deep for a page prints its cells one after another,
+// each a paragraph, and says why.
+TEST(PrintChapterHtml, TablesBeyondThePageBoundsPrintAsParagraphs) {
+  std::string wide = "<table><tr>";
+  for (int i = 0; i < 13; ++i) wide += "<td>" + std::to_string(i) + "</td>";
+  wide += "</tr></table>";
+  std::string tall = "<table>";
+  for (int i = 0; i < 10001; ++i) tall += "<tr><td>a</td><td>b</td></tr>";
+  tall += "</table>";
+  std::string deep;
+  for (int i = 0; i < 4; ++i) deep += "<table><tr><td>";
+  deep += "x";
+  struct Plain {
+    std::string html;
+    std::string reason;
+  };
+  const Plain plain[] = {{wide, "it has more columns than the 12 a page can hold"},
+                         {tall, "it has more than 20000 cells"},
+                         {deep, "it is nested inside 3 other tables"}};
+  for (const Plain& p : plain) {
+    ImageFileMap images;
+    ConversionNotes notes;
+    const std::string markup = chapter_html_to_markup(p.html, images, fake_image_helpers(), DropCap::None, &notes);
+    EXPECT_EQ(notes.plain_tables, std::vector<std::string>{p.reason});
+    EXPECT_FALSE(zarvo::syntax::parse_markup(markup).erroneous()) << p.reason;
+  }
+  ImageFileMap images;
+  EXPECT_EQ(chapter_html_to_markup(wide, images, fake_image_helpers(), DropCap::None),
+            "0\n\n1\n\n2\n\n3\n\n4\n\n5\n\n6\n\n7\n\n8\n\n9\n\n10\n\n11\n\n12\n\n");
+}
+
 // Inputs built to make a careless scan re-read the text again and again; they must finish
 // promptly (the test's time limit is the check).
 TEST(PrintChapterHtml, HostileNestingStaysLinear) {
@@ -195,6 +267,11 @@ TEST(PrintChapterHtml, HostileNestingStaysLinear) {
   for (std::size_t i = 0; i < kCount; ++i) paragraphs += "<p>&zz<p> <i></i>";
   paragraphs += "* * *";
   EXPECT_FALSE(convert(paragraphs, DropCap::Pending).empty());
+  // Tables in the cells of a table that never ends, and tables in tables without end.
+  std::string tables = "<table><tr><td>";
+  for (std::size_t i = 0; i < kCount / 4; ++i) tables += "<table><tr><td>x</td></tr></table>";
+  for (std::size_t i = 0; i < kCount / 4; ++i) tables += "<table><tr><td>";
+  EXPECT_FALSE(convert(tables).empty());
 }
 
 // The markers of the chapter's notes link to them; other superscripts, and lists that are not

@@ -40,8 +40,8 @@ TEST(PrintConversionCache, ReusesAChapterWithItsPicturesAndReasons) {
   EXPECT_EQ(counting.flattened, 1);
   ASSERT_EQ(first->images.size(), 1u);
   EXPECT_EQ(first->images.begin()->first, "/img/abc.png");
-  ASSERT_EQ(first->dropped.size(), 1u);
-  EXPECT_EQ(first->dropped[0], "the picture is not stored in the book");
+  ASSERT_EQ(first->notes.dropped_images.size(), 1u);
+  EXPECT_EQ(first->notes.dropped_images[0], "the picture is not stored in the book");
 
   // Another drop-cap mode or another text is converted for itself.
   const auto plain = cache.convert(html, counting.helpers, DropCap::None);

@@ -313,6 +313,8 @@ std::vector<std::string> pdf_page_texts(const std::string& pdf) {
   return pages;
 }
 
+std::string pdf_layout_text(const std::string& pdf) { return run_on_pdf(pdf, "pdftotext -enc UTF-8 -layout {} -"); }
+
 std::string pdf_text_collapsed(const std::string& pdf) {
   const std::string text = run_on_pdf(pdf, "pdftotext -enc UTF-8 {} -");
   std::string out;

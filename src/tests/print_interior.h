@@ -73,6 +73,8 @@ std::vector<PdfWord> pdf_words(const std::string& pdf);
 std::vector<std::string> pdf_page_texts(const std::string& pdf);
 // The whole text with every run of white space made one space.
 std::string pdf_text_collapsed(const std::string& pdf);
+// The text as pdftotext lays it out on the page (-layout): the lines of a table stay rows.
+std::string pdf_layout_text(const std::string& pdf);
 
 // A colour-setting operator of a content stream (pages and the forms they draw), with its
 // numeric operands, and the colour space of each image drawn.

@@ -156,7 +156,8 @@ TEST(PrintMarkupParse, HostileChapterHtmlParses) {
       "</blockquote>", "<img src=\"data:image/png;base64,AAAA\">", "<span>", "</span>", "&nbsp;", "&amp;", "&lt;",
       "&mdash;", "&copy;", "&", "Part Two", "Part 3", "* * *", "\u201cQuoted\u201d", "word", " ", "\n", "(", ".",
       ".x", ";", "[", "]", "#", "*", "_", "-", " - ", "1. ", "= ", "/*", "//", "`", "$", "@x", "<x", "\\",
-      "~", "--", "...", "http://a.b/(", "A", "\u00e9"};
+      "~", "--", "...", "http://a.b/(", "A", "\u00e9", "<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>",
+      "<th>", "</th>", "<td colspan=\"2\">", "<td rowspan=\"3\">", "<th rowspan=\"0\">", "<caption>", "<tbody>"};
   ImageHelpers helpers;
   helpers.parse_data_url = [](std::string_view) { return std::optional<DataUrlImage>(DataUrlImage{"image/png", {1}}); };
   helpers.flatten = [](const ImageBytes& bytes, std::string_view) -> std::expected<ImageBytes, std::string> {

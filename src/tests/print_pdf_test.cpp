@@ -17,6 +17,7 @@
 #include "commands/pdfx_gs.h"
 #include "lib/process.h"
 #include "lib/resources.h"
+#include "test_images.h"
 #include "test_support.h"
 
 namespace folivra {
@@ -280,6 +281,13 @@ TEST(PrintPdfx, RunOutcomes) {
   EXPECT_EQ(tail.size(), 4096u - 3u) << "the last 4096 bytes, trimmed";
   EXPECT_TRUE(tail.ends_with("xxEND"));
   EXPECT_EQ(run_ghostscript(dir / "absent", {}).error(), "PDF/X conversion engine missing. Please reinstall Folivra.");
+  // Ended by a signal (the system's memory killer, say), the converter's death is told plainly;
+  // a status it chose itself keeps its number, even one that reads like a signal's.
+  EXPECT_EQ(run_ghostscript(script(dir, "killed", "echo 'half a page' >&2; kill -9 $$"), {}).error(),
+            "The PDF/X converter (Ghostscript) was stopped before it finished: Killed (signal 9). Try the export again; "
+            "if it stops again, close other programs to free memory.");
+  EXPECT_EQ(run_ghostscript(script(dir, "exits", "exit 137"), {}).error(),
+            "Ghostscript exited with status Some(137).\n--- stderr tail ---\n");
 
   // A run past its limit ends the whole process group, grandchildren too: the grandchild that
   // would sleep for ten minutes is gone (or a zombie) once the run has been given up.
@@ -449,6 +457,7 @@ TEST(PrintPdfx, ShippedBuildRunsRangesBesideEachOther) {
 }  // namespace folivra
 
 #include "commands/export.h"
+#include "commands/image_store.h"
 #include "commands/pdf/embedded_fonts.h"
 #include "commands/pdf/pdf_compile.h"
 #include "lib/dispatcher.h"
@@ -658,6 +667,34 @@ TEST(PrintExport, TheExportEndsByItsDeadline) {
   }
 }
 
+// Pictures are judged by what their headers state before any is decoded: a few small files may
+// state more pixels than the export can hold, and a book too short to print, its pictures
+// allowed a few pages each, is refused before they are worked on (the deadline, passed already,
+// would stop that work).
+TEST(PrintExport, PicturesAreJudgedBeforeAnyIsDecoded) {
+  test::TempDir dir;
+  const auto picture = [](unsigned char variant) {
+    return "<p><img src=\"" + make_data_url("image/webp", test::small_webp_of_a_huge_picture(variant)) + "\"></p>";
+  };
+  const auto chapters = [](const std::string& html) {
+    return nlohmann::json::array({{{"id", "c1"}, {"title", "Plates"}, {"type", "body"}, {"content", html}}}).dump();
+  };
+  std::string many;
+  for (unsigned char v = 0; v < 8; ++v) many += picture(v) + picture(v);  // each one shown twice, counted once
+  PdfExportRequest heavy = small_book(dir / "heavy.pdf", "digital-pdf");
+  heavy.chapters = chapters(many);
+  EXPECT_EQ(export_pdf(heavy).error(),
+            "The book's pictures need 2101 MiB when decoded, more than the 2048 MiB a print export can hold. "
+            "Use smaller pictures, or fewer of them.");
+  heavy.chapters = chapters(picture(0) + picture(1));
+  heavy.export_target = "kdp-paperback";
+  heavy.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  const auto short_book = export_pdf(heavy);
+  ASSERT_FALSE(short_book);
+  EXPECT_NE(short_book.error().find("requires at least 24 pages; this book has"), std::string::npos) << short_book.error();
+  EXPECT_FALSE(fs::exists(dir / "heavy.pdf"));
+}
+
 // A book of 230,000 words is refused by its estimate (920 pages), not typeset first.
 TEST(PrintExport, KdpRefusesAnOverlongBookFromItsWords) {
   test::TempDir dir;
@@ -687,6 +724,42 @@ TEST(PrintExport, KdpRefusesABookOfManyChaptersBeforeTypesettingIt) {
   ASSERT_FALSE(kdp);
   EXPECT_NE(kdp.error().find("supports 24\u2013828 pages; this book has "), std::string::npos) << kdp.error();
   EXPECT_FALSE(std::filesystem::exists(dir / "many.pdf"));
+}
+
+// A converter that stalls (stopped, as SIGSTOP stops it), in its version probe or in its run,
+// holds the export no longer than the export's own deadline, and leaves no process behind.
+TEST(PrintExport, AStalledConverterEndsByTheExportDeadline) {
+  test::TempDir dir;
+  test::ScopedEnv env;
+  struct Case {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"stalled run", "if [ \"$1\" = --version ]; then echo 10.5; exit 0; fi; echo $$ > '{pid}'; kill -STOP $$"},
+      {"stalled probe", "echo $$ > '{pid}'; kill -STOP $$"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::to_string(n++);
+    const fs::path folder = dir / name;
+    fs::create_directories(folder);
+    const fs::path pid_file = folder / "pid";
+    std::string body = c.body;
+    body.replace(body.find("{pid}"), 5, pid_file.string());
+    env.set("FOLIVRA_GS_PATH", script(dir, name + "/gs", body).c_str());
+    const auto target = folder / "ingram.pdf";
+    PdfExportRequest request = small_book(target, "ingramspark");
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    auto reply = export_pdf(request);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), kExportTookTooLong);
+    EXPECT_FALSE(fs::exists(target));
+    if (fs::exists(pid_file)) {
+      const long pid = pid_in(pid_file);
+      EXPECT_TRUE(gone_soon(pid)) << "the stopped converter " << pid << " outlived the export";
+    }
+  }
 }
 
 TEST(PrintExport, IngramSparkGetsPdfX) {

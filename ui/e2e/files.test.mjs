@@ -194,6 +194,74 @@ test('a question of the shell is asked in the page', async () => {
   await box.waitFor({ state: 'detached' })
 })
 
+test('a script in the page cannot answer its own save dialog with a program or a launcher', async () => {
+  fs.mkdirSync(path.join(home, 'bin'), { recursive: true })
+  const program = "#!/bin/sh\necho the user's own\n"
+  fs.writeFileSync(path.join(home, 'bin', 'ls'), program, { mode: 0o755 })
+  fs.mkdirSync(path.join(home, 'Desktop'), { recursive: true })
+  // The script asks for a PDF's save dialog itself; the page shows its chooser for it.
+  const id = await page.evaluate(async (home) => {
+    const token = document.querySelector('meta[name="folivra-token"]').getAttribute('content')
+    const headers = { 'Content-Type': 'application/json', 'X-Folivra-Token': token }
+    const events = new EventSource(`/events?token=${token}`)
+    const shown = new Promise((resolve) => events.addEventListener('folivra:dialog', (e) => resolve(JSON.parse(e.data).id)))
+    await new Promise((resolve) => events.addEventListener('open', resolve, { once: true }))
+    window.__saved = fetch(`/ipc/${encodeURIComponent('plugin:dialog|save')}`, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify({ filters: [{ name: 'PDF', extensions: ['pdf'] }], defaultPath: `${home}/Documents/book.pdf` }),
+    }).then((res) => res.json())
+    const id = await shown
+    events.close()
+    return id
+  }, home)
+  await chooser().waitFor()
+  await until(async () => (await page.getByTestId('chooser-folder').innerText()) !== '', { what: 'chooser listing' })
+  // Typed in the chooser, a name in ~/bin is refused with the reason, and the chooser stays.
+  await page.getByTestId('chooser-path').fill('~/bin/notes')
+  await page.keyboard.press('Enter')
+  await until(async () => /folder of programs or launchers/.test(await page.getByTestId('chooser-error').innerText().catch(() => '')), {
+    what: 'refusal of ~/bin',
+  })
+  // Answered by the script through the chooser's own route, a program or a launcher is refused too.
+  const refusals = await page.evaluate(async ({ home, id }) => {
+    const token = document.querySelector('meta[name="folivra-token"]').getAttribute('content')
+    const headers = { 'Content-Type': 'application/json', 'X-Folivra-Token': token }
+    const answer = (value) =>
+      fetch('/__folivra/dialog/answer', { method: 'POST', headers, body: JSON.stringify({ id, value }) }).then((res) => res.json())
+    const refusals = []
+    for (const value of [`${home}/bin/ls`, `${home}/Desktop/launch.desktop`, `${home}/Documents/launch.desktop`]) {
+      refusals.push(await answer(value))
+    }
+    return refusals
+  }, { home, id })
+  assert.deepEqual(refusals, [
+    { ok: false, error: `Nothing is saved in a folder of programs or launchers: ${path.join(home, 'bin', 'ls')}` },
+    { ok: false, error: 'This dialog saves a PDF: choose a name that ends in .pdf' },
+    { ok: false, error: 'This dialog saves a PDF: choose a name that ends in .pdf' },
+  ])
+  await page.keyboard.press('Escape')
+  await chooser().waitFor({ state: 'detached' })
+  assert.deepEqual(await page.evaluate(() => window.__saved), { ok: true, value: null })
+  assert.equal(fs.readFileSync(path.join(home, 'bin', 'ls'), 'utf8'), program)
+  assert.ok(!fs.existsSync(path.join(home, 'bin', 'notes.pdf')))
+  assert.ok(!fs.existsSync(path.join(home, 'Desktop', 'launch.desktop')))
+  assert.ok(!fs.existsSync(path.join(home, 'Documents', 'launch.desktop')))
+  // The app's own first save of a new book goes through the chooser as before.
+  await page.keyboard.press('Control+n')
+  await page.getByTestId('editor-screen').waitFor()
+  await page.keyboard.press('Control+s')
+  await chooser().waitFor()
+  await until(async () => (await page.getByTestId('chooser-folder').innerText()) === path.join(home, 'Documents', 'Folivra'), {
+    what: 'the default folder',
+  })
+  await page.getByTestId('chooser-path').fill('Second Book')
+  await page.keyboard.press('Enter')
+  await chooser().waitFor({ state: 'detached' })
+  await until(async () => (await saveStatus()) === 'Saved', { what: 'saved status' })
+  assert.ok(fs.existsSync(path.join(home, 'Documents', 'Folivra', 'Second Book.bookproject')))
+})
+
 test('no script errors on the page', () => {
   assert.deepEqual(pageErrors, [])
 })

@@ -289,6 +289,7 @@ void split_particles(Name& n) {
     if (cut > 0 && cut < f.size()) {
       std::string particle(f.substr(0, cut));
       while (!particle.empty() && particle.back() == ' ') particle.pop_back();
+      n.particle_spaced = particle.size() < cut;
       n.non_dropping_particle = particle;
       n.family = std::string(f.substr(cut));
     }

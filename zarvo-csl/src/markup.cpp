@@ -27,7 +27,10 @@ class MarkupReader {
  public:
   // With `keep_curly`, typographic quotation marks stay the marks they are; straight ones still
   // pair up into quoted parts.
-  explicit MarkupReader(std::string_view s, bool keep_curly = false) : s_(s), keep_curly_(keep_curly) { pair_tags(); }
+  explicit MarkupReader(std::string_view s, bool keep_curly = false) : s_(s), keep_curly_(keep_curly) {
+    pair_tags();
+    pair_double_marks();
+  }
 
   Out read(std::size_t b, std::size_t e, int depth) {
     if (depth > kMaxMarkupDepth) return leaf(std::string(s_.substr(b, e - b)));
@@ -42,12 +45,13 @@ class MarkupReader {
         auto it = close_of_.find(i);
         if (it != close_of_.end() && it->second.first + kTags[it->second.second].close.size() <= e) {
           const Tag& t = kTags[it->second.second];
-          if (it->second.first == i + t.open.size()) {  // a tag around nothing shows nothing
-            i += t.open.size() + t.close.size();
+          const std::size_t open_len = opening_length(i, t);
+          if (it->second.first == i + open_len) {  // a tag around nothing shows nothing
+            i += open_len + t.close.size();
             continue;
           }
           flush();
-          Out inner = read(i + t.open.size(), it->second.first, depth + 1);
+          Out inner = read(i + open_len, it->second.first, depth + 1);
           switch (t.kind) {
             case 0: inner.font_style = FontStyle::Italic, inner.flip = true; break;
             case 1: inner.font_weight = FontWeight::Bold, inner.flip = true; break;
@@ -70,11 +74,13 @@ class MarkupReader {
       // Quotation marks pair up into quoted parts; an apostrophe becomes a typographic one.
       int kind = -1;
       std::size_t open_len = 1;
-      if (s_[i] == '"' && opening(i, 1)) kind = 0;
-      else if (!keep_curly_ && s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
+      std::size_t close = std::string_view::npos;
+      if (s_[i] == '"') {
+        if (auto pair = double_close_.find(i); pair != double_close_.end()) kind = 0, close = pair->second;
+      } else if (!keep_curly_ && s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
       else if (s_[i] == '\'' && opening(i, 1) && !after_word(i) && !elides_century(i)) kind = 2;
       else if (!keep_curly_ && s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
-      std::size_t close = kind < 0 ? std::string_view::npos : next_close(kind, i + open_len);
+      if (kind > 0) close = next_close(kind, i + open_len);
       if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
         flush();
         Out q;
@@ -104,9 +110,10 @@ class MarkupReader {
                                   {"<sup>", "</sup>", 2},
                                   {"<sub>", "</sub>", 3},
                                   {"<sc>", "</sc>", 4},
-                                  {"<span style=\"font-variant:small-caps;\">", "</span>", 4},
+                                  {"<span style=\"font-variant:small-caps;\">", "</span>", 4},  // kSmallCapsSpan
                                   {"<span class=\"nocase\">", "</span>", 5},
                                   {"<span class=\"nodecor\">", "</span>", 6}};
+  static constexpr int kSmallCapsSpan = 5;  // the small-capitals span's place among the tags
   static constexpr std::string_view kMarks[] = {"\"", "\u201d", "'", "\u2019"};
 
   static bool letter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
@@ -154,47 +161,91 @@ class MarkupReader {
           done = true;
         }
       }
-      // A span of another kind still takes its closing tag.
-      if (!done && rest.starts_with("<span")) open["</span>"].emplace_back(i, -1);
+      // A span styled in small capitals however its style is spaced; a span of another kind
+      // still takes its closing tag.
+      if (!done && rest.starts_with("<span")) {
+        const std::size_t len = small_caps_span(rest);
+        if (len) styled_open_[i] = len;
+        open["</span>"].emplace_back(i, len ? kSmallCapsSpan : -1);
+      }
     }
   }
 
-  // The first closing mark of a kind at or after `from`; a closing single mark is one that no
-  // letter follows, and a straight mark after a space closes nothing. A straight double mark
-  // that opens another quotation comes first, the one before is left unpaired. The scans only
-  // move forward, so a value is read in linear time.
+  // Pairs the straight double marks as quotations nest. A mark opens where a quotation can start
+  // (at the start, after a space, a bracket, a dash, an opening tag or mark, with no space after it),
+  // inside any quotation already open; a mark after other text closes the innermost one. A mark
+  // after a space that opens nothing, and one left open, stays as typed. The marks inside a tag
+  // ("<span style=…>") are the tag's.
+  void pair_double_marks() {
+    if (s_.find('"') == std::string_view::npos) return;
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < s_.size(); ++i) {
+      if (s_[i] == '<') {
+        if (auto tag = close_of_.find(i); tag != close_of_.end()) i += opening_length(i, kTags[tag->second.second]) - 1;
+        continue;
+      }
+      if (s_[i] != '"') continue;
+      const bool after_closing_tag = i > 0 && closing_tag_at_.count(i - 1);
+      const bool after_opening_mark = !open.empty() && open.back() + 1 == i && i + 1 < s_.size() && s_[i + 1] != ' ';
+      if ((opening(i, 1) && !after_closing_tag) || after_opening_mark) {
+        open.push_back(i);
+      } else if (i > 0 && s_[i - 1] != ' ' && !open.empty()) {
+        double_close_[open.back()] = i;
+        open.pop_back();
+      }
+    }
+  }
+
+  // The length of an opening `<span style="…">` whose only declaration sets small capitals
+  // ("font-variant: small-caps", with or without its semicolon), or 0.
+  static std::size_t small_caps_span(std::string_view rest) {
+    constexpr std::string_view head = "<span style=";
+    if (!rest.starts_with(head) || rest.size() <= head.size()) return 0;
+    const char quote = rest[head.size()];
+    if (quote != '"' && quote != '\'') return 0;
+    const std::size_t end = rest.find(quote, head.size() + 1);
+    if (end == std::string_view::npos || end + 1 >= rest.size() || rest[end + 1] != '>') return 0;
+    std::string decl;
+    for (char c : rest.substr(head.size() + 1, end - head.size() - 1))
+      if (c != ' ' && c != '\t') decl += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (decl.ends_with(';')) decl.pop_back();
+    return decl == "font-variant:small-caps" ? end + 2 : 0;
+  }
+
+  std::size_t opening_length(std::size_t at, const Tag& t) const {
+    auto it = styled_open_.find(at);
+    return it == styled_open_.end() ? t.open.size() : it->second;
+  }
+
+  // The first closing mark of a kind other than the straight double one at or after `from`; a
+  // closing single mark is one that no letter follows, and a straight one after a space closes
+  // nothing. The scans only move forward, so a value is read in linear time.
   std::size_t next_close(int kind, std::size_t from) {
     Cache& c = cache_[kind];
     if (!c.valid || c.from > from || (c.pos != std::string_view::npos && c.pos < from)) {
       std::string_view mark = kMarks[kind];
-      const bool single = kind >= 2, straight = kind == 0 || kind == 2;
+      const bool single = kind >= 2, straight = kind == 2;
       std::size_t at = s_.find(mark, from);
-      bool opens = false;
       for (; at != std::string_view::npos; at = s_.find(mark, at + 1)) {
         if (single && at + mark.size() < s_.size() && letter(s_[at + mark.size()])) continue;
-        if (straight && at > 0 && s_[at - 1] == ' ') {
-          if (kind == 0 && opening(at, 1)) {
-            opens = true;
-            break;
-          }
-          continue;
-        }
+        if (straight && at > 0 && s_[at - 1] == ' ') continue;
         break;
       }
-      c = {true, opens, from, at};
+      c = {true, from, at};
     }
-    return c.opens ? std::string_view::npos : c.pos;
+    return c.pos;
   }
 
   struct Cache {
     bool valid = false;
-    bool opens = false;  // the mark at `pos` opens a quotation rather than closing one
     std::size_t from = 0, pos = 0;
   };
   std::string_view s_;
   bool keep_curly_ = false;
   std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
-  std::unordered_map<std::size_t, std::size_t> closing_tag_at_;  // a paired closing tag's '>', to its '<'
+  std::unordered_map<std::size_t, std::size_t> closing_tag_at_;
+  std::unordered_map<std::size_t, std::size_t> double_close_;  // a straight double mark that opens, to its closing one
+  std::unordered_map<std::size_t, std::size_t> styled_open_;  // a small-capitals span's start, to its length  // a paired closing tag's '>', to its '<'
   Cache cache_[4];
 };
 

@@ -83,12 +83,20 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     Out g = name_text(s);
     return given_part ? decorate(std::move(g), *given_part) : g;
   };
-  auto cat = [](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
+  // Pieces join with a space, except after a particle that ends in an apostrophe or hyphen
+  // ("d’Arcy"), unless the data wrote one there.
+  auto glued = [&](std::string_view piece) {
+    return (piece.ends_with('\'') || piece.ends_with("\u2019") || piece.ends_with('-')) &&
+           !(nm.particle_spaced && piece == nm.non_dropping_particle);
+  };
+  auto cat = [&](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
     std::string s;
+    std::string_view last;
     for (std::string_view p : parts) {
       if (p.empty()) continue;
-      if (!s.empty() && !s.ends_with('\'') && !s.ends_with("\u2019") && !s.ends_with('-')) s += sep;
+      if (!last.empty() && !glued(last)) s += sep;
       s += p;
+      last = p;
     }
     return s;
   };
@@ -97,11 +105,11 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     // the given part's formatting, as it always does.
     Out one = giv(nm.given.empty() ? given : nm.given);
     if (nm.suffix.empty()) return one;
-    if (empty(one)) return leaf(nm.suffix);
+    if (empty(one)) return name_text(nm.suffix);
     Out out;
     out.kids.push_back(std::move(one));
     out.kids.push_back(leaf(nm.comma_suffix ? ", " : " "));
-    out.kids.push_back(leaf(nm.suffix));
+    out.kids.push_back(name_text(nm.suffix));
     return out;
   }
   std::string_view form = name_el && !short_names ? name_el->get("form", o.get("name-form", "long")) : o.get("name-form", "long");
@@ -123,7 +131,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       if (!cjk) out.kids.push_back(leaf(" "));
       out.kids.push_back(std::move(g));
     }
-    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" " + nm.suffix));
+    if (!cjk && !nm.suffix.empty()) out.kids.push_back(leaf(" ")), out.kids.push_back(name_text(nm.suffix));
     return out;
   }
   // Each piece of a name takes the formatting of its part (particles that of the part they
@@ -142,13 +150,12 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     Out l = name_text(text);
     return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
   };
-  // Pieces joined by spaces, except after a particle that ends in an apostrophe or hyphen.
   auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
     Out g;
     std::string last;
     for (auto& [fmt, text] : pieces) {
       if (text.empty()) continue;
-      if (!last.empty() && !last.ends_with('\'') && !last.ends_with("\u2019") && !last.ends_with('-')) g.kids.push_back(leaf(" "));
+      if (!last.empty() && !glued(last)) g.kids.push_back(leaf(" "));
       last = text;
       g.kids.push_back(piece(fmt, text));
     }
@@ -169,7 +176,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       out.kids.push_back(leaf(std::string(sep)));
       out.kids.push_back(std::move(g));
     }
-    if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep) + nm.suffix));
+    if (!nm.suffix.empty()) out.kids.push_back(leaf(std::string(sep))), out.kids.push_back(name_text(nm.suffix));
   } else {
     Out g = group(giv_aff, {{&giv_fmt, given}});
     if (!empty(g)) {
@@ -182,7 +189,7 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       Out& inner = fam_aff.get("prefix").empty() && fam_aff.get("suffix").empty() ? f : f.kids[fam_aff.get("prefix").empty() ? 0 : 1];
       if (nm.comma_suffix) inner.kids.push_back(leaf(","));
       inner.kids.push_back(leaf(" "));
-      inner.kids.push_back(leaf(nm.suffix));
+      inner.kids.push_back(name_text(nm.suffix));
     }
     out.kids.push_back(std::move(f));
   }
@@ -222,7 +229,8 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
   std::size_t shown = etal ? static_cast<std::size_t>(first) : n;
   bool use_last = etal && shown > 0 && o.get("et-al-use-last") == "true" && shown + 1 < n;
   if (count) *count = shown + (use_last ? 1 : 0);  // the last name, shown after the ellipsis, counts
-  if (count_only) return {};
+  // A list truncated to no names shows nothing: "et al." follows names, and none are left.
+  if (count_only || shown == 0) return {};
   std::string_view delimiter = o.get("name-delimiter", o.get("delimiter", ", "));
   std::string_view sort_mode = o.get("name-as-sort-order");
   std::string and_text;
@@ -234,9 +242,12 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
     auto it = cite.given_levels->find(name_key(nm));
     return it == cite.given_levels->end() ? 0 : it->second;
   };
+  // The name element's formatting and affixes dress each name (or what stands in for it), never
+  // the list: the delimiters, "and", the ellipsis and "et al." stay outside them.
+  auto dressed = [&](Out name) { return name_el ? decorate(std::move(name), *name_el) : name; };
   for (std::size_t i = 0; i < shown; ++i) {
-    if (substituting && i < name_substitute_count) parts.push_back(leaf(*name_substitute));
-    else parts.push_back(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i])));
+    if (substituting && i < name_substitute_count) parts.push_back(dressed(leaf(*name_substitute)));
+    else parts.push_back(dressed(format_name(names[i], o, name_el, sort_mode == "all" || (sort_mode == "first" && i == 0), level(names[i]))));
   }
   auto inverted = [&](std::size_t i) {
     return (sort_mode == "all" || (sort_mode == "first" && i == 0)) && invertible(names[i]);
@@ -266,7 +277,7 @@ Out Renderer::render_name_list(const std::vector<Name>& names, const Inherit& o,
   }
   if (use_last) {
     out.kids.push_back(leaf(std::string(delimiter) + "\u2026 "));
-    out.kids.push_back(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back())));
+    out.kids.push_back(dressed(format_name(names.back(), o, name_el, sort_mode == "all", level(names.back()))));
   } else if (etal && !sort_key) {
     std::string term = et_al_el ? std::string(et_al_el->get("term", "et-al")) : std::string("et-al");
     Out t = leaf(loc.text(term));
@@ -354,12 +365,20 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     s = sp == std::string_view::npos ? std::string_view() : s.substr(sp + 1);
     if (!var.empty()) var_list.push_back(std::move(var));
   }
-  // An editor who is also the translator shows once, under the combined term.
+  // The label's term of a role for a list of `count` names.
+  auto label_term = [&](std::string_view role, std::size_t count) {
+    std::string_view rule = label_el->get("plural", "contextual");
+    bool many = rule == "always" || (rule == "contextual" && count > 1);
+    return loc.text(role, label_el->get("form", "long"), many);
+  };
+  // An editor who is also the translator shows once, under the combined term; where the style
+  // makes that term empty, each role shows with its own label instead.
   auto ed = cite.item->names.find("editor");
   auto tr = cite.item->names.find("translator");
   bool combined = ed != cite.item->names.end() && tr != cite.item->names.end() && !ed->second.empty() &&
                   same_names(ed->second, tr->second) && !suppressed.count("editor") && !suppressed.count("translator") &&
-                  std::count(var_list.begin(), var_list.end(), "editor") && std::count(var_list.begin(), var_list.end(), "translator");
+                  std::count(var_list.begin(), var_list.end(), "editor") && std::count(var_list.begin(), var_list.end(), "translator") &&
+                  (!label_el || !label_term("editortranslator", ed->second.size()).empty());
   if (combined) {
     std::erase(var_list, std::string("translator"));
     std::replace(var_list.begin(), var_list.end(), std::string("editor"), std::string("editortranslator"));
@@ -393,16 +412,13 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     Out list = render_name_list(it->second, o, name_el, et_al_el, count_only, &cnt);
     substituting = false;
     total += cnt;
-    if (count_only) continue;
-    if (name_el) list = decorate(std::move(list), *name_el);
+    if (count_only || empty(list)) continue;
     if (replaced) {
       names_replaced = true;
       list = leaf(*repeated->substitute);
     }
     if (label_el) {
-      std::string_view rule = label_el->get("plural", "contextual");
-      bool many = rule == "always" || (rule == "contextual" && it->second.size() > 1);
-      Out label = decorate_term(leaf(loc.text(var, label_el->get("form", "long"), many)), *label_el);
+      Out label = decorate_term(leaf(label_term(var, it->second.size())), *label_el);
       // The label goes first only when it stands before a name element; without one of its
       // own (a substitute's names taking the outer name) the name comes first.
       bool before = false, label_seen = false;
@@ -419,7 +435,7 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
     parts.push_back(std::move(list));
   }
   if (any) {
-    note_call(true);
+    note_call(count_only || !parts.empty());
     // A count sorts as the number it is: two names before ten.
     if (count_only) return first_done(decorate(leaf(sort_key ? number_key(std::to_string(total)) : std::to_string(total)), n));
     return first_done(decorate(join(std::move(parts), n.get("delimiter", base.get("names-delimiter"))), n));

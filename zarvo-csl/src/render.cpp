@@ -317,8 +317,9 @@ std::expected<Output, std::string> render(const Request& request) {
       one.kids.push_back(std::move(body));
       if (!ci.suffix.empty()) one.kids.push_back(as_typed(ci.suffix));
       one.entry = k;
-      // A cite without a short form can head a gathering but not follow in one.
-      bool follows = !author_key.empty() && !empty(without_author);
+      // A cite without a short form can head a gathering; following one, its names repeated and
+      // nothing else left of it, it shows nothing. A suffix of its own keeps it in its place.
+      bool follows = !author_key.empty() && (!empty(without_author) || ci.suffix.empty());
       if (follows) {
         Out short_one;
         short_one.kids.push_back(std::move(without_author));
@@ -391,6 +392,10 @@ std::expected<Output, std::string> render(const Request& request) {
         // Within the group, cites that differ only in their year suffix show the suffix alone.
         for (std::size_t m = 0; m < members.size();) {
           std::size_t e = m + 1;
+          if (m > 0 && !grouping_only && empty(short_forms[members[m]])) {
+            m = e;
+            continue;
+          }
           while (e < members.size() && !bare_keys[members[m]].empty() && bare_keys[members[e]] == bare_keys[members[m]]) ++e;
           // After a cite with a locator, or a run of suffixes, the gathering goes on as after a
           // collapse.

@@ -205,7 +205,8 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
       if (at >= w.length()) at = 0;
       int32_t len = at + U16_LENGTH(w.char32At(at));
       icu::UnicodeString first(w, 0, len);
-      first.toUpper(icu::Locale::getRoot());
+      // The part after a hyphen that the name writes in lower case keeps it: "Guo-ping" → "G.-p.".
+      if (!(p.after_hyphen && p.lower)) first.toUpper(icu::Locale::getRoot());
       // A name that opens with a digraph in capitals ("TSerendorjiin") keeps it: "Ts."
       int32_t end = len;
       while (end < w.length() && u_isupper(w.char32At(end))) end = w.moveIndex32(end, 1);

@@ -142,7 +142,7 @@ std::string date_key(const Date& d);
 // A number sorts by its first run of digits, padded.
 std::string number_key(std::string_view v);
 
-// Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "J.R." → "J. R."
+// Given names as initials: "John Roland" → "J. R.", "Jean-Paul" → "J.-P.", "Guo-ping" → "G.-p.", "J.R." → "J. R."
 // (with ". "). A part written as an abbreviation ("Ph.", "Me.") keeps its letters, and so does a
 // lower-case particle among capitalised names ("Maria de los Angeles" → "M. de los A."). With `all`
 // false only parts that already are initials or abbreviations take the text; the others stay

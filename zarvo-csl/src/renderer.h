@@ -133,11 +133,14 @@ struct Renderer {
     return o;
   }
 
-  // A term is the locale's text, not the item's: its case follows the locale's language, so an
-  // English style's "(Ed.)" reads alike for items of every language.
+  // A term is the locale's text, not the item's: its letters follow the locale's language, and
+  // title case, which the item's language governs, applies to it in every style: "(Ed.)" reads
+  // alike for items of every language, and so does "(Éd.)" in a French style.
   Out decorate_term(Out term, const XNode& n) {
     if (!n.attr("text-case")) return decorate(std::move(term), n);
-    const CaseLanguage item_lang = std::exchange(case_lang, case_language(loc.language()));
+    CaseLanguage term_lang = case_language(loc.language());
+    term_lang.english = true;
+    const CaseLanguage item_lang = std::exchange(case_lang, term_lang);
     Out o = decorate(std::move(term), n);
     case_lang = item_lang;
     return o;

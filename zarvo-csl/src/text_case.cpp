@@ -104,18 +104,18 @@ bool has_upper(std::string_view s) {
 }
 
 // The words title case keeps in lower case inside a title: the style language's list of
-// articles, conjunctions and prepositions (looked up without the marks around a word: "vs." as
-// "vs").
+// articles, conjunctions and prepositions, with "about" and the particles of names that titles
+// carry ("de", "van", "von"), looked up without the marks around a word: "vs." as "vs".
 const std::set<std::string, std::less<>> kStopWords = {
-    "a", "across", "afore", "after", "against", "along", "alongside", "amid", "amidst", "among", "amongst", "an",
+    "a", "about", "across", "afore", "after", "against", "along", "alongside", "amid", "amidst", "among", "amongst", "an",
     "and", "anenst", "apropos", "apud", "around", "as", "astride", "at", "athwart", "atop", "barring", "before",
-    "behind", "below", "beneath", "beside", "besides", "between", "beyond", "but", "by", "circa", "despite", "down",
+    "behind", "below", "beneath", "beside", "besides", "between", "beyond", "but", "by", "circa", "de", "despite", "down",
     "during", "et", "except", "excepting", "excluding", "failing", "following", "for", "from", "given", "in",
     "including", "inside", "into", "less", "like", "mid", "midst", "minus", "near", "next", "nor", "notwithstanding",
     "of", "off", "on", "onto", "opposite", "or", "out", "outside", "over", "past", "pending", "per", "plus",
     "regarding", "respecting", "round", "save", "saving", "since", "so", "than", "the", "through", "thru",
     "throughout", "till", "times", "to", "toward", "towards", "under", "underneath", "unlike", "until", "unto", "up",
-    "upon", "v", "versus", "via", "vs", "when", "with", "within", "without", "worth", "yet"};
+    "upon", "v", "van", "versus", "via", "von", "vs", "when", "with", "within", "without", "worth", "yet"};
 
 namespace {
 
@@ -276,8 +276,11 @@ void title_case(Out& o, const icu::Locale* rules) {
                                                  w.text.ends_with('!')));
     // A single letter joined by a hyphen ("07-x", "β-carotine") is a symbol, not a word.
     const bool symbol = w.hyphen_joined && icu::UnicodeString::fromUTF8(w.text).countChar32() == 1;
+    // A word that opens with an apostrophe has lost its first letters to it ("’t Hooft",
+    // "’s-Hertogenbosch"): what is left keeps its case, first word or not.
+    const bool elided = w.text.starts_with('\'') || w.text.starts_with("\u2019");
     if (!edge && stop) changes[k] = Change::Lower;
-    else if (!has_upper(w.text) && !symbol) changes[k] = Change::CapFirst;
+    else if (!has_upper(w.text) && !symbol && !elided) changes[k] = Change::CapFirst;
   }
   write_back(ws, changes, rules);
 }

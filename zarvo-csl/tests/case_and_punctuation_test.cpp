@@ -200,4 +200,42 @@ TEST(CslCaseRules, MarkupInValues) {
   });
 }
 
+// Straight double marks nest as quotations do: one that may open (at the start, after a space,
+// bracket or opening tag, before a letter) opens inside any quotation already open, one after
+// text closes the innermost; marks that open nothing or are left open stay as typed. The marks
+// of a tag are the tag's.
+TEST(CslCaseRules, StraightDoubleQuotes) {
+  const std::string plain = cited("<text variable=\"title\"/>");
+  run_rows({
+      {"one quotation", plain, titled(R"(a \"b\" c)"), "a “b” c"},
+      {"two in a row", plain, titled(R"(\"a\" and \"b\")"), "“a” and “b”"},
+      {"nested", plain, titled(R"(a \"b \"c\" d\" e)"), "a “b ‘c’ d” e"},
+      {"nested at the edges", plain, titled(R"(\"\"c\" d\")"), "“‘c’ d”"},
+      {"in brackets", plain, titled(R"(a (\"b\") c)"), "a (“b”) c"},
+      {"around markup", plain, titled(R"(a \"<i>b</i>\" c)"), "a “<i>b</i>” c"},
+      {"one left open stays", plain, titled(R"(said \"yes and \"no\")"), "said \"yes and “no”"},
+      {"one after a space that opens nothing stays", plain,
+       titled(R"(Nation of \"Positive Obligations \" of State)"), "Nation of \"Positive Obligations \" of State"},
+      {"inside a small-capitals span", plain, titled(R"(<span style=\"font-variant: small-caps\">\"x\"</span> y)"),
+       "<span style=\"font-variant:small-caps;\">“x”</span> y"},
+  });
+}
+
+// A span styled in small capitals is markup however its style is written, and title case leaves
+// its text alone; a span of another style is text.
+TEST(CslCaseRules, SmallCapitalsSpans) {
+  const std::string title = cited("<text variable=\"title\" text-case=\"title\"/>");
+  const char* sc = "<span style=\"font-variant:small-caps;\">unesco</span>";
+  run_rows({
+      {"as written", title, titled(R"(the <span style=\"font-variant:small-caps;\">unesco</span> report)"),
+       (std::string("The ") + sc + " Report").c_str()},
+      {"spaced", title, titled(R"(the <span style=\"font-variant : small-caps ; \">unesco</span> report)"),
+       (std::string("The ") + sc + " Report").c_str()},
+      {"without the semicolon, first", title, titled(R"(<span style=\"font-variant:small-caps\">unesco</span> report)"),
+       (std::string(sc) + " Report").c_str()},
+      {"in single quotes", title, titled(R"(the <span style='font-variant:small-caps'>unesco</span> report)"),
+       (std::string("The ") + sc + " Report").c_str()},
+  });
+}
+
 }  // namespace

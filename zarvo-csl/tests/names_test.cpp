@@ -38,8 +38,12 @@ TEST(CslNames, Initials) {
        by(R"({"family": "Doe", "given": "Jean de", "parse-names": false})"), "Doe, J. de"},
       {"a given name all in lower case", author_names("initialize-with=\". \""),
        by(R"({"family": "Doe", "given": "john edward"})"), "J. E. Doe"},
-      {"a lower-case name after a hyphen is initialized", author_names("initialize-with=\".\""),
-       by(R"({"family": "Doe", "given": "Jean-luc Marie"})"), "J.-L.M. Doe"},
+      {"a lower-case name after a hyphen is initialized in its own case", author_names("initialize-with=\".\""),
+       by(R"({"family": "Doe", "given": "Jean-luc Marie"})"), "J.-l.M. Doe"},
+      {"and so without a text after the initials", author_names("initialize-with=\"\""),
+       by(R"({"family": "Wang", "given": "Guo-ping"}, {"family": "Li", "given": "Hsien-Li"})"), "G-p Wang, H-L Li"},
+      {"and so with the hyphen dropped", author_names("initialize-with=\". \""),
+       by(R"({"family": "Wang", "given": "Guo-ping"})"), "G. p. Wang", " initialize-with-hyphen=\"false\""},
       {"marks before the first letter stay with it", author_names("initialize-with=\". \""),
        by(R"({"family": "Doe", "given": "\u02bfAbd 'Amr", "parse-names": false})"), "\u02bfA. \u2019A. Doe"},
       {"no-break spaces after initials end with the given name", author_names("initialize-with=\".&#160;\""),
@@ -84,23 +88,53 @@ TEST(CslNames, CountAndOneNamePersons) {
   });
 }
 
-// A list is truncated after as many names as the first count says, none when it says 0: the et-al
-// term is all that is left of it, with no delimiter or space before it. Left unwritten, the count
-// truncates nothing.
+// A list truncated to no names (a first count of 0) shows nothing, neither names nor "et al.":
+// the names element is empty, a group around it goes with it, and the substitute is not asked
+// for, as the names are there. A shorter list is whole; left unwritten, the count truncates
+// nothing.
 TEST(CslNames, EtAlAfterNoNames) {
   const char* three = R"({"family": "Doe", "given": "J"}, {"family": "Roe", "given": "A"}, {"family": "Poe", "given": "E"})";
   const std::string twice = R"([{"note": 1, "items": [{"id": "a"}]}, {"note": 2, "items": [{"id": "a"}]}])";
+  auto titled = [](std::string_view name_attrs, std::string_view more = {}) {
+    return "<citation><layout delimiter=\"; \"><group delimiter=\": \"><group><text term=\"by\" suffix=\" \"/>"
+           "<names variable=\"author\"><name " + std::string(name_attrs) + "/><label prefix=\" (\" suffix=\")\"/>"
+           "<substitute><text value=\"Anon\"/></substitute></names>" + std::string(more) +
+           "</group><text variable=\"title\"/></group></layout></citation>";
+  };
+  const std::string book = R"([{"id": "a", "type": "book", "title": "T", "author": [)" + std::string(three) + "]}]";
   run_rows({
-      {"no names first", author_names("et-al-min=\"3\" et-al-use-first=\"0\""), by(three), "et al."},
-      {"whatever precedes et al.",
-       author_names("et-al-min=\"2\" et-al-use-first=\"0\" delimiter-precedes-et-al=\"always\" et-al-use-last=\"true\""),
-       by(three), "et al."},
-      {"a shorter list is whole", author_names("et-al-min=\"4\" et-al-use-first=\"0\""), by(three),
-       "J Doe, A Roe, E Poe"},
-      {"no first count truncates nothing", author_names("et-al-min=\"2\""), by(three), "J Doe, A Roe, E Poe"},
+      {"no names first", titled("et-al-min=\"3\" et-al-use-first=\"0\""), book, "T"},
+      {"whatever precedes et al. or follows it",
+       titled("et-al-min=\"2\" et-al-use-first=\"0\" delimiter-precedes-et-al=\"always\" et-al-use-last=\"true\""),
+       book, "T"},
+      {"a shorter list is whole", titled("et-al-min=\"4\" et-al-use-first=\"0\""), book, "by J Doe, A Roe, E Poe: T"},
+      {"no first count truncates nothing", titled("et-al-min=\"2\""), book, "by J Doe, A Roe, E Poe: T"},
       {"none in subsequent cites",
-       author_names("et-al-min=\"3\" et-al-use-first=\"1\" et-al-subsequent-min=\"3\" et-al-subsequent-use-first=\"0\""),
-       by(three), "J Doe et al.\net al.", "", twice.c_str()},
+       titled("et-al-min=\"3\" et-al-use-first=\"1\" et-al-subsequent-min=\"3\" et-al-subsequent-use-first=\"0\""),
+       book, "by J Doe et al.: T\nT", "", twice.c_str()},
+  });
+}
+
+// An editor who is also the translator shows once, under the combined term; where the style's
+// own locale makes that term empty in the label's form, each role shows with its own label.
+TEST(CslNames, EditorWhoTranslates) {
+  const std::string same = R"([{"id": "a", "type": "book", "editor": [{"family": "Doe", "given": "John"}],
+                                "translator": [{"family": "Doe", "given": "John"}]}])";
+  auto style = [](std::string_view locale, std::string_view label) {
+    return std::string(locale) + "<citation><layout><names variable=\"editor translator\" delimiter=\", \"><name/>" +
+           std::string(label) + "</names></layout></citation>";
+  };
+  const char* short_label = "<label form=\"short\" prefix=\" (\" suffix=\")\"/>";
+  run_rows({
+      {"combined under the locale's term", style("", short_label), same, "John Doe (ed. &#38; tran.)"},
+      {"an empty combined term of the style", style("<locale><terms><term name=\"editortranslator\" form=\"short\">"
+                                                   "<single/><multiple/></term></terms></locale>", short_label),
+       same, "John Doe (ed.), John Doe (tran.)"},
+      {"an empty term of another form leaves them combined",
+       style("<locale><terms><term name=\"editortranslator\"/></terms></locale>", short_label), same,
+       "John Doe (ed. &#38; tran.)"},
+      {"without a label they are combined", style("<locale><terms><term name=\"editortranslator\" form=\"short\"/>"
+                                                  "</terms></locale>", ""), same, "John Doe"},
   });
 }
 
@@ -232,6 +266,30 @@ TEST(CslNames, ReadingNames) {
       {"stray spaces around and inside parts", author_names("name-as-sort-order=\"all\""),
        by(R"({"family": " Doe ", "given": "John  Edward "})"), "Doe, John Edward"},
       {"an empty name is no one", author_names("and=\"text\""), by(R"({}, {"family": "Doe", "given": "John"})"), "John Doe"},
+  });
+}
+
+// A particle that ends in an apostrophe joins the family name as the data writes it: glued when
+// written glued or given apart, with the space when the family name holds one. Sorting passes
+// over the apostrophe and keeps the space: "de’ Frinkle" comes before "d’Wander". Every part of
+// a name, its suffix too, prints the apostrophe as a typographic one.
+TEST(CslNames, ApostropheParticles) {
+  const char* people = R"({"family": "d'Wander", "given": "W"}, {"family": "de’ Frinkle", "given": "F"},
+                          {"family": "Jones", "given": "J", "non-dropping-particle": "d'"})";
+  const std::string sorted = R"([{"id": "w", "type": "book", "author": [{"family": "d'Wander", "given": "W"}]},
+                                 {"id": "f", "type": "book", "author": [{"family": "de' Frinkle", "given": "F"}]}])";
+  const std::string by_name = "<citation><sort><key variable=\"author\"/></sort><layout delimiter=\"; \">"
+                              "<names variable=\"author\"/></layout></citation>";
+  run_rows({
+      {"long form", author_names(""), by(people), "W d’Wander, F de’ Frinkle, J d’Jones"},
+      {"short form", author_names("form=\"short\""), by(people), "d’Wander, de’ Frinkle, d’Jones"},
+      {"inverted, particle in front", author_names("name-as-sort-order=\"all\""), by(people),
+       "d’Wander, W, de’ Frinkle, F, d’Jones, J", " demote-non-dropping-particle=\"never\""},
+      {"sorted with the particle", by_name, sorted, "F de’ Frinkle; W d’Wander", " demote-non-dropping-particle=\"never\""},
+      {"a suffix read from the given name", author_names(""), by(R"({"family": "Aubignac", "given": "François, abbé d'"})"),
+       "François Aubignac abbé d’"},
+      {"and inverted", author_names("name-as-sort-order=\"all\""),
+       by(R"({"family": "Aubignac", "given": "François", "suffix": "abbé d'"})"), "Aubignac, François, abbé d’"},
   });
 }
 

@@ -1,6 +1,7 @@
 // Rules where what authors' citation tools all print decides: ranges of pages and numbers, the
-// delimiters of collapsed cites, title and sentence case, the year suffix of a date range and the
-// case of terms for items in other languages. Each rule a table of minimal styles.
+// delimiters of collapsed cites, title and sentence case, the year suffix of a date range, the
+// case of terms for items and styles in other languages, the name element's formatting and
+// affixes, and the group of a term and a year suffix. Each rule a table of minimal styles.
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,11 @@ TEST(CslPractice, TitleAndSentenceCase) {
       {"after a roman numeral's full stop", title, titled("part I. the beginning"), "Part I. The Beginning"},
       {"after a question", title, titled("why? the answer"), "Why? The Answer"},
       {"a phrase counts as its words", title, titled("a study according to plan"), "A Study According to Plan"},
+      {"a word opening with an apostrophe keeps its case", title, titled("’t Hooft and the ’s-hertogenbosch 'tis"),
+       "’t Hooft and the ’s-Hertogenbosch ’tis"},
+      {"particles and about are stop words", title, titled("reise von berlin and van gogh de la tour about it"),
+       "Reise von Berlin and van Gogh de La Tour about It"},
+      {"but first and last they are capitalised", title, titled("von here to de"), "Von Here to De"},
       {"sentence case lowers capitalised words after the first", sentence,
        titled(R"(This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil)"),
        "This is a pen that is a Smith pencil"},
@@ -156,6 +162,78 @@ TEST(CslPractice, TermsOfItemsInOtherLanguages) {
   run_rows({
       {"a German item in an English style", style, items,
        "über die dinge Ann Roe (Ed.) P. In; Of Things Ann Roe (Ed.) P. In"},
+  });
+}
+
+// Title case on a term follows no item's language: a French style's role label under title case
+// is capitalised, and an item marked English is title-cased there while an unmarked one keeps
+// its case.
+TEST(CslPractice, TermsInStylesOfOtherLanguages) {
+  const std::string style = cited(
+      "<group delimiter=\" \"><text variable=\"title\" text-case=\"title\"/><names variable=\"editor\">"
+      "<name/><label form=\"short\" prefix=\" (\" suffix=\")\" text-case=\"title\"/></names>"
+      "<text term=\"in\" text-case=\"title\"/></group>");
+  const std::string items = R"([{"id": "a", "type": "book", "title": "des choses", "editor": [{"family": "Roe", "given": "Ann"}]},
+                                {"id": "b", "type": "book", "title": "of things", "language": "en-US",
+                                 "editor": [{"family": "Roe", "given": "Ann"}, {"family": "Doe", "given": "Jo"}]}])";
+  run_rows({
+      {"a French style", style, items, "des choses Ann Roe (Éd.) In; Of Things Ann Roe, Jo Doe (Éd.) In",
+       " default-locale=\"fr-FR\""},
+      {"a Turkish style keeps its letters' case rules", cited("<text term=\"in\" text-case=\"title\"/>"),
+       R"([{"id": "a", "type": "book"}])", "İçinde", " default-locale=\"tr-TR\""},
+  });
+}
+
+// The name element's formatting and affixes dress each name: the delimiters, "and", the ellipsis
+// and "et al." stand outside them, and doubled spaces and marks where an affix meets a delimiter
+// merge as they do elsewhere.
+TEST(CslPractice, NameFormattingPerName) {
+  auto names = [](std::string_view attrs, std::string_view role = "author") {
+    return cited("<names variable=\"" + std::string(role) + "\"><name " + std::string(attrs) + "/></names>");
+  };
+  auto by = [](std::string_view people, std::string_view role = "author") {
+    return R"([{"id": "a", "type": "book", ")" + std::string(role) + R"(": [)" + std::string(people) + "]}]";
+  };
+  const char* two = R"({"family": "Aksın", "given": "Ö"}, {"family": "Türkmen", "given": "H"})";
+  const char* four = R"({"family": "Aa", "given": "A"}, {"family": "Bb", "given": "B"}, {"family": "Cc", "given": "C"},
+                        {"family": "Dd", "given": "D"})";
+  run_rows({
+      {"bold names, plain delimiter", names("font-weight=\"bold\" name-as-sort-order=\"all\" sort-separator=\" \""),
+       by(two), "<b>Aksın Ö</b>, <b>Türkmen H</b>"},
+      {"a suffix on each name", names("suffix=\".\" name-as-sort-order=\"all\" sort-separator=\" \""), by(two),
+       "Aksın Ö., Türkmen H."},
+      {"a prefix before every name, and stays outside",
+       names("prefix=\" traduit par \" and=\"text\" initialize-with=\". \"", "translator"),
+       by(R"({"family": "Wicksteed", "given": "Philip Henry"}, {"family": "Cornford", "given": "Francis M"})", "translator"),
+       " traduit par P. H. Wicksteed and traduit par F. M. Cornford"},
+      {"et al. and the ellipsis stand outside", names("font-style=\"italic\" et-al-min=\"3\" et-al-use-first=\"1\""),
+       by(four), "<i>A Aa</i> et al."},
+      {"the last name after the ellipsis is dressed too",
+       names("font-style=\"italic\" et-al-min=\"4\" et-al-use-first=\"2\" et-al-use-last=\"true\""), by(four),
+       "<i>A Aa</i>, <i>B Bb</i>, … <i>D Dd</i>"},
+      {"a space suffix before the delimiter and the label",
+       cited("<names variable=\"editor\"><name suffix=\" \" form=\"short\"/><label form=\"short\"/></names>"),
+       by(two, "editor"), "Aksın, Türkmen eds."},
+      {"with name-part formatting the delimiters stay plain",
+       cited("<names variable=\"author\"><name and=\"symbol\"><name-part name=\"family\" font-variant=\"small-caps\"/>"
+             "</name></names>"),
+       by(two), "Ö <span style=\"font-variant:small-caps;\">Aksın</span> &#38; H "
+                "<span style=\"font-variant:small-caps;\">Türkmen</span>"},
+  });
+}
+
+// A group whose only variable is an empty year suffix beside a term is suppressed like any group
+// whose variables are empty; with a suffix it shows.
+TEST(CslPractice, TermAndEmptyYearSuffix) {
+  const std::string style =
+      "<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><names variable=\"author\"/>"
+      "<group prefix=\" (\" suffix=\")\"><text term=\"no date\" form=\"short\"/>"
+      "<text variable=\"year-suffix\" prefix=\"-\"/></group></layout></citation>";
+  const std::string items = R"([{"id": "a", "type": "book", "title": "A", "author": [{"family": "Doe"}]},
+                                {"id": "b", "type": "book", "title": "B", "author": [{"family": "Doe"}]},
+                                {"id": "c", "type": "book", "title": "C", "author": [{"family": "Roe"}]}])";
+  run_rows({
+      {"suppressed without a suffix, shown with one", style, items, "Doe (n.d.-a); Doe (n.d.-b); Roe"},
   });
 }
 

@@ -57,7 +57,7 @@ Written write_images_on_pages(const std::vector<std::vector<Image>>& pages) {
 }
 
 // A document of one page for each picture, placed at its span.
-SourceResult<PdfOutput> export_pictures(const std::vector<std::pair<Image, Span>>& pictures) {
+SourceResult<PdfOutput> export_pictures(const std::vector<std::pair<Image, Span>>& pictures, WorkAccount* account = nullptr) {
   std::vector<Frame> frames;
   for (const auto& [image, span] : pictures) {
     Frame f = frame_new(Size::of(200, 100), FrameKind::Hard);
@@ -66,7 +66,9 @@ SourceResult<PdfOutput> export_pictures(const std::vector<std::pair<Image, Span>
   }
   PdfDocument doc;
   for (std::size_t i = 0; i < frames.size(); ++i) doc.pages.push_back(PdfPage{&frames[i], nullptr, i + 1});
-  return pdf_export(doc);
+  PdfOptions options;
+  options.memory_account = account;
+  return pdf_export(doc, options);
 }
 
 TEST(PdfImage, AlphaBecomesASoftMask) {
@@ -203,6 +205,30 @@ TEST(PdfImage, SvgLeftOutWarnsAtItsFirstPlacement) {
   ASSERT_EQ(out->warnings.size(), 1u);
   EXPECT_EQ(out->warnings[0].span, first);
   EXPECT_EQ(out->warnings[0].message.view().substr(0, 30), "an SVG picture was left out: f");
+}
+
+// A picture left out for its share of one writing's memory names its file at its place, and a
+// writing with more room draws it: that answer is not kept for the picture.
+TEST(PdfImage, SvgLeftOutForItsShareIsDrawnByAWritingWithRoom) {
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='4000'><mask id='m'>"
+                          "<rect width='4000' height='4000' fill='white'/></mask>"
+                          "<rect width='4000' height='4000' fill='teal' mask='url(#m)'/></svg>";
+  auto decoded = decode_svg_image(Bytes::adopt(std::string(svg)), {});
+  ASSERT_TRUE(decoded) << decoded.error().view();
+  const Image img = Image::svg(*decoded, std::nullopt).from_file(Str("/masked.svg"));
+  const Span at = *Span::from_number(FileId{1}, 4);
+  WorkAccount small(std::uint64_t{48} << 20);
+  auto left_out = export_pictures({{img, at}}, &small);
+  ASSERT_TRUE(left_out.has_value());
+  ASSERT_EQ(left_out->warnings.size(), 1u);
+  EXPECT_EQ(left_out->warnings[0].span, at);
+  EXPECT_TRUE(left_out->warnings[0].message.view().starts_with(
+      "the SVG picture \"/masked.svg\" was left out: it needs more memory than its share of the compilation's ("))
+      << left_out->warnings[0].message.view();
+  auto drawn = export_pictures({{img, at}});
+  ASSERT_TRUE(drawn.has_value());
+  EXPECT_TRUE(drawn->warnings.empty()) << drawn->warnings[0].message.view();
+  expect_readers_accept(drawn->bytes);
 }
 
 // A writing stopped at its deadline says where: at the first place of the page it was to write.

@@ -54,6 +54,15 @@ class GatedServerTest : public ::testing::Test {
   std::string get_hello() const {
     return "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
   }
+  // A server that trusts a connection once a request on it has said so.
+  void start_trusting(ConnectionLimits limits) {
+    start(limits, [](GatedServer& server) {
+      server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
+    });
+  }
+  std::string trusted_hello() const {
+    return "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Trusted: yes\r\n\r\n";
+  }
 
   std::unique_ptr<GatedServer> server_;
   std::thread thread_;
@@ -91,11 +100,8 @@ TEST_F(GatedServerTest, UntrustedConnectionsNeverPushOutTrustedOnes) {
   limits.workers = 2;
   limits.max_per_peer = 12;
   limits.max_untrusted_per_peer = 3;
-  start(limits, [](GatedServer& server) {
-    server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
-  });
-  const std::string trusted_hello =
-      "GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Trusted: yes\r\n\r\n";
+  start_trusting(limits);
+  const std::string trusted_hello = this->trusted_hello();
   RawConnection page(port_);
   ASSERT_TRUE(page.send(trusted_hello));
   ASSERT_EQ(status_of(page.read_answer(5s)), 200);
@@ -122,6 +128,82 @@ TEST_F(GatedServerTest, UntrustedConnectionsNeverPushOutTrustedOnes) {
     closed_count += closed ? 1 : 0;
   }
   EXPECT_EQ(closed_count, 27);
+}
+
+// A page's new connection that has not yet sent its head is no untrusted connection among the
+// others: connections that show nothing never push it out, however many come after it.
+TEST_F(GatedServerTest, FloodsNeverPushOutAConnectionBeforeItsHead) {
+  ConnectionLimits limits;
+  limits.workers = 4;
+  limits.max_per_peer = 64;
+  limits.max_untrusted_per_peer = 3;
+  start_trusting(limits);
+  const std::string trusted_hello = this->trusted_hello();
+  const std::string kinds[] = {"", "GET /hello HTTP/1.1\r\nHost: 127.0.0", get_hello()};
+  // Three runs of page requests, each on a connection opened before a flood of connections
+  // that send nothing, an unfinished head or a request without trust, and sent after it.
+  for (int run = 0; run < 3; ++run) {
+    for (int request = 0; request < 10; ++request) {
+      RawConnection page(port_);
+      ASSERT_TRUE(page.connected());
+      std::vector<std::unique_ptr<RawConnection>> flood;
+      for (int i = 0; i < 12; ++i) {
+        flood.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(flood.back()->send(kinds[i % 3]));
+      }
+      // The gate has taken in the flood: the first connection that sent something was pushed out
+      // by the later ones.
+      bool closed = false;
+      flood[1]->read_until_closed(10s, &closed);
+      ASSERT_TRUE(closed);
+      ASSERT_TRUE(page.send(trusted_hello)) << "run " << run << ", request " << request;
+      const std::string answer = page.read_answer(10s);
+      ASSERT_EQ(status_of(answer), 200) << "run " << run << ", request " << request << ": " << answer;
+    }
+  }
+}
+
+// Untrusted connections beyond their share that are all being answered take no place from a
+// newcomer: the page's connection, its head still arriving, waits and is served.
+TEST_F(GatedServerTest, UntrustedRequestsAtWorkTakeNoPlaceFromANewcomer) {
+  ConnectionLimits limits;
+  limits.workers = 4;
+  limits.max_untrusted_per_peer = 1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int at_work = 0;
+  bool release = false;
+  start(limits, [&](GatedServer& server) {
+    server.set_trust_check([](const httplib::Request& head) { return head.get_header_value("X-Trusted") == "yes"; });
+    server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex);
+      ++at_work;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+      res.set_content("slow", "text/plain");
+    });
+  });
+  const std::string slow = "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+  RawConnection first(port_), second(port_);
+  ASSERT_TRUE(first.send(slow));
+  ASSERT_TRUE(second.send(slow));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return at_work == 2; }));
+  }
+  const std::string head = trusted_hello();
+  RawConnection page(port_);
+  ASSERT_TRUE(page.send(head.substr(0, 20)));
+  std::this_thread::sleep_for(100ms);  // only gives the gate the time to take it in first
+  ASSERT_TRUE(page.send(head.substr(20)));
+  const std::string answer = page.read_answer(10s);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(status_of(answer), 200) << answer;
+  EXPECT_EQ(status_of(first.read_answer(10s)), 200);
 }
 
 TEST_F(GatedServerTest, DeadlinesEndUnfinishedHeadsAndBodies) {

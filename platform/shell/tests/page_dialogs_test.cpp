@@ -42,14 +42,27 @@ class ChooserFoldersTest : public ::testing::Test {
     fs::create_directory_symlink(home_ / "sub", home_ / "link-in");
     fs::create_symlink(outside_ / "new.txt", home_ / "link-nowhere-out");
   }
+  // A program in ~/bin, a folder of programs on $PATH, a launcher on the desktop, and links to
+  // the program and the launcher under the names of PDF files.
+  void add_programs() {
+    fs::create_directories(home_ / "bin" / "sub");
+    touch(home_ / "bin" / "ls");
+    fs::create_directories(home_ / "tools");
+    fs::create_directories(home_ / "Desktop");
+    touch(home_ / "Desktop" / "launch.desktop");
+    fs::create_symlink(home_ / "Desktop" / "launch.desktop", home_ / "Docs" / "link-launcher.pdf");
+    fs::create_symlink(home_ / "bin" / "ls", home_ / "Docs" / "link-program.pdf");
+  }
   void TearDown() override { fs::remove_all(base_); }
 
   static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
   ChooserFolders folders() const {
     // "settings" stands for a settings folder given by the environment under another name.
+    // "tools" stands for a folder of programs on $PATH; home itself is on it too.
     return ChooserFolders(DocumentPlaces(home_, {home_ / ".config", home_ / "settings"}),
                           {{"Documents", home_ / "Docs"}, {"Missing", base_ / "none"}, {"Outside", outside_},
-                           {"Hidden", home_ / ".config"}});
+                           {"Hidden", home_ / ".config"}},
+                          {home_ / "bin", home_ / "tools", home_});
   }
   std::string h(std::string_view rest) const { return home_.string() + std::string(rest); }
 
@@ -57,6 +70,7 @@ class ChooserFoldersTest : public ::testing::Test {
 };
 
 TEST_F(ChooserFoldersTest, AnswersOnlyPathsInsideTheFoldersWithLinksResolved) {
+  add_programs();
   const ChooserFolders f = folders();
   // Home first; a missing folder, one outside home and a hidden one are no roots.
   ASSERT_EQ(f.roots().size(), 2u);
@@ -64,6 +78,7 @@ TEST_F(ChooserFoldersTest, AnswersOnlyPathsInsideTheFoldersWithLinksResolved) {
   const std::string outside_msg = "Outside your home folder: ";
   const std::string hidden_msg = "Hidden files and settings folders cannot be chosen: ";
   const std::string climb_msg = "\"..\" after a folder that does not exist";
+  const std::string program_msg = "Nothing is saved in a folder of programs or launchers: ";
   struct Case {
     const char* what;
     Check got;
@@ -123,6 +138,12 @@ TEST_F(ChooserFoldersTest, AnswersOnlyPathsInsideTheFoldersWithLinksResolved) {
        std::unexpected(outside_msg + h("/link-out/../outside/secret.txt"))},
       {"open back in through a link out", f.openable(h("/link-out/../home/book.bookproject"), false),
        h("/book.bookproject")},
+      {"save over a program", f.savable(h("/bin/ls")), std::unexpected(program_msg + h("/bin/ls"))},
+      {"save below a folder of programs", f.savable(h("/bin/sub/book.pdf")), std::unexpected(program_msg + h("/bin/sub/book.pdf"))},
+      {"save into a folder on the program path", f.savable(h("/tools/book.pdf")), std::unexpected(program_msg + h("/tools/book.pdf"))},
+      {"save through a link to a program", f.savable(h("/Docs/link-program.pdf")),
+       std::unexpected(program_msg + h("/Docs/link-program.pdf"))},
+      {"save in home, though it is on the program path", f.savable(h("/book.pdf")), h("/book.pdf")},
       {"save onto a link that leads nowhere", f.savable(h("/link-nowhere-out")),
        std::unexpected("Cannot resolve " + h("/link-nowhere-out") + ": No such file or directory")},
       {"save under a link that leads nowhere", f.savable(h("/link-nowhere-out/x")),
@@ -204,6 +225,52 @@ TEST_F(PageDialogsTest, TheRequestWaitsForACheckedAnswer) {
   auto cancelled = show(DialogKind::Open, json::object());
   EXPECT_EQ(answer(4, nullptr)["ok"], true);
   EXPECT_EQ((*cancelled)->body, "null");
+}
+
+// A save dialog asks for kinds of file that the application writes; an answer of another kind
+// (a launcher, a script, a program) is refused, wherever it would be written.
+TEST_F(PageDialogsTest, ASaveAnswerMustBeOfTheKindAsked) {
+  add_programs();
+  const auto pdf = json{{"filters", json::array({{{"name", "PDF"}, {"extensions", {"pdf"}}}})}};
+  auto saved = show(DialogKind::Save, pdf);
+  struct Case {
+    std::string answer;
+    std::string error;
+  } refused[] = {
+      {h("/Desktop/launch.desktop"), "This dialog saves a PDF: choose a name that ends in .pdf"},
+      {h("/Docs/book.bookproject"), "This dialog saves a PDF: choose a name that ends in .pdf"},
+      {h("/Docs/pdf"), "This dialog saves a PDF: choose a name that ends in .pdf"},
+      {h("/Docs/.pdf"), "Hidden files and settings folders cannot be chosen: " + h("/Docs/.pdf")},
+      {h("/Docs/link-launcher.pdf"), "This dialog saves a PDF: choose a name that ends in .pdf"},
+      {h("/bin/ls"), "Nothing is saved in a folder of programs or launchers: " + h("/bin/ls")},
+  };
+  for (const Case& c : refused) EXPECT_EQ(answer(1, c.answer)["error"], c.error) << c.answer;
+  EXPECT_FALSE(*saved);
+  EXPECT_EQ(answer(1, h("/Docs/Book.PDF"))["ok"], true);
+  EXPECT_EQ((*saved)->body, json(h("/Docs/Book.PDF")).dump());
+
+  // A dialog that asks only for kinds the application never saves takes no answer at all.
+  auto launcher = show(DialogKind::Save, {{"filters", json::array({{{"name", "Launcher"}, {"extensions", {"desktop"}}}})}});
+  EXPECT_EQ(answer(2, h("/Desktop/launch.desktop"))["error"], "Folivra saves no file of the kind this dialog asks for");
+  EXPECT_EQ(answer(2, nullptr)["ok"], true);
+}
+
+TEST(SaveKinds, TheFiltersOfADialogNameWhatItSaves) {
+  const auto extensions = [](const json& args) {
+    std::string out;
+    for (const SaveKind& k : save_kinds_asked(args)) out += std::string(k.extension) + " ";
+    return out;
+  };
+  const std::string every = "bookproject pdf epub docx txt ";
+  EXPECT_EQ(extensions(json::object()), every);
+  EXPECT_EQ(extensions({{"filters", json::array({{{"extensions", {"*"}}}})}}), every);
+  EXPECT_EQ(extensions({{"filters", json::array({{{"extensions", {"TXT", "md", "pdf", 3}}}, "x"})}}), "txt pdf ");
+  EXPECT_EQ(extensions({{"filters", json::array({{{"extensions", {"desktop", "sh"}}}})}}), "");
+  EXPECT_EQ(save_kind_refusal("/h/a.txt", save_kinds_asked({{"filters", json::array({{{"extensions", {"pdf", "txt"}}}})}})),
+            std::nullopt);
+  EXPECT_EQ(save_kind_refusal("/h/a.txt.sh", save_kinds_asked(json::object())),
+            "This dialog saves a project, a PDF, an EPUB, a Word document or a text: choose a name that ends in "
+            ".bookproject, .pdf, .epub, .docx or .txt");
 }
 
 TEST_F(PageDialogsTest, WithoutAPageOrBeyondTheLimitDialogsEnd) {

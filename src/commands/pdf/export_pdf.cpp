@@ -13,6 +13,7 @@
 
 #include "commands/export.h"
 #include "commands/image_store.h"
+#include "commands/pdf/book_pictures.h"
 #include "commands/pdf/embedded_fonts.h"
 #include "commands/pdf/pdf_compile.h"
 #include "commands/pdf/pdf_inspect.h"
@@ -29,6 +30,7 @@
 #include "print/page_estimate.h"
 #include "print/payload.h"
 #include "print/theme_check.h"
+#include "zarvo/driver/compile.h"       // the bound of a document's decoded images
 #include "zarvo/driver/memory_world.h"  // the size bound of a source file
 
 namespace folivra {
@@ -64,6 +66,7 @@ struct Generation {
   const PdfExportRequest& request;
   FrontMatter front_matter;
   Inks inks;
+  ExportDeadline deadline;  // the pictures' work stops there too
 };
 
 std::string too_long_to_print(const std::vector<PdfChapter>& chapters, std::size_t place) {
@@ -136,7 +139,7 @@ struct Typesetting {
 std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32_t pages) {
   auto margin = inside_margin_for_page_count(clamp_for_margin_lookup(pages));
   if (!margin) return std::unexpected(margin.error());
-  const ImageHelpers helpers = project_image_helpers();
+  const ImageHelpers helpers = project_image_helpers(g.deadline);
   BookMarkupRequest markup{g.chapters, g.metadata, g.theme, g.trim, g.request.chapter_start, *margin,
                            g.request.export_target ? std::optional<std::string_view>(*g.request.export_target) : std::nullopt,
                            g.front_matter, g.inks, &print_conversion_cache()};
@@ -150,13 +153,15 @@ std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32
                                     : extension == "jpg"  ? "image/jpeg"
                                     : extension == "webp" ? "image/webp"
                                                           : "";
-      auto grey = image_to_grey(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime);
+      auto grey = image_to_grey(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime, g.deadline);
       if (grey) {
         bytes.assign(grey->begin(), grey->end());
       } else {
         book.warnings.push_back("A picture could not be turned to greys for the black-and-white interior: " + grey.error());
       }
     }
+  // Pictures whose work the deadline stopped were left out or left in colour: no such book goes on.
+  if (export_deadline_passed(g.deadline)) return std::unexpected(std::string(kExportTookTooLong));
   // One file for each chapter section: after an edit, only that chapter is parsed and
   // evaluated again.
   SourceFiles files = book_source_files(book);
@@ -330,9 +335,10 @@ std::future<void> load_fonts_ahead() {
 
 // The PDF/X conversion made ready beside the typesetting (when no thread can start, the
 // conversion does it all itself).
-std::future<PreparedPdfx> prepare_converter_ahead(std::string title, std::string author, Inks inks, std::uint32_t pages) {
+std::future<PreparedPdfx> prepare_converter_ahead(std::string title, std::string author, Inks inks, std::uint32_t pages,
+                                                  ExportDeadline deadline) {
   try {
-    return std::async(std::launch::async, [=] { return prepare_pdfx_conversion(title, author, inks, pages); });
+    return std::async(std::launch::async, [=] { return prepare_pdfx_conversion(title, author, inks, pages, deadline); });
   } catch (const std::system_error&) {
     return {};
   }
@@ -353,8 +359,8 @@ std::future<std::vector<std::string>> inspect_beside(const std::string& bytes, E
 }  // namespace
 
 std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRequest request) {
-  // One deadline for the whole export: each typesetting, the writing and the reading back end by
-  // it (the PDF/X conversion has a time limit of its own).
+  // One deadline for the whole export: each typesetting, the writing, the reading back and the
+  // PDF/X conversion end by it.
   const ExportDeadline deadline = request.deadline.value_or(export_deadline_from_now());
   if (auto unknown = unknown_export_target(request.export_target)) return std::unexpected(std::move(*unknown));
   // A path that cannot be written is refused before the book is typeset.
@@ -385,6 +391,14 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   }
   if (auto refused = chapter_text_too_long(kept)) return std::unexpected(std::move(*refused));
   const FrontMatter front_matter = request.include_front_matter.value_or(true) ? FrontMatter::Include : FrontMatter::Exclude;
+  // The pictures are decoded to be made ready for print and again to be typeset, all of them
+  // held together then: a book whose pictures cannot be held is refused before any is decoded
+  // (a picture file of a few kilobytes may state a hundred million pixels).
+  const BookPictures pictures = measure_book_pictures(kept, front_matter);
+  if (const std::uint64_t limit = zarvo::CompileOptions{}.max_image_bytes; pictures.decoded_bytes > limit)
+    return std::unexpected("The book's pictures need " + std::to_string(pictures.decoded_bytes >> 20) +
+                           " MiB when decoded, more than the " + std::to_string(limit >> 20) +
+                           " MiB a print export can hold. Use smaller pictures, or fewer of them.");
   const BookCounts counts = count_chapters(kept);
   const std::uint32_t estimate = estimate_page_count(kept, counts, front_matter);
 
@@ -392,7 +406,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   const bool kdp = target == "kdp-paperback";
   const Inks inks = inks_of(*colour);
   std::future<PreparedPdfx> converter = target == "ingramspark"
-                                            ? prepare_converter_ahead(document_title(*metadata), metadata->author, inks, estimate)
+                                            ? prepare_converter_ahead(document_title(*metadata), metadata->author, inks, estimate, deadline)
                                             : std::future<PreparedPdfx>();
   std::string letter;
   if (kdp) {
@@ -403,7 +417,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     if (auto a4 = check_a4_color(letter, *colour); !a4) return std::unexpected(a4.error());
   }
 
-  const Generation generation{kept, counts, *metadata, *theme, *trim, request, front_matter, inks};
+  const Generation generation{kept, counts, *metadata, *theme, *trim, request, front_matter, inks, deadline};
   // The count the first layout is guessed to give, for KDP (see below).
   const std::uint32_t first_guess = kdp ? expected_pages(generation, target) : estimate;
   if (kdp) {
@@ -411,10 +425,17 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
     // the whole book is typeset for nothing, and so is one whose chapter openings do (a page or
     // two each, however short the chapter): the expected count holds them, with a tenth to spare
     // for its guess, and the typeset count judges what lies between. Too few pages waits for the
-    // typeset count: a picture book has few words and still many pages.
+    // typeset count (a picture book has few words and still many pages), unless even twice the
+    // expected count and three pages for each picture (its own, and the room it leaves on the
+    // pages around it) fall short: its pictures are then not worked on for nothing.
     if (auto band = profile_band_for(letter, *colour); band) {
       const std::uint32_t beyond = band->max + band->max / 10;
-      const std::uint32_t refused = estimate > band->max ? estimate : first_guess > beyond ? first_guess : 0;
+      const std::uint64_t most = 2 * std::uint64_t{first_guess} + 3 * std::uint64_t{pictures.shown};
+      const std::uint32_t refused = estimate > band->max ? estimate
+                                    : first_guess > beyond ? first_guess
+                                    : pictures.shown > 0 && most < band->min
+                                        ? first_guess + static_cast<std::uint32_t>(pictures.shown)
+                                        : 0;
       if (refused > 0)
         if (auto range = check_page_count_range(letter, *colour, refused); !range) return std::unexpected(range.error());
     }
@@ -486,7 +507,7 @@ std::expected<PdfExportResult, std::string> export_print_pdf_counted(PdfExportRe
   if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
   if (target == "ingramspark") {
     auto converted = convert_to_pdfx(compiled->bytes, document_title(*metadata), metadata->author, inks, 0,
-                                     converter.valid() ? converter.get() : nullptr);
+                                     converter.valid() ? converter.get() : nullptr, deadline);
     if (!converted) return std::unexpected(converted.error());
     compiled->bytes = std::move(*converted);
   }

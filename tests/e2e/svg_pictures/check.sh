@@ -31,4 +31,17 @@ while IFS="$(printf '\t')" read -r name options expected; do
     grep -a -q "/Subtype /Form" "$out/$name.qdf.pdf" || { echo "$name: the picture is not drawn"; failed=1; }
   fi
 done < "$out/cases.txt"
+# An engine without its worker beside it leaves the pictures out, saying so, and writes the
+# document (a hard link elsewhere: the worker is looked for beside the path it was run by).
+if [ -f "$out/chart.zvo" ]; then
+  mkdir -p "$out/alone"
+  rm -f "$out/alone/zarvo" "$out/alone.pdf"
+  ln "$zarvo" "$out/alone/zarvo" 2>/dev/null || cp "$zarvo" "$out/alone/zarvo"
+  if ! "$out/alone/zarvo" compile --root "$out" "$out/chart.zvo" -o "$out/alone.pdf" > "$out/alone.log" 2>&1; then
+    echo "without the worker: the compile failed"; cat "$out/alone.log"; failed=1
+  fi
+  grep -q "left out: SVG pictures are drawn by the program zarvo-svg-worker, which is not beside $out/alone" "$out/alone.log" ||
+    { echo "without the worker: no warning"; cat "$out/alone.log"; failed=1; }
+  rm -f "$out/alone/zarvo"
+fi
 [ "$failed" = 0 ] && echo "SVG pictures: ok"

@@ -31,6 +31,9 @@ struct Name {
   std::string literal{};
   bool comma_suffix = false;     // "Smith, Jr." rather than "Smith Jr."
   bool static_ordering = false;  // family before given, without comma (East Asian names)
+  // The data wrote a space between a particle that ends in an apostrophe and the family name
+  // ("de’ Frinkle"), which otherwise join without one ("d’Wander").
+  bool particle_spaced = false;
 };
 
 // A calendar date; zero means "not given". Months 13 to 16 are the seasons spring to winter.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cluster_text.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/elements/meta.h"
@@ -235,13 +236,20 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   frame_reserve(frame, items * (1 + style.deco.list.size()));
   // Justification reads the room to shrink or the room to stretch, by the ratio's sign.
   const bool shrinking = ratio < 0;
+  // What each glyph stands for in the text, where a cluster has several glyphs (rare: marks
+  // and their letters); otherwise its cluster.
+  const std::vector<GlyphTextRange> shares =
+      has_shared_cluster(glyphs) ? glyph_text_ranges(glyphs, run.text, run.base) : std::vector<GlyphTextRange>();
+  const auto text_range = [&](std::size_t k) {
+    return shares.empty() ? GlyphTextRange{glyphs[k].start, glyphs[k].end} : shares[k];
+  };
   for (std::size_t i = 0; i < glyphs.size();) {
     // The item's glyphs and the text their clusters cover.
     std::size_t j = i + 1;
-    std::uint32_t lo = glyphs[i].start, hi = glyphs[i].end;
+    std::uint32_t lo = text_range(i).start, hi = text_range(i).end;
     for (; j < glyphs.size() && same_item(glyphs[j], glyphs[i]); ++j) {
-      lo = std::min(lo, glyphs[j].start);
-      hi = std::max(hi, glyphs[j].end);
+      lo = std::min(lo, text_range(j).start);
+      hi = std::max(hi, text_range(j).end);
     }
     TextItem item{*glyphs[i].font, size, style.fill, style.stroke, style.lang, Str(), {}};
     const std::size_t text_lo = std::clamp<std::size_t>(lo - run.base, 0, run.text.size());
@@ -264,8 +272,9 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
       out.id = g.glyph_id;
       out.x_advance = Em::of(ev(g.x_advance) + left + right);
       out.x_offset = Em::of(ev(g.x_offset) + left);
-      out.range_start = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.start - lo, 0xFFFF));
-      out.range_end = static_cast<std::uint16_t>(std::min<std::uint32_t>(g.end - lo, 0xFFFF));
+      const GlyphTextRange range = text_range(k);
+      out.range_start = static_cast<std::uint16_t>(std::min<std::uint32_t>(range.start - lo, 0xFFFF));
+      out.range_end = static_cast<std::uint16_t>(std::min<std::uint32_t>(range.end - lo, 0xFFFF));
       out.span = g.span;
       out.span_offset = g.span_offset;
       item_width_em += ev(out.x_advance);

@@ -18,15 +18,10 @@
 #include <string>
 
 #include "zarvo/utils/immortal.h"
-#include "zarvo/utils/processors.h"
 #include "zarvo/utils/work_account.h"
 #include "zarvo/visualize/image.h"
 
 extern char** environ;
-
-#ifndef ZARVO_SVG_WORKER_DIR
-#define ZARVO_SVG_WORKER_DIR ""
-#endif
 
 namespace zarvo::svg {
 
@@ -36,12 +31,13 @@ using Clock = std::chrono::steady_clock;
 
 // Outside a compilation (no account) a worker may take a gigabyte.
 constexpr std::uint64_t kMemoryWithoutAccount = std::uint64_t{1} << 30;
-// Workers at once: each draws on one core, and each takes half of the memory left.
-constexpr unsigned kMostWorkers = 4;
+// Workers at once, whatever the machine: each draws on one core, and each may take a quarter of
+// the memory its compilation has left, so that together they take at most half of it.
+constexpr unsigned kMostWorkers = 2;
 
 // Where the worker program is: beside the running executable (the engine's programs and the
-// tests are built into one folder, and installed together), else in the folder this build puts
-// them into. Nothing when it is in neither; `missing` then says where it was looked for.
+// tests are built into one folder, and installed together; a symbolic link to an executable
+// is followed to it). Nothing when it is not there; `missing` then says where it was looked for.
 struct WorkerProgram {
   std::optional<std::string> path;
   std::string missing;
@@ -52,7 +48,6 @@ WorkerProgram find_worker_program() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) folders.push_back(self.parent_path());
-  if (std::string_view(ZARVO_SVG_WORKER_DIR) != "") folders.emplace_back(ZARVO_SVG_WORKER_DIR);
   for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path candidate = folder / kWorkerProgram;
     if (::access(candidate.c_str(), X_OK) == 0) return {candidate.string(), {}};
@@ -96,7 +91,7 @@ class WorkerSlots {
   std::mutex mutex_;
   std::condition_variable freed_;
   unsigned running_ = 0;
-  const unsigned most_ = std::clamp(usable_processors(), 1u, kMostWorkers);
+  const unsigned most_ = kMostWorkers;
 };
 
 WorkerSlots& worker_slots() {
@@ -192,7 +187,7 @@ std::optional<PictureShare> picture_share() {
   if (!account) return share;
   if (work_must_stop()) return std::nullopt;
   const auto held = static_cast<std::uint64_t>(std::max<std::int64_t>(account->held(), 0));
-  share.memory = (held < account->limit() ? account->limit() - held : 0) / 2;
+  share.memory = (held < account->limit() ? account->limit() - held : 0) / (2 * kMostWorkers);
   return share;
 }
 
@@ -238,13 +233,9 @@ WorkerRun run_worker(const WorkerRequest& request, const PictureShare& share, Re
     run.ending = WorkerEnding::TimedOut;
     return run;
   }
-  // The worker's memory counts on the compilation's account while it runs.
-  WorkAccount* account = current_work_account();
-  const auto reserved = static_cast<std::int64_t>(share.memory);
-  if (account) (void)account->add(reserved);
+  const WorkAccount* account = current_work_account();
   const Started started = start_worker(*program.path, share.memory);
   if (started.pid < 0) {
-    if (account) (void)account->add(-reserved);
     slots.give_back();
     run.message = started.error;
     return run;
@@ -288,7 +279,6 @@ WorkerRun run_worker(const WorkerRequest& request, const PictureShare& share, Re
   }
   if (timed_out) ::kill(started.pid, SIGKILL);
   const int status = reap(started.pid);
-  if (account) (void)account->add(-reserved);
   slots.give_back();
   if (timed_out) {
     run.ending = WorkerEnding::TimedOut;

@@ -6,9 +6,10 @@
 // bounded from outside instead. The worker runs under a memory limit of its own and is killed at
 // its deadline; a picture that does not fit is left out, and the compilation goes on.
 //
-// A picture's share: half the memory the compilation has left, reserved on its account while
-// the worker runs (so that the engine and its workers together stay within the budget), and
-// three quarters of the time left to the compilation's deadline (the rest is the writing's). A few workers run at once; each draws on one core.
+// A picture's share: a quarter of the memory its compilation has left (two workers run at once
+// at the most, each on one core, so that the engine and its workers together stay within the
+// budget, and a picture's share does not depend on the machine or on what else is drawn), and
+// three quarters of the time left to the compilation's deadline (the rest is the writing's).
 
 #include <chrono>
 #include <functional>
