@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "commands/project.h"
 #include "commands/project_archive.h"
 #include "commands/snapshot_store.h"
+#include "lib/answer_budget.h"
 #include "lib/file_io.h"
 #include "lib/paths.h"
 
@@ -94,10 +96,24 @@ std::expected<std::string, std::string> list_backups(std::string_view path) {
   return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::expected<std::string, std::string> restore_backup(std::string_view path, std::string_view snapshot_id) {
+std::expected<RestoredDocument, std::string> restore_backup(std::string_view path, std::string_view snapshot_id) {
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return std::unexpected(std::string("App data dir unavailable"));
-  return restore_snapshot(data_dir, snapshot_key(path), snapshot_id, fs::path(path), now_ms());
+  const std::string key = snapshot_key(path);
+  // Reserved before anything is read: the snapshot's load and answer, and the live file that
+  // the forced snapshot reads whole. (An id that names no snapshot is refused below.)
+  RestoredDocument restored;
+  if (is_valid_snapshot_id(snapshot_id)) {
+    const auto size = measure_project_file(snapshot_file(snapshot_folder(data_dir, key), snapshot_id));
+    if (!size) return std::unexpected("snapshot " + std::string(snapshot_id) + " unavailable: " + size.error());
+    std::error_code error;
+    const std::uint64_t live = fs::file_size(fs::path(path), error);
+    restored.hold = reserve_answer_bytes(project_load_held_bytes(*size) + (error ? 0 : live));
+  }
+  auto document = restore_snapshot(data_dir, key, snapshot_id, fs::path(path), now_ms());
+  if (!document) return std::unexpected(std::move(document.error()));
+  restored.document = std::move(*document);
+  return restored;
 }
 
 }  // namespace folivra

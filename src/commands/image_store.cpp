@@ -308,20 +308,22 @@ std::string mark_project_images(std::string_view html, const ImageMap& images, s
   });
 }
 
+std::optional<std::string_view> saved_picture_digest(std::string_view path) {
+  constexpr std::size_t kDigits = 64;
+  constexpr std::string_view kPrefix = "images/";
+  if (!path.starts_with(kPrefix) || path.size() <= kPrefix.size() + kDigits + 1) return std::nullopt;
+  const std::string_view digest = path.substr(kPrefix.size(), kDigits);
+  if (!std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return std::nullopt;
+  if (path[kPrefix.size() + kDigits] != '.' || !mime_for_extension(path.substr(kPrefix.size() + kDigits + 1))) return std::nullopt;
+  return digest;
+}
+
 MissingPictures find_missing_project_images(std::string_view html, const ImageMap& images) {
-  // Only what a save writes: a relative "images/…" source of pasted web HTML is none of ours.
-  const auto saved_name = [](std::string_view value) {
-    constexpr std::size_t kDigits = 64;
-    constexpr std::string_view kPrefix = "images/";
-    if (!value.starts_with(kPrefix) || value.size() <= kPrefix.size() + kDigits + 1) return false;
-    const std::string_view digest = value.substr(kPrefix.size(), kDigits);
-    if (!std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-      return false;
-    return value[kPrefix.size() + kDigits] == '.' && mime_for_extension(value.substr(kPrefix.size() + kDigits + 1));
-  };
   MissingPictures missing;
   std::string html_out = rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
-    if (!saved_name(value) || stored_picture(value, images)) return std::nullopt;
+    // Only what a save writes: a relative "images/…" source of pasted web HTML is none of ours.
+    if (!saved_picture_digest(value) || stored_picture(value, images)) return std::nullopt;
     if (std::find(missing.paths.begin(), missing.paths.end(), value) == missing.paths.end()) missing.paths.emplace_back(value);
     return std::string();
   });

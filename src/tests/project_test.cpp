@@ -18,6 +18,7 @@
 #include "lib/log.h"
 #include "test_images.h"
 #include "test_support.h"
+#include "test_zip.h"
 
 namespace folivra {
 namespace {
@@ -314,6 +315,77 @@ TEST_F(ProjectCommands, ALoadHoldsItsShareOfTheAnswersBudgetUntilItsAnswerGoes) 
     }
     EXPECT_EQ(reserved_answer_bytes(), 0u) << "the share went with the answer";
   }
+}
+
+// Every command that answers a whole book reserves by what the book holds, as the archive's
+// central directory tells it before anything is read, not by the size of the file: a chapter of
+// repeated text deflates to a thousandth of itself. The share lasts as long as the answer.
+TEST_F(ProjectCommands, CommandsAnsweringABookReserveWhatItHoldsNotWhatItsFileWeighs) {
+  const fs::path project = dir / "Tide.bookproject";
+  std::string text;
+  while (text.size() < (8u << 20)) text += "<p>The tide came in over the salt flats.</p>";
+  const Json saved{{"metadata", {{"title", "Tide"}}}, {"chapterOrder", {"c1", "c2"}},
+                   {"chapters", {{{"id", "c1"}, {"content", text}}, {{"id", "c2"}, {"content", "<p>two</p>"}}}}};
+  ASSERT_TRUE(save_project(project.string(), saved.dump(), false));
+  ASSERT_LT(fs::file_size(project) * 20, text.size()) << "the file is a small part of what it holds";
+  const std::string snapshot = read_backup_index(backups(project)).snapshots.at(0).id;
+  const Json changes{{"metadata", {{"title", "Tide"}}}, {"chapterOrder", {"c1", "c2"}},
+                     {"chapters", {{{"id", "c2"}, {"content", "<p>typed</p>"}}}}};
+  const auto run = [](std::string_view name, const Json& args) {
+    std::promise<CommandAnswer> answered;
+    std::future<CommandAnswer> answer = answered.get_future();
+    EXPECT_TRUE(dispatch_command(name, args.dump(), [&](CommandAnswer a) { answered.set_value(std::move(a)); },
+                                 CallerTrust::Local));
+    return answer.get();
+  };
+  ASSERT_TRUE(run("keep_draft", {{"page", "pg1"}, {"path", project.string()}, {"title", "Tide"}, {"changes", true},
+                                 {"marker", "&folivra-draft-picture:pg1/"}, {"data", changes.dump()}})
+                  .ok);
+  const std::pair<std::string, Json> commands[] = {
+      {"load_project", {{"path", project.string()}, {"withStamp", true}}},
+      {"restore_backup", {{"path", project.string()}, {"snapshotId", snapshot}}},
+      {"read_draft", {{"page", "pg1"}}},
+  };
+  for (const auto& [name, args] : commands) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(reserved_answer_bytes(), 0u);
+    {
+      const CommandAnswer answer = run(name, args);
+      ASSERT_TRUE(answer.ok) << answer.body.substr(0, 200);
+      ASSERT_GT(answer.body.size(), text.size());
+      EXPECT_GE(reserved_answer_bytes(), 2 * answer.body.size()) << "the book, its text and the answer made of it";
+    }
+    EXPECT_EQ(reserved_answer_bytes(), 0u) << "the share went with the answer";
+  }
+}
+
+// A book larger than a save can carry back is refused, from its central directory, before
+// anything is read; the restore of such a snapshot changes nothing.
+TEST_F(ProjectCommands, ABookTooLargeToSaveAgainIsRefusedBeforeItIsRead) {
+  const fs::path project = dir / "Huge.bookproject";
+  std::string huge = test::make_zip({{"project.json", "{}"}, {"chapters/a.json", R"({"id":"a","content":""})"},
+                                     {"chapters/b.json", R"({"id":"b","content":""})"}});
+  // Declared sizes only (with "{}", 400 MiB): a load that read the entries would find them short.
+  for (std::size_t index : {1, 2}) test::patch_uncompressed_size(huge, index, (200u << 20) - 1);
+  test::write_file(project, huge);
+  const std::string refusal =
+      "Project too large to open: its chapters and pictures come to 400 MiB, more than the 384 MiB that a save can carry";
+  EXPECT_EQ(measure_project_file(project).error(), refusal);
+  EXPECT_EQ(load_project(project.string()).error(), refusal);
+  EXPECT_FALSE(fs::exists(backups(project))) << "no session-start snapshot of a file that did not open";
+
+  const fs::path live = dir / "Live.bookproject";
+  ASSERT_TRUE(save_project(live.string(), document("Live"), false));
+  const std::string id = read_backup_index(backups(live)).snapshots.at(0).id;
+  test::write_file(backups(live) / (id + ".bookproject"), huge);
+  const std::string before = test::read_file(live);
+  EXPECT_EQ(restore_backup(live.string(), id).error(), "snapshot " + id + " unavailable: " + refusal);
+  EXPECT_EQ(test::read_file(live), before);
+
+  // What measuring cannot open as an archive holds its bytes, and its load says what it is.
+  test::write_file(dir / "plain.bookproject", "{\"chapters\":[]}");
+  EXPECT_EQ(measure_project_file(dir / "plain.bookproject").value().file, 15u);
+  EXPECT_EQ(measure_project_file(dir / "missing.bookproject").value().file, 0u);
 }
 
 }  // namespace
