@@ -334,6 +334,10 @@ TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
        "<?xml version=\"1.0\"?><?note it's <here>?>" + open + decided_choice, 0, 255},
       {"a document type", "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + choice,
        "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + decided_choice, 0, 255},
+      {"definitions named elsewhere",
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" + open + choice,
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" + open + decided_choice,
+       0, 255},
       {"a value by reference", open + by_reference, open + decided_by_reference, 255, 0},
   };
   for (const auto& d : documents) {
