@@ -334,6 +334,10 @@ TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
        "<?xml version=\"1.0\"?><?note it's <here>?>" + open + decided_choice, 0, 255},
       {"a document type", "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + choice,
        "<!DOCTYPE svg [ <!ENTITY q \"it's\"> <!-- ' --> ]>" + open + "<desc>&q;</desc>" + decided_choice, 0, 255},
+      {"definitions named elsewhere",
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" + open + choice,
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" + open + decided_choice,
+       0, 255},
       {"a value by reference", open + by_reference, open + decided_by_reference, 255, 0},
   };
   for (const auto& d : documents) {
@@ -519,6 +523,18 @@ TEST(Svg, ReferencesDrawWithinTheirBound) {
       {doubling(60), svg::kManyInstances - (3 * 60 + 1)},
   };
   for (const auto& c : cases) EXPECT_EQ(svg::use_instances(c.svg), c.instances) << c.svg.substr(0, 80);
+
+  // The bound is told before what the copies would take to draw is weighed against the time
+  // left: a picture of millions of copies is refused for its references, not as too slow.
+  {
+    WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    const WorkAccountScope scope(&account);
+    auto svg = parse(doubling(25));
+    ASSERT_TRUE(svg) << svg.error().view();
+    auto pdf = svg_render_pdf(**svg);
+    ASSERT_FALSE(pdf);
+    EXPECT_EQ(pdf.error().view(), "failed to convert SVG (its references draw more than 100000 elements)");
+  }
 
   for (const int levels : {10, 20}) {
     SCOPED_TRACE(levels);

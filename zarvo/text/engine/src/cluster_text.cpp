@@ -69,12 +69,6 @@ void share_cluster(std::span<const RunGlyph> cluster, std::string_view text, std
 
 }  // namespace
 
-bool has_shared_cluster(std::span<const RunGlyph> glyphs) noexcept {
-  for (std::size_t i = 1; i < glyphs.size(); ++i)
-    if (glyphs[i].start == glyphs[i - 1].start) return true;
-  return false;
-}
-
 std::vector<GlyphTextRange> glyph_text_ranges(std::span<const RunGlyph> glyphs, std::string_view text, std::uint32_t base) {
   std::vector<GlyphTextRange> out(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size();) {

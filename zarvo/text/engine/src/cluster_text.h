@@ -21,9 +21,6 @@ struct GlyphTextRange {
   std::uint32_t start = 0, end = 0;
 };
 
-// Whether two neighbouring glyphs of the run share a cluster.
-bool has_shared_cluster(std::span<const RunGlyph> glyphs) noexcept;
-
 // For each glyph, the text it stands for. A glyph alone in its cluster stands for the cluster.
 // Of a cluster's glyphs, each stands for the character that its font's character map gives it
 // (the first such character left); the first glyph left without one stands for the rest; a

@@ -197,12 +197,15 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   const auto same_item = [](const RunGlyph& a, const RunGlyph& b) {
     return (a.font == b.font || font_eq(*a.font, *b.font)) && a.y_offset == b.y_offset;
   };
-  // The items (runs of one font and one vertical offset) are counted on the way.
+  // The items (runs of one font and one vertical offset) are counted on the way, and clusters
+  // of several glyphs looked for.
   std::size_t items = 0;
   const RunGlyph* before = nullptr;
+  bool shared = false;  // two glyphs of one cluster (a letter and its marks)
   const Font* measured = nullptr;
   for (const RunGlyph& g : run.glyphs()) {
     items += !before || !same_item(*before, g);
+    shared = shared || (before && before->start == g.start);
     before = &g;
     if (!per_glyph && g.font == measured) continue;
     measured = g.font;
@@ -239,7 +242,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
   // What each glyph stands for in the text, where a cluster has several glyphs (rare: marks
   // and their letters); otherwise its cluster.
   const std::vector<GlyphTextRange> shares =
-      has_shared_cluster(glyphs) ? glyph_text_ranges(glyphs, run.text, run.base) : std::vector<GlyphTextRange>();
+      shared ? glyph_text_ranges(glyphs, run.text, run.base) : std::vector<GlyphTextRange>();
   const auto text_range = [&](std::size_t k) {
     return shares.empty() ? GlyphTextRange{glyphs[k].start, glyphs[k].end} : shares[k];
   };
