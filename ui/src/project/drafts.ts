@@ -354,9 +354,13 @@ export function keptCopyMessage(d: LeftDraft, copy: string): string {
   const file = d.fileModified !== null ? `, which was saved later (${timeText(d.fileModified)})` : ''
   return (
     `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
-    `It was made on an earlier version of the file${file}, so it was kept as “${fileNameOf(copy)}” in the same folder:\n${copy}`
+    `It was made on an earlier version of the file${file}, so it was kept as “${fileNameOf(copy)}” in the same folder` +
+    `${lacking(d)}:\n${copy}`
   )
 }
+
+// What of the book the kept typing cannot give back, said before it is opened or kept.
+const lacking = (d: LeftDraft): string => (d.lacks?.length ? `, without ${d.lacks.join(', ')}` : '')
 
 export const offerText = (d: LeftDraft): string =>
   `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
@@ -365,7 +369,7 @@ export const offerText = (d: LeftDraft): string =>
     : d.path
       ? 'The file is no longer there.'
       : 'The project was never saved to a file.') +
-  (d.lacks?.length ? ` It cannot give back ${d.lacks.join(', ')}: it opens as a copy to save under a new name.` : '')
+  (d.lacks?.length ? ` It opens as a copy to save under a new name${lacking(d)}.` : '')
 
 // The chapters' text of a project document, pictures left out: a saved file keeps them apart.
 function chapterText(document: string): string | null {
