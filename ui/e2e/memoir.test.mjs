@@ -1,8 +1,9 @@
 // End to end: a memoir as an author types it in the office suite (a title page, a copyright page
 // after a page break, a dedication and an epigraph, a foreword, preface and introduction, two
 // parts of four word-titled chapters each, notes, scene breaks, a table, two pictures, a poem and
-// back matter), imported in headless Chromium against `folivra --serve --test-control` and
-// exported. Then what an export leaves in the project file, and a book of large photographs:
+// back matter), and the same memoir written in markdown and converted by pandoc, imported in
+// headless Chromium against `folivra --serve` without test control, so that every file is chosen
+// in the page's own chooser, and exported. Then what an export leaves in the project file, and a book of large photographs:
 // the Kindle size estimate beside the EPUB it describes, and the EPUB export's wait beside the
 // command's own time (printed, not asserted: a loaded machine decides those).
 import { after, test } from 'node:test'
@@ -11,7 +12,6 @@ import { execFileSync, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import {
-  answerDialog,
   artefactDir,
   assertInOrder,
   endSession,
@@ -121,13 +121,59 @@ function officeDocx(home, name) {
   return path.join(dir, `${name}.docx`)
 }
 
+// ---- The same memoir, written in markdown and made a Word file by pandoc --------------------------
+const PAGE_BREAK = '```{=openxml}\n<w:p><w:r><w:br w:type="page"/></w:r></w:p>\n```'
+
+function memoirMarkdown(dir) {
+  fs.writeFileSync(path.join(dir, 'orchard.png'), solidPng(300, 200))
+  const chapter = (title, i) => [
+    `## ${title}`, '',
+    ...[1, 2, 3, 4].map((k) => `${prose(title, k)}${k === 2 ? `[^${i + 1}]` : ''}\n`),
+    i === 0 ? '* * *\n\n![](orchard.png)\n' : i === 1 ? '\\#\n' : '',
+    i === 3 ? '| Year | Bushels | Price |\n|---|---|---|\n| 1968 | 410 | $2.10 |\n' : '',
+    i === 6 ? '| The water rose along the wall,\n| and took the garden, fence and all;\n' : '',
+    ...[5, 6, 7, 8].map((k) => `${prose(title, k)}\n`),
+    `[^${i + 1}]: A note on ${title}.`, '',
+  ]
+  return [
+    '---', 'title: Orchard Years', 'subtitle: A Memoir', 'author: Nell Avery', '---', '',
+    PAGE_BREAK, '',
+    'Copyright © 2026 Nell Avery. All rights reserved.', '', 'ISBN 978-0-00-000000-3', '',
+    PAGE_BREAK, '',
+    'For my mother, who knew every tree by name.', '',
+    PAGE_BREAK, '',
+    'What we plant, we keep.', '', '— a saying of the valley', '',
+    ...['Foreword', 'Preface', 'Introduction'].flatMap((t) => [`# ${t}`, '', prose(t, t), '']),
+    ...PARTS.flatMap(([part, titles], p) => [`# ${part}`, '', ...titles.flatMap((t, i) => chapter(t, i + 4 * p))]),
+    '# Acknowledgments', '', 'To the valley and its people.', '',
+    '# About the Author', '', 'Nell Avery grew up among apple trees.', '',
+  ].join('\n')
+}
+
+function pandocDocx(home, name) {
+  const dir = path.join(home, 'Documents')
+  const file = path.join(dir, `${name}.docx`)
+  const done = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '--resource-path', dir, '-o', file], { input: memoirMarkdown(dir), encoding: 'utf8' })
+  assert.equal(done.status, 0, done.stderr)
+  return file
+}
+
 // ---- Helpers ------------------------------------------------------------------------------------
 const squeezed = (line) => line.replace(/\s+/g, '').toUpperCase()
 const linesOf = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean)
 const unzipped = (file, entry) => spawnSync('unzip', ['-p', file, entry], { encoding: 'utf8', maxBuffer: 256 << 20 }).stdout
 const epubEntries = (file) => spawnSync('unzip', ['-Z1', file], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean)
 
-async function exported(page, app, home, id, file) {
+// Chooses `file` in the page's own file chooser.
+async function choose(page, file) {
+  const chooser = page.getByTestId('file-chooser')
+  await chooser.waitFor()
+  await page.getByTestId('chooser-path').fill(file)
+  await page.keyboard.press('Enter')
+  await chooser.waitFor({ state: 'detached' })
+}
+
+async function exported(page, home, id, file) {
   await startExport(page, id)
   const checks = page.locator('[role="dialog"][data-step="preflight"]')
   await checks.waitFor()
@@ -135,7 +181,7 @@ async function exported(page, app, home, id, file) {
   assert.ok(await go.isEnabled(), await checks.innerText())
   await go.click()
   const target = path.join(home, 'Documents', file)
-  await answerDialog(app, 'plugin:dialog|save', target)
+  await choose(page, target)
   await page.getByTestId('export-success').waitFor({ timeout: 180000 })
   await page.keyboard.press('Escape')
   await page.getByTestId('export-dialog').waitFor({ state: 'detached' })
@@ -143,22 +189,34 @@ async function exported(page, app, home, id, file) {
 }
 
 
-// ---- The memoir ---------------------------------------------------------------------------------
-test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
-  session = await startSession()
-  const { home, app, page } = session
-  const file = officeDocx(home, 'orchard-years')
-
+// Imports the memoir and checks its review: the parts are chapters of their own, each before the
+// chapters under it, and the typed copyright page is the copyright section.
+async function reviewed(page, file) {
   await page.keyboard.press('Control+i')
   await page.getByTestId('import-drop-zone').waitFor()
   await page.getByTestId('import-picker').setInputFiles(file)
   await page.getByTestId('import-review').waitFor({ timeout: 60000 })
-  // The parts are chapters of their own, each before the chapters under it.
   assert.match(await page.getByTestId('import-summary').innerText(), /^18 sections detected · 6 front matter · 10 chapters · 2 back matter/)
   assert.deepEqual(await page.getByTestId('import-group-front').getByTestId('import-row-title').allInnerTexts(), FRONT)
   const body = await page.getByTestId('import-group-body').getByTestId('import-row-title').allInnerTexts()
   assert.deepEqual(body, ['Part One', ...PARTS[0][1], 'Part Two', ...PARTS[1][1]].slice(0, body.length))
   assert.equal(await page.getByLabel('AUTHOR').inputValue(), 'Nell Avery')
+}
+
+// ---- The memoir ---------------------------------------------------------------------------------
+test('the memoir made by pandoc is reviewed as the same book', async () => {
+  session = await startSession({ testControl: false })
+  await reviewed(session.page, pandocDocx(session.home, 'orchard-years-pandoc'))
+  assert.deepEqual(session.pageErrors, [])
+  await endSession(session)
+})
+
+test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
+  session = await startSession({ testControl: false })
+  const { home, page } = session
+  const file = officeDocx(home, 'orchard-years')
+
+  await reviewed(page, file)
   await page.getByRole('button', { name: 'Create Project' }).click()
 
   // The guide counts the typed copyright page as the book's.
@@ -171,7 +229,9 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
 
   // The paperback: each chapter opens a page under its own title and number, after its part's;
   // the copyright text is on one page.
-  const pdf = await exported(page, app, home, 'kdp-paperback', 'orchard-years.pdf')
+  const pdf = await exported(page, home, 'kdp-paperback', 'orchard-years.pdf')
+  const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' })
+  assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr)
   const pages = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout.split('\f')
   const openings = pages
     .map((p, i) => ({ i, lines: linesOf(p) }))
@@ -186,13 +246,15 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   // Each chapter prints its own note, not the part's.
   const orchard = openings[1].i
   assert.ok(pages.slice(orchard, openings[2].i).join('\n').includes('A note on The Orchard.'))
+  // The pages to look at: the copyright page, the first part and its first chapter.
   const shots = artefactDir()
-  for (const at of [pages.findIndex((p) => p.includes('All rights reserved')), orchard]) {
+  for (const at of [pages.findIndex((p) => p.includes('All rights reserved')), openings[0].i, orchard]) {
     spawnSync('pdftoppm', ['-png', '-r', '50', '-f', String(at + 1), '-l', String(at + 1), pdf, path.join(shots, `memoir-page-${at + 1}`)])
   }
+  fs.copyFileSync(pdf, path.join(shots, 'memoir.pdf'))
 
   // The Kindle EPUB: both navigation documents list the chapters in order.
-  const epub = await exported(page, app, home, 'kdp', 'orchard-years.epub')
+  const epub = await exported(page, home, 'kdp', 'orchard-years.epub')
   const entries = epubEntries(epub)
   for (const nav of ['toc.ncx', 'toc.xhtml']) {
     const entry = entries.find((e) => e.endsWith(nav))
@@ -202,22 +264,28 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   const checked = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', epub], { encoding: 'utf8', timeout: 180000 })
   assert.equal(checked.status, 0, checked.stdout + checked.stderr)
 
+  // A chapter added without a title is headed by its number, once.
+  await page.getByRole('button', { name: 'Add Chapter' }).click()
+  const heading = page.getByTestId('chapter-heading')
+  await heading.filter({ hasText: 'Chapter 11' }).waitFor()
+  assert.deepEqual((await heading.locator('..').innerText()).match(/chapter 11/gi), ['CHAPTER 11'])
+
   // Saved once, then typed in, exported and left without saving: the file never gets the word.
   await page.keyboard.press('Control+s')
   const projectFile = path.join(home, 'Documents', 'Orchard Years.bookproject')
-  await answerDialog(app, 'plugin:dialog|save', projectFile)
+  await choose(page, projectFile)
   await until(async () => (await page.getByTestId('save-status').innerText()) === 'Saved', { what: 'the first save', timeout: 60000 })
   const savedBytes = fs.readFileSync(projectFile)
   await page.getByTestId('chapter-sidebar').getByText('The Orchard', { exact: true }).click()
   await page.locator('.folivra-editor').click()
   await page.keyboard.press('Control+End')
   await page.keyboard.type(' Quinceblossom')
-  await exported(page, app, home, 'digital-pdf', 'orchard-years-digital.pdf')
+  await exported(page, home, 'digital-pdf', 'orchard-years-digital.pdf')
   assert.equal(await page.getByTestId('save-status').innerText(), 'Editing…')
-  await app.control('POST', '/test/close-request')
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
   await page.getByRole('dialog', { name: 'Unsaved changes' }).getByRole('button', { name: "Don't Save" }).click()
-  const { code } = await app.exited
-  assert.equal(code, 0)
+  await page.getByTestId('welcome-screen').waitFor()
+  await page.waitForTimeout(2000) // the moments in which a save of the export's own would have gone
   assert.ok(fs.readFileSync(projectFile).equals(savedBytes), 'the project file is as it was saved')
   assert.deepEqual(session.pageErrors, [])
 })
@@ -225,8 +293,8 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
 // ---- The photo book -----------------------------------------------------------------------------
 test('a book of large photographs: the Kindle size counts them, and the EPUB export waits for its command only', async () => {
   await endSession(session)
-  session = await startSession()
-  const { home, app, page } = session
+  session = await startSession({ testControl: false })
+  const { home, page } = session
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') }
   const invoke = (name, args) => execFileSync(process.env.FOLIVRA_BIN, ['invoke', name, '-'], { input: args, env, maxBuffer: 1 << 30 })
 
@@ -242,7 +310,7 @@ test('a book of large photographs: the Kindle size counts them, and the EPUB exp
   const file = path.join(home, 'Documents', 'Seasons.bookproject')
   invoke('save_project', JSON.stringify({ path: file, data: JSON.stringify(projectDocument('Seasons', chapters)), force: true }))
   await page.keyboard.press('Control+o')
-  await answerDialog(app, 'plugin:dialog|open', file)
+  await choose(page, file)
   await page.getByTestId('editor-screen').waitFor()
 
   await page.getByRole('button', { name: 'Export', exact: true }).click()
@@ -279,7 +347,7 @@ test('a book of large photographs: the Kindle size counts them, and the EPUB exp
   await page.locator('[role="dialog"][data-step="preflight"]').waitFor()
   await page.getByRole('button', { name: /^Continue( Anyway)?$/ }).click()
   const epub = path.join(home, 'Documents', 'Seasons-KDP.epub')
-  await answerDialog(app, 'plugin:dialog|save', epub)
+  await choose(page, epub)
   await page.getByTestId('export-success').waitFor({ timeout: 180000 })
   const times = await until(() =>
     page.evaluate(() => {
