@@ -260,7 +260,7 @@ for (const [what, change] of [
       const offer = page.getByTestId('draft-offer')
       await offer.waitFor()
       assert.match(await offer.innerText(), /The file is no longer there\./)
-      assert.doesNotMatch(await offer.innerText(), /cannot give back/)
+      assert.doesNotMatch(await offer.innerText(), /opens as a copy/)
       await page.getByRole('button', { name: 'Open the Typing' }).click()
       await page.getByTestId('editor-screen').waitFor()
       assert.deepEqual(await sidebarTitles(page), ['Morning', 'The Storm', 'Evening'])

@@ -111,9 +111,9 @@ function forgetSentPictures(): void {
 // storage has room for it (it relies on nothing the back end holds), else the draft as sent.
 const STORED_PREFIX = 'folivra_typing:'
 
-function storeTyping(): boolean {
+function storeTyping(draft: () => Record<string, unknown> = draftArgs): boolean {
   flushEditorContent()
-  for (const args of [wholeArgs, draftArgs]) {
+  for (const args of [wholeArgs, draft]) {
     try {
       localStorage.setItem(STORED_PREFIX + pageIds.current, JSON.stringify(args()))
       return true
@@ -330,8 +330,9 @@ export function keepDraftAsThePageGoes(): void {
   kept = true
   // The browser may finish this request only after the next page has looked for the typing, or
   // not at all (a large one, or a back end that is gone): the page's storage holds it too.
-  storeTyping()
-  void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) =>
+  const args = draftArgs()
+  storeTyping(() => args)
+  void invoke('keep_draft', args, { outliveThePage: true }).catch((error) =>
     console.warn('[draft] the typing was not kept as the page went', error),
   )
 }
@@ -354,9 +355,13 @@ export function keptCopyMessage(d: LeftDraft, copy: string): string {
   const file = d.fileModified !== null ? `, which was saved later (${timeText(d.fileModified)})` : ''
   return (
     `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
-    `It was made on an earlier version of the file${file}, so it was kept as “${fileNameOf(copy)}” in the same folder:\n${copy}`
+    `It was made on an earlier version of the file${file}, so it was kept as “${fileNameOf(copy)}” in the same folder` +
+    `${lacking(d)}:\n${copy}`
   )
 }
+
+// What of the book the kept typing cannot give back, said before it is opened or kept.
+const lacking = (d: LeftDraft): string => (d.lacks?.length ? `, without ${d.lacks.join(', ')}` : '')
 
 export const offerText = (d: LeftDraft): string =>
   `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
@@ -365,7 +370,7 @@ export const offerText = (d: LeftDraft): string =>
     : d.path
       ? 'The file is no longer there.'
       : 'The project was never saved to a file.') +
-  (d.lacks?.length ? ` It cannot give back ${d.lacks.join(', ')}: it opens as a copy to save under a new name.` : '')
+  (d.lacks?.length ? ` It opens as a copy to save under a new name${lacking(d)}.` : '')
 
 // The chapters' text of a project document, pictures left out: a saved file keeps them apart.
 function chapterText(document: string): string | null {
