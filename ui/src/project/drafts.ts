@@ -111,9 +111,9 @@ function forgetSentPictures(): void {
 // storage has room for it (it relies on nothing the back end holds), else the draft as sent.
 const STORED_PREFIX = 'folivra_typing:'
 
-function storeTyping(): boolean {
+function storeTyping(draft: () => Record<string, unknown> = draftArgs): boolean {
   flushEditorContent()
-  for (const args of [wholeArgs, draftArgs]) {
+  for (const args of [wholeArgs, draft]) {
     try {
       localStorage.setItem(STORED_PREFIX + pageIds.current, JSON.stringify(args()))
       return true
@@ -330,8 +330,9 @@ export function keepDraftAsThePageGoes(): void {
   kept = true
   // The browser may finish this request only after the next page has looked for the typing, or
   // not at all (a large one, or a back end that is gone): the page's storage holds it too.
-  storeTyping()
-  void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) =>
+  const args = draftArgs()
+  storeTyping(() => args)
+  void invoke('keep_draft', args, { outliveThePage: true }).catch((error) =>
     console.warn('[draft] the typing was not kept as the page went', error),
   )
 }
