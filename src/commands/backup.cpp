@@ -38,7 +38,7 @@ void note_restore_temporary(const fs::path& folder, const fs::path& temp) {
   if (::lstat(temp.c_str(), &info) != 0) return;
   const nlohmann::json note{{"path", temp.string()}, {"device", info.st_dev}, {"inode", info.st_ino}};
   // Unnoted, a killed restore leaves its file for the author to remove: the restore goes on.
-  (void)write_whole_file(folder / kRestoreNote, note.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  (void)write_file_atomically(folder / kRestoreNote, note.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 bool has_restore_note(const fs::path& folder) {

@@ -303,11 +303,13 @@ TEST_F(ProjectCommands, WhatAKilledRestoreLeftGoesAtTheNextLoadOrSave) {
   };
   // A real process restores the snapshot and is killed once its temporary file holds all of it.
   const auto killed_restore = [&] {
-    const std::size_t before = temporaries().size();
     const pid_t child = ::fork();
     if (child == 0) {
       set_replace_interruption_for_testing([&](ReplaceCheckpoint c) {
-        if (c == ReplaceCheckpoint::SyncData && temporaries().size() > before) ::kill(::getpid(), SIGKILL);
+        if (c != ReplaceCheckpoint::SyncData) return false;
+        for (const std::string& name : temporaries()) {
+          if (fs::file_size(books / name) == snapshot.size()) ::kill(::getpid(), SIGKILL);
+        }
         return false;
       });
       (void)restore_backup(project.string(), id);
