@@ -2,13 +2,32 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/image_store.h"
 #include "commands/project_archive.h"
 #include "fuzz_check.h"
 
 namespace folivra::fuzz {
+namespace {
+
+using Json = nlohmann::json;
+
+// Pictures compared by their bytes: every data URL in a chapter becomes the path that a save
+// names it by (the digest of its bytes). A picture written otherwise than a save writes it
+// (white space in its Base64, "image/jpg") comes back from a save and a load the same picture
+// in the canonical form.
+Json pictures_by_bytes(Json document) {
+  if (!document.is_object() || !document.contains("chapters") || !document["chapters"].is_array()) return document;
+  for (Json& chapter : document["chapters"]) {
+    if (!chapter.is_object()) continue;
+    const auto content = chapter.find("content");
+    if (content != chapter.end() && content->is_string()) *content = extract_project_images(content->get<std::string>()).html;
+  }
+  return document;
+}
+
+}  // namespace
 
 void check_loaded_project(std::string_view text) {
-  using Json = nlohmann::json;
   const Json loaded = Json::parse(text, nullptr, false);
   FUZZ_CHECK(!loaded.is_discarded());
   FUZZ_CHECK(loaded.dump() == text);  // compact, members sorted
@@ -20,11 +39,10 @@ void check_loaded_project(std::string_view text) {
   FUZZ_CHECK(again.has_value());
   Json expected = loaded;
   expected["appVersion"] = "1.0.0";
-  FUZZ_CHECK(Json::parse(*again) == expected);
+  FUZZ_CHECK(pictures_by_bytes(Json::parse(*again)) == pictures_by_bytes(std::move(expected)));
 }
 
 void check_page_form(std::string_view archive, std::string_view inlined) {
-  using Json = nlohmann::json;
   const auto page = decode_project_archive(archive, LoadedPictures::Apart);
   FUZZ_CHECK(page.has_value());
   Json expected = Json::parse(inlined);

@@ -409,15 +409,14 @@ std::expected<ReadDraft, std::string> read_draft(const fs::path& data_dir, std::
   std::error_code error;
   const std::uint64_t draft_bytes = fs::file_size(file, error);
   std::uint64_t bytes = error ? 0 : draft_bytes;
-  if (changes) {
-    bytes += folder_bytes(pictures_folder(data_dir, page));
-    if (project) {
-      const std::uint64_t project_bytes = fs::file_size(*project, error);
-      if (!error) bytes += project_bytes * 2;
-    }
+  if (changes) bytes += folder_bytes(pictures_folder(data_dir, page));
+  // The file's part, from what its archive holds (its central directory), not its size.
+  std::uint64_t project_held = 0;
+  if (project) {
+    if (const auto size = measure_project_file(*project)) project_held = project_load_held_bytes(*size);
   }
   ReadDraft read;
-  read.hold = reserve_answer_bytes(bytes * 3);
+  read.hold = reserve_answer_bytes(bytes * 3 + project_held);
 
   auto whole = whole_draft(data_dir, page, *note, project);
   if (!whole) return failed(whole.error());

@@ -149,11 +149,10 @@ std::string image_file_name(std::string_view bytes, std::string_view extension) 
 }
 
 std::optional<std::size_t> find_img_tag(std::string_view html, std::size_t from) {
-  for (std::size_t p = from; p + 4 <= html.size(); ++p) {
-    if (html[p] == '<' && ascii_lower(html[p + 1]) == 'i' && ascii_lower(html[p + 2]) == 'm' &&
-        ascii_lower(html[p + 3]) == 'g') {
-      return p;
-    }
+  // From one "<" to the next: a book's text is mostly between tags, and every export looks
+  // through all of it.
+  for (std::size_t p = html.find('<', from); p != std::string_view::npos && p + 4 <= html.size(); p = html.find('<', p + 1)) {
+    if (ascii_lower(html[p + 1]) == 'i' && ascii_lower(html[p + 2]) == 'm' && ascii_lower(html[p + 3]) == 'g') return p;
   }
   return std::nullopt;
 }
@@ -308,20 +307,22 @@ std::string mark_project_images(std::string_view html, const ImageMap& images, s
   });
 }
 
+std::optional<std::string_view> saved_picture_digest(std::string_view path) {
+  constexpr std::size_t kDigits = 64;
+  constexpr std::string_view kPrefix = "images/";
+  if (!path.starts_with(kPrefix) || path.size() <= kPrefix.size() + kDigits + 1) return std::nullopt;
+  const std::string_view digest = path.substr(kPrefix.size(), kDigits);
+  if (!std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return std::nullopt;
+  if (path[kPrefix.size() + kDigits] != '.' || !mime_for_extension(path.substr(kPrefix.size() + kDigits + 1))) return std::nullopt;
+  return digest;
+}
+
 MissingPictures find_missing_project_images(std::string_view html, const ImageMap& images) {
-  // Only what a save writes: a relative "images/…" source of pasted web HTML is none of ours.
-  const auto saved_name = [](std::string_view value) {
-    constexpr std::size_t kDigits = 64;
-    constexpr std::string_view kPrefix = "images/";
-    if (!value.starts_with(kPrefix) || value.size() <= kPrefix.size() + kDigits + 1) return false;
-    const std::string_view digest = value.substr(kPrefix.size(), kDigits);
-    if (!std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-      return false;
-    return value[kPrefix.size() + kDigits] == '.' && mime_for_extension(value.substr(kPrefix.size() + kDigits + 1));
-  };
   MissingPictures missing;
   std::string html_out = rewrite_stored_references(html, [&](std::string_view value) -> std::optional<std::string> {
-    if (!saved_name(value) || stored_picture(value, images)) return std::nullopt;
+    // Only what a save writes: a relative "images/…" source of pasted web HTML is none of ours.
+    if (!saved_picture_digest(value) || stored_picture(value, images)) return std::nullopt;
     if (std::find(missing.paths.begin(), missing.paths.end(), value) == missing.paths.end()) missing.paths.emplace_back(value);
     return std::string();
   });

@@ -72,6 +72,10 @@ ExtractedHtml extract_project_images(std::string_view html);
 // Archive entry name -> entry bytes, for every "images/" entry.
 using ImageMap = std::map<std::string, std::string, std::less<>>;
 
+// The digest in a path that a save writes ("images/" + image_file_name(...), with a known
+// extension): the 64 hex digits of the SHA-256 of the picture's bytes. None for any other path.
+std::optional<std::string_view> saved_picture_digest(std::string_view path);
+
 // The length of make_data_url(mime, bytes) for `byte_count` bytes.
 std::uint64_t data_url_size(std::string_view mime, std::uint64_t byte_count);
 

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "commands/backup.h"
 #include "commands/project_archive.h"
 #include "commands/snapshot_store.h"
 #include "lib/answer_budget.h"
@@ -23,10 +24,10 @@ constexpr std::string_view kLogTarget = "app_lib::commands::project";
 constexpr int kStampedReadTries = 3;
 constexpr std::string_view kUnsettledStamp = "unsettled";
 
-// What a load holds at its height, per byte of the file: the file itself, its pictures decoded,
-// their data URLs in the document, the document's text and the answer made of it: about five
-// times the file (one load of a 180 MiB project takes the server to 0.95 GB).
-constexpr std::uint64_t kLoadHeldPerFileByte = 5;
+// What a load holds at its height, per byte of the document it answers: the decoded book and
+// its text, then that text and the answer made of it, which escapes each quotation mark again
+// (up to twice the text).
+constexpr std::uint64_t kLoadHeldPerDocumentByte = 3;
 
 fs::path temporary_sibling(const fs::path& target) { return sibling_with_extension(target, "bookproject.tmp"); }
 
@@ -102,17 +103,24 @@ std::expected<std::string, std::string> save_project(std::string_view path, std:
   if (!written) return written;
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return written;
+  remove_killed_restore_temporary(data_dir, snapshot_key(path), fs::path(path));
   auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::No,
                                 force ? Force::Yes : Force::No, now_ms());
   if (!snapshot) log_message(LogLevel::Warning, kLogTarget, "project backup snapshot failed (non-fatal): " + snapshot.error());
   return written;
 }
 
+std::uint64_t project_load_held_bytes(const ArchiveContentSize& size) {
+  return size.file + size.pictures + size.document * kLoadHeldPerDocumentByte;
+}
+
 std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged) {
   StampedDocument loaded{{}, std::string(kUnsettledStamp), {}};
-  std::error_code size_error;
-  const std::uint64_t file_bytes = fs::file_size(fs::path(path), size_error);
-  loaded.hold = reserve_answer_bytes(size_error ? 0 : file_bytes * kLoadHeldPerFileByte);
+  // What the file holds is known from its central directory before it is read, and a file
+  // whose book is too large to open is refused before it is.
+  const auto size = measure_project_file(fs::path(path));
+  if (!size) return std::unexpected(size.error());
+  loaded.hold = reserve_answer_bytes(project_load_held_bytes(*size));
   for (int attempt = 0; attempt < kStampedReadTries; ++attempt) {
     const auto before = project_file_stamp(fs::path(path));
     auto document = read_project_archive(fs::path(path), LoadedPictures::Apart, damaged);
@@ -126,6 +134,7 @@ std::expected<StampedDocument, std::string> load_project_stamped(std::string_vie
   remove_temporaries_of(fs::path(path));
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return loaded;
+  remove_killed_restore_temporary(data_dir, snapshot_key(path), fs::path(path));
   auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::Yes, Force::No, now_ms());
   if (!snapshot) log_message(LogLevel::Warning, kLogTarget, "session-start backup failed (non-fatal): " + snapshot.error());
   return loaded;

@@ -34,6 +34,11 @@ std::expected<std::string, std::string> read_project_archive(const std::filesyst
                                                             LoadedPictures pictures = LoadedPictures::Inlined,
                                                             DamagedEntries damaged = DamagedEntries::Refuse);
 
+// What loading a project file whose archive holds `size` (measure_project_file) takes at its
+// height, with the answer made of its document: what a command answering that document reserves
+// from the budget of large answers (lib/answer_budget.h) before it reads the file.
+std::uint64_t project_load_held_bytes(const ArchiveContentSize& size);
+
 // A read document with the stamp of the very file it was read from. The memory its load and
 // answer hold is reserved from the budget of large answers before the file is read
 // (lib/answer_budget.h), and `hold` keeps it until the answer is sent.

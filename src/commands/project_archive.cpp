@@ -1,7 +1,11 @@
 #include "commands/project_archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <set>
@@ -27,6 +31,7 @@ constexpr std::string_view kChapterPrefix = "chapters/";
 constexpr std::string_view kChapterSuffix = ".json";
 constexpr std::string_view kImagePrefix = "images/";
 constexpr std::string_view kFormatVersion = "1.0.0";
+constexpr std::string_view kNotValid = "File is not a valid .bookproject: ";
 
 // MS-DOS date 1980-01-01 and time 00:00:00, and mode 100644, on every entry.
 constexpr zip_uint16_t kDosDate = 0x0021;
@@ -212,6 +217,13 @@ EntryKind classify_entry(std::string_view name) {
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// The refusal of a load whose document, as the page receives it, would come to `bytes`.
+std::optional<std::string> too_large_to_open(std::uint64_t bytes) {
+  if (bytes <= kMaxLoadedDocumentBytes) return std::nullopt;
+  return "Project too large to open: its chapters and pictures come to " + mib(bytes + (1u << 20) - 1) +
+         ", more than the " + mib(kMaxLoadedDocumentBytes) + " that a save can carry";
+}
+
 // The bounds of a load, counted as an archive is read or, on save, as it is built from the
 // same texts, so that both sides judge an archive alike. Each step gives the cause of a
 // refusal; the caller adds its own prefix.
@@ -255,7 +267,68 @@ struct EntryInfo {
   std::string name;
   EntryKind kind;
   zip_uint64_t size;  // uncompressed size as declared by the archive
+  zip_uint16_t method = ZIP_CM_STORE;  // how its data is packed
+  bool encrypted = false;
 };
+
+// Packing methods by name, for saying which one an entry uses when this reader lacks it.
+constexpr std::pair<zip_uint16_t, std::string_view> kPackingMethods[] = {
+    {ZIP_CM_SHRINK, "Shrink"},   {ZIP_CM_IMPLODE, "Implode"}, {ZIP_CM_DEFLATE64, "Deflate64"},
+    {ZIP_CM_BZIP2, "bzip2"},     {ZIP_CM_LZMA, "LZMA"},       {ZIP_CM_LZMA2, "LZMA2"},
+    {ZIP_CM_XZ, "XZ"},           {93, "Zstandard"},           {ZIP_CM_PPMD, "PPMd"}};
+
+// Why an entry's data cannot be read at all, however sound it is: a packing method or an
+// encryption that this reader lacks. None when the reader can unpack it.
+std::optional<std::string> unreadable_packing(const EntryInfo& entry) {
+  if (entry.encrypted) return std::string("it is encrypted, which this app does not support");
+  if (zip_compression_method_supported(entry.method, 0) != 0) return std::nullopt;
+  std::string method = "method " + std::to_string(entry.method);
+  for (const auto& [code, name] : kPackingMethods) {
+    if (code == entry.method) method = name;
+  }
+  return "it is packed with " + method + ", a packing method that this app does not support";
+}
+
+// The entries of an opened archive as its central directory gives them, checked before any is
+// read: their number, their names, the sizes that a load reads (counted in `budget`) and the
+// document it answers.
+struct EntryTable {
+  std::vector<EntryInfo> entries;
+  ArchiveContentSize size;
+};
+std::expected<EntryTable, std::string> read_entry_table(zip_t* zip, ArchiveBudget& budget) {
+  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  if (count < 0 || static_cast<zip_uint64_t>(count) > kMaxArchiveEntries) {
+    return std::unexpected(std::string(kNotValid) + ArchiveBudget::entries_cause());
+  }
+  EntryTable table;
+  table.entries.reserve(static_cast<std::size_t>(count));
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(zip, i, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+      return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip)));
+    }
+    if (is_unsafe_entry_name(stat.name)) return std::unexpected(std::string(kNotValid) + "unsafe entry name " + json_quoted(stat.name));
+    EntryInfo entry{stat.name, classify_entry(stat.name), stat.size};
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0) entry.method = stat.comp_method;
+    entry.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
+    if (entry.kind != EntryKind::Ignored) {
+      // Within the budget, no sum below can overflow.
+      if (auto refused = budget.add_entry(entry.name, entry.size)) return std::unexpected("ZIP read error: " + *refused);
+      if (entry.kind == EntryKind::Image) {
+        table.size.pictures += entry.size;
+        const auto mime = mime_for_extension(entry.name.substr(entry.name.rfind('.') + 1));
+        table.size.document += data_url_size(mime.value_or("image/webp"), entry.size);
+      } else {
+        table.size.text += entry.size;
+        table.size.document += entry.size;
+      }
+    }
+    table.entries.push_back(std::move(entry));
+  }
+  if (auto refused = too_large_to_open(table.size.document)) return std::unexpected(*refused);
+  return table;
+}
 
 // Reads an entry whole, never beyond its declared size or the per-entry limit, so an
 // archive that lies about its sizes still cannot make the load hold more than the limit.
@@ -299,6 +372,33 @@ std::string json_kind(const Json& value) {
 }
 
 }  // namespace
+
+std::expected<ArchiveContentSize, std::string> measure_project_file(const std::filesystem::path& path) {
+  ArchiveContentSize size;
+  // Opened as a load reads it: without waiting on a FIFO, and only a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return size;
+  struct stat info{};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular) size.file = static_cast<std::uint64_t>(info.st_size);
+  // A file too large to read is refused by the read, before anything else.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (!regular || size.file == 0 || size.file > kMaxProjectFileBytes || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return size;
+  }
+  int error = 0;
+  ZipPtr zip(zip_fdopen(fd, 0, &error));  // read-only; owns the descriptor from here on
+  if (!zip) {
+    ::close(fd);
+    return size;
+  }
+  ArchiveBudget budget;
+  auto table = read_entry_table(zip.get(), budget);
+  if (!table) return std::unexpected(std::move(table.error()));
+  table->size.file = size.file;
+  return table->size;
+}
 
 bool is_safe_chapter_id(std::string_view id) {
   if (id.empty() || id.size() > 200) return false;
@@ -378,16 +478,19 @@ std::expected<std::string, std::string> encode_project_archive(std::string_view 
     if (!is_safe_chapter_id(id_text)) {
       return std::unexpected("Chapter `id` cannot name an archive entry: " + json_quoted(id_text));
     }
+    // A load reads a chapter without its text as damaged.
+    const auto content = chapter.find("content");
+    if (content == chapter.end() || !content->is_string()) {
+      return std::unexpected("Chapter " + json_quoted(id_text) + " has no text: its `content` is not a string");
+    }
     auto chapter_text = dump_json(chapter, -1);
     if (!chapter_text) return std::unexpected("Failed to serialize chapter " + id_text + ": " + chapter_text.error());
     texts.push_back(std::move(*chapter_text));
     const std::string name = std::string(kChapterPrefix) + id_text + std::string(kChapterSuffix);
     if (auto refused = budget.add_entry(name, texts.back().size())) return too_large(*refused);
     if (auto refused = budget.add_json(texts.back())) return too_large(*refused);
-    if (const auto content = chapter.find("content"); content != chapter.end() && content->is_string()) {
-      const std::uint64_t inlined = inlined_picture_bytes(content->get_ref<const std::string&>(), pictures);
-      if (auto refused = budget.add_inlined(inlined)) return too_large(*refused);
-    }
+    const std::uint64_t inlined = inlined_picture_bytes(content->get_ref<const std::string&>(), pictures);
+    if (auto refused = budget.add_inlined(inlined)) return too_large(*refused);
     if (auto added = zip.add(name, texts.back(), ZIP_CM_DEFLATE); !added) return std::unexpected(added.error());
   }
 
@@ -418,36 +521,23 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
   zip_error_fini(&error);
 
   // Bounds and names, before anything is read.
-  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-  if (count < 0 || static_cast<zip_uint64_t>(count) > kMaxArchiveEntries) return not_valid(ArchiveBudget::entries_cause());
   ArchiveBudget budget;
-  std::vector<EntryInfo> entries;
-  entries.reserve(static_cast<std::size_t>(count));
+  auto table = read_entry_table(zip.get(), budget);
+  if (!table) return std::unexpected(std::move(table.error()));
+  const std::vector<EntryInfo>& entries = table->entries;
   // The first entry of each name that is read; a later one of the same name should hold the
   // same bytes, and is damage when it does not (one of the two is not what was saved).
   std::map<std::string, std::size_t, std::less<>> first_of_name;
   std::vector<std::pair<std::size_t, std::size_t>> repeats;  // (later entry, first entry)
-  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-    zip_stat_t stat;
-    if (zip_stat_index(zip.get(), i, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
-        (stat.valid & ZIP_STAT_SIZE) == 0) {
-      return std::unexpected("ZIP read error: " + std::string(zip_strerror(zip.get())));
-    }
-    if (is_unsafe_entry_name(stat.name)) return not_valid("unsafe entry name " + json_quoted(stat.name));
-    EntryInfo entry{stat.name, classify_entry(stat.name), stat.size};
-    if (entry.kind != EntryKind::Ignored) {
-      if (auto refused = budget.add_entry(entry.name, entry.size)) return std::unexpected("ZIP read error: " + *refused);
-      // Two chapter entries of one name are two records, judged by their ids below.
-      if (entry.kind != EntryKind::Chapter) {
-        const auto [first, fresh] = first_of_name.try_emplace(entry.name, entries.size());
-        if (!fresh) repeats.emplace_back(entries.size(), first->second);
-      }
-    }
-    entries.push_back(std::move(entry));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Two chapter entries of one name are two records, judged by their ids below.
+    if (entries[i].kind == EntryKind::Ignored || entries[i].kind == EntryKind::Chapter) continue;
+    const auto [first, fresh] = first_of_name.try_emplace(entries[i].name, i);
+    if (!fresh) repeats.emplace_back(i, first->second);
   }
   const auto read_at = [&](std::size_t index, std::string* partial = nullptr) -> std::expected<std::string, std::string> {
     ZipFilePtr file(zip_fopen_index(zip.get(), index, 0));
-    if (!file) return std::unexpected(std::string(zip_strerror(zip.get())));
+    if (!file) return std::unexpected(unreadable_packing(entries[index]).value_or(zip_strerror(zip.get())));
     return read_entry(file.get(), entries[index].size, partial);
   };
   std::vector<DamagedEntry> found;
@@ -458,6 +548,8 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
     const auto first = first_of_name.find(kProjectEntry);
     if (first == first_of_name.end()) return std::unexpected(std::string("project.json missing from archive"));
     const std::size_t index = first->second;
+    // A file packed otherwise (re-zipped by another program, say) is not one with no settings.
+    if (auto unreadable = unreadable_packing(entries[index])) return std::unexpected("Could not read project.json: " + *unreadable);
     ZipFilePtr file(zip_fopen_index(zip.get(), index, 0));
     if (!file) return std::unexpected(std::string("project.json missing from archive"));
     auto text = read_entry(file.get(), entries[index].size);
@@ -485,39 +577,44 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
   // What a load of another file found damaged is no part of this one.
   project.erase("damagedEntries");
 
-  // 5: every picture, read once by its name.
+  // 5: every picture, by its name. A saved picture is named by the digest of its bytes: a copy
+  // whose bytes do not give it, or that is empty, is not the picture that was saved; of two
+  // different copies under one name, the one that gives it is kept, and the file is damaged.
   ImageMap images;
   std::map<std::string, std::size_t, std::less<>> damaged_pictures;  // entry name -> its place in `found`
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].kind != EntryKind::Image || first_of_name.find(entries[i].name)->second != i) continue;
-    auto bytes = read_at(i);
-    if (!bytes) {
-      damaged_pictures.emplace(entries[i].name, found.size());
-      found.push_back({DamagedEntry::Kind::Picture, entries[i].name, std::nullopt, bytes.error()});
-      continue;
-    }
-    images.emplace(entries[i].name, std::move(*bytes));
-  }
-  // A picture's name is the digest of its bytes: of two different copies under one name, the
-  // one that matches it is the picture that was saved, and the other is damage.
   const auto is_saved_picture = [](std::string_view name, std::string_view bytes) {
-    return name.substr(kImagePrefix.size()).starts_with(sha256_hex(bytes));
+    const auto digest = saved_picture_digest(name);
+    return !digest || (!bytes.empty() && *digest == sha256_hex(bytes));
   };
+  std::map<std::string_view, std::vector<std::size_t>> later_copies;
   for (const auto& [later, earlier] : repeats) {
-    if (entries[later].kind != EntryKind::Image) continue;
-    const auto kept = images.find(entries[later].name);
-    if (kept == images.end()) continue;  // the first is damaged already
-    auto again = read_at(later);
-    if (again && *again == kept->second) continue;
-    if (again && !is_saved_picture(kept->first, kept->second) && is_saved_picture(kept->first, *again)) {
-      kept->second = std::move(*again);
+    if (entries[later].kind == EntryKind::Image) later_copies[entries[later].name].push_back(later);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& name = entries[i].name;
+    if (entries[i].kind != EntryKind::Image || first_of_name.find(name)->second != i) continue;
+    auto first = read_at(i);
+    const bool first_is_saved = first && is_saved_picture(name, *first);
+    std::optional<std::string> kept;
+    bool copies_differ = false;
+    for (const std::size_t later : later_copies[name]) {
+      auto again = read_at(later);
+      if (first && again && *again == *first) continue;
+      copies_differ = true;
+      if (!first_is_saved && !kept && again && is_saved_picture(name, *again)) kept = std::move(*again);
     }
-    found.push_back({DamagedEntry::Kind::Picture, kept->first, std::nullopt,
-                     "the file holds two different pictures under its name"});
+    if (first_is_saved) kept = std::move(*first);
+    std::string cause = !first ? first.error() : first->empty() ? "it is empty" : "its bytes are not those of the picture saved under its name";
+    if (copies_differ) cause = "the file holds two different pictures under its name";
+    if (copies_differ || !kept) {
+      damaged_pictures.emplace(name, found.size());
+      found.push_back({DamagedEntry::Kind::Picture, name, std::nullopt, std::move(cause)});
+    }
+    if (kept) images.emplace(name, std::move(*kept));
   }
 
-  // 6: chapters, keyed by the id in their JSON. A record that cannot be read, is not a chapter
-  // or has no id is damage; so is a second, different record with the id of another.
+  // 6: chapters, keyed by the id in their JSON. A record that cannot be read, is not a chapter,
+  // has no id or no text is damage; so is a second, different record with the id of another.
   BookOutline outline;
   std::map<std::string, Json, std::less<>> by_id;
   std::map<std::string, std::string, std::less<>> entry_of_id;  // the entry each kept chapter came from
@@ -559,6 +656,12 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
       continue;
     }
     std::string key = id->get<std::string>();
+    // Every chapter a save writes carries its text; one without it would open empty.
+    if (const auto content = chapter->find("content"); content == chapter->end() || !content->is_string()) {
+      outline.readable.try_emplace(key, chapter_facts(*chapter));
+      damage(content == chapter->end() ? "its record has no text" : "its text is " + json_kind(*content) + ", not HTML", key);
+      continue;
+    }
     const auto kept = by_id.find(key);
     if (kept == by_id.end()) {
       outline.readable.insert_or_assign(key, chapter_facts(*chapter));
@@ -652,6 +755,10 @@ std::expected<std::string, std::string> decode_project_archive(std::string_view 
   if (!found.empty()) project["damagedEntries"] = damaged_entries_json(found, outline);
   auto text = dump_json(project, -1);
   if (!text) return std::unexpected("Failed to serialize loaded project: " + text.error());
+  // The page receives the text as a JSON string, each quotation mark and reverse solidus
+  // escaped once more (the compact text holds no control character to escape).
+  const auto escaped = static_cast<std::uint64_t>(std::count_if(text->begin(), text->end(), [](char c) { return c == '"' || c == '\\'; }));
+  if (auto refused = too_large_to_open(text->size() + 2 + escaped)) return std::unexpected(*refused);
   return std::move(*text);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,26 @@ inline constexpr std::uint64_t kMaxJsonValues = 1'000'000;          // project.j
 // the whole document as text, and sends it whole again to save it: half the longest string a
 // browser page can make.
 inline constexpr std::uint64_t kMaxInlinedPictureBytes = 256ull << 20;
+
+// The largest document a load answers, counted as the page receives it (a JSON string): no more
+// than a save can carry back (lib/dispatcher.h's kProjectBodyBytes), so that every book that
+// opens can be saved again. A larger one would only take the memory of several books to build.
+inline constexpr std::uint64_t kMaxLoadedDocumentBytes = 384ull << 20;
+
+// What a load of an archive holds, from its central directory alone, before any entry is read:
+// the file, the uncompressed text of "project.json" and the chapters, the pictures' bytes, and
+// the document text that the load answers (that text, with each picture once as a data URL).
+struct ArchiveContentSize {
+  std::uint64_t file = 0;
+  std::uint64_t text = 0;
+  std::uint64_t pictures = 0;
+  std::uint64_t document = 0;
+};
+
+// The sizes of the project file at `path`, or the refusal that its load gives without reading
+// any entry (a document larger than kMaxLoadedDocumentBytes). A file that is no archive holds
+// only its bytes (`file`; 0 when it cannot be examined): its load says what is wrong with it.
+std::expected<ArchiveContentSize, std::string> measure_project_file(const std::filesystem::path& path);
 
 // True when `id` can name a chapter entry: not empty, at most 200 bytes, no control
 // characters or backslashes, and no empty, "." or ".." part between slashes.

@@ -344,10 +344,12 @@ Outcome run_load_project(const Args& args) {
 
 Outcome run_list_backups(const Args& args) { return list_backups(args.string("path")); }
 
+// The answer holds its share of the budget of large answers until the bridge has sent it.
 Outcome run_restore_backup(const Args& args) {
-  auto document = restore_backup(args.string("path"), args.string("snapshotId"));
-  if (!document) return std::unexpected(document.error());
-  return json_string(*document);
+  auto restored = restore_backup(args.string("path"), args.string("snapshotId"));
+  if (!restored) return std::unexpected(std::move(restored.error()));
+  args.hold_answer(std::move(restored->hold));
+  return json_string(restored->document);
 }
 
 Outcome run_export_pdf(const Args& args) {
@@ -490,6 +492,9 @@ constexpr ArgSpec kAssistantArgs[] = {{"body", ArgType::String}, {"timeoutMs", A
 constexpr ArgSpec kAssistantAddressArgs[] = {{"address", ArgType::String}};
 constexpr ArgSpec kFontBytesArgs[] = {{"families", ArgType::String}};
 constexpr ArgSpec kUiStateArgs[] = {{"key", ArgType::String}, {"value", ArgType::String, Need::Optional}};
+
+// A book that opens can be sent back whole to be saved.
+static_assert(kMaxLoadedDocumentBytes <= kProjectBodyBytes);
 
 // The fourteen commands of the shell's surface, the assistant's three (its request and its
 // address), the print fonts' coverage for the export pre-flight, the interface's own kept

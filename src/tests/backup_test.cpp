@@ -9,6 +9,7 @@
 #include "commands/snapshot_store.h"
 #include "lib/file_io.h"
 #include "test_support.h"
+#include "lib/sha256.h"
 #include "test_zip.h"
 
 namespace folivra {
@@ -173,7 +174,7 @@ TEST_F(VersionHistory, RestoreDecodesWithTheLoadsBounds) {
   // One stored picture of 1 MiB referred to 1100 times: 1.4 GiB of data URLs from a file
   // of about 1 MiB.
   const std::string picture(1u << 20, 'p');
-  const std::string path = "images/" + std::string(64, 'a') + ".png";
+  const std::string path = "images/" + sha256_hex(picture) + ".png";
   std::string html;
   for (int i = 0; i < 1100; ++i) html += "<img src=\"" + path + "\">";
   test::write_file(folder / (bomb_id + ".bookproject"),

@@ -381,6 +381,36 @@ TEST(PrintExport, BooksBeyondTheCompilationsBoundsAreRefusedByChapter) {
   EXPECT_FALSE(fs::exists(dir / "long.pdf") || fs::exists(dir / "wall.pdf") || fs::exists(dir / "many.pdf"));
 }
 
+// An outline pasted from a word processor, twelve levels deep, prints; what nests past the
+// typesetter's bounds is refused by its chapter.
+TEST(PrintExport, DeepOutlinesPrintAndDeeperNestingIsRefusedByChapter) {
+  test::TempDir dir;
+  const auto book = [](const std::string& html) {
+    return R"([{"title":"First","type":"body","content":"<p>A.</p>"},)"
+           R"({"title":"The Outline","type":"body","content":"<p>Plan.</p>)" + html + R"("}])";
+  };
+  const auto nested = [](int levels, const std::string& open, const std::string& close) {
+    std::string html;
+    for (int i = 0; i < levels; ++i) html += open + "level " + std::to_string(i);
+    for (int i = 0; i < levels; ++i) html += close;
+    return html;
+  };
+  auto twelve = export_print_pdf(request_for(dir / "twelve.pdf", book(nested(12, "<ul><li>", "</li></ul>")), "{}", "digital-pdf"));
+  ASSERT_TRUE(twelve) << twelve.error();
+  const struct {
+    std::string html;
+    std::string error;
+  } refused[] = {{nested(13, "<ul><li>", "</li></ul>"), "maximum list nesting depth exceeded"},
+                 {nested(40, "<blockquote>", "</blockquote>"), "maximum layout depth exceeded"}};
+  for (const auto& r : refused) {
+    auto out = export_print_pdf(request_for(dir / "deep.pdf", book(r.html), "{}", "digital-pdf"));
+    ASSERT_FALSE(out);
+    EXPECT_TRUE(out.error().starts_with("Chapter 2, \u201cThe Outline\u201d, cannot be printed: [Zarvo] Error: " + r.error))
+        << out.error();
+  }
+  EXPECT_FALSE(fs::exists(dir / "deep.pdf"));
+}
+
 // The first layout of a printed book takes the margin of the page count it is expected to
 // typeset to: that count follows the typeset one for prose on small and large trims, with long
 // and short paragraphs, whichever side the chapters start on.

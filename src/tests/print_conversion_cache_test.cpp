@@ -50,6 +50,22 @@ TEST(PrintConversionCache, ReusesAChapterWithItsPicturesAndReasons) {
   EXPECT_EQ(counting.flattened, 3);
 }
 
+// A conversion during which the work was stopped (the export's deadline passed) may lack its
+// pictures: it is not kept, and the next export converts the chapter again.
+TEST(PrintConversionCache, KeepsNothingConvertedAfterTheWorkStopped) {
+  CountingHelpers counting;
+  bool stopped = true;
+  counting.helpers.stopped = [&stopped] { return stopped; };
+  ConversionCache cache(1 << 20);
+  const std::string html = "<p><img src=\"data:image/png;base64,abc\"></p>";
+  const auto cut_short = cache.convert(html, counting.helpers, DropCap::None);
+  stopped = false;
+  const auto whole = cache.convert(html, counting.helpers, DropCap::None);
+  EXPECT_NE(cut_short.get(), whole.get());
+  EXPECT_EQ(cache.convert(html, counting.helpers, DropCap::None).get(), whole.get());
+  EXPECT_EQ(counting.flattened, 2);
+}
+
 // The least recently used chapters leave when the bytes run out; one larger than the whole
 // bound is converted but never kept.
 TEST(PrintConversionCache, StaysWithinItsBytes) {

@@ -142,10 +142,13 @@ TEST(ProjectArchive, EncodeFailures) {
       {"{}", "Missing `chapters` array"},
       {"{\"chapters\":null}", "`chapters` is not an array"},
       {"{\"chapters\":{}}", "`chapters` is not an array"},
-      {chapters({{{"id", "ok"}}, {{"id", 7}}}), "Chapter is missing `id`"},
+      {chapters({{{"id", "ok"}, {"content", ""}}, {{"id", 7}}}), "Chapter is missing `id`"},
       {chapters({{{"title", "no id"}}}), "Chapter is missing `id`"},
       {chapters({"plain text"}), "Chapter is missing `id`"},
-      {chapters({{{"id", "same"}}, {{"id", "same"}}}), "ZIP error: "},
+      {chapters({{{"id", "same"}, {"content", ""}}, {{"id", "same"}, {"content", ""}}}), "ZIP error: "},
+      // A load would open it empty, or read it as damaged.
+      {chapters({{{"id", "a"}}}), "Chapter \"a\" has no text: its `content` is not a string"},
+      {chapters({{{"id", "a"}, {"content", 5}}}), "Chapter \"a\" has no text: its `content` is not a string"},
       {chapters({{{"id", ""}}}), "Chapter `id` cannot name an archive entry: \"\""},
       {chapters({{{"id", "../escape"}}}), "Chapter `id` cannot name an archive entry: \"../escape\""},
       {chapters({{{"id", "a//b"}}}), "Chapter `id` cannot name an archive entry: \"a//b\""},
@@ -164,7 +167,7 @@ TEST(ProjectArchive, EncodeFailures) {
     }
   }
   // An id with a slash is a deeper entry name, which is fine.
-  const std::string deep = encode({{"chapters", {{{"id", "part-1/ch-2"}}}}});
+  const std::string deep = encode({{"chapters", {{{"id", "part-1/ch-2"}, {"content", ""}}}}});
   EXPECT_EQ(test::central_directory(deep).at(1).name, "chapters/part-1/ch-2.json");
   EXPECT_EQ(decode(deep)["chapters"][0]["id"], "part-1/ch-2");
 }
@@ -176,6 +179,13 @@ TEST(ProjectArchive, DecodeFailures) {
   test::patch_method(bad_method, 1, 97);
   std::string too_large = test::make_zip({{"project.json", project}, {png_name, "picture"}});
   test::patch_uncompressed_size(too_large, 1, 300u << 20);
+  // Re-zipped by another program, with a packing method or an encryption this reader lacks.
+  std::string lzma = test::make_zip({{"project.json", project, true}});
+  test::patch_method(lzma, 0, 14);
+  std::string encrypted = test::make_zip({{"project.json", project}});
+  for (const std::size_t flags_at : {test::central_directory(encrypted)[0].central_offset + 8, std::size_t{6}}) {
+    test::put16(encrypted, flags_at, 1);
+  }
   std::vector<test::ZipInput> many{{"project.json", project}};
   for (int i = 0; i < 5; ++i) many.push_back({"images/" + hex(std::to_string(i)) + ".png", "p"});
   std::string too_much = test::make_zip(many);
@@ -190,13 +200,14 @@ TEST(ProjectArchive, DecodeFailures) {
   for (std::uint64_t i = 0; i < kMaxJsonValues / 2; ++i) half += "0,";
   half += "0]}";
   // One picture of 1 MiB referred to 1100 times: 1.4 GiB of data URLs from about 1 MiB.
-  const std::string bomb_picture = "images/" + hex("bomb") + ".png";
+  const std::string bomb_bytes(1u << 20, 'p');
+  const std::string bomb_picture = "images/" + hex(bomb_bytes) + ".png";
   std::string references;
   for (int i = 0; i < 1100; ++i) references += "<img src=\"" + bomb_picture + "\">";
   const std::string picture_bomb =
       test::make_zip({{"project.json", project},
                       {"chapters/c.json", Json{{"id", "c"}, {"content", references}}.dump(), true},
-                      {bomb_picture, std::string(1u << 20, 'p')}});
+                      {bomb_picture, bomb_bytes}});
 
   struct Case {
     std::string name;
@@ -211,7 +222,11 @@ TEST(ProjectArchive, DecodeFailures) {
       {"not UTF-8", test::make_zip({{"project.json", "{\"a\":\"\xff\"}"}}), "Could not read project.json: "},
       {"not JSON", test::make_zip({{"project.json", "{oops"}}), "project.json is not valid JSON: "},
       {"unsupported method", bad_method,
-       "The picture \u201c" + hex("x") + ".png\u201d is damaged in this file and could not be read: "},
+       "The picture \u201c" + hex("x") + ".png\u201d is damaged in this file and could not be read: it is packed with "
+       "method 97, a packing method that this app does not support"},
+      {"project.json packed with LZMA", lzma,
+       "Could not read project.json: it is packed with LZMA, a packing method that this app does not support"},
+      {"project.json encrypted", encrypted, "Could not read project.json: it is encrypted, which this app does not support"},
       {"chapter outside its folder", test::make_zip({{"project.json", project}, {"chapters/../../x.json", "{}"}}),
        "File is not a valid .bookproject: unsafe entry name \"chapters/../../x.json\""},
       {"absolute name", test::make_zip({{"project.json", project}, {"/etc/cron.d/x", "{}"}}),
@@ -251,9 +266,9 @@ TEST(ProjectArchive, DecodeOrderAndTolerance) {
       {"project.json", R"({"chapterOrder":["B",7,"A","B"],"chapters":"replaced","z":{"b":1,"a":2}})", true},
       {"chapters/", ""},
       {"chapters/A.json", R"({"id":"A","content":"<img src=\")" + png_name + R"(\">"})", true},
-      {"chapters/file-name.json", R"({"id":"B","v":2})"},
-      {"chapters/C.json", R"({"id":"C"})"},
-      {"chapters/again.json", R"({"id":"C"})"},
+      {"chapters/file-name.json", R"({"id":"B","v":2,"content":""})"},
+      {"chapters/C.json", R"({"id":"C","content":""})"},
+      {"chapters/again.json", R"({"id":"C","content":""})"},
       {"notes/readme.txt", "another version's entry"},
       {png_name, png},
   });
@@ -341,7 +356,7 @@ TEST(ProjectArchive, UnknownEntriesAreIgnored) {
 // lost: the save keeps the order of what it holds, and the file opens whole.
 TEST(ProjectArchive, AnOrderNamingNoChapterSavesAFileThatOpens) {
   const std::string saved = encode(Json::parse(
-      R"({"chapterOrder":["B",7,"nobody","A","B"],"chapters":[{"id":"A"},{"id":"B","v":[1,2.5,-3]}]})"));
+      R"({"chapterOrder":["B",7,"nobody","A","B"],"chapters":[{"id":"A","content":""},{"id":"B","content":"","v":[1,2.5,-3]}]})"));
   const auto loaded = decode_project_archive(saved);
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
   const Json project = Json::parse(*loaded);
@@ -354,16 +369,16 @@ TEST(ProjectArchive, AnOrderNamingNoChapterSavesAFileThatOpens) {
 TEST(ProjectArchive, SaveRefusesWhatTheLoadWouldRefuse) {
   // Entries: project.json and a chapter each.
   Json chapters = Json::array();
-  for (int i = 0; i < 9'999; ++i) chapters.push_back({{"id", "c" + std::to_string(i)}});
+  for (int i = 0; i < 9'999; ++i) chapters.push_back({{"id", "c" + std::to_string(i)}, {"content", ""}});
   const std::string fits = encode({{"chapters", chapters}});
   EXPECT_EQ(decode(fits)["chapters"].size(), 9'999u);
-  chapters.push_back({{"id", "one-too-many"}});
+  chapters.push_back({{"id", "one-too-many"}, {"content", ""}});
   EXPECT_EQ(encode_project_archive(Json{{"chapters", chapters}}.dump()).error(),
             "Project too large to save: more than 10000 entries");
 
   // JSON values: a document at the limit saves and loads; one value more is refused.
   const auto document_with = [](std::uint64_t values) {
-    std::string text = R"({"chapters":[{"id":"a","x":[)";
+    std::string text = R"({"chapters":[{"id":"a","content":"","x":[)";
     for (std::uint64_t i = 0; i + 1 < values; ++i) text += "0,";
     return text + "0]}]}";
   };
@@ -421,7 +436,7 @@ struct DamageFixture {
 
   std::vector<test::ZipInput> entries() const {
     return {{"project.json", order, true},
-            {"chapters/f.json", R"({"id":"f","title":"Dedication","type":"front"})", true},
+            {"chapters/f.json", R"({"id":"f","title":"Dedication","type":"front","content":"<p>For A.</p>"})", true},
             {"chapters/c1.json", R"({"id":"c1","title":"The Storm","type":"body","content":"<p>one</p>"})", true},
             {"chapters/c2.json", c2, true},
             {"chapters/c3.json", R"({"id":"c3","type":"body","content":"<img src=\")" + png_name + R"(\">"})", true},
@@ -466,6 +481,7 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
   flip_central_name(chapter_name, 3, std::string("chapters/c2.json").size() - 1, 0x01);  // ".jsoo"
   std::string picture_name = f.book();
   flip_central_name(picture_name, 5, 7, 0x01);  // another digest
+  const std::string flipped_picture = test::central_directory(picture_name).at(5).name;
   std::string repeated_picture = f.plus({{"images/" + std::string(64, '0') + ".png", f.png + "stray"}});
   rename_entry(repeated_picture, 6, f.png_name);
   std::string repeated_settings = f.plus({{"project.jsoN", R"({"chapterOrder":[]})"}});
@@ -482,6 +498,7 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
     std::string message;  // the whole refusal, or its start when it ends in ": "
     std::string entry;    // listed in the copy
     std::size_t kept;     // chapters in the copy
+    std::size_t listed = 1;  // damaged parts listed in the copy, the one above first
   };
   const Case cases[] = {
       // Its record came out whole, only its checksum differs: named by its title, not opened.
@@ -492,6 +509,10 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
       {"not JSON", f.with(3, R"({"id":"c2","title":"Harbour")"), chapter2 + "its text is not JSON: ", "chapters/c2.json", 3},
       {"not an object", f.with(3, R"(["c2","Harbour"])"), chapter2 + "it holds a list, not a chapter", "chapters/c2.json", 3},
       {"no string id", f.with(3, R"({"id":2,"title":"Harbour"})"), harbour + "its record has no id", "chapters/c2.json", 3},
+      {"no text", f.with(3, R"({"id":"c2","title":"Harbour","type":"body"})"), harbour + "its record has no text",
+       "chapters/c2.json", 3},
+      {"text a number", f.with(3, R"({"id":"c2","title":"Harbour","type":"body","content":7})"),
+       harbour + "its text is a number, not HTML", "chapters/c2.json", 3},
       {"missing entry", f.with(3, std::nullopt), chapter2 + "the file lacks it", "chapters/c2.json", 3},
       {"entry name flipped in the central directory", chapter_name, chapter2 + "the file lacks it", "chapters/c2.json", 3},
       {"two chapters with one id", f.plus({{"chapters/c2 copy.json", R"({"id":"c2","title":"Harbour","content":"other"})"}}),
@@ -504,8 +525,16 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
       {"settings not an object", f.with(0, R"(["f","c1","c2","c3"])"), settings + "it holds a list, not the book\u2019s settings",
        "project.json", 4},
       {"picture damaged", picture, picture3, f.png_name, 4},
+      // Its entry reads back whole, but not as the picture its name is the digest of.
+      {"picture replaced", f.with(5, test::encode_png(test::gradient(2, 2, 4))),
+       picture3 + "its bytes are not those of the picture saved under its name", f.png_name, 4},
+      {"picture empty", f.with(5, ""), picture3 + "it is empty", f.png_name, 4},
       {"picture missing", f.with(5, std::nullopt), picture3 + "the file lacks it", f.png_name, 4},
-      {"picture name flipped in the central directory", picture_name, picture3 + "the file lacks it", f.png_name, 4},
+      // Its bytes are no longer those its name is the digest of, and the chapter lacks its picture.
+      {"picture name flipped in the central directory", picture_name,
+       "The picture \u201c" + flipped_picture.substr(7) + "\u201d" + std::string(kDamagedPhrase) +
+           "its bytes are not those of the picture saved under its name\n" + picture3 + "the file lacks it",
+       flipped_picture, 4, 2},
       {"unlisted chapter", unlisted,
        "A chapter that the book\u2019s order does not list (\u201cchapters/lost.json\u201d)" + std::string(kDamagedPhrase) +
            "its text is not UTF-8",
@@ -526,7 +555,7 @@ TEST(ProjectArchive, DamagedProjectsAreNamedNotOpenedShort) {
     ASSERT_TRUE(rest.has_value()) << rest.error();
     const Json opened = Json::parse(*rest);
     EXPECT_EQ(opened["chapters"].size(), c.kept);
-    ASSERT_EQ(opened["damagedEntries"].size(), 1u) << opened["damagedEntries"].dump();
+    ASSERT_EQ(opened["damagedEntries"].size(), c.listed) << opened["damagedEntries"].dump();
     const Json& listed = opened["damagedEntries"][0];
     EXPECT_EQ(listed["entry"], c.entry);
     // The copy names it as the refusal does (which begins with a capital).
@@ -586,7 +615,7 @@ TEST(ProjectArchive, AFlippedNameByteNeverOpensABookShort) {
 // A copy opened without its damaged parts is never saved over a file, the one it came from
 // among them; under a new name it is, without the list of what it lacks.
 TEST(ProjectArchive, ACopyOfADamagedFileIsNotSavedOverAFile) {
-  const Json copy = {{"chapters", {{{"id", "c1"}}}}, {"damagedEntries", {{{"entry", "chapters/c2.json"}}}}};
+  const Json copy = {{"chapters", {{{"id", "c1"}, {"content", ""}}}}, {"damagedEntries", {{{"entry", "chapters/c2.json"}}}}};
   EXPECT_EQ(encode_project_archive(copy.dump(), DamagedCopy::Refused).error(), kDamagedCopyNotOverFile);
   const auto saved = encode_project_archive(copy.dump(), DamagedCopy::Allowed);
   ASSERT_TRUE(saved.has_value()) << saved.error();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -18,6 +21,7 @@
 #include "lib/log.h"
 #include "test_images.h"
 #include "test_support.h"
+#include "test_zip.h"
 
 namespace folivra {
 namespace {
@@ -249,6 +253,91 @@ TEST_F(ProjectCommands, KilledSavesLeaveNothingBehindForLong) {
   for (const std::string& name : snapshots) EXPECT_TRUE(fs::exists(backups(project) / name)) << name;
 }
 
+// Two targets can share a temporary name (Book.zip and Book.bookproject are both written through
+// Book.bookproject.tmp): opening one while the other is being saved leaves that save's file alone.
+TEST_F(ProjectCommands, ClearingLeftoversNeverTakesATemporaryFileBeingFilled) {
+  // Without snapshots, whose writes would wait for the paused one.
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("HOME", nullptr);
+  const fs::path zip = dir / "Book.zip";
+  const fs::path project = dir / "Book.bookproject";
+  ASSERT_TRUE(save_project(zip.string(), document("Zip"), false).has_value());
+  std::promise<void> paused;
+  std::future<void> is_paused = paused.get_future();
+  std::promise<void> resume;
+  std::shared_future<void> resumed = resume.get_future().share();
+  set_replace_interruption_for_testing([&](ReplaceCheckpoint c) {
+    if (c == ReplaceCheckpoint::WriteData) {
+      paused.set_value();
+      resumed.wait();
+    }
+    return false;
+  });
+  auto saving = std::async(std::launch::async, [&] { return save_project(project.string(), document("Project"), false); });
+  is_paused.wait();
+  EXPECT_TRUE(fs::exists(dir / "Book.bookproject.tmp"));
+  EXPECT_EQ(title_of(load_project(zip.string()).value()), "Zip");
+  resume.set_value();
+  const auto saved = saving.get();
+  EXPECT_TRUE(saved.has_value()) << saved.error();
+  set_replace_interruption_for_testing(nullptr);
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "Project");
+}
+
+// A restore killed (kill -9) while it writes the project leaves its temporary file beside it,
+// the whole snapshot (60 MiB for a large book); the next load or save of the project removes it,
+// and only it: a file of the author's that bears the temporary name stays, restored or not.
+TEST_F(ProjectCommands, WhatAKilledRestoreLeftGoesAtTheNextLoadOrSave) {
+  const fs::path books = dir / "books";
+  const fs::path project = books / "Book.bookproject";
+  ASSERT_TRUE(save_project(project.string(), document("One"), false).has_value());
+  const std::string id = read_backup_index(backups(project)).snapshots.at(0).id;
+  const std::string snapshot = test::read_file(backups(project) / (id + ".bookproject"));
+  ASSERT_TRUE(save_project(project.string(), document("Two"), true).has_value());
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : names_in(books)) {
+      if (name.ends_with(".tmp")) names.push_back(name);
+    }
+    return names;
+  };
+  // A real process restores the snapshot and is killed once its temporary file holds all of it.
+  const auto killed_restore = [&] {
+    const std::size_t before = temporaries().size();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      set_replace_interruption_for_testing([&](ReplaceCheckpoint c) {
+        if (c == ReplaceCheckpoint::SyncData && temporaries().size() > before) ::kill(::getpid(), SIGKILL);
+        return false;
+      });
+      (void)restore_backup(project.string(), id);
+      ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  };
+
+  ASSERT_TRUE(killed_restore());
+  ASSERT_EQ(temporaries(), std::vector<std::string>{"Book.tmp"});
+  EXPECT_EQ(test::read_file(books / "Book.tmp"), snapshot);
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "Two") << "the project is as it was";
+  EXPECT_TRUE(temporaries().empty()) << "the load removed it";
+
+  ASSERT_TRUE(killed_restore());
+  ASSERT_TRUE(save_project(project.string(), document("Three"), false).has_value());
+  EXPECT_TRUE(temporaries().empty()) << "the save removed it";
+
+  // The author's own file of that name: the restore wrote through a name of its own.
+  test::write_file(books / "Book.tmp", "the author's");
+  ASSERT_TRUE(killed_restore());
+  EXPECT_EQ(temporaries().size(), 2u);
+  ASSERT_TRUE(load_project(project.string()).has_value());
+  EXPECT_EQ(temporaries(), std::vector<std::string>{"Book.tmp"});
+  ASSERT_TRUE(restore_backup(project.string(), id).has_value());
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "One");
+  EXPECT_EQ(test::read_file(books / "Book.tmp"), "the author's");
+}
+
 TEST_F(ProjectCommands, ASaveInterruptedAtAnyStepLeavesTheOldFileReadable) {
   const fs::path project = dir / "Book.bookproject";
   ASSERT_TRUE(write_project_archive(project, document("Old")).has_value());
@@ -314,6 +403,77 @@ TEST_F(ProjectCommands, ALoadHoldsItsShareOfTheAnswersBudgetUntilItsAnswerGoes) 
     }
     EXPECT_EQ(reserved_answer_bytes(), 0u) << "the share went with the answer";
   }
+}
+
+// Every command that answers a whole book reserves by what the book holds, as the archive's
+// central directory tells it before anything is read, not by the size of the file: a chapter of
+// repeated text deflates to a thousandth of itself. The share lasts as long as the answer.
+TEST_F(ProjectCommands, CommandsAnsweringABookReserveWhatItHoldsNotWhatItsFileWeighs) {
+  const fs::path project = dir / "Tide.bookproject";
+  std::string text;
+  while (text.size() < (8u << 20)) text += "<p>The tide came in over the salt flats.</p>";
+  const Json saved{{"metadata", {{"title", "Tide"}}}, {"chapterOrder", {"c1", "c2"}},
+                   {"chapters", {{{"id", "c1"}, {"content", text}}, {{"id", "c2"}, {"content", "<p>two</p>"}}}}};
+  ASSERT_TRUE(save_project(project.string(), saved.dump(), false));
+  ASSERT_LT(fs::file_size(project) * 20, text.size()) << "the file is a small part of what it holds";
+  const std::string snapshot = read_backup_index(backups(project)).snapshots.at(0).id;
+  const Json changes{{"metadata", {{"title", "Tide"}}}, {"chapterOrder", {"c1", "c2"}},
+                     {"chapters", {{{"id", "c2"}, {"content", "<p>typed</p>"}}}}};
+  const auto run = [](std::string_view name, const Json& args) {
+    std::promise<CommandAnswer> answered;
+    std::future<CommandAnswer> answer = answered.get_future();
+    EXPECT_TRUE(dispatch_command(name, args.dump(), [&](CommandAnswer a) { answered.set_value(std::move(a)); },
+                                 CallerTrust::Local));
+    return answer.get();
+  };
+  ASSERT_TRUE(run("keep_draft", {{"page", "pg1"}, {"path", project.string()}, {"title", "Tide"}, {"changes", true},
+                                 {"marker", "&folivra-draft-picture:pg1/"}, {"data", changes.dump()}})
+                  .ok);
+  const std::pair<std::string, Json> commands[] = {
+      {"load_project", {{"path", project.string()}, {"withStamp", true}}},
+      {"restore_backup", {{"path", project.string()}, {"snapshotId", snapshot}}},
+      {"read_draft", {{"page", "pg1"}}},
+  };
+  for (const auto& [name, args] : commands) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(reserved_answer_bytes(), 0u);
+    {
+      const CommandAnswer answer = run(name, args);
+      ASSERT_TRUE(answer.ok) << answer.body.substr(0, 200);
+      ASSERT_GT(answer.body.size(), text.size());
+      EXPECT_GE(reserved_answer_bytes(), 2 * answer.body.size()) << "the book, its text and the answer made of it";
+    }
+    EXPECT_EQ(reserved_answer_bytes(), 0u) << "the share went with the answer";
+  }
+}
+
+// A book larger than a save can carry back is refused, from its central directory, before
+// anything is read; the restore of such a snapshot changes nothing.
+TEST_F(ProjectCommands, ABookTooLargeToSaveAgainIsRefusedBeforeItIsRead) {
+  const fs::path project = dir / "Huge.bookproject";
+  std::string huge = test::make_zip({{"project.json", "{}"}, {"chapters/a.json", R"({"id":"a","content":""})"},
+                                     {"chapters/b.json", R"({"id":"b","content":""})"}});
+  // Declared sizes only (with "{}", 400 MiB): a load that read the entries would find them short.
+  for (std::size_t index : {1, 2}) test::patch_uncompressed_size(huge, index, (200u << 20) - 1);
+  test::write_file(project, huge);
+  const std::string refusal =
+      "Project too large to open: its chapters and pictures come to 400 MiB, more than the 384 MiB that a save can carry";
+  EXPECT_EQ(measure_project_file(project).error(), refusal);
+  EXPECT_EQ(load_project(project.string()).error(), refusal);
+  EXPECT_FALSE(fs::exists(backups(project))) << "no session-start snapshot of a file that did not open";
+
+  const fs::path live = dir / "Live.bookproject";
+  ASSERT_TRUE(save_project(live.string(), document("Live"), false));
+  const std::string id = read_backup_index(backups(live)).snapshots.at(0).id;
+  test::write_file(backups(live) / (id + ".bookproject"), huge);
+  const std::string before = test::read_file(live);
+  EXPECT_EQ(restore_backup(live.string(), id).error(), "snapshot " + id + " unavailable: " + refusal);
+  EXPECT_EQ(test::read_file(live), before);
+
+  // What measuring cannot open as an archive holds its bytes, and its load says what it is.
+  test::write_file(dir / "plain.bookproject", "{\"chapters\":[]}");
+  EXPECT_EQ(measure_project_file(dir / "plain.bookproject").value().file, 15u);
+  EXPECT_EQ(measure_project_file(dir / "missing.bookproject").value().file, 0u);
 }
 
 }  // namespace

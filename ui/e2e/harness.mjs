@@ -208,3 +208,26 @@ export function solidPng(width, height) {
   const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)])
   return encodePng(width, height, Buffer.concat(Array.from({ length: height }, () => row)))
 }
+
+// A photograph as far as its size goes: a PNG of noise, which no compression makes smaller.
+export function noisePng(width, height, seed) {
+  const rows = Buffer.alloc((width * 3 + 1) * height)
+  let x = seed >>> 0 || 1
+  for (let i = 0; i < rows.length; i++) {
+    x ^= x << 13
+    x ^= x >>> 17
+    x ^= x << 5
+    rows[i] = i % (width * 3 + 1) === 0 ? 0 : x & 0xff
+  }
+  return encodePng(width, height, rows)
+}
+
+// Fails unless the entries stand in `haystack` in order, each after the one before it.
+export function assertInOrder(haystack, entries, what) {
+  let at = 0
+  for (const entry of entries) {
+    const next = haystack.indexOf(entry, at)
+    if (next < 0) throw new Error(`${what}: "${entry}" after position ${at}`)
+    at = next + entry.length
+  }
+}

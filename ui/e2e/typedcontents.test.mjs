@@ -9,7 +9,7 @@ import assert from 'node:assert/strict'
 import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog as answerDialogOf, endSession, startExport, startSession, until } from './harness.mjs'
+import { answerDialog as answerDialogOf, assertInOrder, endSession, startExport, startSession, until } from './harness.mjs'
 
 let home, app, page, pageErrors, session
 const answerDialog = (command, value) => answerDialogOf(app, command, value)
@@ -83,16 +83,6 @@ async function exported(id, file, throughPreflight) {
 const unzipped = (file, entry) => spawnSync('unzip', ['-p', file, entry], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout
 const words = (s) => s.replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ')
 const listed = [...TITLES, ...BACK]
-
-// The entries in order, each after the one before it.
-function assertInOrder(haystack, entries, what) {
-  let at = 0
-  for (const entry of entries) {
-    const next = haystack.indexOf(entry, at)
-    assert.ok(next >= 0, `${what}: "${entry}" after position ${at}`)
-    at = next + entry.length
-  }
-}
 
 for (const [maker, make] of [
   ['pandoc', (file) => run('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: MARKDOWN })],

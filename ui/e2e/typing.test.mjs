@@ -6,24 +6,11 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, encodePng, endSession, projectDocument, startSession, until } from './harness.mjs'
+import { answerDialog, endSession, noisePng, projectDocument, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const env = () => ({ ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') })
 const invoke = (name, args) => execFileSync(process.env.FOLIVRA_BIN, ['invoke', name, '-'], { input: JSON.stringify(args), env: env(), maxBuffer: 1 << 30 }).toString()
-
-// A photograph as far as its size goes: a PNG of noise, which no compression makes smaller.
-function noisePng(width, height, seed) {
-  const rows = Buffer.alloc((width * 3 + 1) * height)
-  let x = seed >>> 0 || 1
-  for (let i = 0; i < rows.length; i++) {
-    x ^= x << 13
-    x ^= x >>> 17
-    x ^= x << 5
-    rows[i] = i % (width * 3 + 1) === 0 ? 0 : x & 0xff
-  }
-  return encodePng(width, height, rows)
-}
 
 const prose = (n) => `<p>${'The tide came in over the grey stones while the lamps went out along the harbour wall. '.repeat(n)}</p>`
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((p / 100) * values.length))]

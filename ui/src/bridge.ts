@@ -34,6 +34,7 @@ function errorText(error: unknown): string {
 // The browser lets a request outlive its page only up to this size of body (it refuses
 // larger ones outright); a little less leaves room for other such requests.
 const KEEPALIVE_BODY_LIMIT = 60_000
+const LARGE_BODY_CHARS = 1_000_000
 
 export interface InvokeOptions {
   // The page is going away (`pagehide`): ask the browser to finish the request without it,
@@ -85,7 +86,10 @@ async function post<T>(path: string, body: unknown, what: string, options: Invok
   try {
     const text = JSON.stringify(body)
     const keepalive = options.outliveThePage === true && text.length < KEEPALIVE_BODY_LIMIT
-    response = await fetch(path, { method: 'POST', headers, body: text, keepalive })
+    // A body of megabytes (a book's pictures) goes as a blob: handed over as text, the browser
+    // converts and copies it on the page's thread, which stalls for as long.
+    const payload = !keepalive && text.length > LARGE_BODY_CHARS ? new Blob([text], { type: 'application/json' }) : text
+    response = await fetch(path, { method: 'POST', headers, body: payload, keepalive })
   } catch (error) {
     setAnswering(false)
     throw `Bridge unreachable: ${errorText(error)}`

@@ -244,8 +244,9 @@ class MarkupReader {
   bool keep_curly_ = false;
   std::unordered_map<std::size_t, std::pair<std::size_t, int>> close_of_;
   std::unordered_map<std::size_t, std::size_t> closing_tag_at_;
-  std::unordered_map<std::size_t, std::size_t> double_close_;  // a straight double mark that opens, to its closing one
-  std::unordered_map<std::size_t, std::size_t> styled_open_;  // a small-capitals span's start, to its length  // a paired closing tag's '>', to its '<'
+  // A straight double mark that opens, to its closing one; a small-capitals span's start, to the
+  // length of its opening tag.
+  std::unordered_map<std::size_t, std::size_t> double_close_, styled_open_;  // a paired closing tag's '>', to its '<'
   Cache cache_[4];
 };
 

@@ -235,6 +235,8 @@ TEST(CslCaseRules, SmallCapitalsSpans) {
        (std::string(sc) + " Report").c_str()},
       {"in single quotes", title, titled(R"(the <span style='font-variant:small-caps'>unesco</span> report)"),
        (std::string("The ") + sc + " Report").c_str()},
+      {"inside straight double quotes", title, titled(R"(\"<span style=\"font-variant:small-caps;\">unesco</span>\" report)"),
+       (std::string("“") + sc + "” Report").c_str()},
   });
 }
 

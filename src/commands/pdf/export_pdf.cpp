@@ -134,6 +134,9 @@ struct Typesetting {
   SourceFiles files;
   ImageFileMap images;
   std::vector<std::string> warnings;
+  // The chapter of each section's file, by its path, for a failure that stands in one.
+  std::vector<std::pair<std::string, std::size_t>> section_chapters;
+  const std::vector<PdfChapter>* chapters = nullptr;
 };
 
 std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32_t pages) {
@@ -166,7 +169,12 @@ std::expected<Typesetting, std::string> prepare(const Generation& g, std::uint32
   // evaluated again.
   SourceFiles files = book_source_files(book);
   if (auto refused = oversized_chapter(files, book, g.chapters)) return std::unexpected(std::move(*refused));
-  return Typesetting{std::move(files), std::move(book.images), std::move(book.warnings)};
+  std::vector<std::pair<std::string, std::size_t>> section_chapters;
+  section_chapters.reserve(book.sections.size());
+  for (std::size_t i = 0; i < book.sections.size(); ++i)
+    section_chapters.emplace_back(files[i + 1].first, book.section_chapters[i]);  // the helpers come first
+  return Typesetting{std::move(files), std::move(book.images), std::move(book.warnings), std::move(section_chapters),
+                     &g.chapters};
 }
 
 // The page count the book is expected to typeset to, with the inside margin its pages would get
@@ -285,7 +293,15 @@ std::expected<CompiledPdf, std::string> compile_typesetting(Typesetting t, const
   std::optional<CompiledPdf> kept;
   if (auto book = last_compiled().find(digest)) kept = std::move(book->compiled);
   if (!kept) {
-    auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages, deadline);
+    // What the typesetter refuses in a chapter is said of that chapter, as the other refusals are.
+    const auto place = [&](std::string_view path) {
+      for (const auto& [section, chapter] : t.section_chapters)
+        if (section == path)
+          return "Chapter " + std::to_string(chapter + 1) + ", \u201c" + (*t.chapters)[chapter].title +
+                 "\u201d, cannot be printed: ";
+      return std::string();
+    };
+    auto compiled = compile_sources_to_pdf(std::move(t.files), t.images, write_pages, deadline, place);
     if (!compiled) return std::unexpected(compiled.error());
     last_compiled().keep(digest, *compiled);
     kept = std::move(*compiled);

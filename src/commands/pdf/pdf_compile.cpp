@@ -46,6 +46,24 @@ std::string failure_text(const zarvo::DiagList& list) {
   return text.empty() ? "Zarvo compilation failed with no diagnostics" : text;
 }
 
+// The path of the source that the first error stands in, or was reached from: the error's own
+// place, else the first point of its trace that lies in one of `paths`.
+std::optional<std::string> failing_source(const zarvo::DiagList& list, const std::vector<std::string>& paths) {
+  if (list.empty()) return std::nullopt;
+  const zarvo::Diagnostic& d = list[0];
+  const auto path_of = [&](zarvo::Span span) -> std::optional<std::string> {
+    const std::optional<zarvo::FileId> id = span.id();
+    if (!id) return std::nullopt;
+    for (const std::string& path : paths)
+      if (zarvo::MemoryWorld::file_id(path) == *id) return path;
+    return std::nullopt;
+  };
+  if (auto own = path_of(d.span)) return own;
+  for (const zarvo::TracePoint& point : d.trace)
+    if (auto reached = path_of(point.span)) return reached;
+  return std::nullopt;
+}
+
 // Warnings the author can act on reach the export's reply, each once.
 void add_warning(std::vector<std::string>& out, std::string text) {
   if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
@@ -182,7 +200,7 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
 
 std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images,
                                                                 const std::function<bool(std::uint32_t)>& write_pages,
-                                                                ExportDeadline deadline) {
+                                                                ExportDeadline deadline, const SourcePlace& place) {
   zarvo::install_engine();  // once per process
   // A process that exports once and ends: nothing of the last compilation serves a later one.
   const bool one_shot = !zarvo::pdf_keeping_for_next_export();
@@ -192,7 +210,10 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   // The files beside the main one are the book's sections (and their helpers), which the main
   // file includes: they are evaluated ahead, side by side.
   std::vector<zarvo::FileId> ahead;
+  std::vector<std::string> paths;
+  if (place) paths.reserve(sources.size());
   for (auto& [path, text] : sources) {
+    if (place) paths.push_back(path);
     if (path != "/main.zvo") ahead.push_back(zarvo::MemoryWorld::file_id(path));
     world.add_source(path, zarvo::Bytes::adopt(std::move(text)));
   }
@@ -213,8 +234,10 @@ std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sourc
   options.evaluate_ahead = ahead;
   if (one_shot) options.parsed_files = zarvo::CompileOptions::ParsedFiles::ForgetAfterEvaluation;
   // Stopped at the deadline, the export says so in its own words, wherever the engine was.
-  const auto failure = [&](const auto& diagnostics) {
-    return std::unexpected(export_deadline_passed(deadline) ? std::string(kExportTookTooLong) : failure_text(diagnostics));
+  const auto failure = [&](const zarvo::DiagList& diagnostics) {
+    if (export_deadline_passed(deadline)) return std::unexpected(std::string(kExportTookTooLong));
+    const std::optional<std::string> source = place ? failing_source(diagnostics, paths) : std::nullopt;
+    return std::unexpected((source ? place(*source) : std::string()) + failure_text(diagnostics));
   };
   auto compiled = zarvo::compile(world, held->tracer, options);
   if (!compiled) return failure(compiled.error());

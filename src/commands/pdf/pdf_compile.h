@@ -42,9 +42,13 @@ std::expected<CompiledPdf, std::string> compile_markup_to_pdf(std::string markup
 // count; otherwise the result has the count and the warnings, and no bytes (a book whose
 // page count asks for another layout is not written for nothing). The compilation and the
 // writing end at `deadline`.
+// With `place`, a failure whose first error stands in a source file (or was reached from one)
+// begins with what `place` says of that file's path ("" for nothing).
 using SourceFiles = std::vector<std::pair<std::string, std::string>>;
+using SourcePlace = std::function<std::string(std::string_view path)>;
 std::expected<CompiledPdf, std::string> compile_sources_to_pdf(SourceFiles sources, const ImageFileMap& images,
                                                                 const std::function<bool(std::uint32_t)>& write_pages = {},
-                                                                ExportDeadline deadline = export_deadline_from_now());
+                                                                ExportDeadline deadline = export_deadline_from_now(),
+                                                                const SourcePlace& place = {});
 
 }  // namespace folivra

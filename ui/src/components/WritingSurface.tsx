@@ -1,3 +1,4 @@
+import type { CSSProperties } from 'react'
 import type { Editor } from '@tiptap/core'
 import { EditorContent } from '@tiptap/react'
 import { activeChapterOf, chapterNumberOf, useProjectStore } from '../stores/projectStore'
@@ -5,7 +6,7 @@ import { useThemeStore } from '../stores/themeStore'
 import { activeThemeOf } from '../model/themes'
 import { accents, uiPalette } from '../styles/palette'
 import { TemplatePage } from './TemplatePage'
-import { shownChapterTitle } from '../model/chapters'
+import { titleUnderLabel } from '../model/chapters'
 
 export function WritingSurface({ editor, writing = false }: { editor: Editor | null; writing?: boolean }) {
   const chapter = useProjectStore(activeChapterOf)
@@ -19,6 +20,15 @@ export function WritingSurface({ editor, writing = false }: { editor: Editor | n
 
   const showNumber = chapter.type === 'body' && chapter.settings.showChapterNumber && theme.chapterNumber.show && number !== null
   const subtitle = chapter.settings.customSubtitle
+  const title = titleUnderLabel(chapter, number, showNumber ? 'shown' : 'hidden')
+  const labelStyle: CSSProperties = {
+    fontFamily: theme.chapterNumber.family,
+    fontSize: 12,
+    letterSpacing: '0.3em',
+    textTransform: 'uppercase',
+    color: uiPalette.muted,
+    marginBottom: 16,
+  }
   return (
     <div
       className={writing ? 'folivra-writing-surface' : undefined}
@@ -33,35 +43,31 @@ export function WritingSurface({ editor, writing = false }: { editor: Editor | n
     >
       <div style={{ maxWidth: writing ? 720 : 680, margin: '0 auto' }}>
         <div style={{ textAlign: theme.heading.align, marginBottom: 40, userSelect: 'none' }}>
-          {showNumber && (
-            <div
-              style={{
-                fontFamily: theme.chapterNumber.family,
-                fontSize: 12,
-                letterSpacing: '0.3em',
-                textTransform: 'uppercase',
-                color: uiPalette.muted,
-                marginBottom: 16,
-              }}
-            >
+          {/* The label is the heading of a chapter it names already, as the print sets it; an
+              untitled chapter without a label is known by its number, as the sidebar names it. */}
+          {showNumber && title === '' ? (
+            <h1 data-testid="chapter-heading" style={{ ...labelStyle, fontWeight: 'normal', margin: 0 }}>
               Chapter {number}
-            </div>
+            </h1>
+          ) : (
+            <>
+              {showNumber && <div style={labelStyle}>Chapter {number}</div>}
+              <h1
+                data-testid="chapter-heading"
+                style={{
+                  fontFamily: theme.heading.family,
+                  fontSize: theme.heading.size,
+                  fontWeight: theme.heading.weight,
+                  color: uiPalette.ink,
+                  margin: 0,
+                  lineHeight: 1.75,
+                  whiteSpace: 'pre-line',
+                }}
+              >
+                {title}
+              </h1>
+            </>
           )}
-          <h1
-            data-testid="chapter-heading"
-            style={{
-              fontFamily: theme.heading.family,
-              fontSize: theme.heading.size,
-              fontWeight: theme.heading.weight,
-              color: uiPalette.ink,
-              margin: 0,
-              lineHeight: 1.75,
-              whiteSpace: 'pre-line',
-            }}
-          >
-            {/* An untitled chapter is known by its number, as the sidebar names it. */}
-            {shownChapterTitle(chapter, number)}
-          </h1>
           {subtitle && subtitle.trim() !== '' && (
             <div
               style={{

@@ -11,6 +11,7 @@ import { resetProjectStore, useProjectStore } from '../stores/projectStore'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
 import { chapter } from '../testing/fixtures'
 import { ExportModal } from './ExportModal'
+import { saveCurrentProject } from '../project/projectFiles'
 
 let unmount: () => void
 
@@ -113,13 +114,21 @@ describe('export dialog', () => {
     expect(card('digital-pdf')?.getAttribute('aria-pressed')).toBe('true')
   })
 
-  it('writes the PDF and its page count into the project file once the done message is up', async () => {
-    useProjectStore.setState({ filePath: '/books/My Book.bookproject', hasUnsavedChanges: false })
+  it.each([
+    ['unsaved typing', true],
+    ['a saved project', false],
+  ])('saves nothing of %s: the PDF and its page count go into the file with the next save', async (_case, unsaved) => {
+    useProjectStore.setState({ filePath: '/books/My Book.bookproject', hasUnsavedChanges: unsaved })
     bridge.save.mockResolvedValue('/books/My Book-IS-6x9.pdf')
     bridge.invoke.mockImplementation((name: string) => Promise.resolve(name === 'export_pdf' ? { pages: 212, warnings: [] } : null))
     await exportThroughChecks('ingramspark', 'Export IngramSpark', 'Continue')
     expect(step()).toBe('success')
-    await act(() => vi.waitFor(() => expect(bridge.invoke.mock.calls.map((c) => c[0])).toContain('save_project')))
+    // Frames after the done message, when a save of the export's own would have gone.
+    for (let i = 0; i < 5; i++) await act(async () => new Promise((r) => setTimeout(r, 20)))
+    expect(bridge.invoke.mock.calls.map((c) => c[0])).not.toContain('save_project')
+    expect(useProjectStore.getState().hasUnsavedChanges).toBe(unsaved)
+
+    await act(async () => void (await saveCurrentProject()))
     const saved = bridge.invoke.mock.calls.find((c) => c[0] === 'save_project')?.[1] as { path: string; data: string }
     expect(saved.path).toBe('/books/My Book.bookproject')
     expect(JSON.parse(saved.data).exportedFiles).toMatchObject({ pdf: { ingramspark: '/books/My Book-IS-6x9.pdf' }, pdfPages: { ingramspark: 212 } })

@@ -1,5 +1,5 @@
 // The option panel of the chosen export card.
-import { useEffect, useState } from 'react'
+import { useEffect, useMemo, useState } from 'react'
 import type { CSSProperties, ReactNode } from 'react'
 import { invoke } from '../bridge'
 import { activeThemeOf } from '../model/themes'
@@ -11,7 +11,7 @@ import { PAGE_COUNT_TARGETS, printPageCount } from '../publish/pageCount'
 import { liveChaptersOf, totalWordsOf, useProjectStore } from '../stores/projectStore'
 import { fonts, uiPalette } from '../styles/palette'
 import type { ExportFormat } from './formats'
-import { kindleSizeKb } from './formats'
+import { epubPictureBytes, kindleSizeKb } from './formats'
 import { insideMarginFor, interiorColorOptions, nearCapThreshold, profileBandOrNull, profileForTrim, profileNames, findTrimSize, trimSizes } from './kdp'
 import type { PageBand, ProfileLetter, TrimSize } from './kdp'
 
@@ -113,13 +113,15 @@ function KindleDetails() {
   const fontBytes = useEmbeddedFontBytes()
   const chapters = useProjectStore((s) => s.chapters)
   const words = totalWordsOf({ chapters })
-  const count = liveChaptersOf({ chapters }).length
+  const live = useMemo(() => liveChaptersOf({ chapters }), [chapters])
+  const pictureBytes = useMemo(() => epubPictureBytes(live.map((c) => c.content ?? '')), [live])
+  const count = live.length
   return (
     <div style={panel} data-testid="options-kdp">
       <span>CSS: Inline (required for KDP)</span>
       {cover ? <span>Cover: {cover.width}×{cover.height}px</span> : <span style={{ color: WARNING }}>⚠ No cover image — KDP requires one</span>}
       <span>
-        Estimated size: ~{kindleSizeKb(words, cover?.base64, fontBytes, count).toLocaleString()} KB · {count} chapters
+        Estimated size: ~{kindleSizeKb(words, cover?.base64, fontBytes, count, pictureBytes).toLocaleString()} KB · {count} chapters
       </span>
     </div>
   )

@@ -18,7 +18,6 @@ import {
   warningsOf,
 } from './payloads'
 import type { PdfExportOptions } from './payloads'
-import { saveExportRecord } from '../project/projectFiles'
 
 function askPath(name: string, extension: string, defaultPath: string): Promise<string | null> {
   return dialogs.save({ filters: [{ name, extensions: [extension] }], defaultPath })
@@ -46,7 +45,6 @@ export async function exportEpubFile(path: string, variant: EpubVariant): Promis
   await invoke('export_epub', epubExportArgs(path, variant, live, metadata, currentTheme(), identifier))
   // Remembered per variant, so each publishing row offers the file made for it.
   useProjectStore.getState().rememberExportedFile({ format: 'epub', variant }, path)
-  saveExportRecord()
 }
 
 export async function exportPdfFile(path: string, options: PdfExportOptions): Promise<string[]> {
@@ -54,7 +52,6 @@ export async function exportPdfFile(path: string, options: PdfExportOptions): Pr
   const reply = await invoke('export_pdf', pdfExportArgs(path, options, liveChaptersOf(state), state.metadata, currentTheme()))
   const pages = (reply as { pages?: unknown } | null)?.pages
   useProjectStore.getState().rememberExportedFile({ format: 'pdf', target: options.exportTarget }, path, typeof pages === 'number' ? pages : null)
-  saveExportRecord()
   return warningsOf(reply)
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { fileNameOf, formatById, kindleSizeKb, stageLabels, warningsToggleText } from './formats'
+import { epubPictureBytes, fileNameOf, formatById, kindleSizeKb, stageLabels, warningsToggleText } from './formats'
 import { gutterLine, isNearCap, profileLetterOf } from './ExportOptions'
 import { failureText } from './commands'
 
@@ -32,6 +32,19 @@ describe('export dialog texts', () => {
     expect(kindleSizeKb(100_000, null, 512 * 1024, 40)).toBe(bare + 512)
     expect(kindleSizeKb(100_000, 'A'.repeat(4 * 1024 * 100), 0, 40)).toBe(bare + 300)
     expect(formatById('docx')?.badge).toBeUndefined()
+  })
+
+  it('counts the pictures that the EPUB stores, each once, in the Kindle size', () => {
+    const picture = (bytes: number, fill = 'A') => `data:image/png;base64,${btoa(fill.repeat(bytes))}`
+    const contents = [
+      `<p>Text.</p><p><img src="${picture(3000)}"></p><img alt="x" SRC='${picture(1001, 'B')}'>`,
+      // Placed again: one file in the package.
+      `<p><img src="${picture(3000)}"></p>`,
+      // Kinds the package does not take as files, and no data URI at all.
+      `<img src="${`data:image/svg+xml;base64,${btoa('<svg/>')}`}"><img src="pictures/a.png">`,
+    ]
+    expect(epubPictureBytes(contents)).toBe(4001)
+    expect(kindleSizeKb(100_000, null, 0, 40, 1024 * 1024)).toBe(kindleSizeKb(100_000, null, 0, 40) + 1024)
   })
 
   it('shows a failure as the back end wrote it', () => {

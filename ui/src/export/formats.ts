@@ -58,12 +58,32 @@ export const warningsToggleText = (n: number, open: boolean): { count: string; a
 
 // The size estimate of the Kindle details panel, in KB: the EPUB is a ZIP archive, whose pages
 // (about six bytes a word as markup, each with its inline stylesheet) shrink to some two fifths,
-// while the cover picture and the embedded fonts are stored as they are.
+// while the cover, the chapters' pictures and the embedded fonts are stored as they are.
 export const KINDLE_TEXT_BYTES_PER_WORD = 6 * 0.42
 export const KINDLE_PAGE_BYTES = 1800
 export const KINDLE_PACKAGE_BYTES = 12000
 
-export function kindleSizeKb(totalWords: number, coverBase64: string | null | undefined, fontBytes = 0, chapters = 0): number {
+export function kindleSizeKb(totalWords: number, coverBase64: string | null | undefined, fontBytes = 0, chapters = 0, pictureBytes = 0): number {
   const text = totalWords * KINDLE_TEXT_BYTES_PER_WORD + chapters * KINDLE_PAGE_BYTES
-  return Math.round((text + (coverBase64?.length ?? 0) * 0.75 + fontBytes + KINDLE_PACKAGE_BYTES) / 1024)
+  return Math.round((text + (coverBase64?.length ?? 0) * 0.75 + pictureBytes + fontBytes + KINDLE_PACKAGE_BYTES) / 1024)
+}
+
+// The bytes of the pictures that the chapters hold as data URIs of the kinds an EPUB carries as
+// files: each picture once, however often it is placed, as the package stores it.
+const EPUB_PICTURE = /<img\b[^>]*?src\s*=\s*["']data:image\/(?:png|jpe?g|gif|webp);base64,([^"']*)["']/gi
+
+export function epubPictureBytes(contents: readonly string[]): number {
+  const seen = new Set<string>()
+  let bytes = 0
+  for (const html of contents) {
+    if (!html.includes('data:')) continue
+    for (const m of html.matchAll(EPUB_PICTURE)) {
+      const payload = m[1].trim()
+      if (seen.has(payload)) continue
+      seen.add(payload)
+      const padding = payload.endsWith('==') ? 2 : payload.endsWith('=') ? 1 : 0
+      bytes += Math.floor((payload.length * 3) / 4) - padding
+    }
+  }
+  return bytes
 }

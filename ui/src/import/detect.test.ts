@@ -175,6 +175,9 @@ describe('untitled text before the first chapter', () => {
     ['several paragraphs of story', prose(4), [['Prologue', 72]]],
     ['a story page after the copyright page', copyright + pageBreak + prose(3), [['Copyright', 10], ['Prologue', 54]]],
     ['two short paragraphs that are no story', prose(2), [['Dedication', 36]]],
+    // The line that a page break made the title is the section's first line, not its heading.
+    ['a copyright page after a page break', pageBreak + copyright + pageBreak + p('For Anna'), [['Copyright', 10], ['Dedication', 2]]],
+    ['a copyright page after a headed foreword', '<h1>Foreword</h1>' + p('Why.') + pageBreak + p('© 2024 Mara Quill') + p('All rights reserved.'), [['Foreword', 1], ['Copyright', 7]]],
   ])('%s are front matter and number no chapter', (_case, lead, sections) => {
     const found = detectChapters(lead + chapters)
     expect(found.map((c) => [c.title, c.type])).toEqual([
@@ -218,6 +221,60 @@ describe('untitled text before the first chapter', () => {
     const [before, mark, after] = splitAtPageBreaks(Array.from(parseFragment('<p style="x">end<br class="page-break">next <em>word</em></p>').children))
     expect([before.outerHTML, mark.outerHTML, after.outerHTML]).toEqual(['<p style="x">end</p>', '<br class="page-break">', '<p style="x">next <em>word</em></p>'])
     expect(isPageBreakMarker(mark)).toBe(true)
+  })
+})
+
+describe('a book in parts', () => {
+  const chapter = (title: string, text = 'word word word') => `<h2>${title}</h2>${p(text)}`
+  const parts = (...names: string[]) => names.map((n, i) => `<h1>${n}</h1>${chapter(`Chapter ${2 * i + 1}`)}${chapter(`The ${n} Road`)}`).join('')
+
+  it('starts a chapter at each heading under a part, and keeps the part heading a piece of its own', () => {
+    const ref = `<sup><a href="#footnote-1" id="footnote-ref-1">[1]</a></sup>`
+    const html =
+      `<h1>Foreword</h1>${p('Why.')}<h2>A word on names</h2>${p('Names.')}` +
+      `<h1>Part One</h1>${p('Between the wars.')}<h2>The Orchard</h2><p>Apples${ref}.</p><h3>Winter</h3>${p('Frost.')}<h2>Frost</h2>${p('Cold.')}` +
+      `<h1>Part Two</h1><h2>The City</h2>${p('Streets.')}` +
+      `<h1>Notes</h1><h2>Sources</h2>${p('Letters.')}` +
+      `<ol><li id="footnote-1"><p>Picked in May. <a href="#footnote-ref-1">↑</a></p></li></ol>`
+    const found = detectChapters(html)
+    expect(found.map((c) => [c.title, c.type, c.source])).toEqual([
+      ['Foreword', 'front', 'heading'],
+      ['Part One', 'body', 'heading'],
+      ['The Orchard', 'body', 'heading'],
+      ['Frost', 'body', 'heading'],
+      ['Part Two', 'body', 'heading'],
+      ['The City', 'body', 'heading'],
+      ['Notes', 'back', 'heading'],
+    ])
+    // Headings outside a part, and the lower ones inside a chapter, stay in the text; each
+    // chapter has its own notes.
+    expect(found[0].html).toContain('<h2>A word on names</h2>')
+    expect(found[1].html).toBe(p('Between the wars.'))
+    expect(found[2].html).toBe('<p>Apples<sup>1</sup>.</p><h3>Winter</h3><p>Frost.</p><h3>Notes</h3><ol><li><p>Picked in May.</p></li></ol>')
+    expect(found[6].html).toContain('<h2>Sources</h2>')
+  })
+
+  it('lifts a typed contents list that names the chapters under the parts', () => {
+    const titles = ['The Orchard', 'Frost', 'The Cellar']
+    const list = p('Contents') + ['Part One', ...titles].map((t, i) => p(`${t} ..... ${i + 1}`)).join('')
+    const html = list + '<h1>Part One</h1>' + titles.map((t) => chapter(t, 'word '.repeat(20))).join('')
+    expect(detectChapters(html).map((c) => [c.title, c.typedContents ?? false])).toEqual([
+      ['Contents', true],
+      ['Part One', false],
+      ...titles.map((t) => [t, false]),
+    ])
+  })
+
+  it.each([
+    ['parts numbered in figures, in words and in Roman numerals', parts('Part 1', 'Part Four', 'Part IX'), 9],
+    ['parts set as second-level headings with their chapters below', parts('Part One', 'Part Two').replace(/h2>/g, 'h3>').replace(/h1>/g, 'h2>'), 6],
+    ['a top level that holds other chapters beside the parts', parts('Part One') + '<h1>The Long Winter</h1>' + chapter('Snow'), 2],
+    ['no parts at all', parts('Spring', 'Summer'), 2],
+  ])('%s', (_case, html, count) => {
+    const found = detectChapters(html)
+    expect(found).toHaveLength(count)
+    // A chapter label under a part is the chapter's number, as at the top level.
+    if (count > 2) expect(found.filter((c) => c.heading?.startsWith('Chapter')).map((c) => c.title)).toEqual(Array(count / 3).fill(''))
   })
 })
 
@@ -292,6 +349,8 @@ describe('the manuscript\'s title lines and notes', () => {
     ['a byline after bookmarks and blank lines', '<a id="top"></a><h1 class="book-title">The Salt Road</h1><p></p><p>by Mara Quill</p>', ['The Salt Road', '', 'Mara Quill']],
     ['a title alone', '<h1 class="book-title">The Salt Road</h1>', ['The Salt Road', '', '']],
     ['a title and a byline typed as the first two lines', '<p></p><p style="text-align: center">The Salt Road</p><p>by Mara Quill</p>', ['The Salt Road', '', 'Mara Quill']],
+    // The office suite has no author style: the name is the title page's last line.
+    ['a name that ends the title page', '<h1 class="book-title">The Salt Road</h1><h2 class="book-subtitle">A Novel</h2><p>Mara J. Quill</p><p><br class="page-break" /></p>', ['The Salt Road', 'A Novel', 'Mara J. Quill']],
   ])('%s fill the metadata and open no chapter', (_case, head, [title, subtitle, author]) => {
     const found = detectManuscript(head + chapters(3))
     expect([found.title, found.subtitle, found.author]).toEqual([title, subtitle, author])
@@ -311,6 +370,15 @@ describe('the manuscript\'s title lines and notes', () => {
     const found = detectManuscript(lines.join('') + chapters(2))
     expect([found.title, found.author]).toEqual(['', ''])
     expect(found.chapters.map((c) => c.html).join('')).toContain(lines[1].slice(3, -4))
+  })
+
+  it.each([
+    ['a sentence', p('She wrote it by the sea.')],
+    ['a line that does not end the title page', p('Mara Quill') + p('For Anna')],
+  ])('keeps a plain line after the title in the text: %s', (_case, lines) => {
+    const found = detectManuscript(`<h1 class="book-title">The Salt Road</h1>${lines}<p><br class="page-break" /></p>${chapters(2)}`)
+    expect([found.title, found.author]).toEqual(['The Salt Road', ''])
+    expect(found.chapters[0].html).toContain(lines.slice(3, 13))
   })
 
   it('keeps Title-style lines as chapters where the manuscript uses the style for every chapter, or after its text begins', () => {

@@ -30,12 +30,14 @@ export interface ChapterStart {
   includeInContent: boolean
 }
 
+const PART_PATTERN = /^Part\s+(\d+|[IVXLCDM]+|One|Two|Three)/i
+
 export const chapterTitlePatterns: readonly RegExp[] = [
   /^Chapter\s+\d+/i,
   /^Chapter\s+[IVXLCDM]+$/i,
   /^Chapter\s+(One|Two|Three|Four|Five|Six|Seven|Eight|Nine|Ten|Eleven|Twelve|Thirteen|Fourteen|Fifteen|Sixteen|Seventeen|Eighteen|Nineteen|Twenty|Thirty|Forty|Fifty)\b/i,
   /^CHAPTER\s+/,
-  /^Part\s+(\d+|[IVXLCDM]+|One|Two|Three)/i,
+  PART_PATTERN,
   /^Prologue$/i,
   /^Epilogue$/i,
 ]
@@ -144,6 +146,32 @@ export function chapterHeadingLevel(blocks: readonly Element[]): string {
   const present = new Set(blocks.map(tagOf))
   for (const level of ['h1', 'h2', 'h3', 'h4']) if (present.has(level)) return level
   return 'h1'
+}
+
+// ---- Parts -----------------------------------------------------------------------------------
+// A book in parts heads each part at the chapters' level ("Part One") and the part's chapters one
+// level below. When the headings of that level are all part titles, beside the front and back
+// matter, a heading of the next level under a part starts a chapter too; the part heading stays
+// a piece of its own.
+const PART_NUMBERED = new RegExp(`^part\\s+${CHAPTER_NUMBER}\\b`, 'i')
+const isPartTitle = (title: string): boolean => PART_PATTERN.test(title) || PART_NUMBERED.test(title)
+
+// The positions of the headings that start chapters under parts.
+function* partChapterSteps(blocks: readonly Element[], level: string, skipped: ReadonlySet<number>): Steps<Set<number>> {
+  const chapters = new Set<number>()
+  const tops: string[] = []
+  for (const [i, b] of blocks.entries()) if (!skipped.has(i) && tagOf(b) === level) tops.push(lineTextOf(b))
+  yield
+  if (!tops.some(isPartTitle) || !tops.every((t) => isPartTitle(t) || classifySection(t) !== 'body')) return chapters
+  const next = `h${Number(level.slice(1)) + 1}`
+  let inPart = false
+  for (const [i, b] of blocks.entries()) {
+    yield
+    if (skipped.has(i)) continue
+    if (tagOf(b) === level) inPart = isPartTitle(lineTextOf(b))
+    else if (inPart && tagOf(b) === next) chapters.add(i)
+  }
+  return chapters
 }
 
 const collapse = (s: string): string => s.replace(/\s+/g, ' ').trim()
@@ -294,13 +322,13 @@ function titleKeys(text: string, withPageNumber: boolean): string[] {
 
 const isContentsLine = (b: Element): boolean => sectionKey(textOf(b)) === 'table of contents'
 
-function* typedContentsSteps(blocks: readonly Element[], level: string, skipped: ReadonlySet<number>): Steps<TypedContents[]> {
+function* typedContentsSteps(blocks: readonly Element[], levelAt: (i: number) => string, skipped: ReadonlySet<number>): Steps<TypedContents[]> {
   // Where each title last starts a chapter.
   const lastStart = new Map<string, number>()
   for (let i = 0; i < blocks.length; i++) {
     yield
     if (skipped.has(i)) continue
-    const start = chapterStartOf(blocks[i], false, level)
+    const start = chapterStartOf(blocks[i], false, levelAt(i))
     if (start?.title) for (const key of titleKeys(start.title, false)) lastStart.set(key, i)
   }
   const isListLine = (i: number): boolean => {
@@ -459,11 +487,21 @@ export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
     if (!lines.subtitle && hasClass(b, 'book-subtitle')) lines.subtitle = text
     else if (!lines.author && hasClass(b, 'book-author')) lines.author = text.replace(BYLINE, '$1')
     else if (!lines.author && tagOf(b) === 'p' && BYLINE.test(text)) lines.author = text.replace(BYLINE, '$1')
+    else if (!lines.author && tagOf(b) === 'p' && isNameLine(text) && endsItsPage(blocks, i)) lines.author = text
     else break
     taken.push(i)
   }
   for (const i of taken.reverse()) blocks.splice(i, 1)
   return lines
+}
+
+// The office suite has no style for the author's line of a title page: a short line of a name,
+// no sentence, that is the last line of the title page.
+const isNameLine = (text: string): boolean =>
+  text.length > 0 && text.split(' ').length <= BYLINE_WORDS && !/[\d,;:!?]|\.$/.test(text) && !chapterTitlePatterns.some((re) => re.test(text))
+function endsItsPage(blocks: readonly Element[], at: number): boolean {
+  const next = blocks.findIndex((b, i) => i > at && (isPageBreakMarker(b) || !isBlankBlock(b)))
+  return next >= 0 && isPageBreakMarker(blocks[next])
 }
 
 // A title page typed in plain paragraphs: the manuscript's first line, short and no sentence,
@@ -634,7 +672,10 @@ function* manuscriptSteps(input: string | null | undefined): Steps<DetectedManus
 function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string>): Steps<DetectedChapter[]> {
   const level = chapterHeadingLevel(blocks)
   const skipped = yield* tocBlockSteps(blocks, level)
-  const lists = new Map((yield* typedContentsSteps(blocks, level, skipped)).map((l) => [l.first, l]))
+  // A heading that starts a chapter under a part starts it as a heading of the chapters' level.
+  const underParts = yield* partChapterSteps(blocks, level, skipped)
+  const levelAt = (i: number): string => (underParts.has(i) ? tagOf(blocks[i]) : level)
+  const lists = new Map((yield* typedContentsSteps(blocks, levelAt, skipped)).map((l) => [l.first, l]))
 
   const pieces: Piece[] = []
   let current: Piece = { title: '', blocks: [], confidence: 0, source: 'pattern' }
@@ -669,7 +710,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
       afterPageBreak = true
       continue
     }
-    const start = chapterStartOf(block, afterPageBreak, level)
+    const start = chapterStartOf(block, afterPageBreak, levelAt(i))
     // Blank lines at the top of a page leave the next text at its top.
     if (!(afterPageBreak && !start && tagOf(block) === 'p' && isBlankBlock(block))) afterPageBreak = false
     if (!start) {
@@ -776,6 +817,16 @@ function* takeLeadingFrontMatter(pieces: Piece[]): Steps<void> {
       made.push({ title, blocks: part, confidence, source: piece.source })
     }
     pieces.splice(i, 1, ...made)
+  }
+  // A page whose first paragraph is a copyright line is the copyright section wherever it stands
+  // among the front matter: a page break before it made that line its title, which would print
+  // as a heading over the line itself and hide the section from the guide.
+  const firstChapter = pieces.findIndex((p) => (p.source === 'heading' || (p.source === 'pattern' && p.title)) && classifySection(p.title) === 'body')
+  for (const [i, piece] of pieces.entries()) {
+    if (piece.source === 'heading' || piece.typedContents) continue
+    if (classifySection(piece.title) === 'body' && (firstChapter < 0 || i > firstChapter)) continue
+    const first = piece.blocks.find((b) => tagOf(b) === 'p' && textOf(b))
+    if (first && COPYRIGHT_LINE.test(textOf(first))) piece.title = LEAD_TITLES.copyright
   }
   // A copyright section that the manuscript headed but left empty takes the typed text.
   const typed = pieces.findIndex((p) => p.title === LEAD_TITLES.copyright && p.source !== 'heading')

@@ -107,6 +107,13 @@ export function shownChapterTitle(chapter: Pick<ChapterRecord, 'title' | 'type'>
   return chapter.type === 'body' && number ? `Chapter ${number}` : ''
 }
 
+// The title a chapter's opening shows under its label, when the label is shown: none where the
+// label already names the chapter (an untitled chapter, or a title that repeats the label).
+export function titleUnderLabel(chapter: Pick<ChapterRecord, 'title' | 'type'>, number: number | null, label: 'shown' | 'hidden'): string {
+  if (label === 'hidden') return shownChapterTitle(chapter, number)
+  return titleRepeatsLabel(chapter.title, number ?? 0) ? '' : chapter.title
+}
+
 // A new chapter's title (a new project's first one too) is left empty until the author types
 // one: a number written into it now would stay when chapters before it are added, moved or
 // trashed, and contradict the number the chapter prints.

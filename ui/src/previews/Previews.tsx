@@ -3,7 +3,7 @@ import type { CSSProperties } from 'react'
 import { generateHTML, generateJSON } from '@tiptap/core'
 import { activeChapterOf, chapterNumberOf, useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
-import { shownChapterTitle, titleRepeatsLabel } from '../model/chapters'
+import { shownChapterTitle, titleUnderLabel } from '../model/chapters'
 import { activeThemeOf } from '../model/themes'
 import { chapterExtensions } from '../editor/extensions'
 import { TemplatePage } from '../components/TemplatePage'
@@ -83,11 +83,7 @@ export function PrintPreview() {
                 >
                   {/* A title that only repeats the label is printed once, as the label; an untitled chapter
                       without a label is headed by its number. */}
-                  {body
-                    ? labelled
-                      ? titleRepeatsLabel(chapter.title, number ?? 0) ? '' : chapter.title
-                      : shownChapterTitle(chapter, number)
-                    : oneLine(chapter.title)}
+                  {body ? titleUnderLabel(chapter, number, labelled ? 'shown' : 'hidden') : oneLine(chapter.title)}
                 </div>
                 {body && subtitle && (
                   <div style={{ fontFamily: theme.heading.family, fontStyle: 'italic', fontSize: 0.48 * theme.heading.size, lineHeight: 1.4, whiteSpace: 'pre-line' }}>{subtitle}</div>

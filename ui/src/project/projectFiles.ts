@@ -200,23 +200,6 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
   }
 }
 
-// An export's record (its file, a PDF's page count) is written into the project file as soon as
-// the page has drawn what the export answered, when the project has a file; otherwise it waits,
-// unsaved, for the next save. Saving writes the whole book again, which must not hold up the
-// export's done message.
-export function saveExportRecord(): void {
-  afterThePaint(() => {
-    const p = useProjectStore.getState()
-    if (p.hasUnsavedChanges && p.filePath && !saveInProgress) void saveCurrentProject()
-  })
-}
-
-// Runs `work` once the next frame is drawn (where frames are drawn at all).
-function afterThePaint(work: () => void): void {
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(work, 0))
-  else setTimeout(work, 0)
-}
-
 export async function openProjectDialog(): Promise<void> {
   let path: string | null
   try {

@@ -172,7 +172,7 @@ describe('pre-upload checklist', () => {
 })
 
 describe('exported files per variant and target', () => {
-  it('remembers and forgets each file, keeping the last-export paths in step, as a change to be saved', () => {
+  it('remembers and forgets each file, keeping the last-export paths in step, for the next save', () => {
     const p = useProjectStore.getState
     useProjectStore.setState({ hasUnsavedChanges: false, saveStatus: 'saved' })
     p().rememberExportedFile({ format: 'epub', variant: 'd2d' }, '/b/d2d.epub')
@@ -185,8 +185,8 @@ describe('exported files per variant and target', () => {
     expect([p().lastExportedPdf, p().exportedFiles.pdf]).toEqual([null, { ingramspark: '/b/pdfx.pdf' }])
     p().setLastExportedEpub(null)
     expect(p().exportedFiles.epub).toEqual({ d2d: '/b/d2d.epub' })
-    // Kept with the project: the next save writes it, and closing first asks.
-    expect([p().hasUnsavedChanges, p().saveStatus]).toEqual([true, 'editing'])
+    // Kept for the project's next save; no change of the author's that closing would ask about.
+    expect([p().hasUnsavedChanges, p().saveStatus]).toEqual([false, 'saved'])
   })
 
   it('reads only known entries from a project file', () => {

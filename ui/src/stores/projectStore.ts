@@ -93,8 +93,8 @@ export interface ProjectActions {
   setLastExportedEpub(path: string | null): void
   setLastExportedPdf(path: string | null): void
   // Remembers (or, with null, forgets) the file of one EPUB variant or PDF target. The kdp EPUB
-  // is also the last exported EPUB, and every PDF the last exported PDF. A change to the project:
-  // the record (a PDF's page count above all) is saved with it, or it would be gone on reopening.
+  // is also the last exported EPUB, and every PDF the last exported PDF. Not a change the author
+  // made: the record goes into the file with the project's next save.
   rememberExportedFile(key: ExportedFileKey, path: string | null, pages?: number | null): void
   setEpubIdentifier(identifier?: string | null): void
   markChanged(): void
@@ -391,7 +391,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
           if (before && s.lastExportedPdf === before) change.lastExportedPdf = null
         }
       }
-      touch(change)
+      set(change)
     },
 
     setEpubIdentifier: (identifier) => touch({ epubIdentifier: identifier ?? undefined }),

@@ -61,6 +61,31 @@ TEST(CompileLists, BulletMarkersFollowTheDepthAndLabelsSitBeforeBodies) {
   EXPECT_EQ(failing.result.error()[0].message.view(), "cannot divide by zero");
 }
 
+// An outline pasted from a word processor nests twelve levels deep, beyond the bound of grids
+// in grids: it lays out; one more level, or a grid among the lists past the grids' bound, is
+// refused at its place.
+TEST(CompileLists, OutlinesOfTwelveLevelsLayOut) {
+  const auto outline = [](int levels, const std::string& inner) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += std::string(2 * i, ' ') + "- level " + std::to_string(i) + "\n";
+    return s + std::string(2 * levels, ' ') + inner + "\n";
+  };
+  Outcome twelve;
+  run(twelve, outline(12, "deep"));
+  ASSERT_TRUE(twelve.result) << diagnostics_text(twelve.result.error());
+  EXPECT_EQ(count_of(twelve.dump(), "level"), 12u) << twelve.dump();
+  for (const auto& [source, message] :
+       {std::pair{outline(13, "deep"), "maximum list nesting depth exceeded"},
+        std::pair{outline(10, "#grid[x]"), "maximum grid nesting depth exceeded"}}) {
+    Outcome refused;
+    run(refused, source);
+    ASSERT_FALSE(refused.result) << source;
+    const Diagnostic& d = refused.result.error()[0];
+    EXPECT_EQ(d.message.view(), message);
+    EXPECT_FALSE(d.span.is_detached());
+  }
+}
+
 TEST(CompileLists, TermListsShowTermSeparatorAndDescription) {
   Outcome out;
   run(out, "#set terms(separator: [: ])\n/ Term: described\n");

@@ -429,8 +429,9 @@ TEST(Svg, StyleSelectorsOfTheText) {
   for (const auto& sheet : sheets) EXPECT_EQ(svg::style_selectors(sheet.text), sheet.selectors) << sheet.text;
 }
 
-// Whatever a picture's cost lies in (a path the renderer fills for minutes, a mask surface
-// larger than its memory, styling that matches siblings against siblings), the worker that
+// Whatever a picture's cost lies in (a path the renderer fills for minutes or parses past its
+// memory, a mask surface larger than its memory, styling that matches siblings against
+// siblings), the worker that
 // parses or draws it is stopped at its share: the picture is left out with that share's
 // message, and the work goes on with its account untouched.
 TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
@@ -452,6 +453,9 @@ TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
     const char* message;
   } cases[] = {
       {"a long path", path, std::uint64_t{1} << 40, true, "it could not be drawn in its share of the compilation's time"},
+      // (the XML parser words an allocation that failed as a syntax error)
+      {"a long path in little memory", path, std::uint64_t{256} << 20, false,
+       "it needs more memory than its share of the compilation's"},
       {"a large mask", mask, std::uint64_t{256} << 20, false, "it needs more memory than its share of the compilation's"},
       {"costly styling", siblings, std::uint64_t{1} << 40, true, "it could not be drawn in its share of the compilation's time"},
   };
@@ -523,6 +527,18 @@ TEST(Svg, ReferencesDrawWithinTheirBound) {
       {doubling(60), svg::kManyInstances - (3 * 60 + 1)},
   };
   for (const auto& c : cases) EXPECT_EQ(svg::use_instances(c.svg), c.instances) << c.svg.substr(0, 80);
+
+  // The bound is told before what the copies would take to draw is weighed against the time
+  // left: a picture of millions of copies is refused for its references, not as too slow.
+  {
+    WorkAccount account(std::uint64_t{1} << 40, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    const WorkAccountScope scope(&account);
+    auto svg = parse(doubling(25));
+    ASSERT_TRUE(svg) << svg.error().view();
+    auto pdf = svg_render_pdf(**svg);
+    ASSERT_FALSE(pdf);
+    EXPECT_EQ(pdf.error().view(), "failed to convert SVG (its references draw more than 100000 elements)");
+  }
 
   for (const int levels : {10, 20}) {
     SCOPED_TRACE(levels);

@@ -1,14 +1,17 @@
-// zarvo-svg-worker: parses and draws the SVG pictures of one request of the engine, in a
-// process of its own, so that what a picture costs is bounded from outside: the memory given on
-// the command line is this process's limit (the renderer's allocations fail past it, and with
-// them the process), and the engine ends the process at the picture's deadline. Not meant to be
-// run by hand: the engine starts it with its socket as standard input and output.
-//   zarvo-svg-worker MEMORY-BYTES
+// zarvo-svg-worker: parses and draws the SVG pictures of the engine's requests, each request in
+// a process of its own, so that what a picture costs is bounded from outside: the memory the
+// engine gives with the request is that process's limit (the renderer's allocations fail past
+// it, and with them the process), and the engine ends the process at the picture's deadline.
+// The renderer's libraries are loaded once, here, and each process is a fork of this one, so
+// that a request does not pay for loading them. Not meant to be run by hand: the engine starts
+// it with its control socket as standard input and output (see svg_worker_protocol.h).
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +20,32 @@
 #include "svg/svg_libs.h"
 #include "svg/svg_worker_protocol.h"
 #include "svg_draw.h"
+
+// The process's allocations go through these, so that a message the libraries give when one of
+// them failed (the XML parser words it as a syntax error) is known for what it is: the picture
+// needs more memory than its limit.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+std::atomic<bool> g_allocation_failed{false};
+
+void* noted(void* block, std::size_t size) noexcept {
+  if (!block && size) g_allocation_failed.store(true, std::memory_order_relaxed);
+  return block;
+}
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) noexcept { return noted(__libc_malloc(size), size); }
+void* calloc(std::size_t count, std::size_t size) noexcept { return noted(__libc_calloc(count, size), count * size); }
+void* realloc(void* block, std::size_t size) noexcept { return noted(__libc_realloc(block, size), size); }
+void free(void* block) noexcept { __libc_free(block); }
+}
 
 namespace {
 
@@ -41,39 +70,68 @@ bool read_all(int fd, std::string& out) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Ends with the engine, whatever way the engine ends.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (argc != 2 || ::getppid() == 1) return 2;
-  char* end = nullptr;
-  const unsigned long long memory = std::strtoull(argv[1], &end, 10);
-  if (!end || *end != '\0' || memory == 0) return 2;
+// One request, in a process made for it, its socket as standard input and output.
+[[noreturn]] void serve(const zarvo::svg::SvgLibs* libs, std::string_view libs_error, std::uint64_t memory) {
   const rlimit limit{static_cast<rlim_t>(memory), static_cast<rlim_t>(memory)};
-  if (::setrlimit(RLIMIT_DATA, &limit) != 0) return 2;
-
+  if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
   std::string input;
-  if (!read_all(STDIN_FILENO, input)) return 2;
+  if (!read_all(STDIN_FILENO, input)) std::_Exit(2);
   const auto request = zarvo::svg::decode_worker_request(input);
-  if (!request) return 2;
+  if (!request) std::_Exit(2);
   input = std::string();
   const auto emit = [](char kind, std::string_view payload) {
+    // A failure after an allocation failed is the memory's, whatever the library made of it.
+    const bool failure = kind == 'E' || (kind == 'P' && !payload.empty());
+    if (failure && g_allocation_failed.load(std::memory_order_relaxed)) payload = zarvo::svg::kWorkerOutOfMemory;
     if (!write_all(STDOUT_FILENO, zarvo::svg::encode_worker_record(kind, payload))) std::_Exit(3);
   };
-  auto libs = zarvo::svg::svg_libs();
   if (!libs) {
-    emit('E', libs.error().view());
+    emit('E', libs_error);
     std::_Exit(0);
   }
   switch (request->task) {
     case zarvo::svg::WorkerTask::Measure:
-      if (request->pictures.size() == 1) zarvo::svg::measure_picture(**libs, request->pictures.front(), emit);
+      if (request->pictures.size() == 1) zarvo::svg::measure_picture(*libs, request->pictures.front(), emit);
       break;
-    case zarvo::svg::WorkerTask::Pdf: zarvo::svg::draw_pdf_pages(**libs, *request, emit); break;
-    case zarvo::svg::WorkerTask::Pixels: zarvo::svg::draw_pixels(**libs, *request, emit); break;
+    case zarvo::svg::WorkerTask::Pdf: zarvo::svg::draw_pdf_pages(*libs, *request, emit); break;
+    case zarvo::svg::WorkerTask::Pixels: zarvo::svg::draw_pixels(*libs, *request, emit); break;
   }
   // The parsed trees and fonts are left to the end of the process: tearing them down takes
   // time that nothing needs.
   std::_Exit(0);
+}
+
+}  // namespace
+
+int main() {
+  // The engine's control socket is standard input: the worker ends when the engine does (its
+  // end closes), and its processes with it.
+  ::signal(SIGCHLD, SIG_IGN);  // (they are reaped as they end)
+  ::signal(SIGPIPE, SIG_IGN);
+  auto libs = zarvo::svg::svg_libs();
+  const zarvo::svg::SvgLibs* loaded = libs ? *libs : nullptr;
+  const std::string libs_error = libs ? std::string() : std::string(libs.error().view());
+  for (;;) {
+    auto asked = zarvo::svg::receive_with_descriptor(STDIN_FILENO, 8);
+    if (!asked) return 0;
+    const int socket = asked->second;
+    if (socket < 0) continue;
+    zarvo::svg::PayloadReader reader(asked->first);
+    const std::uint64_t low = reader.u32().value_or(0), high = reader.u32().value_or(0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() == 1) std::_Exit(2);
+      ::signal(SIGPIPE, SIG_DFL);
+      if (::dup2(socket, STDIN_FILENO) < 0 || ::dup2(socket, STDOUT_FILENO) < 0) std::_Exit(2);
+      ::close(socket);
+      serve(loaded, libs_error, low | (high << 32));
+    }
+    ::close(socket);
+    const int process = child > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, child, 0)) : -1;
+    const std::string answer = zarvo::svg::PayloadWriter().u32(static_cast<std::uint32_t>(child > 0 ? child : 0)).take();
+    const bool sent = zarvo::svg::send_with_descriptor(STDOUT_FILENO, answer, process);
+    if (process >= 0) ::close(process);
+    if (!sent) return 0;
+  }
 }

@@ -67,7 +67,7 @@ SourceResult<Fragment> layout_rows(Engine& engine, const StyleChain& styles, con
                          Rel{Ratio{}, Length{body_indent, Em::zero()}}, SizingAuto{}};
   const Sizing row_gutter[] = {gap};
   const CellGrid grid = cell_grid_from_cells(TrackPair{cols, {}}, TrackPair{{}, row_gutter}, std::move(cells));
-  return layout_cell_grid(engine, grid, styles, regions, span);
+  return layout_cell_grid(engine, grid, styles, regions, span, GridNesting::List);
 }
 
 }  // namespace

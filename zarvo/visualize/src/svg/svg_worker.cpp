@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,56 +111,127 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
-// Starts the worker with one end of a socket as its standard input and output; the process and
-// the engine's end, or why it could not start.
-struct Started {
-  pid_t pid = -1;
-  int fd = -1;
-  Str error;
+std::string system_error(int error) { return std::strerror(error); }
+
+class Forker;
+Forker& forker();
+
+// The worker program, started once and kept: it makes a process for each request (see
+// svg_worker_protocol.h). It is started again where it has gone.
+class Forker {
+ public:
+  // A process for one request: the engine's end of its socket, and a descriptor of the process.
+  struct Child {
+    int socket = -1;
+    int process = -1;
+    Str error;
+  };
+
+  Child fork_child(const std::string& program, std::uint64_t memory) {
+    const std::lock_guard lock(mutex_);
+    Str error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (control_ < 0 && !(error = start(program)).view().empty()) break;
+      int ends[2] = {-1, -1};
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = Str("the SVG worker could not be started (" + system_error(errno) + ")");
+        break;
+      }
+      Fd mine(ends[0]), theirs(ends[1]);
+      const std::string limit =
+          PayloadWriter().u32(static_cast<std::uint32_t>(memory)).u32(static_cast<std::uint32_t>(memory >> 32)).take();
+      if (send_with_descriptor(control_, limit, theirs.fd)) {
+        ::close(std::exchange(theirs.fd, -1));
+        pollfd p{control_, POLLIN, 0};
+        // (the worker answers at once: only a worker that has gone wrong keeps it waiting)
+        if (::poll(&p, 1, 10'000) == 1) {
+          auto answer = receive_with_descriptor(control_, 4);
+          if (answer && answer->second >= 0) {
+            ::fcntl(mine.fd, F_SETFL, ::fcntl(mine.fd, F_GETFL) | O_NONBLOCK);
+            return {std::exchange(mine.fd, -1), answer->second, Str()};
+          }
+          if (answer) {
+            error = Str("the SVG worker could not make a process for the picture");
+            break;
+          }
+        }
+      }
+      stop();
+      error = Str("the SVG worker ended as it started");
+    }
+    return {-1, -1, error};
+  }
+
+  // Ends the worker, unless a request is being made at this moment.
+  void end() {
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) stop();
+  }
+
+ private:
+  Str start(const std::string& program) {
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      return Str("the SVG worker could not be started (" + system_error(errno) + ")");
+    Fd mine(ends[0]), theirs(ends[1]);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    // The renderer's filters would start a thread for each core: a worker draws on one. The
+    // renderer takes and frees a surface for each shape it fills: kept in the heap rather than
+    // mapped afresh, they are not faulted in again for every shape.
+    std::vector<std::string> env_text{"RAYON_NUM_THREADS=1", "MALLOC_ARENA_MAX=1", "MALLOC_MMAP_THRESHOLD_=67108864",
+                                      "MALLOC_TRIM_THRESHOLD_=67108864"};
+    const std::size_t own = env_text.size();
+    for (char** e = environ; e && *e; ++e) {
+      const std::string_view entry(*e);
+      if (std::none_of(env_text.begin(), env_text.begin() + static_cast<std::ptrdiff_t>(own), [&](const std::string& set) {
+            return entry.starts_with(std::string_view(set).substr(0, set.find('=') + 1));
+          }))
+        env_text.emplace_back(entry);
+    }
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs.fd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, theirs.fd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return Str("the SVG worker could not be started (" + system_error(error) + ")");
+    pid_ = pid;
+    control_ = std::exchange(mine.fd, -1);
+    // The worker is this process's child: it is ended and reaped as the process ends, not left
+    // to whoever adopts it.
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit([] { forker().end(); }); });
+    return Str();
+  }
+
+  void stop() {
+    if (control_ >= 0) ::close(std::exchange(control_, -1));
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+  }
+
+  std::mutex mutex_;
+  int control_ = -1;  // (closed as the engine ends: the worker then ends too)
+  pid_t pid_ = -1;
 };
 
-Started start_worker(const std::string& program, std::uint64_t memory) {
-  int ends[2] = {-1, -1};
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-    return {-1, -1, Str("the SVG worker could not be started (" + std::string(std::strerror(errno)) + ")")};
-  Fd mine(ends[0]), theirs(ends[1]);
-  const std::string limit = std::to_string(memory);
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(limit.c_str()), nullptr};
-  // The renderer's filters would start a thread for each core: a worker draws on one. The
-  // renderer takes and frees a surface for each shape it fills: kept in the heap rather than
-  // mapped afresh, they are not faulted in again for every shape.
-  std::vector<std::string> env_text{"RAYON_NUM_THREADS=1", "MALLOC_ARENA_MAX=1", "MALLOC_MMAP_THRESHOLD_=67108864",
-                                    "MALLOC_TRIM_THRESHOLD_=67108864"};
-  for (char** e = environ; e && *e; ++e) {
-    const std::string_view entry(*e);
-    if (std::none_of(env_text.begin(), env_text.begin() + 4, [&](const std::string& set) {
-          return entry.starts_with(std::string_view(set).substr(0, set.find('=') + 1));
-        }))
-      env_text.emplace_back(entry);
-  }
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, theirs.fd, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, theirs.fd, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return {-1, -1, Str("the SVG worker could not be started (" + std::string(std::strerror(error)) + ")")};
-  ::fcntl(mine.fd, F_SETFL, ::fcntl(mine.fd, F_GETFL) | O_NONBLOCK);
-  return {pid, std::exchange(mine.fd, -1), Str()};
+Forker& forker() {
+  static Immortal<Forker> one;
+  return one.value;
 }
 
-int reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
+void kill_process(int process) { (void)::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0); }
 
 }  // namespace
 
@@ -234,13 +306,13 @@ WorkerRun run_worker(const WorkerRequest& request, const PictureShare& share, Re
     return run;
   }
   const WorkAccount* account = current_work_account();
-  const Started started = start_worker(*program.path, share.memory);
-  if (started.pid < 0) {
+  const Forker::Child child = forker().fork_child(*program.path, share.memory);
+  if (child.socket < 0) {
     slots.give_back();
-    run.message = started.error;
+    run.message = child.error;
     return run;
   }
-  const Fd socket(started.fd);
+  const Fd socket(child.socket), process(child.process);
   const std::string input = encode_worker_request(request);
   std::size_t sent = 0;
   std::string received;
@@ -277,12 +349,12 @@ WorkerRun run_worker(const WorkerRequest& request, const PictureShare& share, Re
       }
     }
   }
-  if (timed_out) ::kill(started.pid, SIGKILL);
-  const int status = reap(started.pid);
+  // (the process is reaped by the worker; its descriptor names it whatever becomes of its id)
+  if (timed_out) kill_process(process.fd);
   slots.give_back();
   if (timed_out) {
     run.ending = WorkerEnding::TimedOut;
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && received.empty()) {
+  } else if (received.empty() && !run.records.empty() && final_worker_record(run.records.back().kind)) {
     run.ending = WorkerEnding::Finished;
   } else {
     run.ending = WorkerEnding::Died;

@@ -1,6 +1,10 @@
 #include "svg/svg_worker_protocol.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace zarvo::svg {
@@ -154,6 +158,52 @@ std::vector<WorkerRecord> take_worker_records(std::string& data) {
   }
   data.erase(0, at);
   return out;
+}
+
+bool final_worker_record(char kind) noexcept { return kind == 'S' || kind == 'E' || kind == 'D' || kind == 'X'; }
+
+bool send_with_descriptor(int socket, std::string_view bytes, int descriptor) {
+  iovec data{const_cast<char*>(bytes.data()), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  if (descriptor >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+  }
+  for (;;) {
+    const ssize_t n = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    return n == static_cast<ssize_t>(bytes.size());
+  }
+}
+
+std::optional<std::pair<std::string, int>> receive_with_descriptor(int socket, std::size_t size) {
+  std::string bytes(size, '\0');
+  iovec data{bytes.data(), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n = 0;
+  while ((n = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  int descriptor = -1;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
+  if (n != static_cast<ssize_t>(size)) {
+    if (descriptor >= 0) ::close(descriptor);
+    return std::nullopt;
+  }
+  return std::pair(std::move(bytes), descriptor);
 }
 
 }  // namespace zarvo::svg

@@ -1,9 +1,12 @@
 #pragma once
 
 // What the engine and the SVG worker (the program that parses and draws untrusted SVG pictures
-// in a process of its own) say to each other over their socket. The engine sends one request
-// and closes its side for writing; the worker answers with records as it goes, so that the
-// engine knows which picture it was drawing when it had to be stopped. Numbers are
+// in processes of its own) say to each other. The worker is started once: it loads the
+// renderer's libraries and then, for each request, makes a process of its own (a fork): the
+// engine sends it the memory limit with one end of a fresh socket, and it answers with the new
+// process's id and a descriptor of it (to kill it by). Over that socket the engine sends one
+// request and closes its side for writing; the process answers with records as it goes, so that
+// the engine knows which picture it was drawing when it had to be stopped, and ends. Numbers are
 // little-endian; texts and byte strings carry their length first.
 
 #include <cstdint>
@@ -59,6 +62,15 @@ struct WorkerRecord {
 std::string encode_worker_record(char kind, std::string_view payload);
 // Takes the complete records off the front of `data`.
 std::vector<WorkerRecord> take_worker_records(std::string& data);
+
+// Whether a record ends the answer to a request.
+bool final_worker_record(char kind) noexcept;
+
+// A message of a few bytes with a descriptor (-1: none), over a Unix socket.
+bool send_with_descriptor(int socket, std::string_view bytes, int descriptor);
+// Reads a message of `size` bytes and the descriptor it carries (-1 if none); nothing when the
+// other side has gone or the message is short.
+std::optional<std::pair<std::string, int>> receive_with_descriptor(int socket, std::size_t size);
 
 // The fields of payloads, written and read in order.
 class PayloadWriter {

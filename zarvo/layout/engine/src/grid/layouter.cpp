@@ -30,9 +30,10 @@ struct NestingGuard {
 }  // namespace
 
 SourceResult<Fragment> layout_cell_grid(Engine& engine, const CellGrid& grid, const StyleChain& styles,
-                                        const Regions& regions, Span span) {
-  if (g_grid_nesting >= kMaxGridNesting) {
-    Diagnostic d = diagnostic_error_from_string(span, "maximum grid nesting depth exceeded");
+                                        const Regions& regions, Span span, GridNesting kind) {
+  if (kind == GridNesting::List ? g_grid_nesting >= kMaxListNesting : g_grid_nesting >= kMaxGridNesting) {
+    Diagnostic d = diagnostic_error_from_string(
+        span, kind == GridNesting::List ? "maximum list nesting depth exceeded" : "maximum grid nesting depth exceeded");
     return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), "try to nest fewer grids, tables or lists")});
   }
   const NestingGuard guard;

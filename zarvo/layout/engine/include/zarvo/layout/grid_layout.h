@@ -11,6 +11,7 @@
 // would get without the measurement.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "zarvo/foundations/diag.h"
@@ -24,15 +25,22 @@ struct Engine;
 struct CellGrid;
 class Content;
 
-// How many grid layouts (grids, tables, lists) may enclose each other. A grid measures its
-// cells before laying them out, so each level of nesting multiplies the work by about three.
+// How many grid layouts (grids, tables, lists) may enclose a grid or a table. A grid measures
+// its cells before laying them out, so each level of nesting multiplies the work by about three.
 inline constexpr std::size_t kMaxGridNesting = 10;
+// ... and a list: an outline pasted from a word processor reaches twelve levels. A list's
+// label column is measured on its labels alone, so a level costs less than a grid's.
+inline constexpr std::size_t kMaxListNesting = 12;
+
+// What is laid out, for its bound of nesting.
+enum class GridNesting : std::uint8_t { Grid, List };
 
 // `span` is reported with the layouter's own errors ("cannot create grid with infinite
-// width" / "... height", and "maximum grid nesting depth exceeded" beyond kMaxGridNesting);
-// errors of laying out cell bodies come back unchanged.
+// width" / "... height", and "maximum grid nesting depth exceeded" beyond kMaxGridNesting or
+// "maximum list nesting depth exceeded" beyond kMaxListNesting); errors of laying out cell
+// bodies come back unchanged.
 SourceResult<Fragment> layout_cell_grid(Engine& engine, const CellGrid& grid, const StyleChain& styles,
-                                        const Regions& regions, Span span);
+                                        const Regions& regions, Span span, GridNesting kind = GridNesting::Grid);
 
 // Resolves a grid-like element's children into a cell grid under the element's styles.
 using CellGridResolution = SourceResult<CellGrid> (*)(const Content& element, Engine* engine,
