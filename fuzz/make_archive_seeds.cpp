@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
           {"settings", {{"startPage", "recto"}, {"dropCap", true}}}},
          {{"id", "t"}, {"title", "Old"}, {"content", "<p>gone</p>"}, {"trashed", true}}}}},
       {{"chapters", {{{"id", "part-1/ch-2"}, {"content", "<IMG SRC = '" + png_url + "' >"}}}}},
-      {{"chapterOrder", {"B", 7, "nobody", "A", "B"}}, {"chapters", {{{"id", "A"}}, {{"id", "B"}, {"v", {1, 2.5, -3}}}}}},
+      {{"chapterOrder", {"B", 7, "nobody", "A", "B"}},
+       {"chapters", {{{"id", "A"}, {"content", ""}}, {{"id", "B"}, {"content", "<p>b</p>"}, {"v", {1, 2.5, -3}}}}}},
   };
   int n = 0;
   for (const Json& document : documents) {
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   // Documents that the encoder refuses, from its error cases.
   const std::vector<std::string> refused = {
       "not json", "[]", "{\"chapters\":null}", R"({"chapters":[{"id":"same"},{"id":"same"}]})",
-      R"({"chapters":[{"id":"../escape"}]})", R"({"chapters":[{"id":"a//b"},{"title":"no id"}]})",
+      R"({"chapters":[{"id":"../escape"}]})", R"({"chapters":[{"id":"a//b"},{"title":"no id"}]})", R"({"chapters":[{"id":"A"}]})",
       std::string(40, '[') + std::string(40, ']')};
   for (const std::string& text : refused) {
     write_file(out / "project_document" / ("refused" + std::to_string(n++) + ".json"), text);
