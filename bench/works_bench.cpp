@@ -32,7 +32,7 @@ std::string make_bib(std::size_t n) {
 
 std::string make_main(std::size_t cites, std::size_t entries, std::string_view tail) {
   std::mt19937 rng(1);
-  std::string s = "#set page(height: auto)\n";
+  std::string s;
   for (std::size_t i = 0; i < cites; ++i) s += "Text @k" + std::to_string(rng() % entries) + ".\n";
   s += "#bibliography(\"refs.bib\", full: true)\n";
   s += tail;

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
           {"settings", {{"startPage", "recto"}, {"dropCap", true}}}},
          {{"id", "t"}, {"title", "Old"}, {"content", "<p>gone</p>"}, {"trashed", true}}}}},
       {{"chapters", {{{"id", "part-1/ch-2"}, {"content", "<IMG SRC = '" + png_url + "' >"}}}}},
-      {{"chapterOrder", {"B", 7, "nobody", "A", "B"}}, {"chapters", {{{"id", "A"}}, {{"id", "B"}, {"v", {1, 2.5, -3}}}}}},
+      {{"chapterOrder", {"B", 7, "nobody", "A", "B"}},
+       {"chapters", {{{"id", "A"}, {"content", ""}}, {{"id", "B"}, {"content", ""}, {"v", {1, 2.5, -3}}}}}},
   };
   int n = 0;
   for (const Json& document : documents) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "lib/path_scope.h"
@@ -109,10 +110,12 @@ std::string cookie_value(const httplib::Request& req, std::string_view name) {
   return {};
 }
 
-// Adds the token for the page's scripts and the shell's link handler to the served page.
-std::string prepare_page(std::string html, const std::string& token) {
-  const std::string inject = "<meta name=\"folivra-token\" content=\"" + token +
-                             "\">\n<script src=\"/__folivra/links.js\"></script>\n";
+// Adds the token for the page's scripts and the shell's link handler to the served page, and the
+// pages that hand over typing kept by pages of earlier runs' origins (shell/typing_handover.h).
+std::string prepare_page(std::string html, const std::string& token, const std::string& handover) {
+  std::string inject = "<meta name=\"folivra-token\" content=\"" + token +
+                       "\">\n<script src=\"/__folivra/links.js\"></script>\n";
+  if (!handover.empty()) inject += "<meta name=\"folivra-typing-handover\" content=\"" + handover + "\">\n";
   std::size_t at = std::string::npos;
   for (std::size_t i = 0; i + 7 <= html.size(); ++i) {
     if (strncasecmp(html.c_str() + i, "</head>", 7) == 0) {
@@ -144,6 +147,19 @@ struct BridgeServer::Impl {
   std::thread thread;
   int port = 0;
   std::atomic<bool> stopping{false};
+  // The hand-over pages, space-separated, and the policy that lets the page frame them.
+  mutable std::mutex handover_mutex;
+  std::string handover;
+  std::string policy{kContentSecurityPolicy};
+
+  std::string handover_urls() const {
+    const std::lock_guard lock(handover_mutex);
+    return handover;
+  }
+  std::string content_security_policy() const {
+    const std::lock_guard lock(handover_mutex);
+    return policy;
+  }
 
   explicit Impl(Shell& s) : shell(s), server(ConnectionLimits{}, body_limit_of) {}
 
@@ -292,7 +308,7 @@ struct BridgeServer::Impl {
       return;
     }
     if (page) {
-      *bytes = prepare_page(std::move(*bytes), shell.token());
+      *bytes = prepare_page(std::move(*bytes), shell.token(), handover_urls());
       res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + shell.token() + "; Path=/; HttpOnly; SameSite=Strict");
     }
     send_body(res, std::move(*bytes), asset->content_type.c_str());
@@ -360,8 +376,8 @@ std::expected<int, std::string> BridgeServer::start(int port, PortChoice choice)
   // programs, which cannot know the token, never push it out.
   s.server.set_trust_check([&s](const httplib::Request& head) { return !s.refusal_of(head); });
   s.server.set_body_start_check(Impl::judge_body_start);
-  s.server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));
+  s.server.set_post_routing_handler([&s](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Security-Policy", s.content_security_policy());
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("Cross-Origin-Resource-Policy", "same-origin");
@@ -406,6 +422,20 @@ void BridgeServer::stop() {
   impl_->server.stop();
   impl_->thread.join();
   impl_->server.shut_down();
+}
+
+void BridgeServer::set_typing_handover(const std::vector<std::string>& urls) {
+  Impl& s = *impl_;
+  const std::lock_guard lock(s.handover_mutex);
+  s.handover.clear();
+  s.policy = std::string(kContentSecurityPolicy);
+  if (urls.empty()) return;
+  std::string origins;
+  for (const std::string& url : urls) {
+    s.handover += (s.handover.empty() ? "" : " ") + url;
+    origins += " " + url.substr(0, url.find('/', std::string_view("http://").size()));
+  }
+  s.policy += "; frame-src" + origins;
 }
 
 std::string BridgeServer::entry_url() const {

@@ -3,6 +3,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/dispatcher.h"
 
@@ -34,6 +35,9 @@ class BridgeServer {
   bool fell_back() const { return fell_back_; }
 
   int port() const { return port_; }
+  // The pages of earlier runs' origins that hand their typing over (shell/typing_handover.h): the
+  // served page is told of them and may frame them.
+  void set_typing_handover(const std::vector<std::string>& urls);
   // The address the window loads and --serve prints.
   std::string entry_url() const;
 

@@ -15,6 +15,7 @@
 #include "shell/app_context.h"
 #include "shell/bridge_server.h"
 #include "shell/shell.h"
+#include "shell/typing_handover.h"
 #ifdef FOLIVRA_HAS_WINDOW
 #include "shell/window_module.h"
 #endif
@@ -168,6 +169,8 @@ int run_app(int argc, char** argv) {
                  BridgeServer::kDefaultPort, *port);
   }
   if (!port) fail_to_run(port.error());
+  const TypingHandover handover(app_data_dir(), *port);
+  server.set_typing_handover(handover.urls());
 
   const std::string url = server.entry_url();
   std::printf("folivra: serving %s\n", url.c_str());

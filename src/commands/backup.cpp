@@ -1,5 +1,7 @@
 #include "commands/backup.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -22,6 +24,48 @@ constexpr std::uint64_t kDay = 86'400'000;
 
 fs::path snapshot_file(const fs::path& folder, std::string_view id) {
   return folder / (std::string(id) + ".bookproject");
+}
+
+// A restore notes the temporary file that it fills beside the project, by its path and its
+// identity, in the project's snapshot folder, and forgets it once the write has ended: what a
+// restore killed half-way left is then known to be ours, and no other file is taken for it (a
+// file of the author's may bear the temporary name).
+constexpr std::string_view kRestoreNote = "restoring.json";
+constexpr std::uint64_t kMaxRestoreNoteBytes = 64u << 10;
+
+void note_restore_temporary(const fs::path& folder, const fs::path& temp) {
+  struct stat info{};
+  if (::lstat(temp.c_str(), &info) != 0) return;
+  const nlohmann::json note{{"path", temp.string()}, {"device", info.st_dev}, {"inode", info.st_ino}};
+  // Unnoted, a killed restore leaves its file for the author to remove: the restore goes on.
+  (void)write_file_atomically(folder / kRestoreNote, note.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool has_restore_note(const fs::path& folder) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(folder / kRestoreNote, error));
+}
+
+// Removes the temporary file that a restore of `project` noted, while it is still that very
+// file beside the project, then the note. The caller holds the writer's lock on `project`, so no
+// restore of it is running.
+void clear_restore_note(const fs::path& folder, const fs::path& project) {
+  if (!has_restore_note(folder)) return;
+  const fs::path note_path = folder / kRestoreNote;
+  if (auto text = read_whole_file(note_path, kMaxRestoreNoteBytes)) {
+    const auto note = nlohmann::json::parse(*text, nullptr, false);
+    const auto number = [&](const char* key) { return note.is_object() && note.contains(key) && note[key].is_number_unsigned(); };
+    if (note.is_object() && note.contains("path") && note["path"].is_string() && number("device") && number("inode")) {
+      const fs::path temp(note["path"].get<std::string>());
+      struct stat info{};
+      if (temp.parent_path() == project.parent_path() && ::lstat(temp.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          info.st_dev == note["device"].get<std::uint64_t>() && info.st_ino == note["inode"].get<std::uint64_t>()) {
+        remove_leftover(temp);
+      }
+    }
+  }
+  std::error_code ignored;
+  fs::remove(note_path, ignored);
 }
 
 }  // namespace
@@ -76,9 +120,20 @@ std::expected<std::string, std::string> restore_snapshot(const fs::path& data_di
   // Excludes a save of the same file, as a save excludes another save.
   auto lock = lock_for_writing(project_path);
   if (!lock) return std::unexpected("write temp file: " + lock.error());
-  if (auto written = write_file_atomically(project_path, *bytes); !written) return std::unexpected(written.error());
-  remove_leftover(sibling_with_extension(project_path, "tmp"));
+  clear_restore_note(folder, project_path);
+  auto written = write_file_atomically(project_path, *bytes, [&](const fs::path& temp) { note_restore_temporary(folder, temp); });
+  std::error_code ignored;
+  fs::remove(folder / kRestoreNote, ignored);  // renamed into place, or removed by the failed write
+  if (!written) return std::unexpected(written.error());
   return document;
+}
+
+void remove_killed_restore_temporary(const fs::path& data_dir, std::string_view key, const fs::path& project) {
+  const fs::path folder = snapshot_folder(data_dir, key);
+  if (!has_restore_note(folder)) return;
+  // Held by another process while it writes the project, whose restore may be running.
+  auto lock = lock_for_writing(project);
+  if (lock) clear_restore_note(folder, project);
 }
 
 std::expected<std::string, std::string> list_backups(std::string_view path) {

@@ -42,6 +42,12 @@ struct RestoredDocument {
   std::shared_ptr<const void> hold;
 };
 
+// Removes the temporary file beside `project` that a restore of it was filling when it was
+// killed: only the very file that restore created, and only while no write of the project is
+// under way (in this process or another). A load and a save of the project call it.
+void remove_killed_restore_temporary(const std::filesystem::path& data_dir, std::string_view key,
+                                     const std::filesystem::path& project);
+
 // The commands. list_backups gives the JSON text of the array of summaries.
 std::expected<std::string, std::string> list_backups(std::string_view path);
 std::expected<RestoredDocument, std::string> restore_backup(std::string_view path, std::string_view snapshot_id);

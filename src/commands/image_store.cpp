@@ -149,11 +149,10 @@ std::string image_file_name(std::string_view bytes, std::string_view extension) 
 }
 
 std::optional<std::size_t> find_img_tag(std::string_view html, std::size_t from) {
-  for (std::size_t p = from; p + 4 <= html.size(); ++p) {
-    if (html[p] == '<' && ascii_lower(html[p + 1]) == 'i' && ascii_lower(html[p + 2]) == 'm' &&
-        ascii_lower(html[p + 3]) == 'g') {
-      return p;
-    }
+  // From one "<" to the next: a book's text is mostly between tags, and every export looks
+  // through all of it.
+  for (std::size_t p = html.find('<', from); p != std::string_view::npos && p + 4 <= html.size(); p = html.find('<', p + 1)) {
+    if (ascii_lower(html[p + 1]) == 'i' && ascii_lower(html[p + 2]) == 'm' && ascii_lower(html[p + 3]) == 'g') return p;
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "commands/backup.h"
 #include "commands/project_archive.h"
 #include "commands/snapshot_store.h"
 #include "lib/answer_budget.h"
@@ -102,6 +103,7 @@ std::expected<std::string, std::string> save_project(std::string_view path, std:
   if (!written) return written;
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return written;
+  remove_killed_restore_temporary(data_dir, snapshot_key(path), fs::path(path));
   auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::No,
                                 force ? Force::Yes : Force::No, now_ms());
   if (!snapshot) log_message(LogLevel::Warning, kLogTarget, "project backup snapshot failed (non-fatal): " + snapshot.error());
@@ -132,6 +134,7 @@ std::expected<StampedDocument, std::string> load_project_stamped(std::string_vie
   remove_temporaries_of(fs::path(path));
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return loaded;
+  remove_killed_restore_temporary(data_dir, snapshot_key(path), fs::path(path));
   auto snapshot = take_snapshot(data_dir, snapshot_key(path), fs::path(path), SessionStart::Yes, Force::No, now_ms());
   if (!snapshot) log_message(LogLevel::Warning, kLogTarget, "session-start backup failed (non-fatal): " + snapshot.error());
   return loaded;

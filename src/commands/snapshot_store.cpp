@@ -264,8 +264,9 @@ std::expected<void, std::string> write_backup_index(const fs::path& folder, cons
   return write_file_atomically(folder / kIndexName, text);
 }
 
-std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view bytes) {
-  auto replaced = replace_file(target, sibling_with_extension(target, "tmp"), bytes);
+std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view bytes,
+                                                       const TemporaryCreated& created) {
+  auto replaced = replace_file(target, sibling_with_extension(target, "tmp"), bytes, created);
   if (replaced) return {};
   const char* prefix = replaced.error().step == ReplaceStep::WriteTemp ? "write temp file: " : "finalize write: ";
   return std::unexpected(prefix + replaced.error().cause);

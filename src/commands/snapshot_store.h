@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/file_io.h"
+
 namespace folivra {
 
 // Automatic copies of project files under <data folder>/backups/<snapshot key>/: an
@@ -52,8 +54,10 @@ BackupIndex read_backup_index(const std::filesystem::path& folder);
 std::expected<void, std::string> write_backup_index(const std::filesystem::path& folder,
                                                     const std::vector<SnapshotMeta>& entries);
 
-// Replaces `target` through "<name>.tmp" beside it ("write temp file: ", "finalize write: ").
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// Replaces `target` through "<name>.tmp" beside it ("write temp file: ", "finalize write: ");
+// `created` as for replace_file (lib/file_io.h).
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                                       const TemporaryCreated& created = {});
 
 enum class SessionStart { No, Yes };
 enum class Force { No, Yes };

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "lib/keyed_lock.h"
 
@@ -108,6 +110,49 @@ bool is_fresh_name_of(std::string_view name, const std::string& temp_name) {
   return std::ranges::all_of(part, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// The temporary files that writes of this process are filling, by device and inode: whatever
+// name they share with another target's temporaries, no leftover cleaning removes them.
+class FillingTemporaries {
+ public:
+  using Identity = std::pair<dev_t, ino_t>;
+  static FillingTemporaries& all() {
+    static FillingTemporaries filling;
+    return filling;
+  }
+  bool contains(Identity id) {
+    const std::lock_guard lock(mutex_);
+    return std::find(files_.begin(), files_.end(), id) != files_.end();
+  }
+
+  // Counts a file as filling while it lives.
+  class Entry {
+   public:
+    explicit Entry(int fd) {
+      struct stat info{};
+      if (::fstat(fd, &info) != 0) return;
+      id_ = Identity{info.st_dev, info.st_ino};
+      FillingTemporaries& filling = all();
+      const std::lock_guard lock(filling.mutex_);
+      filling.files_.push_back(*id_);
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry() {
+      if (!id_) return;
+      FillingTemporaries& filling = all();
+      const std::lock_guard lock(filling.mutex_);
+      filling.files_.erase(std::find(filling.files_.begin(), filling.files_.end(), *id_));
+    }
+
+   private:
+    std::optional<Identity> id_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::vector<Identity> files_;
+};
+
 // Creates a new file for this write only: never an existing file, never through a link.
 int create_exclusive(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -169,7 +214,8 @@ std::filesystem::path sibling_with_extension(const std::filesystem::path& target
 }
 
 std::expected<void, ReplaceError> replace_file(const std::filesystem::path& target,
-                                               const std::filesystem::path& temp, std::string_view bytes) {
+                                               const std::filesystem::path& temp, std::string_view bytes,
+                                               const TemporaryCreated& created) {
   const auto fail = [](ReplaceStep step, std::string cause) {
     return std::unexpected(ReplaceError{step, std::move(cause)});
   };
@@ -177,13 +223,15 @@ std::expected<void, ReplaceError> replace_file(const std::filesystem::path& targ
 
   if (interrupted_at(ReplaceCheckpoint::CreateTemp)) return interrupted(ReplaceStep::WriteTemp);
   std::filesystem::path temp_path = temp;
-  int created = create_exclusive(temp_path);
-  for (int attempt = 0; created < 0 && (errno == EEXIST || errno == ELOOP) && attempt < 16; ++attempt) {
+  int created_fd = create_exclusive(temp_path);
+  for (int attempt = 0; created_fd < 0 && (errno == EEXIST || errno == ELOOP) && attempt < 16; ++attempt) {
     temp_path = fresh_name(temp);
-    created = create_exclusive(temp_path);
+    created_fd = create_exclusive(temp_path);
   }
-  if (created < 0) return fail(ReplaceStep::WriteTemp, system_error_text(errno));
-  Fd fd(created);
+  if (created_fd < 0) return fail(ReplaceStep::WriteTemp, system_error_text(errno));
+  Fd fd(created_fd);
+  const FillingTemporaries::Entry filling(fd.get());
+  if (created) created(temp_path);
   // From here on the temporary file is this write's own: every failure removes it.
   const auto fail_removing = [&](ReplaceStep step, int error) {
     ::unlink(temp_path.c_str());
@@ -210,7 +258,9 @@ std::expected<void, ReplaceError> replace_file(const std::filesystem::path& targ
 
 void remove_leftover(const std::filesystem::path& path) {
   struct stat info{};
-  if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
+  if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return;
+  if (S_ISREG(info.st_mode) && FillingTemporaries::all().contains({info.st_dev, info.st_ino})) return;
+  ::unlink(path.c_str());
 }
 
 void remove_leftover_temporaries(const std::filesystem::path& temp) {

@@ -42,12 +42,17 @@ struct ReplaceError {
   ReplaceStep step;
   std::string cause;
 };
-// On failure the temporary file is removed.
+// On failure the temporary file is removed. `created`, when given, is told the temporary file's
+// path once it exists and before any byte goes in (for a caller that must find it again after a
+// crash).
+using TemporaryCreated = std::function<void(const std::filesystem::path&)>;
 std::expected<void, ReplaceError> replace_file(const std::filesystem::path& target,
-                                               const std::filesystem::path& temp, std::string_view bytes);
+                                               const std::filesystem::path& temp, std::string_view bytes,
+                                               const TemporaryCreated& created = {});
 
-// Removes what is at `path` unless it is a folder; a link is removed, never followed. For a
-// leftover temporary file, once the caller holds the lock that its writers take.
+// Removes what is at `path` unless it is a folder, or the temporary file that a write of this
+// process is filling (two targets can share a temporary name); a link is removed, never
+// followed. For a leftover temporary file, once the caller holds the lock that its writers take.
 void remove_leftover(const std::filesystem::path& path);
 
 // Removes what writes of replace_file through `temp` left when they were killed: `temp`

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -248,6 +251,93 @@ TEST_F(ProjectCommands, KilledSavesLeaveNothingBehindForLong) {
   EXPECT_EQ(title_of(read_project_archive(project).value()), "Two");
   // The snapshots only grew (the load's and the second save's), none was removed.
   for (const std::string& name : snapshots) EXPECT_TRUE(fs::exists(backups(project) / name)) << name;
+}
+
+// Two targets can share a temporary name (Book.zip and Book.bookproject are both written through
+// Book.bookproject.tmp): opening one while the other is being saved leaves that save's file alone.
+TEST_F(ProjectCommands, ClearingLeftoversNeverTakesATemporaryFileBeingFilled) {
+  // Without snapshots, whose writes would wait for the paused one.
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("HOME", nullptr);
+  const fs::path zip = dir / "Book.zip";
+  const fs::path project = dir / "Book.bookproject";
+  ASSERT_TRUE(save_project(zip.string(), document("Zip"), false).has_value());
+  std::promise<void> paused;
+  std::future<void> is_paused = paused.get_future();
+  std::promise<void> resume;
+  std::shared_future<void> resumed = resume.get_future().share();
+  set_replace_interruption_for_testing([&](ReplaceCheckpoint c) {
+    if (c == ReplaceCheckpoint::WriteData) {
+      paused.set_value();
+      resumed.wait();
+    }
+    return false;
+  });
+  auto saving = std::async(std::launch::async, [&] { return save_project(project.string(), document("Project"), false); });
+  is_paused.wait();
+  EXPECT_TRUE(fs::exists(dir / "Book.bookproject.tmp"));
+  EXPECT_EQ(title_of(load_project(zip.string()).value()), "Zip");
+  resume.set_value();
+  const auto saved = saving.get();
+  EXPECT_TRUE(saved.has_value()) << saved.error();
+  set_replace_interruption_for_testing(nullptr);
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "Project");
+}
+
+// A restore killed (kill -9) while it writes the project leaves its temporary file beside it,
+// the whole snapshot (60 MiB for a large book); the next load or save of the project removes it,
+// and only it: a file of the author's that bears the temporary name stays, restored or not.
+TEST_F(ProjectCommands, WhatAKilledRestoreLeftGoesAtTheNextLoadOrSave) {
+  const fs::path books = dir / "books";
+  const fs::path project = books / "Book.bookproject";
+  ASSERT_TRUE(save_project(project.string(), document("One"), false).has_value());
+  const std::string id = read_backup_index(backups(project)).snapshots.at(0).id;
+  const std::string snapshot = test::read_file(backups(project) / (id + ".bookproject"));
+  ASSERT_TRUE(save_project(project.string(), document("Two"), true).has_value());
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : names_in(books)) {
+      if (name.ends_with(".tmp")) names.push_back(name);
+    }
+    return names;
+  };
+  // A real process restores the snapshot and is killed once its temporary file holds all of it.
+  const auto killed_restore = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      set_replace_interruption_for_testing([&](ReplaceCheckpoint c) {
+        if (c != ReplaceCheckpoint::SyncData) return false;
+        for (const std::string& name : temporaries()) {
+          if (fs::file_size(books / name) == snapshot.size()) ::kill(::getpid(), SIGKILL);
+        }
+        return false;
+      });
+      (void)restore_backup(project.string(), id);
+      ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  };
+
+  ASSERT_TRUE(killed_restore());
+  ASSERT_EQ(temporaries(), std::vector<std::string>{"Book.tmp"});
+  EXPECT_EQ(test::read_file(books / "Book.tmp"), snapshot);
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "Two") << "the project is as it was";
+  EXPECT_TRUE(temporaries().empty()) << "the load removed it";
+
+  ASSERT_TRUE(killed_restore());
+  ASSERT_TRUE(save_project(project.string(), document("Three"), false).has_value());
+  EXPECT_TRUE(temporaries().empty()) << "the save removed it";
+
+  // The author's own file of that name: the restore wrote through a name of its own.
+  test::write_file(books / "Book.tmp", "the author's");
+  ASSERT_TRUE(killed_restore());
+  EXPECT_EQ(temporaries().size(), 2u);
+  ASSERT_TRUE(load_project(project.string()).has_value());
+  EXPECT_EQ(temporaries(), std::vector<std::string>{"Book.tmp"});
+  ASSERT_TRUE(restore_backup(project.string(), id).has_value());
+  EXPECT_EQ(title_of(load_project(project.string()).value()), "One");
+  EXPECT_EQ(test::read_file(books / "Book.tmp"), "the author's");
 }
 
 TEST_F(ProjectCommands, ASaveInterruptedAtAnyStepLeavesTheOldFileReadable) {

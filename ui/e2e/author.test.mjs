@@ -259,10 +259,12 @@ test('the publishing pages use the page count of the exported PDF, and say so', 
   await page.keyboard.press('Escape')
   await page.getByTestId('publish-dialog').waitFor({ state: 'detached' })
 
-  // The record of the export is kept with the project: written into its file at once, so a
-  // reopened project still bases the spine on the exported file's pages.
-  await saved(page, 'the export record saved with the project')
-  assert.equal(JSON.parse(invoke('load_project', { path: longPath() })).exportedFiles.pdfPages['kdp-paperback'], real)
+  // The record of the export goes into the file with the project's next save (an export never
+  // saves by itself), so a reopened project still bases the spine on the exported file's pages.
+  await page.keyboard.press('Control+s')
+  const savedPages = () => JSON.parse(invoke('load_project', { path: longPath() })).exportedFiles?.pdfPages?.['kdp-paperback']
+  await until(async () => savedPages() === real, { what: 'the export record saved with the project' })
+  await saved(page, 'the project saved')
   await page.getByRole('button', { name: 'FOLIVRA' }).click()
   await openInPage(page, longPath())
   await openPublish('KDP Paperback')

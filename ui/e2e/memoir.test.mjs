@@ -230,6 +230,8 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   // The paperback: each chapter opens a page under its own title and number, after its part's;
   // the copyright text is on one page.
   const pdf = await exported(page, home, 'kdp-paperback', 'orchard-years.pdf')
+  const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' })
+  assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr)
   const pages = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout.split('\f')
   const openings = pages
     .map((p, i) => ({ i, lines: linesOf(p) }))

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, pastTheSplash, projectDocument, restartOnAnotherPort, solidPng, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, pastTheSplash, projectDocument, restartOnAnotherPort, solidPng, startApp, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const docs = () => path.join(home, 'Documents')
@@ -260,7 +260,7 @@ for (const [what, change] of [
       const offer = page.getByTestId('draft-offer')
       await offer.waitFor()
       assert.match(await offer.innerText(), /The file is no longer there\./)
-      assert.doesNotMatch(await offer.innerText(), /cannot give back/)
+      assert.doesNotMatch(await offer.innerText(), /opens as a copy/)
       await page.getByRole('button', { name: 'Open the Typing' }).click()
       await page.getByTestId('editor-screen').waitFor()
       assert.deepEqual(await sidebarTitles(page), ['Morning', 'The Storm', 'Evening'])
@@ -285,6 +285,38 @@ for (const [what, change] of [
     assert.match(book.chapters[2].content, /^<p>Last\.<\/p>$/)
   })
 }
+
+// The back end is killed under a tab that goes on typing: the tab says where the typing is kept
+// (its own storage), and a start on another port, in the same browser, offers every word.
+test('typing after the back end was killed is offered by the next start on another port', async () => {
+  const file = path.join(docs(), 'Quay.bookproject')
+  saveDocument(file, 'Quay', [{ id: 'c1', title: 'The Quay', content: '<p>Start.</p>' }])
+  await openInPage(page, file)
+  await page.getByTestId('editor-screen').waitFor()
+  const oldPort = new URL(app.base).port
+  app.child.kill('SIGKILL')
+  await app.exited
+  const words = Array.from({ length: 30 }, (_, i) => `word${i + 1}`).join(' ')
+  await typeAtEnd(page, ` ${words}`)
+  const warning = page.getByTestId('back-end-warning')
+  await warning.waitFor({ timeout: 60000 })
+  await until(async () => /kept in this browser/.test(await warning.innerText()), { timeout: 60000, what: 'the warning says where the typing is' })
+  await page.close({ runBeforeUnload: false })
+
+  session.app = await startApp(home)
+  app = session.app
+  assert.notEqual(new URL(app.base).port, oldPort)
+  page = await newPage(session.browser)
+  const offer = page.getByTestId('draft-offer')
+  await offer.waitFor({ timeout: 60000 })
+  assert.match(await offer.innerText(), /Typing in “Quay”/)
+  await page.getByRole('button', { name: 'Open the Typing' }).click()
+  await page.getByTestId('editor-screen').waitFor()
+  assert.ok((await page.locator('.folivra-editor').innerText()).includes(words), 'all 30 words')
+  await page.keyboard.press('Control+s')
+  await until(async () => (await status(page)) === 'Saved', { what: 'saved' })
+  assert.ok(chapterText(file, 'c1').includes(words))
+})
 
 test('no script errors on the pages', () => {
   assert.deepEqual(session.pageErrors, [])

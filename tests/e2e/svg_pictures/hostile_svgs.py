@@ -106,6 +106,7 @@ CASES = [
     ("mask-rects-memory", rects_under_mask, "--memory 256", "left-out"),
     ("mask-one", one_mask, "--memory 256", "left-out"),
     ("path-evenodd", long_path, "--timeout 2", "left-out"),
+    ("path-evenodd-memory", long_path, "--timeout 2 --memory 256", "left-out"),
     ("markers", markers, "--timeout 2", "left-out"),
     ("text-long", long_text, "--timeout 2", "left-out"),
     ("nth-child", nth_child, "--timeout 2", "left-out"),

@@ -254,6 +254,17 @@ describe('a book in parts', () => {
     expect(found[6].html).toContain('<h2>Sources</h2>')
   })
 
+  it('lifts a typed contents list that names the chapters under the parts', () => {
+    const titles = ['The Orchard', 'Frost', 'The Cellar']
+    const list = p('Contents') + ['Part One', ...titles].map((t, i) => p(`${t} ..... ${i + 1}`)).join('')
+    const html = list + '<h1>Part One</h1>' + titles.map((t) => chapter(t, 'word '.repeat(20))).join('')
+    expect(detectChapters(html).map((c) => [c.title, c.typedContents ?? false])).toEqual([
+      ['Contents', true],
+      ['Part One', false],
+      ...titles.map((t) => [t, false]),
+    ])
+  })
+
   it.each([
     ['parts numbered in figures, in words and in Roman numerals', parts('Part 1', 'Part Four', 'Part IX'), 9],
     ['parts set as second-level headings with their chapters below', parts('Part One', 'Part Two').replace(/h2>/g, 'h3>').replace(/h1>/g, 'h2>'), 6],

@@ -154,7 +154,7 @@ export function chapterHeadingLevel(blocks: readonly Element[]): string {
 // matter, a heading of the next level under a part starts a chapter too; the part heading stays
 // a piece of its own.
 const PART_NUMBERED = new RegExp(`^part\\s+${CHAPTER_NUMBER}\\b`, 'i')
-export const isPartTitle = (title: string): boolean => PART_PATTERN.test(title) || PART_NUMBERED.test(title)
+const isPartTitle = (title: string): boolean => PART_PATTERN.test(title) || PART_NUMBERED.test(title)
 
 // The positions of the headings that start chapters under parts.
 function* partChapterSteps(blocks: readonly Element[], level: string, skipped: ReadonlySet<number>): Steps<Set<number>> {

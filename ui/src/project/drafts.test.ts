@@ -6,6 +6,7 @@ vi.mock('../bridge', () => bridge)
 import {
   handOverStoredTyping,
   isNewerThanFile,
+  keptCopyMessage,
   offerText,
   keepDraftAsThePageGoes,
   recoverDrafts,
@@ -96,10 +97,12 @@ describe('typing left by pages that are gone', () => {
   })
 
   it('names, in the offer, what the typing cannot give back', () => {
-    expect(offerText(draft({ lacks: ['Chapter 3', 'a picture in the chapter “Two”'] }))).toMatch(
-      /It cannot give back Chapter 3, a picture in the chapter “Two”: it opens as a copy to save under a new name\.$/,
+    const lacks = ['Chapter 3', 'a picture in the chapter “Two”']
+    expect(offerText(draft({ lacks }))).toMatch(/It opens as a copy to save under a new name, without Chapter 3, a picture in the chapter “Two”\.$/)
+    expect(keptCopyMessage(draft({ lacks }), '/b/Salt (unsaved changes).bookproject')).toContain(
+      'in the same folder, without Chapter 3, a picture in the chapter “Two”:\n',
     )
-    expect(offerText(draft({ lacks: [] }))).not.toMatch(/cannot give back/)
+    expect(offerText(draft({ lacks: [] }))).not.toMatch(/without/)
   })
 
   it('leaves alone the drafts of tabs open now', async () => {

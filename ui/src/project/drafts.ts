@@ -111,9 +111,9 @@ function forgetSentPictures(): void {
 // storage has room for it (it relies on nothing the back end holds), else the draft as sent.
 const STORED_PREFIX = 'folivra_typing:'
 
-function storeTyping(): boolean {
+function storeTyping(draft: () => Record<string, unknown> = draftArgs): boolean {
   flushEditorContent()
-  for (const args of [wholeArgs, draftArgs]) {
+  for (const args of [wholeArgs, draft]) {
     try {
       localStorage.setItem(STORED_PREFIX + pageIds.current, JSON.stringify(args()))
       return true
@@ -135,29 +135,101 @@ function forgetStoredTyping(page: string): void {
 // The pages whose typing this page handed over from its storage: left by pages gone before it.
 const handedOver = new Set<string>()
 
-// Hands the typing other pages of this origin left in its storage to the back end.
-export async function handOverStoredTyping(): Promise<void> {
-  let stored: [string, string][] = []
+// What pages of another origin left: the page the shell serves on an earlier run's port reads
+// that origin's storage and passes it here (platform/shell/typing_handover.h).
+interface ElsewhereTyping {
+  items: [string, string][]
+  forget(pages: string[]): Promise<void>
+}
+const HANDOVER_WAIT_MS = 10_000
+
+function typingAt(url: string): Promise<ElsewhereTyping | null> {
+  return new Promise((resolve) => {
+    const origin = new URL(url).origin
+    const frame = document.createElement('iframe')
+    frame.style.display = 'none'
+    let onAnswer: ((data: { kind?: unknown; items?: unknown }) => void) | null = null
+    const onMessage = (e: MessageEvent) => {
+      if (e.origin === origin && e.source === frame.contentWindow && e.data && typeof e.data === 'object') onAnswer?.(e.data)
+    }
+    const done = () => {
+      window.removeEventListener('message', onMessage)
+      frame.remove()
+    }
+    const answered = (kind: string) =>
+      new Promise<{ items?: unknown } | null>((settle) => {
+        const timer = setTimeout(() => settle(null), HANDOVER_WAIT_MS)
+        onAnswer = (data) => {
+          if (data.kind !== kind) return
+          clearTimeout(timer)
+          settle(data)
+        }
+      })
+    window.addEventListener('message', onMessage)
+    const first = answered('folivra-typing')
+    frame.src = url
+    document.body.appendChild(frame)
+    void first.then((data) => {
+      if (!data || !Array.isArray(data.items)) {
+        done()
+        resolve(null)
+        return
+      }
+      const items = data.items.filter((i): i is [string, string] => Array.isArray(i) && typeof i[0] === 'string' && typeof i[1] === 'string')
+      resolve({
+        items,
+        async forget(pages) {
+          if (pages.length > 0) {
+            const forgotten = answered('folivra-typing-forgotten')
+            frame.contentWindow?.postMessage({ kind: 'folivra-typing-taken', pages }, origin)
+            await forgotten
+          }
+          done()
+        },
+      })
+    })
+  })
+}
+
+function ownStoredTyping(): [string, string][] {
+  const stored: [string, string][] = []
   try {
     for (let i = 0; i < localStorage.length; i++) {
       const key = localStorage.key(i)
-      const page = key?.startsWith(STORED_PREFIX) ? key.slice(STORED_PREFIX.length) : ''
-      if (page && page !== pageIds.current) stored.push([page, localStorage.getItem(key!) ?? ''])
+      if (key?.startsWith(STORED_PREFIX)) stored.push([key.slice(STORED_PREFIX.length), localStorage.getItem(key) ?? ''])
     }
   } catch {
-    stored = []
+    return []
   }
-  for (const [page, text] of stored) {
+  return stored
+}
+
+// Hands to the back end the typing other pages left in their storage, this origin's and that of
+// earlier runs on other ports; gives the pages whose typing it took.
+async function handOver(items: [string, string][]): Promise<string[]> {
+  const taken: string[] = []
+  for (const [page, text] of items) {
+    if (page === pageIds.current) continue
     try {
       const args = JSON.parse(text) as Record<string, unknown>
       if (args.page !== page) throw new Error('not the typing of its page')
       await invoke('keep_draft', args)
       handedOver.add(page)
-      forgetStoredTyping(page)
+      taken.push(page)
     } catch (error) {
       // Left for the next start: the back end may take it then.
       console.warn('[draft] typing kept in the page could not be handed over', error)
     }
+  }
+  return taken
+}
+
+export async function handOverStoredTyping(): Promise<void> {
+  for (const page of await handOver(ownStoredTyping())) forgetStoredTyping(page)
+  const handover = typeof document === 'undefined' ? null : document.querySelector('meta[name="folivra-typing-handover"]')
+  for (const url of (handover?.getAttribute('content') ?? '').split(' ').filter(Boolean)) {
+    const elsewhere = await typingAt(url)
+    if (elsewhere) await elsewhere.forget(await handOver(elsewhere.items))
   }
 }
 
@@ -258,8 +330,9 @@ export function keepDraftAsThePageGoes(): void {
   kept = true
   // The browser may finish this request only after the next page has looked for the typing, or
   // not at all (a large one, or a back end that is gone): the page's storage holds it too.
-  storeTyping()
-  void invoke('keep_draft', draftArgs(), { outliveThePage: true }).catch((error) =>
+  const args = draftArgs()
+  storeTyping(() => args)
+  void invoke('keep_draft', args, { outliveThePage: true }).catch((error) =>
     console.warn('[draft] the typing was not kept as the page went', error),
   )
 }
@@ -282,9 +355,13 @@ export function keptCopyMessage(d: LeftDraft, copy: string): string {
   const file = d.fileModified !== null ? `, which was saved later (${timeText(d.fileModified)})` : ''
   return (
     `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
-    `It was made on an earlier version of the file${file}, so it was kept as “${fileNameOf(copy)}” in the same folder:\n${copy}`
+    `It was made on an earlier version of the file${file}, so it was kept as “${fileNameOf(copy)}” in the same folder` +
+    `${lacking(d)}:\n${copy}`
   )
 }
+
+// What of the book the kept typing cannot give back, said before it is opened or kept.
+const lacking = (d: LeftDraft): string => (d.lacks?.length ? `, without ${d.lacks.join(', ')}` : '')
 
 export const offerText = (d: LeftDraft): string =>
   `Typing in “${titleOf(d)}” from ${timeText(d.savedAt)} was never saved: the page closed first. ` +
@@ -293,7 +370,7 @@ export const offerText = (d: LeftDraft): string =>
     : d.path
       ? 'The file is no longer there.'
       : 'The project was never saved to a file.') +
-  (d.lacks?.length ? ` It cannot give back ${d.lacks.join(', ')}: it opens as a copy to save under a new name.` : '')
+  (d.lacks?.length ? ` It opens as a copy to save under a new name${lacking(d)}.` : '')
 
 // The chapters' text of a project document, pictures left out: a saved file keeps them apart.
 function chapterText(document: string): string | null {

@@ -13,6 +13,7 @@ import {
   joinDefaultPath,
   loadProjectFile,
   normalizeFormats,
+  openDraft,
   openProjectDialog,
   saveCurrentProject,
   CHANGED_ELSEWHERE,
@@ -301,6 +302,25 @@ describe('a project file with a damaged chapter', () => {
     expect(saves).toEqual([])
     bridge.dialogs.save.mockResolvedValueOnce('/b/Salt (recovered).bookproject')
     expect(await saveCurrentProject({ showError: true })).toBe(true)
+    expect(saves.map((a) => a.path)).toEqual(['/b/Salt (recovered).bookproject'])
+  })
+})
+
+// Kept typing that cannot give the whole book back opens like a damaged file's copy: never with
+// the file's path, so that no save puts the short book over it.
+describe('kept typing that lacks part of the book', () => {
+  it('opens as an unsaved copy named by what it lacks, whose first save asks for a new name', async () => {
+    const saves: Record<string, unknown>[] = []
+    backend({ save_project: (args) => (saves.push(args), { stamp: 'new' }) })
+    const lacking = [{ entry: 'chapters/b.json', chapter: 'b', name: 'the chapter after “Front” (number 2 of 2 in the book)', cause: 'it was not kept with the typing' }]
+    const kept = { ...stored({ damagedEntries: lacking }), chapters: stored().chapters.slice(0, 1) }
+    expect(await openDraft('/b/Salt.bookproject', JSON.stringify(kept))).toBe(true)
+    expect(bridge.invoke).not.toHaveBeenCalledWith('load_project', expect.anything())
+    expect(project()).toMatchObject({ filePath: null, fileStamp: null, damagedOriginal: '/b/Salt.bookproject', hasUnsavedChanges: true })
+    expect(toastText()).toContain('without the chapter after “Front” (number 2 of 2 in the book)')
+    bridge.dialogs.save.mockResolvedValueOnce('/b/Salt (recovered).bookproject')
+    expect(await saveCurrentProject({ showError: true })).toBe(true)
+    expect(bridge.dialogs.save.mock.calls[0][0].defaultPath).toBe('/b/Salt (recovered).bookproject')
     expect(saves.map((a) => a.path)).toEqual(['/b/Salt (recovered).bookproject'])
   })
 })

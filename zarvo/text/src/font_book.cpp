@@ -58,6 +58,19 @@ bool coverage_contains_all(const Coverage& coverage, std::span<const std::uint32
   return c == chars.end();
 }
 
+void coverage_mark(const Coverage& coverage, std::span<const std::uint32_t> chars, std::vector<bool>& held) {
+  std::uint64_t start = 0;
+  bool present = false;
+  std::size_t c = 0;
+  for (const std::uint32_t n : coverage) {
+    const std::uint64_t end = start + n;
+    for (; c < chars.size() && chars[c] < end; ++c)
+      if (present) held[c] = true;
+    present = !present;
+    start = end;
+  }
+}
+
 std::string font_family_key(std::string_view family) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(family.data(), static_cast<std::int32_t>(family.size())));

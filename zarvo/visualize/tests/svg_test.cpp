@@ -429,8 +429,9 @@ TEST(Svg, StyleSelectorsOfTheText) {
   for (const auto& sheet : sheets) EXPECT_EQ(svg::style_selectors(sheet.text), sheet.selectors) << sheet.text;
 }
 
-// Whatever a picture's cost lies in (a path the renderer fills for minutes, a mask surface
-// larger than its memory, styling that matches siblings against siblings), the worker that
+// Whatever a picture's cost lies in (a path the renderer fills for minutes or parses past its
+// memory, a mask surface larger than its memory, styling that matches siblings against
+// siblings), the worker that
 // parses or draws it is stopped at its share: the picture is left out with that share's
 // message, and the work goes on with its account untouched.
 TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
@@ -452,6 +453,9 @@ TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
     const char* message;
   } cases[] = {
       {"a long path", path, std::uint64_t{1} << 40, true, "it could not be drawn in its share of the compilation's time"},
+      // (the XML parser words an allocation that failed as a syntax error)
+      {"a long path in little memory", path, std::uint64_t{256} << 20, false,
+       "it needs more memory than its share of the compilation's"},
       {"a large mask", mask, std::uint64_t{256} << 20, false, "it needs more memory than its share of the compilation's"},
       {"costly styling", siblings, std::uint64_t{1} << 40, true, "it could not be drawn in its share of the compilation's time"},
   };

@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,32 @@
 #include "svg/svg_libs.h"
 #include "svg/svg_worker_protocol.h"
 #include "svg_draw.h"
+
+// The process's allocations go through these, so that a message the libraries give when one of
+// them failed (the XML parser words it as a syntax error) is known for what it is: the picture
+// needs more memory than its limit.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+std::atomic<bool> g_allocation_failed{false};
+
+void* noted(void* block, std::size_t size) noexcept {
+  if (!block && size) g_allocation_failed.store(true, std::memory_order_relaxed);
+  return block;
+}
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) noexcept { return noted(__libc_malloc(size), size); }
+void* calloc(std::size_t count, std::size_t size) noexcept { return noted(__libc_calloc(count, size), count * size); }
+void* realloc(void* block, std::size_t size) noexcept { return noted(__libc_realloc(block, size), size); }
+void free(void* block) noexcept { __libc_free(block); }
+}
 
 namespace {
 
@@ -53,6 +80,9 @@ bool read_all(int fd, std::string& out) {
   if (!request) std::_Exit(2);
   input = std::string();
   const auto emit = [](char kind, std::string_view payload) {
+    // A failure after an allocation failed is the memory's, whatever the library made of it.
+    const bool failure = kind == 'E' || (kind == 'P' && !payload.empty());
+    if (failure && g_allocation_failed.load(std::memory_order_relaxed)) payload = zarvo::svg::kWorkerOutOfMemory;
     if (!write_all(STDOUT_FILENO, zarvo::svg::encode_worker_record(kind, payload))) std::_Exit(3);
   };
   if (!libs) {

@@ -65,50 +65,44 @@ std::vector<std::uint32_t> distinct_chars(std::string_view text) {
 // document's whose font covers all of its text. Where none does, every character that none of
 // those fonts has takes the fallback for it, like the first font found, as body text falls
 // back run by run; the renderer then draws each character in the first of them that has it.
-std::vector<std::size_t> span_fonts(const FontBook& book, const SvgTextSpan& span, std::span<const Str> families) {
+// Each fallback asked for takes one of `lookups` (a picture's, shared by its spans).
+std::vector<std::size_t> span_fonts(const FontBook& book, const SvgTextSpan& span, std::span<const Str> families,
+                                    std::size_t& lookups) {
   const FontVariant variant{static_cast<FontStyle>(std::min<std::uint8_t>(span.style, 2)),
                             std::clamp<std::uint16_t>(span.weight, 100, 900), span.stretch};
   const FontInfo* model = nullptr;
   const std::vector<std::uint32_t> chars = distinct_chars(span.text);
-  std::vector<const FontInfo*> named;  // the candidates' fonts, which the renderer has anyway
+  std::vector<bool> held(chars.size(), false);  // by a font the renderer has, or given up on
   const auto covering = [&](std::string_view family) -> std::optional<std::size_t> {
     const std::optional<std::size_t> index = book.select(font_family_key(family), variant);
     const FontInfo* info = index ? book.info(*index) : nullptr;
     if (!info) return std::nullopt;
     if (!model) model = info;
-    named.push_back(info);
-    if (!coverage_contains_all(info->coverage, chars)) return std::nullopt;
+    if (!coverage_contains_all(info->coverage, chars)) {
+      coverage_mark(info->coverage, chars, held);
+      return std::nullopt;
+    }
     return index;
   };
   for (const Str& f : span.families)
     if (const auto index = covering(f.view())) return {*index};
   for (const Str& f : families)
     if (const auto index = covering(f.view())) return {*index};
-  // (each lookup adds a font or gives up on a character: a span of many scripts asks a few
-  // dozen times at most)
-  constexpr std::size_t kMaxLookups = 64;
   std::vector<std::size_t> out;
-  std::vector<std::uint32_t> lacking;  // characters no font has
-  std::size_t lookups = 0;
-  const auto has = [&](std::uint32_t c) {
-    const auto in = [&](const FontInfo* info) { return coverage_contains(info->coverage, c); };
-    return std::any_of(named.begin(), named.end(), in) ||
-           std::any_of(out.begin(), out.end(), [&](std::size_t i) { return in(book.info(i)); });
-  };
-  for (std::size_t i = 0; i < span.text.size() && lookups < kMaxLookups;) {
+  for (std::size_t i = 0; i < span.text.size() && lookups > 0;) {
     const std::size_t at = i;
     UChar32 c;
     U8_NEXT(span.text.data(), i, span.text.size(), c);
     const std::uint32_t u = c < 0 ? 0xFFFD : static_cast<std::uint32_t>(c);
-    if (u_isUWhiteSpace(static_cast<UChar32>(u)) || has(u) || std::find(lacking.begin(), lacking.end(), u) != lacking.end())
-      continue;
-    ++lookups;
+    const std::size_t k = static_cast<std::size_t>(std::lower_bound(chars.begin(), chars.end(), u) - chars.begin());
+    if (held[k] || u_isUWhiteSpace(static_cast<UChar32>(u))) continue;
+    --lookups;
+    held[k] = true;
     const std::optional<std::size_t> index =
         book.select_fallback(model, variant, std::string_view(span.text).substr(at, i - at));
-    if (index && book.info(*index)) {
+    if (const FontInfo* info = index ? book.info(*index) : nullptr) {
       out.push_back(*index);
-    } else {
-      lacking.push_back(u);
+      coverage_mark(info->coverage, chars, held);
     }
   }
   return out;
@@ -128,8 +122,11 @@ std::vector<Str> world_svg_backups(const void* context, std::span<const SvgTextS
     const FontInfo* info = index ? book.info(*index) : nullptr;
     add(info ? Str(font_family_key(info->family)) : f);
   }
+  // Each fallback looked for walks the whole book: a picture asks for as many as it has spans
+  // (64 at least), and text beyond them is drawn with the fonts found so far.
+  std::size_t lookups = std::max<std::size_t>(spans.size(), 64);
   for (const SvgTextSpan& span : spans)
-    for (const std::size_t index : span_fonts(book, span, families))
+    for (const std::size_t index : span_fonts(book, span, families, lookups))
       if (const FontInfo* info = book.info(index)) add(Str(font_family_key(info->family)));
   return out;
 }

@@ -114,6 +114,7 @@ Decoded decode_uncached(const Bytes& data, std::span<const Str> families, const 
   if (work_must_stop()) return {std::unexpected(Str(raster::kDecodeStopped)), false};
   if (run.ending != svg::WorkerEnding::Finished || run.records.empty()) return left_out(svg::unfinished_message(run));
   const svg::WorkerRecord& answer = run.records.front();
+  if (answer.kind == 'E' && answer.payload == svg::kWorkerOutOfMemory) return left_out(svg::memory_share_message(run.share));
   if (answer.kind == 'E') return {std::unexpected(Str(answer.payload))};
   svg::PayloadReader size(answer.payload);
   const std::optional<double> width = size.f64(), height = size.f64();

@@ -12,7 +12,6 @@
 // three quarters of the time left to the compilation's deadline (the rest is the writing's).
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 

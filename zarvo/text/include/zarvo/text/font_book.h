@@ -32,6 +32,9 @@ Coverage coverage_from_codepoints(std::vector<std::uint32_t> codepoints);
 bool coverage_contains(const Coverage& coverage, std::uint32_t c);
 // Whether the coverage holds every one of the characters, given in ascending order.
 bool coverage_contains_all(const Coverage& coverage, std::span<const std::uint32_t> chars);
+// Sets `held[k]` for each of the characters (given in ascending order) that the coverage holds;
+// `held` is as long as `chars`.
+void coverage_mark(const Coverage& coverage, std::span<const std::uint32_t> chars, std::vector<bool>& held);
 
 struct FontInfo {
   std::string family;  // letter case as found in the font
