@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
          {{"id", "t"}, {"title", "Old"}, {"content", "<p>gone</p>"}, {"trashed", true}}}}},
       {{"chapters", {{{"id", "part-1/ch-2"}, {"content", "<IMG SRC = '" + png_url + "' >"}}}}},
       {{"chapterOrder", {"B", 7, "nobody", "A", "B"}},
-       {"chapters", {{{"id", "A"}, {"content", ""}}, {{"id", "B"}, {"content", "<p>b</p>"}, {"v", {1, 2.5, -3}}}}}},
+       {"chapters", {{{"id", "A"}, {"content", ""}}, {{"id", "B"}, {"content", ""}, {"v", {1, 2.5, -3}}}}}},
   };
   int n = 0;
   for (const Json& document : documents) {

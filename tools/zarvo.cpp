@@ -20,6 +20,9 @@
 //   zarvo compile ... --memory MIB        the most memory the compile may hold (default 2048)
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
 // ranges), 1 when the file cannot be read or the command line is wrong.
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -359,6 +362,19 @@ bool write_file_atomically(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+
+// The bytes the process holds in memory now.
+std::uint64_t resident_bytes() {
+  std::uint64_t resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long size = 0, pages = 0;
+    if (std::fscanf(statm, "%llu %llu", &size, &pages) == 2)
+      resident = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    std::fclose(statm);
+  }
+  return resident;
+}
+
 int compile_command(const std::vector<std::string_view>& args) {
   CompileJob job;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -415,6 +431,9 @@ int compile_command(const std::vector<std::string_view>& args) {
   // The compilation and the writing of its PDF hold their memory within one budget, and end
   // at one deadline.
   zarvo::WorkAccount account(options.max_memory_bytes, options.deadline);
+  // `--memory` bounds the whole process, as a reader of its peak sees it: what it holds before
+  // the compile (the program, its libraries, the fonts read) counts against the budget too.
+  if (job.memory_mib) (void)account.add(static_cast<std::int64_t>(std::min(resident_bytes(), options.max_memory_bytes / 2)));
   options.memory_account = &account;
   zarvo::Tracer tracer;
   auto document = zarvo::compile(*world, tracer, options);

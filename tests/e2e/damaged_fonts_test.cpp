@@ -1,9 +1,9 @@
 // Fonts whose tables were damaged by flipped bits: a document set in them compiles to a file
 // that draws no glyph its embedded font programs lack. Every glyph id of every text operator is
 // read back with qpdf and checked against the glyph count of the program embedded for its
-// font; a damaged MATH table gives its one warning. A text font whose glyph tables disagree is
-// left out with a warning naming it (the text falls back), and one whose composite glyphs loop
-// is embedded with the loops broken.
+// font; a damaged MATH table is warned of at the equations that meet it. A text font whose
+// glyph tables disagree is left out with a warning naming it (the text falls back), and one
+// whose composite glyphs loop is embedded with the loops broken.
 
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
@@ -306,6 +306,7 @@ constexpr const char* kTextFont = "/usr/share/fonts/opentype/linux-libertine/Lin
 struct Outcome {
   std::optional<std::string> error;  // the first error of the compile or the export
   std::vector<std::string> warnings;
+  std::vector<std::string> detached;  // the warnings without a place
   std::string pdf;
 };
 
@@ -320,7 +321,10 @@ Outcome compile_with(const std::string& font, const std::string& source) {
   Tracer tracer;
   Outcome out;
   auto document = compile(world, tracer, {});
-  for (const Diagnostic& w : tracer.warnings()) out.warnings.emplace_back(w.message.view());
+  for (const Diagnostic& w : tracer.warnings()) {
+    out.warnings.emplace_back(w.message.view());
+    if (w.span.is_detached()) out.detached.emplace_back(w.message.view());
+  }
   if (!document) {
     out.error = std::string(document.error().front().message.view());
     return out;
@@ -383,7 +387,8 @@ Summary run_damaged_copies(const std::string& font, const Damage& damage, const 
     ++s.copies;
     const Outcome out = compile_with(copy, source);
     const auto warned = std::count(out.warnings.begin(), out.warnings.end(), warning);
-    EXPECT_LE(warned, 1) << "one warning per font";
+    // Said at each equation that meets the damage, never without a place.
+    EXPECT_EQ(std::count(out.detached.begin(), out.detached.end(), warning), 0);
     if (out.error) {
       // A table damaged past use (no MATH table left, say) is an error with its message, never
       // an internal fault and never a broken file.

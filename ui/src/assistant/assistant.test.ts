@@ -125,6 +125,14 @@ describe('assistant flows against the stand-in service', () => {
   let standIn: StandIn
   const words = (n: number) => [chapter('c1', { title: 'Chapter 1', content: '<p>The keeper waited.</p>', wordCount: n })]
 
+  // The client waits briefly only where the answer is meant to come too late; every other answer
+  // gets the time that a loaded machine may need to give it.
+  const setMode = (mode: string | string[]) => {
+    standIn.setMode(mode)
+    const slow = [mode].flat().includes('slow')
+    configureAssistantClient({ transport: fetchTransport(standIn.url), timeoutMs: slow ? 1500 : 30_000 })
+  }
+
   beforeAll(async () => {
     standIn = await startStandIn({ slowMs: 5000 })
   })
@@ -139,9 +147,8 @@ describe('assistant flows against the stand-in service', () => {
     resetBlurbFlow()
     resetKeywordsFlow()
     resetReviewFlow()
-    standIn.setMode('ok')
+    setMode('ok')
     standIn.requests().length = 0
-    configureAssistantClient({ transport: fetchTransport(standIn.url), timeoutMs: 1500 })
     useProjectStore.setState({ chapters: words(6000) })
     useProjectStore.getState().updateMetadata({ title: 'The Keeper', author: 'Ada Quill', description: '' })
   })
@@ -159,7 +166,7 @@ describe('assistant flows against the stand-in service', () => {
       ['drop', { error: messages.unreachable }],
     ]
     for (const [mode, expected] of cases) {
-      standIn.setMode(mode)
+      setMode(mode)
       const reply = await callAssistant({ systemPrompt: 'S', userMessage: 'U', feature: 'blurb' })
       if (expected.error) expect(reply, mode).toEqual({ content: '', error: expected.error })
       else if (expected.content !== undefined) expect(reply, mode).toEqual({ content: expected.content })
@@ -182,15 +189,15 @@ describe('assistant flows against the stand-in service', () => {
     expect(flow().html).toBe('<p><b>Some doors should stay closed.</b></p><p>When the tide turns</p><p>Eleven winters of silence end with a letter. <i>Then another.</i></p>')
     expect(standIn.requests()[0]).toMatchObject({ feature: 'description', maxTokens: 2048 })
 
-    standIn.setMode('long')
+    setMode('long')
     flow().regenerate()
     await flow().generate(true)
     expect(plainLength(flow().html)).toBeGreaterThan(4000)
-    standIn.setMode('ok')
+    setMode('ok')
     await flow().shorten()
     expect(flow().html).toContain('A letter ends eleven winters')
     expect(standIn.requests().at(-1)).toMatchObject({ feature: 'description-shorten' })
-    standIn.setMode('overloaded')
+    setMode('overloaded')
     await flow().shorten()
     expect(useUiStore.getState().toast?.message).toBe('Overloaded')
     expect(flow().html).toContain('A letter ends eleven winters')
@@ -211,11 +218,11 @@ describe('assistant flows against the stand-in service', () => {
       ['rate-limit', messages.rateLimited],
       ['drop', messages.unreachable],
     ] as const) {
-      standIn.setMode(mode)
+      setMode(mode)
       await flow().generate(true)
       expect(flow().phase, mode).toBe('error')
       expect(flow().error, mode).toBe(error)
-      standIn.setMode('ok')
+      setMode('ok')
       await flow().generate(true) // Try Again
       expect(flow().phase, mode).toBe('result')
     }
@@ -233,18 +240,18 @@ describe('assistant flows against the stand-in service', () => {
     expect(request).toMatchObject({ feature: 'blurb', maxTokens: 512 })
     expect(request.userMessage.split('\n')[6]).toBe('Not yet written.')
 
-    standIn.setMode('long')
+    setMode('long')
     await flow().regenerate()
     expect(countBlurbWords(flow().blurb)).toBe(160)
-    standIn.setMode('ok')
+    setMode('ok')
     await flow().shorten()
     expect(flow().blurb).toBe('Eleven winters of silence. Then the letters came.')
 
-    standIn.setMode('empty')
+    setMode('empty')
     await flow().regenerate()
     expect([flow().phase, flow().error]).toEqual(['error', emptyBlurbMessage])
 
-    standIn.setMode('ok')
+    setMode('ok')
     await flow().generate(true)
     flow().startEditing()
     flow().setDraft('My own words.')
@@ -271,27 +278,27 @@ describe('assistant flows against the stand-in service', () => {
   })
 
   it('keywords and review ask once more after prose, then give up', async () => {
-    standIn.setMode(['prose', 'ok'])
+    setMode(['prose', 'ok'])
     await useKeywordsFlow.getState().analyze()
     expect(useKeywordsFlow.getState().phase).toBe('result')
     const [first, second] = standIn.requests()
     expect(second.userMessage).toBe(`${first.userMessage}\n\n${kRetryJsonSentence}`)
 
-    standIn.setMode('prose')
+    setMode('prose')
     await useKeywordsFlow.getState().analyze()
     expect(useKeywordsFlow.getState().error).toBe(unparsableKeywordsMessage)
     expect(standIn.requests()).toHaveLength(4)
 
-    standIn.setMode(['prose', 'overloaded'])
+    setMode(['prose', 'overloaded'])
     await useKeywordsFlow.getState().analyze()
     expect(useKeywordsFlow.getState().error).toBe('Overloaded')
 
     const review = useReviewFlow.getState
     review().syncOffered(null)
-    standIn.setMode('prose')
+    setMode('prose')
     await review().run()
     expect([review().phase, review().error]).toEqual(['error', unprocessableReviewMessage])
-    standIn.setMode('slow')
+    setMode('slow')
     await review().run()
     expect(review().error).toBe(messages.timedOut)
   })

@@ -197,10 +197,14 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
     if (foreseen) reading = foreseen.get();
   }
   std::size_t limit = kMaxLayoutAttempts;
+  // The warnings of the evaluation stay; those of the layout are the last attempt's (work it
+  // reuses from an attempt before says its warnings again).
+  const std::size_t evaluation_warnings = tracer.warnings().size();
   while (attempt < limit) {
     ++attempt;
-    // Only the delayed errors of the last attempt count.
+    // Only the delayed errors and the warnings of the last attempt count.
     (void)tracer.take_delayed();
+    tracer.keep_warnings(evaluation_warnings);
     Constraint<Introspector> constraint;
     Locator locator;
     Engine engine = base;

@@ -104,6 +104,13 @@ TEST(Compile, InfiniteSizesAreRefusedAtTheirArgument) {
   cases.emplace_back("#box(baseline: 1e308pt * 10)[a]", "1e308pt * 10");
   cases.emplace_back("#box(baseline: calc.inf * 1em)[a]", "calc.inf * 1em");
   cases.emplace_back("#box(baseline: calc.inf * 1%)[a]", "calc.inf * 1%");
+  // A size that is not a number is refused as an infinite one.
+  for (const char* nan : {"calc.nan * 1pt", "1pt * calc.nan", "calc.nan * 1em"})
+    for (const char* source : {"#text(size: @)[a]", "#set text(size: @)\na", "#h(@)", "#block(width: @)[a]"}) {
+      std::string text(source);
+      text.replace(text.find('@'), 1, nan);
+      cases.emplace_back(std::move(text), nan);
+    }
   for (const auto& [source, given] : cases) {
     SCOPED_TRACE(source);
     MemoryWorld world;

@@ -108,9 +108,11 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
       {"one allocation beyond the budget", "#let s = \"x\" * 200000000\n#s.len()\n",
        {"the document needs more memory than 64 MiB"}, {}, std::uint64_t{64} << 20},
       {"loops that multiply", "#for i in range(100000) { for j in range(100000) { } }\n", {kEvalTime}, {}, kBudget, 3},
-      // A formula that holds itself twice, twenty times over: a million pieces to lay out.
+      // A formula that holds itself twice, twenty times over: a million pieces to lay out. Its
+      // layout calls back into evaluation, so the time limit may stop either.
       {"a formula that doubles through shared content",
-       "#let a = $x$\n#for i in range(20) { a = $lr([#a #a])$ }\n$ #a $\n", {kLayoutTime, kMemory}, {}, kBudget, 3},
+       "#let a = $x$\n#for i in range(20) { a = $lr([#a #a])$ }\n$ #a $\n", {kLayoutTime, kEvalTime, kMemory}, {},
+       kBudget, 3},
       // The XML and YAML readers' own memory is the document's: a long attribute or scalar
       // ends at the budget, not past it.
       {"an XML attribute beyond the budget", "#let d = xml(\"/big.xml\")\n#d.len()\n",

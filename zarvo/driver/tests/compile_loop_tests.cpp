@@ -164,7 +164,8 @@ TEST(CompileLoop, FailuresEndTheCompile) {
     EXPECT_FALSE(out.errors.empty());
   }
   {
-    // A layout failure in attempt 3 ends the compile; the warnings of attempts 1 and 2 stay.
+    // A layout failure in attempt 3 ends the compile, with that attempt's warnings: those of
+    // attempts 1 and 2 spoke of layouts that are gone.
     Compiled out;
     std::size_t attempt = 0;
     compile_with(out, "Hello", [&](Engine& engine, const Content&, const StyleChain&) -> SourceResult<FakeDoc> {
@@ -184,7 +185,28 @@ TEST(CompileLoop, FailuresEndTheCompile) {
     ASSERT_FALSE(out.output);
     ASSERT_EQ(out.errors.size(), 1u);  // same span and message: the first only
     EXPECT_TRUE(out.errors[0].hints.empty());
-    EXPECT_EQ(out.tracer.warnings().size(), 3u);
+    ASSERT_EQ(out.tracer.warnings().size(), 1u);
+    EXPECT_EQ(out.tracer.warnings()[0].message.view(), "attempt 3");
+  }
+  {
+    // A warning that only the attempts before the last raised goes when the last settles; one
+    // that every attempt raises is there once.
+    Compiled out;
+    std::size_t attempt = 0;
+    compile_with(out, "Hello", [&](Engine& engine, const Content&, const StyleChain&) -> SourceResult<FakeDoc> {
+      ++attempt;
+      // The pages grow to three; what the layout said while they grew is not true of the last.
+      const std::uint64_t read = introspector_pages(*engine.introspector);
+      if (read < 3) engine.tracer->untracked().warn(warning_at(Span::detached(), "before the last"));
+      engine.tracer->untracked().warn(warning_at(Span::detached(), "every attempt"));
+      FakeDoc doc;
+      doc.pages.assign(std::min<std::uint64_t>(read + 1, 3), blank_page());
+      return doc;
+    });
+    ASSERT_TRUE(out.output);
+    EXPECT_GE(attempt, 3u);
+    EXPECT_EQ(count_warnings(out.tracer, "before the last"), 0u);
+    EXPECT_EQ(count_warnings(out.tracer, "every attempt"), 1u);
   }
 }
 

@@ -497,3 +497,49 @@ TEST(CompileReuse, SyntaxTreesLetGoAfterEvaluationChangeNoPage) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+using compile_test::Outcome;
+using compile_test::run;
+
+std::vector<std::string> warning_texts(const Outcome& out) {
+  std::vector<std::string> texts;
+  for (const Diagnostic& d : out.tracer.warnings()) texts.push_back(diagnostics_text(DiagList{d}));
+  return texts;
+}
+
+// A compilation that starts from the last one's index reports the warnings of the version it
+// compiles: after a version whose long heading overflowed the contents box that lists it, the
+// heading shortened warns as a cold compile of it does, of nothing.
+TEST(CompileReuse, WarningsAreThoseOfTheVersionCompiled) {
+  const auto version = [](const std::string& heading) {
+    return "#set page(width: 200pt, height: 200pt)\n"
+           "#context block(breakable: false, width: 60pt, height: auto)[#query(heading).map(h => h.body).join()]\n"
+           "#pagebreak()\n= " + heading + "\nBody.\n";
+  };
+  const std::string overflowing = version(
+      "A heading so long that its entry cannot fit into the narrow box of contents on this small page at all, "
+      "whatever happens to it, however the lines are broken, and it goes on and on and on and on and on and on");
+  const std::string shortened = version("A heading");
+  Outcome first;
+  run(first, overflowing);
+  ASSERT_TRUE(first.result);
+  ASSERT_EQ(warning_texts(first).size(), 1u);
+  CompileOptions from_first;
+  from_first.start_index = first.result->introspector.get();
+  from_first.start_handle = first.result->settled_handle;
+  Outcome second;
+  run(second, shortened, from_first);
+  ASSERT_TRUE(second.result);
+  memo_evict(0);
+  Outcome cold;
+  run(cold, shortened);
+  ASSERT_TRUE(cold.result);
+  EXPECT_EQ(warning_texts(cold), std::vector<std::string>{});
+  EXPECT_EQ(warning_texts(second), warning_texts(cold));
+}
+
+}  // namespace
+}  // namespace zarvo

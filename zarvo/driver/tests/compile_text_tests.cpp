@@ -73,6 +73,32 @@ TEST(Compile, UnknownFamiliesAndMissingGlyphsWarn) {
   EXPECT_EQ(out.tracer.warnings().size(), 2u) << messages;
 }
 
+// A character that no font has is warned of at the text that holds it, also where a rule made
+// the text or the paragraph begins with something else.
+TEST(Compile, MissingGlyphsAreWarnedOfInPlace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"#set text(fallback: false)\n#box[a] \u4e2d\u6587", "\u4e2d\u6587"},
+      {"#set text(fallback: false)\n#show \"x\": \"\u4e2d\"\nx y", nullptr},
+      {"#set text(fallback: false)\n#smallcaps[\u4e2d] b", nullptr},
+  };
+  for (const auto& [source, at] : cases) {
+    SCOPED_TRACE(source);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(source));
+    world.set_fonts(test_fonts());
+    Tracer tracer;
+    ASSERT_TRUE(compile(world, tracer, {}));
+    ASSERT_EQ(tracer.warnings().size(), 1u);
+    const Diagnostic& w = tracer.warnings()[0];
+    EXPECT_TRUE(w.message.view().starts_with("no font could be found for some characters"));
+    ASSERT_FALSE(w.span.is_detached());
+    if (at == nullptr) continue;
+    const auto range = world.source(world.main())->range(w.span);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(std::string_view(source).substr(range->start, range->end - range->start), at);
+  }
+}
+
 // The text settings as paragraphs and text items carry them out.
 TEST(CompileText, SettingsReachTheLines) {
   using Case = DumpCase;

@@ -27,6 +27,13 @@ void Tracer::warn(Diagnostic warning) {
   warnings_.push_back(std::move(warning));
 }
 
+void Tracer::keep_warnings(std::size_t count) {
+  while (warnings_.size() > count) {
+    warnings_set_.erase(diagnostic_key_hash(warnings_.back()));
+    warnings_.pop_back();
+  }
+}
+
 void Tracer::delay(const DiagList& errors) {
   for (const Diagnostic& d : errors) delayed_.push_back(d);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -130,10 +131,12 @@ std::optional<Value> scaled(const Value& v, double f) {
   }
 }
 
-// A number as a factor of geometry: NaN counts as 0.
+// A number as a factor of geometry. NaN makes the non-zero parts infinite, as a NaN divisor
+// does, so that a size computed from it is refused where it is given, as an infinite one is,
+// rather than taken as 0.
 double factor_of(const Value& v) {
   const double f = number_of(v);
-  return std::isnan(f) ? 0.0 : f;
+  return std::isnan(f) ? std::numeric_limits<double>::infinity() : f;
 }
 
 StrResult<Value> repeat_str(const Str& text, Value count) {

@@ -59,7 +59,7 @@ struct LaidOutBody {
 SourceResult<LaidOutBody> layout_body(Engine& engine, const Content& element, const StyleChain& styles,
                                       const Regions& regions) {
   ZARVO_TRY(font, find_math_font(engine, styles, element.span()));
-  std::optional<MathContext> ctx = math_context_new(engine, styles, regions, font);
+  std::optional<MathContext> ctx = math_context_new(engine, styles, regions, font, element.span());
   if (!ctx) return error_at(element.span(), "current font does not support math");
   ZARVO_TRY(row, layout_into_math_row(*ctx, as_equation(element).body, styles));
   return LaidOutBody{std::move(*ctx), std::move(row)};

@@ -19,13 +19,13 @@
 namespace zarvo::math {
 
 std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& styles, const Regions& regions,
-                                            const Font& font) {
+                                            const Font& font, Span equation) {
   auto math_font = MathFont::make(font, features_from_styles(styles));
   if (!math_font) return std::nullopt;
-  // What the table names past the font's glyphs or outside itself is left out. The warning
-  // belongs to the font, not to an equation: without a span, the tracer keeps it once.
+  // What the table names past the font's glyphs or outside itself is left out, and said at
+  // the equation that meets it.
   if (math_font->table().damaged() && engine.tracer)
-    tracer_warn_tracked(*engine.tracer, warning_at(Span::detached(), "font " + font.info().family +
+    tracer_warn_tracked(*engine.tracer, warning_at(equation, "font " + font.info().family +
                                                                          " has a damaged MATH table; some math "
                                                                          "glyphs are left out"));
   const Size base = regions.base();

@@ -586,7 +586,14 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
     for (std::size_t i = 0; i < par->missing.size() && i < 8; ++i) utf8_append(chars, par->missing[i]);
     Diagnostic warning;
     warning.severity = Severity::Warning;
-    warning.span = input.children.empty() ? Span::detached() : input.children.front().span();
+    // At the text that holds the first such character; for text that a rule made (its span
+    // detached), at the first piece of the paragraph the document wrote.
+    std::string first;
+    utf8_append(first, par->missing.front());
+    const std::size_t at = par->text.find(first);
+    warning.span = at == std::string::npos ? Span::detached() : par->spans.lookup(static_cast<std::uint32_t>(at)).first;
+    for (std::size_t i = 0; i < input.children.size() && warning.span.is_detached(); ++i)
+      warning.span = input.children[i].span();
     warning.message = Str("no font could be found for some characters: " + chars);
     warning.hints.push_back(Str("install a font that covers them, or allow font fallback"));
     tracer_warn_tracked(*engine.tracer, std::move(warning));

@@ -43,6 +43,9 @@ class Tracer {
   const std::vector<TracedValue>& values() const { return values_; }
   // Empties the delayed errors (at the start of a layout attempt).
   std::vector<Diagnostic> take_delayed() { return std::exchange(delayed_, {}); }
+  // Keeps the first `count` warnings only (at the start of a layout attempt: what an attempt
+  // before said of its own layout is not said of the document's).
+  void keep_warnings(std::size_t count);
 
  private:
   std::vector<Diagnostic> warnings_;

@@ -143,9 +143,10 @@ inline constexpr std::size_t kMaxMathDepth = 256;
 
 // A context for an equation under `styles` laid out in `regions`: the text settings' OpenType
 // features become its glyph substitutions. None when the font has no MATH table with
-// constants (the equation chooses only fonts that have one).
+// constants (the equation chooses only fonts that have one). A damaged table is warned of at
+// `equation`, the equation's place.
 std::optional<MathContext> math_context_new(Engine& engine, const StyleChain& styles, const Regions& regions,
-                                            const Font& font);
+                                            const Font& font, Span equation);
 
 void math_context_push(MathContext& ctx, MathFragment&& fragment);
 void math_context_push_spacing(MathContext& ctx, Abs width, bool weak);
