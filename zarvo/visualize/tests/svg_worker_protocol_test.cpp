@@ -66,7 +66,9 @@ TEST(SvgWorkerProtocol, SizesAreTakenOnlyWhenAPictureCanHaveThem) {
   for (const Case& c : cases) {
     const auto size = svg::worker_size(WorkerRecord{c.kind, c.payload});
     EXPECT_EQ(size.has_value(), c.taken) << c.kind << c.payload.size();
-    if (size) EXPECT_EQ(*size, std::pair(20.0, 10.0));
+    if (size) {
+      EXPECT_EQ(*size, std::pair(20.0, 10.0));
+    }
   }
 }
 
@@ -87,7 +89,9 @@ TEST(SvgWorkerProtocol, PixelsAreTakenOnlyWhenTheyFillTheSurfaceAskedFor) {
   for (const Case& c : cases) {
     const auto samples = svg::worker_pixels(WorkerRecord{'X', c.payload}, 2, 3);
     EXPECT_EQ(samples.has_value(), c.taken) << c.payload.size();
-    if (samples) EXPECT_EQ(*samples, filled);
+    if (samples) {
+      EXPECT_EQ(*samples, filled);
+    }
   }
   // (the same check holds for whatever surface was asked for)
   EXPECT_FALSE(svg::worker_pixels(WorkerRecord{'X', PayloadWriter().u32(1u << 31).u32(1u << 31).bytes("").take()}, 1u << 31, 1u << 31));
