@@ -58,7 +58,7 @@ TEST(Arith, Table) {
       {op_mul, I(3), I(4), "12"},
       {op_mul, I(kMax), I(2), "error: value is too large"},
       {op_mul, Ratio_(0.1), Pt(2), "0.2pt"},
-      {op_mul, Pt(2), F(NAN), "0pt"},
+      {op_mul, Pt(2), F(NAN), "infpt"},
       {op_mul, I(2), Value::fraction(Fr::of(1.5)), "3fr"},
       {op_mul, Ratio_(0.5), Ratio_(0.5), "25%"},
       {op_mul, Pt(2), Pt(2), "error: cannot multiply length with length"},
