@@ -157,6 +157,25 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
   }
 }
 
+// A show rule that doubles what it shows, thirty elements deep: the memory runs out while the
+// content is realized, and the error stands at the content, not nowhere.
+TEST(CompileHostile, ShowRulesThatSpendTheMemoryAreNamedInPlace) {
+  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
+  MemoryWorld world;
+  world.add_file("/main.zvo", Bytes::copy_of("#show emph: it => [#it.body #it.body]\n#let e = [x]\n"
+                                             "#for i in range(30) { e = emph(e) }\n#e\n"));
+  world.set_fonts(test_fonts());
+  CompileOptions options;
+  options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  options.max_memory_bytes = std::uint64_t{64} << 20;
+  Tracer tracer;
+  const auto out = compile(world, tracer, options);
+  ASSERT_FALSE(out.has_value());
+  const Diagnostic& d = out.error()[0];
+  EXPECT_EQ(d.message.view(), "the document needs more memory than 64 MiB");
+  EXPECT_FALSE(d.span.is_detached());
+}
+
 // The YAML reader's bound on what libyaml holds counts only the text not yet read into values:
 // a long file of short scalars that fits the budget loads.
 TEST(CompileHostile, LongDataFilesWithinTheBudgetLoad) {

@@ -287,23 +287,33 @@ class Builder {
     // Show rules may multiply their input without end in a few steps each: the compile's time
     // and memory limits are looked at as it goes (now and then, the clock costs).
     std::size_t steps = 0;
+    // The content that was to be realized next, for an error of the limits (the whole document
+    // has no place of its own).
+    const auto next_place = [&](const Step* taken) {
+      Span at = outer.span();
+      if (at.is_detached() && taken && taken->content) at = taken->content->span();
+      for (auto it = stack.rbegin(); it != stack.rend() && at.is_detached(); ++it)
+        if (it->content) at = it->content->span();
+      return at;
+    };
     while (!stack.empty()) {
       if (++steps % 256 == 0 && deadline_passed(engine_)) {
         engine_.show_depth = depth_at_entry;
-        // The error stands at the content that was to be realized next (the whole document
-        // has no place of its own).
-        Span at = outer.span();
-        for (auto it = stack.rbegin(); it != stack.rend() && at.is_detached(); ++it)
-          if (it->content) at = it->content->span();
-        return std::unexpected(layout_deadline_error(at));
+        return std::unexpected(layout_deadline_error(next_place(nullptr)));
       }
       Step step = stack.back();
       stack.pop_back();
       SourceResult<void> r = {};
-      switch (step.kind) {
-        case Step::Accept: r = accept_one(*step.content, *step.styles, stack); break;
-        case Step::StyledAfter: r = realize_styled(*step.local, step.styles); break;
-        case Step::ShowDone: --engine_.show_depth; break;
+      try {
+        switch (step.kind) {
+          case Step::Accept: r = accept_one(*step.content, *step.styles, stack); break;
+          case Step::StyledAfter: r = realize_styled(*step.local, step.styles); break;
+          case Step::ShowDone: --engine_.show_depth; break;
+        }
+      } catch (const std::bad_alloc&) {
+        // The compile's memory spent while show rules multiplied the content: said there.
+        if (CompileBudget* budget = current_compile_budget()) budget->memory().mark_spent();
+        r = std::unexpected(compile_memory_error(next_place(&step)));
       }
       if (!r) {
         engine_.show_depth = depth_at_entry;
