@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   // Documents that the encoder refuses, from its error cases.
   const std::vector<std::string> refused = {
       "not json", "[]", "{\"chapters\":null}", R"({"chapters":[{"id":"same"},{"id":"same"}]})",
-      R"({"chapters":[{"id":"../escape"}]})", R"({"chapters":[{"id":"a//b"},{"title":"no id"}]})",
+      R"({"chapters":[{"id":"../escape"}]})", R"({"chapters":[{"id":"a//b"},{"title":"no id"}]})", R"({"chapters":[{"id":"A"}]})",
       std::string(40, '[') + std::string(40, ']')};
   for (const std::string& text : refused) {
     write_file(out / "project_document" / ("refused" + std::to_string(n++) + ".json"), text);

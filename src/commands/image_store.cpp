@@ -240,7 +240,9 @@ ExtractedHtml extract_project_images(std::string_view html) {
   }
   result.html = rewrite_img_sources(html, "data:", [&](std::string_view value) -> std::optional<std::string> {
     auto parsed = parse_data_url(value);
-    if (!parsed) return std::nullopt;
+    // (a data URL without bytes holds no picture: it stays in the text as it is, since a
+    // stored picture with no bytes is a damaged one)
+    if (!parsed || parsed->bytes.empty()) return std::nullopt;
     const auto extension = extension_for_mime(parsed->mime);
     if (!extension) return std::nullopt;
     std::string path = "images/" + image_file_name(parsed->bytes, *extension);

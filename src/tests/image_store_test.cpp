@@ -88,6 +88,7 @@ TEST(ImageStore, SaveRewriteMovesPicturesOut) {
       {"<img src=" + url + ">", "<img src=" + url + ">", 0},
       {"<img src=\"data:image/svg+xml;base64," + kB64 + "\">", "<img src=\"data:image/svg+xml;base64," + kB64 + "\">", 0},
       {"<img src=\"data:image/png;base64,  " + kB64 + " \">", "<img src=\"" + path + "\">", 1},
+      {"<img src=\"data:image/png;base64,\">", "<img src=\"data:image/png;base64,\">", 0},
       {"<img src=\" " + url + "\">", "<img src=\" " + url + "\">", 0},
       {"<img title=\"a>b\" src=\"" + url + "\">", "<img title=\"a>b\" src=\"" + url + "\">", 0},
       {"<img src=\"" + url + "\"><img src=\"" + url + "\">", "<img src=\"" + path + "\"><img src=\"" + path + "\">", 2},

@@ -366,6 +366,15 @@ TEST(ProjectArchive, AnOrderNamingNoChapterSavesAFileThatOpens) {
   EXPECT_EQ(project["chapters"][0]["id"], "B");
 }
 
+TEST(ProjectArchive, ADataUrlWithoutBytesSavesAFileThatOpens) {
+  const Json document = Json::parse(R"({"chapters":[{"content":"<img src=\"data:image/png;base64,\">","id":"t"}]})");
+  const std::string saved = encode(document);
+  EXPECT_EQ(test::central_directory(saved).size(), 2u);  // no picture entry
+  const auto loaded = decode_project_archive(saved);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ(Json::parse(*loaded)["chapters"], document["chapters"]);
+}
+
 TEST(ProjectArchive, SaveRefusesWhatTheLoadWouldRefuse) {
   // Entries: project.json and a chapter each.
   Json chapters = Json::array();

@@ -116,9 +116,9 @@ Decoded decode_uncached(const Bytes& data, std::span<const Str> families, const 
   const svg::WorkerRecord& answer = run.records.front();
   if (answer.kind == 'E' && answer.payload == svg::kWorkerOutOfMemory) return left_out(svg::memory_share_message(run.share));
   if (answer.kind == 'E') return {std::unexpected(Str(answer.payload))};
-  svg::PayloadReader size(answer.payload);
-  const std::optional<double> width = size.f64(), height = size.f64();
-  if (answer.kind != 'S' || !width || !height) return left_out(Str("the SVG worker gave no size"));
+  const std::optional<std::pair<double, double>> size = svg::worker_size(answer);
+  if (!size) return left_out(Str("the SVG worker gave no size"));
+  const auto [width, height] = *size;
 
   Hash128 font_hash{};
   if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
@@ -135,7 +135,7 @@ Decoded decode_uncached(const Bytes& data, std::span<const Str> families, const 
     for (const Str& f : tree->backups) h.write_str(f.view());
     font_hash = h.finish();
   }
-  return {image_of(*width, *height, font_hash, data, std::move(tree))};
+  return {image_of(width, height, font_hash, data, std::move(tree))};
 }
 
 }  // namespace
@@ -293,12 +293,9 @@ StrResult<RasterPixels> svg_render_pixels(const SvgImage& image, double scale) {
   if (run.ending != svg::WorkerEnding::Finished || run.records.empty()) return std::unexpected(svg::unfinished_message(run));
   const svg::WorkerRecord& answer = run.records.front();
   if (answer.kind == 'E') return std::unexpected(svg::worker_message(answer.payload, run.share));
-  svg::PayloadReader reader(answer.payload);
-  const auto pw = reader.u32(), ph = reader.u32();
-  const auto samples = reader.bytes();
-  if (answer.kind != 'X' || !pw || !ph || !samples || samples->size() != std::size_t{*pw} * *ph * 4)
-    return std::unexpected(Str("the SVG worker gave no pixels"));
-  RasterPixels px{*pw, *ph, PixelFormat::Rgba8, {}};
+  const std::optional<std::string_view> samples = svg::worker_pixels(answer, picture.pixel_width, picture.pixel_height);
+  if (!samples) return std::unexpected(Str("the SVG worker gave no pixels"));
+  RasterPixels px{picture.pixel_width, picture.pixel_height, PixelFormat::Rgba8, {}};
   px.samples.assign(samples->begin(), samples->end());
   return px;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 
@@ -161,6 +162,27 @@ std::vector<WorkerRecord> take_worker_records(std::string& data) {
 }
 
 bool final_worker_record(char kind) noexcept { return kind == 'S' || kind == 'E' || kind == 'D' || kind == 'X'; }
+
+std::optional<std::pair<double, double>> worker_size(const WorkerRecord& record) {
+  if (record.kind != 'S') return std::nullopt;
+  PayloadReader r(record.payload);
+  const std::optional<double> width = r.f64(), height = r.f64();
+  if (!width || !height || !(std::isfinite(*width) && std::isfinite(*height) && *width > 0 && *height > 0))
+    return std::nullopt;
+  return std::pair(*width, *height);
+}
+
+std::optional<std::string_view> worker_pixels(const WorkerRecord& record, std::uint32_t width, std::uint32_t height) {
+  if (record.kind != 'X') return std::nullopt;
+  PayloadReader r(record.payload);
+  const auto w = r.u32(), h = r.u32();
+  const auto samples = r.bytes();
+  // (two 32-bit numbers multiply without wrapping in 64 bits; four times their product may not)
+  if (!w || !h || !samples || *w != width || *h != height || samples->size() % 4 != 0 ||
+      samples->size() / 4 != std::uint64_t{width} * height)
+    return std::nullopt;
+  return samples;
+}
 
 bool send_with_descriptor(int socket, std::string_view bytes, int descriptor) {
   iovec data{const_cast<char*>(bytes.data()), bytes.size()};

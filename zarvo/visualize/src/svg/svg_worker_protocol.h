@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zarvo/utils/str.h"
@@ -65,6 +66,13 @@ std::vector<WorkerRecord> take_worker_records(std::string& data);
 
 // Whether a record ends the answer to a request.
 bool final_worker_record(char kind) noexcept;
+
+// The size of an 'S' record: nothing unless both sides are finite and positive. (The worker
+// parses hostile pictures, so what it says is checked as any other input is.)
+std::optional<std::pair<double, double>> worker_size(const WorkerRecord& record);
+// The samples of an 'X' record (four bytes a pixel): nothing unless they fill the surface of
+// `width` by `height` pixels that was asked for.
+std::optional<std::string_view> worker_pixels(const WorkerRecord& record, std::uint32_t width, std::uint32_t height);
 
 // A message of a few bytes with a descriptor (-1: none), over a Unix socket.
 bool send_with_descriptor(int socket, std::string_view bytes, int descriptor);
