@@ -17,7 +17,7 @@
 //                                        directories (default: the system's Libertine and
 //                                        DejaVu faces)
 //   zarvo compile ... --frames FILE       prints the laid-out pages' frames instead
-//   zarvo compile ... --memory MIB        the most memory the compile may hold (default 2048)
+//   zarvo compile ... --memory MIB        the most memory the process may hold as it compiles (default 2048)
 // Exit status: 0 for success, 2 for syntax or evaluation errors (printed with their source
 // ranges), 1 when the file cannot be read or the command line is wrong.
 #include <unistd.h>

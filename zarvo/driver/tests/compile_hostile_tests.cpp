@@ -63,6 +63,7 @@ struct Hostile {
   // Long enough for the memory cases to meet their bound first on a busy machine; short for
   // the cases that only time ends.
   int seconds = 60;
+  bool in_place = false;  // the error stands where the document is
 };
 
 std::string numbered(const std::string& pattern, int count) {
@@ -92,6 +93,10 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
        {kLayoutTime, kEvalTime}, {}, kBudget, 5},
       {"show rules that double their text", numbered("#show \"x{i}\": \"x{j} x{j}\"", 26) + "x0\n",
        {"the document needs more memory than 64 MiB", kLayoutTime}, {}, std::uint64_t{64} << 20},
+      // Thirty elements deep: the memory runs out while the content is realized.
+      {"a show rule that doubles its element's body",
+       "#show emph: it => [#it.body #it.body]\n#let e = [x]\n#for i in range(30) { e = emph(e) }\n#e\n",
+       {"the document needs more memory than 64 MiB"}, {}, std::uint64_t{64} << 20, 60, true},
       {"strings built in a loop", "#let a = ()\n#for i in range(100000) { a.push(\"x\" * 100000 + str(i)) }\n",
        {kMemory}},
       {"arrays built from ranges", "#let a = ()\n#for i in range(100000) { a.push(range(1000).rev()) }\n",
@@ -151,29 +156,13 @@ TEST(CompileHostile, DocumentsEndWithinTheirLimits) {
     ASSERT_FALSE(out.error().empty());
     const std::string message(out.error()[0].message.view());
     EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), message), c.messages.end()) << message;
+    if (c.in_place) {
+      EXPECT_FALSE(out.error()[0].span.is_detached());
+    }
     if (memory_counting_active()) {
       EXPECT_LT(peak_rss_bytes(), std::uint64_t{1792} << 20);
     }
   }
-}
-
-// A show rule that doubles what it shows, thirty elements deep: the memory runs out while the
-// content is realized, and the error stands at the content, not nowhere.
-TEST(CompileHostile, ShowRulesThatSpendTheMemoryAreNamedInPlace) {
-  if (!memory_counting_active()) GTEST_SKIP() << "this build does not count allocations";
-  MemoryWorld world;
-  world.add_file("/main.zvo", Bytes::copy_of("#show emph: it => [#it.body #it.body]\n#let e = [x]\n"
-                                             "#for i in range(30) { e = emph(e) }\n#e\n"));
-  world.set_fonts(test_fonts());
-  CompileOptions options;
-  options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  options.max_memory_bytes = std::uint64_t{64} << 20;
-  Tracer tracer;
-  const auto out = compile(world, tracer, options);
-  ASSERT_FALSE(out.has_value());
-  const Diagnostic& d = out.error()[0];
-  EXPECT_EQ(d.message.view(), "the document needs more memory than 64 MiB");
-  EXPECT_FALSE(d.span.is_detached());
 }
 
 // The YAML reader's bound on what libyaml holds counts only the text not yet read into values:
