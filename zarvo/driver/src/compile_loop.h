@@ -20,6 +20,7 @@
 
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
+#include "unsettled_read.h"
 #include "zarvo/eval/compile_budget.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
@@ -232,15 +233,16 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
     const bool sketched = compile_detail::sketched(*document);
     if (sketched) ++limit;  // (only a first layout is one)
     const bool settled = !sketched && (next->answers_alike(*reading) || constraint.validate(*next));
+    if (!settled && attempt == limit) {
+      // Placed at what a changed read was about, found only now that the loop gives up.
+      tracer.warn(warning_at(unsettled_read_span(constraint, *reading, *next), kNotConverged, {kNotConvergedHint}));
+    }
     if (current) drop_later(std::move(current));
     current = std::move(next);
     reading = current.get();
     if (settled) {
       settled_handle = index.identity();
       break;
-    }
-    if (attempt == limit) {
-      tracer.warn(warning_at(Span::detached(), kNotConverged, {kNotConvergedHint}));
     }
   }
   const std::vector<Diagnostic> delayed = tracer.take_delayed();

@@ -130,6 +130,42 @@ TEST(Compile, SelfFeedingStateWarnsAndKeepsTheFifthLayout) {
   EXPECT_EQ(out.tracer.warnings()[0].hints[0].view(), kNotConvergedHint);
 }
 
+// The warning of a document that cannot settle points into the call whose reads keep changing.
+TEST(Compile, UnsettledLayoutWarnsAtTheSelfFeedingCall) {
+  struct Case {
+    const char* source;
+    const char* call;  // the warning's span lies inside it
+  };
+  const Case cases[] = {
+      {"Intro.\n#let s = state(\"n\", 0)\n#context s.update(s.final() + 1)\n#context [n #s.final()]",
+       "s.update(s.final() + 1)"},
+      {"#let c = counter(\"x\")\nFirst.\n\n#context c.update(c.final().first() + 1)\n", "c.update(c.final().first() + 1)"},
+      {"#let c = counter(\"x\")\n= A\n#context if calc.even(c.final().first()) { c.step() }\n= B\n",
+       "if calc.even(c.final().first()) { c.step() }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(c.source));
+    world.set_fonts(compile_test::test_fonts());
+    Tracer tracer;
+    const auto out = compile(world, tracer);
+    ASSERT_TRUE(out) << diagnostics_text(out.error());
+    ASSERT_EQ(tracer.warnings().size(), 1u);
+    const Diagnostic& d = tracer.warnings()[0];
+    EXPECT_EQ(d.message.view(), kNotConverged);
+    const auto file = world.source(world.main());
+    ASSERT_TRUE(file);
+    const auto range = file->range(d.span);
+    ASSERT_TRUE(range);
+    const std::size_t call = file->text().find(c.call);
+    ASSERT_NE(call, std::string::npos);
+    EXPECT_GE(range->start, call);
+    EXPECT_LE(range->end, call + std::string_view(c.call).size());
+    EXPECT_LT(range->start, range->end);
+  }
+}
+
 // A transform that reflows measures its body with a locator of its own: a labelled heading in a
 // reflowed rotation keeps its location, and a query finds it on its page.
 TEST(Compile, ReflowedTransformsKeepTheLocationsOfWhatTheyHold) {

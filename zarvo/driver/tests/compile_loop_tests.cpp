@@ -119,6 +119,8 @@ TEST(CompileLoop, ScriptedAttemptsAndConvergence) {
     EXPECT_EQ(count_warnings(out.tracer, kNotConverged), c.warned ? 1u : 0u) << c.name;
     if (c.warned) {
       EXPECT_EQ(out.output->document.pages.size(), 6u);  // one more than the 5 of attempt 4
+      // A changed page count is about no element: the warning has no place.
+      EXPECT_TRUE(out.tracer.warnings().back().span.is_detached());
     }
   }
 }
