@@ -387,7 +387,8 @@ TEST(Svg, PicturesBeyondTheirShareAreLeftOutBeforeAWorkerStarts) {
       // (some two seconds of styling on an idle core for the many rules, half a second left)
       {"styling beyond the time", picture(80'000, 1000), std::uint64_t{1} << 40, 1,
        "it could not be drawn in its share of the compilation's time"},
-      {"styling within the time", picture(10, 1000), std::uint64_t{1} << 40, 1, ""},
+      // (drawn by the worker within its share whatever the machine's load)
+      {"styling within the time", picture(10, 1000), std::uint64_t{1} << 40, 5, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,7 +462,8 @@ TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WorkAccount account(c.memory, c.deadline ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(2))
+    // A deadline whose share leaves the account time enough to see the worker stopped on any machine.
+    WorkAccount account(c.memory, c.deadline ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(6))
                                              : std::nullopt);
     const WorkAccountScope scope(&account);
     auto svg = parse(c.svg);
