@@ -268,19 +268,16 @@ void composite_over_white_in_place(std::vector<std::uint8_t>& pixels) {
   pixels.resize(count * 3);
 }
 
-std::vector<std::uint8_t> composite_over_white(const Rgba& image) {
-  std::vector<std::uint8_t> rgb = image.pixels;
-  composite_over_white_in_place(rgb);
-  return rgb;
-}
-
-// The grey of each pixel (Rec. 709 luma of the sRGB values), over white where transparent.
-std::vector<std::uint8_t> greys_of(const Rgba& image) {
-  const std::vector<std::uint8_t> rgb = image.has_alpha ? composite_over_white(image) : std::vector<std::uint8_t>();
+// The grey of each pixel (Rec. 709 luma of the sRGB values), over white where transparent. A
+// transparent picture is flattened in place on the way (its pixels become RGB), so its pixels
+// are never held twice.
+std::vector<std::uint8_t> greys_of(Rgba& image) {
+  if (image.has_alpha) composite_over_white_in_place(image.pixels);
+  const std::size_t stride = image.has_alpha ? 3 : 4;
   const std::size_t count = std::size_t{image.width} * image.height;
   std::vector<std::uint8_t> grey(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* p = image.has_alpha ? &rgb[i * 3] : &image.pixels[i * 4];
+    const std::uint8_t* p = &image.pixels[i * stride];
     grey[i] = static_cast<std::uint8_t>((2126 * p[0] + 7152 * p[1] + 722 * p[2] + 5000) / 10000);
   }
   return grey;

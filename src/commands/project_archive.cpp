@@ -320,7 +320,6 @@ std::expected<EntryTable, std::string> read_entry_table(zip_t* zip, ArchiveBudge
         const auto mime = mime_for_extension(entry.name.substr(entry.name.rfind('.') + 1));
         table.size.document += data_url_size(mime.value_or("image/webp"), entry.size);
       } else {
-        table.size.text += entry.size;
         table.size.document += entry.size;
       }
     }

@@ -75,11 +75,10 @@ inline constexpr std::uint64_t kMaxInlinedPictureBytes = 256ull << 20;
 inline constexpr std::uint64_t kMaxLoadedDocumentBytes = 384ull << 20;
 
 // What a load of an archive holds, from its central directory alone, before any entry is read:
-// the file, the uncompressed text of "project.json" and the chapters, the pictures' bytes, and
-// the document text that the load answers (that text, with each picture once as a data URL).
+// the file, the pictures' bytes, and the document text that the load answers (the uncompressed
+// text of "project.json" and the chapters, with each picture once as a data URL).
 struct ArchiveContentSize {
   std::uint64_t file = 0;
-  std::uint64_t text = 0;
   std::uint64_t pictures = 0;
   std::uint64_t document = 0;
 };

@@ -656,9 +656,7 @@ class Converter {
       return;
     }
     if (tables_.empty()) return;
-    const auto table = std::find(open_.rbegin(), open_.rend(), Construct::Table);
-    const std::size_t depth = static_cast<std::size_t>(open_.rend() - table) - 1;
-    while (open_.size() > depth) close_top();
+    close_through(std::find(open_.rbegin(), open_.rend(), Construct::Table));
   }
 
   // A cell at its place on the table's grid (a cell the plan did not see goes below the rest).
@@ -681,10 +679,8 @@ class Converter {
 
   void close_cell() {
     if (tables_.empty() || !tables_.back().in_cell) return;
-    const auto cell = std::find_if(open_.rbegin(), open_.rend(),
-                                   [](Construct c) { return c == Construct::Cell || c == Construct::HeaderCell; });
-    const std::size_t depth = static_cast<std::size_t>(open_.rend() - cell) - 1;
-    while (open_.size() > depth) close_top();
+    close_through(std::find_if(open_.rbegin(), open_.rend(),
+                               [](Construct c) { return c == Construct::Cell || c == Construct::HeaderCell; }));
   }
 
   void image(const std::string& tag_text) {
@@ -733,6 +729,11 @@ class Converter {
     const auto found =
         std::find_if(open_.rbegin(), open_.rend(), [&](Construct c) { return c == construct || is_table_part(c); });
     if (found == open_.rend() || *found != construct) return;
+    close_through(found);
+  }
+
+  // Closes the open construct at `found` and every one opened after it.
+  void close_through(std::vector<Construct>::reverse_iterator found) {
     const std::size_t depth = static_cast<std::size_t>(open_.rend() - found) - 1;
     while (open_.size() > depth) close_top();
   }

@@ -68,6 +68,15 @@ export function kindleSizeKb(totalWords: number, coverBase64: string | null | un
   return Math.round((text + (coverBase64?.length ?? 0) * 0.75 + pictureBytes + fontBytes + KINDLE_PACKAGE_BYTES) / 1024)
 }
 
+// The bytes that a Base64 text decodes to.
+export function base64ByteLength(text: string): number {
+  if (!text) return 0
+  let length = text.length
+  if (text.endsWith('==')) length -= 2
+  else if (text.endsWith('=')) length -= 1
+  return Math.floor((length * 3) / 4)
+}
+
 // The bytes of the pictures that the chapters hold as data URIs of the kinds an EPUB carries as
 // files: each picture once, however often it is placed, as the package stores it.
 const EPUB_PICTURE = /<img\b[^>]*?src\s*=\s*["']data:image\/(?:png|jpe?g|gif|webp);base64,([^"']*)["']/gi
@@ -81,8 +90,7 @@ export function epubPictureBytes(contents: readonly string[]): number {
       const payload = m[1].trim()
       if (seen.has(payload)) continue
       seen.add(payload)
-      const padding = payload.endsWith('==') ? 2 : payload.endsWith('=') ? 1 : 0
-      bytes += Math.floor((payload.length * 3) / 4) - padding
+      bytes += base64ByteLength(payload)
     }
   }
   return bytes

@@ -1,11 +1,13 @@
 // The check list shown before an EPUB or PDF export: errors block the export, warnings may be
 // passed with "Continue Anyway".
 import type { BookMetadata, CoverImage, InteriorColor } from '../model/types'
+import { base64ByteLength } from './formats'
 import type { ExportFormat } from './formats'
 import { a4StdColorIssue, nearCapIssue, pageRangeIssue, profileForTrim } from './kdp'
 import type { CheckIssue } from './kdp'
 
 export type { CheckIssue } from './kdp'
+export { base64ByteLength } from './formats'
 
 export const MIB = 1_048_576
 export const COVER_LIMIT_BYTES = 50 * MIB
@@ -13,14 +15,6 @@ export const EPUB_WARN_BYTES = 90 * MIB
 
 // Sizes in messages: MB with one decimal.
 export const megabytes = (bytes: number): string => (bytes / MIB).toFixed(1)
-
-export function base64ByteLength(text: string): number {
-  if (!text) return 0
-  let length = text.length
-  if (text.endsWith('==')) length -= 2
-  else if (text.endsWith('=')) length -= 1
-  return Math.floor((length * 3) / 4)
-}
 
 // Only the picture's first 2,048 bytes are looked at: enough for the frame header of any cover
 // a camera or editor writes, and cheap whatever the cover's size.
