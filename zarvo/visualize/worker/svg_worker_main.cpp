@@ -117,7 +117,7 @@ int main() {
     const int socket = asked->second;
     if (socket < 0) continue;
     zarvo::svg::PayloadReader reader(asked->first);
-    const std::uint64_t low = reader.u32().value_or(0), high = reader.u32().value_or(0);
+    const std::uint64_t memory = reader.u64().value_or(0);
     const pid_t child = ::fork();
     if (child == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -125,7 +125,7 @@ int main() {
       ::signal(SIGPIPE, SIG_DFL);
       if (::dup2(socket, STDIN_FILENO) < 0 || ::dup2(socket, STDOUT_FILENO) < 0) std::_Exit(2);
       ::close(socket);
-      serve(loaded, libs_error, low | (high << 32));
+      serve(loaded, libs_error, memory);
     }
     ::close(socket);
     const int process = child > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, child, 0)) : -1;

@@ -4,26 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cluster_text.h"
-#include "shaping.h"
-#include "paragraph_styles.h"
-#include "span_map.h"
-#include "zarvo/text/font_set.h"
+#include "shaping_fixture.h"
 
 namespace zarvo {
 namespace {
 
-std::string read_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::read_file;
 
 TEST(ClusterText, EachCharacterOfAClusterGoesToOneGlyph) {
   FontSet set;
@@ -50,7 +40,7 @@ TEST(ClusterText, EachCharacterOfAClusterGoesToOneGlyph) {
     SCOPED_TRACE(c.name);
     SpanMap spans;
     spans.push(static_cast<std::uint32_t>(c.text.size()), Span::detached());
-    FontPins pins;
+    FontPins pins;  // (keeps the glyphs' fonts while their ranges are read)
     const ShapeContext ctx{source, spans, nullptr, &pins};
     TextStyle style;
     style.families = {c.family};

@@ -4,35 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "shaping.h"
-#include "paragraph_styles.h"
-#include "span_map.h"
-#include "zarvo/text/font_set.h"
+#include "shaping_fixture.h"
 #include "zarvo/utils/work_account.h"
 
 namespace zarvo {
 namespace {
 
-std::string read_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-ShapedRun shape_with(const FontSource& fonts, std::string_view text, std::string family) {
-  SpanMap spans;
-  spans.push(static_cast<std::uint32_t>(text.size()), Span::detached());
-  FontPins pins;
-  const ShapeContext ctx{fonts, spans, nullptr, &pins};
-  TextStyle style;
-  style.families = {std::move(family)};
-  return shape_text(ctx, 0, text, style, false);
-}
+using test::read_file;
+using test::shape_with;
 
 // Each set of fonts read anew (one for each of many documents) gives fonts of their own: what
 // shaping keeps of the first of them (their words, what their tables allow) does not keep

@@ -139,6 +139,18 @@ struct UseElement {
 
 constexpr std::uint32_t kNoParent = 0xFFFFFFFF;
 
+// The name of a start tag (the text between '<' and '>'), without a namespace prefix, and the
+// text of its attributes.
+struct TagParts {
+  std::string_view name, attrs;
+};
+TagParts tag_parts(std::string_view tag) {
+  const std::size_t name_end = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
+  std::string_view name = tag.substr(0, name_end);
+  if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return {name, tag.substr(name_end)};
+}
+
 // The value of attribute `name` in the attribute text of a start tag, if it has one.
 std::optional<std::string_view> attribute_value(std::string_view attrs, std::string_view name) {
   for (std::size_t at = attrs.find(name); at != std::string_view::npos; at = attrs.find(name, at + 1)) {
@@ -189,10 +201,7 @@ std::vector<UseElement> use_elements(std::string_view svg) {
         ++k;
       }
       const std::string_view tag = rest.substr(1, k > 1 ? k - 1 : 0);
-      const std::size_t name_end = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
-      std::string_view name = tag.substr(0, name_end);
-      if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-      const std::string_view attrs = tag.substr(name_end);
+      const auto [name, attrs] = tag_parts(tag);
       UseElement e{attribute_value(attrs, "id").value_or(std::string_view()), {},
                    open.empty() ? kNoParent : open.back(), name == "use"};
       if (e.is_use)
@@ -299,11 +308,9 @@ std::pair<double, double> stated_size(std::string_view svg) {
     if (at + 1 >= svg.size() || svg[at + 1] == '?' || svg[at + 1] == '!') continue;
     const std::size_t close = svg.find('>', at);
     const std::string_view tag = svg.substr(at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1);
-    const std::size_t name_end = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
-    std::string_view name = tag.substr(0, name_end);
-    if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-    if (name != "svg") break;
-    const std::string_view attrs = tag.substr(name_end);
+    const TagParts parts = tag_parts(tag);
+    if (parts.name != "svg") break;
+    const std::string_view attrs = parts.attrs;
     const auto length = [&](std::string_view attribute) {
       const auto value = attribute_value(attrs, attribute);
       return value ? stated_length(*value) : std::nullopt;

@@ -138,8 +138,7 @@ class Forker {
         break;
       }
       Fd mine(ends[0]), theirs(ends[1]);
-      const std::string limit =
-          PayloadWriter().u32(static_cast<std::uint32_t>(memory)).u32(static_cast<std::uint32_t>(memory >> 32)).take();
+      const std::string limit = PayloadWriter().u64(memory).take();
       if (send_with_descriptor(control_, limit, theirs.fd)) {
         ::close(std::exchange(theirs.fd, -1));
         pollfd p{control_, POLLIN, 0};

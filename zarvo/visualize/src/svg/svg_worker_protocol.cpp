@@ -33,6 +33,11 @@ PayloadWriter& PayloadWriter::u32(std::uint32_t v) {
   return *this;
 }
 
+PayloadWriter& PayloadWriter::u64(std::uint64_t v) {
+  put_u64(out_, v);
+  return *this;
+}
+
 PayloadWriter& PayloadWriter::f64(double v) {
   put_u64(out_, std::bit_cast<std::uint64_t>(v));
   return *this;
@@ -49,6 +54,13 @@ std::optional<std::uint32_t> PayloadReader::u32() {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(rest_[i])} << (8 * i);
   rest_.remove_prefix(4);
+  return v;
+}
+
+std::optional<std::uint64_t> PayloadReader::u64() {
+  if (rest_.size() < 8) return std::nullopt;
+  const std::uint64_t v = get_u64(rest_);
+  rest_.remove_prefix(8);
   return v;
 }
 

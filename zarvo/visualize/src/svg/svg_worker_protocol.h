@@ -84,6 +84,7 @@ std::optional<std::pair<std::string, int>> receive_with_descriptor(int socket, s
 class PayloadWriter {
  public:
   PayloadWriter& u32(std::uint32_t v);
+  PayloadWriter& u64(std::uint64_t v);
   PayloadWriter& f64(double v);
   PayloadWriter& bytes(std::string_view v);
   std::string take() { return std::move(out_); }
@@ -96,6 +97,7 @@ class PayloadReader {
  public:
   explicit PayloadReader(std::string_view data) : rest_(data) {}
   std::optional<std::uint32_t> u32();
+  std::optional<std::uint64_t> u64();
   std::optional<double> f64();
   std::optional<std::string_view> bytes();
 

@@ -31,9 +31,10 @@ struct NestingGuard {
 
 SourceResult<Fragment> layout_cell_grid(Engine& engine, const CellGrid& grid, const StyleChain& styles,
                                         const Regions& regions, Span span, GridNesting kind) {
-  if (kind == GridNesting::List ? g_grid_nesting >= kMaxListNesting : g_grid_nesting >= kMaxGridNesting) {
+  const bool list = kind == GridNesting::List;
+  if (g_grid_nesting >= (list ? kMaxListNesting : kMaxGridNesting)) {
     Diagnostic d = diagnostic_error_from_string(
-        span, kind == GridNesting::List ? "maximum list nesting depth exceeded" : "maximum grid nesting depth exceeded");
+        span, list ? "maximum list nesting depth exceeded" : "maximum grid nesting depth exceeded");
     return std::unexpected(DiagList{diagnostic_with_hint(std::move(d), "try to nest fewer grids, tables or lists")});
   }
   const NestingGuard guard;
