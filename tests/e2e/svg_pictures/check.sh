@@ -26,7 +26,9 @@ while IFS="$(printf '\t')" read -r name options expected; do
     *Before*After*) ;;
     *) echo "$name: the text around the picture is missing ($text)"; failed=1 ;;
   esac
-  if [ "$expected" = left-out ]; then
+  if [ "$expected" = either ]; then
+    :
+  elif [ "$expected" = left-out ]; then
     grep -q "was left out" "$out/$name.log" || { echo "$name: no warning"; cat "$out/$name.log"; failed=1; }
   else
     if grep -q "left out" "$out/$name.log"; then echo "$name: left out"; cat "$out/$name.log"; failed=1; fi

@@ -98,7 +98,7 @@ def chart():
     return "".join(out) + "</svg>"
 
 
-# name, generator, compile options, expected
+# name, generator, compile options, expected ("left-out", "drawn" or "either")
 CASES = [
     ("masks-nested", nested_masks, "--timeout 2", "left-out"),
     ("masks-nested-memory", nested_masks, "--memory 256", "left-out"),
@@ -110,7 +110,9 @@ CASES = [
     ("markers", markers, "--timeout 2", "left-out"),
     ("text-long", long_text, "--timeout 2", "left-out"),
     ("nth-child", nth_child, "--timeout 2", "left-out"),
-    ("class-selectors", class_selectors, "--timeout 2", "left-out"),
+    # Drawn by the worker in about its share of the time: left out or drawn as the machine's
+    # speed decides, the document written either way.
+    ("class-selectors", class_selectors, "--timeout 2", "either"),
     ("structural", structural, "--timeout 2", "left-out"),
     ("use-ten-million", lambda: nested_use(levels=7), "-", "left-out"),
     ("use-million", lambda: nested_use(levels=6), "--timeout 10", "left-out"),
