@@ -497,7 +497,12 @@ export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
     if (!lines.subtitle && hasClass(b, 'book-subtitle')) lines.subtitle = text
     else if (!lines.author && hasClass(b, 'book-author')) lines.author = text.replace(BYLINE, '$1')
     else if (!lines.author && tagOf(b) === 'p' && BYLINE.test(text)) lines.author = text.replace(BYLINE, '$1')
-    else if (!lines.author && tagOf(b) === 'p' && isNameLine(text) && (isCentred(b) || endsItsPage(blocks, i))) lines.author = text
+    else if (!lines.author && tagOf(b) === 'p' && isCentred(b) && isNameLine(text)) {
+      // Two centred lines under the title are a subtitle and the author's name.
+      const next = blocks.slice(i + 1).find((n) => !isBlankBlock(n))
+      if (!lines.subtitle && next && isCentred(next) && isTitleLine(next)) lines.subtitle = text
+      else lines.author = text
+    } else if (!lines.author && tagOf(b) === 'p' && isNameLine(text) && endsItsPage(blocks, i)) lines.author = text
     else break
     taken.push(i)
   }
@@ -534,7 +539,8 @@ const looksLikeName = (text: string): boolean => isNameLine(text) && /^\p{Lu}/u.
 
 function takeTypedTitleLines(blocks: Element[]): ManuscriptTitle | null {
   const lines: number[] = []
-  for (let i = 0; i < blocks.length && lines.length <= TITLE_PAGE_LINES; i++) {
+  // The title page ends at its page break.
+  for (let i = 0; i < blocks.length && lines.length <= TITLE_PAGE_LINES && !isPageBreakMarker(blocks[i]); i++) {
     if (isBlankBlock(blocks[i])) continue
     if (!isTitleLine(blocks[i])) break
     lines.push(i)
