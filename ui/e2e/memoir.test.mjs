@@ -227,21 +227,22 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   await page.getByRole('button', { name: 'Create Book Structure' }).click()
   await page.getByTestId('editor-screen').waitFor()
 
-  // The paperback: each chapter opens a page under its own title and number, after its part's;
-  // the copyright text is on one page.
+  // The paperback: each part and each chapter opens a page under its heading as written, the
+  // chapters after their part's; a book in parts prints no chapter numbers of its own, since its
+  // parts count among the chapters. The copyright text is on one page.
   const pdf = await exported(page, home, 'kdp-paperback', 'orchard-years.pdf')
   const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' })
   assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr)
   const pages = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout.split('\f')
-  const openings = pages
-    .map((p, i) => ({ i, lines: linesOf(p) }))
-    .filter(({ lines }) => lines.some((l) => /^CHAPTER\d+$/.test(squeezed(l))))
   const opened = ['Part One', ...PARTS[0][1], 'Part Two', ...PARTS[1][1]]
+  const openings = pages
+    .map((p, i) => ({ i, first: linesOf(p)[0] ?? '' }))
+    .filter(({ first }) => opened.some((t) => squeezed(first) === squeezed(t)))
   assert.deepEqual(
-    openings.map(({ lines }) => opened.find((t) => lines.some((l) => squeezed(l) === squeezed(t))) ?? lines.slice(0, 3).join(' | ')),
+    openings.map(({ first }) => opened.find((t) => squeezed(first) === squeezed(t))),
     opened,
   )
-  for (const [n, { lines }] of openings.entries()) assert.ok(lines.some((l) => squeezed(l) === `CHAPTER${n + 1}`), lines.join(' | '))
+  assert.deepEqual(pages.flatMap(linesOf).filter((l) => /^CHAPTER\d+$/.test(squeezed(l))), [])
   assert.equal(pages.filter((p) => p.includes('All rights reserved')).length, 1)
   // Each chapter prints its own note, not the part's.
   const orchard = openings[1].i
@@ -264,11 +265,12 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   const checked = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', epub], { encoding: 'utf8', timeout: 180000 })
   assert.equal(checked.status, 0, checked.stdout + checked.stderr)
 
-  // A chapter added without a title is headed by its number, once.
+  // A chapter added without a title is known by its number, once; like the other chapters of
+  // the book in parts it prints no number label.
   await page.getByRole('button', { name: 'Add Chapter' }).click()
   const heading = page.getByTestId('chapter-heading')
   await heading.filter({ hasText: 'Chapter 11' }).waitFor()
-  assert.deepEqual((await heading.locator('..').innerText()).match(/chapter 11/gi), ['CHAPTER 11'])
+  assert.deepEqual((await heading.locator('..').innerText()).match(/chapter 11/gi), ['Chapter 11'])
 
   // Saved once, then typed in, exported and left without saving: the file never gets the word.
   await page.keyboard.press('Control+s')

@@ -7,6 +7,7 @@ import { Blob as NodeBlob } from 'node:buffer'
 import fs from 'node:fs'
 import path from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
+import { NOVELLA, flatDocument, flatHeading, flatParagraph } from '../testing/flatDocuments.mjs'
 import { havePandoc, haveSoffice, officeConvert, pandocToDocx, tempDir } from '../testing/office'
 import { convertManuscript } from './convert'
 import { buildImportedChapters, detectManuscript } from './detect'
@@ -33,28 +34,6 @@ const page = (body: string) => `<html><body>${body}</body></html>`
 const centred = (text: string) => `<p align="center">${text}</p>`
 const startsPage = (text: string, align = 'left') => `<p style="page-break-before: always" align="${align}">${text}</p>`
 
-// ---- The office suite's flat document -------------------------------------------------------------
-const fodtPara = (text: string, style = 'Text_20_body') => `<text:p text:style-name="${style}">${text}</text:p>`
-const fodtHeading = (level: number, text: string) => `<text:h text:style-name="Heading_20_${level}" text:outline-level="${level}">${text}</text:h>`
-const fodt = (body: string[]) => `<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:styles>
-<style:style style:name="Standard" style:family="paragraph"/>
-<style:style style:name="Text_20_body" style:display-name="Text Body" style:family="paragraph" style:parent-style-name="Standard"/>
-<style:style style:name="Heading" style:family="paragraph" style:parent-style-name="Standard"/>
-<style:style style:name="Heading_20_1" style:display-name="Heading 1" style:family="paragraph" style:parent-style-name="Heading" style:default-outline-level="1"/>
-<style:style style:name="Heading_20_2" style:display-name="Heading 2" style:family="paragraph" style:parent-style-name="Heading" style:default-outline-level="2"/>
-<style:style style:name="Title" style:family="paragraph" style:parent-style-name="Heading"><style:paragraph-properties fo:text-align="center"/></style:style>
-</office:styles>
-<office:automatic-styles>
-<style:style style:name="Centered" style:family="paragraph" style:parent-style-name="Text_20_body"><style:paragraph-properties fo:text-align="center"/></style:style>
-<style:style style:name="Page_Start" style:family="paragraph" style:parent-style-name="Text_20_body"><style:paragraph-properties fo:break-before="page"/></style:style>
-<style:style style:name="Page_Start_Centered" style:family="paragraph" style:parent-style-name="Text_20_body"><style:paragraph-properties fo:break-before="page" fo:text-align="center"/></style:style>
-</office:automatic-styles>
-<office:body><office:text>
-${body.join('\n')}
-</office:text></office:body></office:document>
-`
 const PANDOC_PAGE_BREAK = '```{=openxml}\n<w:p><w:r><w:br w:type="page"/></w:r></w:p>\n```'
 
 const manuscripts: Manuscript[] = [
@@ -85,24 +64,9 @@ const manuscripts: Manuscript[] = [
   {
     name: 'a novella with an interlude between its parts, from a flat document',
     tool: 'fodt',
-    source: fodt([
-      fodtPara('The Salt Road', 'Centered'), fodtPara('A Novella', 'Centered'), fodtPara('Mara Lind', 'Centered'),
-      fodtPara('Text and photographs © 2026 Mara Lind. All rights reserved.', 'Page_Start'), fodtPara('ISBN 978-0-00-000000-1'),
-      fodtPara('For Anna', 'Page_Start_Centered'),
-      fodtHeading(1, 'Prologue'), fodtPara(prose(2)),
-      fodtHeading(1, 'Part I'), ...['One', 'Two', 'Three'].flatMap((n) => [fodtHeading(2, `Chapter ${n}`), fodtPara(prose(3))]),
-      fodtHeading(1, 'Interlude'), fodtPara(prose(2)),
-      fodtHeading(1, 'Part II'), ...['Four', 'Five', 'Six'].flatMap((n) => [fodtHeading(2, `Chapter ${n}`), fodtPara(prose(3))]),
-      fodtHeading(1, 'Epilogue'), fodtPara(prose(2)),
-    ]),
-    book: ['The Salt Road', 'A Novella', 'Mara Lind'],
-    pieces: [
-      'Copyright front', 'Dedication front', 'Prologue front',
-      'Part I body', 'Chapter One body', 'Chapter Two body', 'Chapter Three body',
-      'Interlude body',
-      'Part II body', 'Chapter Four body', 'Chapter Five body', 'Chapter Six body',
-      'Epilogue back',
-    ],
+    source: NOVELLA.document(1),
+    book: NOVELLA.book,
+    pieces: ['Copyright front', 'Dedication front', 'Prologue front', ...NOVELLA.body.map((t) => `${t} body`), 'Epilogue back'],
   },
   {
     name: 'a cookbook whose chapters hold recipes under lower headings, from a web page',
@@ -122,12 +86,12 @@ const manuscripts: Manuscript[] = [
   {
     name: 'a poetry collection with a Title-style title and stanzas of broken lines, from a flat document',
     tool: 'fodt',
-    source: fodt([
-      fodtPara('Tidelines', 'Title'), fodtPara('Poems', 'Centered'), fodtPara('Wen Hollis', 'Centered'),
-      fodtPara('All poems copyright 2026 Wen Hollis.', 'Page_Start'),
+    source: flatDocument([
+      flatParagraph('Tidelines', 'Title'), flatParagraph('Poems', 'Centered'), flatParagraph('Wen Hollis', 'Centered'),
+      flatParagraph('All poems copyright 2026 Wen Hollis.', 'Page_Start'),
       ...['Low Tide', 'Gulls', 'The Jetty'].flatMap((t) => [
-        fodtHeading(1, t),
-        fodtPara('The water goes out<text:line-break/>and leaves the stones'), fodtPara('bare to the wind<text:line-break/>and the wind to us'),
+        flatHeading(1, t),
+        flatParagraph('The water goes out<text:line-break/>and leaves the stones'), flatParagraph('bare to the wind<text:line-break/>and the wind to us'),
       ]),
     ]),
     book: ['Tidelines', 'Poems', 'Wen Hollis'],
