@@ -15,11 +15,16 @@ import {
   artefactDir,
   assertInOrder,
   endSession,
+  epubEntries,
+  linesOf,
   noisePng,
+  officeDocx,
   projectDocument,
   solidPng,
+  squeezed,
   startExport,
   startSession,
+  unzipped,
   until,
 } from './harness.mjs'
 
@@ -108,19 +113,6 @@ ${body.join('\n')}
 `
 }
 
-function officeDocx(home, name) {
-  const dir = path.join(home, 'Documents')
-  const source = path.join(dir, `${name}.fodt`)
-  fs.writeFileSync(source, memoirFodt())
-  const profile = fs.mkdtempSync(path.join(home, 'office-'))
-  const done = spawnSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'docx', '--outdir', dir, source], {
-    encoding: 'utf8',
-    timeout: 180000,
-  })
-  assert.equal(done.status, 0, done.stderr)
-  return path.join(dir, `${name}.docx`)
-}
-
 // ---- The same memoir, written in markdown and made a Word file by pandoc --------------------------
 const PAGE_BREAK = '```{=openxml}\n<w:p><w:r><w:br w:type="page"/></w:r></w:p>\n```'
 
@@ -159,10 +151,6 @@ function pandocDocx(home, name) {
 }
 
 // ---- Helpers ------------------------------------------------------------------------------------
-const squeezed = (line) => line.replace(/\s+/g, '').toUpperCase()
-const linesOf = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean)
-const unzipped = (file, entry) => spawnSync('unzip', ['-p', file, entry], { encoding: 'utf8', maxBuffer: 256 << 20 }).stdout
-const epubEntries = (file) => spawnSync('unzip', ['-Z1', file], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean)
 
 // Chooses `file` in the page's own file chooser.
 async function choose(page, file) {
@@ -214,7 +202,7 @@ test('the memoir made by pandoc is reviewed as the same book', async () => {
 test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
   session = await startSession({ testControl: false })
   const { home, page } = session
-  const file = officeDocx(home, 'orchard-years')
+  const file = officeDocx(home, 'orchard-years', memoirFodt())
 
   await reviewed(page, file)
   await page.getByRole('button', { name: 'Create Project' }).click()

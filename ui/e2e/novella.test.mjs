@@ -10,34 +10,33 @@ import { execFileSync, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { NOVELLA } from '../src/testing/flatDocuments.mjs'
-import { answerDialog, artefactDir, assertInOrder, endSession, projectDocument, restartOnAnotherPort, startExport, startSession, until } from './harness.mjs'
+import {
+  answerDialog,
+  artefactDir,
+  assertInOrder,
+  endSession,
+  epubEntries,
+  linesOf,
+  officeDocx,
+  projectDocument,
+  restartOnAnotherPort,
+  squeezed,
+  startExport,
+  startSession,
+  unzipped,
+  until,
+} from './harness.mjs'
 
 let session
 after(() => endSession(session))
 
 const [TITLE, SUBTITLE, AUTHOR] = NOVELLA.book
-const squeezed = (line) => line.replace(/\s+/g, '').toUpperCase()
-const linesOf = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean)
-const unzipped = (file, entry) => spawnSync('unzip', ['-p', file, entry], { encoding: 'utf8', maxBuffer: 256 << 20 }).stdout
 const epubEntry = (file, name) => {
-  const entry = spawnSync('unzip', ['-Z1', file], { encoding: 'utf8' }).stdout.split('\n').find((e) => e.endsWith(name))
+  const entry = epubEntries(file).find((e) => e.endsWith(name))
   assert.ok(entry, name)
   return unzipped(file, entry)
 }
 const identifierOf = (epub) => /<dc:identifier[^>]*>([^<]+)<\/dc:identifier>/.exec(epubEntry(epub, '.opf'))?.[1]
-
-function officeDocx(home) {
-  const dir = path.join(home, 'Documents')
-  const source = path.join(dir, 'salt-road.fodt')
-  fs.writeFileSync(source, NOVELLA.document())
-  const profile = fs.mkdtempSync(path.join(home, 'office-'))
-  const done = spawnSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'docx', '--outdir', dir, source], {
-    encoding: 'utf8',
-    timeout: 180000,
-  })
-  assert.equal(done.status, 0, done.stderr)
-  return path.join(dir, 'salt-road.docx')
-}
 
 // Exports `id` through its checks into the session's Documents/`file`; gives the path and the
 // checks' text.
@@ -76,7 +75,7 @@ test('a novella with an interlude between its parts gives its title page, copyri
   const { home, app, page } = session
   await page.keyboard.press('Control+i')
   await page.getByTestId('import-drop-zone').waitFor()
-  await page.getByTestId('import-picker').setInputFiles(officeDocx(home))
+  await page.getByTestId('import-picker').setInputFiles(officeDocx(home, 'salt-road', NOVELLA.document()))
   await page.getByTestId('import-review').waitFor({ timeout: 60000 })
 
   // The review: the title page fills the fields, the copyright page and the dedication are front
