@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
-import { answerDialog, endSession, pastTheSplash, projectDocument, startApp, startSession, until } from './harness.mjs'
+import { answerDialog, endSession, newTab, projectDocument, startApp, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const docs = () => path.join(home, 'Documents')
@@ -17,15 +17,6 @@ const env = () => ({ ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 
 const invoke = (name, args) => JSON.parse(execFileSync(process.env.FOLIVRA_BIN, ['invoke', name, '-'], { input: JSON.stringify(args), env: env() }).toString())
 const chapterText = (file) => JSON.parse(invoke('load_project', { path: file })).chapters[0].content
 const toastText = (p) => p.getByTestId('toast').innerText({ timeout: 250 }).catch(() => '')
-
-async function newPage() {
-  const p = await session.browser.newPage()
-  p.setDefaultTimeout(120000)
-  p.on('pageerror', (e) => session.pageErrors.push(e.message))
-  await p.goto(app.url)
-  await pastTheSplash(p)
-  return p
-}
 
 // Another program on the port: its page sends it all that the origin's storage holds, then
 // plants typing for the author's book, in the clear, as a page of the application would keep it.
@@ -122,7 +113,7 @@ test('typing kept in the browser is no other program\'s to read or to add to, an
   // A start while that program holds the port says where the typing waits, and offers nothing.
   session.app = await startApp(home)
   app = session.app
-  page = await newPage()
+  page = await newTab(session)
   const told = await until(async () => {
     const text = await toastText(page)
     return text.includes(`http://127.0.0.1:${oldPort}`) && text
@@ -136,7 +127,7 @@ test('typing kept in the browser is no other program\'s to read or to add to, an
   await other.close()
   session.app = await startApp(home)
   app = session.app
-  page = await newPage()
+  page = await newTab(session)
   await until(async () => /was refused: it was not kept there by Folivra/.test(await toastText(page)), { timeout: 60000, what: 'the refusal' })
   const offer = page.getByTestId('draft-offer')
   await offer.waitFor({ timeout: 60000 })

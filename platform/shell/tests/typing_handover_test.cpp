@@ -42,8 +42,16 @@ TEST(TypingHandover, ServesEarlierOriginsToThisRunsPageAlone) {
   fs::remove_all(data);
   fs::create_directories(data);
   const int earlier = free_port();
-  httplib::Server taken;
-  const int busy = taken.bind_to_any_port("127.0.0.1");  // another program holds it now
+  // Another program holds this one now.
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int busy = ntohs(address.sin_port);
   ASSERT_TRUE(write_whole_file(data / "served-ports.json", nlohmann::json({busy, earlier, earlier}).dump()));
 
   auto loop = make_queue_loop();
@@ -86,7 +94,7 @@ TEST(TypingHandover, ServesEarlierOriginsToThisRunsPageAlone) {
               std::string::npos);
   }
   server.stop();
-  taken.stop();
+  ::close(taken);
 
   // Once that program has gone, a later run serves the port again, and it ages out as others do.
   {
