@@ -321,17 +321,28 @@ describe('typing found in the page\'s storage', () => {
     expect(localStorage.getItem('folivra_typing:gone-2')).toBeNull()
   })
 
-  it('says where typing waits that another program\'s address holds', async () => {
-    const meta = document.createElement('meta')
-    meta.name = 'folivra-typing-held'
-    meta.content = 'http://127.0.0.1:47815'
-    document.head.appendChild(meta)
+  // Held: the port could not be had. Unanswered: the browser reached, on a connection it kept,
+  // a page of another program where the hand-over page should be.
+  it('says where typing waits that another program\'s address holds, or that does not answer as asked', async () => {
+    const metas = [
+      ['folivra-typing-held', 'http://127.0.0.1:47815'],
+      ['folivra-typing-handover', 'http://127.0.0.1:47816/typing-handover'],
+    ].map(([name, content]) => {
+      const meta = document.createElement('meta')
+      meta.name = name
+      meta.content = content
+      return document.head.appendChild(meta)
+    })
+    vi.useFakeTimers()
     try {
-      await handOverStoredTyping()
-      expect(told()).toBe(typingWaitsMessage(['http://127.0.0.1:47815']))
-      expect(told()).toContain('http://127.0.0.1:47815')
+      const done = handOverStoredTyping()
+      await vi.advanceTimersByTimeAsync(15_000)
+      await done
+      expect(told()).toBe(typingWaitsMessage(['http://127.0.0.1:47815', 'http://127.0.0.1:47816']))
+      expect(told()).toContain('http://127.0.0.1:47815, http://127.0.0.1:47816: another program uses those addresses now')
     } finally {
-      meta.remove()
+      vi.useRealTimers()
+      for (const meta of metas) meta.remove()
     }
   })
 

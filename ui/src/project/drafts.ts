@@ -253,15 +253,20 @@ export async function handOverStoredTyping(): Promise<void> {
   const own = await handOver(ownStoredTyping())
   for (const page of [...own.taken, ...own.refused]) forgetStoredTyping(page)
   refusedAny ||= own.refused.length > 0
+  // The origins whose storage could not be read: held by another program, or (a page of
+  // another program answering on a connection the browser kept to it) not answered as asked.
+  const held = metaList('folivra-typing-held')
   for (const url of metaList('folivra-typing-handover')) {
     const elsewhere = await typingAt(url)
-    if (!elsewhere) continue
+    if (!elsewhere) {
+      held.push(new URL(url).origin)
+      continue
+    }
     const { taken, refused } = await handOver(elsewhere.items)
     refusedAny ||= refused.length > 0
     await elsewhere.forget([...taken, ...refused])
   }
   if (refusedAny) notes.push(UNSEALED_TYPING_REFUSED)
-  const held = metaList('folivra-typing-held')
   if (held.length > 0) notes.push(typingWaitsMessage(held))
   if (notes.length > 0) useUiStore.getState().showToast(notes.join('\n\n'))
 }
