@@ -3,7 +3,8 @@
 // headless Chromium against `folivra --serve`: its review, the structure guide, the contents of
 // its EPUB and its print. Then what its exports leave of the project: two EPUBs carry one
 // identifier, and neither leaving nor a restart asks about unsaved work, for the imported project
-// and for one saved before projects had an identifier.
+// and for one saved before projects had an identifier. Last, a book of poems whose few words
+// suggest far fewer pages than it typesets to: its KDP paperback is exported.
 import { after, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawnSync } from 'node:child_process'
@@ -144,5 +145,25 @@ test('a project saved without an EPUB identifier gets one on opening, and its ex
   assert.equal(identifierOf(two.target), identifierOf(one.target))
   assert.equal(await page.getByTestId('save-status').innerText(), 'Saved')
   await leaveAndRestart()
+  assert.deepEqual(session.pageErrors, [])
+})
+
+test('a book of poems whose words suggest a few pages exports a KDP paperback of the pages it typesets to', async () => {
+  const { home, app } = session
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') }
+  const stanza = '<p>The water goes out<br>and leaves the stones<br>bare to the wind</p>'
+  const poems = Array.from({ length: 14 }, (_, i) => ({ id: `p${i}`, title: `Tide ${i + 1}`, content: stanza.repeat(3), wordCount: 36 }))
+  const file = path.join(home, 'Documents', 'Tidelines Poems.bookproject')
+  const doc = projectDocument('Tidelines Poems', poems)
+  execFileSync(process.env.FOLIVRA_BIN, ['invoke', 'save_project', '-'], { input: JSON.stringify({ path: file, data: JSON.stringify(doc), force: true }), env })
+  const { page } = session
+  await page.keyboard.press('Control+o')
+  await answerDialog(app, 'plugin:dialog|open', file)
+  await page.getByTestId('editor-screen').waitFor()
+
+  const { target, checks } = await exported('kdp-paperback', 'tidelines-poems.pdf')
+  assert.match(checks, /requires at least 24 pages; the word count suggests about \d+\./)
+  const pages = Number(/Pages:\s+(\d+)/.exec(spawnSync('pdfinfo', [target], { encoding: 'utf8' }).stdout)?.[1])
+  assert.ok(pages >= 24, `${pages} pages`)
   assert.deepEqual(session.pageErrors, [])
 })
