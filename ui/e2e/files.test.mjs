@@ -307,6 +307,8 @@ test('a script in the page that answers its own folder dialog with home writes n
   assert.equal(fs.readFileSync(path.join(home, 'Desktop', 'app.desktop'), 'utf8'), launcher)
   for (const file of ['bin/evil.sh', 'tools/evil.txt', 'bin/evil.txt']) assert.ok(!fs.existsSync(path.join(home, file)), file)
   // The app's own dialogs go on as before: a project opened through the page's chooser.
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await page.getByTestId('welcome-screen').waitFor()
   await page.keyboard.press('Control+o')
   await chooser().waitFor()
   await until(async () => (await page.getByTestId('chooser-folder').innerText()) !== '', { what: 'chooser listing' })
