@@ -22,6 +22,11 @@ bool closing_p_at(std::u32string_view s, std::size_t k) {
          s[k + 3] == '>';
 }
 
+bool line_break_at(std::u32string_view s, std::size_t k) {
+  return k + 3 < s.size() && s[k] == '<' && (s[k + 1] == 'b' || s[k + 1] == 'B') &&
+         (s[k + 2] == 'r' || s[k + 2] == 'R') && (s[k + 3] == '>' || s[k + 3] == '/' || is_white_space(s[k + 3]));
+}
+
 bool closing_h2_at(std::u32string_view s, std::size_t k) {
   return k + 4 < s.size() && s[k] == '<' && s[k + 1] == '/' && (s[k + 2] == 'h' || s[k + 2] == 'H') &&
          s[k + 3] == '2' && s[k + 4] == '>';
@@ -390,9 +395,39 @@ class Converter {
     emit_markup("\n#scene-break(glyph: \"" + escape_string_literal(decoded) + "\")\n\n");
   }
 
+  // A stanza of verse: a paragraph that holds a line break. A stanza and the paragraph right
+  // before or after it are set apart, as the e-book sets every paragraph; prose keeps the
+  // book's rule, and other blocks bring their own space. (In a list item the gap would end the
+  // item, so a list's stanzas stay as they are.)
+  bool stanza_at(std::size_t from) {
+    if (!lists_.empty()) return false;
+    return next_at(line_break_, from, line_break_at) < next_at(close_p_, from, closing_p_at);
+  }
+
+  // The first place at or after `from` where `found` holds. Paragraphs are met in the order of
+  // the text, so each search starts where the last one ended, and the text is searched once.
+  struct NextFind {
+    bool searched = false;
+    std::size_t at = 0;
+  };
+  std::size_t next_at(NextFind& next, std::size_t from, bool (*found)(std::u32string_view, std::size_t)) {
+    if (!next.searched || (next.at != std::u32string::npos && next.at < from)) {
+      next.searched = true;
+      next.at = std::u32string::npos;
+      for (std::size_t k = from; k < s_.size(); ++k)
+        if (found(s_, k)) {
+          next.at = k;
+          break;
+        }
+    }
+    return next.at;
+  }
+
   void paragraph(bool closing, std::size_t after) {
     if (!closing) {
       in_paragraph_ = true;
+      stanza_ = stanza_at(after);
+      if ((stanza_ || last_stanza_) && lists_.empty() && out_.size() == paragraph_end_) emit_markup("#stanza-gap()\n\n");
       // A drop cap is for the chapter's text, not for a table's cell.
       if (pending_ && tables_.empty() && plain_tables_ == 0) {
         const auto visible = first_visible(after);
@@ -410,8 +445,13 @@ class Converter {
     } else if (in_paragraph_) {
       emit_markup("\n\n");
     }
+    if (in_paragraph_) {
+      last_stanza_ = stanza_;
+      paragraph_end_ = out_.size();
+    }
     drop_cap_paragraph_ = false;
     in_paragraph_ = false;
+    stanza_ = false;
   }
 
   void write_drop_cap() {
@@ -844,6 +884,12 @@ class Converter {
   std::size_t mark_depth_ = 0;
   std::size_t lowest_depth_ = 0;
   bool in_paragraph_ = false;
+  bool stanza_ = false;
+  // Where the last paragraph's markup ended, and whether it was a stanza.
+  std::size_t paragraph_end_ = std::string::npos;
+  bool last_stanza_ = false;
+  NextFind line_break_;
+  NextFind close_p_;
   // The lists open, the outermost first: whether each is ordered.
   std::vector<bool> lists_;
   // The chapter's notes: how many, where they begin, and where each one's item begins.

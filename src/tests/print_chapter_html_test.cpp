@@ -182,6 +182,23 @@ TEST(PrintChapterHtml, Images) {
   EXPECT_TRUE(none.empty());
 }
 
+// A stanza (a paragraph that holds line breaks) and the paragraph right before or after it are
+// set apart; prose paragraphs, and stanzas beside other blocks or in lists, are not.
+TEST(PrintChapterHtml, StanzasAreSetApart) {
+  const std::string gap = "#stanza-gap()\n\n";
+  const Case cases[] = {
+      {"<p>Prose.</p><p>One<br>two</p><p>Three<br>four</p><p>After.</p>",
+       "Prose.\n\n" + gap + "One \\\ntwo\n\n" + gap + "Three \\\nfour\n\n" + gap + "After.\n\n"},
+      {"<p>a</p><p>b</p>", "a\n\nb\n\n"},
+      {"<h3>Song</h3><p>One<br>two</p><div class=\"scene-break\"></div><p>After.</p>",
+       "\n=== Song\n\nOne \\\ntwo\n\n\n#scene-break()\n\nAfter.\n\n"},
+      {"<ul><li><p>One<br>two</p></li><li><p>three</p></li></ul>", "\n- One \\\ntwo\n\n\n- three\n\n\n"},
+      // A line break past the paragraph's end makes no stanza of it.
+      {"<p>a</p><p>b</p><p>c<br>d</p>", "a\n\nb\n\n" + gap + "c \\\nd\n\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert(c.html), c.markup) << c.html;
+}
+
 // Tables print as tables: each cell at the column and row the HTML gives it (spans and a
 // caption across the columns included), header cells in bold; text and tags between the
 // cells are not a cell's, and nothing a cell opened is closed outside it.
