@@ -22,11 +22,6 @@ bool closing_p_at(std::u32string_view s, std::size_t k) {
          s[k + 3] == '>';
 }
 
-bool line_break_at(std::u32string_view s, std::size_t k) {
-  return k + 3 < s.size() && s[k] == '<' && (s[k + 1] == 'b' || s[k + 1] == 'B') &&
-         (s[k + 2] == 'r' || s[k + 2] == 'R') && (s[k + 3] == '>' || s[k + 3] == '/' || is_white_space(s[k + 3]));
-}
-
 bool closing_h2_at(std::u32string_view s, std::size_t k) {
   return k + 4 < s.size() && s[k] == '<' && s[k + 1] == '/' && (s[k + 2] == 'h' || s[k + 2] == 'H') &&
          s[k + 3] == '2' && s[k + 4] == '>';
@@ -292,7 +287,7 @@ class Converter {
     if (name == "u") {
       closing ? close(Construct::Underline) : open(Construct::Underline, "#underline[");
     } else if (name == "br") {
-      emit_markup(" \\\n");
+      line_break();
     } else if (name == "hr" || name == "div") {
       // The editor writes a break as a classed div with its glyph; imported text as a classed
       // rule or paragraph.
@@ -398,36 +393,28 @@ class Converter {
   // A stanza of verse: a paragraph that holds a line break. A stanza and the paragraph right
   // before or after it are set apart, as the e-book sets every paragraph; prose keeps the
   // book's rule, and other blocks bring their own space. (In a list item the gap would end the
-  // item, so a list's stanzas stay as they are.)
-  bool stanza_at(std::size_t from) {
-    if (!lists_.empty()) return false;
-    return next_at(line_break_, from, line_break_at) < next_at(close_p_, from, closing_p_at);
-  }
+  // item, so a list's stanzas stay as they are.) Whether a paragraph is a stanza is known at
+  // its first line break: the gap then goes in before the paragraph's text so far.
+  static constexpr std::string_view kStanzaGap = "#stanza-gap()\n\n";
 
-  // The first place at or after `from` where `found` holds. Paragraphs are met in the order of
-  // the text, so each search starts where the last one ended, and the text is searched once.
-  struct NextFind {
-    bool searched = false;
-    std::size_t at = 0;
-  };
-  std::size_t next_at(NextFind& next, std::size_t from, bool (*found)(std::u32string_view, std::size_t)) {
-    if (!next.searched || (next.at != std::u32string::npos && next.at < from)) {
-      next.searched = true;
-      next.at = std::u32string::npos;
-      for (std::size_t k = from; k < s_.size(); ++k)
-        if (found(s_, k)) {
-          next.at = k;
-          break;
-        }
+  void line_break() {
+    if (in_paragraph_ && !stanza_ && lists_.empty()) {
+      stanza_ = true;
+      if (follows_paragraph_ && !last_stanza_) {
+        out_.insert(paragraph_start_, kStanzaGap);
+        if (drop_cap_paragraph_) mark_ += kStanzaGap.size();
+      }
     }
-    return next.at;
+    emit_markup(" \\\n");
   }
 
   void paragraph(bool closing, std::size_t after) {
     if (!closing) {
       in_paragraph_ = true;
-      stanza_ = stanza_at(after);
-      if ((stanza_ || last_stanza_) && lists_.empty() && out_.size() == paragraph_end_) emit_markup("#stanza-gap()\n\n");
+      stanza_ = false;
+      follows_paragraph_ = out_.size() == paragraph_end_ && lists_.empty();
+      if (follows_paragraph_ && last_stanza_) emit_markup(kStanzaGap);
+      paragraph_start_ = out_.size();
       // A drop cap is for the chapter's text, not for a table's cell.
       if (pending_ && tables_.empty() && plain_tables_ == 0) {
         const auto visible = first_visible(after);
@@ -885,11 +872,12 @@ class Converter {
   std::size_t lowest_depth_ = 0;
   bool in_paragraph_ = false;
   bool stanza_ = false;
-  // Where the last paragraph's markup ended, and whether it was a stanza.
+  // Where the last paragraph's markup ended, and whether it was a stanza; where the open one's
+  // began, and whether it follows that one directly.
   std::size_t paragraph_end_ = std::string::npos;
   bool last_stanza_ = false;
-  NextFind line_break_;
-  NextFind close_p_;
+  std::size_t paragraph_start_ = 0;
+  bool follows_paragraph_ = false;
   // The lists open, the outermost first: whether each is ordered.
   std::vector<bool> lists_;
   // The chapter's notes: how many, where they begin, and where each one's item begins.
