@@ -1,6 +1,6 @@
 // Starts the real application in serve mode (with test control unless asked otherwise), and a
 // headless Chromium on it.
-import { spawn } from 'node:child_process'
+import { spawn, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -170,6 +170,21 @@ export async function endSession(session) {
   await session.browser?.close().catch(() => undefined)
   if (session.app && session.app.child.exitCode === null) session.app.child.kill('SIGTERM')
   fs.rmSync(session.home, { recursive: true, force: true })
+}
+
+// A Word file written by pandoc from `markdown`, at `file`.
+export function pandocDocx(markdown, file) {
+  const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: markdown, encoding: 'utf8' })
+  if (made.status !== 0) throw new Error(`pandoc failed: ${made.stderr}`)
+  return file
+}
+
+// Opens the import screen, picks `file` and waits for the review of what was detected.
+export async function importForReview(page, file) {
+  await page.keyboard.press('Control+i')
+  await page.getByTestId('import-drop-zone').waitFor()
+  await page.getByTestId('import-picker').setInputFiles(file)
+  await page.getByTestId('import-review').waitFor({ timeout: 60000 })
 }
 
 // Opens the export dialog and starts the export of format `id` (the pre-flight step follows for

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawnSync } from 'node:child_process'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, startExport, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, importForReview, pandocDocx, startExport, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
 let session, home, app, page
@@ -46,13 +46,7 @@ async function save() {
 }
 
 test('an imported table stays a table through typing, saving and reopening, and prints as rows', async () => {
-  const file = path.join(home, 'Documents', 'bread.docx')
-  const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: MANUSCRIPT, encoding: 'utf8' })
-  assert.equal(made.status, 0, made.stderr)
-  await page.keyboard.press('Control+i')
-  await page.getByTestId('import-drop-zone').waitFor()
-  await page.getByTestId('import-picker').setInputFiles(file)
-  await page.getByTestId('import-review').waitFor({ timeout: 60000 })
+  await importForReview(page, pandocDocx(MANUSCRIPT, path.join(home, 'Documents', 'bread.docx')))
   await page.locator('input').first().fill('Bread')
   await page.getByRole('button', { name: 'Create Project' }).click()
   await page.getByTestId('book-guide').waitFor({ timeout: 30000 })
