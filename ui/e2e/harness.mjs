@@ -189,6 +189,21 @@ export async function endSession(session) {
   fs.rmSync(session.home, { recursive: true, force: true })
 }
 
+// A Word file written by pandoc from `markdown`, at `file`.
+export function pandocDocx(markdown, file) {
+  const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: markdown, encoding: 'utf8' })
+  if (made.status !== 0) throw new Error(`pandoc failed: ${made.stderr}`)
+  return file
+}
+
+// Opens the import screen, picks `file` and waits for the review of what was detected.
+export async function importForReview(page, file) {
+  await page.keyboard.press('Control+i')
+  await page.getByTestId('import-drop-zone').waitFor()
+  await page.getByTestId('import-picker').setInputFiles(file)
+  await page.getByTestId('import-review').waitFor({ timeout: 60000 })
+}
+
 // Opens the export dialog and starts the export of format `id` (the pre-flight step follows for
 // the formats that have one).
 export async function startExport(page, id) {
