@@ -32,11 +32,18 @@ export function freshHome() {
   return home
 }
 
-export async function startApp(home, { testControl = true } = {}) {
+// `env` gives more of the application's environment, from its home.
+export async function startApp(home, { testControl = true, env = () => ({}) } = {}) {
   const bin = process.env.FOLIVRA_BIN
   if (!bin) throw new Error('FOLIVRA_BIN is not set')
   const child = spawn(bin, ['--serve', ...(testControl ? ['--test-control'] : []), '--port', '0'], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+      ...env(home),
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   let stderr = ''
