@@ -206,8 +206,10 @@ namespace {
 // The run as TJ arrays: strings of two-byte codes, broken by an adjustment wherever the run's
 // advances or offsets depart from the font's, and each stretch in `copied` (in glyph order) in
 // a TJ of its own inside marked content that holds its text.
-// Returns whether each glyph takes up the run's text where the one before it left off, in
-// one direction or the other, with none the missing glyph: then the glyphs read as the text.
+// Returns whether each glyph takes up the run's text where the one before it left off, none of
+// them the missing glyph: then the glyphs read as the text.
+// (Without stretches, as nearly every run is first written, the loop has nothing of them.)
+template <bool kStretches>
 bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* charset,
                   std::span<const CopiedText> copied) {
   std::string& out = page.content.buffer();
@@ -228,8 +230,7 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
     open += " >> BDC\n";
     room += open.size() + 2 * kCloseArray.size() + kEndStretch.size();
   }
-  const std::uint32_t length = static_cast<std::uint32_t>(all.size());
-  bool ltr = true, rtl = true;
+  std::uint32_t miss = 0;  // not 0: a glyph that does not take up the text where the one before left off
   const std::size_t start = out.size();
   out.resize_and_overwrite(start + room, [&](char* base, std::size_t) {
     char* w = base + start;
@@ -274,11 +275,11 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
     };
     std::size_t next = 0;  // the stretch that begins or ends next
     bool inside = false;
-    std::uint32_t ltr_at = 0, rtl_at = length;  // where the text goes on, each way
+    std::uint32_t at = 0;  // where the text goes on
     std::uint32_t k = 0;
     for (const Glyph& g : text.glyphs) {
       page.prefetch_step();
-      if (next < copied.size()) {
+      if (kStretches && next < copied.size()) {
         if (inside && k == copied[next].end) {
           close_array();
           put(kEndStretch);
@@ -291,12 +292,12 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
           inside = true;
         }
       }
-      ++k;
-      const bool shown = g.id != 0 && g.range_end > g.range_start;
-      ltr = ltr && shown && g.range_start == ltr_at;
-      rtl = rtl && shown && g.range_end == rtl_at;
-      ltr_at = g.range_end;
-      rtl_at = g.range_start;
+      if (kStretches) ++k;
+      // (Left to right only, without branches: this runs for every glyph of a book. A run that
+      // misses is looked at again, right to left as well.)
+      const std::uint32_t from = g.range_start, to = g.range_end;
+      miss |= static_cast<std::uint32_t>(g.id == 0) | static_cast<std::uint32_t>(to <= from) | (from ^ at);
+      at = to;
       adjust += g.x_offset.v.get();
       show(adjust, g.id);
       adjust = 0;
@@ -309,7 +310,7 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
     if (inside) put(kEndStretch);
     return static_cast<std::size_t>(w - base);
   });
-  return ltr || rtl;
+  return miss == 0;
 }
 
 // The run's glyphs, with the stretches that a reader would not copy out as written set off with
@@ -317,13 +318,13 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
 std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
   const std::size_t at = page.content.begin_operand();
   // Nearly every run reads as its text: it is written once, and looked at again only when not.
-  if (!write_glyphs(page, text, charset, {}) && text.text.size() <= 0xFFFF) {
+  if (!write_glyphs<false>(page, text, charset, {}) && text.text.size() <= 0xFFFF) {
     thread_local std::vector<CopiedText> copied;
     copied.clear();
     copied_text_stretches(text, copied);
     if (!copied.empty()) {
       page.content.buffer().resize(at);
-      write_glyphs(page, text, charset, copied);
+      write_glyphs<true>(page, text, charset, copied);
     }
   }
   page.content.mark_fresh();
