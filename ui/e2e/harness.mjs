@@ -126,6 +126,16 @@ async function openFirstPage(session) {
   await pastTheSplash(session.page)
 }
 
+// Another tab of the session's browser on the session's application, past the splash.
+export async function newTab(session) {
+  const page = await session.browser.newPage()
+  page.setDefaultTimeout(120000)
+  page.on('pageerror', (e) => session.pageErrors.push(e.message))
+  await page.goto(session.app.url)
+  await pastTheSplash(page)
+  return page
+}
+
 // The session's application ends and a new run starts on another port, with a browser whose
 // profile is new: nothing of the old origin's storage can help. Gives the new run's first page,
 // past the splash.

@@ -85,6 +85,9 @@ class MarkupReader {
         flush();
         Out q;
         q.quoted = true;
+        // Straight double marks inside straight single ones are the outer or inner quotes the
+        // text around both calls for, as though the single marks were not there.
+        q.level_kept = kind == 2;
         q.kids.push_back(read(i + open_len, close, depth + 1));
         root.kids.push_back(std::move(q));
         i = close + kMarks[kind].size();
