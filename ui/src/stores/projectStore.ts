@@ -126,7 +126,6 @@ function initialData(): ProjectData {
     lastExportedEpub: null,
     lastExportedPdf: null,
     exportedFiles: noExportedFiles(),
-    epubIdentifier: newEpubIdentifier(),
     revision: 0,
     fileStamp: null,
     damagedOriginal: null,
