@@ -88,6 +88,12 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     return (piece.ends_with('\'') || piece.ends_with("\u2019") || piece.ends_with('-')) &&
            !(nm.particle_spaced && piece == nm.non_dropping_particle);
   };
+  // A particle keeps the case the data gives it under title case: "Charles de Gaulle".
+  auto particle_text = [&](const std::string& s) {
+    Out p = name_text(s);
+    for_leaves(p, [](Out& l) { l.particle = true; });
+    return p;
+  };
   auto cat = [&](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
     std::string s;
     std::string_view last;
@@ -117,7 +123,12 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     // A sort key of a demoted particle puts the family name first, as the long form's does.
     if (sort_key && !nm.non_dropping_particle.empty() && o.get("demote-non-dropping-particle", "display-and-sort") != "never")
       return fam(cat({nm.family, nm.non_dropping_particle}, o.get("sort-separator", ", ")));
-    return fam(cat({nm.non_dropping_particle, nm.family}));
+    if (nm.non_dropping_particle.empty() || sort_key) return fam(cat({nm.non_dropping_particle, nm.family}));
+    Out both;
+    both.kids.push_back(particle_text(nm.non_dropping_particle));
+    if (!nm.family.empty() && !glued(nm.non_dropping_particle)) both.kids.push_back(leaf(" "));
+    if (!nm.family.empty()) both.kids.push_back(name_text(nm.family));
+    return dress(std::move(both), family_part);
   }
   const bool cjk = family_first_script(nm);
   if (cjk || nm.static_ordering) {
@@ -146,7 +157,8 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
   const XNode fam_fmt = split_part(family_part, false), fam_aff = split_part(family_part, true);
   const XNode giv_fmt = split_part(given_part, false), giv_aff = split_part(given_part, true);
   auto piece = [&](const XNode* fmt, const std::string& text) {
-    return dress(name_text(text), fmt && !fmt->attrs.empty() ? fmt : nullptr);
+    const bool is_particle = !text.empty() && (text == nm.non_dropping_particle || text == nm.dropping_particle);
+    return dress(is_particle ? particle_text(text) : name_text(text), fmt && !fmt->attrs.empty() ? fmt : nullptr);
   };
   auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
     Out g;

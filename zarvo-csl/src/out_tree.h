@@ -29,6 +29,7 @@ struct Out {
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
   bool own_small_caps = false;  // a name part in small capitals of its own: upper case leaves it as written
+  bool particle = false;  // a name's particle: title case leaves it as written
   bool close_quote = false;
   bool term = false;  // the text of a locale term
   bool as_typed = false;  // a cite's prefix or suffix: its punctuation stays as written

@@ -130,6 +130,7 @@ struct Word {
   std::string text;                  // the word whole, across its spans
   bool nocase = false;               // text that keeps its case: a word of its own, never changed
   bool hyphen_joined = false;        // a hyphen stands right before or after it
+  bool particle = false;             // part of a name's particle: title case leaves it as written
 };
 
 // The words of a tree's text in reading order. Words part at spaces (no-break ones too), hyphens,
@@ -163,6 +164,7 @@ class Words {
           open = true;
         }
         Word& w = words.back();
+        w.particle = w.particle || l.particle;
         spans.push_back({&l, i, j});
         ++w.count;
         w.text.append(t, i, j - i);
@@ -280,7 +282,8 @@ void title_case(Out& o, const icu::Locale* rules) {
     // A word that opens with an apostrophe has lost its first letters to it ("’t Hooft",
     // "’s-Hertogenbosch"): what is left keeps its case, first word or not.
     const bool elided = w.text.starts_with('\'') || w.text.starts_with("\u2019");
-    if (!(stop && !edge) && !has_upper(w.text) && !symbol && !elided) changes[k] = Change::CapFirst;
+    // A name's particle stays as the data writes it, first or last too ("Gaulle, Charles de").
+    if (!(stop && !edge) && !has_upper(w.text) && !symbol && !elided && !w.particle) changes[k] = Change::CapFirst;
   }
   write_back(ws, changes, rules);
 }

@@ -212,9 +212,9 @@ TEST(CslCaseRules, MarkupInValues) {
 }
 
 // Straight double marks nest as quotations do: one that may open (at the start, after a space,
-// bracket or opening tag, before a letter) opens inside any quotation already open, one after
-// text closes the innermost; marks that open nothing or are left open stay as typed. The marks
-// of a tag are the tag's.
+// bracket, opening tag or opening mark, before a letter) opens inside any quotation already open,
+// one after text closes the innermost; marks that open nothing or are left open stay as typed.
+// Straight single marks around them add no level. The marks of a tag are the tag's.
 TEST(CslCaseRules, StraightDoubleQuotes) {
   const std::string plain = cited("<text variable=\"title\"/>");
   run_rows({
@@ -230,6 +230,8 @@ TEST(CslCaseRules, StraightDoubleQuotes) {
       {"inside a small-capitals span", plain, titled(R"(<span style=\"font-variant: small-caps\">\"x\"</span> y)"),
        "<span style=\"font-variant:small-caps;\">“x”</span> y"},
       {"inside straight single marks, the outer pair still", plain, titled(R"(a 'b \"c\" d' e)"), "a “b “c” d” e"},
+      {"and so right inside them", plain, titled(R"('\"Yes\" she said' and ‘\"b\" c’)"), "““Yes” she said” and “‘b’ c”"},
+      {"a single mark right inside a double one opens", plain, titled(R"(\"'Tis\" and \"'x' y\")"), "“’Tis” and “‘x’ y”"},
       {"in a quoted title the inner pair, single marks or not", cited("<text variable=\"title\" quotes=\"true\"/>"),
        titled(R"(a \"b\" 'c \"d\" e')"), "“a ‘b’ ‘c ‘d’ e’”"},
   });

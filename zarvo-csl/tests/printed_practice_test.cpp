@@ -93,12 +93,22 @@ std::string titled(std::string_view title, std::string_view more = {}) {
 // Title case: a word in capitals keeps them and is never a stop word; a stop word that opens a
 // sentence inside the title is capitalised as a first word is; phrases count as their words; a
 // stop word or particle stays low only where the data writes it low, one written with a capital
-// keeps it. Sentence case lowers words with only a first capital, not those with capitals of
-// their own.
+// keeps it; the particles of names stay as written. Sentence case lowers words with only a first
+// capital, not those with capitals of their own.
 TEST(CslPractice, TitleAndSentenceCase) {
   const std::string title = cited("<text variable=\"title\" text-case=\"title\"/>");
   const std::string sentence = cited("<text variable=\"title\" text-case=\"sentence\"/>");
+  auto named = [](std::string_view name_attrs) {
+    return "<macro name=\"who\"><names variable=\"author\"><name " + std::string(name_attrs) +
+           "/></names></macro>" + cited("<text macro=\"who\" text-case=\"title\"/>");
+  };
+  const std::string particles = R"([{"id": "a", "type": "book", "author": [
+      {"family": "Gaulle", "non-dropping-particle": "de", "given": "charles"},
+      {"family": "Humboldt", "dropping-particle": "von", "given": "Alexander"}]}])";
   run_rows({
+      {"a name's particles stay as written, first or last", named("name-as-sort-order=\"first\" and=\"text\""),
+       particles, "Gaulle, Charles de and Alexander von Humboldt"},
+      {"and in the short form", named("form=\"short\" and=\"text\""), particles, "de Gaulle and Humboldt"},
       {"capitals stay", title, titled("a guide to CTAN in the UK"), "A Guide to CTAN in the UK"},
       {"a text all in capitals stays", title, titled("FOO BAR"), "FOO BAR"},
       {"an upper-case word is no stop word", title, titled("higher-dimensional algebra V: 2-groups"),
