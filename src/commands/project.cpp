@@ -136,7 +136,8 @@ std::uint64_t project_load_held_bytes(const ArchiveContentSize& size) {
   return size.file + size.pictures + size.document * kLoadHeldPerDocumentByte;
 }
 
-std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged) {
+std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged,
+                                                                 ContentHash hash) {
   StampedDocument loaded{{}, std::string(kUnsettledStamp), {}, {}};
   // What the file holds is known from its central directory before it is read, and a file
   // whose book is too large to open is refused before it is.
@@ -150,7 +151,7 @@ std::expected<StampedDocument, std::string> load_project_stamped(std::string_vie
     auto document = decode_project_archive(*bytes, LoadedPictures::Apart, damaged);
     if (!document) return std::unexpected(document.error());
     loaded.document = std::move(*document);
-    loaded.hash = sha256_hex(*bytes);
+    if (hash == ContentHash::Yes) loaded.hash = sha256_hex(*bytes);
     if (before && before == project_file_stamp(fs::path(path))) {
       loaded.stamp = *before;
       break;

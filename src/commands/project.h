@@ -57,7 +57,7 @@ struct StampedDocument {
   std::string document;
   std::string stamp;
   std::shared_ptr<const void> hold;
-  std::string hash;  // the content hash of the bytes read
+  std::string hash;  // the content hash of the bytes read, when asked for
 };
 
 // The commands: a save followed by a snapshot, a load followed by a session-start snapshot.
@@ -68,7 +68,10 @@ std::expected<std::string, std::string> save_project(std::string_view path, std:
                                                      std::string_view expected_stamp = {},
                                                      std::string* written_hash = nullptr);
 std::expected<std::string, std::string> load_project(std::string_view path);
+// With ContentHash::Yes the document's `hash` is that of the bytes read (empty otherwise).
+enum class ContentHash { No, Yes };
 std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path,
-                                                                 DamagedEntries damaged = DamagedEntries::Refuse);
+                                                                 DamagedEntries damaged = DamagedEntries::Refuse,
+                                                                 ContentHash hash = ContentHash::No);
 
 }  // namespace folivra

@@ -304,7 +304,8 @@ Outcome run_save_project(const Args& args) {
     return leaving_save_outcome(args, path, data, expected.value_or(""), stamp);
   }
   std::string hash;
-  auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""), &hash);
+  auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""),
+                            expected ? &hash : nullptr);
   if (!stamp) return std::unexpected(std::move(stamp.error()));
   keep_recent_projects(args);
   if (!expected) return json_null();
@@ -358,7 +359,7 @@ Outcome run_load_project(const Args& args) {
   const bool with_stamp = args.optional_boolean("withStamp").value_or(false);
   const auto damaged = with_stamp && args.optional_boolean("skipDamaged").value_or(false) ? DamagedEntries::PassOver
                                                                                         : DamagedEntries::Refuse;
-  auto loaded = load_project_stamped(args.string("path"), damaged);
+  auto loaded = load_project_stamped(args.string("path"), damaged, with_stamp ? ContentHash::Yes : ContentHash::No);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   args.hold_answer(std::move(loaded->hold));
   if (!with_stamp) return json_string(loaded->document);
