@@ -7,40 +7,67 @@ namespace zarvo::pdf {
 
 namespace {
 
-// One glyph and the piece of the run's text it stands for.
+// One glyph (the run's `at`-th) and the piece of the run's text it stands for.
 struct Piece {
   std::uint16_t id, start, end;
+  std::uint32_t at;
   bool empty() const { return start == end; }
 };
 
+bool hyphen_at_end(const TextItem& text) {
+  const Glyph& last = text.glyphs.back();
+  return last.range_start >= std::min<std::size_t>(last.range_end, text.text.size()) &&
+         text.font.glyph_of(U'-') == std::optional<std::uint16_t>(last.id);
+}
+
 }  // namespace
 
-void copied_text_stretches(const TextItem& text, std::vector<CopiedText>& out) {
+void glyphs_apart(const TextItem& text, std::vector<std::uint32_t>& out) {
+  const std::size_t n = text.glyphs.size();
+  if (n == 0) return;
+  const std::size_t size = text.text.size();
+  const bool hyphen = hyphen_at_end(text);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Glyph& g = text.glyphs[k];
+    if (g.id == 0 || g.range_start < std::min<std::size_t>(g.range_end, size)) continue;
+    if ((hyphen && k + 1 == n) || !text.font.glyph_bounds(g.id)) continue;
+    out.push_back(static_cast<std::uint32_t>(k));
+  }
+}
+
+void copied_text_stretches(const TextItem& text, std::span<const std::uint32_t> apart, std::vector<CopiedText>& out) {
   thread_local std::vector<Piece> pieces;
   // Per glyph, how far into the text the glyphs from it on reach back (left to right: the
   // least start; right to left: the greatest end).
   thread_local std::vector<std::uint16_t> reach_after;
   const auto size = static_cast<std::uint16_t>(std::min<std::size_t>(text.text.size(), 0xFFFF));
   pieces.clear();
-  for (const Glyph& g : text.glyphs) {
+  std::size_t skip = 0;
+  for (std::uint32_t k = 0; k < text.glyphs.size(); ++k) {
+    if (skip < apart.size() && apart[skip] == k) {
+      ++skip;
+      continue;
+    }
+    const Glyph& g = text.glyphs[k];
     const std::uint16_t start = std::min(g.range_start, size);
-    pieces.push_back(Piece{g.id, start, std::clamp(g.range_end, start, size)});
+    pieces.push_back(Piece{g.id, start, std::clamp(g.range_end, start, size), k});
   }
   const std::size_t n = pieces.size();
   if (n == 0) return;
   const bool rtl = pieces.front().start > pieces.back().start;
   // The hyphen that a line break adds stands for no text and copies out as the hyphen it shows.
-  const bool hyphen_at_end =
-      pieces.back().empty() && text.font.glyph_of(U'-') == std::optional<std::uint16_t>(pieces.back().id);
-  // Any other glyph without text is drawn for the cluster before it; at the start of the run,
-  // for one of the run before, so it is left to the map there.
-  const auto attached = [&](std::size_t k) { return pieces[k].empty() && !(hyphen_at_end && k + 1 == n); };
+  const bool hyphen = pieces.back().at + 1 == text.glyphs.size() && hyphen_at_end(text);
+  // Any other glyph without text (one that cannot be drawn apart) is drawn for the cluster
+  // before it; at the start of the run, for one of the run before, so it is left to the map
+  // there.
+  const auto attached = [&](std::size_t k) { return pieces[k].empty() && !(hyphen && k + 1 == n); };
   reach_after.resize(n);
   reach_after[n - 1] = rtl ? pieces[n - 1].end : pieces[n - 1].start;
   for (std::size_t k = n - 1; k-- > 0;)
     reach_after[k] = rtl ? std::max(reach_after[k + 1], pieces[k].end) : std::min(reach_after[k + 1], pieces[k].start);
 
   const std::size_t first_out = out.size();
+  std::size_t last_end = 0;  // the piece after the last stretch
   // The glyphs [b, e), one or more clusters whose text no glyph outside them has.
   const auto unit = [&](std::size_t b, std::size_t e) {
     std::uint16_t lo = pieces[b].start, hi = pieces[b].end, at = pieces[b].start;
@@ -63,9 +90,11 @@ void copied_text_stretches(const TextItem& text, std::vector<CopiedText>& out) {
     // (A stretch that stands for no text is left to the map: readers place an empty actual
     // text badly, and copy out nothing for it at best.)
     if (keeps || lo == hi) return;
-    const auto begin = static_cast<std::uint32_t>(b), end = static_cast<std::uint32_t>(e);
+    const std::uint32_t begin = pieces[b].at, end = pieces[e - 1].at + 1;
     // Left to right, stretches that follow each other in the text and on the line are one.
-    if (!rtl && out.size() > first_out && out.back().end == begin && out.back().text_end == lo) {
+    const bool follows = out.size() > first_out && last_end == b;
+    last_end = e;
+    if (!rtl && follows && out.back().text_end == lo) {
       out.back().end = end;
       out.back().text_end = hi;
       return;

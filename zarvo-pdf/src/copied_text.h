@@ -11,6 +11,7 @@
 // place of what the map gives their glyphs.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "zarvo/text/text_item.h"
@@ -23,10 +24,16 @@ struct CopiedText {
   std::uint32_t text_start = 0, text_end = 0;
 };
 
+// Appends to `out`, in ascending order, the glyphs of the run that stand for none of its text
+// and can be drawn as their outlines beside the text, where no reader copies them out: those
+// with an outline, other than the missing glyph and the hyphen a line break adds.
+void glyphs_apart(const TextItem& text, std::vector<std::uint32_t>& out);
+
 // Appends to `out`, in glyph order, the stretches of the run whose text the map would not give
-// back; none for a run whose glyphs read as its text. A right-to-left run (clusters drawn from
-// the last to the first) is taken as readers reorder it: the glyphs of one cluster may come in
-// any order there.
-void copied_text_stretches(const TextItem& text, std::vector<CopiedText>& out);
+// back; none for a run whose glyphs read as its text. The glyphs in `apart` (ascending) are not
+// drawn in the text and count for nothing. A right-to-left run (clusters drawn from the last to
+// the first) is taken as readers reorder it: the glyphs of one cluster may come in any order
+// there.
+void copied_text_stretches(const TextItem& text, std::span<const std::uint32_t> apart, std::vector<CopiedText>& out);
 
 }  // namespace zarvo::pdf

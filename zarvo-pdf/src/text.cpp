@@ -22,6 +22,9 @@
 #include "work_pool.h"
 #include "zarvo/text/text_item.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/utf8.h>
+
 namespace zarvo::pdf {
 
 bool pattern_tiles(const Paint& paint);
@@ -203,22 +206,32 @@ void forget_written_runs() {
 
 namespace {
 
+// A glyph left out of the text, to be drawn as its outline: where its origin lies on the run's
+// baseline, in em from the run's start.
+struct Apart {
+  std::uint16_t id;
+  double x;
+};
+
 // The run as TJ arrays: strings of two-byte codes, broken by an adjustment wherever the run's
 // advances or offsets depart from the font's, and each stretch in `copied` (in glyph order) in
-// a TJ of its own inside marked content that holds its text.
+// a TJ of its own inside marked content that holds its text. The glyphs in `apart` (ascending)
+// are left out; where they go is appended to `placed`.
 // Returns whether each glyph takes up the run's text where the one before it left off, none of
 // them the missing glyph: then the glyphs read as the text.
 // (Without stretches, as nearly every run is first written, the loop has nothing of them.)
+// A first glyph in `apart` with a stand-in is shown by the stand-in, invisibly, in its place.
 template <bool kStretches>
 bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* charset,
-                  std::span<const CopiedText> copied) {
+                  std::span<const CopiedText> copied, std::span<const std::uint32_t> apart,
+                  std::optional<std::uint16_t> stand_in, std::vector<Apart>& placed) {
   std::string& out = page.content.buffer();
   AdvanceTable& advances = advance_table(text.font);
   advances.hold(text.font);
   // At most, per glyph: a closed string, an adjustment, a new string and an escaped code.
   constexpr std::size_t kPerGlyph = 6 + kMaxF32Chars;
   constexpr std::string_view kCloseArray = "] TJ\n", kEndStretch = "EMC\n";
-  std::size_t room = kPerGlyph * text.glyphs.size() + 8;
+  std::size_t room = kPerGlyph * text.glyphs.size() + 32;
   thread_local std::vector<std::string> opens;  // what begins each stretch
   if (opens.size() < copied.size()) opens.resize(copied.size());
   const std::string_view all = text.text.view();
@@ -274,6 +287,8 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
       w = put_code_byte(w, static_cast<char>(code & 0xFF));
     };
     std::size_t next = 0;  // the stretch that begins or ends next
+    std::size_t next_apart = 0;
+    double pen = 0;        // in em, where the glyph's advance starts
     bool inside = false;
     std::uint32_t at = 0;  // where the text goes on
     std::uint32_t k = 0;
@@ -292,7 +307,30 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
           inside = true;
         }
       }
-      if (kStretches) ++k;
+      if (kStretches) {
+        const double advance = std::isfinite(g.x_advance.v.get()) ? g.x_advance.v.get() : 0.0;
+        if (next_apart < apart.size() && apart[next_apart] == k) {
+          ++next_apart;
+          ++k;
+          const double offset = std::isfinite(g.x_offset.v.get()) ? g.x_offset.v.get() : 0.0;
+          placed.push_back(Apart{g.id, pen + offset});
+          pen += advance;
+          adjust += advance;
+          if (stand_in && k == 1) {
+            // (its text, for readers, where the glyph is; drawn as nothing)
+            close_array();
+            put("3 Tr\n[(");
+            const std::uint16_t code = charset ? charset->cid(*stand_in) : *stand_in;
+            w = put_code_byte(w, static_cast<char>(code >> 8));
+            w = put_code_byte(w, static_cast<char>(code & 0xFF));
+            put(")] TJ\n0 Tr\n");
+            if (const std::optional<double> shown = advances.of(*stand_in)) adjust -= *shown;
+          }
+          continue;
+        }
+        ++k;
+        pen += advance;
+      }
       // (Left to right only, without branches: this runs for every glyph of a book. A run that
       // misses is looked at again, right to left as well.)
       const std::uint32_t from = g.range_start, to = g.range_end;
@@ -314,21 +352,105 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
 }
 
 // The run's glyphs, with the stretches that a reader would not copy out as written set off with
-// their text. Returns where they start in the content.
-std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
+// their text, and, when `apart_ok`, those that stand for none of the text left out and appended
+// to `placed`. Returns where they start in the content.
+std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset, bool apart_ok,
+                     std::optional<std::uint16_t> stand_in, std::vector<Apart>& placed) {
   const std::size_t at = page.content.begin_operand();
   // Nearly every run reads as its text: it is written once, and looked at again only when not.
-  if (!write_glyphs<false>(page, text, charset, {}) && text.text.size() <= 0xFFFF) {
+  const bool reads = write_glyphs<false>(page, text, charset, {}, {}, std::nullopt, placed);
+  if ((!reads || stand_in) && text.text.size() <= 0xFFFF) {
     thread_local std::vector<CopiedText> copied;
+    thread_local std::vector<std::uint32_t> apart;
     copied.clear();
-    copied_text_stretches(text, copied);
-    if (!copied.empty()) {
+    apart.clear();
+    if (stand_in) apart.push_back(0);  // (it has text: not among those below)
+    if (apart_ok) glyphs_apart(text, apart);
+    copied_text_stretches(text, apart, copied);
+    if (!copied.empty() || !apart.empty()) {
       page.content.buffer().resize(at);
-      write_glyphs<true>(page, text, charset, copied);
+      write_glyphs<true>(page, text, charset, copied, apart, stand_in, placed);
     }
   }
   page.content.mark_fresh();
   return at;
+}
+
+// Writes a glyph's outline as a path in the page's space: design units scaled by `scale`, y
+// upwards from (x, y).
+class PathSink final : public OutlineSink {
+ public:
+  PathSink(ContentBuilder& out, float x, float y, float scale) : out_(out), x_(x), y_(y), scale_(scale) {}
+  void move_to(double x, double y) override {
+    point(x, y).op("m");
+    at(x, y);
+  }
+  void line_to(double x, double y) override {
+    point(x, y).op("l");
+    at(x, y);
+  }
+  void quad_to(double x1, double y1, double x, double y) override {
+    // (as the cubic that draws the same curve)
+    point(cx_ + 2.0 / 3.0 * (x1 - cx_), cy_ + 2.0 / 3.0 * (y1 - cy_));
+    point(x + 2.0 / 3.0 * (x1 - x), y + 2.0 / 3.0 * (y1 - y));
+    point(x, y).op("c");
+    at(x, y);
+  }
+  void cubic_to(double x1, double y1, double x2, double y2, double x, double y) override {
+    point(x1, y1);
+    point(x2, y2);
+    point(x, y).op("c");
+    at(x, y);
+  }
+  void close() override { out_.op("h"); }
+
+ private:
+  ContentBuilder& point(double x, double y) {
+    return out_.f(x_ + static_cast<float>(x) * scale_).f(y_ - static_cast<float>(y) * scale_);
+  }
+  void at(double x, double y) {
+    cx_ = x;
+    cy_ = y;
+  }
+  ContentBuilder& out_;
+  float x_, y_, scale_;
+  double cx_ = 0, cy_ = 0;
+};
+
+// Fills the outlines of the glyphs left out of a run set at (x, y), in the fill set for it.
+void fill_apart(PdfPageContext& page, const TextItem& text, float x, float y, std::span<const Apart> placed) {
+  const double size = text.size.pt.get();
+  const double upem = text.font.units_per_em();
+  const float scale = static_cast<float>(upem > 0 ? size / upem : 0.0);
+  for (const Apart& a : placed) {
+    PathSink sink(page.content, x + static_cast<float>(a.x * size), y, scale);
+    if (text.font.glyph_outline(a.id, sink)) page.content.op("f");
+  }
+}
+
+// The face's own glyph of the character that a run's first glyph stands for, where the first
+// glyph is the face's glyph of a piece of that character (a vowel that shaping draws in two
+// pieces, the other drawn apart before it): that glyph copies out as its own character
+// elsewhere, so here the character's own glyph carries the text in its place. None otherwise.
+std::optional<std::uint16_t> stand_in_for_first(const TextItem& text) {
+  if (text.glyphs.empty()) return std::nullopt;
+  const Glyph g = text.glyphs[0];
+  const std::string_view all = text.text.view();
+  const std::size_t end = std::min<std::size_t>(g.range_end, all.size());
+  std::size_t i = g.range_start;
+  if (g.id == 0 || i >= end) return std::nullopt;
+  UChar32 c;
+  U8_NEXT(all.data(), i, end, c);
+  if (c < 0 || i != end) return std::nullopt;
+  const std::optional<std::uint16_t> own = text.font.glyph_of(static_cast<char32_t>(c));
+  if (!own || *own == g.id || *own == 0) return std::nullopt;
+  UErrorCode err = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(err);
+  icu::UnicodeString pieces;
+  if (U_FAILURE(err) || !nfkd->getDecomposition(c, pieces)) return std::nullopt;
+  for (std::int32_t k = 0; k < pieces.length(); k = pieces.moveIndex32(k, 1))
+    if (text.font.glyph_of(static_cast<char32_t>(pieces.char32At(k))) == std::optional<std::uint16_t>(g.id)) return own;
+  return std::nullopt;
 }
 
 // Appends the glyphs of a run at their first use in it; returns how many.
@@ -361,6 +483,11 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   res.count_language(text->lang.as_str(), text->glyphs.size());
   const WrittenRuns* table = res.written.get();
   const WrittenRuns::Slot* written = table ? table->find(&item.payload()) : nullptr;
+  // Glyphs that stand for none of the text are drawn beside it, as paths in the same fill,
+  // where no reader copies them out (a solid fill only: a gradient or pattern is placed apart
+  // for text).
+  const bool apart_ok = !stroke_is_drawn(text->stroke ? &*text->stroke : nullptr) && text->fill->kind() == PaintKind::Solid;
+  const std::optional<std::uint16_t> stand_in = !written && apart_ok ? stand_in_for_first(*text) : std::nullopt;
   NewRuns& fresh = res.new_runs;
   NewRuns::Run run;
   std::span<const GlyphUse> fresh_uses;
@@ -373,6 +500,19 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
     std::vector<GlyphUse>& out = res.record_runs ? fresh.uses : scratch;
     run.uses_at = static_cast<std::uint32_t>(out.size());
     run.uses = static_cast<std::uint32_t>(append_glyph_uses(*text, out));
+    if (stand_in && run.uses > 0) {
+      // The first glyph's use is its stand-in's; the glyph itself is drawn apart there, and
+      // counts from its next use in the run on, if any.
+      out[run.uses_at].id = *stand_in;
+      const std::uint16_t first = text->glyphs[0].id;
+      for (std::size_t k = 1; k < text->glyphs.size(); ++k) {
+        const Glyph g = text->glyphs[k];
+        if (g.id != first) continue;
+        out.push_back(GlyphUse{g.id, g.range_start, g.range_end});
+        ++run.uses;
+        break;
+      }
+    }
     fresh_uses = std::span<const GlyphUse>(out.data() + run.uses_at, run.uses);
   }
   std::size_t font_index = 0;
@@ -417,21 +557,27 @@ void write_text_item(PdfPageContext& page, Point pos, const FrameItem& item) {
   page.set_opacities(stroke, &*text->fill);
   page.content.op("BT");
   page.content.raw("1 0 0 -1").f(x).f(y).op("Tm");
+  thread_local std::vector<Apart> placed;
+  placed.clear();
   if (written) {
     page.content.raw(table->tj_of(*written));
     page.content.mark_fresh();
   } else if (!res.record_runs) {
-    write_tj(page, *text, charset);
+    write_tj(page, *text, charset, apart_ok, stand_in, placed);
   } else {
-    const std::size_t at = write_tj(page, *text, charset);
-    const std::string_view tj = std::string_view(page.content.buffer()).substr(at);
-    run.record = Rc<Record>::share(&item.payload());
-    run.tj_at = static_cast<std::uint32_t>(fresh.tj.size());
-    run.tj = static_cast<std::uint32_t>(tj.size());
-    fresh.tj.append(tj);
-    fresh.runs.push_back(std::move(run));
+    const std::size_t at = write_tj(page, *text, charset, apart_ok, stand_in, placed);
+    // (A run with glyphs drawn apart is written anew each time: its paths lie where it is.)
+    if (placed.empty()) {
+      const std::string_view tj = std::string_view(page.content.buffer()).substr(at);
+      run.record = Rc<Record>::share(&item.payload());
+      run.tj_at = static_cast<std::uint32_t>(fresh.tj.size());
+      run.tj = static_cast<std::uint32_t>(tj.size());
+      fresh.tj.append(tj);
+      fresh.runs.push_back(std::move(run));
+    }
   }
   page.content.op("ET");
+  if (!placed.empty()) fill_apart(page, *text, x, y, placed);
 }
 
 }  // namespace zarvo::pdf

@@ -440,15 +440,18 @@ TEST(PdfText, RunsCopyOutAsWritten) {
     // Whether the glyphs in the order drawn read so without the marked content (a reader that
     // ignores actual text, as this machine's mutool does, copies them out so).
     bool by_map = true;
+    std::size_t outlines = 0;  // glyphs drawn as paths, after the text
   };
   const std::vector<Case> cases = {
       {"each glyph the next character", "abc", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 3}}, {}, "abc"},
       {"one glyph for two characters", "fit", {{0xFB01, 0, 2}, {'t', 2, 3}}, {}, "fit"},
       {"a sign drawn before its letter", "xab", {{'x', 0, 1}, {'b', 2, 3, 0.02}, {'a', 1, 2}}, {"(ab)"}, "xab", false},
-      {"a glyph that stands for none of the text", "ab", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 2}}, {"(b)"}, "ab", false},
-      // (one that begins the run belongs with the run before it, whose marked content cannot
-      // reach it)
-      {"a glyph without text that begins the run", "a", {{'c', 0, 0}, {'a', 0, 1}}, {}, ""},
+      // A glyph that stands for none of the text is drawn as its outline, beside the text.
+      {"a glyph that stands for none of the text", "ab", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 2}}, {}, "ab", true, 1},
+      {"a glyph without text that begins the run", "a", {{'c', 0, 0}, {'a', 0, 1}}, {}, "a", true, 1},
+      {"a glyph without text alone", "", {{'c', 0, 0}}, {}, "", true, 1},
+      {"a glyph without text in a stretch", "xab", {{'x', 0, 1}, {'b', 2, 3, 0.02}, {'c', 3, 3}, {'a', 1, 2}}, {"(ab)"}, "xab",
+       false, 1},
       {"characters no face has, then one it has", "xyz!", {{0, 0, 1}, {0, 1, 2}, {0, 2, 3}, {'!', 3, 4}}, {"(xyz)"}, "xyz!",
        false},
       {"characters no face has, beyond ASCII", "中文", {{0, 0, 3}, {0, 3, 6}}, {"<FEFF4E2D6587>"}, "中文", false},
@@ -487,6 +490,7 @@ TEST(PdfText, RunsCopyOutAsWritten) {
     EXPECT_EQ(count(content, "EMC\n"), c.actual.size()) << content;
     for (const std::string& a : c.actual)
       EXPECT_NE(content.find("/Span << /ActualText " + a + " >> BDC\n"), std::string::npos) << content;
+    EXPECT_EQ(count(content.substr(std::min(content.find("ET\n"), content.size())), "h\nf"), c.outlines) << content;
     if (c.copied.empty()) continue;
     const std::string n = std::to_string(i + 1);
     if (have_tool("pdftotext")) {

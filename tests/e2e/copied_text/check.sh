@@ -24,8 +24,8 @@ pdftotext -enc UTF-8 "$out/picture.pdf" "$out/picture.txt"
 diff -u "$here/picture.txt" "$out/picture.txt"
 pdffonts "$out/picture.pdf" > "$out/fonts.txt"
 grep -q "+DejaVuSans " "$out/fonts.txt" || { cat "$out/fonts.txt"; echo "no fallback face in the picture"; exit 1; }
-# Devanagari set in a face that covers it: vowel signs drawn before their consonant copy out
-# after it, as written. (Debian's fonts-freefont-ttf, copied into a folder of its own so that
+# Devanagari and Thai set in a face that covers them: vowel signs drawn before their consonant
+# copy out after it, as written, and a vowel drawn in two pieces once. (Debian's fonts-freefont-ttf, copied into a folder of its own so that
 # no other face is at hand.)
 free=/usr/share/fonts/truetype/freefont/FreeSerif.ttf
 [ -f "$free" ] || { echo "$free is missing (scripts/install-deps installs it)"; exit 1; }
@@ -34,6 +34,12 @@ cp "$free" "$out/fonts/"
 "$zarvo" compile --root "$here" --fonts "$out/fonts" "$here/scripts.zvo" -o "$out/scripts.pdf"
 pdftotext -enc UTF-8 "$out/scripts.pdf" "$out/scripts.txt"
 diff -u "$here/scripts.txt" "$out/scripts.txt"
+# A Thai vowel drawn in two pieces copies out once, after the tone mark written before it, also
+# in readers that take no actual text (mutool, where it is installed).
+if command -v mutool > /dev/null; then
+  mutool draw -q -F txt "$out/scripts.pdf" 2> /dev/null | grep "^Thai:" > "$out/scripts-mutool.txt" || true
+  grep "^Thai:" "$here/scripts.txt" | diff -u - "$out/scripts-mutool.txt"
+fi
 # Devanagari and Chinese that no face covers are drawn as boxes, each of which copies out as
 # the character it stands for.
 "$zarvo" compile --root "$here" "$here/uncovered.zvo" -o "$out/uncovered.pdf" 2> "$out/uncovered.log"

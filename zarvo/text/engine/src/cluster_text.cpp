@@ -41,14 +41,17 @@ void share_cluster(std::span<const RunGlyph> cluster, std::string_view text, std
   }
   for (std::size_t k = 0; k < cluster.size(); ++k)
     if (!owns[k]) out[k] = {end, end};
-  const auto rest = std::find(owns.begin(), owns.end(), false);
-  if (rest != owns.end()) {
-    // What remains, from its first character to its last, for the first glyph without one.
-    const std::size_t k = static_cast<std::size_t>(rest - owns.begin());
+  const auto rest = std::find(owns.rbegin(), owns.rend(), false);
+  if (rest != owns.rend()) {
+    // What remains, from its first character to its last, for the last glyph without one: a
+    // piece that shaping moves ahead (the ring of a vowel drawn before a tone mark, the first
+    // part of a split vowel) is drawn before its cluster's text has reached it.
+    const std::size_t k = static_cast<std::size_t>(owns.rend() - rest) - 1;
     std::optional<GlyphTextRange> span;
     for (const ClusterChar& ch : chars)
       if (!ch.glyph) span = GlyphTextRange{span ? span->start : ch.start, ch.end};
     if (span) out[k] = *span;
+    out[k].takes_rest = span && std::count(owns.begin(), owns.end(), false) > 1;
     return;
   }
   // Every glyph shows a character of its own: the others (a joiner, a variation selector) go

@@ -19,11 +19,15 @@ namespace zarvo {
 // Absolute byte offsets into the paragraph text, as the glyphs' clusters are.
 struct GlyphTextRange {
   std::uint32_t start = 0, end = 0;
+  // The glyph took what its cluster's other glyphs left, while another glyph of the cluster
+  // stands for nothing (a vowel drawn in pieces): it begins a text item of its own, where the
+  // PDF writer can give it the face's own glyph of that text to copy out.
+  bool takes_rest = false;
 };
 
 // For each glyph, the text it stands for. A glyph alone in its cluster stands for the cluster.
 // Of a cluster's glyphs, each stands for the character that its font's character map gives it
-// (the first such character left); the first glyph left without one stands for the rest; a
+// (the first such character left); the last glyph left without one stands for the rest; a
 // character that no glyph stands for goes with the one before it (or after it). Any other
 // glyph of the cluster stands for nothing of the text (an empty range, for which the font's own
 // character counts). `text` starts at `base` in the paragraph text.

@@ -250,7 +250,7 @@ Frame build_shaped_text(const ShapedRun& run, double ratio, Abs extra, const Fon
     // The item's glyphs and the text their clusters cover.
     std::size_t j = i + 1;
     std::uint32_t lo = text_range(i).start, hi = text_range(i).end;
-    for (; j < glyphs.size() && same_item(glyphs[j], glyphs[i]); ++j) {
+    for (; j < glyphs.size() && same_item(glyphs[j], glyphs[i]) && !(!shares.empty() && shares[j].takes_rest); ++j) {
       lo = std::min(lo, text_range(j).start);
       hi = std::max(hi, text_range(j).end);
     }

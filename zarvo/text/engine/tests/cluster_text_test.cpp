@@ -19,6 +19,7 @@ TEST(ClusterText, EachCharacterOfAClusterGoesToOneGlyph) {
   FontSet set;
   set.add_data(Bytes::copy_of(read_file("/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf")), "serif.otf");
   set.add_data(Bytes::copy_of(read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), "sans.ttf");
+  set.add_data(Bytes::copy_of(read_file("/usr/share/fonts/truetype/freefont/FreeSerif.ttf")), "free.ttf");
   const FontSetSource source(set);
   const struct {
     const char* name;
@@ -26,6 +27,7 @@ TEST(ClusterText, EachCharacterOfAClusterGoesToOneGlyph) {
     const char* family;
     bool rtl;
     std::vector<std::string> texts;  // what the glyphs stand for, in ascending byte order
+    std::string last = {};           // what the last glyph stands for, where it matters
   } cases[] = {
       // The accent is a form of its own that no character maps to: it takes what the letter
       // leaves.
@@ -35,6 +37,9 @@ TEST(ClusterText, EachCharacterOfAClusterGoesToOneGlyph) {
       // The initial form of the letter is no character's glyph: it stands for the letter.
       {"a joined letter and its vowel", "\u0639\u064e\u0644", "dejavu sans", true, {"\u0639", "\u0644", "\u064e"}},
       {"a ligature", "office", "linux libertine", false, {"c", "e", "ffi", "o"}},
+      // The vowel is drawn as a ring moved ahead of the tone mark and a sign after it: the
+      // sign, in its place, stands for the vowel.
+      {"a vowel drawn in two pieces", "\u0e19\u0e49\u0e33", "freeserif", false, {"\u0e19", "\u0e33", "\u0e49"}, "\u0e33"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,6 +59,10 @@ TEST(ClusterText, EachCharacterOfAClusterGoesToOneGlyph) {
       ASSERT_LE(r.start, r.end);
       ASSERT_LE(r.end, c.text.size());
       if (r.end > r.start) texts.push_back(c.text.substr(r.start, r.end - r.start));
+    }
+    if (!c.last.empty()) {
+      const GlyphTextRange& r = ranges.back();
+      EXPECT_EQ(c.text.substr(r.start, r.end - r.start), c.last);
     }
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, c.texts);
