@@ -30,7 +30,8 @@ void glyphs_apart(const TextItem& text, std::vector<std::uint32_t>& out) {
   for (std::size_t k = 0; k < n; ++k) {
     const Glyph& g = text.glyphs[k];
     if (g.id == 0 || g.range_start < std::min<std::size_t>(g.range_end, size)) continue;
-    if ((hyphen && k + 1 == n) || !text.font.glyph_bounds(g.id)) continue;
+    // (A glyph with an advance stays: without it readers would see a gap and copy a space.)
+    if (g.x_advance.v.get() != 0 || (hyphen && k + 1 == n) || !text.font.glyph_bounds(g.id)) continue;
     out.push_back(static_cast<std::uint32_t>(k));
   }
 }

@@ -25,8 +25,8 @@ struct CopiedText {
 };
 
 // Appends to `out`, in ascending order, the glyphs of the run that stand for none of its text
-// and can be drawn as their outlines beside the text, where no reader copies them out: those
-// with an outline, other than the missing glyph and the hyphen a line break adds.
+// and can be drawn as their outlines beside the text, where no reader copies them out: marks
+// (no advance) with an outline, other than the missing glyph.
 void glyphs_apart(const TextItem& text, std::vector<std::uint32_t>& out);
 
 // Appends to `out`, in glyph order, the stretches of the run whose text the map would not give

@@ -433,21 +433,26 @@ void fill_apart(PdfPageContext& page, const TextItem& text, float x, float y, st
 // pieces, the other drawn apart before it): that glyph copies out as its own character
 // elsewhere, so here the character's own glyph carries the text in its place. None otherwise.
 std::optional<std::uint16_t> stand_in_for_first(const TextItem& text) {
-  if (text.glyphs.empty()) return std::nullopt;
-  const Glyph g = text.glyphs[0];
+  // The character the run's text begins with, looked at before the glyph (most runs begin
+  // with ASCII, or a character that is not drawn in pieces).
   const std::string_view all = text.text.view();
-  const std::size_t end = std::min<std::size_t>(g.range_end, all.size());
-  std::size_t i = g.range_start;
-  if (g.id == 0 || i >= end) return std::nullopt;
+  if (all.empty() || static_cast<unsigned char>(all[0]) < 0x80) return std::nullopt;
+  std::size_t i = 0;
   UChar32 c;
-  U8_NEXT(all.data(), i, end, c);
-  if (c < 0 || i != end) return std::nullopt;
+  U8_NEXT(all.data(), i, all.size(), c);
+  if (c < 0) return std::nullopt;
+  static const icu::Normalizer2* const nfkd = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFKDInstance(err);
+    return U_FAILURE(err) ? nullptr : n;
+  }();
+  icu::UnicodeString pieces;
+  if (!nfkd || !nfkd->getDecomposition(c, pieces) || pieces.countChar32() < 2) return std::nullopt;
+  if (text.glyphs.empty()) return std::nullopt;
+  const Glyph g = text.glyphs.front();
+  if (g.id == 0 || g.range_start != 0 || g.range_end != i) return std::nullopt;
   const std::optional<std::uint16_t> own = text.font.glyph_of(static_cast<char32_t>(c));
   if (!own || *own == g.id || *own == 0) return std::nullopt;
-  UErrorCode err = U_ZERO_ERROR;
-  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(err);
-  icu::UnicodeString pieces;
-  if (U_FAILURE(err) || !nfkd->getDecomposition(c, pieces)) return std::nullopt;
   for (std::int32_t k = 0; k < pieces.length(); k = pieces.moveIndex32(k, 1))
     if (text.font.glyph_of(static_cast<char32_t>(pieces.char32At(k))) == std::optional<std::uint16_t>(g.id)) return own;
   return std::nullopt;

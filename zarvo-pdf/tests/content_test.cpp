@@ -446,12 +446,16 @@ TEST(PdfText, RunsCopyOutAsWritten) {
       {"each glyph the next character", "abc", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 3}}, {}, "abc"},
       {"one glyph for two characters", "fit", {{0xFB01, 0, 2}, {'t', 2, 3}}, {}, "fit"},
       {"a sign drawn before its letter", "xab", {{'x', 0, 1}, {'b', 2, 3, 0.02}, {'a', 1, 2}}, {"(ab)"}, "xab", false},
-      // A glyph that stands for none of the text is drawn as its outline, beside the text.
-      {"a glyph that stands for none of the text", "ab", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 2}}, {}, "ab", true, 1},
-      {"a glyph without text that begins the run", "a", {{'c', 0, 0}, {'a', 0, 1}}, {}, "a", true, 1},
-      {"a glyph without text alone", "", {{'c', 0, 0}}, {}, "", true, 1},
-      {"a glyph without text in a stretch", "xab", {{'x', 0, 1}, {'b', 2, 3, 0.02}, {'c', 3, 3}, {'a', 1, 2}}, {"(ab)"}, "xab",
-       false, 1},
+      {"a glyph that stands for none of the text", "ab", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 2}}, {"(b)"}, "ab", false},
+      // (one that begins the run belongs with the run before it, whose marked content cannot
+      // reach it)
+      {"a glyph without text that begins the run", "a", {{'c', 0, 0}, {'a', 0, 1}}, {}, ""},
+      // A mark that stands for none of the text is drawn as its outline, beside the text.
+      {"a mark that stands for none of the text", "ab", {{'a', 0, 1}, {'b', 1, 2}, {0x0301, 2, 2}}, {}, "ab", true, 1},
+      {"a mark without text that begins the run", "a", {{0x0301, 0, 0}, {'a', 0, 1}}, {}, "a", true, 1},
+      {"a mark without text alone", "", {{0x0301, 0, 0}}, {}, "", true, 1},
+      {"a mark without text in a stretch", "xab", {{'x', 0, 1}, {'b', 2, 3, 0.02}, {0x0301, 3, 3}, {'a', 1, 2}}, {"(ab)"},
+       "xab", false, 1},
       {"characters no face has, then one it has", "xyz!", {{0, 0, 1}, {0, 1, 2}, {0, 2, 3}, {'!', 3, 4}}, {"(xyz)"}, "xyz!",
        false},
       {"characters no face has, beyond ASCII", "中文", {{0, 0, 3}, {0, 3, 6}}, {"<FEFF4E2D6587>"}, "中文", false},

@@ -41,17 +41,26 @@ void share_cluster(std::span<const RunGlyph> cluster, std::string_view text, std
   }
   for (std::size_t k = 0; k < cluster.size(); ++k)
     if (!owns[k]) out[k] = {end, end};
-  const auto rest = std::find(owns.rbegin(), owns.rend(), false);
-  if (rest != owns.rend()) {
-    // What remains, from its first character to its last, for the last glyph without one: a
-    // piece that shaping moves ahead (the ring of a vowel drawn before a tone mark, the first
-    // part of a split vowel) is drawn before its cluster's text has reached it.
-    const std::size_t k = static_cast<std::size_t>(owns.rend() - rest) - 1;
+  const auto rest = std::find(owns.begin(), owns.end(), false);
+  if (rest != owns.end()) {
+    // What remains, from its first character to its last, for the first glyph without one;
+    // but where the others without one are marks (no advance) and the last has an advance,
+    // for the last: the marks are pieces that shaping moved ahead (the ring of a vowel drawn
+    // before a tone mark), and the last stands in the vowel's place.
+    std::size_t k = static_cast<std::size_t>(rest - owns.begin()), last = k, without = 0;
+    bool marks = true;
+    for (std::size_t i = k; i < cluster.size(); ++i) {
+      if (owns[i]) continue;
+      if (without++ > 0) marks = marks && cluster[last].x_advance.v.get() == 0;
+      last = i;
+    }
+    const bool moved = without > 1 && marks && cluster[last].x_advance.v.get() != 0;
+    if (moved) k = last;
     std::optional<GlyphTextRange> span;
     for (const ClusterChar& ch : chars)
       if (!ch.glyph) span = GlyphTextRange{span ? span->start : ch.start, ch.end};
     if (span) out[k] = *span;
-    out[k].takes_rest = span && std::count(owns.begin(), owns.end(), false) > 1;
+    out[k].takes_rest = span && moved;
     return;
   }
   // Every glyph shows a character of its own: the others (a joiner, a variation selector) go

@@ -27,7 +27,8 @@ struct GlyphTextRange {
 
 // For each glyph, the text it stands for. A glyph alone in its cluster stands for the cluster.
 // Of a cluster's glyphs, each stands for the character that its font's character map gives it
-// (the first such character left); the last glyph left without one stands for the rest; a
+// (the first such character left); the first glyph left without one stands for the rest (the
+// last, where the others are marks and it is not); a
 // character that no glyph stands for goes with the one before it (or after it). Any other
 // glyph of the cluster stands for nothing of the text (an empty range, for which the font's own
 // character counts). `text` starts at `base` in the paragraph text.
