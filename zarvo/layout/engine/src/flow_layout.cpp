@@ -100,9 +100,13 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
   }
   if (auto* b = std::get_if<BlockFrame>(&item)) {
     const Abs h = b->frame.height();
-    // What fits at once reads no more of the height than that it is enough; what does not and
-    // anything stretched by the height below are marked.
-    if (!fits(regions.size.y, h) || b->align.y != FixedAlignment::Start) mark_height_read();
+    // What fits at once reads no more of the height than that it is enough; what does not moves
+    // on to the next region, and anything stretched by the height below is marked.
+    if (b->align.y != FixedAlignment::Start) {
+      mark_height_read();
+    } else if (!fits(regions.size.y, h)) {
+      mark_region_break();
+    }
     while (!fits(regions.size.y, h) && !regions.in_last()) ZARVO_TRY_VOID(flow_finish_region(state, engine, false));
     const bool in_last = regions.in_last();
     if (!fits(regions.size.y, h)) warn_overflow(state, engine, b->frame);
@@ -164,7 +168,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
   // Once a region (a page, a column); a document whose pages never end stops here, at the
   // content that was being laid out.
   if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(state.child_span));
-  if (!force || !state.finished.empty()) mark_height_read();
+  if (!force || !state.finished.empty()) mark_region_break();
   Regions& regions = state.regions;
   // 1. A region holding only out-of-flow items moves on empty; they go with the next region.
   if (!force && !state.items.empty()) {
@@ -422,14 +426,21 @@ SourceResult<void> layout_child(FlowLayoutState& state, Engine& engine, const Co
   }
   if (content_is<MetaElem>(child)) return layout_meta(state, styles);
   if (const auto* v = content_to<VElem>(child)) return layout_v(state, engine, *v, styles);
-  if (content_is<PlaceElem>(child)) return layout_placed(state, engine, child, styles);
+  // Only a block child keeps a measure of width only (layout_content.h) that the flow is under.
+  if (content_is<PlaceElem>(child)) {
+    const WidthOnlyMeasure in_full(false);
+    return layout_placed(state, engine, child, styles);
+  }
   if (content_is<ColbreakElem>(child)) {
     mark_height_read();
     if (!state.regions.backlog.empty() || state.regions.last) return flow_finish_region(state, engine, true);
     return {};
   }
   if (content_is<ParElem>(child)) return layout_par(state, engine, child, styles);
-  if (FrameLayout single = frame_layout_of(child)) return layout_single(state, engine, child, styles, single);
+  if (FrameLayout single = frame_layout_of(child)) {
+    const WidthOnlyMeasure in_full(false);
+    return layout_single(state, engine, child, styles, single);
+  }
   if (content_can(child, kRegionsLayoutCapability) || regions_layout_of(child)) {
     return layout_block_child(state, engine, child, styles);
   }
