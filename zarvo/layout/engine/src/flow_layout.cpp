@@ -63,6 +63,9 @@ void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
 
 FixedAlignment max_align(FixedAlignment a, FixedAlignment b) noexcept { return a < b ? b : a; }
 
+// How many flow children (or items placed in a region) go by between two looks at the clock.
+constexpr std::size_t kChildrenPerDeadlineCheck = 512;
+
 }  // namespace
 
 FlowLayoutState flow_state_new(const Regions& regions, const StyleChain& styles) {
@@ -229,7 +232,10 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
   const Abs remaining = state.initial.y - used_height;
   // Fractional spacing takes all the room left over: aligned items then have none to move in.
   const Abs slack = fr_total > 0 ? Abs::zero() : size.y - used_height;
+  std::size_t placed = 0;
   for (FlowItem& i : state.items) {
+    if (++placed % kChildrenPerDeadlineCheck == 0 && deadline_passed(engine))
+      return std::unexpected(layout_deadline_error(state.child_span));
     if (const auto* s = std::get_if<AbsSpacing>(&i)) {
       offset = offset + s->amount;
     } else if (const auto* f = std::get_if<FrSpacing>(&i)) {
@@ -471,8 +477,13 @@ SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const St
   // Held until the flow is done: the paragraphs laid out ahead meanwhile.
   const std::shared_ptr<void> ahead = prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(),
                                                          styles, Size{{regions.size.x, regions.full}}, regions.expand.x);
+  std::size_t laid = 0;
   for (const Content& child : content_to<FlowElem>(flow)->children) {
     if (!child.span().is_detached()) state.child_span = child.span();
+    // Children that take no layout of their own (metadata, spacing) never reach a check of the
+    // time limit: a flow of millions of them is checked every so many.
+    if (++laid % kChildrenPerDeadlineCheck == 0 && deadline_passed(engine))
+      return std::unexpected(layout_deadline_error(state.child_span));
     ZARVO_TRY_VOID(layout_child(state, engine, child, styles));
   }
   return flow_finish(state, engine);

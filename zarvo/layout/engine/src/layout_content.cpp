@@ -86,6 +86,8 @@ SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, cons
                                         Size base, bool expand_x) {
   ParLayout layout = g_par_layout.load();
   if (!layout) return Fragment{};
+  // Laid out in full under a measure of width only: the paragraph cache keeps its lines.
+  const WidthOnlyMeasure in_full(false);
   return layout(engine, par, styles, consecutive, base, expand_x);
 }
 
@@ -234,8 +236,6 @@ namespace {
 // The paragraph module's layout, as the flow calls it.
 SourceResult<Fragment> paragraph_lines(Engine& engine, const Content& par, const StyleChain& styles, bool consecutive,
                                        Size base, bool expand_x) {
-  // Laid out in full under a measure of width only: the paragraph cache keeps its lines.
-  const WidthOnlyMeasure in_full(false);
   return layout_par(par, engine, styles, consecutive ? Consecutive::Yes : Consecutive::No, base,
                     expand_x ? ExpandWidth::Yes : ExpandWidth::No);
 }
