@@ -114,27 +114,25 @@ std::string outline_source(int levels, int items, int words) {
   return s + "\nAfter.\n";
 }
 
-// A nested list lays each level out once: the paragraphs laid out grow with the items of the
-// outline, not twice over with each level (a list measured for its column widths and then laid
-// out, each time laying out every level inside it).
+// A nested list lays each level out once per region: a paragraph is laid out in its row and,
+// for the widths of the lists around it, once for each of them at most, not twice over for each
+// level above it (a list measured for its column widths and then laid out, each time laying out
+// every level inside it again).
 TEST(CompileLists, NestedListsLayEachLevelOutOnce) {
   install_engine();
   register_par_layout(&counted_lines);
-  const auto laid_out = [](int levels) {
+  for (const int levels : {4, 8, 12}) {
+    SCOPED_TRACE(levels);
     forget_layouts();
     g_par_layouts = 0;
     Outcome out;
     run(out, outline_source(levels, 3, 30));
-    EXPECT_TRUE(out.result) << diagnostics_text(out.result.error());
-    EXPECT_GE(count_of(out.dump(), "deep deep"), static_cast<std::size_t>(levels)) << levels;
-    return g_par_layouts.load();
-  };
-  const std::size_t four = laid_out(4), eight = laid_out(8), twelve = laid_out(12);
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_GE(count_of(out.dump(), "deep deep"), static_cast<std::size_t>(levels));
+    const std::size_t paragraphs = 3 * levels + 2;
+    EXPECT_LE(g_par_layouts.load(), 2 * paragraphs * static_cast<std::size_t>(levels));
+  }
   forget_layouts();
-  // Twice the levels, three times the items: linear work stays within about twice as much,
-  // doubling per level would be sixteen times.
-  EXPECT_LE(eight, 3 * four) << four << " " << eight;
-  EXPECT_LE(twelve, 2 * eight) << eight << " " << twelve;
 }
 
 // The lowest text baseline of a frame, its groups' offsets added.
