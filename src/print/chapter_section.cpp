@@ -243,6 +243,12 @@ void generate_book_content_markup(std::string& out, const PdfChapter& chapter, C
     book.warnings.push_back("A picture in \u201c" + chapter.title + "\u201d was left out of the print PDF: " + reason + ".");
   for (const std::string& reason : converted->notes.plain_tables)
     book.warnings.push_back("A table in \u201c" + chapter.title + "\u201d prints its cells one after another: " + reason + ".");
+  if (const TextBetweenCells& between = converted->notes.text_between_cells; between.tables > 0) {
+    std::string warning = "Text between the cells of a table in \u201c" + chapter.title +
+                          "\u201d is left out of the print PDF: \u201c" + between.first + "\u201d";
+    if (between.tables > 1) warning += ", and more in " + std::to_string(between.tables - 1) + " other tables";
+    book.warnings.push_back(warning + ".");
+  }
   // The labels of the chapter's notes are the chapter's own: where it begins in the book is.
   const std::string_view markup = trim_white_space(converted->markup);
   if (markup.find(kNoteLabelPrefix) == std::string_view::npos) {

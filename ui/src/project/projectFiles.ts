@@ -12,7 +12,7 @@ import type {
   ProjectSettings,
 } from '../model/types'
 import { fileNameOf } from '../export/formats'
-import { newProjectFormats, newProjectMetadata, nowIso, sortChapters } from '../model/chapters'
+import { isEpubIdentifier, newProjectFormats, newProjectMetadata, nowIso, sortChapters } from '../model/chapters'
 import { isThemeId, themeById } from '../model/themes'
 import { liveChaptersOf, useProjectStore } from '../stores/projectStore'
 import type { LoadedProject } from '../stores/projectStore'
@@ -404,8 +404,7 @@ function projectOf(doc: Record<string, unknown>): Omit<LoadedProject, 'filePath'
     lastExportedEpub: strOrNull(doc.lastExportedEpub),
     lastExportedPdf: strOrNull(doc.lastExportedPdf),
     exportedFiles: readExportedFiles(doc.exportedFiles),
-    epubIdentifier:
-      typeof doc.epubIdentifier === 'string' && doc.epubIdentifier.startsWith('urn:uuid:') ? doc.epubIdentifier : undefined,
+    epubIdentifier: isEpubIdentifier(doc.epubIdentifier) ? doc.epubIdentifier : undefined,
   }
 }
 

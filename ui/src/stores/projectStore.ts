@@ -16,6 +16,7 @@ import {
   guideChapter,
   newBodyChapter,
   newGuideChapterId,
+  newEpubIdentifier,
   newProjectMetadata,
   nowIso,
   sortChapters,
@@ -125,6 +126,7 @@ function initialData(): ProjectData {
     lastExportedEpub: null,
     lastExportedPdf: null,
     exportedFiles: noExportedFiles(),
+    epubIdentifier: newEpubIdentifier(),
     revision: 0,
     fileStamp: null,
     damagedOriginal: null,
@@ -296,7 +298,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         lastExportedEpub: null,
         lastExportedPdf: null,
         exportedFiles: noExportedFiles(),
-        epubIdentifier: undefined,
+        epubIdentifier: newEpubIdentifier(),
         revision: get().revision + 1,
         fileStamp: null,
         damagedOriginal: null,
@@ -317,7 +319,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         lastExportedEpub: null,
         lastExportedPdf: null,
         exportedFiles: noExportedFiles(),
-        epubIdentifier: undefined,
+        epubIdentifier: newEpubIdentifier(),
         revision: get().revision + 1,
         fileStamp: null,
         damagedOriginal: null,
@@ -345,7 +347,9 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         lastExportedEpub: project.lastExportedEpub,
         lastExportedPdf: project.lastExportedPdf,
         exportedFiles: exportedFilesOf(project),
-        epubIdentifier: project.epubIdentifier,
+        // A project saved before it had one gets its identifier now; the file takes it with the
+        // next save, and opening the project changes nothing the author has to save.
+        epubIdentifier: project.epubIdentifier ?? newEpubIdentifier(),
         hasUnsavedChanges: false,
         saveStatus: 'saved',
         revision: get().revision + 1,
@@ -394,7 +398,8 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
       set(change)
     },
 
-    setEpubIdentifier: (identifier) => touch({ epubIdentifier: identifier ?? undefined }),
+    // Not a change of the book: what an export needs, kept for the next save.
+    setEpubIdentifier: (identifier) => set({ epubIdentifier: identifier ?? undefined }),
 
     markChanged: () => touch({}),
   }
