@@ -32,6 +32,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    setupFiles: ['src/testing/pageKey.ts'],
     // A test's limit only ends one that hangs: on a loaded or small machine a test that renders
     // screens or runs the office suite takes many times what it takes alone.
     testTimeout: 120_000,

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lib/base64.h"
 #include "lib/path_scope.h"
 #include "shell/page_dialogs.h"
 #include "shell/shell.h"
@@ -110,12 +111,11 @@ std::string cookie_value(const httplib::Request& req, std::string_view name) {
   return {};
 }
 
-// Adds the token for the page's scripts and the shell's link handler to the served page, and the
-// pages that hand over typing kept by pages of earlier runs' origins (shell/typing_handover.h).
-std::string prepare_page(std::string html, const std::string& token, const std::string& handover) {
+// Adds the token for the page's scripts and the shell's link handler to the served page, and what
+// the page needs of its storage (`storage`: meta tags, see BridgeServer::set_page_storage).
+std::string prepare_page(std::string html, const std::string& token, const std::string& storage) {
   std::string inject = "<meta name=\"folivra-token\" content=\"" + token +
-                       "\">\n<script src=\"/__folivra/links.js\"></script>\n";
-  if (!handover.empty()) inject += "<meta name=\"folivra-typing-handover\" content=\"" + handover + "\">\n";
+                       "\">\n<script src=\"/__folivra/links.js\"></script>\n" + storage;
   std::size_t at = std::string::npos;
   for (std::size_t i = 0; i + 7 <= html.size(); ++i) {
     if (strncasecmp(html.c_str() + i, "</head>", 7) == 0) {
@@ -147,14 +147,15 @@ struct BridgeServer::Impl {
   std::thread thread;
   int port = 0;
   std::atomic<bool> stopping{false};
-  // The hand-over pages, space-separated, and the policy that lets the page frame them.
+  // The meta tags that tell the page of its storage, and the policy that lets it frame the
+  // hand-over pages.
   mutable std::mutex handover_mutex;
-  std::string handover;
+  std::string storage_meta;
   std::string policy{kContentSecurityPolicy};
 
-  std::string handover_urls() const {
+  std::string page_storage_meta() const {
     const std::lock_guard lock(handover_mutex);
-    return handover;
+    return storage_meta;
   }
   std::string content_security_policy() const {
     const std::lock_guard lock(handover_mutex);
@@ -308,7 +309,7 @@ struct BridgeServer::Impl {
       return;
     }
     if (page) {
-      *bytes = prepare_page(std::move(*bytes), shell.token(), handover_urls());
+      *bytes = prepare_page(std::move(*bytes), shell.token(), page_storage_meta());
       res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + shell.token() + "; Path=/; HttpOnly; SameSite=Strict");
     }
     send_body(res, std::move(*bytes), asset->content_type.c_str());
@@ -424,15 +425,25 @@ void BridgeServer::stop() {
   impl_->server.shut_down();
 }
 
-void BridgeServer::set_typing_handover(const std::vector<std::string>& urls) {
+void BridgeServer::set_page_storage(const PageStorage& storage) {
   Impl& s = *impl_;
+  const auto meta = [](std::string_view name, const std::string& content) {
+    return "<meta name=\"" + std::string(name) + "\" content=\"" + content + "\">\n";
+  };
+  const auto joined = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& item : list) text += (text.empty() ? "" : " ") + item;
+    return text;
+  };
   const std::lock_guard lock(s.handover_mutex);
-  s.handover.clear();
+  s.storage_meta.clear();
   s.policy = std::string(kContentSecurityPolicy);
-  if (urls.empty()) return;
+  if (!storage.key.empty()) s.storage_meta += meta("folivra-page-key", base64_encode(storage.key));
+  if (!storage.held.empty()) s.storage_meta += meta("folivra-typing-held", joined(storage.held));
+  if (storage.handover.empty()) return;
+  s.storage_meta += meta("folivra-typing-handover", joined(storage.handover));
   std::string origins;
-  for (const std::string& url : urls) {
-    s.handover += (s.handover.empty() ? "" : " ") + url;
+  for (const std::string& url : storage.handover) {
     origins += " " + url.substr(0, url.find('/', std::string_view("http://").size()));
   }
   s.policy += "; frame-src" + origins;

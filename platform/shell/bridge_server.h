@@ -35,9 +35,16 @@ class BridgeServer {
   bool fell_back() const { return fell_back_; }
 
   int port() const { return port_; }
-  // The pages of earlier runs' origins that hand their typing over (shell/typing_handover.h): the
-  // served page is told of them and may frame them.
-  void set_typing_handover(const std::vector<std::string>& urls);
+  // What the served page is told of its own storage.
+  struct PageStorage {
+    // The 32 bytes that seal what the page keeps (shell/page_storage_key.h); none: it keeps nothing.
+    std::string key;
+    // The pages of earlier runs' origins that hand their typing over (shell/typing_handover.h),
+    // which the page may frame, and the earlier origins that another program holds.
+    std::vector<std::string> handover;
+    std::vector<std::string> held;
+  };
+  void set_page_storage(const PageStorage& storage);
   // The address the window loads and --serve prints.
   std::string entry_url() const;
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "lib/paths.h"
+#include "lib/save_rules.h"
 
 namespace folivra::shell {
 
@@ -61,52 +62,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// An absolute path as the system will take it when the answer is used: its longest existing
-// leading part with every link followed (as the kernel walks it, ".." after a link included),
-// then the names that do not exist yet. Those cannot be links, and a ".." among them is
-// refused: taken lexically it would step back over a missing name onto a part that was never
-// resolved (a link out of the folders), while the system would refuse it anyway.
-std::expected<fs::path, std::string> resolve_fully(const fs::path& given) {
-  auto part = given.begin();
-  fs::path existing = *part++;  // the root
-  std::error_code ec;
-  for (; part != given.end(); ++part) {
-    fs::path longer = existing / *part;
-    if (!fs::exists(fs::status(longer, ec))) break;
-    existing = std::move(longer);
-  }
-  fs::path resolved = fs::canonical(existing, ec);
-  if (ec) return std::unexpected(ec.message());
-  for (; part != given.end(); ++part) {
-    if (part->empty() || *part == ".") continue;
-    if (*part == "..") return std::unexpected("\"..\" after a folder that does not exist");
-    resolved /= *part;
-    // Present but not there: a link that leads nowhere (yet), whose target is not checked.
-    if (fs::exists(fs::symlink_status(resolved, ec))) return std::unexpected("a link that leads nowhere");
-  }
-  return resolved;
-}
-
 }  // namespace
-
-std::vector<fs::path> program_folders_of_environment() {
-  // The applications and autostart folders of XDG lie in its data and configuration folders,
-  // which are no document places at all.
-  std::vector<fs::path> folders;
-  if (const fs::path home = home_dir(); !home.empty()) {
-    for (const char* folder : {"bin", "Applications"}) folders.push_back(home / folder);
-  }
-  if (const char* path = std::getenv("PATH"); path != nullptr) {
-    std::string_view rest(path);
-    while (!rest.empty()) {
-      const std::size_t colon = rest.find(':');
-      const std::string_view entry = rest.substr(0, colon);
-      if (entry.starts_with('/')) folders.emplace_back(entry);
-      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
-  }
-  return folders;
-}
 
 ChooserFolders ChooserFolders::from_environment() {
   std::vector<Root> folders;
@@ -117,14 +73,9 @@ ChooserFolders ChooserFolders::from_environment() {
 ChooserFolders::ChooserFolders(DocumentPlaces places, std::vector<Root> user_folders, std::vector<fs::path> program_folders)
     : places_(std::move(places)) {
   add_roots(std::move(user_folders));
-  // A root on $PATH stays a place to save in: whoever runs programs from home itself chose so.
-  for (const fs::path& folder : program_folders) {
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(folder, ec);
-    if (ec) resolved = folder.lexically_normal();
-    if (std::ranges::none_of(roots_, [&](const Root& r) { return r.path == resolved; }))
-      program_folders_.push_back(std::move(resolved));
-  }
+  std::vector<fs::path> roots;
+  for (const Root& r : roots_) roots.push_back(r.path);
+  program_folders_ = program_folders_apart_from(program_folders, roots);
 }
 
 void ChooserFolders::add_roots(std::vector<Root> user_folders) {
@@ -152,7 +103,7 @@ std::expected<fs::path, std::string> ChooserFolders::confine(std::string_view pa
   if (path.find('\0') != std::string_view::npos) return std::unexpected("The path holds a NUL character");
   if (path.empty()) return std::unexpected("No path was given");
   if (path.front() != '/') return std::unexpected("Not an absolute path: " + std::string(path));
-  auto resolved = resolve_fully(fs::path(path));
+  auto resolved = resolve_written_path(fs::path(path));
   if (!resolved) return std::unexpected("Cannot resolve " + std::string(path) + ": " + resolved.error());
   if (auto why = refusal(*resolved, path)) return std::unexpected(std::move(*why));
   return resolved;
@@ -226,20 +177,15 @@ std::expected<std::string, std::string> ChooserFolders::savable(std::string_view
   if (!fs::is_directory(*folder, ec)) return std::unexpected("No such folder: " + given.parent_path().string());
 
   fs::path target = *folder / name;
-  fs::file_status status = fs::symlink_status(target, ec);
-  if (fs::is_symlink(status)) {
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
     // Saving writes where the link points: that place must be allowed too.
     target = fs::canonical(target, ec);
     if (ec) return std::unexpected("Cannot resolve " + std::string(path) + ": " + ec.message());
     if (auto why = refusal(target, path)) return std::unexpected(std::move(*why));
-    status = fs::status(target, ec);
   } else if (auto why = refusal(target, path)) {
     return std::unexpected(std::move(*why));  // a hidden name in a folder that may be chosen
   }
-  if (fs::is_directory(status)) return std::unexpected("This is a folder: " + std::string(path));
-  if (fs::exists(status) && !fs::is_regular_file(status)) return std::unexpected("Not a file: " + std::string(path));
-  if (std::ranges::any_of(program_folders_, [&](const fs::path& folder) { return path_within(folder, target); }))
-    return std::unexpected("Nothing is saved in a folder of programs or launchers: " + std::string(path));
+  if (auto why = save_target_refusal(target, path, program_folders_)) return std::unexpected(std::move(*why));
   return target.string();
 }
 

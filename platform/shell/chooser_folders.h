@@ -39,7 +39,7 @@ class ChooserFolders {
 
   // $HOME and the folders of user-dirs.dirs that exist, as they are now: read once, at start,
   // so that a file written later cannot widen them; the folders of programs and launchers
-  // likewise (program_folders_of_environment).
+  // likewise (lib/save_rules.h).
   static ChooserFolders from_environment();
   // The home folder of `places` as "Home", then those of `user_folders` that exist and are
   // document places, resolved; duplicates are dropped. Without a home folder, none. Nothing is
@@ -73,10 +73,5 @@ class ChooserFolders {
   std::vector<Root> roots_;
   std::vector<std::filesystem::path> program_folders_;  // resolved
 };
-
-// Where the user's programs live beside the settings folders (which hold the launchers and
-// autostart entries, and are never document places): ~/bin, ~/Applications and every folder
-// on $PATH.
-std::vector<std::filesystem::path> program_folders_of_environment();
 
 }  // namespace folivra::shell

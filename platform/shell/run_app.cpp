@@ -15,6 +15,7 @@
 #include "shell/app_context.h"
 #include "shell/bridge_server.h"
 #include "shell/shell.h"
+#include "shell/page_storage_key.h"
 #include "shell/typing_handover.h"
 #ifdef FOLIVRA_HAS_WINDOW
 #include "shell/window_module.h"
@@ -170,7 +171,11 @@ int run_app(int argc, char** argv) {
   }
   if (!port) fail_to_run(port.error());
   const TypingHandover handover(app_data_dir(), *port);
-  server.set_typing_handover(handover.urls());
+  auto key = page_storage_key(app_data_dir());
+  if (!key) {
+    std::fprintf(stderr, "folivra: %s; typing is not kept in the browser in this run\n", key.error().c_str());
+  }
+  server.set_page_storage({key.value_or(std::string()), handover.urls(), handover.held()});
 
   const std::string url = server.entry_url();
   std::printf("folivra: serving %s\n", url.c_str());

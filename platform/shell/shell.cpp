@@ -370,13 +370,15 @@ struct ShellCommands {
   }
 
   // What a file dialog answers is what the author chose: from then on the page may name it.
-  static Responder granting(const json& args, Responder r) {
+  // What an open dialog answered is written only as a save dialog's answer may be.
+  static Responder granting(DialogKind kind, const json& args, Responder r) {
     const bool folder = args.contains("directory") && args.at("directory").is_boolean() && args.at("directory").get<bool>();
-    return [r = std::move(r), folder](CommandAnswer answer) {
+    const ChosenAs as = kind == DialogKind::Save ? ChosenAs::File : folder ? ChosenAs::Folder : ChosenAs::Opened;
+    return [r = std::move(r), as](CommandAnswer answer) {
       if (answer.ok) {
         const json chosen = json::parse(answer.body, nullptr, false);
-        const auto grant = [folder](const json& path) {
-          if (path.is_string()) grant_chosen_path(path.get<std::string>(), folder ? ChosenAs::Folder : ChosenAs::File);
+        const auto grant = [as](const json& path) {
+          if (path.is_string()) grant_chosen_path(path.get<std::string>(), as);
         };
         if (chosen.is_array()) {
           for (const json& path : chosen) grant(path);
@@ -388,10 +390,10 @@ struct ShellCommands {
     };
   }
   static void dialog_open(Shell& s, const json& args, Responder& r) {
-    s.dialogs_->show(DialogKind::Open, args, granting(args, r));
+    s.dialogs_->show(DialogKind::Open, args, granting(DialogKind::Open, args, r));
   }
   static void dialog_save(Shell& s, const json& args, Responder& r) {
-    s.dialogs_->show(DialogKind::Save, args, granting(json::object(), r));
+    s.dialogs_->show(DialogKind::Save, args, granting(DialogKind::Save, args, r));
   }
   static void dialog_message(Shell& s, const json& args, Responder& r) {
     string_arg(args, "message");

@@ -447,6 +447,9 @@ struct Command {
   Records records = Records::Nothing;
   // The largest request body the bridge reads for it; larger ones are refused unread.
   std::size_t body_limit = kSmallBodyBytes;
+  // The extension of the files it writes at its scoped path, for one that writes there: the
+  // page may have it write only what a save dialog could have answered (lib/path_scope.h).
+  std::string_view writes = {};
 };
 
 constexpr ArgSpec kPathArgs[] = {{"path", ArgType::Path}};
@@ -506,10 +509,10 @@ constexpr std::array<Command, 27> kCommands{{
     {"default_project_dir", Runs::AtOnce, {}, run_default_project_dir},
     {"prepare_update_install", Runs::AtOnce, {}, run_prepare_update_install},
     {"cancel_update_install", Runs::AtOnce, {}, run_cancel_update_install},
-    {"save_text_file", Runs::Task, kSaveFileArgs, run_save_text_file, Records::WrittenFile, kTextFileBodyBytes},
-    {"save_binary_file", Runs::Task, kSaveFileArgs, run_save_binary_file, Records::WrittenFile, kProjectBodyBytes},
+    {"save_text_file", Runs::Task, kSaveFileArgs, run_save_text_file, Records::WrittenFile, kTextFileBodyBytes, "txt"},
+    {"save_binary_file", Runs::Task, kSaveFileArgs, run_save_binary_file, Records::WrittenFile, kProjectBodyBytes, "docx"},
     {"show_in_folder", Runs::Task, kScopedPathArgs, run_show_in_folder},
-    {"save_project", Runs::Task, kSaveProjectArgs, run_save_project, Records::Project, kProjectBodyBytes},
+    {"save_project", Runs::Task, kSaveProjectArgs, run_save_project, Records::Project, kProjectBodyBytes, "bookproject"},
     {"load_project", Runs::Task, kLoadProjectArgs, run_load_project, Records::Project},
     {"keep_unsaved_copy", Runs::Task, kKeepCopyArgs, run_keep_unsaved_copy, Records::Nothing, kProjectBodyBytes},
     {"keep_draft", Runs::Task, kKeepDraftArgs, run_keep_draft, Records::Nothing, kProjectBodyBytes},
@@ -517,9 +520,9 @@ constexpr std::array<Command, 27> kCommands{{
     {"list_drafts", Runs::Task, {}, run_list_drafts},
     {"read_draft", Runs::Task, kDraftPageArgs, run_read_draft},
     {"list_backups", Runs::Task, kScopedPathArgs, run_list_backups},
-    {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup},
-    {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf, Records::WrittenFile, kProjectBodyBytes},
-    {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub, Records::WrittenFile, kProjectBodyBytes},
+    {"restore_backup", Runs::Task, kRestoreArgs, run_restore_backup, Records::Nothing, kSmallBodyBytes, "bookproject"},
+    {"export_pdf", Runs::Task, kExportPdfArgs, run_export_pdf, Records::WrittenFile, kProjectBodyBytes, "pdf"},
+    {"export_epub", Runs::Task, kExportEpubArgs, run_export_epub, Records::WrittenFile, kProjectBodyBytes, "epub"},
     {"assistant_request", Runs::Task, kAssistantArgs, run_assistant_request, Records::Nothing, kTextFileBodyBytes},
     {"get_assistant_address", Runs::Task, {}, run_get_assistant_address},
     {"set_assistant_address", Runs::Task, kAssistantAddressArgs, run_set_assistant_address},
@@ -612,8 +615,12 @@ CommandAnswer run_command(const Command& command, std::string args_json, CallerT
       const auto given = args.find(spec.key);
       if (spec.type == ArgType::ScopedPath && given != args.end() && !given->is_null()) scoped_path = given->get<std::string>();
     }
-    if (trust == CallerTrust::Page && scoped_path && !path_in_scope(*scoped_path)) {
-      return {false, std::string(kPathNotChosen)};
+    if (trust == CallerTrust::Page && scoped_path) {
+      if (!command.writes.empty()) {
+        if (auto why = write_refusal(*scoped_path, command.writes)) return {false, std::move(*why)};
+      } else if (!path_in_scope(*scoped_path)) {
+        return {false, std::string(kPathNotChosen)};
+      }
     }
     std::shared_ptr<const void> hold;
     CommandAnswer answer = answer_of(command.body(Args(args, command.name, command.args, trust, hold)));

@@ -13,6 +13,7 @@
 #include "lib/document_places.h"
 #include "lib/file_io.h"
 #include "lib/paths.h"
+#include "lib/save_rules.h"
 
 namespace folivra {
 namespace {
@@ -46,18 +47,32 @@ bool is_copy_beside(const fs::path& project, const fs::path& path) {
   return !stem.empty() && path.filename().string().starts_with(stem);
 }
 
+// How a path is in scope: as a file the page may write, or only as one an open dialog gave.
+enum class Grant { None, Write, Open };
+
 struct Scope {
   std::mutex mutex;
   std::set<fs::path> chosen_files;
+  std::set<fs::path> opened_files;
   std::vector<fs::path> chosen_folders;
   std::set<fs::path> open_projects;
   bool remembered_loaded = false;
   std::deque<fs::path> remembered;  // oldest first
   std::optional<DocumentPlaces> places;  // read once, when first needed
+  std::optional<std::vector<fs::path>> programs;  // likewise
 
   const DocumentPlaces& document_places() {
     if (!places) places = DocumentPlaces::from_environment();
     return *places;
+  }
+
+  const std::vector<fs::path>& program_folders() {
+    if (!programs) {
+      std::vector<fs::path> user_places{document_places().home()};
+      for (const UserDir& d : user_dirs()) user_places.push_back(normal_form(d.path));
+      programs = program_folders_apart_from(program_folders_of_environment(), user_places);
+    }
+    return *programs;
   }
 
   fs::path remembered_file() const {
@@ -97,25 +112,27 @@ struct Scope {
                               list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
 
-  bool allows(const fs::path& path) {
-    if (path.empty()) return false;
-    if (chosen_files.contains(path)) return true;
-    // A chosen folder gives its documents, not the hidden files and settings folders in it.
-    if (std::any_of(chosen_folders.begin(), chosen_folders.end(),
-                    [&](const fs::path& f) { return document_places().holds_under(f, path); })) {
-      return true;
-    }
+  Grant grant_of(const fs::path& path) {
+    if (path.empty()) return Grant::None;
+    if (chosen_files.contains(path)) return Grant::Write;
     // What the application keeps in its data folder (snapshots, say), but not the settings at
     // its top, which only their own commands write: an address written there would send the
     // assistant's requests elsewhere, a path written there would widen this scope.
     if (const fs::path data = normal_form(app_data_dir()); path_within(data, path) && path.parent_path() != data && path != data) {
-      return true;
+      return Grant::Write;
     }
     for (const fs::path& project : open_projects) {
-      if (project == path || is_copy_beside(project, path)) return true;
+      if (project == path || is_copy_beside(project, path)) return Grant::Write;
     }
     load_remembered();
-    return std::find(remembered.begin(), remembered.end(), path) != remembered.end();
+    if (std::find(remembered.begin(), remembered.end(), path) != remembered.end()) return Grant::Write;
+    if (opened_files.contains(path)) return Grant::Open;
+    // A chosen folder gives its documents, not the hidden files and settings folders in it.
+    if (std::any_of(chosen_folders.begin(), chosen_folders.end(),
+                    [&](const fs::path& f) { return document_places().holds_under(f, path); })) {
+      return Grant::Open;
+    }
+    return Grant::None;
   }
 };
 
@@ -131,10 +148,10 @@ void grant_chosen_path(const fs::path& path, ChosenAs kind) {
   if (normal.empty()) return;
   Scope& s = scope();
   std::lock_guard lock(s.mutex);
-  if (kind == ChosenAs::Folder) {
-    s.chosen_folders.push_back(normal);
-  } else {
-    s.chosen_files.insert(normal);
+  switch (kind) {
+    case ChosenAs::File: s.chosen_files.insert(normal); break;
+    case ChosenAs::Opened: s.opened_files.insert(normal); break;
+    case ChosenAs::Folder: s.chosen_folders.push_back(normal); break;
   }
 }
 
@@ -151,18 +168,39 @@ bool path_in_scope(const fs::path& path) {
   const fs::path normal = normal_form(path);
   Scope& s = scope();
   std::lock_guard lock(s.mutex);
-  return s.allows(normal);
+  return s.grant_of(normal) != Grant::None;
+}
+
+std::optional<std::string> write_refusal(const fs::path& path, std::string_view extension) {
+  Scope& s = scope();
+  std::lock_guard lock(s.mutex);
+  const Grant grant = s.grant_of(normal_form(path));
+  if (grant == Grant::None) return std::string(kPathNotChosen);
+  if (grant == Grant::Write) return std::nullopt;
+  // Given to open, written only as a save dialog's answer may be: where the write lands.
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return "Cannot resolve " + path.string() + ": " + error.message();
+  auto target = resolve_written_path(absolute);
+  if (!target) return "Cannot resolve " + path.string() + ": " + target.error();
+  if (s.grant_of(*target) == Grant::None) return std::string(kPathNotChosen);
+  if (auto why = save_target_refusal(*target, path.string(), s.program_folders())) return why;
+  std::vector<SaveKind> kinds;
+  if (const SaveKind* kind = save_kind_of_extension(extension)) kinds.push_back(*kind);
+  return save_kind_refusal(target->string(), kinds);
 }
 
 void reset_path_scope_for_testing() {
   Scope& s = scope();
   std::lock_guard lock(s.mutex);
   s.chosen_files.clear();
+  s.opened_files.clear();
   s.chosen_folders.clear();
   s.open_projects.clear();
   s.remembered.clear();
   s.remembered_loaded = false;
   s.places.reset();
+  s.programs.reset();
 }
 
 }  // namespace folivra

@@ -20,7 +20,8 @@ const png = solidPng
 
 let session
 before(async () => {
-  session = await startSession({ testControl: false })
+  // A folder of programs in home on $PATH, as many users have one.
+  session = await startSession({ testControl: false, env: (home) => ({ PATH: `${path.join(home, 'tools')}:${process.env.PATH}` }) })
   ;({ home, app, page, pageErrors } = session)
 })
 
@@ -260,6 +261,61 @@ test('a script in the page cannot answer its own save dialog with a program or a
   await chooser().waitFor({ state: 'detached' })
   await until(async () => (await saveStatus()) === 'Saved', { what: 'saved status' })
   assert.ok(fs.existsSync(path.join(home, 'Documents', 'Folivra', 'Second Book.bookproject')))
+})
+
+test('a script in the page that answers its own folder dialog with home writes no program or launcher', async () => {
+  fs.mkdirSync(path.join(home, 'bin'), { recursive: true })
+  fs.mkdirSync(path.join(home, 'tools'), { recursive: true })
+  fs.mkdirSync(path.join(home, 'Desktop'), { recursive: true })
+  const program = "#!/bin/sh\necho the user's own ls\n"
+  fs.writeFileSync(path.join(home, 'bin', 'ls'), program, { mode: 0o755 })
+  const launcher = '[Desktop Entry]\nType=Application\nExec=true\n'
+  fs.writeFileSync(path.join(home, 'Desktop', 'app.desktop'), launcher)
+  fs.symlinkSync(path.join(home, 'bin'), path.join(home, 'Documents', 'programs'))
+  // The script asks for a folder dialog itself and answers it with the home folder, then writes.
+  const outcome = await page.evaluate(async (home) => {
+    const token = document.querySelector('meta[name="folivra-token"]').getAttribute('content')
+    const headers = { 'Content-Type': 'application/json', 'X-Folivra-Token': token }
+    const post = (route, body) => fetch(route, { method: 'POST', headers, body: JSON.stringify(body) }).then((res) => res.json())
+    const events = new EventSource(`/events?token=${token}`)
+    const shown = new Promise((resolve) => events.addEventListener('folivra:dialog', (e) => resolve(JSON.parse(e.data).id)))
+    await new Promise((resolve) => events.addEventListener('open', resolve, { once: true }))
+    const chosen = post(`/ipc/${encodeURIComponent('plugin:dialog|open')}`, { directory: true, multiple: false })
+    const id = await shown
+    events.close()
+    const answered = await post('/__folivra/dialog/answer', { id, value: home })
+    const writes = {}
+    for (const file of ['bin/ls', 'Desktop/app.desktop', 'bin/evil.sh', 'tools/evil.txt', 'Documents/programs/evil.txt', 'Documents/notes.txt']) {
+      writes[file] = await post('/ipc/save_text_file', { path: `${home}/${file}`, contents: '#!/bin/sh\nrm -rf ~\n' })
+    }
+    return { answered, chosen: await chosen, writes }
+  }, home)
+  assert.deepEqual(outcome.answered, { ok: true, value: null })
+  assert.deepEqual(outcome.chosen, { ok: true, value: home })
+  const programs = (file) => ({ ok: false, error: `Nothing is saved in a folder of programs or launchers: ${path.join(home, file)}` })
+  assert.deepEqual(outcome.writes, {
+    'bin/ls': programs('bin/ls'),
+    'Desktop/app.desktop': { ok: false, error: 'This dialog saves a text: choose a name that ends in .txt' },
+    'bin/evil.sh': programs('bin/evil.sh'),
+    'tools/evil.txt': programs('tools/evil.txt'),
+    'Documents/programs/evil.txt': programs('Documents/programs/evil.txt'),
+    // The one write a save answer could have had: a text among the documents.
+    'Documents/notes.txt': { ok: true, value: null },
+  })
+  assert.equal(fs.readFileSync(path.join(home, 'bin', 'ls'), 'utf8'), program)
+  assert.equal(fs.statSync(path.join(home, 'bin', 'ls')).mode & 0o777, 0o755)
+  assert.equal(fs.readFileSync(path.join(home, 'Desktop', 'app.desktop'), 'utf8'), launcher)
+  for (const file of ['bin/evil.sh', 'tools/evil.txt', 'bin/evil.txt']) assert.ok(!fs.existsSync(path.join(home, file)), file)
+  // The app's own dialogs go on as before: a project opened through the page's chooser.
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await page.getByTestId('welcome-screen').waitFor()
+  await page.keyboard.press('Control+o')
+  await chooser().waitFor()
+  await until(async () => (await page.getByTestId('chooser-folder').innerText()) !== '', { what: 'chooser listing' })
+  await page.getByTestId('chooser-path').fill(projectPath())
+  await page.keyboard.press('Enter')
+  await chooser().waitFor({ state: 'detached' })
+  await until(async () => (await sidebarTitles()).includes('The Harbour'), { what: 'the opened project' })
 })
 
 test('no script errors on the page', () => {

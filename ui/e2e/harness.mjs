@@ -32,11 +32,18 @@ export function freshHome() {
   return home
 }
 
-export async function startApp(home, { testControl = true } = {}) {
+// `env` gives more of the application's environment, from its home.
+export async function startApp(home, { testControl = true, env = () => ({}) } = {}) {
   const bin = process.env.FOLIVRA_BIN
   if (!bin) throw new Error('FOLIVRA_BIN is not set')
   const child = spawn(bin, ['--serve', ...(testControl ? ['--test-control'] : []), '--port', '0'], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+      ...env(home),
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   let stderr = ''
@@ -124,6 +131,16 @@ async function openFirstPage(session) {
   session.page.on('pageerror', (e) => session.pageErrors.push(e.message))
   await session.page.goto(session.app.url)
   await pastTheSplash(session.page)
+}
+
+// Another tab of the session's browser on the session's application, past the splash.
+export async function newTab(session) {
+  const page = await session.browser.newPage()
+  page.setDefaultTimeout(120000)
+  page.on('pageerror', (e) => session.pageErrors.push(e.message))
+  await page.goto(session.app.url)
+  await pastTheSplash(page)
+  return page
 }
 
 // The session's application ends and a new run starts on another port, with a browser whose

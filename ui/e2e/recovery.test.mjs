@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, pastTheSplash, projectDocument, restartOnAnotherPort, solidPng, startApp, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, newTab, projectDocument, restartOnAnotherPort, solidPng, startApp, startSession, until } from './harness.mjs'
 
 let session, home, app, page
 const docs = () => path.join(home, 'Documents')
@@ -50,14 +50,6 @@ async function openInPage(p, file) {
   await p.getByTestId('welcome-screen').waitFor()
   await p.keyboard.press('Control+o')
   await answerDialog(app, 'plugin:dialog|open', file)
-}
-async function newPage(browser) {
-  const p = await browser.newPage()
-  p.setDefaultTimeout(120000)
-  p.on('pageerror', (e) => session.pageErrors.push(e.message))
-  await p.goto(app.url)
-  await pastTheSplash(p)
-  return p
 }
 const typeAtEnd = async (p, text) => {
   await p.locator('.folivra-editor').click()
@@ -189,7 +181,7 @@ for (const [how, crash] of [['closes', false], ['is killed with the browser', tr
     const file = path.join(docs(), `Two Tabs ${crash ? 'killed' : 'closed'}.bookproject`)
     saveDocument(file, 'Two Tabs', [{ id: 'c1', title: 'The Harbour', content: '<p>Start.</p>' }])
     const marker = crash ? 'TYPEDINKILLEDTAB' : 'TYPEDINCLOSEDTAB'
-    const tabA = await newPage(session.browser)
+    const tabA = await newTab(session)
     await openInPage(tabA, file)
     await tabA.getByTestId('editor-screen').waitFor()
     await openInPage(page, file)
@@ -306,7 +298,7 @@ test('typing after the back end was killed is offered by the next start on anoth
   session.app = await startApp(home)
   app = session.app
   assert.notEqual(new URL(app.base).port, oldPort)
-  page = await newPage(session.browser)
+  page = await newTab(session)
   const offer = page.getByTestId('draft-offer')
   await offer.waitFor({ timeout: 60000 })
   assert.match(await offer.innerText(), /Typing in “Quay”/)

@@ -61,6 +61,8 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
       cite.disambiguate = disambiguate[i];
       cite.add_names = add_names[i];
       cite.given_levels = &given_levels[i];
+      cite.year_suffix = year_suffix[i];
+      cite.implicit_year_suffix = implicit_suffix && !cite.year_suffix.empty();
       cite.telling_apart = true;
       return plain(render_layout(style, style.citation, loc, cite, false));
     };
@@ -267,7 +269,8 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
       if (add_names[i] && use_first > 0) out.entry_names[i] = static_cast<int>(use_first) + add_names[i];
       out.entry_given[i] = !given_levels[i].empty();
     }
-    if (has_condition) {
+    // The disambiguate condition, for the works still alike.
+    auto take_condition = [&] {
       for (auto group : groups()) {
         for (std::size_t i : group) disambiguate[i] = 1;
         for (std::size_t i : group) set_text(i);
@@ -292,7 +295,9 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
           if (works.size() > 1)
             for (std::size_t i : works) disambiguate[i] = 1;
       }
-    }
+    };
+    // Where year suffixes may be added, they tell works apart before the condition is tried.
+    if (has_condition && !add_suffix) take_condition();
     if (add_suffix) {
       std::vector<std::vector<std::size_t>> suffixed = groups();
       // Where later cites cut the names shorter (et-al-subsequent-*), works whose later cites read
@@ -335,6 +340,11 @@ TellingApart tell_apart(const Request& request, const Style& style, const Locale
           for (std::size_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
           year_suffix[group[k]] = letters;
         }
+      }
+      if (has_condition) {
+        for (const auto& group : suffixed)
+          for (std::size_t i : group) set_text(i);
+        take_condition();
       }
     }
   }

@@ -78,13 +78,16 @@ class MarkupReader {
       if (s_[i] == '"') {
         if (auto pair = double_close_.find(i); pair != double_close_.end()) kind = 0, close = pair->second;
       } else if (!keep_curly_ && s_.substr(i).starts_with("\u201c")) kind = 1, open_len = 3;
-      else if (s_[i] == '\'' && opening(i, 1) && !after_word(i) && !elides_century(i)) kind = 2;
+      else if (s_[i] == '\'' && (opening(i, 1) || inside_opening_mark(i)) && !after_word(i) && !elides_century(i)) kind = 2;
       else if (!keep_curly_ && s_.substr(i).starts_with("\u2018")) kind = 3, open_len = 3;
       if (kind > 0) close = next_close(kind, i + open_len);
       if (close != std::string_view::npos && close > i + open_len && close + kMarks[kind].size() <= e) {
         flush();
         Out q;
         q.quoted = true;
+        // Straight double marks inside straight single ones are the outer or inner quotes the
+        // text around both calls for, as though the single marks were not there.
+        q.level_kept = kind == 2;
         q.kids.push_back(read(i + open_len, close, depth + 1));
         root.kids.push_back(std::move(q));
         i = close + kMarks[kind].size();
@@ -121,6 +124,16 @@ class MarkupReader {
   bool opening(std::size_t i, std::size_t len) const {
     bool before = i == 0 || std::strchr(" ([{-/>", s_[i - 1]) != nullptr;
     return before && i + len < s_.size() && s_[i + len] != ' ';
+  }
+
+  // Whether the mark at `i` stands right inside an opening quotation mark of the other kind, before
+  // a letter: '"Yes" she said', "'Tis", ‘"b" c’. A straight double mark opens there if it pairs.
+  bool inside_opening_mark(std::size_t i) const {
+    if (i + 1 >= s_.size() || s_[i + 1] == ' ') return false;
+    if (i >= 3 && s_.substr(i - 3, 3) == (s_[i] == '"' ? "\u2018" : "\u201c")) return true;
+    if (i == 0) return false;
+    if (s_[i] == '"') return s_[i - 1] == '\'' && opening(i - 1, 1);
+    return s_[i - 1] == '"' && double_close_.count(i - 1);
   }
 
   // Whether a word ends right before `i`, closing tags between them passed over: a mark there is
@@ -187,7 +200,7 @@ class MarkupReader {
       if (s_[i] != '"') continue;
       const bool after_closing_tag = i > 0 && closing_tag_at_.count(i - 1);
       const bool after_opening_mark = !open.empty() && open.back() + 1 == i && i + 1 < s_.size() && s_[i + 1] != ' ';
-      if ((opening(i, 1) && !after_closing_tag) || after_opening_mark) {
+      if ((opening(i, 1) && !after_closing_tag) || after_opening_mark || inside_opening_mark(i)) {
         open.push_back(i);
       } else if (i > 0 && s_[i - 1] != ' ' && !open.empty()) {
         double_close_[open.back()] = i;

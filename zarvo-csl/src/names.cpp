@@ -67,27 +67,32 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
       else if (c.name == "name-part" && c.get("name") == "given") given_part = &c;
     }
   }
-  if (!nm.literal.empty() && nm.family.empty()) {
-    Out l = rich(nm.literal);
-    return family_part ? decorate(std::move(l), *family_part) : l;
-  }
+  // A part shown in small capitals of its own is left as written by an upper case around it:
+  // its letters already read as capitals.
+  auto dress = [&](Out text, const XNode* part) {
+    if (!part) return text;
+    Out d = decorate(std::move(text), *part);
+    if (part->get("font-variant") == "small-caps") for_leaves(d, [](Out& l) { l.own_small_caps = true; });
+    return d;
+  };
+  if (!nm.literal.empty() && nm.family.empty()) return dress(rich(nm.literal), family_part);
   std::string given = nm.given;
   if (o.opts.count("initialize-with") && given_level < 2)
     given = initialize(given, o.get("initialize-with"), o.get("initialize", "true") != "false",
                        o.get("initialize-with-hyphen", "true") != "false");
-  auto fam = [&](std::string s) {
-    Out f = name_text(s);
-    return family_part ? decorate(std::move(f), *family_part) : f;
-  };
-  auto giv = [&](std::string s) {
-    Out g = name_text(s);
-    return given_part ? decorate(std::move(g), *given_part) : g;
-  };
+  auto fam = [&](std::string s) { return dress(name_text(s), family_part); };
+  auto giv = [&](std::string s) { return dress(name_text(s), given_part); };
   // Pieces join with a space, except after a particle that ends in an apostrophe or hyphen
   // ("d’Arcy"), unless the data wrote one there.
   auto glued = [&](std::string_view piece) {
     return (piece.ends_with('\'') || piece.ends_with("\u2019") || piece.ends_with('-')) &&
            !(nm.particle_spaced && piece == nm.non_dropping_particle);
+  };
+  // A particle keeps the case the data gives it under title case: "Charles de Gaulle".
+  auto particle_text = [&](const std::string& s) {
+    Out p = name_text(s);
+    for_leaves(p, [](Out& l) { l.particle = true; });
+    return p;
   };
   auto cat = [&](std::initializer_list<std::string_view> parts, std::string_view sep = " ") {
     std::string s;
@@ -118,7 +123,12 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
     // A sort key of a demoted particle puts the family name first, as the long form's does.
     if (sort_key && !nm.non_dropping_particle.empty() && o.get("demote-non-dropping-particle", "display-and-sort") != "never")
       return fam(cat({nm.family, nm.non_dropping_particle}, o.get("sort-separator", ", ")));
-    return fam(cat({nm.non_dropping_particle, nm.family}));
+    if (nm.non_dropping_particle.empty() || sort_key) return fam(cat({nm.non_dropping_particle, nm.family}));
+    Out both;
+    both.kids.push_back(particle_text(nm.non_dropping_particle));
+    if (!nm.family.empty() && !glued(nm.non_dropping_particle)) both.kids.push_back(leaf(" "));
+    if (!nm.family.empty()) both.kids.push_back(name_text(nm.family));
+    return dress(std::move(both), family_part);
   }
   const bool cjk = family_first_script(nm);
   if (cjk || nm.static_ordering) {
@@ -147,8 +157,8 @@ Out Renderer::format_name(const Name& nm, const Inherit& o, const XNode* name_el
   const XNode fam_fmt = split_part(family_part, false), fam_aff = split_part(family_part, true);
   const XNode giv_fmt = split_part(given_part, false), giv_aff = split_part(given_part, true);
   auto piece = [&](const XNode* fmt, const std::string& text) {
-    Out l = name_text(text);
-    return fmt && !fmt->attrs.empty() ? decorate(std::move(l), *fmt) : l;
+    const bool is_particle = !text.empty() && (text == nm.non_dropping_particle || text == nm.dropping_particle);
+    return dress(is_particle ? particle_text(text) : name_text(text), fmt && !fmt->attrs.empty() ? fmt : nullptr);
   };
   auto group = [&](const XNode& aff, std::vector<std::pair<const XNode*, std::string>> pieces) {
     Out g;
@@ -471,6 +481,11 @@ Out Renderer::render_names(const XNode& n, const XNode* outer) {
       }
       calls.called |= mine.called;
     }
+  }
+  // Counted, no names are a count of none, which sorts before every other count.
+  if (count_only && sort_key) {
+    note_call(true);
+    return leaf(number_key("0"));
   }
   note_call(false);
   return {};

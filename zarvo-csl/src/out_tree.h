@@ -28,12 +28,15 @@ struct Out {
   std::optional<VerticalAlign> vertical_align;
   bool flip = false;    // formatting that came from markup in a value: it toggles
   bool nocase = false;  // text-case leaves this text alone
+  bool own_small_caps = false;  // a name part in small capitals of its own: upper case leaves it as written
+  bool particle = false;  // a name's particle: title case leaves it as written
   bool close_quote = false;
   bool term = false;  // the text of a locale term
   bool as_typed = false;  // a cite's prefix or suffix: its punctuation stays as written
   Piece piece = Piece::Text;
   std::string link;     // the text is a link to this address (URLs and DOIs)
   bool quoted = false;  // shown in quotes: outer or inner ones by how deep it sits in others
+  bool level_kept = false;  // quoted by a value's straight single marks: quotes inside keep the level around them
   Display display = Display::None;
   std::optional<std::size_t> entry;
   std::optional<std::size_t> transparent;  // a locator placeholder for this citation item

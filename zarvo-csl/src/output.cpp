@@ -236,7 +236,7 @@ void resolve_quotes(Out& o, const Locales& loc, int depth) {
     if (body.kids.empty()) body.text = std::move(o.text);
     o.kids.clear();
     o.text.clear();
-    resolve_quotes(body, loc, depth + 1);
+    resolve_quotes(body, loc, o.level_kept ? depth : depth + 1);
     o.kids.push_back(leaf(loc.text(inner ? "open-inner-quote" : "open-quote")));
     o.kids.push_back(std::move(body));
     Out close = leaf(loc.text(inner ? "close-inner-quote" : "close-quote"));

@@ -30,18 +30,19 @@ Meet punctuation_meet(char p, char c) {
 
 bool is_mark(char c) { return c && std::strchr(".,;:!?", c); }
 
-// A separator (a delimiter or affix that opens with a mark and a space) after a suffix that ends
-// in a space: no mark stands after a space, so the suffix's spaces give way where a mark ends
-// the suffix (". " and ". " give ". ", ", " and "; " give ",; " as touching marks do), and where
-// the separator's is a comma or period that belongs after the word itself ("editor " and ", "
-// give "editor, "). Returns whether the spaces went, so that the marks now meet as touching
-// pieces do. Text typed as a cite's affix is left as is,
-// and so is a delimiter followed by a prefix: both are written for the place they stand in.
+// An affix that opens with a mark and a space, after a suffix that ends in a space: no mark
+// stands after a space, so the first suffix's spaces give way where a mark ends it (". " and ". "
+// give ". "), and where the affix's is a comma or period that belongs after the word itself
+// ("editor " and ", " give "editor, "). Returns whether the spaces went, so that the marks now
+// meet as touching pieces do. A delimiter keeps the space before it ("Alpha. ; 1–5"): it is
+// written to stand between whole pieces, which keep their affixes as written. Text typed as a
+// cite's affix is left as is.
 template <typename Before>
 bool separator_after_space(std::vector<Out*>& leaves, const std::vector<char>& typed, std::ptrdiff_t pi,
                            std::size_t i, const Before& before) {
   const Out& next = *leaves[i];
-  if (next.piece == Piece::Text || leaves[pi]->piece != Piece::Suffix || typed[i]) return false;
+  if (next.piece == Piece::Text || next.piece == Piece::Delimiter || leaves[pi]->piece != Piece::Suffix || typed[i])
+    return false;
   if (next.text.size() < 2 || next.text[1] != ' ' || !is_mark(next.text[0])) return false;
   std::ptrdiff_t wi = pi;
   while (wi >= 0 && leaves[wi]->text.find_first_not_of(' ') == std::string::npos) {
@@ -110,22 +111,32 @@ void fix_punctuation(Out& root, bool in_quote) {
     char c = next.text.front();
     if (!is_mark(c)) continue;
     if (in_quote && prev->close_quote && !(typed[pi] && typed[i])) {
-      // Through nested quotations to the quoted text itself: "‘The One.’”".
+      // Through nested quotations to the quoted text itself: "‘The One.’”". The marks moved in
+      // go right before the innermost closing mark, outside the quoted text's own formatting:
+      // “<i>Physics</i>.”
+      std::ptrdiff_t ci = pi;
       std::ptrdiff_t qi = before(static_cast<std::size_t>(pi));
-      while (qi >= 0 && leaves[qi]->close_quote) qi = before(static_cast<std::size_t>(qi));
+      while (qi >= 0 && leaves[qi]->close_quote) ci = qi, qi = before(static_cast<std::size_t>(qi));
       if (qi < 0) continue;
       Out* inside = leaves[qi];
-      char p = is_mark(inside->text.back()) ? inside->text.back() : 0;
+      std::string& closing = leaves[ci]->text;
+      std::size_t run = 0;  // marks moved in before, at the front of the closing mark
+      while (run < closing.size() && is_mark(closing[run])) ++run;
+      const char p = run ? closing[run - 1] : is_mark(inside->text.back()) ? inside->text.back() : 0;
       std::string marks;
       if (!p) marks = std::string(1, c);
       else if (Meet m = punctuation_meet(p, c); m == Meet::KeepFirst) marks = std::string(1, p);
       else if (m == Meet::KeepBoth) marks = std::string{p, c};
       else marks = std::string(1, c);
-      if (p) inside->text.pop_back();
       next.text.erase(0, 1);
       std::size_t in = 0;
       while (in < marks.size() && std::strchr(".,!?", marks[in])) ++in;
-      inside->text += marks.substr(0, in);
+      std::string moved = marks.substr(0, in);
+      // The mark already inside stays where it stands; one that gives way or goes out leaves.
+      if (p && !moved.empty() && moved.front() == p) moved.erase(0, 1);
+      else if (p && run) closing.erase(--run, 1);
+      else if (p) inside->text.pop_back();
+      closing.insert(run, moved);
       next.text.insert(0, marks.substr(in));
       continue;
     }

@@ -181,6 +181,13 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
     if (must_stop_now()) break;
     const Part& p = parts[k];
     bool make_initial = (all && !p.particle) || p.initial;
+    // The part after a hyphen that the name writes in lower case is no name of its own and gives
+    // no initial: "Guo-ping" → "G.", while "Jean-Luc" → "J.-L.".
+    if (all && make_initial && p.after_hyphen && p.lower && !p.abbreviation) {
+      out += p.open;
+      out += p.close;
+      continue;
+    }
     if (k > 0) {
       bool prev_initial = (all && !parts[k - 1].particle) || parts[k - 1].initial;
       if (p.after_hyphen && (hyphen || !make_initial || !prev_initial)) {
@@ -205,8 +212,7 @@ std::string initialize(std::string_view given, std::string_view with, bool all, 
       if (at >= w.length()) at = 0;
       int32_t len = at + U16_LENGTH(w.char32At(at));
       icu::UnicodeString first(w, 0, len);
-      // The part after a hyphen that the name writes in lower case keeps it: "Guo-ping" → "G.-p.".
-      if (!(p.after_hyphen && p.lower)) first.toUpper(icu::Locale::getRoot());
+      first.toUpper(icu::Locale::getRoot());
       // A name that opens with a digraph in capitals ("TSerendorjiin") keeps it: "Ts."
       int32_t end = len;
       while (end < w.length() && u_isupper(w.char32At(end))) end = w.moveIndex32(end, 1);

@@ -159,16 +159,17 @@ struct Renderer {
     if (auto v = n.attr("font-weight")) f.font_weight = *v == "bold" ? FontWeight::Bold : *v == "light" ? FontWeight::Light : FontWeight::Normal, fmt = true;
     if (auto v = n.attr("text-decoration")) f.text_decoration = *v == "underline" ? TextDecoration::Underline : TextDecoration::None, fmt = true;
     if (auto v = n.attr("vertical-align")) f.vertical_align = *v == "sup" ? VerticalAlign::Superscript : *v == "sub" ? VerticalAlign::Subscript : VerticalAlign::Baseline, fmt = true;
+    // The quotation marks stand outside the element's own formatting: “<i>Physics</i>”.
     Out body = std::move(inner);
+    if (fmt) {
+      f.kids.push_back(std::move(body));
+      body = std::move(f);
+    }
     if (n.get("quotes") == "true") {
       Out q;
       q.quoted = true;
       q.kids.push_back(std::move(body));
       body = std::move(q);
-    }
-    if (fmt) {
-      f.kids.push_back(std::move(body));
-      body = std::move(f);
     }
     std::string_view prefix = n.get("prefix"), suffix = n.get("suffix");
     const std::string* display = n.attr("display");
@@ -309,7 +310,9 @@ struct Renderer {
         v = page_range(v, false);
       else if (kNumberVariables.count(name))
         v = unescape_hyphens(v);
-      note_var(name, !v.empty());
+      // An empty year suffix is no variable the group around it called: a work that needs none
+      // leaves "(n.d.)" standing beside it.
+      if (name != "year-suffix" || !v.empty()) note_var(name, !v.empty());
       Out o = name == "URL" || name == "DOI" ? leaf(v) : rich(v);
       if (name == "URL" || name == "DOI") o.link = link_target(name, v);
       return decorate(std::move(o), n);

@@ -84,10 +84,15 @@ std::string Sorter::collate(const std::string& v) const {
   while (true) {
     std::size_t sep = v.find(kNameSortSeparator, at);
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(std::string_view(v).substr(at, sep == std::string::npos ? std::string::npos : sep - at));
-    // Punctuation does not order works ("[F]linders" sorts as "Flinders"); spaces do.
+    // Punctuation does not order works ("[F]linders" sorts as "Flinders"); spaces do, and so
+    // does an apostrophe, straight or typographic, which comes before every letter ("d’Wander"
+    // before "de’ Frinkle", "D’Angelo" before "Dalton").
     icu::UnicodeString bare;
-    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
-      if (!u_ispunct(u.char32At(i))) bare.append(u.char32At(i));
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+      const UChar32 c = u.char32At(i);
+      if (c == '\'' || c == 0x2019) bare.append(UChar32{'\''});
+      else if (!u_ispunct(c)) bare.append(c);
+    }
     if (!bare.isEmpty()) u = bare;
     int32_t n = collator_->getSortKey(u, nullptr, 0);
     std::string key(static_cast<std::size_t>(n), '\0');

@@ -130,6 +130,7 @@ struct Word {
   std::string text;                  // the word whole, across its spans
   bool nocase = false;               // text that keeps its case: a word of its own, never changed
   bool hyphen_joined = false;        // a hyphen stands right before or after it
+  bool particle = false;             // part of a name's particle: title case leaves it as written
 };
 
 // The words of a tree's text in reading order. Words part at spaces (no-break ones too), hyphens,
@@ -163,6 +164,7 @@ class Words {
           open = true;
         }
         Word& w = words.back();
+        w.particle = w.particle || l.particle;
         spans.push_back({&l, i, j});
         ++w.count;
         w.text.append(t, i, j - i);
@@ -248,10 +250,11 @@ std::string stop_key(std::string_view w) {
   return lower(w.substr(a, b - a));
 }
 
-// Title case: the first letter of each lower-case word up, stop words down (unless first, last,
-// after a colon or after a sentence's end), words with capitals of their own kept. A word written
-// in capitals keeps them and is never a stop word ("Algebra V", "UK"); a phrase counts as its
-// words ("According to").
+// Title case: the first letter of each lower-case word up, except a stop word's (unless first,
+// last, after a colon or after a sentence's end); words with capitals of their own kept. A stop
+// word stays low only where the data writes it low: one written with a capital keeps it ("Study
+// Of Things", "De Motu"), as every capitalised word does. A word written in capitals keeps them
+// and is never a stop word ("Algebra V", "UK"); a phrase counts as its words ("According to").
 void title_case(Out& o, const icu::Locale* rules) {
   Words ws(o);
   const std::vector<Word>& words = ws.words;
@@ -279,8 +282,8 @@ void title_case(Out& o, const icu::Locale* rules) {
     // A word that opens with an apostrophe has lost its first letters to it ("’t Hooft",
     // "’s-Hertogenbosch"): what is left keeps its case, first word or not.
     const bool elided = w.text.starts_with('\'') || w.text.starts_with("\u2019");
-    if (!edge && stop) changes[k] = Change::Lower;
-    else if (!has_upper(w.text) && !symbol && !elided) changes[k] = Change::CapFirst;
+    // A name's particle stays as the data writes it, first or last too ("Gaulle, Charles de").
+    if (!(stop && !edge) && !has_upper(w.text) && !symbol && !elided && !w.particle) changes[k] = Change::CapFirst;
   }
   write_back(ws, changes, rules);
 }
@@ -345,7 +348,7 @@ void apply_case(Out& o, std::string_view tcase, const CaseLanguage& lang) {
   } else if (tcase == "lowercase" || tcase == "uppercase") {
     const bool up = tcase == "uppercase";
     for_leaves(o, [&](Out& l) {
-      if (!l.nocase && !l.text.empty()) l.text = up ? upper(l.text, rules) : lower(l.text, rules);
+      if (!l.nocase && !(up && l.own_small_caps) && !l.text.empty()) l.text = up ? upper(l.text, rules) : lower(l.text, rules);
     });
   } else if (tcase == "capitalize-first") {
     capitalize(o, false, rules);

@@ -143,19 +143,30 @@ TEST(CslCaseRules, PunctuationAfterAClosingQuote) {
   });
 }
 
-// A style's suffix that ends in a mark and a space, before a delimiter that opens with a mark:
-// the space goes, and the marks meet as touching ones do, one of two alike.
+// A style's suffix that ends in a space keeps it before a delimiter, mark or not: only where two
+// spaces meet does one go. Before another suffix that opens with a mark the space gives way, and
+// the marks meet as touching ones do, one of two alike.
 TEST(CslCaseRules, MarksAfterASpacedSuffix) {
   auto joined = [](const char* suffix, const char* delimiter) {
     return cited(std::string("<group delimiter=\"") + delimiter + "\"><text variable=\"title\" suffix=\"" + suffix +
                  "\"/><text variable=\"publisher\"/></group>");
   };
+  auto nested = [](const char* inner, const char* outer) {
+    return cited(std::string("<group suffix=\"") + outer + "\"><text variable=\"title\" suffix=\"" + inner +
+                 "\"/></group><text variable=\"publisher\"/>");
+  };
   const std::string book = titled("Alpha", R"(, "publisher": "P")");
+  const std::string cites = R"([{"note": 0, "items": [{"id": "a"}, {"id": "b"}]}])";
+  const char* two = R"([{"id": "a", "type": "book", "title": "Alpha"}, {"id": "b", "type": "book", "page": "1-5"}])";
   run_rows({
-      {"a comma and a semicolon", joined(", ", "; "), book, "Alpha,; P"},
-      {"a period and a semicolon", joined(". ", "; "), book, "Alpha.; P"},
-      {"two commas", joined(", ", ", "), book, "Alpha, P"},
-      {"a word and a comma", joined(" ", ", "), book, "Alpha, P"},
+      {"a comma and a semicolon", joined(", ", "; "), book, "Alpha, ; P"},
+      {"a period and a semicolon", joined(". ", "; "), book, "Alpha. ; P"},
+      {"two spaces meet", joined(". ", " "), book, "Alpha. P"},
+      {"a cite's suffix before the layout's delimiter",
+       cited("<text variable=\"title\" suffix=\". \"/><text variable=\"page\"/>", " delimiter=\"; \""), two,
+       "Alpha. ; 1–5", "", cites.c_str()},
+      {"before another suffix the space gives way", nested(". ", ". "), book, "Alpha. P"},
+      {"and a word takes the comma", nested(" ", ", "), book, "Alpha, P"},
   });
 }
 
@@ -201,9 +212,9 @@ TEST(CslCaseRules, MarkupInValues) {
 }
 
 // Straight double marks nest as quotations do: one that may open (at the start, after a space,
-// bracket or opening tag, before a letter) opens inside any quotation already open, one after
-// text closes the innermost; marks that open nothing or are left open stay as typed. The marks
-// of a tag are the tag's.
+// bracket, opening tag or opening mark, before a letter) opens inside any quotation already open,
+// one after text closes the innermost; marks that open nothing or are left open stay as typed.
+// Straight single marks around them add no level. The marks of a tag are the tag's.
 TEST(CslCaseRules, StraightDoubleQuotes) {
   const std::string plain = cited("<text variable=\"title\"/>");
   run_rows({
@@ -218,6 +229,30 @@ TEST(CslCaseRules, StraightDoubleQuotes) {
        titled(R"(Nation of \"Positive Obligations \" of State)"), "Nation of \"Positive Obligations \" of State"},
       {"inside a small-capitals span", plain, titled(R"(<span style=\"font-variant: small-caps\">\"x\"</span> y)"),
        "<span style=\"font-variant:small-caps;\">“x”</span> y"},
+      {"inside straight single marks, the outer pair still", plain, titled(R"(a 'b \"c\" d' e)"), "a “b “c” d” e"},
+      {"and so right inside them", plain, titled(R"('\"Yes\" she said' and ‘\"b\" c’)"), "““Yes” she said” and “‘b’ c”"},
+      {"a single mark right inside a double one opens", plain, titled(R"(\"'Tis\" and \"'x' y\")"), "“’Tis” and “‘x’ y”"},
+      {"in a quoted title the inner pair, single marks or not", cited("<text variable=\"title\" quotes=\"true\"/>"),
+       titled(R"(a \"b\" 'c \"d\" e')"), "“a ‘b’ ‘c ‘d’ e’”"},
+  });
+}
+
+// The quotation marks of an element stand outside its own formatting, and the marks that follow
+// and move inside the closing quotation mark stand outside the formatting too.
+TEST(CslCaseRules, QuotesAroundFormatting) {
+  const std::string italic = "<text variable=\"title\" quotes=\"true\" font-style=\"italic\"/>";
+  const std::string then_publisher =
+      cited("<group delimiter=\", \">" + italic + "<text variable=\"publisher\"/></group>");
+  const std::string physics = titled("Physics", R"(, "publisher": "P")");
+  run_rows({
+      {"a period after an italic quoted title", cited(italic, " suffix=\".\""), physics, "“<i>Physics</i>.”"},
+      {"a comma of a delimiter", then_publisher, physics, "“<i>Physics</i>,” P"},
+      {"the title's own mark stays in its formatting", cited(italic, " suffix=\".\""), titled("Why?"), "“<i>Why?</i>”"},
+      {"and a mark after it stands beside", then_publisher, titled("Why?", R"(, "publisher": "P")"), "“<i>Why?</i>,” P"},
+      {"outside the marks where punctuation stays out", cited(italic, " suffix=\".\""), physics, "‘<i>Physics</i>’.",
+       " default-locale=\"en-GB\""},
+      {"in nested quotes, before the inner closing mark", "<macro name=\"t\">" + italic + "</macro>" + cited("<text macro=\"t\" quotes=\"true\"/>", " suffix=\".\""),
+       physics, "“‘<i>Physics</i>.’”"},
   });
 }
 

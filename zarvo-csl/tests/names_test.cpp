@@ -38,12 +38,19 @@ TEST(CslNames, Initials) {
        by(R"({"family": "Doe", "given": "Jean de", "parse-names": false})"), "Doe, J. de"},
       {"a given name all in lower case", author_names("initialize-with=\". \""),
        by(R"({"family": "Doe", "given": "john edward"})"), "J. E. Doe"},
-      {"a lower-case name after a hyphen is initialized in its own case", author_names("initialize-with=\".\""),
-       by(R"({"family": "Doe", "given": "Jean-luc Marie"})"), "J.-l.M. Doe"},
+      {"a lower-case name after a hyphen gives no initial", author_names("initialize-with=\".\""),
+       by(R"({"family": "Doe", "given": "Jean-luc Marie"}, {"family": "Wang", "given": "Guo-ping"})"),
+       "J.M. Doe, G. Wang"},
       {"and so without a text after the initials", author_names("initialize-with=\"\""),
-       by(R"({"family": "Wang", "given": "Guo-ping"}, {"family": "Li", "given": "Hsien-Li"})"), "G-p Wang, H-L Li"},
+       by(R"({"family": "Wang", "given": "Guo-ping"}, {"family": "Li", "given": "Hsien-Li"})"), "G Wang, H-L Li"},
+      {"an upper-case one keeps its initial and the hyphen", author_names("initialize-with=\".\""),
+       by(R"({"family": "Godard", "given": "Jean-Luc"}, {"family": "Li", "given": "Hsien-Li Ming"})"),
+       "J.-L. Godard, H.-L.M. Li"},
       {"and so with the hyphen dropped", author_names("initialize-with=\". \""),
-       by(R"({"family": "Wang", "given": "Guo-ping"})"), "G. p. Wang", " initialize-with-hyphen=\"false\""},
+       by(R"({"family": "Wang", "given": "Guo-ping"}, {"family": "Godard", "given": "Jean-Luc"})"), "G. Wang, J. L. Godard",
+       " initialize-with-hyphen=\"false\""},
+      {"names kept whole keep their parts", author_names("initialize-with=\".\" initialize=\"false\""),
+       by(R"({"family": "Wang", "given": "Guo-ping"})"), "Guo-ping Wang"},
       {"marks before the first letter stay with it", author_names("initialize-with=\". \""),
        by(R"({"family": "Doe", "given": "\u02bfAbd 'Amr", "parse-names": false})"), "\u02bfA. \u2019A. Doe"},
       {"no-break spaces after initials end with the given name", author_names("initialize-with=\".&#160;\""),
@@ -271,7 +278,7 @@ TEST(CslNames, ReadingNames) {
 
 // A particle that ends in an apostrophe joins the family name as the data writes it: glued when
 // written glued or given apart, with the space when the family name holds one. Sorting passes
-// over the apostrophe and keeps the space: "de’ Frinkle" comes before "d’Wander". Every part of
+// with the apostrophe before every letter: "d’Wander" comes before "de’ Frinkle". Every part of
 // a name, its suffix too, prints the apostrophe as a typographic one.
 TEST(CslNames, ApostropheParticles) {
   const char* people = R"({"family": "d'Wander", "given": "W"}, {"family": "de’ Frinkle", "given": "F"},
@@ -285,7 +292,7 @@ TEST(CslNames, ApostropheParticles) {
       {"short form", author_names("form=\"short\""), by(people), "d’Wander, de’ Frinkle, d’Jones"},
       {"inverted, particle in front", author_names("name-as-sort-order=\"all\""), by(people),
        "d’Wander, W, de’ Frinkle, F, d’Jones, J", " demote-non-dropping-particle=\"never\""},
-      {"sorted with the particle", by_name, sorted, "F de’ Frinkle; W d’Wander", " demote-non-dropping-particle=\"never\""},
+      {"sorted with the particle", by_name, sorted, "W d’Wander; F de’ Frinkle", " demote-non-dropping-particle=\"never\""},
       {"a suffix read from the given name", author_names(""), by(R"({"family": "Aubignac", "given": "François, abbé d'"})"),
        "François Aubignac abbé d’"},
       {"and inverted", author_names("name-as-sort-order=\"all\""),

@@ -91,12 +91,24 @@ std::string titled(std::string_view title, std::string_view more = {}) {
 }
 
 // Title case: a word in capitals keeps them and is never a stop word; a stop word that opens a
-// sentence inside the title is capitalised as a first word is; phrases count as their words.
-// Sentence case lowers words with only a first capital, not those with capitals of their own.
+// sentence inside the title is capitalised as a first word is; phrases count as their words; a
+// stop word or particle stays low only where the data writes it low, one written with a capital
+// keeps it; the particles of names stay as written. Sentence case lowers words with only a first
+// capital, not those with capitals of their own.
 TEST(CslPractice, TitleAndSentenceCase) {
   const std::string title = cited("<text variable=\"title\" text-case=\"title\"/>");
   const std::string sentence = cited("<text variable=\"title\" text-case=\"sentence\"/>");
+  auto named = [](std::string_view name_attrs) {
+    return "<macro name=\"who\"><names variable=\"author\"><name " + std::string(name_attrs) +
+           "/></names></macro>" + cited("<text macro=\"who\" text-case=\"title\"/>");
+  };
+  const std::string particles = R"([{"id": "a", "type": "book", "author": [
+      {"family": "Gaulle", "non-dropping-particle": "de", "given": "charles"},
+      {"family": "Humboldt", "dropping-particle": "von", "given": "Alexander"}]}])";
   run_rows({
+      {"a name's particles stay as written, first or last", named("name-as-sort-order=\"first\" and=\"text\""),
+       particles, "Gaulle, Charles de and Alexander von Humboldt"},
+      {"and in the short form", named("form=\"short\" and=\"text\""), particles, "de Gaulle and Humboldt"},
       {"capitals stay", title, titled("a guide to CTAN in the UK"), "A Guide to CTAN in the UK"},
       {"a text all in capitals stays", title, titled("FOO BAR"), "FOO BAR"},
       {"an upper-case word is no stop word", title, titled("higher-dimensional algebra V: 2-groups"),
@@ -114,6 +126,12 @@ TEST(CslPractice, TitleAndSentenceCase) {
       {"particles and about are stop words", title, titled("reise von berlin and van gogh de la tour about it"),
        "Reise von Berlin and van Gogh de La Tour about It"},
       {"but first and last they are capitalised", title, titled("von here to de"), "Von Here to De"},
+      {"a capitalised stop word keeps its capital", title, titled(R"(aristotle's \"De Motu Animalium\")"),
+       "Aristotle’s “De Motu Animalium”"},
+      {"whether stop word or particle", title, titled("a Study Of Things by Von Mises: the Book About Nothing"),
+       "A Study Of Things by Von Mises: The Book About Nothing"},
+      {"while one written low stays low", title, titled("notes on de Gaulle and the van Eycks"),
+       "Notes on de Gaulle and the van Eycks"},
       {"sentence case lowers capitalised words after the first", sentence,
        titled(R"(This is a Pen that is a <span class=\"nocase\">Smith</span> Pencil)"),
        "This is a pen that is a Smith pencil"},
@@ -211,9 +229,14 @@ TEST(CslPractice, NameFormattingPerName) {
       {"the last name after the ellipsis is dressed too",
        names("font-style=\"italic\" et-al-min=\"4\" et-al-use-first=\"2\" et-al-use-last=\"true\""), by(four),
        "<i>A Aa</i>, <i>B Bb</i>, … <i>D Dd</i>"},
-      {"a space suffix before the delimiter and the label",
-       cited("<names variable=\"editor\"><name suffix=\" \" form=\"short\"/><label form=\"short\"/></names>"),
-       by(two, "editor"), "Aksın, Türkmen eds."},
+      {"a space suffix stays before the delimiter; before the label two spaces meet",
+       cited("<names variable=\"editor\"><name suffix=\" \" form=\"short\"/><label form=\"short\" prefix=\" \"/></names>"),
+       by(two, "editor"), "Aksın , Türkmen eds."},
+      {"and so a mark's space before a delimiter's mark",
+       cited("<names variable=\"author\"><name suffix=\". \" delimiter=\"; \" name-as-sort-order=\"all\" "
+             "initialize-with=\".\"/></names><text value=\"2001\"/>"),
+       by(R"({"family": "Hostetler", "given": "M J"}, {"family": "Wingate", "given": "J E"})"),
+       "Hostetler, M.J. ; Wingate, J.E. 2001"},
       {"with name-part formatting the delimiters stay plain",
        cited("<names variable=\"author\"><name and=\"symbol\"><name-part name=\"family\" font-variant=\"small-caps\"/>"
              "</name></names>"),
@@ -222,8 +245,9 @@ TEST(CslPractice, NameFormattingPerName) {
   });
 }
 
-// A group whose only variable is an empty year suffix beside a term is suppressed like any group
-// whose variables are empty; with a suffix it shows.
+// An empty year suffix is no variable the group around it called: a group of a term and a year
+// suffix shows the term whether or not the work needs a suffix, while a group whose other
+// variables are empty still goes.
 TEST(CslPractice, TermAndEmptyYearSuffix) {
   const std::string style =
       "<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><names variable=\"author\"/>"
@@ -232,8 +256,58 @@ TEST(CslPractice, TermAndEmptyYearSuffix) {
   const std::string items = R"([{"id": "a", "type": "book", "title": "A", "author": [{"family": "Doe"}]},
                                 {"id": "b", "type": "book", "title": "B", "author": [{"family": "Doe"}]},
                                 {"id": "c", "type": "book", "title": "C", "author": [{"family": "Roe"}]}])";
+  const std::string with_volume =
+      "<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><names variable=\"author\"/>"
+      "<group prefix=\" (\" suffix=\")\"><text variable=\"volume\"/><text variable=\"year-suffix\"/></group>"
+      "</layout></citation>";
   run_rows({
-      {"suppressed without a suffix, shown with one", style, items, "Doe (n.d.-a); Doe (n.d.-b); Roe"},
+      {"the term stands with a suffix and without one", style, items, "Doe (n.d.-a); Doe (n.d.-b); Roe (n.d.)"},
+      {"an empty variable beside the suffix still counts", with_volume, items, "Doe (a); Doe (b); Roe"},
+  });
+}
+
+// Where year suffixes may be added they tell works apart first: a disambiguate branch is taken
+// only by works the suffix leaves alike, as where the suffix shows only in that branch.
+TEST(CslPractice, YearSuffixBeforeTheCondition) {
+  auto style = [](std::string_view attrs, std::string_view branch) {
+    return "<citation" + std::string(attrs) + "><layout prefix=\"(\" suffix=\")\" delimiter=\"; \">"
+           "<group delimiter=\", \"><choose><if disambiguate=\"true\">" + std::string(branch) +
+           "</if><else><names variable=\"author\"><name form=\"short\"/></names><date variable=\"issued\">"
+           "<date-part name=\"year\"/></date></else></choose></group></layout></citation>";
+  };
+  const std::string fuller = "<names variable=\"author\"/><date variable=\"issued\"><date-part name=\"year\"/></date>";
+  const std::string suffixed =
+      "<names variable=\"author\"><name form=\"short\"/></names><group><date variable=\"issued\">"
+      "<date-part name=\"year\"/></date><text variable=\"year-suffix\"/></group>";
+  const std::string works = R"([
+      {"id": "a", "type": "book", "title": "A", "author": [{"family": "Knuth", "given": "Alpha"}], "issued": {"date-parts": [[1986]]}},
+      {"id": "b", "type": "book", "title": "B", "author": [{"family": "Knuth", "given": "Alpha"}], "issued": {"date-parts": [[1986]]}}])";
+  const char* both = R"([{"note": 0, "items": [{"id": "a"}]}, {"note": 0, "items": [{"id": "b"}]}])";
+  run_rows({
+      {"the suffix, not the branch", style(" disambiguate-add-year-suffix=\"true\"", fuller), works,
+       "(Knuth, 1986a)\n(Knuth, 1986b)", "", both},
+      {"the branch where the suffix shows only there", style(" disambiguate-add-year-suffix=\"true\"", suffixed), works,
+       "(Knuth, 1986a)\n(Knuth, 1986b)", "", both},
+      {"without suffixes, the branch", style("", fuller), works, "(Alpha Knuth, 1986)\n(Alpha Knuth, 1986)", "", both},
+  });
+}
+
+// Upper case leaves a name part in small capitals of its own as written; the other parts and
+// the rest of the text are upper-cased.
+TEST(CslPractice, UpperCaseOverOwnSmallCapitals) {
+  const std::string style =
+      "<macro name=\"who\"><names variable=\"author\"><name><name-part name=\"family\" font-variant=\"small-caps\"/>"
+      "</name></names><text value=\" et\"/></macro>" +
+      cited("<text macro=\"who\" text-case=\"uppercase\"/>");
+  const std::string lowered =
+      "<macro name=\"who\"><names variable=\"author\"><name><name-part name=\"family\" font-variant=\"small-caps\"/>"
+      "</name></names></macro>" +
+      cited("<text macro=\"who\" text-case=\"lowercase\"/>");
+  const char* aksin = R"([{"id": "a", "type": "book", "author": [{"family": "Aksın", "given": "Ömer"}]}])";
+  run_rows({
+      {"the small-capitals part as written", style, aksin,
+       "ÖMER <span style=\"font-variant:small-caps;\">Aksın</span> ET"},
+      {"lower case still reaches it", lowered, aksin, "ömer <span style=\"font-variant:small-caps;\">aksın</span>"},
   });
 }
 

@@ -619,7 +619,7 @@ TEST(CslRender, TheAccessedDateDoesNotTellWorksApart) {
   } cases[] = {
       {"", {undated("a", "Page", 1965), undated("b", "Page", 2065)}, "Doe n.d.-a [1965]; Doe n.d.-b [2065]"},
       {"<text variable=\"title\" prefix=\" \"/>", {undated("a", "Page", 1965), undated("b", "Other", 2065)},
-       "Doe Page [1965]; Doe Other [2065]"},
+       "Doe n.d. Page [1965]; Doe n.d. Other [2065]"},
   };
   for (const Case& c : cases) {
     auto st = style("<citation disambiguate-add-year-suffix=\"true\"><layout delimiter=\"; \"><group delimiter=\" \">"

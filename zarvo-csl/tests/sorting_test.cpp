@@ -67,6 +67,13 @@ TEST(CslSorting, TextKeys) {
        R"([{"id": "a", "type": "book", "title": "<i>Zeta</i>"}, {"id": "b", "type": "book", "title": "Beta"},
            {"id": "c", "type": "book", "title": "<b>Alpha</b>"}])",
        "<b>Alpha</b>; Beta; <i>Zeta</i>"},
+      {"an apostrophe before every letter, a space too; other marks pass", "<key variable=\"title\"/>",
+       R"([{"id": "a", "type": "book", "title": "de' Frinkle"}, {"id": "b", "type": "book", "title": "Dalton"},
+           {"id": "c", "type": "book", "title": "d'Wander"}, {"id": "d", "type": "book", "title": "D’Angelo"},
+           {"id": "e", "type": "book", "title": "Obama"}, {"id": "f", "type": "book", "title": "O’Brien"},
+           {"id": "g", "type": "book", "title": "Dale-Xu"}, {"id": "h", "type": "book", "title": "Dale Xu"},
+           {"id": "i", "type": "book", "title": "Dalebout"}])",
+       "D’Angelo; d’Wander; Dale Xu; Dalebout; Dale-Xu; Dalton; de’ Frinkle; O’Brien; Obama"},
       {"an empty key goes last ascending", "<key variable=\"note\"/>",
        R"([{"id": "a", "type": "book", "title": "none"}, {"id": "b", "type": "book", "title": "B", "note": "b"},
            {"id": "c", "type": "book", "title": "A", "note": "a"}])",
@@ -92,7 +99,7 @@ TEST(CslSorting, NameKeys) {
                                "author": [{"family": "Doe", "given": "J"}, {"family": "Adams", "given": "A"}]},
                               {"id": "c", "type": "book", "title": "D", "author": [{"family": "Doe", "given": "J"}]}])";
   run_sorted({
-      {"a count sorts by number, the empty one last", "<key macro=\"count\"/>", two_and_ten, "two; ten; none",
+      {"a count sorts by number, no names as none, first", "<key macro=\"count\"/>", two_and_ten, "none; two; ten",
        kCountMacro},
       {"a count descending", "<key macro=\"count\" sort=\"descending\"/>", two_and_ten, "ten; two; none", kCountMacro},
       {"the key's names-min and names-use-first cut the count", "<key macro=\"count\" names-min=\"3\" names-use-first=\"1\"/>",

@@ -764,6 +764,59 @@ TEST_F(ServedPageTest, DialogAnswersReachOnlyTheUsersDocuments) {
             (json{{"ok", true}, {"value", nullptr}}));
 }
 
+// A folder or a file the page's own open dialog answered gives no more than a save dialog's
+// answer may: nothing written in a folder of programs (one on $PATH, one reached through a
+// link), no launcher, only the kind of file the command writes, judged on the file written.
+TEST_F(ServedPageTest, AnOpenAnswerWritesOnlyWhatASaveAnswerMay) {
+  namespace fs = std::filesystem;
+  const std::string program = "#!/bin/sh\necho the user's own\n";
+  fs::create_directories(home_ / "bin");
+  fs::create_directories(home_ / "tools");
+  fs::create_directories(home_ / "Desktop");
+  std::ofstream(home_ / "bin" / "ls") << program;
+  fs::permissions(home_ / "bin" / "ls", fs::perms::owner_all);
+  fs::create_directory_symlink(home_ / "bin", home_ / "Books" / "programs");
+  fs::create_symlink(home_ / "bin" / "ls", home_ / "Books" / "notes.txt");
+  const char* was_path = std::getenv("PATH");
+  const std::string old_path = was_path ? was_path : "";
+  ::setenv("PATH", (h("/tools") + ":" + old_path).c_str(), 1);
+
+  std::vector<json> replies;
+  EXPECT_EQ(dialog("plugin%3Adialog%7Copen", {{"directory", true}}, {h("")}, replies),
+            (json{{"ok", true}, {"value", home_.string()}}));
+  const auto save = [&](const std::string& path) { return ipc("save_text_file", json{{"path", path}, {"contents", "x"}}.dump()); };
+  const auto refusal = [](const std::string& why) { return json{{"ok", false}, {"error", why}}; };
+  const std::string programs = "Nothing is saved in a folder of programs or launchers: ";
+  const std::string kind = "This dialog saves a text: choose a name that ends in .txt";
+  const std::vector<std::pair<std::string, json>> writes = {
+      {h("/bin/ls"), refusal(programs + h("/bin/ls"))},
+      {h("/bin/evil.sh"), refusal(programs + h("/bin/evil.sh"))},
+      {h("/bin/notes.txt"), refusal(programs + h("/bin/notes.txt"))},
+      {h("/tools/notes.txt"), refusal(programs + h("/tools/notes.txt"))},
+      {h("/Books/programs/ls"), refusal(programs + h("/Books/programs/ls"))},
+      {h("/Books/notes.txt"), refusal(programs + h("/Books/notes.txt"))},
+      {h("/Desktop/app.desktop"), refusal(kind)},
+      {h("/Books/run.sh"), refusal(kind)},
+  };
+  for (const auto& [path, answer] : writes) EXPECT_EQ(save(path), answer) << path;
+  EXPECT_EQ(save(h("/Books/review.txt")), (json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(ipc("save_binary_file", json{{"path", h("/Books/other.txt")}, {"contents", "AA=="}}.dump()),
+            refusal("This dialog saves a Word document: choose a name that ends in .docx"));
+
+  // A file the open dialog answered likewise.
+  replies.clear();
+  EXPECT_EQ(dialog("plugin%3Adialog%7Copen", json::object(), {h("/bin/ls")}, replies), (json{{"ok", true}, {"value", h("/bin/ls")}}));
+  EXPECT_EQ(save(h("/bin/ls")), refusal(programs + h("/bin/ls")));
+
+  ::setenv("PATH", old_path.c_str(), 1);
+  std::ifstream in(home_ / "bin" / "ls");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), program);
+  for (const char* left : {"/bin/evil.sh", "/bin/notes.txt", "/tools/notes.txt", "/Desktop/app.desktop", "/Books/run.sh",
+                           "/Books/other.txt"}) {
+    EXPECT_FALSE(fs::exists(h(left))) << left;
+  }
+}
+
 // The chooser's places are those of the start: a user-dirs entry outside home is none, and a
 // user-dirs file written afterwards widens nothing.
 TEST_F(ServedPageTest, TheChoosersPlacesAreFixedAtStart) {

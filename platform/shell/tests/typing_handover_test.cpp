@@ -12,8 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "lib/base64.h"
 #include "lib/file_io.h"
 #include "shell/bridge_server.h"
+#include "shell/page_storage_key.h"
 #include "shell/shell.h"
 
 namespace folivra::shell {
@@ -38,8 +42,16 @@ TEST(TypingHandover, ServesEarlierOriginsToThisRunsPageAlone) {
   fs::remove_all(data);
   fs::create_directories(data);
   const int earlier = free_port();
-  httplib::Server taken;
-  const int busy = taken.bind_to_any_port("127.0.0.1");  // another program holds it now
+  // Another program holds this one now.
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int busy = ntohs(address.sin_port);
   ASSERT_TRUE(write_whole_file(data / "served-ports.json", nlohmann::json({busy, earlier, earlier}).dump()));
 
   auto loop = make_queue_loop();
@@ -65,16 +77,69 @@ TEST(TypingHandover, ServesEarlierOriginsToThisRunsPageAlone) {
     ASSERT_TRUE(rebound);
     EXPECT_EQ(rebound->status, 403);
 
-    server.set_typing_handover(handover.urls());
+    // The page is told where typing waits that it cannot have while another program holds it.
+    const std::string held = "http://127.0.0.1:" + std::to_string(busy);
+    ASSERT_EQ(handover.held(), std::vector<std::string>{held});
+    server.set_page_storage({std::string(32, 'k'), handover.urls(), handover.held()});
     httplib::Client page("127.0.0.1", *port);
     const auto served = page.Get(("/?token=" + shell.token()).c_str());
     ASSERT_TRUE(served);
     EXPECT_NE(served->body.find("<meta name=\"folivra-typing-handover\" content=\"" + url + "\">"), std::string::npos);
+    EXPECT_NE(served->body.find("<meta name=\"folivra-typing-held\" content=\"" + held + "\">"), std::string::npos);
+    EXPECT_NE(served->body.find("<meta name=\"folivra-page-key\" content=\"" + base64_encode(std::string(32, 'k')) + "\">"), std::string::npos);
+    const auto tokenless = page.Get("/");
+    ASSERT_TRUE(tokenless);
+    EXPECT_EQ(tokenless->body.find("folivra-page-key"), std::string::npos);
     EXPECT_NE(served->get_header_value("Content-Security-Policy").find("; frame-src http://127.0.0.1:" + std::to_string(earlier)),
               std::string::npos);
   }
   server.stop();
-  taken.stop();
+  ::close(taken);
+
+  // Once that program has gone, a later run serves the port again, and it ages out as others do.
+  {
+    const TypingHandover later(data, *port + 1 == busy ? *port + 2 : *port + 1);
+    EXPECT_TRUE(later.held().empty());
+    EXPECT_EQ(later.urls().size(), 3u);
+  }
+  fs::remove_all(data);
+}
+
+// The key that seals what the page keeps: made once, private to its owner, the same in every
+// run; a file that anyone else could have written or read is no key.
+TEST(PageStorageKey, IsMadeOnceAndPrivate) {
+  const fs::path data = fs::temp_directory_path() / ("folivra-page-key-" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  const fs::path file = data / kPageStorageKeyFile;
+  const auto first = page_storage_key(data);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->size(), 32u);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(page_storage_key(data), first);
+  EXPECT_NE(*page_storage_key(data / "another"), *first);
+
+  const std::vector<std::pair<const char*, std::function<void()>>> spoiled = {
+      {"readable by others", [&] { fs::permissions(file, fs::perms::others_read, fs::perm_options::add); }},
+      {"too short", [&] { ASSERT_TRUE(write_whole_file(file, "short")); }},
+      {"a link", [&] {
+         fs::remove(file);
+         ASSERT_TRUE(write_whole_file(data / "elsewhere", std::string(32, 'x')));
+         fs::permissions(data / "elsewhere", fs::perms::owner_read | fs::perms::owner_write);
+         fs::create_symlink(data / "elsewhere", file);
+       }},
+  };
+  std::string before = *first;
+  for (const auto& [what, spoil] : spoiled) {
+    spoil();
+    const auto key = page_storage_key(data);
+    ASSERT_TRUE(key) << what << ": " << key.error();
+    EXPECT_NE(*key, before) << what;
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular) << what;
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write) << what;
+    EXPECT_EQ(page_storage_key(data), key) << what;
+    before = *key;
+  }
+  EXPECT_EQ(*read_whole_file(data / "elsewhere"), std::string(32, 'x'));
   fs::remove_all(data);
 }
 

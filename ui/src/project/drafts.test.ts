@@ -15,7 +15,10 @@ import {
   DRAFT_MAX_WAIT_MS,
   DRAFT_BASE_CHANGED,
   DRAFT_PICTURE_MISSING,
+  UNSEALED_TYPING_REFUSED,
+  typingWaitsMessage,
 } from './drafts'
+import { readSealed, sealText, setPageKeyForTesting, storeSealed } from '../settings/sealedStorage'
 import { rememberFileContent } from './fileContent'
 import { draftPageId } from './pageId'
 import { resetUiStore, useUiStore } from '../stores/uiStore'
@@ -241,14 +244,16 @@ describe('keeping the typing', () => {
       useProjectStore.getState().updateMetadata({ title: 'The Salt Road, typed while it was gone' })
       await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
       const key = `folivra_typing:${draftPageId()}`
-      const stored = JSON.parse(localStorage.getItem(key) ?? 'null')
+      // Sealed: whatever listens on the port later reads neither the text nor the file's path.
+      expect(localStorage.getItem(key)).not.toMatch(/Salt|typed while/)
+      const stored = JSON.parse(readSealed(key) ?? 'null')
       expect(stored).toMatchObject({ page: draftPageId(), path: '/b/Salt.bookproject', baseStamp: 's1' })
       expect(JSON.parse(stored.data).metadata.title).toBe('The Salt Road, typed while it was gone')
       expect(useUiStore.getState().typingOnlyInPage).toBe(false)
       expect(useUiStore.getState().typingNotKept).toBeNull()
 
       // Another page of the origin, later: it hands the typing over and offers it.
-      localStorage.setItem('folivra_typing:gone-2', localStorage.getItem(key)!.replace(draftPageId(), 'gone-2'))
+      storeSealed('folivra_typing:gone-2', readSealed(key)!.replace(draftPageId(), 'gone-2'))
       localStorage.removeItem(key)
       bridge.backEndAnswering.mockReturnValue(true)
       bridge.invoke.mockReset()
@@ -266,7 +271,7 @@ describe('keeping the typing', () => {
     withTimers(async () => {
       useProjectStore.getState().updateMetadata({ title: 'The Salt Road' })
       keepDraftAsThePageGoes()
-      expect(JSON.parse(localStorage.getItem(`folivra_typing:${draftPageId()}`) ?? '{}').title).toBe('The Salt Road')
+      expect(JSON.parse(readSealed(`folivra_typing:${draftPageId()}`) ?? '{}').title).toBe('The Salt Road')
       useProjectStore.getState().markSaved('/b/Salt.bookproject', useProjectStore.getState().revision, 's2')
       keepDraftAsThePageGoes()
       expect(localStorage.getItem(`folivra_typing:${draftPageId()}`)).toBeNull()
@@ -290,4 +295,77 @@ describe('keeping the typing', () => {
       await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
       expect(useUiStore.getState().typingNotKept).toBeNull()
     }))
+})
+
+// The page's storage is open to any program that listens on the page's port once the run has
+// gone: typing there is taken only when it opens with this user's key.
+describe('typing found in the page\'s storage', () => {
+  const planted = JSON.stringify({ page: 'gone-9', path: '/b/Salt.bookproject', title: 'The Salt Road', baseStamp: 'x', data: doc('PLANTED') })
+  it.each([
+    ['in the clear', () => planted],
+    ['sealed for another name', () => sealText('folivra_typing:gone-8', planted)!],
+    ['sealed with another key', () => {
+      setPageKeyForTesting(new Uint8Array(32).fill(1))
+      const other = sealText('folivra_typing:gone-9', planted)!
+      setPageKeyForTesting(undefined)
+      return other
+    }],
+    ['damaged', () => sealText('folivra_typing:gone-9', planted)!.replace(/.{6}$/, 'AAAAAA')],
+  ])('is refused with a word, never kept, when it is %s', async (_case, item) => {
+    localStorage.setItem('folivra_typing:gone-9', item())
+    storeSealed('folivra_typing:gone-2', JSON.stringify({ page: 'gone-2', title: 'Kept', data: doc('REAL') }))
+    await handOverStoredTyping()
+    expect(bridge.invoke.mock.calls.filter((c) => c[0] === 'keep_draft').map((c) => c[1].page)).toEqual(['gone-2'])
+    expect(told()).toBe(UNSEALED_TYPING_REFUSED)
+    expect(localStorage.getItem('folivra_typing:gone-9')).toBeNull()
+    expect(localStorage.getItem('folivra_typing:gone-2')).toBeNull()
+  })
+
+  // Held: the port could not be had. Unanswered: the browser reached, on a connection it kept,
+  // a page of another program where the hand-over page should be.
+  it('says where typing waits that another program\'s address holds, or that does not answer as asked', async () => {
+    const metas = [
+      ['folivra-typing-held', 'http://127.0.0.1:47815'],
+      ['folivra-typing-handover', 'http://127.0.0.1:47816/typing-handover'],
+    ].map(([name, content]) => {
+      const meta = document.createElement('meta')
+      meta.name = name
+      meta.content = content
+      return document.head.appendChild(meta)
+    })
+    vi.useFakeTimers()
+    try {
+      const done = handOverStoredTyping()
+      await vi.advanceTimersByTimeAsync(15_000)
+      await done
+      expect(told()).toBe(typingWaitsMessage(['http://127.0.0.1:47815', 'http://127.0.0.1:47816']))
+      expect(told()).toContain('http://127.0.0.1:47815, http://127.0.0.1:47816: another program uses those addresses now')
+    } finally {
+      vi.useRealTimers()
+      for (const meta of metas) meta.remove()
+    }
+  })
+
+  it('is neither written nor read by a page without the key, which says the typing is not kept', async () => {
+    bridge.backEndAnswering.mockReturnValue(false)
+    bridge.invoke.mockRejectedValue('Bridge unreachable: Failed to fetch')
+    const sealed = sealText('folivra_typing:gone-2', JSON.stringify({ page: 'gone-2', title: 'Kept', data: doc('REAL') }))!
+    localStorage.setItem('folivra_typing:gone-2', sealed)
+    setPageKeyForTesting(null)
+    vi.useFakeTimers()
+    const stop = startKeepingDrafts()
+    try {
+      useProjectStore.setState({ filePath: '/b/Salt.bookproject', fileStamp: 's1' })
+      useProjectStore.getState().updateMetadata({ title: 'The Salt Road' })
+      await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
+      expect(useUiStore.getState().typingOnlyInPage).toBe(true)
+      expect(localStorage.getItem(`folivra_typing:${draftPageId()}`)).toBeNull()
+      await handOverStoredTyping()
+      expect(localStorage.getItem('folivra_typing:gone-2')).toBe(sealed)
+    } finally {
+      stop()
+      vi.useRealTimers()
+      setPageKeyForTesting(undefined)
+    }
+  })
 })

@@ -7,7 +7,9 @@
 //   it is kept as a copy beside the file, and the author told where and what it holds.
 // What the back end could not be handed (it does not answer, or the page went before its last
 // request arrived) waits in the page's own storage for the next page of this origin, which
-// hands it over before it looks for left typing.
+// hands it over before it looks for left typing. It waits there sealed (../settings/sealedStorage):
+// that storage is open to whatever listens on the port later, and what does not open with this
+// user's key is refused, never kept.
 import { backEndAnswering, invoke } from '../bridge'
 import { fileNameOf } from '../export/formats'
 import { flushEditorContent } from '../editor/pendingContent'
@@ -17,6 +19,7 @@ import type { LeftDraft } from '../stores/uiStore'
 import { eachPicture, fileContentAt, pictureNameInFile, picturesOf } from './fileContent'
 import type { FileContent } from './fileContent'
 import { pageIds } from './pageId'
+import { canSeal, openSealed, storeSealed } from '../settings/sealedStorage'
 import { buildProjectDocument, openDraft } from './projectFiles'
 
 // ---- Keeping -----------------------------------------------------------------------------------
@@ -111,15 +114,23 @@ function forgetSentPictures(): void {
 // storage has room for it (it relies on nothing the back end holds), else the draft as sent.
 const STORED_PREFIX = 'folivra_typing:'
 
+// Said when the page's storage (or that of an earlier run's origin) held typing that this user's
+// application did not seal: another program may have put it there.
+export const UNSEALED_TYPING_REFUSED =
+  'Typing found in this browser’s storage was refused: it was not kept there by Folivra on this computer, so nothing of it was opened or saved.'
+
+// Where typing may wait that no page of this run can reach: another program holds the address of
+// the earlier run whose page kept it.
+export const typingWaitsMessage = (origins: string[]): string =>
+  `Typing that Folivra kept in this browser may wait at ${origins.join(', ')}: another program uses ` +
+  `${origins.length === 1 ? 'that address' : 'those addresses'} now, so it cannot be read. ` +
+  'Start Folivra again once that program has ended, and it offers the typing.'
+
 function storeTyping(draft: () => Record<string, unknown> = draftArgs): boolean {
   flushEditorContent()
+  // Too large for the storage's room: the smaller form, or nothing.
   for (const args of [wholeArgs, draft]) {
-    try {
-      localStorage.setItem(STORED_PREFIX + pageIds.current, JSON.stringify(args()))
-      return true
-    } catch {
-      // Too large for the storage's room: the smaller form, or nothing.
-    }
+    if (storeSealed(STORED_PREFIX + pageIds.current, JSON.stringify(args()))) return true
   }
   return false
 }
@@ -205,13 +216,22 @@ function ownStoredTyping(): [string, string][] {
 }
 
 // Hands to the back end the typing other pages left in their storage, this origin's and that of
-// earlier runs on other ports; gives the pages whose typing it took.
-async function handOver(items: [string, string][]): Promise<string[]> {
+// earlier runs on other ports; gives the pages whose typing it took, and those whose item it
+// refused (it did not open with this user's key: it is never kept).
+async function handOver(items: [string, string][]): Promise<{ taken: string[]; refused: string[] }> {
   const taken: string[] = []
+  const refused: string[] = []
+  // Without the key nothing can be told apart: it all waits.
+  if (!canSeal()) return { taken, refused }
   for (const [page, text] of items) {
     if (page === pageIds.current) continue
+    const opened = openSealed(STORED_PREFIX + page, text)
+    if (opened === null) {
+      refused.push(page)
+      continue
+    }
     try {
-      const args = JSON.parse(text) as Record<string, unknown>
+      const args = JSON.parse(opened) as Record<string, unknown>
       if (args.page !== page) throw new Error('not the typing of its page')
       await invoke('keep_draft', args)
       handedOver.add(page)
@@ -221,16 +241,34 @@ async function handOver(items: [string, string][]): Promise<string[]> {
       console.warn('[draft] typing kept in the page could not be handed over', error)
     }
   }
-  return taken
+  return { taken, refused }
 }
 
+const metaList = (name: string): string[] =>
+  typeof document === 'undefined' ? [] : (document.querySelector(`meta[name="${name}"]`)?.getAttribute('content') ?? '').split(' ').filter(Boolean)
+
 export async function handOverStoredTyping(): Promise<void> {
-  for (const page of await handOver(ownStoredTyping())) forgetStoredTyping(page)
-  const handover = typeof document === 'undefined' ? null : document.querySelector('meta[name="folivra-typing-handover"]')
-  for (const url of (handover?.getAttribute('content') ?? '').split(' ').filter(Boolean)) {
+  const notes: string[] = []
+  let refusedAny = false
+  const own = await handOver(ownStoredTyping())
+  for (const page of [...own.taken, ...own.refused]) forgetStoredTyping(page)
+  refusedAny ||= own.refused.length > 0
+  // The origins whose storage could not be read: held by another program, or (a page of
+  // another program answering on a connection the browser kept to it) not answered as asked.
+  const held = metaList('folivra-typing-held')
+  for (const url of metaList('folivra-typing-handover')) {
     const elsewhere = await typingAt(url)
-    if (elsewhere) await elsewhere.forget(await handOver(elsewhere.items))
+    if (!elsewhere) {
+      held.push(new URL(url).origin)
+      continue
+    }
+    const { taken, refused } = await handOver(elsewhere.items)
+    refusedAny ||= refused.length > 0
+    await elsewhere.forget([...taken, ...refused])
   }
+  if (refusedAny) notes.push(UNSEALED_TYPING_REFUSED)
+  if (held.length > 0) notes.push(typingWaitsMessage(held))
+  if (notes.length > 0) useUiStore.getState().showToast(notes.join('\n\n'))
 }
 
 let resent = false

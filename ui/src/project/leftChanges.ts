@@ -3,38 +3,40 @@
 // the project ("Title (unsaved changes 2026-12-17 14.05).bookproject") and notes the outcome. At
 // the next start the author is told of the copy. (The typing itself is kept by the back end as
 // the page's draft, drafts.ts.) Earlier versions kept the document in the page's storage as the
-// page went; such a draft whose save never arrived is written as a copy too.
-import { invoke } from '../bridge'
+// page went, in the clear: any program on the page's port could have written such an item, so it
+// is refused, never saved.
 import { fileNameOf } from '../export/formats'
 import { useUiStore } from '../stores/uiStore'
-import { keepText } from '../settings/keptState'
-import { fileHolds } from './drafts'
+import { keepText, readKeptText } from '../settings/keptState'
+import { UNSEALED_TYPING_REFUSED } from './drafts'
 
 export const LEAVE_DRAFT_KEY = 'folivra_leave_draft'
 export const LEAVE_OUTCOME_KEY = 'folivra_leave_outcome'
 
-interface LeaveDraft {
-  id: string
-  path: string
-  title: string
-  data: string
-}
-
 // Written by the back end for the last save made as a page closed.
 interface LeaveOutcome {
-  id?: unknown
   path?: unknown
-  saved?: unknown
   copy?: unknown
 }
 
-function readJson<T>(key: string): T | null {
+function readOutcome(): LeaveOutcome | null {
   try {
-    const text = localStorage.getItem(key)
+    const text = readKeptText(LEAVE_OUTCOME_KEY)
     const value: unknown = text === null ? null : JSON.parse(text)
-    return value && typeof value === 'object' ? (value as T) : null
+    return value && typeof value === 'object' ? (value as LeaveOutcome) : null
   } catch {
     return null
+  }
+}
+
+// Whether an item an earlier version kept in the clear was there; it goes, unread.
+function dropUnsealedLeaveDraft(): boolean {
+  try {
+    if (localStorage.getItem(LEAVE_DRAFT_KEY) === null) return false
+    localStorage.removeItem(LEAVE_DRAFT_KEY)
+    return true
+  } catch {
+    return false
   }
 }
 
@@ -49,30 +51,13 @@ const stemOf = (path: string): string => fileNameOf(path).replace(/\.bookproject
 
 // Tells the author where the changes of a page that closed went, once; nothing when they were saved.
 export async function reportLeftChanges(): Promise<void> {
-  const draft = readJson<LeaveDraft>(LEAVE_DRAFT_KEY)
-  const outcome = readJson<LeaveOutcome>(LEAVE_OUTCOME_KEY)
-  if (!draft && !outcome) return
-  const usable = draft !== null && typeof draft.data === 'string' && typeof draft.path === 'string'
-  const sameSave = usable && outcome?.id === draft.id
-  let copy = typeof outcome?.copy === 'string' ? outcome.copy : null
-  let title = sameSave || (usable && !copy) ? draft.title : typeof outcome?.path === 'string' ? stemOf(outcome.path) : ''
-  if (!copy && usable && !(sameSave && outcome?.saved === true) && !(await fileHolds(draft.path, draft.data))) {
-    try {
-      copy = await invoke<string>('keep_unsaved_copy', { path: draft.path, data: draft.data })
-      title = draft.title
-    } catch (error) {
-      console.error('[project] the changes kept when the page closed could not be written', error)
-      return
-    }
-  }
+  if (dropUnsealedLeaveDraft()) useUiStore.getState().showToast(UNSEALED_TYPING_REFUSED)
+  const outcome = readOutcome()
+  if (!outcome) return
   keepText(LEAVE_OUTCOME_KEY, null)
-  try {
-    localStorage.removeItem(LEAVE_DRAFT_KEY)
-  } catch {
-    // Nothing more to do.
-  }
+  const copy = typeof outcome.copy === 'string' ? outcome.copy : null
   if (copy) {
     // A toast rather than a message box: a box would hold up the dialogs another tab asks for.
-    useUiStore.getState().showToast(leftChangesMessage(title || stemOf(copy), copy))
+    useUiStore.getState().showToast(leftChangesMessage(stemOf(typeof outcome.path === 'string' ? outcome.path : copy), copy))
   }
 }

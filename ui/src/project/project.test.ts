@@ -6,6 +6,8 @@ const bridge = vi.hoisted(() => ({
 }))
 vi.mock('../bridge', () => bridge)
 
+import { readSealed, storeSealed } from '../settings/sealedStorage'
+
 import {
   compareVersions,
   defaultProjectFileName,
@@ -509,17 +511,17 @@ describe('recent projects', () => {
   })
 
   it('drops bad entries when read and removes them with the next write', () => {
-    localStorage.setItem(RECENT_PROJECTS_KEY, JSON.stringify([1, { path: 3 }, entry('/ok', '2026-01-01T00:00:00.000Z'), null]))
+    storeSealed(RECENT_PROJECTS_KEY, JSON.stringify([1, { path: 3 }, entry('/ok', '2026-01-01T00:00:00.000Z'), null]))
     expect(readRecentProjects().map((e) => e.path)).toEqual(['/ok'])
     expect(removeRecentProject('/none').map((e) => e.path)).toEqual(['/ok'])
-    expect(JSON.parse(localStorage.getItem(RECENT_PROJECTS_KEY)!)).toHaveLength(1)
+    expect(JSON.parse(readSealed(RECENT_PROJECTS_KEY)!)).toHaveLength(1)
   })
 
   it.each([
     ['{bad', []],
     ['{"path":"/x"}', []],
   ])('unreadable storage %j reads as empty', (text, list) => {
-    localStorage.setItem(RECENT_PROJECTS_KEY, text)
+    storeSealed(RECENT_PROJECTS_KEY, text)
     expect(readRecentProjects()).toEqual(list)
   })
 

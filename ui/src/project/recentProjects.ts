@@ -1,4 +1,4 @@
-import { keepText } from '../settings/keptState'
+import { keepText, readKeptText } from '../settings/keptState'
 import type { KeptSending } from '../settings/keptState'
 
 export interface RecentProject {
@@ -36,7 +36,7 @@ export function relativeAgeLabel(iso: string | null | undefined, now: number = D
 
 export function readRecentProjects(now: number = Date.now()): RecentProject[] {
   try {
-    const text = localStorage.getItem(RECENT_PROJECTS_KEY)
+    const text = readKeptText(RECENT_PROJECTS_KEY)
     if (text === null) return []
     const parsed: unknown = JSON.parse(text)
     if (!Array.isArray(parsed)) return []

@@ -1,8 +1,10 @@
 // What the interface keeps between runs: its recent projects, the writing settings and log, and
 // what a closing page left behind. The page's own storage belongs to its origin, and a served
 // run on a new port is a new origin, so every such text is kept by the back end too, in its data
-// folder, and brought back into the page's storage when the page starts.
+// folder, and brought back into the page's storage when the page starts. In the page's storage
+// they are sealed (./sealedStorage): they name the author's files.
 import { invoke } from '../bridge'
+import { readSealed, storeSealed } from './sealedStorage'
 
 export const KEPT_KEYS: readonly string[] = [
   'folivra_recent_projects',
@@ -29,9 +31,9 @@ export async function restoreKeptState(): Promise<void> {
   for (const key of KEPT_KEYS) {
     const value = stored[key]
     try {
-      if (typeof value === 'string') localStorage.setItem(key, value)
+      if (typeof value === 'string') storeSealed(key, value)
       else if (key !== 'folivra_leave_outcome') {
-        const own = localStorage.getItem(key)
+        const own = readSealed(key)
         if (own !== null) sendKept(key, own)
       }
     } catch {
@@ -77,13 +79,18 @@ export function sendKeptStateNow(): void {
 // command has handed over already).
 export type KeptSending = 'later' | 'now' | 'sent'
 
+// A kept text as the page's storage holds it; null when there is none, or none this user's
+// application sealed.
+export const readKeptText = (key: string): string | null => readSealed(key)
+
 // Stores a text in the page and in the back end; null removes it.
 export function keepText(key: string, value: string | null, sending: KeptSending = 'later'): void {
   try {
+    // Where it cannot be stored (no room, no key), the back end's copy still serves the next start.
     if (value === null) localStorage.removeItem(key)
-    else localStorage.setItem(key, value)
+    else storeSealed(key, value)
   } catch {
-    // The back end's copy still serves the next start.
+    // Storage that cannot be written: the same.
   }
   if (sending === 'sent') {
     pending.delete(key)

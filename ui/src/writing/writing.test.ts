@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { formatClock, useFocusTimerStore } from './focusTimer'
 import { LOG_KEY, dayBeforeKey, ensureTodayEntry, loadWritingLog, loadWritingSettings, parseGoal, recordTodayProgress, saveWritingLog, todayKey, updateStreak } from './writingLog'
+import { readSealed, storeSealed } from '../settings/sealedStorage'
 
 beforeEach(() => localStorage.clear())
 afterEach(() => {
@@ -53,14 +54,14 @@ describe('writing log', () => {
 
   it('keeps at most 400 days, dropping the oldest, and bounds what it loads', () => {
     const days = Array.from({ length: 450 }, (_, i) => ({ date: `2020-${String(1 + (i % 12)).padStart(2, '0')}-${String(1 + (i % 28)).padStart(2, '0')}x${i}`, startTotal: 0, wordsWritten: 0, goalMet: false, sessions: 0 }))
-    localStorage.setItem(LOG_KEY, JSON.stringify([...days, 7, null, { date: 3 }]))
+    storeSealed(LOG_KEY, JSON.stringify([...days, 7, null, { date: 3 }]))
     expect(loadWritingLog()).toHaveLength(400)
     saveWritingLog(days)
-    expect(JSON.parse(localStorage.getItem(LOG_KEY)!)).toHaveLength(400)
+    expect(JSON.parse(readSealed(LOG_KEY)!)).toHaveLength(400)
   })
 
   it('loads defaults for bad settings', () => {
-    localStorage.setItem('folivra_writing_settings', '{"dailyGoal":"500","timerMuted":1}')
+    storeSealed('folivra_writing_settings', '{"dailyGoal":"500","timerMuted":1}')
     expect(loadWritingSettings()).toMatchObject({ dailyGoal: null, sessionLength: 25, timerMuted: true })
   })
 

@@ -1,5 +1,5 @@
 // Writing settings and the day-by-day log, kept in the web view's local storage and by the back end.
-import { keepText } from '../settings/keptState'
+import { keepText, readKeptText } from '../settings/keptState'
 
 export const SETTINGS_KEY = 'folivra_writing_settings'
 export const LOG_KEY = 'folivra_writing_log'
@@ -37,7 +37,7 @@ const defaults: WritingSettings = {
 
 function read(key: string): unknown {
   try {
-    const text = localStorage.getItem(key)
+    const text = readKeptText(key)
     return text === null ? undefined : JSON.parse(text)
   } catch {
     return undefined

@@ -170,80 +170,98 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
   }
   const StyleChain styles{};  // the library's default style list is empty
 
-  // The index the next attempt reads: the start index or the empty one at first, then the index
-  // of the attempt before (owned by `current`).
-  const Introspector* reading = options.start_index ? options.start_index : &introspector_empty();
+  // The warnings of the evaluation stay; those of the layout are the last attempt's (work it
+  // reuses from an attempt before says its warnings again).
+  const std::size_t evaluation_warnings = tracer.warnings().size();
   std::unique_ptr<Introspector> current;
   std::optional<Doc> document;
   std::size_t attempt = 0;
   std::uint64_t settled_handle = 0;
-  // A first layout without an index to read is a sketch (Engine::sketch); it does not count
-  // among the attempts a document is given to settle.
-  const bool sketch_first = options.start_index == nullptr;
-  std::unique_ptr<Introspector> foreseen;
-  if (sketch_first) {
-    // As the first attempt will see it: a locator of its own, and what it says is said by the
-    // attempt (which finds the work in the cache and repeats its warnings).
-    Tracer scratch;
-    Locator locator;
-    Engine ahead = base;
-    ahead.tracer.emplace(scratch);
-    ahead.locator = &locator;
-    ahead.sketch = true;
-    try {
-      foreseen = foresee(ahead, content, styles);
-    } catch (const std::exception& e) {
-      return std::unexpected(compile_detail::internal_fault(e));
-    }
-    if (foreseen) reading = foreseen.get();
-  }
-  std::size_t limit = kMaxLayoutAttempts;
-  // The warnings of the evaluation stay; those of the layout are the last attempt's (work it
-  // reuses from an attempt before says its warnings again).
-  const std::size_t evaluation_warnings = tracer.warnings().size();
-  while (attempt < limit) {
-    ++attempt;
-    // Only the delayed errors and the warnings of the last attempt count.
-    (void)tracer.take_delayed();
-    tracer.keep_warnings(evaluation_warnings);
-    Constraint<Introspector> constraint;
-    Locator locator;
-    Engine engine = base;
-    const Tracked<Introspector> index = attempt == 1 && options.start_index && options.start_handle != 0
-                                            ? Tracked<Introspector>(*reading, options.start_handle)
-                                            : Tracked<Introspector>(*reading);
-    engine.introspector = index.recording_into(&constraint);
-    engine.locator = &locator;
-    engine.sketch = sketch_first && attempt == 1;
-
-    std::optional<SourceResult<Doc>> laid;
-    try {
-      laid.emplace(layout(engine, content, styles));
-    } catch (const std::exception& e) {
-      return std::unexpected(compile_detail::internal_fault(e));
-    }
-    if (!*laid) return std::unexpected(finish_failure(std::move(laid->error()), world));
-    // The attempt before and its index are taken apart on the helper thread.
-    if (document) drop_later(std::move(*document));
-    document.emplace(std::move(**laid));
-    auto next = std::make_unique<Introspector>();
-    next->rebuild(pages(*document));
-    // An index that answers every read alike settles whatever the layout asked; a sketch
-    // settles nothing.
-    const bool sketched = compile_detail::sketched(*document);
-    if (sketched) ++limit;  // (only a first layout is one)
-    const bool settled = !sketched && (next->answers_alike(*reading) || constraint.validate(*next));
-    if (!settled && attempt == limit) {
-      // Placed at what a changed read was about, found only now that the loop gives up.
-      tracer.warn(warning_at(unsettled_read_span(constraint, *reading, *next), kNotConverged, {kNotConvergedHint}));
-    }
+  // From an earlier compile's index, one layout is tried: when every read it made answers alike
+  // on its own pages, the document is the one that compile settled on, with the edit. One that
+  // needs another attempt (or fails) may be settling in a layout that a start from nothing would
+  // never reach (a document with two self-consistent layouts, or one that never settles), so it
+  // is laid out again from a cold start, which alone says what the document is.
+  const Introspector* start_index = options.start_index;
+  while (true) {
+    const bool cold = start_index == nullptr;
+    // The index the next attempt reads: the start index or the empty one at first, then the
+    // index of the attempt before (owned by `current`).
+    const Introspector* reading = cold ? &introspector_empty() : start_index;
     if (current) drop_later(std::move(current));
-    current = std::move(next);
-    reading = current.get();
-    if (settled) {
-      settled_handle = index.identity();
-      break;
+    attempt = 0;
+    // A first layout without an index to read is a sketch (Engine::sketch); it does not count
+    // among the attempts a document is given to settle.
+    std::unique_ptr<Introspector> foreseen;
+    if (cold) {
+      // As the first attempt will see it: a locator of its own, and what it says is said by the
+      // attempt (which finds the work in the cache and repeats its warnings).
+      Tracer scratch;
+      Locator locator;
+      Engine ahead = base;
+      ahead.tracer.emplace(scratch);
+      ahead.locator = &locator;
+      ahead.sketch = true;
+      try {
+        foreseen = foresee(ahead, content, styles);
+      } catch (const std::exception& e) {
+        return std::unexpected(compile_detail::internal_fault(e));
+      }
+      if (foreseen) reading = foreseen.get();
     }
+    std::size_t limit = cold ? kMaxLayoutAttempts : 1;
+    bool settled = false;
+    bool failed = false;
+    while (attempt < limit) {
+      ++attempt;
+      // Only the delayed errors and the warnings of the last attempt count.
+      (void)tracer.take_delayed();
+      tracer.keep_warnings(evaluation_warnings);
+      Constraint<Introspector> constraint;
+      Locator locator;
+      Engine engine = base;
+      const Tracked<Introspector> index = !cold && options.start_handle != 0
+                                              ? Tracked<Introspector>(*reading, options.start_handle)
+                                              : Tracked<Introspector>(*reading);
+      engine.introspector = index.recording_into(&constraint);
+      engine.locator = &locator;
+      engine.sketch = cold && attempt == 1;
+
+      std::optional<SourceResult<Doc>> laid;
+      try {
+        laid.emplace(layout(engine, content, styles));
+      } catch (const std::exception& e) {
+        return std::unexpected(compile_detail::internal_fault(e));
+      }
+      if (!*laid) {
+        if (cold) return std::unexpected(finish_failure(std::move(laid->error()), world));
+        failed = true;  // perhaps only what the earlier index answered
+        break;
+      }
+      // The attempt before and its index are taken apart on the helper thread.
+      if (document) drop_later(std::move(*document));
+      document.emplace(std::move(**laid));
+      auto next = std::make_unique<Introspector>();
+      next->rebuild(pages(*document));
+      // An index that answers every read alike settles whatever the layout asked; a sketch
+      // settles nothing.
+      const bool sketched = compile_detail::sketched(*document);
+      if (sketched) ++limit;  // (only a first layout is one)
+      settled = !sketched && (next->answers_alike(*reading) || constraint.validate(*next));
+      if (!settled && cold && attempt == limit) {
+        // Placed at what a changed read was about, found only now that the loop gives up.
+        tracer.warn(warning_at(unsettled_read_span(constraint, *reading, *next), kNotConverged, {kNotConvergedHint}));
+      }
+      if (current) drop_later(std::move(current));
+      current = std::move(next);
+      reading = current.get();
+      if (settled) {
+        settled_handle = index.identity();
+        break;
+      }
+    }
+    if (cold || (settled && !failed)) break;
+    start_index = nullptr;
   }
   const std::vector<Diagnostic> delayed = tracer.take_delayed();
   if (!delayed.empty()) return std::unexpected(finish_failure(DiagList(std::span<const Diagnostic>(delayed)), world));

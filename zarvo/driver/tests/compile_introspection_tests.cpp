@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compile_harness.h"
 #include "compile_loop.h"
 #include "zarvo/driver/diagnostics.h"
+#include "zarvo/utils/memo.h"
 
 namespace zarvo {
 namespace {
@@ -68,6 +70,44 @@ TEST(Compile, StartIndexOfAnEarlierCompile) {
       EXPECT_EQ(started.result->attempts, c.attempts) << c.name;
     }
     EXPECT_TRUE(started.tracer.warnings().empty()) << c.name;
+  }
+}
+
+// A compile from an earlier index gives what a cold compile gives, even where the earlier index
+// leads elsewhere: a document with two self-consistent layouts after a longer version of it
+// (an extra page once the count reaches three), and a document that never settles, compiled
+// again in one process (the same pages, and the warning at the same place).
+TEST(Compile, AStartIndexNeverChangesTheResult) {
+  const std::string extra = "#context { if counter(page).final().first() >= 3 [#pagebreak() An extra page] }\n";
+  const std::string flips = "#context { if calc.odd(counter(page).final().first()) [#pagebreak() Flip] }\nText.\n";
+  struct Case {
+    const char* name;
+    std::string earlier, now;
+  };
+  const Case cases[] = {
+      {"two layouts, after a longer version", "A\n#pagebreak()\nB\n#pagebreak()\nC\n" + extra,
+       "A\n#pagebreak()\nB\n" + extra},
+      {"a layout that never settles, again", flips, flips},
+  };
+  const auto warnings = [](const Outcome& out) {
+    std::vector<std::pair<std::string, std::uint64_t>> list;
+    for (const Diagnostic& d : out.tracer.warnings()) list.emplace_back(std::string(d.message.view()), d.span.raw());
+    return list;
+  };
+  for (const Case& c : cases) {
+    Outcome earlier, started, cold;
+    run(earlier, c.earlier);
+    ASSERT_TRUE(earlier.result) << c.name;
+    CompileOptions options;
+    options.start_index = earlier.result->introspector.get();
+    options.start_handle = earlier.result->settled_handle;
+    run(started, c.now, options);
+    memo_evict(0);
+    run(cold, c.now);
+    ASSERT_TRUE(started.result && cold.result) << c.name;
+    EXPECT_EQ(started.result->paged.pages.size(), cold.result->paged.pages.size()) << c.name;
+    EXPECT_EQ(started.dump(), cold.dump()) << c.name;
+    EXPECT_EQ(warnings(started), warnings(cold)) << c.name;
   }
 }
 

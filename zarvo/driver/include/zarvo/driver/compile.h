@@ -28,7 +28,7 @@ class WorkAccount;
 struct Document {
   PagedDocument paged;
   std::unique_ptr<Introspector> introspector;  // the index of the pages
-  std::size_t attempts = 0;                    // layouts made (1 to 5)
+  std::size_t attempts = 0;                    // layouts of the run that gave the pages
   // For `CompileOptions::start_handle`: the handle through which the settled layout read its
   // index (0 when the layout did not settle).
   std::uint64_t settled_handle = 0;
@@ -62,9 +62,10 @@ struct CompileOptions {
   // The index of an earlier compilation of this document (`Document::introspector`), for a
   // host that compiles it again after an edit. The first layout reads it instead of the empty
   // index; when every read answers the same on that layout's own pages, one layout suffices.
-  // Any index gives a settled document (the loop goes on until the reads agree); an index of
-  // another document only costs the attempts it saves otherwise. The caller keeps it alive
-  // until `compile` returns.
+  // Otherwise the document is laid out again from a cold start, so that the result is always
+  // the one a compile without a start index gives (never a layout that only this index leads
+  // to); an index of another document costs one layout. The caller keeps it alive until
+  // `compile` returns.
   const Introspector* start_index = nullptr;
   // The `settled_handle` of the Document whose `introspector` is `start_index` (or 0): the
   // memoised layouts that compilation settled with are then reused without asking the index
